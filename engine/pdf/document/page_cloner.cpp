@@ -43,23 +43,13 @@ IDictionary* CPageCloner::ClonePage(IDictionary* source) {
 }
 
 void CPageCloner::CopyPageBody(IDictionary* source, IDictionary* target) {
-  const uint32_t count = source->GetCount();
-  for (uint32_t i = 0; i < count; ++i) {
-    const DictEntry* entry = source->GetEntryAt(i);
-    if (!entry || !AcceptKey(entry->first) || target->Get(entry->first)) continue;
-    target->Set(entry->first, Clone(entry->second));
-  }
+  m_cloner->CopyEntries(source, target, [this](std::string_view key) { return AcceptKey(key); });
   if (!target->Get("Type")) target->Set("Type", m_factory->CreateName("Page", true, false));
 
   // The page's own resources are rebuilt entry by entry; inherited ones are taken whole.
   if (IDictionary* own = source->GetDictionary("Resources")) {
     IDictionary* resources = m_factory->CreateDictionary(nullptr, false);
-    const uint32_t n = own->GetCount();
-    for (uint32_t i = 0; i < n; ++i) {
-      const DictEntry* entry = own->GetEntryAt(i);
-      if (!entry || IsTreeKey(entry->first)) continue;
-      resources->Set(entry->first, Clone(entry->second));
-    }
+    m_cloner->CopyEntries(own, resources, [](std::string_view key) { return !IsTreeKey(key); });
     target->Set("Resources", resources);
   } else if (IObject* inherited = FindInheritedEntry(source, "Resources", ObjectDictionary)) {
     target->Set("Resources", Clone(inherited));

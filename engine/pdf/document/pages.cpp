@@ -21,7 +21,6 @@
 #include "engine/pdf/objects/dom/undo_pdf_transaction.h"
 #include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/model/indirect.h"
-#include "engine/pdf/objects/model/indirect_cloner.h"
 #include "engine/pdf/objects/model/object_factory.h"
 
 namespace TQ {
@@ -116,23 +115,6 @@ void LogUnreadableKid(IObject* element) {
   line << "cannot be read; kept in Kids."
        << "\n";
 }
-
-// Copies the top-level entries of a page for a second listing: references stay references
-// without loading their targets; direct values are copied.
-class CPageEntryCopier final : public IIndirectCloner {
- public:
-  explicit CPageEntryCopier(IObjectFactory* factory) : m_factory(factory) {}
-  IObject* Clone(IObject* source) override {
-    if (source->GetType() != ObjectIndirect) return source->Clone(m_factory, nullptr);
-    auto* reference = static_cast<IIndirect*>(source);
-    if (IObject* target = reference->GetTargetIfLoaded()) return m_factory->CreateReference(target);
-    return m_factory->CreateReferenceByNumber(reference->GetRefObjNum(), reference->GetRefGenNum());
-  }
-  bool AcceptKey(std::string_view) override { return true; }
-
- private:
-  IObjectFactory* m_factory;
-};
 
 // One node of the construction walk: its Kids are examined one by one, the kept elements are
 // collected, and the array is replaced at the end when anything was dropped or copied.
@@ -308,7 +290,9 @@ uint32_t CPages::BuildPageList(bool& complete) {
 
       if (!HasName(kid, "Type", "Page")) QuietSet(kid, "Type", factory->CreateName("Page", true, false));
       if (!visited.insert(kid).second) {
-        CPageEntryCopier copier(factory);
+        // The entries of the page for a second listing: references stay references without
+        // loading their targets; direct values are copied.
+        CTreeCloner copier(factory, CTreeCloner::References::ShareUnread);
         kid = factory->CreateDictionary(CloneDictEntries(kid, factory, &copier), false);
         visited.insert(kid);
         element = factory->CreateReference(kid);

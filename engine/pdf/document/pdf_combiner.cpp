@@ -477,10 +477,7 @@ class CLayerMerge {
   IDictionary* NewGroup(IDictionary* group) {
     IDictionary* copy = m_factory->CreateDictionary(nullptr, false);
     Map(group, copy);
-    for (uint32_t e = 0; e < group->GetCount(); ++e) {
-      const DictEntry* entry = group->GetEntryAt(e);
-      if (entry) copy->Set(entry->first, m_cloner->Clone(entry->second));
-    }
+    m_cloner->CopyEntries(group, copy, nullptr);
     m_targetGroups->Add(m_factory->CreateReference(copy));
     const bool visible = SourceVisible(group);
     if (visible && IsBaseOff(m_config)) AddTo("ON", copy);

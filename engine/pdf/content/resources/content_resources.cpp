@@ -10,7 +10,9 @@
 #include "engine/pdf/content/model/content_limits.h"
 #include "engine/pdf/content/resources/blend_mode.h"
 #include "engine/pdf/content/resources/object_casts.h"
+#include "engine/pdf/content/resources/resource_cloner.h"
 #include "engine/pdf/content/resources/resource_walker.h"
+#include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_decode.h"
 #include "engine/pdf/objects/dom/doc_object.h"
@@ -150,54 +152,6 @@ class CWriteBackScope {
 
  private:
   const bool m_entered;
-};
-
-// Copies one category for a private Resources dictionary: references and direct containers
-// become references to the very same objects, direct scalars are copied.
-class CCategoryCloner final : public IDictEnumerator {
- public:
-  CCategoryCloner(IObjectFactory* factory, IDictionary* target) : m_factory(factory), m_target(target) {}
-  bool OnEntry(std::string_view key, IObject* value) override {
-    const int32_t type = value->GetType();
-    IObject* copy = nullptr;
-    if (type == ObjectIndirect) {
-      copy = value->Clone(m_factory, nullptr);
-    } else if (IsContainerType(type)) {
-      copy = m_factory->CreateReference(value);
-    } else {
-      copy = value->Clone(m_factory, nullptr);
-    }
-    m_target->Set(key, copy);
-    return true;
-  }
-
- private:
-  IObjectFactory* m_factory;
-  IDictionary* m_target;
-};
-
-// The top level of a private copy: categories become new dictionaries, anything else is
-// copied deeply.
-class CResCloneMeHelper final : public IDictEnumerator {
- public:
-  CResCloneMeHelper(IObjectFactory* factory, IDictionary* target) : m_factory(factory), m_target(target) {}
-  bool OnEntry(std::string_view key, IObject* value) override {
-    IObject* object = ResolveObject(value);
-    if (!object) return true;
-    if (IDictionary* category = AsDictionary(object)) {
-      IDictionary* copy = m_factory->CreateDictionary(nullptr, false);
-      CCategoryCloner cloner(m_factory, copy);
-      ForEachDictEntry(&cloner, category);
-      m_target->Set(key, copy);
-    } else {
-      m_target->Set(key, object->Clone(m_factory, nullptr));
-    }
-    return true;
-  }
-
- private:
-  IObjectFactory* m_factory;
-  IDictionary* m_target;
 };
 
 // Finds the first key whose value is the very object asked for.
@@ -422,8 +376,9 @@ IDictionary* CContentResources::MakePrivate() {
   IDictionary* old = GetDictionary();
   IObjectFactory* factory = RequireFactory(old);
   IDictionary* copy = factory->CreateDictionary(nullptr, false);
-  CResCloneMeHelper helper(factory, copy);
-  ForEachDictEntry(&helper, old);
+  // The categories become the copy's own; what they name stays shared with the old one.
+  CTreeCloner shared(factory, CTreeCloner::References::ShareContainers);
+  CopyResourceCategories(old, copy, factory, &shared, nullptr, false);
   Reattach(copy);
   return copy;
 }

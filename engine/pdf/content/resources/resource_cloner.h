@@ -16,6 +16,12 @@ class IDictionary;
 class IObjectFactory;
 class CTreeCloner;
 
+// Copies the top level of `resources` into `target`: each category becomes a new dictionary of
+// `factory` whose entries go through `entries`; any other value is copied whole through
+// `others` (a plain copy when null), a stream then named by reference when `streamsByReference`.
+void CopyResourceCategories(IDictionary* resources, IDictionary* target, IObjectFactory* factory,
+                            IIndirectCloner* entries, IIndirectCloner* others, bool streamsByReference);
+
 class CResourceCloner final : public IIndirectCloner {
  public:
   explicit CResourceCloner(IObjectFactory* target);

@@ -35,27 +35,14 @@ ISmartPtr<IStream> CopyStoredData(IStreamObject* stream) {
   return ISmartPtr<IStream>(copy.Get());
 }
 
-// Stores under each key the cloner's copy of the value, for the keys it accepts (and other
-// than `skip`).
-class CResourceObjectCloner final : public IDictEnumerator {
- public:
-  CResourceObjectCloner(IIndirectCloner* cloner, IDictionary* target, std::string_view skip = {})
-      : m_cloner(cloner), m_target(target), m_skip(skip) {}
-  bool OnEntry(std::string_view key, IObject* value) override {
-    if ((m_skip.empty() || key != m_skip) && m_cloner->AcceptKey(key))
-      m_target->Set(key, m_cloner->Clone(value));
-    return true;
-  }
-
- private:
-  IIndirectCloner* m_cloner;
-  IDictionary* m_target;
-  std::string_view m_skip;
-};
-
 }  // namespace
 
-CTreeCloner::CTreeCloner(IObjectFactory* target) : m_factory(target), m_copies(&m_copiesBySource[0]) {
+CTreeCloner::CTreeCloner(IObjectFactory* target, References references,
+                         std::initializer_list<std::string_view> refusedKeys)
+    : m_factory(target),
+      m_references(references),
+      m_refused(refusedKeys.begin(), refusedKeys.end()),
+      m_copies(&m_copiesBySource[0]) {
   if (!target) ThrowEngineError(ErrorInvalidParam);
 }
 
@@ -83,7 +70,31 @@ IObject* CTreeCloner::FindCopy(IObject* source) const {
   return it == m_copies->end() ? nullptr : it->second;
 }
 
+IObject* CTreeCloner::Share(IObject* source) {
+  if (!source) return m_factory->CreateNull(false);
+  const int32_t type = source->GetType();
+  if (type == ObjectIndirect) {
+    auto* reference = static_cast<IIndirect*>(source);
+    switch (m_references) {
+      case References::ShareUnread:
+        if (IObject* loaded = reference->GetTargetIfLoaded()) return m_factory->CreateReference(loaded);
+        return m_factory->CreateReferenceByNumber(reference->GetRefObjNum(), reference->GetRefGenNum());
+      case References::ShareContainers:
+        return source->Clone(m_factory, nullptr);
+      default: {
+        IObject* target = reference->Resolve();
+        return target ? static_cast<IObject*>(m_factory->CreateReference(target))
+                      : m_factory->CreateNull(false);
+      }
+    }
+  }
+  if (m_references == References::ShareContainers && IsContainerType(type))
+    return m_factory->CreateReference(source);
+  return source->Clone(m_factory, nullptr);
+}
+
 IObject* CTreeCloner::Clone(IObject* source) {
+  if (m_references != References::Copy) return Share(source);
   if (!source) return m_factory->CreateNull(false);
   IObject* object = source;
   const bool viaReference = source->GetType() == ObjectIndirect;
@@ -120,6 +131,8 @@ IObject* CTreeCloner::Clone(IObject* source) {
 }
 
 bool CTreeCloner::AcceptKey(std::string_view key) {
+  for (std::string_view refused : m_refused)
+    if (key == refused) return false;
   return !(m_formFilter && (key == "Resources" || key == "XObject"));
 }
 
@@ -146,9 +159,28 @@ void CTreeCloner::Finish() {
   m_flags = 0;
 }
 
-void CTreeCloner::CopyEntries(IDictionary* source, IDictionary* target) {
-  CResourceObjectCloner cloner(this, target);
-  ForEachDictEntry(&cloner, source);
+void CTreeCloner::CopyEntries(IDictionary* source, IDictionary* target, const KeyFilter& accept) {
+  class CEntryCopier final : public IDictEnumerator {
+   public:
+    CEntryCopier(CTreeCloner* cloner, IDictionary* target, const KeyFilter& accept)
+        : m_cloner(cloner), m_target(target), m_accept(accept) {}
+    bool OnEntry(std::string_view key, IObject* value) override {
+      if ((!m_accept || m_accept(key)) && !m_target->Get(key)) m_target->Set(key, m_cloner->Clone(value));
+      return true;
+    }
+
+   private:
+    CTreeCloner* m_cloner;
+    IDictionary* m_target;
+    const KeyFilter& m_accept;
+  };
+  CEntryCopier copier(this, target, accept);
+  ForEachDictEntry(&copier, source);
+}
+
+void CTreeCloner::CopyAcceptedEntries(IDictionary* source, IDictionary* target, std::string_view skip) {
+  CopyEntries(source, target,
+              [this, skip](std::string_view key) { return (skip.empty() || key != skip) && AcceptKey(key); });
 }
 
 IStreamObject* CTreeCloner::CopyFormXObject(IStreamObject* form) {
@@ -160,7 +192,7 @@ IStreamObject* CTreeCloner::CopyFormXObject(IStreamObject* form) {
   const uint32_t flags = m_flags;
   m_flags = 0;
   m_formFilter = true;
-  CopyEntries(form, copy);
+  CopyAcceptedEntries(form, copy);
   Finish();
   m_flags = flags;
 
@@ -172,12 +204,11 @@ IStreamObject* CTreeCloner::CopyFormXObject(IStreamObject* form) {
     // The XObject category is left for the second pass. The categories' own values are whole
     // objects and keep every key of theirs.
     m_formFilter = false;
-    CResourceObjectCloner categories(this, rebuilt, "XObject");
-    ForEachDictEntry(&categories, resources);
+    CopyAcceptedEntries(resources, rebuilt, "XObject");
     if (IDictionary* xobjects = resources->GetDictionary("XObject")) {
       IDictionary* target = m_factory->CreateDictionary(nullptr, false);
       rebuilt->Set("XObject", target);
-      CopyEntries(xobjects, target);
+      CopyAcceptedEntries(xobjects, target);
     }
   }
   m_formFilter = false;

@@ -4,8 +4,14 @@
 // fills. One cloner serves one copy job; several top-level Clone calls may share it. A cloner
 // kept with its target document serves many jobs: what it copied is remembered per source
 // document, so that a job never takes the copy of another document's object.
+//
+// Every copy of objects goes through this class; what differs between the routes is given to
+// it: what a reference becomes (References), the keys no copied dictionary keeps, whether
+// forms are rebuilt (CopyForms), and which entries of one dictionary are taken (CopyEntries).
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -29,7 +35,25 @@ class CTreeCloner : public IIndirectCloner {
     CopyForms = 0x01,
   };
 
-  explicit CTreeCloner(IObjectFactory* target);
+  // What the copy makes of a reference.
+  enum class References : uint8_t {
+    // The object is copied into the target once, through the map and placeholders.
+    Copy,
+    // The copy names the same object, read first (a copy within its document); direct values
+    // are copied whole.
+    Share,
+    // As Share, but nothing is read: an object not loaded yet is named by its number.
+    ShareUnread,
+    // The copy names the same objects, direct dictionaries and arrays included, as the object
+    // model copies a reference within its document: one level made private, the rest shared.
+    ShareContainers,
+  };
+  using KeyFilter = std::function<bool(std::string_view key)>;
+
+  // `refusedKeys` are left out of every dictionary this cloner copies; the views must outlive
+  // it (names written in the code).
+  explicit CTreeCloner(IObjectFactory* target, References references = References::Copy,
+                       std::initializer_list<std::string_view> refusedKeys = {});
   CTreeCloner(const CTreeCloner&) = delete;
   CTreeCloner& operator=(const CTreeCloner&) = delete;
   // Finishes the job first.
@@ -47,7 +71,7 @@ class CTreeCloner : public IIndirectCloner {
   // The copy of `source`: a reference when `source` is one. Objects reached through a
   // reference that are not copied yet are left for Finish behind a placeholder.
   IObject* Clone(IObject* source) override;
-  // "Resources" and "XObject" are refused while a form's own entries are copied.
+  // The refused keys; "Resources" and "XObject" too while a form's own entries are copied.
   bool AcceptKey(std::string_view key) override;
   // ErrorInvalidUse while placeholders are pending.
   void SetFlags(uint32_t flags) override;
@@ -60,12 +84,21 @@ class CTreeCloner : public IIndirectCloner {
   // The copy made of `source` so far, or null.
   IObject* FindCopy(IObject* source) const;
 
+  // Copies through this cloner each entry of `source` that `target` lacks and `accept` takes
+  // (every one when `accept` is empty); AcceptKey is not asked, so that a route can choose the
+  // entries of the dictionary it starts from.
+  void CopyEntries(IDictionary* source, IDictionary* target, const KeyFilter& accept);
+
  private:
   IStreamObject* CopyFormXObject(IStreamObject* form);
-  // Copies every entry of `source` that AcceptKey takes into `target`.
-  void CopyEntries(IDictionary* source, IDictionary* target);
+  // What a reference or a direct value becomes when the copy shares the source's objects.
+  IObject* Share(IObject* source);
+  // CopyEntries with AcceptKey, leaving out `skip` too.
+  void CopyAcceptedEntries(IDictionary* source, IDictionary* target, std::string_view skip = {});
 
   IObjectFactory* m_factory;
+  const References m_references;
+  tq_vector<std::string_view> m_refused;
   // What was copied from each source document, by its serial; m_copies is the current one.
   tq_map<uint64_t, tq_map<IObject*, IObject*>> m_copiesBySource;
   tq_map<IObject*, IObject*>* m_copies;

@@ -198,11 +198,7 @@ IObject* CStructureMerge::CopyNode(IObject* node, IDictionary* parent, IDictiona
   IObject* kids = CopyNode(dictionary->Get("K"), element, page, depth + 1);
   m_inProgress.erase(dictionary);
   if (!kids) return nullptr;
-  for (uint32_t i = 0; i < dictionary->GetCount(); ++i) {
-    const DictEntry* entry = dictionary->GetEntryAt(i);
-    if (!entry || entry->first == "K" || entry->first == "P") continue;
-    element->Set(entry->first, m_cloner->Clone(entry->second));
-  }
+  m_cloner->CopyEntries(dictionary, element, [](std::string_view key) { return key != "K" && key != "P"; });
   element->Set("K", Reference(kids));
   if (parent) element->Set("P", m_factory->CreateReference(parent));
   m_elements[dictionary] = element;
@@ -211,13 +207,9 @@ IObject* CStructureMerge::CopyNode(IObject* node, IDictionary* parent, IDictiona
 
 IDictionary* CStructureMerge::PrunedCopy(IDictionary* source) {
   IDictionary* root = m_factory->CreateDictionary(nullptr, false);
-  for (uint32_t i = 0; i < source->GetCount(); ++i) {
-    const DictEntry* entry = source->GetEntryAt(i);
-    if (!entry || entry->first == "IDTree" || entry->first == "K" || entry->first == "ParentTree" ||
-        entry->first == "P" || entry->first == "ParentTreeNextKey")
-      continue;
-    root->Set(entry->first, m_cloner->Clone(entry->second));
-  }
+  m_cloner->CopyEntries(source, root, [](std::string_view key) {
+    return key != "IDTree" && key != "K" && key != "ParentTree" && key != "P" && key != "ParentTreeNextKey";
+  });
   if (IObject* kids = CopyNode(source->Get("K"), root, nullptr, 0)) root->Set("K", Reference(kids));
   if (IDictionary* tree = source->GetDictionary("ParentTree")) {
     IDictionary* copy = m_factory->CreateDictionary(nullptr, false);

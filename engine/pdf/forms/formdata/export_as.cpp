@@ -112,13 +112,7 @@ void ExportAnnotations(CExportAs& exporter, IPagesEx* pages, uint32_t flags, con
 }
 
 CAnnotCloner::CAnnotCloner(IObjectFactory* target, std::initializer_list<std::string_view> refused)
-    : CTreeCloner(target), m_refused(refused.begin(), refused.end()) {}
-
-bool CAnnotCloner::AcceptKey(std::string_view key) {
-  for (std::string_view refused : m_refused)
-    if (key == refused) return false;
-  return CTreeCloner::AcceptKey(key);
-}
+    : CTreeCloner(target, References::Copy, refused) {}
 
 FormDataKind DetectFormDataKind(IStream* stream) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);

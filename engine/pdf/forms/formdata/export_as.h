@@ -68,10 +68,6 @@ void ExportAnnotations(CExportAs& exporter, IPagesEx* pages, uint32_t flags, con
 class CAnnotCloner final : public CTreeCloner {
  public:
   CAnnotCloner(IObjectFactory* target, std::initializer_list<std::string_view> refused);
-  bool AcceptKey(std::string_view key) override;
-
- private:
-  tq_vector<std::string_view> m_refused;
 };
 
 enum class FormDataKind { FDF, XFDF };
