@@ -257,11 +257,57 @@ TEST(ContentReaderTest, LongRunsOfOneBlankReadAsOneBlank) {
   }
 }
 
-TEST(ContentReaderTest, NestingIsCappedAt64Levels) {
+// An operand nested deeper than 64 levels is passed over whole (strings and comments inside it
+// included) and dropped; its operator and the content after it are read as usual.
+TEST(ContentReaderTest, OperandsNestedPast64LevelsAreDroppedAlone) {
   const std::string deepest = std::string(64, '[') + std::string(64, ']') + " TJ";
   EXPECT_EQ(ReadAndWrite(deepest), deepest.substr(0, 128) + "TJ\n ");
-  const std::string tooDeep = std::string(65, '[') + std::string(65, ']') + " TJ";
-  EXPECT_EQ(ErrorOf([&] { ParseContent(tooDeep); }), ErrorInvalidFormat);
+  EXPECT_TRUE(ParseContent(deepest)->IsValid());
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string written;
+  };
+  const std::string open65(65, '['), close65(65, ']');
+  const Case cases[] = {
+      {"65 arrays", open65 + close65 + " 0 1 0 rg 1 2 3 4 re f", "0 1 0 rg\n1 2 3 4 re\nf\n "},
+      {"100,000 arrays", std::string(100000, '[') + std::string(100000, ']') + " 0 1 0 rg", "0 1 0 rg\n "},
+      {"strings and comments holding brackets", open65 + "(]]) <5d> %]]\n" + close65 + " 0 1 0 rg",
+       "0 1 0 rg\n "},
+      {"a dictionary at the 65th level", std::string(64, '[') + "<</A [1]>>" + std::string(64, ']') + " 0 g",
+       "0 g\n "},
+      {"operands on both sides", "1 " + open65 + close65 + " 2 3 rg", "1 2 3 rg\n "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ISmartPtr<CContentStream> parsed = ParseContent(c.content);
+    EXPECT_EQ(WriteContent(*parsed), c.written);
+    EXPECT_FALSE(parsed->IsValid());
+  }
+  // Without its end, the deep operand takes the rest of the content with it.
+  EXPECT_EQ(ErrorOf([&] { ParseContent("q " + open65 + " 0 g"); }), ErrorInvalidFormat);
+}
+
+// An operator inside an array ends the array where it stands: the operator runs on the operands
+// before it, and the content after it is read, as the peers draw it.
+TEST(ContentReaderTest, AnOperatorInsideAnArrayEndsTheArray) {
+  struct Case {
+    const char* content;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"BT [(Pot) 10 Tj (ato)] TJ ET 0 0 1 rg 20 20 50 50 re f",
+       "BT\nTj\nTJ\nET\n0 0 1 rg\n20 20 50 50 re\nf\n "},
+      {"[1 2 3 0 d 1 w", "[1 2 3 0] 0 d\n1 w\n "},
+      {"[[1] 2 re 5 w", "0 0 0 0 re\n5 w\n "},
+      {"[(a) ) 0 g", "0 g\n "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    ISmartPtr<CContentStream> parsed = ParseContent(c.content);
+    EXPECT_EQ(WriteContent(*parsed), c.written);
+    EXPECT_FALSE(parsed->IsValid());
+  }
 }
 
 TEST(ContentReaderTest, HostileContentEndsQuicklyWithAResultOrAnError) {
@@ -273,6 +319,7 @@ TEST(ContentReaderTest, HostileContentEndsQuicklyWithAResultOrAnError) {
   };
   const Case cases[] = {
       {"100,000 nested arrays", std::string(100000, '['), ErrorInvalidFormat, ""},
+      {"100,000 nested arrays closed", std::string(100000, '[') + std::string(100000, ']') + " Q", 0, "Q\n "},
       {"100,000 nested dictionaries", std::string(200000, '<'), ErrorInvalidFormat, ""},
       {"an inline image larger than the content", "q BI /W 65535 /H 65535 /BPC 8 /CS /RGB ID\n0123456789", 0,
        "q\n "},

@@ -206,7 +206,14 @@ void CContentReader::ParseOperators(tq_array<IOperator*>& operators) {
   for (;;) {
     SkipSpace();
     if (AtEnd()) return;
+    m_tooDeep = false;
     if (ReadOperandAt(slots[count], 0)) {
+      if (m_tooDeep) {
+        // An operand nested deeper than any content needs is dropped on its own: its operator
+        // runs on the operands around it.
+        m_droppedOperators = true;
+        continue;
+      }
       if (count < kMaxColourOperands) {
         ++count;
       } else {
@@ -272,7 +279,7 @@ bool CContentReader::ReadOperandAt(COperandValue& slot, uint32_t depth) {
       return true;
     case '<':
       if (m_pos + 1 < m_size && m_data[m_pos + 1] == '<') {
-        if (depth >= kMaxContentNesting) ThrowEngineError(ErrorInvalidFormat);
+        if (depth >= kMaxContentNesting) return SkipTooDeep(slot);
         m_pos += 2;
         COperandDict* dictionary = m_factory->NewDictionary();
         ReadDictionary(dictionary, depth + 1);
@@ -283,7 +290,7 @@ bool CContentReader::ReadOperandAt(COperandValue& slot, uint32_t depth) {
       slot.text = ReadLexerToken('<');
       return true;
     case '[': {
-      if (depth >= kMaxContentNesting) ThrowEngineError(ErrorInvalidFormat);
+      if (depth >= kMaxContentNesting) return SkipTooDeep(slot);
       ++m_pos;
       COperandArray* array = m_factory->NewArray();
       ReadArray(array, depth + 1);
@@ -419,9 +426,62 @@ void CContentReader::ReadArray(COperandArray* array, uint32_t depth) {
     if (++count == UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
   }
   SkipSpace();
-  if (AtEnd() || m_data[m_pos] != ']') ThrowEngineError(ErrorInvalidFormat);
-  ++m_pos;
+  if (AtEnd()) ThrowEngineError(ErrorInvalidFormat);
+  if (m_data[m_pos] == ']') {
+    ++m_pos;
+  } else {
+    // An operator (or a stray delimiter) before the "]" ends the array where it stands; the
+    // operator then runs on the operands it finds, and the content after it is read as usual.
+    m_droppedOperators = true;
+  }
   array->AssignPacked(m_packed[depth], count, *m_factory);
+}
+
+bool CContentReader::SkipTooDeep(COperandValue& slot) {
+  // The array or dictionary at m_pos is passed over whole, across strings and comments; the
+  // operand it belongs to is dropped. Without its end the content ends here.
+  uint32_t nesting = 0;
+  size_t i = m_pos;
+  while (i < m_size) {
+    const uint8_t c = m_data[i];
+    const bool pair = i + 1 < m_size && m_data[i + 1] == c;
+    if (c == '(' || c == '%' || (c == '<' && !pair)) {
+      i = SkipStringOrComment(i);
+      continue;
+    }
+    if (c == '[' || (c == '<' && pair)) {
+      ++nesting;
+    } else if ((c == ']' || (c == '>' && pair)) && --nesting == 0) {
+      m_pos = i + (c == ']' ? 1 : 2);
+      m_tooDeep = true;
+      slot = COperandValue(OperandNull);
+      return true;
+    }
+    i += (c == '<' || c == '>') && pair ? 2 : 1;
+  }
+  ThrowEngineError(ErrorInvalidFormat);
+}
+
+size_t CContentReader::SkipStringOrComment(size_t i) const {
+  const uint8_t c = m_data[i];
+  if (c == '(') {
+    uint32_t parens = 1;
+    for (++i; i < m_size && parens > 0; ++i) {
+      if (m_data[i] == '\\') {
+        ++i;
+      } else if (m_data[i] == '(') {
+        ++parens;
+      } else if (m_data[i] == ')') {
+        --parens;
+      }
+    }
+  } else if (c == '%') {
+    while (i < m_size && m_data[i] != '\n' && m_data[i] != '\r') ++i;
+  } else {
+    while (i < m_size && m_data[i] != '>') ++i;
+    ++i;
+  }
+  return i;
 }
 
 void CContentReader::ReadDictionary(COperandDict* dictionary, uint32_t depth) {
@@ -446,25 +506,11 @@ void CContentReader::SkipDamagedDictionary() {
   size_t i = m_pos;
   while (i < m_size) {
     const uint8_t c = m_data[i];
-    if (c == '(') {
-      uint32_t parens = 1;
-      for (++i; i < m_size && parens > 0; ++i) {
-        if (m_data[i] == '\\') {
-          ++i;
-        } else if (m_data[i] == '(') {
-          ++parens;
-        } else if (m_data[i] == ')') {
-          --parens;
-        }
-      }
-    } else if (c == '%') {
-      while (i < m_size && m_data[i] != '\n' && m_data[i] != '\r') ++i;
-    } else if (c == '<' && i + 1 < m_size && m_data[i + 1] == '<') {
+    if (c == '(' || c == '%' || (c == '<' && (i + 1 == m_size || m_data[i + 1] != '<'))) {
+      i = SkipStringOrComment(i);
+    } else if (c == '<') {
       ++nesting;
       i += 2;
-    } else if (c == '<') {
-      while (i < m_size && m_data[i] != '>') ++i;
-      ++i;
     } else if (c == '>' && i + 1 < m_size && m_data[i + 1] == '>') {
       i += 2;
       if (nesting == 0) {

@@ -44,10 +44,11 @@ class CContentReader : public CStreamReader {
 
   // Reads operators to the end of the data and appends them; operands left over at the end
   // are dropped, and so is an operator with more operands than it may have, or with a
-  // dictionary whose entries cannot be read but whose end is found. Other malformed content
+  // dictionary whose entries cannot be read but whose end is found. An operator inside an array
+  // ends the array, and an operand nested too deep is dropped alone. Other malformed content
   // raises ErrorInvalidFormat; what was appended stays.
   void ParseOperators(tq_array<IOperator*>& operators);
-  // Whether operators were dropped for a dictionary that could not be read.
+  // Whether operators or operands were dropped, or an array ended without its "]".
   bool DroppedOperators() const { return m_droppedOperators; }
   // One operand into `slot`; false, with nothing consumed, when the next token is none.
   bool ReadOperand(COperandValue& slot);
@@ -62,6 +63,10 @@ class CContentReader : public CStreamReader {
   void ReadArray(COperandArray* array, uint32_t depth);
   void ReadDictionary(COperandDict* dictionary, uint32_t depth);
   void SkipDamagedDictionary();
+  // Passes over an array or dictionary nested deeper than content may go; `slot` becomes null.
+  bool SkipTooDeep(COperandValue& slot);
+  // The position after the string or comment that starts at `i`.
+  size_t SkipStringOrComment(size_t i) const;
   COperandText ReadLexerToken(int kind);
   // The bytes of a string or name token: a view of the data when they need no decoding, else
   // of m_token (valid until the next token).
@@ -95,6 +100,8 @@ class CContentReader : public CStreamReader {
   size_t m_pos = 0;
   // The operands of the operator being read hold a dictionary that could not be read.
   bool m_damagedOperand = false;
+  // The operand being read held an object nested too deep, and was passed over.
+  bool m_tooDeep = false;
   bool m_droppedOperators = false;
   AString m_token;
   // Elements of the arrays being read, one buffer a nesting depth.
