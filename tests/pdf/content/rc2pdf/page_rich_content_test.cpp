@@ -490,13 +490,35 @@ TEST(PageRichContentTest, AFormWithoutResourcesKeepsTheEntriesItDrawsWith) {
 }
 
 // Content the reader could not read whole is not written back: the page keeps it and says so.
+// Where the reader finds its way again after the fault, what follows is in the rich content.
 TEST(PageRichContentTest, ContentNotReadWholeKeepsThePageContent) {
-  for (const char* content : {"0 0 1 rg 0 0 9 9 re f /P <<1 2>> BDC 10 10 9 9 re f EMC 20 20 9 9 re f",
-                              "0 0 1 rg 0 0 9 9 re f BT /F1 9 Tf 5 5 Td (never closed Tj ET"}) {
-    SCOPED_TRACE(content);
-    PageFixture f(content);
+  struct Case {
+    const char* name;
+    const char* content;
+    bool strokeAfter;  // the stroke after the fault is read
+  };
+  const Case cases[] = {
+      {"a dictionary that cannot be read",
+       "0 0 1 rg 0 0 9 9 re f /P <<1 2>> BDC 10 10 9 9 re f EMC 10 10 m 90 90 l S", true},
+      {"an operator inside a TJ array",
+       "0 0 1 rg 0 0 9 9 re f BT /F1 9 Tf [(a) Tj (b)] TJ ET 10 10 m 90 90 l S", true},
+      {"a dash length the reader takes in part", "[1e5 3] 0 d 0 0 1 rg 0 0 9 9 re f 10 10 m 90 90 l S", true},
+      {"a string never closed", "0 0 1 rg 0 0 9 9 re f BT /F1 9 Tf 5 5 Td (never closed Tj ET", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageFixture f(c.content);
     IDictionary* page = PageDictionary(*f.dom, 0);
     IObject* contents = page->Get("Contents");
+    {
+      ISmartPtr<RC::IRichContentEx> rich = f.Rich();
+      RC::IRichCollectionEx* root = rich->GetRootCollection();
+      ASSERT_GT(root->GetCount(), 0u);
+      RC::IRichObject* last = root->GetAt(root->GetCount() - 1);
+      const bool stroke = last->GetType() == RC::RichObjectVector &&
+                          static_cast<RC::IRichVectorEx*>(last)->GetStrokeBrush() != nullptr;
+      EXPECT_EQ(stroke, c.strokeAfter);
+    }
     f.Commit();
     EXPECT_FALSE(f.page->IsRichContentComplete());
     EXPECT_EQ(page->Get("Contents"), contents);
