@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/content/figure_hit_test.h"
 #include "engine/content/rich_content.h"
 #include "engine/content/rich_text.h"
 #include "engine/content/text_layout.h"
@@ -459,18 +460,25 @@ bool CFigure::GetFigureBounds(tq_rect& bounds) {
   bounds = tq_rect(start.x, start.y, 0, 0);
   tq_vector<FigurePiece> pieces;
   GetFigurePieces(this, pieces);
-  tq_array<tq_point> flat;
+  tq_vector<double> roots;
   for (const FigurePiece& piece : pieces) {
-    if (!piece.cubic) {
-      bounds.Extend(&piece.p[0], 1);
-      continue;
+    bounds.Extend(&piece.p[piece.cubic ? 2 : 0], 1);
+    if (!piece.cubic) continue;
+    // A curve reaches beyond its ends where its derivative in x or in y is zero: points
+    // sampled along it would miss the extremes between them.
+    const tq_point c[4] = {piece.from, piece.p[0], piece.p[1], piece.p[2]};
+    for (int axis = 0; axis < 2; ++axis) {
+      const auto v = [&](int i) { return axis ? c[i].y : c[i].x; };
+      roots.clear();
+      CubicRoots(0, -v(0) + 3 * v(1) - 3 * v(2) + v(3), 2 * (v(0) - 2 * v(1) + v(2)), v(1) - v(0), roots);
+      for (double t : roots) {
+        if (!(t > 0 && t < 1)) continue;
+        const double u = 1 - t;
+        const tq_point at =
+            c[0] * (u * u * u) + c[1] * (3 * u * u * t) + c[2] * (3 * u * t * t) + c[3] * (t * t * t);
+        bounds.Extend(&at, 1);
+      }
     }
-    // Arcs are flattened at 7 points, other curves at 9.
-    const uint32_t n = piece.segment->GetKind() == SegmentArc ? 7 : 9;
-    flat.Resize(n, false);
-    flat.SetCount(n);
-    Graphics::FlattenCubicBezier(piece.from, piece.p[0], piece.p[1], piece.p[2], flat);
-    bounds.Extend(flat.Data(), n);
   }
   return true;
 }

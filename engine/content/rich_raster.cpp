@@ -8,6 +8,7 @@
 #include "engine/content/shared_bitmap.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
 
 namespace TQ {
 namespace Content {
@@ -50,7 +51,33 @@ void CRichRaster::GetPixelSize(uint32_t& width, uint32_t& height) {
   } else if (Graphics::IBitmapData* bitmap = AsBitmap(m_state.image.Get())) {
     width = bitmap->GetWidth();
     height = bitmap->GetHeight();
+  } else if (auto* image = dynamic_cast<PDF::IRasterImage*>(m_state.image.Get())) {
+    // An image read from a document has the size its dictionary gives; one whose entries cannot
+    // be read has none.
+    try {
+      width = image->GetWidth();
+      height = image->GetHeight();
+    } catch (const CException&) {
+      width = height = 0;
+    }
+    if (width == 0 || height == 0) width = height = 0;
   }
+}
+
+tq_matrix RasterUnitSquare(IRichObject* raster) {
+  uint32_t width = 0, height = 0;
+  if (raster && raster->GetType() == RichObjectRaster)
+    static_cast<IRichRasterEx*>(raster)->GetPixelSize(width, height);
+  if (width == 0 || height == 0) return tq_matrix();
+  return tq_matrix::MakeScale(width, height);
+}
+
+bool RasterClipOnUnitSquare(IRichObject* raster, IRichContent* content) {
+  if (!raster || raster->GetType() != RichObjectRaster) return false;
+  IRichObjectEx* ex = content ? nullptr : ToRichObjectEx(raster);
+  auto* extended = content ? dynamic_cast<IRichContentEx*>(content) : ex ? ex->GetContent() : nullptr;
+  IRichContentProvider* provider = extended ? extended->GetProvider() : nullptr;
+  return provider && provider->GetType() == ProviderPDF;
 }
 
 void CRichRaster::GetBounds(const tq_matrix& matrix, tq_rect& bounds) {

@@ -12,6 +12,7 @@ class IBitmapData;
 namespace Content {
 
 class IBrush;
+class IRichContent;
 class IPath;
 class ISharedBitmap;
 
@@ -34,6 +35,15 @@ class IRichRasterEx : public IRichObject {
  protected:
   ~IRichRasterEx() = default;
 };
+
+// The image's unit square in the raster's own space, which is the image's pixel grid: a scale by
+// its size in pixels (the identity while the size is unknown). The reader, the writer and the
+// renderer place an image and its clip through it.
+tq_matrix RasterUnitSquare(IRichObject* raster);
+
+// Whether the raster's clip is given on its image's unit square, as content read from a PDF page
+// holds it, rather than in the raster's own space. `content` is the raster's own when null.
+bool RasterClipOnUnitSquare(IRichObject* raster, IRichContent* content = nullptr);
 
 class CRichRaster final : public CRichObject<IRichRasterEx>, public IDataEx {
  public:

@@ -1,7 +1,8 @@
 #pragma once
 // The most heap memory an action holds at once beyond what was in use when it started, as the
 // AddressSanitizer allocator counts it (every engine allocation goes through malloc). Without
-// that allocator there is nothing to count: Available() is false and tests skip.
+// that allocator there is no peak to count: Available() is false, and InUse() tells what the C
+// library's allocator holds.
 
 #include <atomic>
 #include <cstddef>
@@ -22,6 +23,10 @@
 #else
 #undef TQ_TEST_HEAP_HOOKS
 #endif
+#endif
+
+#if !defined(TQ_TEST_HEAP_HOOKS) && defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace TQ::Testing {
@@ -54,6 +59,17 @@ class HeapPeak {
     return State().peak;
 #else
     action();
+    return 0;
+#endif
+  }
+
+  // The bytes the C library's allocator holds for the program now, where the sanitizer's
+  // allocator does not stand in for it (0 where nothing tells): what an action kept is the
+  // growth across it, in the builds where Of() cannot count.
+  static int64_t InUse() {
+#if !defined(TQ_TEST_HEAP_HOOKS) && defined(__GLIBC__)
+    return static_cast<int64_t>(mallinfo2().uordblks);
+#else
     return 0;
 #endif
   }

@@ -62,4 +62,13 @@ tq_rect CCairoPeer::FillExtents() {
   return tq_rect(x1, y1, x2 - x1, y2 - y1);
 }
 
+tq_rect CCairoPeer::StrokeExtents(double width) {
+  cairo_set_line_width(m_cairo, width);
+  cairo_set_line_cap(m_cairo, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(m_cairo, CAIRO_LINE_JOIN_ROUND);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_stroke_extents(m_cairo, &x1, &y1, &x2, &y2);
+  return tq_rect(x1, y1, x2 - x1, y2 - y1);
+}
+
 }  // namespace TQ::Testing

@@ -25,6 +25,8 @@ class CCairoPeer {
   bool InStroke(const tq_point& point, double width);
   bool InFill(const tq_point& point, bool nonZero);
   tq_rect FillExtents();
+  // Round caps and joins of `width`.
+  tq_rect StrokeExtents(double width);
 
  private:
   void Append(Content::IFigure* figure, const tq_matrix& matrix);

@@ -6,8 +6,15 @@
 #include <cmath>
 
 #include "engine/content/path.h"
+#include "engine/content/pen.h"
 #include "engine/content/rc_holder.h"
+#include "engine/content/rich_collection.h"
 #include "engine/content/rich_content.h"
+#include "engine/content/rich_vector.h"
+#include "engine/graphics/d2d/d2d_helpers.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/rich_content_renderer.h"
+#include "engine/os/system_tools.h"
 #include "tests/content/cairo_peer.h"
 
 namespace TQ::Content {
@@ -116,20 +123,107 @@ TEST_F(FigureTests, NearPointAgreesWithCairoInStroke) {
   }
 }
 
+// Cairo's extents come from its outline flattened to 0.001 with points in 24.8 fixed point: ours,
+// found from the curves' extremes, are the same within three of its steps (a curve's extreme
+// sampled once made the bounds 0.4 short).
+constexpr double kCairoExtentsSlack = 3.0 / 256;
+
 TEST_F(FigureTests, BoundsFollowCairoExtents) {
   Testing::CCairoPeer cairo;
-  for (auto make : {OpenCurves, Arcs, Rectangle, Ellipse}) {
+  for (auto make : {OpenCurves, Arcs, Rectangle, Ellipse, ThinDiagonal}) {
     IPath* alone = page->CreatePath();
     alone->InsertFigureCopy(0, make(path));
     cairo.Trace(alone, tq_matrix());
     const tq_rect peer = cairo.FillExtents();
     tq_rect ours{};
     alone->GetBounds(ours);
-    const double slack = 0.01 * std::max(peer.width, peer.height);
-    EXPECT_NEAR(ours.x, peer.x, slack);
-    EXPECT_NEAR(ours.y, peer.y, slack);
-    EXPECT_NEAR(ours.width, peer.width, slack);
-    EXPECT_NEAR(ours.height, peer.height, slack);
+    if (make != ThinDiagonal) {
+      EXPECT_NEAR(ours.x, peer.x, kCairoExtentsSlack);
+      EXPECT_NEAR(ours.y, peer.y, kCairoExtentsSlack);
+      EXPECT_NEAR(ours.width, peer.width, kCairoExtentsSlack);
+      EXPECT_NEAR(ours.height, peer.height, kCairoExtentsSlack);
+    }
+    // A stroked object's bounds take in its round caps and joins: Cairo's stroke extents.
+    for (double width : {1.0, 7.5}) {
+      SCOPED_TRACE(width);
+      IRichVectorEx* vector =
+          static_cast<IRichVectorEx*>(page->GetRootCollection()->CreateObjectAt(0, RichObjectVector));
+      vector->SetPath(alone);
+      IPen* pen = page->CreatePen(width);
+      pen->SetLineCap(1);
+      pen->SetLineJoin(1);
+      vector->SetPen(pen);
+      tq_rect stroked{};
+      vector->GetBounds(tq_matrix(), stroked);
+      const tq_rect extents = cairo.StrokeExtents(width);
+      EXPECT_NEAR(stroked.x, extents.x, kCairoExtentsSlack);
+      EXPECT_NEAR(stroked.y, extents.y, kCairoExtentsSlack);
+      EXPECT_NEAR(stroked.width, extents.width, kCairoExtentsSlack);
+      EXPECT_NEAR(stroked.height, extents.height, kCairoExtentsSlack);
+    }
+  }
+}
+
+// Which points a filled path covers, as the renderer builds its geometry, against Cairo's
+// cairo_in_fill on a page grid, under both fill rules: figures that overlap themselves and each
+// other, curves, arcs and a sheared matrix. Points within 0.02 of the outline are left out.
+TEST_F(FigureTests, FillCoverageAgreesWithCairoInFill) {
+  const double turn = M_PI / 7;
+  const auto star = [](IPath* p) -> IFigure* {
+    IFigure* f = p->InsertFigure(p->GetFigureCount());
+    f->SetStartPoint({100, 10});
+    const tq_point points[] = {{155, 180}, {10, 75}, {190, 75}, {45, 180}, {100, 10}};
+    uint32_t at = 0;
+    for (const tq_point& point : points)
+      static_cast<ILine*>(f->InsertSegments(SegmentLine, at++, 1))->SetPoints(point);
+    f->SetClosed(true);
+    return f;
+  };
+  const Shape shapes[] = {
+      {"star", star, tq_matrix()},
+      {"open curves, closed by the fill", OpenCurves, tq_matrix()},
+      {"rotated ellipse", Ellipse,
+       tq_matrix(std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 100, 100)},
+      {"arcs", Arcs, tq_matrix()},
+      {"sheared rectangle", Rectangle, tq_matrix(1.5, 0.3, 0.6, 1.2, 30, 40)},
+  };
+  TComPtr<ID2D1Factory> factory = OS::CSystemTools::Instance()->GetD2DLibrary()->CreateFactory();
+  ASSERT_TRUE(factory);
+  Testing::CCairoPeer cairo;
+  for (const Shape& shape : shapes) {
+    for (bool nonZero : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << shape.name << (nonZero ? ", non-zero" : ", even-odd"));
+      IPath* alone = page->CreatePath();
+      IFigure* figure = alone->InsertFigureCopy(0, shape.make(path));
+      // A second figure across the first: where they overlap the rules tell them apart.
+      IFigure* across = alone->AddRect({0, 0, 120, 40}, true, true);
+      alone->SetFlags(nonZero ? (alone->GetFlags() | PathFillNonZero)
+                              : (alone->GetFlags() & ~PathFillNonZero));
+      TComPtr<ID2D1Geometry> geometry = Graphics::CreateRichPathGeometry(alone, factory.Get());
+      ASSERT_TRUE(geometry);
+      const D2D1_MATRIX_3X2_F world = Graphics::ToD2DMatrix(shape.matrix);
+      cairo.Trace(alone, shape.matrix);
+      int inside = 0, outside = 0, disagreements = 0;
+      for (int y = 0; y < 200; y += 3) {
+        for (int x = 0; x < 200; x += 3) {
+          const tq_point point{x + 0.5, y + 0.5};
+          if (FigureNearPoint(figure, shape.matrix, point, 0.02) ||
+              FigureNearPoint(across, shape.matrix, point, 0.02))
+            continue;
+          const bool peer = cairo.InFill(point, nonZero);
+          bool ours = false;
+          ASSERT_TRUE(SUCCEEDED(geometry->FillContainsPoint(
+              D2D1::Point2F(static_cast<float>(point.x), static_cast<float>(point.y)), &world, 0.001f,
+              &ours)));
+          (peer ? inside : outside) += 1;
+          if (ours != peer && disagreements++ < 3)
+            ADD_FAILURE() << "at " << point.x << ", " << point.y << ": " << ours;
+        }
+      }
+      EXPECT_EQ(disagreements, 0);
+      EXPECT_GT(inside, 200);
+      EXPECT_GT(outside, 200);
+    }
   }
 }
 

@@ -675,9 +675,9 @@ TEST_F(RichTextUndo, EachEditIsOneRecordAndUndoRestoresTheRunsStyleAndAnchor) {
   EXPECT_EQ(text->GetLastStyle(), last);
 }
 
-// Typing into a long text keeps a few units per record, not copies of the text.
+// Typing into a long text keeps a few units per record, not copies of the text. What the arena
+// and the heap keep is counted in every build; where the allocator counts, so is the peak.
 TEST_F(RichTextUndo, TypingTenThousandCharactersKeepsArenaAndRecordsUnderSixteenMegabytes) {
-  if (!Testing::HeapPeak::Available()) GTEST_SKIP() << "no allocator hooks";
   CRichText* text = NewText();
   std::u16string start;
   for (int i = 0; i < 2000; ++i) start.push_back(static_cast<char16_t>(u'a' + i % 26));
@@ -685,14 +685,17 @@ TEST_F(RichTextUndo, TypingTenThousandCharactersKeepsArenaAndRecordsUnderSixteen
   auto* arena = dynamic_cast<OS::CClusterHeap*>(page->GetArena());
   ASSERT_NE(arena, nullptr);
   const size_t arenaBefore = arena->GetReservedBytes();
+  const int64_t heapBefore = Testing::HeapPeak::InUse();
   const int64_t peak = Testing::HeapPeak::Of([&] {
     for (uint32_t i = 0; i < 10000; ++i) {
       const char16_t typed[2] = {static_cast<char16_t>(u'A' + i % 26), 0};
       text->InsertText(text->GetLength() / 2 + i % 7, typed, nullptr);
     }
   });
+  const int64_t kept = Testing::HeapPeak::InUse() - heapBefore;
   const int64_t arenaGrowth = static_cast<int64_t>(arena->GetReservedBytes() - arenaBefore);
-  EXPECT_LT(peak + arenaGrowth, 16 << 20) << "heap " << peak << " arena " << arenaGrowth;
+  EXPECT_LT(std::max(peak, kept) + arenaGrowth, 16 << 20)
+      << "heap peak " << peak << " kept " << kept << " arena " << arenaGrowth;
   EXPECT_EQ(text->GetLength(), 12000u);
   EXPECT_EQ(stack.GetUndoCount(), 1000u);
   while (stack.Undo()) {

@@ -246,16 +246,16 @@ void CRenderObjectHelper::ApplyClip(Content::IRichObject* object, Content::IRich
     PushEntry(m_clip, ClipEntry::FromRect({0, 0, 0, 0}, m_transform));
     return;
   }
-  if (object->GetType() == Content::RichObjectRaster && (ProviderKindOf(content) & 1)) {
+  if (Content::RasterClipOnUnitSquare(object, content)) {
     // Images are drawn in pixel units: their clip is given on the unit square.
-    uint32_t width = 0, height = 0;
-    static_cast<Content::IRichRasterEx*>(object)->GetPixelSize(width, height);
-    const D2D1_MATRIX_3X2_F scale = D2D1::ScaleMatrix(static_cast<float>(width), static_cast<float>(height));
+    const tq_matrix unit = Content::RasterUnitSquare(object);
+    const D2D1_MATRIX_3X2_F scale = ToD2DMatrix(unit);
     TComPtr<ID2D1TransformedGeometry> scaled;
     m_renderer->m_factory->CreateTransformedGeometry(geometry.Get(), &scale, scaled.ReleaseAndGetAddressOf());
     if (scaled) geometry = scaled;
     rectangle = rectangle && scaled;
-    rect = {rect.left * width, rect.top * height, rect.right * width, rect.bottom * height};
+    const auto w = static_cast<float>(unit.a), h = static_cast<float>(unit.d);
+    rect = {rect.left * w, rect.top * h, rect.right * w, rect.bottom * h};
   }
   if (rectangle && D2DMatrixToDoubles(m_transform).IsRightAngleRotation()) {
     m_renderer->SnapClip(rect, m_transform);

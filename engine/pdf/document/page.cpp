@@ -551,6 +551,8 @@ void CPage::CommitRichContent() {
         MakeRef<Content::CPDFGraphics>(resources.Get(), content.Get());
     RC2PDFContext context;
     InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
+    context.sourceResources =
+        static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
     try {
       RC2PDFWriteObject(context, m_rich.Get(), tq_matrix(), 0, true);
     } catch (const CException& e) {
@@ -604,7 +606,9 @@ void CPage::FillRichContent(::TQ::Content::IRichContentEx* content) {
     DestroyRichPDFStateData(context);
     throw;
   }
-  m_richIncomplete = (context.status & RichStatusTextSkipped) != 0;
+  // Content the reader could not read whole is not held whole either: written back, the page
+  // would lose what the reader passed over.
+  m_richIncomplete = (context.status & RichStatusTextSkipped) != 0 || (stream && !stream->IsValid());
   DestroyRichPDFStateData(context);
 }
 

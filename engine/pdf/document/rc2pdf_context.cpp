@@ -12,6 +12,7 @@
 #include "engine/content/path.h"
 #include "engine/content/rich_ext_state.h"
 #include "engine/content/rich_object.h"
+#include "engine/content/rich_raster.h"
 #include "engine/content/sub_string.h"
 #include "engine/content/text_style.h"
 #include "engine/foundation/errors.h"
@@ -344,6 +345,7 @@ RC2PDFContext& InitRC2PDFContext(RC2PDFContext& context, Content::IPDFGraphics* 
   context.softMask = nullptr;
   context.softMaskMatrix = tq_matrix();
   context.extStateInForce = nullptr;
+  context.sourceResources = nullptr;
   return context;
 }
 
@@ -390,6 +392,13 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
     // began; the absolute matrix would be taken into that space once more.
     relative = matrix;
   }
+  // An image is placed by one `cm` that carries its whole matrix, the pixel grid with it: a
+  // rounded matrix times the pixel size would move its edges off the pixels they fall on. Its
+  // clip then follows in the image's unit square, where it is held; a clip held in the raster's
+  // own space keeps the grid after it.
+  const bool placeWhole = adjusted && object->GetType() == ::TQ::Content::RichObjectRaster &&
+                          (!object->GetClip() || ::TQ::Content::RasterClipOnUnitSquare(object));
+  if (placeWhole) relative = adjustment.Multiplied(relative);
   if (!Finite(relative)) relative = tq_matrix(0, 0, 0, 0, 0, 0);
   // What a reader finds: the `cm` in its written digits after the matrix in force. A `cm` whose
   // digits are the identity's is none.
@@ -453,7 +462,7 @@ bool RC2PDFWriteObjectBody(RC2PDFContext& context, IRichObject* object) {
   }
   // The raster's pixel grid and a text's flip apply after the clip, which stays in the
   // object's own space.
-  if (adjusted && !NearIdentity(adjustment)) graphics->Concat(adjustment);
+  if (adjusted && !placeWhole && !NearIdentity(adjustment)) graphics->Concat(adjustment);
   if (object->GetMask()) saved = RC2PDFWriteMask(context, object, saved) || saved;
   context.savedInsideMark = saved && !savedBeforeMark;
   return saved;

@@ -23,6 +23,7 @@ class CTextStyle;
 }  // namespace Content
 namespace PDF {
 
+class IDictionary;
 class IObject;
 class IStreamObject;
 namespace Content {
@@ -74,6 +75,9 @@ struct RC2PDFContext {
   bool keepMatrixSaved = false;
   // The fonts made for typed text, made when the first such run is written.
   std::shared_ptr<RC2PDFTextFonts> textFonts;
+  // The resources the content was read with, which a form without resources of its own draws
+  // with; not owned, may be null.
+  IDictionary* sourceResources = nullptr;
 };
 
 // One element of the pending text-show array: the codes shown, then the number that follows them.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "engine/content/rich_ext_state.h"
+#include "engine/content/rich_raster.h"
 #include "engine/content/rich_text.h"
 #include "engine/content/text_style.h"
 #include "engine/foundation/app/app.h"
@@ -714,6 +716,57 @@ TEST(RichContentRenderer, Type3GlyphsTakeTheTextColourUnlessTheyColourThemselves
   const double best =
       std::max(Psnr(ours, PeerPixels(file, "mutool", 72)), Psnr(ours, PeerPixels(file, "pdftoppm", 72)));
   EXPECT_GE(best, 25);
+}
+
+// An image under a clip, as word processors write a cropped picture: the clip is held on the
+// image's unit square and placed through the image's pixel size, which the raster of a page's
+// image has from its dictionary, as its bounds do.
+TEST(RichContentRenderer, AClippedImageOfAPageDrawsInsideItsClipAsThePeersDrawIt) {
+  const std::string file = Testing::MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 200 60]>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</XObject<</X1 5 0 R>>>>/Contents 4 0 R>>",
+      "<</Length 48>>stream\nq 50 10 60 30 re W* n 200 0 0 60 0 0 cm /X1 Do Q\nendstream",
+      "<</Type/XObject/Subtype/Image/Width 4/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8"
+      "/Filter/ASCIIHexDecode/Length 49>>stream\n"
+      "ff0000ff0000ff0000ff0000ff0000ff0000ff0000ff0000>\nendstream",
+  });
+  std::unique_ptr<PDF::CDom> dom = PDF::Content::Test::OpenPdf(file);
+  ISmartPtr<PDF::IPageEx> page = dom->GetDocProps()->GetPageTree()->GetPage(0);
+  ISmartPtr<Content::IRichContent> rich = ISmartPtr<Content::IRichContent>::Adopt(page->GetRichContent());
+  Content::IRichCollectionEx* root = static_cast<Content::IRichContentEx*>(rich.Get())->GetRootCollection();
+  ASSERT_EQ(root->GetCount(), 1u);
+  Content::IRichObject* raster = root->GetAt(0);
+  ASSERT_EQ(raster->GetType(), Content::RichObjectRaster);
+  uint32_t width = 0, height = 0;
+  static_cast<Content::IRichRasterEx*>(raster)->GetPixelSize(width, height);
+  EXPECT_EQ(width, 4u);
+  EXPECT_EQ(height, 2u);
+  tq_matrix matrix;
+  raster->GetMatrix(matrix);
+  tq_rect bounds;
+  raster->GetBounds(matrix, bounds);
+  EXPECT_NEAR(std::fabs(bounds.width), 200, 1e-6);
+  EXPECT_NEAR(std::fabs(bounds.height), 60, 1e-6);
+
+  uint32_t status = 0;
+  const Pixels ours = RenderRich(rich.Get(), 200, 60, 72, RenderFlagBlend, &status);
+  EXPECT_EQ(status, 0u);
+  ASSERT_EQ(ours.width, 200u);
+  // Inside the clip red, outside it the white page.
+  struct Probe {
+    uint32_t x, y;
+    bool red;
+  } probes[] = {{80, 35, true},   {52, 48, true},  {107, 22, true}, {20, 30, false},
+                {150, 30, false}, {80, 55, false}, {80, 5, false}};
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(::testing::Message() << probe.x << "," << probe.y);
+    const uint8_t* p = ours.At(probe.x, probe.y);
+    EXPECT_NEAR(p[0], 255, 8);
+    EXPECT_NEAR(p[1], probe.red ? 0 : 255, 8);
+  }
+  EXPECT_GE(Psnr(ours, PeerPixels(file, "mutool", 72)), 30);
+  EXPECT_GE(Psnr(ours, PeerPixels(file, "pdftoppm", 72)), 30);
 }
 
 #ifdef TQ_RENDER_FIXTURE_DIR

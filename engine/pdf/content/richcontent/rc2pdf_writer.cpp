@@ -1,9 +1,13 @@
 #include "engine/pdf/content/richcontent/rc2pdf_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/content/brush.h"
 #include "engine/content/mark_info.h"
@@ -615,8 +619,9 @@ void WritePen(RC2PDFContext& context, ::TQ::Content::IPen* pen) {
     const double offset = style->GetPhase();
     phase = std::isfinite(offset) ? static_cast<float>(offset) : 0.0f;
   }
-  // Lengths that are all zero dash nothing: the line is solid.
-  if (std::all_of(dash.begin(), dash.end(), [](float v) { return v == 0; })) {
+  // Lengths that are all zero dash nothing: the line is solid. So are lengths that the digits
+  // written spell as zero, which a reader would take for a dash of zeros.
+  if (std::all_of(dash.begin(), dash.end(), [](float v) { return Content::WrittenOperand(v) == 0; })) {
     dash.clear();
     phase = 0;
   }
@@ -758,6 +763,95 @@ ISmartPtr<IXOFormEx> CompositeForm(RC2PDFContext& context, IRichObject* object, 
   return nullptr;
 }
 
+// The names a content stream's data holds: every name token, whatever operator it is given to.
+// A name in a string or a comment is passed over; one in an inline image's data may be taken,
+// which costs at most an entry copied that is not drawn.
+void CollectContentNames(IStream* data, tq_set<AString, std::less<>>& names) {
+  constexpr uint64_t kMaxScanned = uint64_t{64} << 20;
+  if (!data || data->GetSize() == 0 || data->GetSize() > kMaxScanned) return;
+  std::string bytes(static_cast<size_t>(data->GetSize()), '\0');
+  bytes.resize(data->Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  auto regular = [](unsigned char c) { return c > 32 && c < 127 && !std::strchr("()<>[]{}/%", c); };
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '%') {
+      while (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+    } else if (c == '(') {
+      for (int depth = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\\') {
+          ++i;
+        } else if (bytes[i] == '(') {
+          ++depth;
+        } else if (bytes[i] == ')' && --depth == 0) {
+          break;
+        }
+      }
+    } else if (c == '/') {
+      AString name;
+      for (++i; i < bytes.size() && regular(static_cast<unsigned char>(bytes[i])); ++i) {
+        const auto hex = [](char h) { return std::isxdigit(static_cast<unsigned char>(h)) != 0; };
+        if (bytes[i] == '#' && i + 2 < bytes.size() && hex(bytes[i + 1]) && hex(bytes[i + 2])) {
+          name += static_cast<char>(std::stoi(bytes.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          name += bytes[i];
+        }
+      }
+      --i;
+      if (!name.empty()) names.insert(std::move(name));
+    }
+  }
+}
+
+// A form drawn as it is without resources of its own draws with those of the content it was read
+// in, whose names the writer gives anew: it gets its own, made of the entries of those it names,
+// so that its fonts, images and states still resolve. Forms it draws that lack resources as well
+// name entries of the same set, which are taken with it.
+void GiveSourceResources(RC2PDFContext& context, IXOFormEx* form) {
+  IDictionary* source = context.sourceResources;
+  IDictionary* dictionary = form ? form->GetDictionary() : nullptr;
+  if (!source || !dictionary || dictionary->Get("Resources")) return;
+  IObjectFactory* factory = dictionary->GetObjectFactory();
+  if (!factory || factory != source->GetObjectFactory()) return;
+  static constexpr std::string_view kCategories[] = {"ExtGState", "ColorSpace", "Pattern",   "Shading",
+                                                     "XObject",   "Font",       "Properties"};
+  constexpr uint32_t kMaxForms = 64;
+  tq_set<AString, std::less<>> names;
+  std::vector<IObject*> pending{dictionary};
+  std::set<IObject*> seen{dictionary};
+  while (!pending.empty() && seen.size() <= kMaxForms) {
+    IObject* next = pending.back();
+    pending.pop_back();
+    const size_t before = names.size();
+    CollectContentNames(Content::OpenContentsData(next).Get(), names);
+    if (names.size() == before) continue;
+    IDictionary* xobjects = source->GetDictionary("XObject");
+    for (const AString& name : names) {
+      IObject* placed = xobjects ? ResolveObject(xobjects->Get(name)) : nullptr;
+      if (!placed || placed->GetType() != ObjectStream || !seen.insert(placed).second) continue;
+      auto* stream = static_cast<IStreamObject*>(placed);
+      IName* subtype = stream->GetName("Subtype");
+      if (subtype && std::string_view(subtype->GetValue()) == "Form" && !stream->Get("Resources"))
+        pending.push_back(placed);
+    }
+  }
+  IDictionary* resources = factory->CreateDictionary(nullptr, false);
+  for (std::string_view category : kCategories) {
+    IDictionary* entries = source->GetDictionary(category);
+    if (!entries) continue;
+    IDictionary* taken = nullptr;
+    for (const AString& name : names) {
+      IObject* value = entries->Get(name);
+      if (!value) continue;
+      if (!taken) taken = factory->CreateDictionary(nullptr, false);
+      taken->Set(name, value->Clone(factory, nullptr));
+    }
+    if (taken) resources->Set(category, taken);
+  }
+  if (IObject* procSet = source->Get("ProcSet")) resources->Set("ProcSet", procSet->Clone(factory, nullptr));
+  dictionary->Set("Resources", resources);
+}
+
 void WriteComposite(RC2PDFContext& context, IRichObject* object, double opacity) {
   bool commit = false;
   ISmartPtr<IXOFormEx> form = CompositeForm(context, object, commit);
@@ -784,6 +878,8 @@ void WriteComposite(RC2PDFContext& context, IRichObject* object, double opacity)
   // A form that draws itself is written once: its own commit is the one running.
   CRichInUseScope guard(drawn->GetDictionary());
   if (commit && guard.entered) drawn->CommitRichContent(0);
+  // Only a form of the document being written draws with the resources it was read in.
+  if (drawn == form.Get()) GiveSourceResources(context, drawn);
   context.graphics->DrawXObject(drawn, nullptr, nullptr, false);
 }
 
@@ -1019,16 +1115,7 @@ bool RC2PDFObjectAdjustment(RC2PDFContext& context, IRichObject* object, tq_matr
   adjustment = tq_matrix();
   const int32_t kind = object->GetType();
   if (kind == ::TQ::Content::RichObjectRaster) {
-    double w = 1, h = 1;
-    if (IXOImage* source = SourceImage(object)) {
-      w = source->GetWidth(), h = source->GetHeight();
-    } else {
-      uint32_t pw = 0, ph = 0;
-      static_cast<IRichRasterEx*>(object)->GetPixelSize(pw, ph);
-      if (pw && ph) w = pw, h = ph;
-    }
-    if (!(w > 0) || !(h > 0)) w = h = 1;
-    adjustment = tq_matrix::MakeScale(w, h);
+    adjustment = ::TQ::Content::RasterUnitSquare(object);
     if (context.flipSource) adjustment = tq_matrix(1, 0, 0, -1, 0, 1).Multiplied(adjustment);
     return true;
   }

@@ -382,14 +382,8 @@ void CConverter::CloseGroupState(CRichState& state) {
     const bool markedGroup = only->GetType() == RichObjectGroup && only->GetMarkInfo();
     if (maskFits && (!only->GetClip() || !state.clip) && !(markedGroup && (state.clip || state.mask))) {
       if (state.clip && !own.IsIdentity()) {
-        tq_matrix space = own;
-        if (only->GetType() == RichObjectRaster) {
-          if (auto* image = dynamic_cast<IRasterImage*>(dynamic_cast<IDataEx*>(only)->GetData())) {
-            space = tq_matrix::MakeScale(image->GetWidth(), image->GetHeight()).Multiplied(own);
-          } else if (auto* bitmap = static_cast<IRichRasterEx*>(only)->GetBitmap()) {
-            space = tq_matrix::MakeScale(bitmap->GetWidth(), bitmap->GetHeight()).Multiplied(own);
-          }
-        }
+        // A raster's clip is held on its image's unit square.
+        const tq_matrix space = ::TQ::Content::RasterUnitSquare(only).Multiplied(own);
         state.clip->Transform(SafeInverse(space));
       }
       RichObjectFields* fields = Ex(only).GetCommonFields();

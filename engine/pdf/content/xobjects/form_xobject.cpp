@@ -327,7 +327,8 @@ void CXOForm::CStoRC(::TQ::Content::IRichContent* richContent, int32_t) {
   if (!target) ThrowEngineError(ErrorInvalidParam);
   LogForm(5, "CXOForm::CStoRC");
   RichPDFStateData context;
-  InitRichPDFState(context, GetContentStream(), GetResources(true));
+  Content::IContentStream* stream = GetContentStream();
+  InitRichPDFState(context, stream, GetResources(true));
   try {
     CRichPDFState::Convert(context, target);
   } catch (...) {
@@ -336,7 +337,9 @@ void CXOForm::CStoRC(::TQ::Content::IRichContent* richContent, int32_t) {
     DestroyRichPDFStateData(context);
     throw;
   }
-  if (target == m_rich.Get()) m_richIncomplete = (context.status & RichStatusTextSkipped) != 0;
+  // Content the reader could not read whole would lose what it passed over if written back.
+  if (target == m_rich.Get())
+    m_richIncomplete = (context.status & RichStatusTextSkipped) != 0 || (stream && !stream->IsValid());
   DestroyRichPDFStateData(context);
 }
 
@@ -389,6 +392,7 @@ void CXOForm::WriteRichContent(::TQ::Content::IRichContentEx* richContent, uint3
   ISmartPtr<Content::CPDFGraphics> graphics = MakeRef<Content::CPDFGraphics>(resources.Get(), content.Get());
   RC2PDFContext context;
   InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
+  context.sourceResources = form->GetDictionary("Resources");
   RC2PDFWriteObject(context, richContent, tq_matrix(), options, true);
   graphics->EndText();
   DestroyRC2PDFContext(context);

@@ -166,6 +166,23 @@ def fixtures():
     f["inline-images"] = pdf(b"q 40 0 0 40 10 10 cm BI /W 4 /H 4 /CS /G /BPC 8 /D [1 0] ID \x00\x40\x80\xc0\x00\x40\x80\xc0\x00\x40\x80\xc0\x00\x40\x80\xc0 EI Q "
                              b"q 40 0 0 40 60 10 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID \xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00 EI Q "
                              b"q 1 0 0 rg 40 0 0 40 110 10 cm BI /W 8 /H 2 /IM true /D [1 0] ID \xaa\x55 EI Q".decode("latin1"))
+    # A cropped picture as word processors write it: the image inside a clip, in pixels that are
+    # not square; and one whose scale does not divide its pixel size.
+    ramp = bytes((x * 40 + y * 25) % 256 for y in range(7) for x in range(9))
+    f["image-clip"] = pdf("q 50 50 96 60 re W* n q 120 0 0 80 40 40 cm /Im0 Do Q Q "
+                          "q 20 130 60 50 re W n 89.5 0 0 56.3 10 125 cm /Im1 Do Q", [
+        stream(rgb, "/Type/XObject/Subtype/Image/Width 48/Height 32/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode"),
+        stream(ramp, "/Type/XObject/Subtype/Image/Width 9/Height 7/ColorSpace/DeviceGray/BitsPerComponent 8")],
+        "<</XObject<</Im0 5 0 R/Im1 6 0 R>>>>")
+    # A form without resources of its own draws with the page's font, image and blend mode.
+    f["text-form-without-resources"] = pdf(
+        "1 1 0 rg 10 10 180 60 re f q 1 0 0 1 20 20 cm /Fm0 Do Q BT /F1 12 Tf 20 150 Td (PAGE) Tj ET", [
+            stream("q 60 0 0 40 100 0 cm /Im0 Do Q /R31 gs 0 0 1 rg 0 0 80 30 re f "
+                   "BT /F1 14 Tf 5 10 Td (INFORM) Tj ET", "/Type/XObject/Subtype/Form/BBox[0 0 200 100]"),
+            stream(ramp, "/Type/XObject/Subtype/Image/Width 9/Height 7/ColorSpace/DeviceGray/BitsPerComponent 8"),
+            "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+            "<</Type/ExtGState/BM/Multiply>>"],
+        "<</XObject<</Fm0 5 0 R/Im0 6 0 R>>/Font<</F1 7 0 R>>/ExtGState<</R31 8 0 R>>>>")
     return f
 
 

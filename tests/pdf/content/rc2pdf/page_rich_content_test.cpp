@@ -45,10 +45,22 @@ struct EventLog final : IBaseDocEvents {
 };
 
 struct PageFixture {
-  explicit PageFixture(const std::string& content) : dom(std::make_unique<CDom>(&log)) {
-    ISmartPtr<IStream> source = BytesStream(OnePage(content));
+  explicit PageFixture(const std::string& content) : PageFixture(OnePage(content), WholeFile{}) {}
+  struct WholeFile {};
+  PageFixture(const std::string& file, WholeFile) : dom(std::make_unique<CDom>(&log)) {
+    ISmartPtr<IStream> source = BytesStream(file);
     dom->Load(source);
     page = CPage::GetOrCreatePage(PageDictionary(*dom, 0));
+  }
+  // Converts the page, marks it edited and writes it back; the content as written.
+  std::string Commit() {
+    {
+      ISmartPtr<RC::IRichContentEx> rich = Rich();
+      rich->GetRootCollection();
+      rich->SetModified();
+      page->CommitRichContent();
+    }
+    return Content();
   }
   ISmartPtr<RC::IRichContentEx> Rich() {
     return ISmartPtr<RC::IRichContentEx>::Adopt(dynamic_cast<RC::IRichContentEx*>(page->GetRichContent()));
@@ -390,6 +402,127 @@ TEST(PageRichContentTest, GroupsWithTransformDataStayInPlaceAcrossWrites) {
   const std::string rounded =
       written("q 1 90 60 0 0 0 cm 0 0 9 9 re f Q q 0 0 1 1 re W n 0 0 9 9 re f 1 1 5 5 re f Q");
   EXPECT_EQ(written(rounded), rounded);
+}
+
+// A page drawing images of 16 × 8 and 756 × 4 grey pixels (X1, X2) and a form without resources
+// of its own (Fm1) that draws with the page's font, image and graphics state.
+std::string ImagePage(const std::string& content) {
+  const auto image = [](uint32_t width, uint32_t height) {
+    std::string hex;
+    for (uint32_t i = 0; i < width * height; ++i) hex += i % 3 ? "40" : "c0";
+    return StreamObject(hex + ">", "/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " +
+                                       std::to_string(height) +
+                                       "/ColorSpace/DeviceGray/BitsPerComponent 8/Filter/ASCIIHexDecode");
+  };
+  return MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 600 400]>>",
+      "<</Type/Page/Parent 2 0 R/Resources<</XObject<</X1 5 0 R/X2 6 0 R/Im3 5 0 R/Fm1 7 0 R>>"
+      "/Font<</F1 8 0 R>>/ExtGState<</R31 9 0 R>>>>/Contents 4 0 R>>",
+      StreamObject(content),
+      image(16, 8),
+      image(756, 4),
+      StreamObject("/R31 gs BT /F1 12 Tf 5 5 Td (INFORM) Tj ET q 20 0 0 10 0 20 cm /Im3 Do Q",
+                   "/Type/XObject/Subtype/Form/BBox[0 0 100 100]"),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+      "<</Type/ExtGState/BM/Multiply>>",
+  });
+}
+
+// How an image is placed once written: one `cm` of its whole matrix, the pixel grid in it, and
+// its clip after it on the image's unit square. Split, the clip was applied in pixel units (a
+// corner of the image was left) and the rounded matrix times the pixel size moved the edges.
+TEST(PageRichContentTest, AnImageIsPlacedByOneMatrixWithItsClipOnItsUnitSquare) {
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* expected;
+    const char* absent;
+  };
+  const Case cases[] = {
+      {"a clipped image of non-square pixels", "q 50 50 96 96 re W* n q 96 0 0 48 50 50 cm /X1 Do Q Q",
+       "96 0 0 48 50 50 cm\n0 0 1 2 re\nW*\nn\n/I0 Do", "16 0 0 8 0 0 cm"},
+      {"a clip narrower than the image", "q 60 50 20 20 re W n 96 0 0 48 50 50 cm /X1 Do Q",
+       "96 0 0 48 50 50 cm\n.104167 0 .208333 .416667 re\nW\nn\n/I0 Do", "16 0 0 8 0 0 cm"},
+      {"an image whose scale does not divide its size", "q 468 0 0 312 10 10 cm /X2 Do Q",
+       "468 0 0 312 10 10 cm\n/I0 Do", "756 0 0 4 0 0 cm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageFixture f(ImagePage(c.content), PageFixture::WholeFile{});
+    const auto [first, file] = CommitAndSave(*f.dom);
+    EXPECT_NE(first.find(c.expected), std::string::npos) << first;
+    EXPECT_EQ(first.find(c.absent), std::string::npos) << first;
+    std::unique_ptr<CDom> reopened = OpenPdf(file);
+    EXPECT_EQ(CommitAndSave(*reopened).first, first);
+  }
+}
+
+// A dash whose lengths are all written as zero would be a dash of zeros, which dashes nothing:
+// it is written as the solid line it draws.
+TEST(PageRichContentTest, ADashOfLengthsWrittenAsZeroIsWrittenSolid) {
+  PageFixture f("[0.0000001 0.0000001] 0 d 2 w 10 10 m 90 90 l S [0.0000001 3] 0 d 10 90 m 90 10 l S");
+  const std::string written = f.Commit();
+  EXPECT_EQ(written.find("[0 0]"), std::string::npos) << written;
+  EXPECT_NE(written.find("[0 3] 0 d"), std::string::npos) << written;
+}
+
+// A form drawn as it is without resources of its own drew with the page's, whose names the
+// writer gives anew: it now names the entries it draws with in its own resources.
+TEST(PageRichContentTest, AFormWithoutResourcesKeepsTheEntriesItDrawsWith) {
+  PageFixture f(ImagePage("q 2 0 0 2 100 100 cm /Fm1 Do Q 0 0 1 rg 0 0 9 9 re f"), PageFixture::WholeFile{});
+  IDictionary* source = PageDictionary(*f.dom, 0)->GetDictionary("Resources");
+  IObject* font = source->GetDictionary("Font")->GetResolved("F1");
+  IObject* image = source->GetDictionary("XObject")->GetResolved("Im3");
+  IObject* state = source->GetDictionary("ExtGState")->GetResolved("R31");
+  IObject* form = source->GetDictionary("XObject")->GetResolved("Fm1");
+  f.Commit();
+  IDictionary* resources = static_cast<IDictionary*>(form)->GetDictionary("Resources");
+  ASSERT_NE(resources, nullptr);
+  EXPECT_EQ(resources->GetDictionary("Font")->GetResolved("F1"), font);
+  EXPECT_EQ(resources->GetDictionary("XObject")->GetResolved("Im3"), image);
+  EXPECT_EQ(resources->GetDictionary("ExtGState")->GetResolved("R31"), state);
+  // Only what it names: not the page's other images, nor itself.
+  EXPECT_EQ(resources->GetDictionary("XObject")->Get("X2"), nullptr);
+  EXPECT_EQ(resources->GetDictionary("XObject")->Get("Fm1"), nullptr);
+  // The page draws it under the page's new name.
+  EXPECT_EQ(PageDictionary(*f.dom, 0)->GetDictionary("Resources")->GetDictionary("Font"), nullptr);
+}
+
+// Content the reader could not read whole is not written back: the page keeps it and says so.
+// Where the reader finds its way again after the fault, what follows is in the rich content.
+TEST(PageRichContentTest, ContentNotReadWholeKeepsThePageContent) {
+  struct Case {
+    const char* name;
+    const char* content;
+    bool strokeAfter;  // the stroke after the fault is read
+  };
+  const Case cases[] = {
+      {"a dictionary that cannot be read",
+       "0 0 1 rg 0 0 9 9 re f /P <<1 2>> BDC 10 10 9 9 re f EMC 10 10 m 90 90 l S", true},
+      {"an operator inside a TJ array",
+       "0 0 1 rg 0 0 9 9 re f BT /F1 9 Tf [(a) Tj (b)] TJ ET 10 10 m 90 90 l S", true},
+      {"a dash length the reader takes in part", "[1e5 3] 0 d 0 0 1 rg 0 0 9 9 re f 10 10 m 90 90 l S", true},
+      {"a string never closed", "0 0 1 rg 0 0 9 9 re f BT /F1 9 Tf 5 5 Td (never closed Tj ET", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageFixture f(c.content);
+    IDictionary* page = PageDictionary(*f.dom, 0);
+    IObject* contents = page->Get("Contents");
+    {
+      ISmartPtr<RC::IRichContentEx> rich = f.Rich();
+      RC::IRichCollectionEx* root = rich->GetRootCollection();
+      ASSERT_GT(root->GetCount(), 0u);
+      RC::IRichObject* last = root->GetAt(root->GetCount() - 1);
+      const bool stroke = last->GetType() == RC::RichObjectVector &&
+                          static_cast<RC::IRichVectorEx*>(last)->GetStrokeBrush() != nullptr;
+      EXPECT_EQ(stroke, c.strokeAfter);
+    }
+    f.Commit();
+    EXPECT_FALSE(f.page->IsRichContentComplete());
+    EXPECT_EQ(page->Get("Contents"), contents);
+  }
 }
 
 }  // namespace

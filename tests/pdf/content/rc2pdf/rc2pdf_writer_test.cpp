@@ -242,10 +242,11 @@ TEST(RC2PDFWriterTest, RastersFromInlineImagesStayInlineAndOthersBecomeXObjects)
     const std::string written = w.Write();
     EXPECT_EQ(written.find("BI") != std::string::npos, inlineImage) << written;
     EXPECT_EQ(written.find(" Do") != std::string::npos, !inlineImage) << written;
-    // The unit square of the image is scaled to its pixels.
-    EXPECT_NE(written.find(std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm"),
+    // The unit square of the image is scaled to its pixels, in the one matrix that places it.
+    EXPECT_NE(written.find("q\n" + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 100 cm\n"),
               std::string::npos)
         << written;
+    EXPECT_EQ(Count(written, " cm"), 1u) << written;
   }
 }
 
