@@ -17,4 +17,12 @@ namespace TQ {
 // written out (a subroutine index that is not a number, calls nested past the limit).
 tq_vector<uint8_t> SubsetCFF(const uint8_t* data, uint32_t length, const tq_vector<uint16_t>& kept);
 
+// The CFF2 program `data` as a CID-keyed CFF program at the instance of the normalized
+// coordinates `coords` (F2Dot14, one per axis; empty: the default instance): blends resolved,
+// subroutine calls written out, each glyph its own CID and the Font DICTs kept, so that readers
+// without variations draw the instance. `fontName` names the font. Empty when the program
+// cannot be read.
+tq_vector<uint8_t> InstanceCFF2(const uint8_t* data, uint32_t length, const tq_vector<int16_t>& coords,
+                                const AString& fontName);
+
 }  // namespace TQ
