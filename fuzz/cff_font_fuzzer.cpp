@@ -72,5 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t g = 0; g < count && g < 4; ++g) kept.push_back(static_cast<uint16_t>(g));
   if (!kept.empty() && offset + length <= size)
     SubsetCFF(data + offset, length ? length : static_cast<uint32_t>(size - offset), kept);
+  if (offset + length <= size)
+    InstanceCFF2(data + offset, length ? length : static_cast<uint32_t>(size - offset), {}, "F");
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/fonts/programs/cff_font.h"
+#include "engine/fonts/programs/cff_tables.h"
 #include "engine/fonts/programs/truetype_font.h"
 
 namespace TQ {
@@ -148,7 +149,17 @@ class CCharstringExpander {
     m_stack = 0;
     m_ended = false;
     m_lastNumber = -1;
+    m_seac = false;
     return Run(p, size, 0, out);
+  }
+
+  // Whether the charstring ended as an accented character, with the standard codes of its base
+  // and accent.
+  bool Seac(uint8_t& base, uint8_t& accent) const {
+    if (!m_seac || m_recent[2] < 0 || m_recent[2] > 255 || m_recent[3] < 0 || m_recent[3] > 255) return false;
+    base = static_cast<uint8_t>(m_recent[2]);
+    accent = static_cast<uint8_t>(m_recent[3]);
+    return true;
   }
 
  private:
@@ -183,6 +194,8 @@ class CCharstringExpander {
         // A fixed-point number is no subroutine index.
         m_lastNumber = b == 255 ? -1 : static_cast<int64_t>(out.size());
         m_lastValue = value;
+        std::copy(m_recent + 1, m_recent + 4, m_recent);
+        m_recent[3] = value;
         out.insert(out.end(), p + i, p + i + length);
         ++m_stack;
         i += length;
@@ -225,8 +238,11 @@ class CCharstringExpander {
         out.insert(out.end(), p + i, p + i + bytes);
         i += bytes;
       }
+      if (op == kEndChar) {
+        m_ended = true;
+        m_seac = m_stack >= 4;
+      }
       m_stack = 0;
-      if (op == kEndChar) m_ended = true;
     }
     return true;
   }
@@ -238,6 +254,8 @@ class CCharstringExpander {
   uint32_t m_stems = 0;
   uint32_t m_stack = 0;
   bool m_ended = false;
+  bool m_seac = false;
+  int32_t m_recent[4] = {};   // the last four numbers
   int64_t m_lastNumber = -1;  // where the last number starts in the output, if it is last
   int32_t m_lastValue = 0;
 };
@@ -311,7 +329,7 @@ bool ReadFDSelect(const uint8_t* data, uint32_t length, uint32_t offset, uint32_
 
 }  // namespace
 
-tq_vector<uint8_t> SubsetCFF(const uint8_t* data, uint32_t length, const tq_vector<uint16_t>& kept) {
+tq_vector<uint8_t> SubsetCFF(const uint8_t* data, uint32_t length, tq_vector<uint16_t>& kept) {
   tq_vector<uint8_t> none;
   if (!data || length < 4 || data[0] != 1 || kept.empty() || kept[0] != 0) return none;
   const CFFIndex names = CFFIndex::Read(data, length, data[2]);
@@ -365,6 +383,30 @@ tq_vector<uint8_t> SubsetCFF(const uint8_t* data, uint32_t length, const tq_vect
   } else {
     privates.emplace_back();
     if (!ReadPrivate(data, length, top, privates.back())) return none;
+  }
+
+  // An accented character of a name-keyed program draws its base and accent, found by their
+  // standard codes' names: both stay in the subset.
+  if (!cidKeyed) {
+    tq_set<uint16_t> all(kept.begin(), kept.end());
+    tq_vector<uint16_t> work(kept.begin(), kept.end());
+    while (!work.empty()) {
+      const uint16_t glyph = work.back();
+      work.pop_back();
+      CCharstringExpander expander(data, length, privates[0].subrs, global);
+      tq_vector<uint8_t> outline;
+      uint8_t codes[2];
+      if (!charStrings.Element(data, length, glyph, start, size) ||
+          !expander.Expand(data + start, size, outline) || !expander.Seac(codes[0], codes[1]))
+        continue;
+      for (uint8_t code : codes) {
+        const auto found = std::find(ids.begin(), ids.end(), CFFStandardEncoding[code]);
+        if (CFFStandardEncoding[code] != 0 && found != ids.end() &&
+            all.insert(uint16_t(found - ids.begin())).second)
+          work.push_back(static_cast<uint16_t>(found - ids.begin()));
+      }
+    }
+    kept.assign(all.begin(), all.end());
   }
 
   // The kept glyphs' charstrings, written out, and the Font DICTs they use, renumbered.
@@ -766,7 +808,7 @@ bool ParseCFF2Dict(const uint8_t* p, uint32_t size, const CVariationScalars& sca
 }  // namespace
 
 tq_vector<uint8_t> InstanceCFF2(const uint8_t* data, uint32_t length, const tq_vector<int16_t>& coords,
-                                const AString& fontName) {
+                                const AString& fontName, const tq_vector<AString>* glyphNames) {
   tq_vector<uint8_t> none;
   if (!data || length < 5 || data[0] != 2) return none;
   const uint32_t headerSize = data[2], topSize = BE(data + 3, 2);
@@ -840,55 +882,83 @@ tq_vector<uint8_t> InstanceCFF2(const uint8_t* data, uint32_t length, const tq_v
     if (!writer.Write(data + start, size, outlines[glyph])) return none;
   }
 
-  // A CID-keyed CFF program, each glyph its own CID. Layout: header, Name INDEX, Top DICT INDEX,
-  // String INDEX (the registry and ordering), an empty Global Subr INDEX, charset, FDSelect,
-  // CharStrings, FDArray, then the Private DICTs; offsets in five bytes, laid out before written.
+  // A CFF program: name-keyed, its glyphs named as given, where one Font DICT serves every glyph
+  // and names are given, else CID-keyed, each glyph its own CID. Layout: header, Name INDEX, Top
+  // DICT INDEX, String INDEX, an empty Global Subr INDEX, charset, FDSelect (CID-keyed),
+  // CharStrings, FDArray (CID-keyed), then the Private DICTs; offsets in five bytes, laid out
+  // before they are written.
+  const bool nameKeyed = glyphNames && glyphNames->size() == glyphs && fdArray.count == 1;
   tq_vector<tq_vector<uint8_t>> privates;
   for (const auto& entries : privateDicts)
     privates.push_back(WriteDict(entries, {kSubrs, kDictVSIndex, kVStore}));
-  tq_vector<uint8_t> fdSelect = {3, 0, 0};
-  uint32_t ranges = 0;
-  for (uint32_t glyph = 0; glyph < glyphs; ++glyph) {
-    if (glyph > 0 && fdOfGlyph[glyph] == fdOfGlyph[glyph - 1]) continue;
-    fdSelect.push_back(static_cast<uint8_t>(glyph >> 8));
-    fdSelect.push_back(static_cast<uint8_t>(glyph));
-    fdSelect.push_back(fdOfGlyph[glyph]);
-    ++ranges;
-  }
-  fdSelect[1] = static_cast<uint8_t>(ranges >> 8);
-  fdSelect[2] = static_cast<uint8_t>(ranges);
-  fdSelect.push_back(static_cast<uint8_t>(glyphs >> 8));
-  fdSelect.push_back(static_cast<uint8_t>(glyphs));
+  tq_vector<tq_vector<uint8_t>> strings;
   tq_vector<uint8_t> charset = {0};
-  if (glyphs > 1)
-    charset = {2, 0, 1, static_cast<uint8_t>((glyphs - 2) >> 8), static_cast<uint8_t>(glyphs - 2)};
+  tq_vector<uint8_t> fdSelect;
+  if (nameKeyed) {
+    tq_map<AString, uint32_t, std::less<>> sids;
+    for (uint32_t sid = 0; sid < 391; ++sid) sids.emplace(CFFStandardStrings[sid], sid);
+    for (uint32_t glyph = 1; glyph < glyphs; ++glyph) {
+      const AString& name = (*glyphNames)[glyph];
+      auto found = sids.find(name);
+      if (found == sids.end()) {
+        found = sids.emplace(name, static_cast<uint32_t>(391 + strings.size())).first;
+        strings.emplace_back(name.begin(), name.end());
+      }
+      charset.push_back(static_cast<uint8_t>(found->second >> 8));
+      charset.push_back(static_cast<uint8_t>(found->second));
+    }
+  } else {
+    strings = {{'A', 'd', 'o', 'b', 'e'}, {'I', 'd', 'e', 'n', 't', 'i', 't', 'y'}};
+    if (glyphs > 1)
+      charset = {2, 0, 1, static_cast<uint8_t>((glyphs - 2) >> 8), static_cast<uint8_t>(glyphs - 2)};
+    fdSelect = {3, 0, 0};
+    uint32_t ranges = 0;
+    for (uint32_t glyph = 0; glyph < glyphs; ++glyph) {
+      if (glyph > 0 && fdOfGlyph[glyph] == fdOfGlyph[glyph - 1]) continue;
+      fdSelect.push_back(static_cast<uint8_t>(glyph >> 8));
+      fdSelect.push_back(static_cast<uint8_t>(glyph));
+      fdSelect.push_back(fdOfGlyph[glyph]);
+      ++ranges;
+    }
+    fdSelect[1] = static_cast<uint8_t>(ranges >> 8);
+    fdSelect[2] = static_cast<uint8_t>(ranges);
+    fdSelect.push_back(static_cast<uint8_t>(glyphs >> 8));
+    fdSelect.push_back(static_cast<uint8_t>(glyphs));
+  }
 
   auto makeTop = [&](uint32_t charsetAt, uint32_t fdSelectAt, uint32_t charStringsAt, uint32_t fdArrayAt) {
     tq_vector<uint8_t> dict;
-    PutNumber(dict, 391, false);
-    PutNumber(dict, 392, false);
-    PutNumber(dict, 0, false);
-    PutOperator(dict, kROS);
+    if (!nameKeyed) {
+      PutNumber(dict, 391, false);
+      PutNumber(dict, 392, false);
+      PutNumber(dict, 0, false);
+      PutOperator(dict, kROS);
+    }
     if (const DictEntry* matrix = FindEntry(top, kFontMatrix)) {
       dict.insert(dict.end(), matrix->operands.begin(), matrix->operands.end());
       PutOperator(dict, kFontMatrix);
     }
-    PutNumber(dict, glyphs, false);
-    PutOperator(dict, kCIDCount);
     PutFixedInteger(dict, charsetAt);
     PutOperator(dict, kCharset);
-    PutFixedInteger(dict, fdSelectAt);
-    PutOperator(dict, kFDSelect);
     PutFixedInteger(dict, charStringsAt);
     PutOperator(dict, kCharStrings);
-    PutFixedInteger(dict, fdArrayAt);
-    PutOperator(dict, kFDArray);
+    if (nameKeyed) {
+      // The Private DICT follows the CharStrings.
+      PutFixedInteger(dict, static_cast<uint32_t>(privates[0].size()));
+      PutFixedInteger(dict, fdArrayAt);
+      PutOperator(dict, kPrivate);
+    } else {
+      PutNumber(dict, glyphs, false);
+      PutOperator(dict, kCIDCount);
+      PutFixedInteger(dict, fdSelectAt);
+      PutOperator(dict, kFDSelect);
+      PutFixedInteger(dict, fdArrayAt);
+      PutOperator(dict, kFDArray);
+    }
     return dict;
   };
   const AString name = fontName.empty() ? AString("Instance") : fontName;
   const tq_vector<tq_vector<uint8_t>> nameIndex = {tq_vector<uint8_t>(name.begin(), name.end())};
-  const tq_vector<tq_vector<uint8_t>> strings = {{'A', 'd', 'o', 'b', 'e'},
-                                                 {'I', 'd', 'e', 'n', 't', 'i', 't', 'y'}};
   const uint32_t topLength = static_cast<uint32_t>(makeTop(0, 0, 0, 0).size());
   const uint32_t charsetAt =
       4 + IndexSize(nameIndex) + IndexSize({tq_vector<uint8_t>(topLength)}) + IndexSize(strings) + 2;
@@ -896,15 +966,19 @@ tq_vector<uint8_t> InstanceCFF2(const uint8_t* data, uint32_t length, const tq_v
   const uint32_t charStringsAt = fdSelectAt + static_cast<uint32_t>(fdSelect.size());
   const uint32_t fdArrayAt = charStringsAt + IndexSize(outlines);
   tq_vector<tq_vector<uint8_t>> fonts;
-  tq_vector<tq_vector<uint8_t>> sized(fdArray.count, tq_vector<uint8_t>(11));
-  uint32_t at = fdArrayAt + IndexSize(sized);
-  for (uint32_t fd = 0; fd < fdArray.count; ++fd) {
-    tq_vector<uint8_t> dict;
-    PutFixedInteger(dict, static_cast<uint32_t>(privates[fd].size()));
-    PutFixedInteger(dict, at);
-    PutOperator(dict, kPrivate);
-    fonts.push_back(std::move(dict));
-    at += static_cast<uint32_t>(privates[fd].size());
+  uint32_t at = fdArrayAt;
+  if (!nameKeyed) {
+    at += IndexSize(tq_vector<tq_vector<uint8_t>>(fdArray.count, tq_vector<uint8_t>(11)));
+    for (uint32_t fd = 0; fd < fdArray.count; ++fd) {
+      tq_vector<uint8_t> dict;
+      PutFixedInteger(dict, static_cast<uint32_t>(privates[fd].size()));
+      PutFixedInteger(dict, at);
+      PutOperator(dict, kPrivate);
+      fonts.push_back(std::move(dict));
+      at += static_cast<uint32_t>(privates[fd].size());
+    }
+  } else {
+    at += static_cast<uint32_t>(privates[0].size());
   }
 
   tq_vector<uint8_t> out = {1, 0, 4, 4};
@@ -915,7 +989,7 @@ tq_vector<uint8_t> InstanceCFF2(const uint8_t* data, uint32_t length, const tq_v
   out.insert(out.end(), charset.begin(), charset.end());
   out.insert(out.end(), fdSelect.begin(), fdSelect.end());
   PutIndex(out, outlines);
-  PutIndex(out, fonts);
+  if (!nameKeyed) PutIndex(out, fonts);
   for (const auto& dict : privates) out.insert(out.end(), dict.begin(), dict.end());
   if (out.size() != at) return none;
   return out;

@@ -1,6 +1,7 @@
 #include "engine/fonts/programs/truetype_font.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/fonts/programs/cff_subset.h"
 #include "engine/fonts/programs/font_factory_readers.h"
@@ -331,7 +332,27 @@ void CTrueTypeFont::InstanceCFF2Outlines() {
   for (char16_t c : name) {
     if (c > 32 && c < 127) ascii.push_back(static_cast<char>(c));
   }
-  tq_vector<uint8_t> instance = InstanceCFF2(table->GetData(), table->GetLength(), m_coords, ascii);
+  // The post names name the glyphs of the CFF program, uniquely, as simple fonts reach them by
+  // name; a glyph without one gets a name of its number.
+  if (m_post.Empty()) m_post = Table(FontTag('p', 'o', 's', 't'));
+  std::call_once(m_postNamesOnce, [this] { BuildPostNames(); });
+  tq_vector<AString> names(m_numGlyphs);
+  tq_set<AString> taken;
+  for (const PostName& entry : m_postNames) {
+    AString text(entry.text, entry.length);
+    if (entry.glyph < names.size() && names[entry.glyph].empty() && !taken.count(text)) {
+      taken.insert(text);
+      names[entry.glyph] = std::move(text);
+    }
+  }
+  for (uint32_t glyph = 0; glyph < names.size(); ++glyph) {
+    if (!names[glyph].empty()) continue;
+    AString text = glyph == 0 ? AString(".notdef") : "glyph" + AString(std::to_string(glyph).c_str());
+    while (taken.count(text)) text += "_";
+    taken.insert(text);
+    names[glyph] = std::move(text);
+  }
+  tq_vector<uint8_t> instance = InstanceCFF2(table->GetData(), table->GetLength(), m_coords, ascii, &names);
   if (instance.empty()) return;
   ISmartPtr<CMemoryStream> copy = CMemoryStream::Create();
   copy->Write(instance.data(), static_cast<uint32_t>(instance.size()));

@@ -7,6 +7,8 @@ reading and embedding.
 cff2_var.otf  a wght axis (300 to 900, default 400) over two masters; glyphs .notdef, A, B, C,
               D with lines and curves that move between the masters, advances that vary (HVAR),
               and local and global subroutines shared by several glyphs
+cff2_hints.otf a static CFF2 font whose glyph H has nine stems (two mask bytes), one of them
+              given only before the first hintmask, and a second hintmask in a subroutine
 """
 import os
 import sys
@@ -15,6 +17,7 @@ from fontTools.designspaceLib import AxisDescriptor, DesignSpaceDocument, Source
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools import varLib
+from fontTools.cffLib import SubrsIndex
 from fontTools.misc.psCharStrings import T2CharString
 
 NAMES = [".notdef", "A", "B", "C", "D"]
@@ -84,6 +87,36 @@ def add_subroutines(font):
         cs.program = head + [len(target) - 1 - bias, "callgsubr" if name == "A" else "callsubr"]
 
 
+def hinted(path):
+    names = [".notdef", "H", "I"]
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder(names)
+    fb.setupCharacterMap({ord("H"): "H", ord("I"): "I"})
+    programs = {
+        ".notdef": [50, 0, "rmoveto", 400, 700, -400, "hlineto"],
+        "H": [0, 20, 30, 20, 30, 20, 30, 20, "hstemhm", 40, 10, 10, 10, 10, 10, 10, 10, "vstemhm", 400, 80,
+              "hintmask", bytes([0xFF, 0x00]), 40, 0, "rmoveto", 80, 700, -80, "hlineto", -107, "callsubr"],
+        "I": [100, 90, "vstem", 100, 0, "rmoveto", 90, 700, -90, "hlineto", -107, "callgsubr"],
+    }
+    fb.setupCFF2({n: T2CharString(program=p) for n, p in programs.items()})
+    cff = fb.font["CFF2"].cff
+    top = cff.topDictIndex[0]
+    private = top.FDArray[0].Private
+    private.Subrs = SubrsIndex()
+    private.Subrs.append(T2CharString(program=["hintmask", bytes([0x80, 0x00]), 360, -700, "rmoveto", 80, 700, -80,
+                                               "hlineto"]))
+    cff.GlobalSubrs.append(T2CharString(program=[-10, 10, 10, 10, 10, -10, "rrcurveto"]))
+    for name in top.CharStrings.keys():
+        top.CharStrings[name].private = private
+        top.CharStrings[name].globalSubrs = cff.GlobalSubrs
+    fb.setupHorizontalMetrics({n: (600 + 10 * i, 40) for i, n in enumerate(names)})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "CFF Two Hints", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    fb.save(path)
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     regular, bold = os.path.join(out, "m-regular.otf"), os.path.join(out, "m-bold.otf")
@@ -102,6 +135,7 @@ def main(out):
     font.save(os.path.join(out, "cff2_var.otf"))
     os.remove(regular)
     os.remove(bold)
+    hinted(os.path.join(out, "cff2_hints.otf"))
 
 
 if __name__ == "__main__":

@@ -379,49 +379,58 @@ TEST(TrueTypeFontProgram, AnOpenTypeCffProgramIsSubsetToTheGlyphsItDraws) {
   }
 }
 
-// A variable font with CFF2 outlines (make_cff2_fixtures.py): blends, local and global
-// subroutines, advances varied by HVAR, a wght axis from 300 to 900 with its default at 400.
-std::string Cff2Fixture() {
+// CFF2 fonts (make_cff2_fixtures.py): cff2_var.otf with blends, local and global subroutines,
+// advances varied by HVAR and a wght axis from 300 to 900 with its default at 400; cff2_hints.otf
+// with hint masks of two bytes, one in a subroutine.
+std::string Cff2Fixture(const char* name) {
   static Testing::CTempFolder folder("tq-cff2-fixture");
-  static const std::string path = [] {
+  static const bool made = [] {
     std::string output;
     EXPECT_EQ(RunScript("make_cff2_fixtures.py", folder.Path(), output), 0) << output;
-    return folder.File("cff2_var.otf");
+    return true;
   }();
-  return path;
+  (void)made;
+  return folder.File(name);
 }
 
 // CFF2 outlines draw at the default instance or the one selected and are embedded as the CFF
 // outlines of that instance, whole or subset: FreeType draws and measures each written glyph as
 // it draws the source's at the same coordinates, and ots and fontTools take the subset.
 TEST(TrueTypeFontProgram, ACff2ProgramIsEmbeddedAsTheCffOfTheInstanceItDraws) {
-  const Bytes bytes = ReadFileBytes(Cff2Fixture());
-  ASSERT_FALSE(bytes.empty());
   struct Case {
     const char* name;
+    const char* file;
     uint16_t style;  // 0: the default instance
-    long weight;
-  } cases[] = {{"default", 0, 400}, {"bold", 900 / 50, 900}, {"light", 300 / 50, 300}};
+    long weight;     // 0: not variable
+    FT_UInt glyphs;
+    FontGlyphMap used;
+  } cases[] = {{"default", "cff2_var.otf", 0, 400, 5, {{2, 0}, {4, 0}}},
+               {"bold", "cff2_var.otf", 900 / 50, 900, 5, {{2, 0}, {4, 0}}},
+               {"light", "cff2_var.otf", 300 / 50, 300, 5, {{2, 0}, {4, 0}}},
+               {"hints", "cff2_hints.otf", 0, 0, 3, {{1, 0}, {2, 0}}}};
   Testing::CTempFolder folder("tq-cff2-embed");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const Bytes bytes = ReadFileBytes(Cff2Fixture(c.file));
     ISmartPtr<IFontFile> font = OpenFont(bytes);
     ASSERT_TRUE(font && font->IsValid());
     EXPECT_EQ(font->GetFormat(), FontFormatOpenTypeCFF);
-    ASSERT_EQ(font->GetGlyphCount(), 5);
+    ASSERT_EQ(font->GetGlyphCount(), c.glyphs);
     auto* tt = static_cast<CTrueTypeFont*>(font.Get());
     if (c.style) tt->SelectVariation(c.style);
     Face source(bytes);
     ASSERT_TRUE(source);
-    FT_Fixed weight = c.weight << 16;
-    ASSERT_EQ(FT_Set_Var_Design_Coordinates(source.operator->(), 1, &weight), 0);
+    if (c.weight) {
+      FT_Fixed weight = c.weight << 16;
+      ASSERT_EQ(FT_Set_Var_Design_Coordinates(source.operator->(), 1, &weight), 0);
+    }
 
     const Bytes whole = WriteProgram(font.Get(), nullptr, nullptr);
     const SfntTables t = Tables(whole);
     EXPECT_EQ(t.count("CFF ") + t.count("CFF2") + t.count("fvar") + t.count("HVAR"), 1u);
     Face written(whole);
     ASSERT_TRUE(written);
-    for (FT_UInt g = 0; g < 5; ++g) {
+    for (FT_UInt g = 0; g < c.glyphs; ++g) {
       SCOPED_TRACE(g);
       long advance = 0, sourceAdvance = 0;
       const std::vector<long> outline = written.Outline(g, advance);
@@ -434,18 +443,18 @@ TEST(TrueTypeFontProgram, ACff2ProgramIsEmbeddedAsTheCffOfTheInstanceItDraws) {
       EXPECT_FALSE(drawn.contours.empty());
     }
 
-    const FontGlyphMap used{{2, 0}, {4, 0}};
-    const FontWidthMap widths{{4, 0.25}};
-    const Bytes subset = WriteProgram(font.Get(), &used, &widths);
+    const uint16_t sized = c.used.rbegin()->first;
+    const FontWidthMap widths{{sized, 0.25}};
+    const Bytes subset = WriteProgram(font.Get(), &c.used, &widths);
     Face small(subset);
     ASSERT_TRUE(small);
-    ASSERT_EQ(small->num_glyphs, 3);
-    const FT_UInt kept[] = {0, 2, 4};
-    for (FT_UInt k = 0; k < 3; ++k) {
-      SCOPED_TRACE(kept[k]);
+    ASSERT_EQ(small->num_glyphs, long(c.used.size() + 1));
+    FT_UInt k = 0;
+    for (FT_UInt old : {FT_UInt(0), FT_UInt(c.used.begin()->first), FT_UInt(sized)}) {
+      SCOPED_TRACE(old);
       long advance = 0, sourceAdvance = 0;
-      EXPECT_EQ(small.Outline(k, advance), source.Outline(kept[k], sourceAdvance));
-      EXPECT_EQ(advance, kept[k] == 4 ? 250 : sourceAdvance);
+      EXPECT_EQ(small.Outline(k++, advance), source.Outline(old, sourceAdvance));
+      EXPECT_EQ(advance, old == sized ? 250 : sourceAdvance);
     }
     const std::string file =
         folder.Write(std::string(c.name) + ".otf", std::string(subset.begin(), subset.end()));
@@ -457,7 +466,7 @@ TEST(TrueTypeFontProgram, ACff2ProgramIsEmbeddedAsTheCffOfTheInstanceItDraws) {
 // Damaged CFF2 programs give a font that draws or one that is not valid, never a crash or a
 // program that cannot be written.
 TEST(TrueTypeFontProgram, DamagedCff2ProgramsDrawOrFailQuietly) {
-  const Bytes bytes = ReadFileBytes(Cff2Fixture());
+  const Bytes bytes = ReadFileBytes(Cff2Fixture("cff2_var.otf"));
   const SfntTables t = Tables(bytes);
   ASSERT_TRUE(t.count("CFF2"));
   const std::vector<uint8_t>& table = t.at("CFF2");
