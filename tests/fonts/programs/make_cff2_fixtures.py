@@ -9,6 +9,8 @@ cff2_var.otf  a wght axis (300 to 900, default 400) over two masters; glyphs .no
               and local and global subroutines shared by several glyphs
 cff2_hints.otf a static CFF2 font whose glyph H has nine stems (two mask bytes), one of them
               given only before the first hintmask, and a second hintmask in a subroutine
+cff2_fds.otf  a static CFF2 font of two Font DICTs (H in the second), each with a local
+              subroutine of its own that H and I call by the same number
 """
 import os
 import sys
@@ -17,7 +19,7 @@ from fontTools.designspaceLib import AxisDescriptor, DesignSpaceDocument, Source
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools import varLib
-from fontTools.cffLib import SubrsIndex
+from fontTools.cffLib import FDSelect, SubrsIndex
 from fontTools.misc.psCharStrings import T2CharString
 
 NAMES = [".notdef", "A", "B", "C", "D"]
@@ -117,6 +119,37 @@ def hinted(path):
     fb.save(path)
 
 
+def two_font_dicts(path):
+    names = [".notdef", "H", "I"]
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder(names)
+    fb.setupCharacterMap({ord("H"): "H", ord("I"): "I"})
+    programs = {
+        ".notdef": [50, 0, "rmoveto", 400, 700, -400, "hlineto"],
+        "H": [40, 0, "rmoveto", 80, 700, -80, "hlineto", -107, "callsubr"],
+        "I": [100, 0, "rmoveto", 90, 700, -90, "hlineto", -107, "callsubr"],
+    }
+    fb.setupCFF2({n: T2CharString(program=p) for n, p in programs.items()}, fdArrayList=[{}, {}])
+    cff = fb.font["CFF2"].cff
+    top = cff.topDictIndex[0]
+    for i, fd in enumerate(top.FDArray):
+        fd.Private.Subrs = SubrsIndex()
+        fd.Private.Subrs.append(T2CharString(program=[300 + 100 * i, -700, "rmoveto", 80, 700, -80, "hlineto"]))
+    select = FDSelect()
+    select.format = 3
+    select.gidArray = [0, 1, 0]
+    top.FDSelect = select
+    for glyph, name in enumerate(names):
+        top.CharStrings[name].private = top.FDArray[select.gidArray[glyph]].Private
+        top.CharStrings[name].globalSubrs = cff.GlobalSubrs
+    fb.setupHorizontalMetrics({n: (600 + 10 * i, 40) for i, n in enumerate(names)})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "CFF Two Font DICTs", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    fb.save(path)
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     regular, bold = os.path.join(out, "m-regular.otf"), os.path.join(out, "m-bold.otf")
@@ -136,6 +169,7 @@ def main(out):
     os.remove(regular)
     os.remove(bold)
     hinted(os.path.join(out, "cff2_hints.otf"))
+    two_font_dicts(os.path.join(out, "cff2_fds.otf"))
 
 
 if __name__ == "__main__":

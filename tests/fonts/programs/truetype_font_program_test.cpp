@@ -381,7 +381,8 @@ TEST(TrueTypeFontProgram, AnOpenTypeCffProgramIsSubsetToTheGlyphsItDraws) {
 
 // CFF2 fonts (make_cff2_fixtures.py): cff2_var.otf with blends, local and global subroutines,
 // advances varied by HVAR and a wght axis from 300 to 900 with its default at 400; cff2_hints.otf
-// with hint masks of two bytes, one in a subroutine.
+// with hint masks of two bytes, one in a subroutine; cff2_fds.otf with two Font DICTs, each with
+// its own local subroutines.
 std::string Cff2Fixture(const char* name) {
   static Testing::CTempFolder folder("tq-cff2-fixture");
   static const bool made = [] {
@@ -407,7 +408,8 @@ TEST(TrueTypeFontProgram, ACff2ProgramIsEmbeddedAsTheCffOfTheInstanceItDraws) {
   } cases[] = {{"default", "cff2_var.otf", 0, 400, 5, {{2, 0}, {4, 0}}},
                {"bold", "cff2_var.otf", 900 / 50, 900, 5, {{2, 0}, {4, 0}}},
                {"light", "cff2_var.otf", 300 / 50, 300, 5, {{2, 0}, {4, 0}}},
-               {"hints", "cff2_hints.otf", 0, 0, 3, {{1, 0}, {2, 0}}}};
+               {"hints", "cff2_hints.otf", 0, 0, 3, {{1, 0}, {2, 0}}},
+               {"fontdicts", "cff2_fds.otf", 0, 0, 3, {{1, 0}, {2, 0}}}};
   Testing::CTempFolder folder("tq-cff2-embed");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
