@@ -428,6 +428,52 @@ tq_vector<uint8_t> SubsetCFF(const uint8_t* data, uint32_t length, tq_vector<uin
     fdSelect.push_back(static_cast<uint8_t>(newFd[fd]));
   }
 
+  // The strings the subset still names: its glyph names and the SIDs of the Top DICT and the
+  // kept Font DICTs, renumbered in their old order.
+  tq_map<uint32_t, uint32_t> newSid;
+  auto isSidEntry = [](uint32_t op) {
+    return op <= 4 || op == 1200 || op == 1221 || op == 1222 || op == kROS || op == 1238;
+  };
+  tq_vector<tq_vector<DictEntry>*> sidDicts = {&top};
+  for (uint32_t fd : usedFds) {
+    if (cidKeyed) sidDicts.push_back(&fontDicts[fd]);
+  }
+  for (const auto* dict : sidDicts) {
+    for (const DictEntry& entry : *dict) {
+      if (!isSidEntry(entry.op)) continue;
+      for (size_t v = 0; v < entry.values.size() && (entry.op != kROS || v < 2); ++v) {
+        if (entry.values[v] >= 391) newSid.emplace(static_cast<uint32_t>(entry.values[v]), 0);
+      }
+    }
+  }
+  if (!cidKeyed) {
+    for (uint16_t glyph : kept) {
+      if (ids[glyph] >= 391) newSid.emplace(ids[glyph], 0);
+    }
+  }
+  tq_vector<tq_vector<uint8_t>> keptStrings;
+  for (auto& [sid, renumbered] : newSid) {
+    renumbered = static_cast<uint32_t>(391 + keptStrings.size());
+    keptStrings.emplace_back();
+    if (strings.Element(data, length, sid - 391, start, size))
+      keptStrings.back().assign(data + start, data + start + size);
+  }
+  auto sidOf = [&](uint32_t sid) {
+    const auto found = newSid.find(sid);
+    return found == newSid.end() ? sid : found->second;
+  };
+  for (auto* dict : sidDicts) {
+    for (DictEntry& entry : *dict) {
+      if (!isSidEntry(entry.op) || entry.hasReal) continue;
+      entry.operands.clear();
+      for (size_t v = 0; v < entry.values.size(); ++v) {
+        const bool sid = entry.op != kROS || v < 2;
+        PutFixedInteger(entry.operands, static_cast<uint32_t>(sid ? sidOf(DictOffset(entry.values[v]))
+                                                                  : DictOffset(entry.values[v])));
+      }
+    }
+  }
+
   // Layout: header, Name INDEX, Top DICT INDEX, String INDEX, an empty Global Subr INDEX,
   // charset, FDSelect, CharStrings, FDArray, then the Private DICTs. Every offset is written in
   // five bytes, so the sizes are known before the offsets.
@@ -463,7 +509,7 @@ tq_vector<uint8_t> SubsetCFF(const uint8_t* data, uint32_t length, tq_vector<uin
   }
   const uint32_t headerSize = 4;
   const uint32_t namesSize = static_cast<uint32_t>(names.end - data[2]);
-  const uint32_t stringsSize = static_cast<uint32_t>(strings.end - tops.end);
+  const uint32_t stringsSize = IndexSize(keptStrings);
   const uint32_t topIndexSize = IndexSize({tq_vector<uint8_t>(topSize)});
   const uint32_t charsetAt = headerSize + namesSize + topIndexSize + stringsSize + 2;
   const uint32_t charsetSize = 1 + 2 * static_cast<uint32_t>(kept.size() - 1);
@@ -489,13 +535,13 @@ tq_vector<uint8_t> SubsetCFF(const uint8_t* data, uint32_t length, tq_vector<uin
   out.insert(out.end(), data + data[2], data + names.end);
   PutIndex(out, {makeTop(charsetAt, charStringsAt, fdArrayAt, fdSelectAt,
                          static_cast<uint32_t>(privateDicts[0].size()), privateAt[0])});
-  out.insert(out.end(), data + tops.end, data + strings.end);
+  PutIndex(out, keptStrings);
   PutIndex(out, {});
   out.push_back(0);
   for (size_t k = 1; k < kept.size(); ++k) {
     // A CID-keyed subset's glyphs are their own CIDs: readers that take a CIDToGIDMap's glyph
     // for a CID of the program and those that take it for a glyph find the same one.
-    const uint32_t id = cidKeyed ? static_cast<uint32_t>(k) : ids[kept[k]];
+    const uint32_t id = cidKeyed ? static_cast<uint32_t>(k) : sidOf(ids[kept[k]]);
     out.push_back(static_cast<uint8_t>(id >> 8));
     out.push_back(static_cast<uint8_t>(id));
   }

@@ -562,6 +562,24 @@ TEST(CffSubset, KeptGlyphsDrawAsInTheProgramTheyComeFromEvenWhenItIsDamaged) {
     if (p == 0) {
       ASSERT_FALSE(subset.empty());
       EXPECT_LT(subset.size(), program.size() / 5);
+      // The subset's strings name its glyphs and font as the source's do.
+      ISmartPtr<IFontFile> source = OpenCff(bytes);
+      ISmartPtr<IFontFile> written = OpenCff(std::string(subset.begin(), subset.end()));
+      WString family, writtenFamily;
+      source->GetFamilyName(family);
+      written->GetFamilyName(writtenFamily);
+      EXPECT_FALSE(family.empty());
+      EXPECT_EQ(writtenFamily, family);
+      tq_set<AString> names, writtenNames;
+      source->GetGlyphNames(names);
+      written->GetGlyphNames(writtenNames);
+      EXPECT_EQ(writtenNames.size(), kept.size());
+      for (const AString& name : names) {
+        const auto at =
+            std::find(kept.begin(), kept.end(), source->GlyphIdFromName(0, name.c_str(), nullptr));
+        if (at != kept.end())
+          EXPECT_EQ(written->GlyphIdFromName(0, name.c_str(), nullptr), at - kept.begin()) << name;
+      }
     }
     if (subset.empty()) continue;
     ++subsets;
