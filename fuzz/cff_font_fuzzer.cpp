@@ -27,14 +27,14 @@ class CDiscardingBuilder final : public CRefCounter<IGlyphBuilder> {
 
 uint32_t U32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 
-// The 'CFF ' table of an sfnt file, or the whole input.
+// The 'CFF ' or 'CFF2' table of an sfnt file, or the whole input.
 void FindProgram(const uint8_t* data, size_t size, uint64_t& offset, uint32_t& length) {
   offset = 0, length = 0;
   if (size < 12 || U32(data) != 0x4F54544F) return;  // "OTTO"
   const uint32_t tables = (data[4] << 8) | data[5];
   for (uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
     const uint8_t* record = data + 12 + 16 * i;
-    if (U32(record) == 0x43464620) {  // "CFF "
+    if (U32(record) == 0x43464620 || U32(record) == 0x43464632) {  // "CFF ", "CFF2"
       offset = U32(record + 8);
       length = U32(record + 12);
       return;
@@ -72,5 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t g = 0; g < count && g < 4; ++g) kept.push_back(static_cast<uint16_t>(g));
   if (!kept.empty() && offset + length <= size)
     SubsetCFF(data + offset, length ? length : static_cast<uint32_t>(size - offset), kept);
+  if (offset + length <= size)
+    InstanceCFF2(data + offset, length ? length : static_cast<uint32_t>(size - offset), {}, "F");
   return 0;
 }

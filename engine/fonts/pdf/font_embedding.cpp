@@ -14,14 +14,15 @@
 #include "engine/fonts/pdf/font_embedder.h"
 #include "engine/fonts/pdf/simple_encoding.h"
 #include "engine/fonts/programs/cff_font.h"
+#include "engine/fonts/programs/cff_subset.h"
 #include "engine/fonts/programs/font_bytes.h"
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/fonts/programs/ttf_subset.h"
 #include "engine/fonts/programs/ttf_table_set.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/foundation/text/glyph_name_tables.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/glyph_name_tables.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object.h"
@@ -443,10 +444,21 @@ bool CFont::Embed(FontGlyphMap* usedGlyphs, const FontWidthMap* widths, bool sub
                                SfntGlyphCount(ReadAll(data.Get())) < program->GetGlyphCount();
         if (format == FontFormatTrueType) FillSubsetGlyphIds(program.Get(), *usedGlyphs);
         if (cffSubset) {
-          // Glyph 0 and the used glyphs, in the order of their old ids, as the subset numbers them.
-          uint16_t next = 1;
-          for (auto& [glyph, id] : *usedGlyphs)
-            id = glyph == 0 ? 0 : glyph < program->GetGlyphCount() ? next++ : 0;
+          // Glyph 0, the used glyphs and the glyphs their accented characters are made of, in the
+          // order of their old ids, as the subset numbers them.
+          tq_vector<uint16_t> kept = {0};
+          for (const auto& used : *usedGlyphs) {
+            if (used.first != 0 && used.first < program->GetGlyphCount()) kept.push_back(used.first);
+          }
+          auto* sfnt = dynamic_cast<CTrueTypeFont*>(program.Get());
+          IStream* cff = sfnt && sfnt->GetCFFProgram() ? sfnt->GetCFFProgram()->GetStream() : nullptr;
+          uint64_t cffLength = 0;
+          const uint8_t* cffData = cff ? cff->GetBuffer(cffLength, 0) : nullptr;
+          if (cffData && cffLength <= UINT32_MAX) SubsetCFF(cffData, static_cast<uint32_t>(cffLength), kept);
+          for (auto& [glyph, id] : *usedGlyphs) {
+            const auto found = std::lower_bound(kept.begin(), kept.end(), glyph);
+            id = found != kept.end() && *found == glyph ? static_cast<uint16_t>(found - kept.begin()) : 0;
+          }
         }
         // The CIDs of a CID-keyed subset are its new glyph ids: the document's CIDs reach them
         // through a CIDToGIDMap.

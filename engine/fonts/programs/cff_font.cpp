@@ -87,20 +87,21 @@ void MultiplyMatrix(const double (&first)[6], const double (&then)[6], double (&
 
 }  // namespace
 
-CFFIndex CFFIndex::Read(const uint8_t* data, uint32_t length, uint64_t pos) {
+CFFIndex CFFIndex::Read(const uint8_t* data, uint32_t length, uint64_t pos, bool wideCount) {
   CFFIndex index;
-  if (!data || pos + 2 >= length) return index;
-  index.count = ReadU16(data + pos);
+  const uint32_t countSize = wideCount ? 4 : 2;
+  if (!data || pos + countSize > length) return index;
+  index.count = ReadOffset(data + pos, countSize);
   if (index.count == 0) {
-    index.end = pos + 2;
+    index.end = pos + countSize;
     index.valid = true;
     return index;
   }
-  index.offSize = pos + 2 < length ? data[pos + 2] : 0;
+  index.offSize = pos + countSize < length ? data[pos + countSize] : 0;
   if (index.offSize < 1 || index.offSize > 4) return index;
-  const uint64_t offsetsEnd = pos + 3 + uint64_t(index.count + 1) * index.offSize;
+  const uint64_t offsetsEnd = pos + countSize + 1 + (uint64_t{index.count} + 1) * index.offSize;
   if (offsetsEnd > length) return index;
-  index.offsets = static_cast<uint32_t>(pos + 3);
+  index.offsets = static_cast<uint32_t>(pos + countSize + 1);
   index.base = offsetsEnd - 1;
   index.end = index.base + ReadOffset(data + index.offsets + index.count * index.offSize, index.offSize);
   index.valid = true;

@@ -24,8 +24,9 @@ struct CFFIndex {
   uint64_t end = 0;      // position after the INDEX
   bool valid = false;
 
-  // Reads the INDEX at `pos`; valid stays false when its header or offsets pass the end.
-  static CFFIndex Read(const uint8_t* data, uint32_t length, uint64_t pos);
+  // Reads the INDEX at `pos`; valid stays false when its header or offsets pass the end. CFF2
+  // programs count their elements in four bytes (`wideCount`), CFF ones in two.
+  static CFFIndex Read(const uint8_t* data, uint32_t length, uint64_t pos, bool wideCount = false);
   // The byte range of element i, cut at the end of the data; false when it cannot be read.
   bool Element(const uint8_t* data, uint32_t length, uint32_t i, uint32_t& start, uint32_t& size) const;
 };

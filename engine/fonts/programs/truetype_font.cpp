@@ -1,7 +1,9 @@
 #include "engine/fonts/programs/truetype_font.h"
 
 #include <cstring>
+#include <string>
 
+#include "engine/fonts/programs/cff_subset.h"
 #include "engine/fonts/programs/font_factory_readers.h"
 #include "engine/foundation/streams/memory_stream.h"
 
@@ -212,8 +214,10 @@ void CTrueTypeFont::ReadTables() {
       m_outlinesUnreadable = true;
     }
   } else if (m_glyf.Empty() && m_tables.FindTable(FontTag('C', 'F', 'F', '2'))) {
-    // Outlines in a CFF2 table cannot be drawn here; callers fall back to another font.
-    m_outlinesUnreadable = true;
+    m_cff2 = true;
+    InstanceCFF2Outlines();
+    // Outlines that cannot be read draw nothing; callers fall back to another font.
+    if (!m_cff) m_outlinesUnreadable = true;
   }
 
   m_gsub = Table(FontTag('G', 'S', 'U', 'B'));
@@ -317,6 +321,46 @@ void CTrueTypeFont::GetPostScriptName(WString& name) {
 void CTrueTypeFont::GetFullName(WString& name) {
   if (m_nameOverride.empty()) name = ReadName(4);
   if (name.empty() || !m_nameOverride.empty()) GetPostScriptName(name);
+}
+
+void CTrueTypeFont::InstanceCFF2Outlines() {
+  const TTFTable* table = m_tables.FindTable(FontTag('C', 'F', 'F', '2'));
+  if (!table) return;
+  // The name table is read after the outlines.
+  const WString name = NameFromTable(Table(FontTag('n', 'a', 'm', 'e')), 6);
+  AString ascii;
+  for (char16_t c : name) {
+    if (c > 32 && c < 127) ascii.push_back(static_cast<char>(c));
+  }
+  // The post names name the glyphs of the CFF program, uniquely, as simple fonts reach them by
+  // name; a glyph without one gets a name of its number.
+  if (m_post.Empty()) m_post = Table(FontTag('p', 'o', 's', 't'));
+  std::call_once(m_postNamesOnce, [this] { BuildPostNames(); });
+  tq_vector<AString> names(m_numGlyphs);
+  tq_set<AString> taken;
+  for (const PostName& entry : m_postNames) {
+    AString text(entry.text, entry.length);
+    if (entry.glyph < names.size() && names[entry.glyph].empty() && !taken.count(text)) {
+      taken.insert(text);
+      names[entry.glyph] = std::move(text);
+    }
+  }
+  for (uint32_t glyph = 0; glyph < names.size(); ++glyph) {
+    if (!names[glyph].empty()) continue;
+    AString text = glyph == 0 ? AString(".notdef") : "glyph" + AString(std::to_string(glyph).c_str());
+    while (taken.count(text)) text += "_";
+    taken.insert(text);
+    names[glyph] = std::move(text);
+  }
+  tq_vector<uint8_t> instance = InstanceCFF2(table->GetData(), table->GetLength(), m_coords, ascii, &names);
+  if (instance.empty()) return;
+  ISmartPtr<CMemoryStream> copy = CMemoryStream::Create();
+  copy->Write(instance.data(), static_cast<uint32_t>(instance.size()));
+  ISmartPtr<IFontFile> program =
+      OpenCFFFont(copy.Get(), 0, 0, m_nameOverride.empty() ? nullptr : m_nameOverride.c_str());
+  if (!program || !program->IsValid()) return;
+  m_cff = std::move(program);
+  m_cff2Instance = std::move(instance);
 }
 
 double CTrueTypeFont::GetAdvanceWidth(uint32_t glyph) {

@@ -89,6 +89,8 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   void SelectVariation(uint16_t style);
   // The normalized coordinates (F2Dot14) of the selected instance, one per fvar axis.
   const tq_vector<int16_t>& GetVariationCoordinates() const { return m_coords; }
+  // The share of a variation region (start, peak, end on one axis) at a normalized coordinate.
+  static double RegionScalar(double start, double peak, double end, double coordinate);
   // A point of a glyph whose outline is varied.
   struct VariedPoint {
     int32_t x, y;
@@ -176,7 +178,6 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   void ReadTables();
   void ReadVariationAxes();
   int32_t Normalize(const VariationAxis& axis, uint32_t user) const;
-  double RegionScalar(double start, double peak, double end, double coordinate) const;
   // Moves the points (the last four phantom points) by the glyph's gvar deltas; contour ends
   // (simple glyphs only) let untouched points follow their touched neighbours.
   void ApplyGlyphDeltas(uint32_t glyph, tq_vector<VariedPoint>& points, FontBytes ends,
@@ -256,6 +257,10 @@ class CTrueTypeFont final : public CFontFile, public IMathFont {
   std::once_flag m_verticalBuilt;
   tq_vector<std::pair<uint16_t, uint16_t>> m_verticalForms;
   ISmartPtr<IFontFile> m_cff;
+  // CFF2 outlines are drawn and embedded as a CFF program at the selected instance.
+  void InstanceCFF2Outlines();
+  bool m_cff2 = false;
+  tq_vector<uint8_t> m_cff2Instance;
 
   tq_vector<VariationAxis> m_axes;
   tq_map<uint32_t, uint32_t> m_axisIndex;

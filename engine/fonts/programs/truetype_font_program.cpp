@@ -164,10 +164,15 @@ void CTrueTypeFont::WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyph
   TTFTableSet set;
   uint32_t face = m_faceIndex;
   ReadFontTables(set, m_data, m_length, face, false, m_hasKey ? m_key : nullptr, &wanted, nullptr, 1);
+  // CFF2 outlines are written as the CFF program of the instance drawn: readers of embedded
+  // OpenType programs take CFF outlines only.
+  if (m_cff2 && m_cff)
+    set.AddTable(FontTag('C', 'F', 'F', ' '), static_cast<uint32_t>(m_cff2Instance.size()),
+                 m_cff2Instance.data(), false);
 
   FontGlyphMap glyphMap;
   bool cffSubset = false;
-  if (usedGlyphs && m_cff && !HasVariationInstance()) {
+  if (usedGlyphs && m_cff && (!HasVariationInstance() || m_cff2)) {
     tq_vector<std::pair<uint16_t, uint16_t>> codes;
     GetCodeGlyphs(codes);
     cffSubset = SubsetCFFTables(set, *usedGlyphs, m_numGlyphs, codes, glyphMap);
@@ -186,6 +191,19 @@ void CTrueTypeFont::WriteFontProgram(ISmartPtr<IStream>& holder, const FontGlyph
     }
     glyphMap = *usedGlyphs;
     SubsetTrueTypeTables(set, codeToGlyph, glyphMap);
+  }
+  // The CFF outlines of a CFF2 instance take the instance's advances, where the width map gives
+  // none.
+  FontWidthMap instanceWidths;
+  if (m_cff2 && m_cff && HasVariationInstance()) {
+    for (uint32_t g = 0; g < m_numGlyphs; ++g) {
+      if (g == 0 || !usedGlyphs || usedGlyphs->count(static_cast<uint16_t>(g)))
+        instanceWidths.emplace(static_cast<uint16_t>(g), GetAdvanceWidth(g));
+    }
+    if (widths) {
+      for (const auto& [glyph, width] : *widths) instanceWidths[glyph] = width;
+    }
+    widths = &instanceWidths;
   }
   // A program that is not subset keeps its glyph ids, whatever the used-glyph map holds.
   if (widths) SetAdvances(set, *widths, subset || cffSubset ? &glyphMap : nullptr);

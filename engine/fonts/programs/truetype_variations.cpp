@@ -226,11 +226,13 @@ void CTrueTypeFont::SelectVariation(uint16_t style) {
   if (hasWidth) coords[wdth->second] = static_cast<int16_t>(Normalize(m_axes[wdth->second], m_widthClass));
   if (hasItalic)
     coords[ital->second] = static_cast<int16_t>(Normalize(m_axes[ital->second], m_italic ? 1 : 0));
-  if (std::any_of(coords.begin(), coords.end(), [](int16_t c) { return c != 0; }))
+  if (std::any_of(coords.begin(), coords.end(), [](int16_t c) { return c != 0; })) {
     m_coords = std::move(coords);
+    if (m_cff2) InstanceCFF2Outlines();
+  }
 }
 
-double CTrueTypeFont::RegionScalar(double start, double peak, double end, double coordinate) const {
+double CTrueTypeFont::RegionScalar(double start, double peak, double end, double coordinate) {
   if (start > peak || peak > end || (start < 0 && end > 0) || peak == 0) return 1;
   if (coordinate < start || coordinate > end) return 0;
   if (coordinate == peak) return 1;

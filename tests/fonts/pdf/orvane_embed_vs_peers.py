@@ -372,7 +372,7 @@ def check_embed_failure(orvane, workdir):
     check(rows.get("Courier", {}).get("emb") == "yes", "the other font is embedded")
 
 
-def check_cff_subset(output, source_path, text, workdir):
+def check_cff_subset(output, source_path, text, workdir, label):
     """The OpenType program of the CFF line: ots-sanitize and fontTools read it, each glyph draws
     in fontTools as the source glyph of the same CID does, and it is within twice the size of
     pyftsubset's subset of the same characters."""
@@ -381,19 +381,19 @@ def check_cff_subset(output, source_path, text, workdir):
     objs = objects(output)
     programs = [base64.b64decode(v["stream"]["data"]) for v in objs.values()
                 if isinstance(v.get("stream"), dict) and v["stream"]["dict"].get("/Subtype") == "/OpenType"]
-    check(len(programs) == 1, "write-text cff: one OpenType program")
+    check(len(programs) == 1, "write-text %s: one OpenType program" % label)
     if len(programs) != 1:
         return
-    path = os.path.join(workdir, "cff_subset.otf")
+    path = os.path.join(workdir, "%s_subset.otf" % label)
     open(path, "wb").write(programs[0])
-    sanitized = run(["ots-sanitize", path, os.path.join(workdir, "cff_subset_ots.otf")])
-    check(sanitized.returncode == 0, "write-text cff: ots-sanitize: %s" % sanitized.stdout.decode(errors="replace"))
-    reference = os.path.join(workdir, "cff_pyftsubset.otf")
+    sanitized = run(["ots-sanitize", path, os.path.join(workdir, "%s_subset_ots.otf" % label)])
+    check(sanitized.returncode == 0, "write-text " + label + ": ots-sanitize: %s" % sanitized.stdout.decode(errors="replace"))
+    reference = os.path.join(workdir, "%s_pyftsubset.otf" % label)
     made = run(["pyftsubset", source_path, "--font-number=0", "--text=" + text, "--output-file=" + reference])
     check(made.returncode == 0, "pyftsubset runs")
     if made.returncode == 0:
         check(len(programs[0]) <= 2 * os.path.getsize(reference),
-              "write-text cff: %d bytes, pyftsubset %d" % (len(programs[0]), os.path.getsize(reference)))
+              "write-text %s: %d bytes, pyftsubset %d" % (label, len(programs[0]), os.path.getsize(reference)))
     subset = TTFont(path)
     whole = TTFont(source_path, fontNumber=0)
     # A CID-keyed subset numbers its CIDs as its glyphs; the CIDToGIDMap leads the text's CIDs
@@ -402,17 +402,22 @@ def check_cff_subset(output, source_path, text, workdir):
     glyphs, source_glyphs = subset.getGlyphSet(), whole.getGlyphSet()
     for character in set(text):
         name, source_name = cmap.get(ord(character)), source_cmap.get(ord(character))
-        check(name is not None, "write-text cff: the subset maps %r" % character)
+        check(name is not None, "write-text %s: the subset maps %r" % (label, character))
         if name is None:
             continue
         ours, theirs = RecordingPen(), RecordingPen()
         glyphs[name].draw(ours)
         source_glyphs[source_name].draw(theirs)
         check(ours.value == theirs.value and glyphs[name].width == source_glyphs[source_name].width,
-              "write-text cff: %r draws as in the source" % character)
+              "write-text %s: %r draws as in the source" % (label, character))
 
 
 def check_write_text(orvane, workdir):
+    # A variable font with CFF2 outlines, made by fontTools: embedded as CFF at its default instance.
+    made = run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs",
+                                             "make_cff2_fixtures.py"), workdir])
+    check(made.returncode == 0, "make_cff2_fixtures.py: %s" % made.stderr.decode(errors="replace"))
+    cff2 = os.path.join(workdir, "cff2_var.otf")
     blank = os.path.join(workdir, "blank.pdf")
     pdf = Pdf()
     pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
@@ -424,6 +429,8 @@ def check_write_text(orvane, workdir):
         ("cjk", DROID, "中文字体 測試", [], "CID TrueType", "Identity-H", "yes", True),
         ("simple", DEJAVU, "Caf\u00e9 au lait", ["--simple"], "TrueType", "WinAnsi", None, True),
         ("cff", NOTO_CJK, "日本語のテキスト", [], "CID Type 0C (OT)", "Identity-H", "yes", True),
+        ("cff2", cff2, "ACD", [], "CID Type 0C (OT)", "Identity-H", "yes", True),
+        ("cff2-simple", cff2, "ACD", ["--simple"], "Type 1C (OT)", "WinAnsi", None, True),
     )
     for label, font, text, extra, kind, encoding, unicode, subset in cases:
         output = os.path.join(workdir, "text_%s.pdf" % label)
@@ -449,8 +456,8 @@ def check_write_text(orvane, workdir):
             maps = [value["value"]["/CIDToGIDMap"] for value in objs.values()
                     if isinstance(value.get("value"), dict) and "/CIDToGIDMap" in value["value"]]
             check(len(maps) == 1 and len(stream_data(objs, maps[0])) == 131072, "CIDToGIDMap holds 131,072 bytes")
-        if label == "cff":
-            check_cff_subset(output, font, text, workdir)
+        if label.startswith("cff"):
+            check_cff_subset(output, font, text, workdir, label)
         for tool in ("mutool", "pdftoppm"):
             image = draw(tool, output, os.path.join(workdir, "text_%s_%s" % (label, tool)))
             check(image is not None and min(image) < 128, "write-text %s: %s draws the text" % (label, tool))

@@ -101,6 +101,25 @@ TEST_F(FontBuilderFixtures, FontMatrix0002DoublesTheOutlines) {
   EXPECT_EQ(CompareWithFreeType(font.Get(), bytes, "matrix_0002.cff"), 0);
 }
 
+// A subset of an accented character made by endchar's accent arguments keeps its base and
+// accent glyphs, renumbered with the rest, and draws as the source does.
+TEST_F(FontBuilderFixtures, ASubsetKeepsTheBaseAndAccentOfAnAccentedCharacter) {
+  const std::string bytes = Bytes("seac.cff");
+  ISmartPtr<IFontFile> source = OpenCff(bytes);
+  ASSERT_TRUE(source && source->IsValid());
+  tq_vector<uint16_t> kept = {0, 3};
+  const tq_vector<uint8_t> subset =
+      SubsetCFF(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), kept);
+  ASSERT_FALSE(subset.empty());
+  EXPECT_EQ(kept, (tq_vector<uint16_t>{0, 1, 2, 3}));
+  ISmartPtr<IFontFile> written = OpenCff(std::string(subset.begin(), subset.end()));
+  ASSERT_TRUE(written && written->GetGlyphCount() == 4);
+  const Outline accented = GlyphOutline(source.Get(), 3);
+  EXPECT_EQ(accented.size(), GlyphOutline(source.Get(), 1).size() + GlyphOutline(source.Get(), 2).size());
+  for (uint32_t g = 1; g < 4; ++g)
+    EXPECT_EQ(OutlineDistance(GlyphOutline(written.Get(), g), GlyphOutline(source.Get(), g)), 0) << g;
+}
+
 TEST_F(FontBuilderFixtures, PredefinedCharsetNamesTheFirst229Of300Glyphs) {
   // FreeType refuses a predefined charset shorter than the font; the reader names what it can.
   ISmartPtr<IFontFile> font = OpenCff(Bytes("isoadobe_300.cff"));
@@ -520,7 +539,7 @@ std::string CffTableOf(const std::string& file) {
 TEST(CffSubset, KeptGlyphsDrawAsInTheProgramTheyComeFromEvenWhenItIsDamaged) {
   const std::string program = CffTableOf(ReadFileBytes("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"));
   ASSERT_FALSE(program.empty());
-  const tq_vector<uint16_t> kept = {0, 36, 37, 68, 200};
+  tq_vector<uint16_t> kept = {0, 36, 37, 68, 200};
   auto outline = [](IFontFile* font, uint32_t glyph) {
     COutlineRecorder recorder(1000);
     const bool built = font->BuildGlyph(glyph, &recorder, 0);
@@ -543,6 +562,24 @@ TEST(CffSubset, KeptGlyphsDrawAsInTheProgramTheyComeFromEvenWhenItIsDamaged) {
     if (p == 0) {
       ASSERT_FALSE(subset.empty());
       EXPECT_LT(subset.size(), program.size() / 5);
+      // The subset's strings name its glyphs and font as the source's do.
+      ISmartPtr<IFontFile> source = OpenCff(bytes);
+      ISmartPtr<IFontFile> written = OpenCff(std::string(subset.begin(), subset.end()));
+      WString family, writtenFamily;
+      source->GetFamilyName(family);
+      written->GetFamilyName(writtenFamily);
+      EXPECT_FALSE(family.empty());
+      EXPECT_EQ(writtenFamily, family);
+      tq_set<AString> names, writtenNames;
+      source->GetGlyphNames(names);
+      written->GetGlyphNames(writtenNames);
+      EXPECT_EQ(writtenNames.size(), kept.size());
+      for (const AString& name : names) {
+        const auto at =
+            std::find(kept.begin(), kept.end(), source->GlyphIdFromName(0, name.c_str(), nullptr));
+        if (at != kept.end())
+          EXPECT_EQ(written->GlyphIdFromName(0, name.c_str(), nullptr), at - kept.begin()) << name;
+      }
     }
     if (subset.empty()) continue;
     ++subsets;

@@ -7,12 +7,15 @@ matrix_0002.cff   four square glyphs, FontMatrix [0.002 0 0 0.002 0 0]
 isoadobe_300.cff  300 glyphs named in ISOAdobe order; the Top DICT's charset is patched to
                   offset 0 (the predefined ISOAdobe charset), which fontTools never writes for
                   more than 229 glyphs
+seac.cff          .notdef, A, acute, Aacute drawn as A with acute by endchar's accent
+                  arguments, B
 """
 import os
 import sys
 
 from fontTools.cffLib import cffISOAdobeStrings
 from fontTools.fontBuilder import FontBuilder
+from fontTools.misc.psCharStrings import T2CharString
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 
 
@@ -26,10 +29,11 @@ def square_charstring(width, x, size):
     return pen.getCharString()
 
 
-def build_cff(names, font_matrix=None):
+def build_cff(names, font_matrix=None, special=None):
     fb = FontBuilder(1000, isTTF=False)
     fb.setupGlyphOrder(names)
     charstrings = {name: square_charstring(500 + i, 10 * (i % 50), 100 + i % 7) for i, name in enumerate(names)}
+    charstrings.update(special or {})
     fb.setupCFF("Fixture", {"FullName": "Fixture", "FamilyName": "Fixture Family"}, charstrings, {})
     top = fb.font["CFF "].cff.topDictIndex[0]
     if font_matrix:
@@ -89,6 +93,10 @@ def main():
     names = list(cffISOAdobeStrings) + ["extra%03d" % i for i in range(300 - len(cffISOAdobeStrings))]
     with open(os.path.join(out, "isoadobe_300.cff"), "wb") as f:
         f.write(patch_charset_to_isoadobe(build_cff(names)))
+    # The accent sits 100 units right and 150 up: 65 is A and 194 acute in the standard encoding.
+    aacute = T2CharString(program=[600, 100, 150, 65, 194, "endchar"])
+    with open(os.path.join(out, "seac.cff"), "wb") as f:
+        f.write(build_cff([".notdef", "A", "acute", "Aacute", "B"], special={"Aacute": aacute}))
 
 
 if __name__ == "__main__":

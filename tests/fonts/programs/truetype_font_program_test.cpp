@@ -4,6 +4,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MULTIPLE_MASTERS_H
 #include FT_OUTLINE_H
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 
 #include "engine/fonts/programs/truetype_font.h"
@@ -375,6 +377,124 @@ TEST(TrueTypeFontProgram, AnOpenTypeCffProgramIsSubsetToTheGlyphsItDraws) {
       }
     }
   }
+}
+
+// CFF2 fonts (make_cff2_fixtures.py): cff2_var.otf with blends, local and global subroutines,
+// advances varied by HVAR and a wght axis from 300 to 900 with its default at 400; cff2_hints.otf
+// with hint masks of two bytes, one in a subroutine; cff2_fds.otf with two Font DICTs, each with
+// its own local subroutines.
+std::string Cff2Fixture(const char* name) {
+  static Testing::CTempFolder folder("tq-cff2-fixture");
+  static const bool made = [] {
+    std::string output;
+    EXPECT_EQ(RunScript("make_cff2_fixtures.py", folder.Path(), output), 0) << output;
+    return true;
+  }();
+  (void)made;
+  return folder.File(name);
+}
+
+// CFF2 outlines draw at the default instance or the one selected and are embedded as the CFF
+// outlines of that instance, whole or subset: FreeType draws and measures each written glyph as
+// it draws the source's at the same coordinates, and ots and fontTools take the subset.
+TEST(TrueTypeFontProgram, ACff2ProgramIsEmbeddedAsTheCffOfTheInstanceItDraws) {
+  struct Case {
+    const char* name;
+    const char* file;
+    uint16_t style;  // 0: the default instance
+    long weight;     // 0: not variable
+    FT_UInt glyphs;
+    FontGlyphMap used;
+  } cases[] = {{"default", "cff2_var.otf", 0, 400, 5, {{2, 0}, {4, 0}}},
+               {"bold", "cff2_var.otf", 900 / 50, 900, 5, {{2, 0}, {4, 0}}},
+               {"light", "cff2_var.otf", 300 / 50, 300, 5, {{2, 0}, {4, 0}}},
+               {"hints", "cff2_hints.otf", 0, 0, 3, {{1, 0}, {2, 0}}},
+               {"fontdicts", "cff2_fds.otf", 0, 0, 3, {{1, 0}, {2, 0}}}};
+  Testing::CTempFolder folder("tq-cff2-embed");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = ReadFileBytes(Cff2Fixture(c.file));
+    ISmartPtr<IFontFile> font = OpenFont(bytes);
+    ASSERT_TRUE(font && font->IsValid());
+    EXPECT_EQ(font->GetFormat(), FontFormatOpenTypeCFF);
+    ASSERT_EQ(font->GetGlyphCount(), c.glyphs);
+    auto* tt = static_cast<CTrueTypeFont*>(font.Get());
+    if (c.style) tt->SelectVariation(c.style);
+    Face source(bytes);
+    ASSERT_TRUE(source);
+    if (c.weight) {
+      FT_Fixed weight = c.weight << 16;
+      ASSERT_EQ(FT_Set_Var_Design_Coordinates(source.operator->(), 1, &weight), 0);
+    }
+
+    const Bytes whole = WriteProgram(font.Get(), nullptr, nullptr);
+    const SfntTables t = Tables(whole);
+    EXPECT_EQ(t.count("CFF ") + t.count("CFF2") + t.count("fvar") + t.count("HVAR"), 1u);
+    Face written(whole);
+    ASSERT_TRUE(written);
+    for (FT_UInt g = 0; g < c.glyphs; ++g) {
+      SCOPED_TRACE(g);
+      long advance = 0, sourceAdvance = 0;
+      const std::vector<long> outline = written.Outline(g, advance);
+      EXPECT_EQ(outline, source.Outline(g, sourceAdvance));
+      EXPECT_GT(outline.size(), 8u);
+      EXPECT_EQ(advance, sourceAdvance);
+      EXPECT_NEAR(font->GetAdvanceWidth(g) * 1000, double(sourceAdvance), 0.5);
+      CRecordingBuilder drawn;
+      EXPECT_TRUE(font->BuildGlyph(g, &drawn, 0));
+      EXPECT_FALSE(drawn.contours.empty());
+    }
+
+    const uint16_t sized = c.used.rbegin()->first;
+    const FontWidthMap widths{{sized, 0.25}};
+    const Bytes subset = WriteProgram(font.Get(), &c.used, &widths);
+    Face small(subset);
+    ASSERT_TRUE(small);
+    ASSERT_EQ(small->num_glyphs, long(c.used.size() + 1));
+    FT_UInt k = 0;
+    for (FT_UInt old : {FT_UInt(0), FT_UInt(c.used.begin()->first), FT_UInt(sized)}) {
+      SCOPED_TRACE(old);
+      long advance = 0, sourceAdvance = 0;
+      EXPECT_EQ(small.Outline(k++, advance), source.Outline(old, sourceAdvance));
+      EXPECT_EQ(advance, old == sized ? 250 : sourceAdvance);
+    }
+    const std::string file =
+        folder.Write(std::string(c.name) + ".otf", std::string(subset.begin(), subset.end()));
+    std::string output;
+    EXPECT_EQ(RunScript("check_written_font.py", "sfnt " + file + " 3 ots", output), 0) << output;
+  }
+}
+
+// Damaged CFF2 programs give a font that draws or one that is not valid, never a crash or a
+// program that cannot be written.
+TEST(TrueTypeFontProgram, DamagedCff2ProgramsDrawOrFailQuietly) {
+  const Bytes bytes = ReadFileBytes(Cff2Fixture("cff2_var.otf"));
+  const SfntTables t = Tables(bytes);
+  ASSERT_TRUE(t.count("CFF2"));
+  const std::vector<uint8_t>& table = t.at("CFF2");
+  const size_t at = std::search(bytes.begin(), bytes.end(), table.begin(), table.end()) - bytes.begin();
+  ASSERT_LT(at, bytes.size());
+  std::mt19937 random(11);
+  int drawing = 0;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    Bytes damaged = bytes;
+    for (int k = 0; k < 1 + round % 5; ++k) damaged[at + random() % table.size()] = uint8_t(random());
+    ISmartPtr<IFontFile> font = OpenFont(damaged);
+    if (!font || !font->IsValid()) continue;
+    ++drawing;
+    static_cast<CTrueTypeFont*>(font.Get())->SelectVariation(round % 2 ? 900 / 50 : 0);
+    for (uint32_t g = 0; g < font->GetGlyphCount(); ++g) {
+      CRecordingBuilder drawn;
+      font->BuildGlyph(g, &drawn, 0);
+      for (const auto& contour : drawn.contours)
+        for (const auto& segment : contour)
+          for (double v : segment.points) ASSERT_TRUE(std::isfinite(v));
+    }
+    const FontGlyphMap used{{1, 0}, {3, 0}};
+    WriteProgram(font.Get(), &used, nullptr);
+  }
+  EXPECT_GT(drawing, 20);
 }
 
 // The fixture's tables with `count` glyphs: glyph 0 a square, the others empty or as `tweak`
