@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/content/figure_hit_test.h"
-#include "engine/content/path.h"
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_content.h"
+#include "engine/content/paths/figure_hit_test.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_content.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/rich_content.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
@@ -24,7 +24,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"

@@ -12,7 +12,7 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
-#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"

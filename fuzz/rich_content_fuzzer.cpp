@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/content/rich_content.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"

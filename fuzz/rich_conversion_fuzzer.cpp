@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/brush.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_vector.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_vector.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"

@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_content_provider.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_content_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resources.h"

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_text.h"
-#include "engine/content/sub_string.h"
-#include "engine/content/text_style.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_text.h"
+#include "engine/content/text/sub_string.h"
+#include "engine/content/text/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/viewer/undo/undo_stack.h"
 

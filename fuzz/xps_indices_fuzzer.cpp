@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/sub_string.h"
-#include "engine/content/text_style.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/sub_string.h"
+#include "engine/content/text/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/xps/xps_font.h"

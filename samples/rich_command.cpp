@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/mark_info.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_group.h"
-#include "engine/content/rich_text.h"
-#include "engine/content/text_style.h"
+#include "engine/content/model/mark_info.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/text/rich_text.h"
+#include "engine/content/text/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/records/color_record.h"

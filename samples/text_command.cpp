@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/content/text_region.h"
+#include "engine/content/text/text_region.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_quad.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/content/path.h"
+#include "engine/content/paths/path.h"
 
 namespace TQ {
 namespace Viewer {

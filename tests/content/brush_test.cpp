@@ -1,13 +1,13 @@
-#include "engine/content/brush.h"
+#include "engine/content/paths/brush.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_composite.h"
-#include "engine/content/rich_content.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_composite.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"

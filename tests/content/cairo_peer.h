@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/content/path.h"
+#include "engine/content/paths/path.h"
 
 struct _cairo;
 struct _cairo_surface;

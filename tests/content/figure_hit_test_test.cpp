@@ -1,19 +1,19 @@
-#include "engine/content/figure_hit_test.h"
+#include "engine/content/paths/figure_hit_test.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/content/path.h"
-#include "engine/content/pen.h"
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_vector.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/paths/pen.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_vector.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/renderers/rich_content_renderer.h"
+#include "engine/graphics/renderers/rich/rich_content_renderer.h"
 #include "engine/os/system_tools.h"
 #include "tests/content/cairo_peer.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_font_stream.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_font_stream.h"
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"

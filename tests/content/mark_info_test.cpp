@@ -1,13 +1,13 @@
-#include "engine/content/mark_info.h"
+#include "engine/content/model/mark_info.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_ext_state.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_ext_state.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom_service.h"

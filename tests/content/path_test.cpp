@@ -1,13 +1,13 @@
-#include "engine/content/path.h"
+#include "engine/content/paths/path.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/geometry/curves.h"
 #include "engine/viewer/figure_shape_kind.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/brush.h"
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_raster.h"
-#include "engine/content/shared_bitmap.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_raster.h"
+#include "engine/content/model/shared_bitmap.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"

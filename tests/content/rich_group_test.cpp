@@ -1,14 +1,14 @@
-#include "engine/content/rich_group.h"
+#include "engine/content/model/rich_group.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/content/mark_info.h"
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_composite.h"
-#include "engine/content/rich_content.h"
+#include "engine/content/model/mark_info.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_composite.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/engine_error.h"

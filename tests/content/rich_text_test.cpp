@@ -1,7 +1,7 @@
 // Rich text objects and their line layout, checked against HarfBuzz's shaper (hb-shape), ICU's
 // bidi and line-break analysis (python3-icu) and fontTools.
 
-#include "engine/content/rich_text.h"
+#include "engine/content/text/rich_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/mark_info.h"
-#include "engine/content/path.h"
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_font_stream.h"
-#include "engine/content/sub_string.h"
-#include "engine/content/text_layout.h"
-#include "engine/content/text_region.h"
-#include "engine/content/text_style.h"
+#include "engine/content/model/mark_info.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_font_stream.h"
+#include "engine/content/text/sub_string.h"
+#include "engine/content/text/text_layout.h"
+#include "engine/content/text/text_region.h"
+#include "engine/content/text/text_style.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/memory.h"

@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/engine_error.h"

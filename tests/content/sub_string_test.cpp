@@ -1,4 +1,4 @@
-#include "engine/content/sub_string.h"
+#include "engine/content/text/sub_string.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_font_stream.h"
-#include "engine/content/text_style.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_font_stream.h"
+#include "engine/content/text/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"

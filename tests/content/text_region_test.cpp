@@ -1,4 +1,4 @@
-#include "engine/content/text_region.h"
+#include "engine/content/text/text_region.h"
 
 #include <gtest/gtest.h>
 

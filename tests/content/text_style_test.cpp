@@ -1,4 +1,4 @@
-#include "engine/content/text_style.h"
+#include "engine/content/text/text_style.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/brush.h"
-#include "engine/content/pen.h"
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_font_stream.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/paths/pen.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_font_stream.h"
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"

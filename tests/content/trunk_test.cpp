@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_composite.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_group.h"
-#include "engine/content/rich_trunk.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_composite.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_trunk.h"
 #include "engine/foundation/errors.h"
 #include "tests/common/engine_error.h"
 

@@ -2,14 +2,14 @@
 
 #include <set>
 
-#include "engine/content/brush.h"
-#include "engine/content/mark_info.h"
-#include "engine/content/path.h"
-#include "engine/content/pen.h"
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_vector.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/model/mark_info.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/paths/pen.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_vector.h"
 #include "engine/foundation/errors.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/engine_error.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/content/rich_glyph_run.h"
+#include "engine/content/model/rich_glyph_run.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/xml/xml_document.h"

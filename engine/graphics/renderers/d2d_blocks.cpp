@@ -6,7 +6,7 @@
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
-#include "engine/graphics/renderers/soft_mask.h"
+#include "engine/graphics/renderers/pdf/soft_mask.h"
 #include "platform/wic/wic_bitmap.h"
 
 namespace TQ::Graphics {

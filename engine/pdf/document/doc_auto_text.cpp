@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/content/auto_text.h"
+#include "engine/content/model/auto_text.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/navigation/page_labels.h"

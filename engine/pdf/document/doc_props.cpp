@@ -9,7 +9,7 @@
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/version.h"
-#include "engine/content/rich_content.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/convert_pdfa.h"

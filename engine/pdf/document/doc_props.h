@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/content/auto_text.h"
+#include "engine/content/model/auto_text.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/doc_collections.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "engine/content/rich_content.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/documents/image_document.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/font_embedder.h"

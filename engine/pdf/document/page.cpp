@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "engine/content/auto_text.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
+#include "engine/content/model/auto_text.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"

@@ -9,7 +9,7 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/ref_object.h"
-#include "engine/content/rich_content_provider.h"
+#include "engine/content/model/rich_content_provider.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/document/doc_object_t.h"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <span>
 
-#include "engine/content/auto_text.h"
-#include "engine/content/rich_content.h"
+#include "engine/content/model/auto_text.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_object.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_object.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/content/text_region.h"
+#include "engine/content/text/text_region.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/geometry/tq_rect.h"

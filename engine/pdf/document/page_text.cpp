@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/text_region.h"
+#include "engine/content/text/text_region.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/ref_string.h"

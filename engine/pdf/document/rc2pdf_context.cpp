@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/content/brush.h"
-#include "engine/content/path.h"
-#include "engine/content/rich_ext_state.h"
-#include "engine/content/rich_object.h"
-#include "engine/content/rich_raster.h"
-#include "engine/content/sub_string.h"
-#include "engine/content/text_style.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/model/rich_ext_state.h"
+#include "engine/content/model/rich_object.h"
+#include "engine/content/model/rich_raster.h"
+#include "engine/content/text/sub_string.h"
+#include "engine/content/text/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"

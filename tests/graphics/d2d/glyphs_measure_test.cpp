@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/rich_glyph_run.h"
+#include "engine/content/model/rich_glyph_run.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/d2d/font_collection.h"

@@ -1,7 +1,7 @@
 // The annotation renderer of the drawing context: one appearance or annotation at a time, fitted
 // onto its target, with the background of widget appearances left out on request.
 
-#include "engine/graphics/renderers/annot_renderer.h"
+#include "engine/graphics/renderers/pdf/annot_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The control renderer base, its factories and the text block of the viewer's controls.
 
-#include "engine/graphics/renderers/control_renderer.h"
+#include "engine/graphics/renderers/controls/control_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/renderers/custom_text_renderer.h"
-#include "engine/graphics/renderers/text_block.h"
+#include "engine/graphics/renderers/controls/custom_text_renderer.h"
+#include "engine/graphics/renderers/controls/text_block.h"
 #include "engine/os/system_tools.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/rich_text_editor.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/rich_content.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/fonts/pdf/font_program_cache.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -18,7 +18,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"

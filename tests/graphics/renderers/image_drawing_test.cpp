@@ -19,7 +19,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"

@@ -15,7 +15,7 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "platform/wic/wic_bitmap.h"

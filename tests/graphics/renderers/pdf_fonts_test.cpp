@@ -3,7 +3,7 @@
 // faces: installed ones preferred, the document's collection for programs of their own, and
 // text formats made from them.
 
-#include "engine/graphics/renderers/pdf_fonts.h"
+#include "engine/graphics/renderers/pdf/pdf_fonts.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // through the colour spaces of a document, save and restore with the clips each level pushed,
 // the page clip, the text clip of ET, and the text-run cursor over real font dictionaries.
 
-#include "engine/graphics/renderers/pdf_graphics_state.h"
+#include "engine/graphics/renderers/pdf/pdf_graphics_state.h"
 
 #include <gtest/gtest.h>
 

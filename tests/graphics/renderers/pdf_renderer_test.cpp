@@ -1,7 +1,7 @@
 // The PDF renderer drawing small pages into a memory bitmap context: fills, strokes, clips,
 // colours, forms, the block schedule, status bits and hostile content, checked on the pixels.
 
-#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Render contexts mark the object whose content they hold while they exist.
 
-#include "engine/graphics/renderers/render_context.h"
+#include "engine/graphics/renderers/pdf/render_context.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // soft masks) drawn by the renderer and compared, at 72 and 150 dpi, with the same drawing written
 // as PDF and drawn by mutool, pdftoppm and our page renderer.
 
-#include "engine/graphics/renderers/rich_content_renderer.h"
+#include "engine/graphics/renderers/rich/rich_content_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/rich_ext_state.h"
-#include "engine/content/rich_raster.h"
-#include "engine/content/rich_text.h"
-#include "engine/content/text_style.h"
+#include "engine/content/model/rich_ext_state.h"
+#include "engine/content/model/rich_raster.h"
+#include "engine/content/text/rich_text.h"
+#include "engine/content/text/text_style.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/errors.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "tests/graphics/renderers/paint_page.h"
 
 namespace TQ::Graphics::Test {

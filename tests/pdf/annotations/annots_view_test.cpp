@@ -14,7 +14,7 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
-#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/pdf/document/doc_props.h"
 #include "engine/pdf/document/page.h"
 #include "engine/pdf/document/pages.h"

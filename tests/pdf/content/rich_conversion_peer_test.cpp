@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/brush.h"
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_composite.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_text.h"
-#include "engine/content/rich_vector.h"
-#include "engine/content/sub_string.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_composite.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_text.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/text/sub_string.h"
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/pdf/content/richcontent/rich_pdf_state.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"

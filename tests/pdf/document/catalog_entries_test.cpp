@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/content/auto_text.h"
+#include "engine/content/model/auto_text.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/path.h"
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_vector.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_vector.h"
 #include "engine/documents/image_document.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"

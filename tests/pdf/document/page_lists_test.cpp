@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/auto_text.h"
-#include "engine/content/rich_content.h"
+#include "engine/content/model/auto_text.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_rect.h"

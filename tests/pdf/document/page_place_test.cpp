@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_group.h"
-#include "engine/content/rich_object.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_object.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/streams/memory_stream.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/text_region.h"
+#include "engine/content/text/text_region.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/annotations/annot_factory.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/content/mark_properties.h"
+#include "engine/content/model/mark_properties.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/indirect.h"

@@ -10,7 +10,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/graphics/renderers/pdf_renderer.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/document/page.h"

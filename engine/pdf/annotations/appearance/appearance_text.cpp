@@ -7,12 +7,12 @@
 #include <cmath>
 #include <string>
 
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_text.h"
-#include "engine/content/sub_string.h"
-#include "engine/content/text_layout.h"
-#include "engine/content/text_style.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_text.h"
+#include "engine/content/text/sub_string.h"
+#include "engine/content/text/text_layout.h"
+#include "engine/content/text/text_style.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/errors.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/content/auto_text.h"
+#include "engine/content/model/auto_text.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/pdf/content/text/text_extractor.h"
 

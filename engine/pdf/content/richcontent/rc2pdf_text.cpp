@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_font.h"
-#include "engine/content/rich_font_stream.h"
-#include "engine/content/rich_text.h"
-#include "engine/content/sub_string.h"
-#include "engine/content/text_style.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_font.h"
+#include "engine/content/text/rich_font_stream.h"
+#include "engine/content/text/rich_text.h"
+#include "engine/content/text/sub_string.h"
+#include "engine/content/text/text_style.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/fonts/pdf/glyph_lists.h"

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/content/brush.h"
-#include "engine/content/path.h"
-#include "engine/content/pen.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_vector.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/paths/pen.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_vector.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/colour/gradient_stops.h"

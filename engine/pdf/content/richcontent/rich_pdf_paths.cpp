@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/content/brush.h"
-#include "engine/content/path.h"
-#include "engine/content/rich_composite.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_raster.h"
-#include "engine/content/rich_vector.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/model/rich_composite.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_raster.h"
+#include "engine/content/model/rich_vector.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_text.h"
-#include "engine/content/sub_string.h"
-#include "engine/content/text_style.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_text.h"
+#include "engine/content/text/sub_string.h"
+#include "engine/content/text/text_style.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/foundation/errors.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/content/rich_content.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/geometry/tq_matrix.h"

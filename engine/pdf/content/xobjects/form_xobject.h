@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/content/rich_content_provider.h"
+#include "engine/content/model/rich_content_provider.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/doc_object_t.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/content/mark_properties.h"
+#include "engine/content/model/mark_properties.h"
 #include "engine/foundation/errors.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/dom_service.h"

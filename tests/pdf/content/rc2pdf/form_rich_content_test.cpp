@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "engine/content/brush.h"
-#include "engine/content/path.h"
-#include "engine/content/rc_holder.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_composite.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_vector.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_composite.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_vector.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"

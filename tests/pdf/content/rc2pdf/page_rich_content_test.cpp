@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/content/brush.h"
-#include "engine/content/path.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_vector.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_vector.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"

@@ -9,13 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "engine/content/brush.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_font_stream.h"
-#include "engine/content/rich_text.h"
-#include "engine/content/sub_string.h"
-#include "engine/content/text_style.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_font_stream.h"
+#include "engine/content/text/rich_text.h"
+#include "engine/content/text/sub_string.h"
+#include "engine/content/text/text_style.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/resources/content_resources.h"

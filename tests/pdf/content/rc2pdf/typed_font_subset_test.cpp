@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/content/brush.h"
-#include "engine/content/rich_collection.h"
-#include "engine/content/rich_content.h"
-#include "engine/content/rich_font_stream.h"
-#include "engine/content/rich_text.h"
-#include "engine/content/text_style.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_font_stream.h"
+#include "engine/content/text/rich_text.h"
+#include "engine/content/text/text_style.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/richcontent/rc2pdf_text.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/text_region.h"
+#include "engine/content/text/text_region.h"
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/pdf/document/doc_props.h"
