@@ -15,7 +15,7 @@
 #include <string>
 
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/embedded_files.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/make_pdf.h"

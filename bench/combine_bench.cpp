@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "tests/common/make_pdf.h"
 

@@ -16,9 +16,9 @@
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/processors/content_kind_remover.h"
 #include "engine/pdf/content/processors/shared_objects.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "samples/document_walk.h"
 

@@ -16,7 +16,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/files/portfolio.h"
 #include "engine/pdf/document/files/portfolio_folder.h"

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/navigation/page_labels.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "samples/document_walk.h"
 

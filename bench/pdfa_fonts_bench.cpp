@@ -21,9 +21,9 @@
 #include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/resources/resource_walker.h"
-#include "engine/pdf/document/convert_pdfa.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 
 namespace {

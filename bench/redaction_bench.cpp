@@ -15,8 +15,8 @@
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/processors/content_process_state.h"
 #include "engine/pdf/content/resources/resources.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 

@@ -19,9 +19,9 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/richcontent/rich_pdf_state.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "bench/listed_files.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/optimizer.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/optimize/optimizer.h"
 #include "engine/pdf/filters/flate/z_stream.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/make_pdf.h"

@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/layers.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/dom/dom.h"

@@ -13,8 +13,8 @@
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/page_annots.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "fuzz/mini_pdf.h"
 

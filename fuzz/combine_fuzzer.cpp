@@ -10,8 +10,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "fuzz/fuzz_step.h"

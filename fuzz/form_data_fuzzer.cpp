@@ -11,7 +11,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/forms/fields_list.h"
 #include "engine/pdf/forms/form_data.h"
 #include "engine/pdf/forms/form_fields.h"

@@ -13,7 +13,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/forms/form_script.h"

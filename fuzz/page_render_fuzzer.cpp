@@ -23,7 +23,7 @@
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "fuzz/mini_pdf.h"
 

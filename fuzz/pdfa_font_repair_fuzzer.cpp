@@ -14,7 +14,7 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"

@@ -7,8 +7,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/optimizer.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/optimize/optimizer.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "fuzz/fuzz_step.h"
 

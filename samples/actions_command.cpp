@@ -4,10 +4,10 @@
 #include <string>
 
 #include "engine/foundation/streams/stream.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/navigation/actions.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"

@@ -7,7 +7,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/forms/form_script.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/pdf/document/combiner.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/combine/combiner.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"

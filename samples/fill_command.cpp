@@ -8,9 +8,9 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/find_inherited_entry.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc.h"

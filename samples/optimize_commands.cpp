@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/convert_pdfa.h"
-#include "engine/pdf/document/optimizer.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
+#include "engine/pdf/document/optimize/optimizer.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "samples/security_options.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/embedded_files.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/files/navigator/nav_description.h"

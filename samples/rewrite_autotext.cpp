@@ -6,7 +6,7 @@
 
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/processors/auto_text_updater.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "samples/rewrite_op.h"

@@ -7,7 +7,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/processors/content_layer_flatter.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"

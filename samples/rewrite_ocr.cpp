@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "platform/ocr/ocr_engine.h"
 #include "samples/rewrite_op.h"
 

@@ -13,7 +13,7 @@
 #include "engine/graphics/d2d/path_helper.h"
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/pdf/content/processors/content_process_state.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "samples/rewrite_op.h"
 
 namespace TQ {

@@ -8,7 +8,7 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/processors/content_kind_remover.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "samples/rewrite_op.h"
 
 namespace TQ {

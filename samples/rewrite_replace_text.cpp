@@ -10,7 +10,7 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/text/text_replacer.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/pdf/document/doc_properties.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_properties.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"

@@ -17,7 +17,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/text/base64.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/layers.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/dom/doc.h"

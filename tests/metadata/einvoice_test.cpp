@@ -19,7 +19,7 @@
 #include "engine/metadata/xmp/xmp_document.h"
 #include "engine/metadata/zugferd/invoice_stream.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/engine_error.h"

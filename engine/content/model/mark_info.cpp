@@ -6,7 +6,7 @@
 #include "engine/content/model/rich_content_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/content/model/content_factory.h"
-#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/document.h"

@@ -5,9 +5,9 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/pdf/content/model/content_stream.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/find_inherited_entry.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 

@@ -9,10 +9,10 @@
 #include "engine/metadata/xmp/pdfa_schemes.h"
 #include "engine/metadata/xmp/xmp_document.h"
 #include "engine/metadata/xmp/xmp_structures.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/files/embedded_files.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 

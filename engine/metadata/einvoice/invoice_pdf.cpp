@@ -12,7 +12,7 @@
 #include "engine/metadata/xmp/rdf_values.h"
 #include "engine/metadata/xmp/xmp_document.h"
 #include "engine/metadata/xmp/xmp_structures.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"

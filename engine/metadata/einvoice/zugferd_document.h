@@ -11,7 +11,7 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/text/ref_string.h"
-#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 
 namespace TQ {

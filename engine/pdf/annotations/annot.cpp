@@ -5,7 +5,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/annot_factory.h"
-#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/navigation/actions.h"

@@ -3,8 +3,8 @@
 
 #include "engine/foundation/records/color_record.h"
 #include "engine/pdf/annotations/annot.h"
-#include "engine/pdf/document/convert_pdfa.h"
-#include "engine/pdf/document/convert_pdfa_actions.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa_actions.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 

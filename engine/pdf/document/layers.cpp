@@ -5,9 +5,9 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/document/convert_pdfa.h"
-#include "engine/pdf/document/doc_collections.h"
-#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
+#include "engine/pdf/document/properties/doc_collections.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"

@@ -13,7 +13,7 @@
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/resources/resources.h"
-#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/dom_service.h"

@@ -6,7 +6,7 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/forms/calculation_order.h"

@@ -6,9 +6,9 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
-#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/find_inherited_entry.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/form_field_access.h"
 #include "engine/pdf/forms/form_fields.h"

@@ -1,7 +1,7 @@
 #include "engine/pdf/forms/form_tree.h"
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/forms/form_field_access.h"

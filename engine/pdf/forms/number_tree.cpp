@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/forms/undo_pdf_number_tree.h"
 #include "engine/pdf/objects/dom/dom_service.h"

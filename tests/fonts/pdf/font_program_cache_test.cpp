@@ -7,9 +7,9 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "tests/fonts/pdf/font_test_file.h"
 
 namespace TQ::PDF {

@@ -20,9 +20,9 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "platform/wic/wic_bitmap.h"
 #include "tests/fonts/pdf/font_test_file.h"
 

@@ -15,9 +15,9 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/pdf/content/content_support.h"
 

@@ -10,7 +10,7 @@
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/classes/stamp.h"
 #include "engine/pdf/annotations/classes/sticky_note.h"
-#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/annotations/annot_test_doc.h"

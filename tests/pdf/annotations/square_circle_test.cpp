@@ -8,7 +8,7 @@
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/annotations/classes/shape_properties.h"
-#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/annotations/annot_test_doc.h"

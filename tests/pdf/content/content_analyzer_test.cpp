@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/geometry/tq_rect.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/cpu_time.h"
 #include "tests/pdf/content/content_support.h"

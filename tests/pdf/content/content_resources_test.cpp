@@ -9,7 +9,7 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/pdf/content/content_support.h"
 

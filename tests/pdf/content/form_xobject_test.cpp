@@ -11,8 +11,8 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/resources/content_resources.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/render_bitmap.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/pdf/content/content_support.h"
 

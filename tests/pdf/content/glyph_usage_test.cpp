@@ -11,8 +11,8 @@
 #include "engine/foundation/log.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/text/text_extractor.h"
-#include "engine/pdf/document/convert_pdfa.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
+#include "engine/pdf/document/pages/page.h"
 #include "tests/pdf/content/font_fixture.h"
 
 namespace TQ {

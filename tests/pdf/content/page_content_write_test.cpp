@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/content_support.h"

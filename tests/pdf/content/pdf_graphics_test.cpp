@@ -12,7 +12,7 @@
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/text/text_extractor.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/content_support.h"

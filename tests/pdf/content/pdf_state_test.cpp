@@ -14,7 +14,7 @@
 #include "engine/graphics/regions/region.h"
 #include "engine/pdf/content/colour/device_transformer.h"
 #include "engine/pdf/content/text/text_extractor.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/font_fixture.h"

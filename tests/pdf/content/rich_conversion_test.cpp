@@ -26,7 +26,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/richcontent/rich_pdf_state.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/content_support.h"
 

@@ -1,10 +1,10 @@
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 
 #include <gtest/gtest.h>
 
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/save/save_options.h"
 #include "tests/common/engine_error.h"

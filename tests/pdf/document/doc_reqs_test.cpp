@@ -1,4 +1,4 @@
-#include "engine/pdf/document/doc_reqs.h"
+#include "engine/pdf/document/properties/doc_reqs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/pdf/document/doc_scripts.h"
+#include "engine/pdf/document/properties/doc_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/save/save_options.h"
 #include "tests/common/engine_error.h"

@@ -2,7 +2,7 @@
 // which images are resampled, converted and recompressed and which are left alone, and which
 // streams are re-encoded with Flate.
 
-#include "engine/pdf/document/image_optimizer.h"
+#include "engine/pdf/document/optimize/image_optimizer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/optimizer.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/optimize/optimizer.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/filters/flate/z_stream.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/common/engine_error.h"

@@ -10,7 +10,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/navigator/nav_description.h"
 #include "engine/pdf/document/files/navigator/nav_package.h"
 #include "engine/pdf/document/files/navigator/pdf_navigator.h"

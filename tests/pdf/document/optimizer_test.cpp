@@ -2,7 +2,7 @@
 // entries given to the pages, print preferences, scripts, stale links and outline items,
 // widgets and fields, and the structure cleaners.
 
-#include "engine/pdf/document/optimizer.h"
+#include "engine/pdf/document/optimize/optimizer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"

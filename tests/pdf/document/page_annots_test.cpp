@@ -1,14 +1,14 @@
 // The page's annotation list on in-memory pages: creation flags, removal by kinds, hit tests on
 // a turned page.
 
-#include "engine/pdf/document/page_annots.h"
+#include "engine/pdf/document/pages/page_annots.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/document/doc_test_dom.h"
 

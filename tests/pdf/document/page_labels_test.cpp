@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/text_string.h"

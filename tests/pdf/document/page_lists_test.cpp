@@ -3,7 +3,7 @@
 // page (img2pdf), the painted box against pdftoppm's pixels and thumbnails against
 // pdftoppm -scale-to.
 
-#include "engine/pdf/document/page_lists.h"
+#include "engine/pdf/document/pages/page_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/xobjects/image_lists.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/run_program.h"

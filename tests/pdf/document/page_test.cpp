@@ -1,4 +1,4 @@
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_point.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/document/doc_test_dom.h"
 

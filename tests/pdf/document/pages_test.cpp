@@ -1,4 +1,4 @@
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/document/find_inherited_entry.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/undo_pdf_pages.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/undo_pdf_pages.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/document/doc_test_dom.h"
 

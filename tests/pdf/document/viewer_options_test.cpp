@@ -1,8 +1,8 @@
-#include "engine/pdf/document/viewer_options.h"
+#include "engine/pdf/document/properties/viewer_options.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc_security.h"
 #include "engine/pdf/objects/save/save_options.h"
 #include "tests/pdf/document/doc_test_dom.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "engine/pdf/document/doc_object_t.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/document/doc_test_dom.h"
 

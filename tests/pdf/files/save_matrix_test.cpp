@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/save/file_save.h"

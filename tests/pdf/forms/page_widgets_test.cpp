@@ -11,8 +11,8 @@
 
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/page_annots.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/form_field_access.h"
 #include "engine/pdf/forms/form_fields.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/xref/object_stream_reader.h"
 #include "tests/pdf/objects/test_dom.h"

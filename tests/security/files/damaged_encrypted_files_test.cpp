@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "tests/security/files/encrypted_file_set.h"
 
 namespace TQ {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine/foundation/log.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/save/file_save.h"
 #include "engine/security/handlers/security_password.h"
 #include "tests/common/engine_error.h"

@@ -34,7 +34,7 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/model/object.h"
 #include "platform/wic/wic_bitmap.h"
 

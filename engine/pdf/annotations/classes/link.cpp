@@ -7,7 +7,7 @@
 #include "engine/graphics/regions/region.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
-#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"

@@ -6,7 +6,7 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
-#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/document/measure/measure.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/objects/model/object.h"

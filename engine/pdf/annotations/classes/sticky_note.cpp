@@ -5,7 +5,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/annot_appearance.h"
 #include "engine/pdf/annotations/classes/stock_icon.h"
-#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"

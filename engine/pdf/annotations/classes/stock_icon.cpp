@@ -10,7 +10,7 @@
 #include "engine/os/system_tools.h"
 #include "engine/pdf/annotations/annot.h"
 #include "engine/pdf/annotations/annot_appearance.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"

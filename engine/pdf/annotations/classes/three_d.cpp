@@ -5,7 +5,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/classes/stock_icon.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"

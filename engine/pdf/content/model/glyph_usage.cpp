@@ -4,7 +4,7 @@
 #include "engine/fonts/pdf/simple_encoding.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
-#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/objects/model/object.h"
 
 namespace TQ {

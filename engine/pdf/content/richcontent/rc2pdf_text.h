@@ -9,7 +9,7 @@
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
-#include "engine/pdf/document/rc2pdf_context.h"
+#include "engine/pdf/document/combine/rc2pdf_context.h"
 
 namespace TQ {
 class IFontFile;

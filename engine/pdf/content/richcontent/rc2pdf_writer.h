@@ -10,7 +10,7 @@
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/memory/ref_object.h"
-#include "engine/pdf/document/rc2pdf_context.h"
+#include "engine/pdf/document/combine/rc2pdf_context.h"
 
 namespace TQ {
 namespace Content {

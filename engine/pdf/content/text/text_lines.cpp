@@ -14,7 +14,7 @@
 #include "engine/os/locale.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/text/text_extractor.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 
 namespace TQ {
 namespace PDF {

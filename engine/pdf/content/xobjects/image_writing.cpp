@@ -10,7 +10,7 @@
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/xobjects/image_decode.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
-#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "engine/pdf/filters/jpx/jpeg2000_codec.h"
 #include "engine/pdf/filters/params/filter_params.h"

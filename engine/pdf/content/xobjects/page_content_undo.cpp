@@ -1,7 +1,7 @@
 #include "engine/pdf/content/xobjects/page_content_undo.h"
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 
 namespace TQ {
 namespace PDF {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"

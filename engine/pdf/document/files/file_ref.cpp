@@ -5,7 +5,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/pdf/objects/dom/dom_service.h"
-#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/files/portfolio.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"

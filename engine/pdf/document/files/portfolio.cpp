@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/files/embedded_files.h"
 #include "engine/pdf/document/files/navigator/pdf_navigator.h"
 #include "engine/pdf/document/files/portfolio_folder.h"

@@ -1,7 +1,7 @@
 #include "engine/pdf/document/measure/measure.h"
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/measure/measure_geospatial.h"
 #include "engine/pdf/document/measure/measure_rectilinear.h"
 #include "engine/pdf/objects/model/object.h"

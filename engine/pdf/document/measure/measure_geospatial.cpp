@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/measure/map_projections.h"
 #include "engine/pdf/document/measure/measure_providers.h"
 #include "engine/pdf/document/walk_guard.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/measure/measure_providers.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/model/object.h"

@@ -1,7 +1,7 @@
 #include "engine/pdf/document/navigation/actions.h"
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"

@@ -1,8 +1,8 @@
 #include "engine/pdf/document/navigation/articles.h"
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/document_values.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/properties/document_values.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"

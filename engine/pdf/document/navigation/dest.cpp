@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/doc_collections.h"
-#include "engine/pdf/document/document_values.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_collections.h"
+#include "engine/pdf/document/properties/document_values.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/structure/log_node.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/dom/doc_object.h"

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/doc_collections.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/files/associated_files.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/parts/part_document.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/dom/document.h"

@@ -2,8 +2,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
-#include "engine/pdf/document/doc_collections.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_collections.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/dom/document.h"

@@ -10,7 +10,7 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/records/document_provider.h"
-#include "engine/pdf/document/combiner.h"
+#include "engine/pdf/document/combine/combiner.h"
 
 namespace TQ {
 namespace PDF {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/model/indirect.h"

@@ -1,8 +1,8 @@
 // The document's catalog object: created over the trailer on first request.
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/doc_props.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 
 namespace TQ {

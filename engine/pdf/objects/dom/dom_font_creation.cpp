@@ -17,7 +17,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/glyph_name_tables.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object.h"

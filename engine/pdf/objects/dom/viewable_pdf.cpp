@@ -2,12 +2,12 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/navigation/page_labels.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/page_text.h"
-#include "engine/pdf/document/pages.h"
-#include "engine/pdf/document/pdf_combiner.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_text.h"
+#include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/combine/pdf_combiner.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 

@@ -7,7 +7,7 @@
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
 #include "engine/pdf/objects/dom/doc_security.h"

@@ -12,7 +12,7 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/run_program.h"

@@ -12,7 +12,7 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "tests/pdf/content/content_support.h"
 

@@ -21,7 +21,7 @@
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/richcontent/rc2pdf_writer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
-#include "engine/pdf/document/rc2pdf_context.h"
+#include "engine/pdf/document/combine/rc2pdf_context.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/common/run_program.h"

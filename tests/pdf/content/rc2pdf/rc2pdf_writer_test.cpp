@@ -19,7 +19,7 @@
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
-#include "engine/pdf/document/rc2pdf_context.h"
+#include "engine/pdf/document/combine/rc2pdf_context.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/pdf/content/content_support.h"

@@ -26,7 +26,7 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/richcontent/rc2pdf_text.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "tests/common/run_program.h"

@@ -12,7 +12,7 @@
 #include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/heap_peak.h"
 #include "tests/pdf/content/content_support.h"

@@ -16,7 +16,7 @@
 #include "engine/pdf/content/richcontent/font_vectorizer.h"
 #include "engine/pdf/content/text/text_extractor.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"

@@ -14,7 +14,7 @@
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/pdf/content/colour/cs_transformer.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
-#include "engine/pdf/document/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/image_object.h"
 #include "tests/common/engine_error.h"

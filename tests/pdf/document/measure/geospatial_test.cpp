@@ -12,7 +12,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/graphics/geometry/geometry.h"
-#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/measure/geo_interpolation.h"
 #include "engine/pdf/document/measure/map_projections.h"
 #include "engine/pdf/document/measure/measure_geospatial.h"

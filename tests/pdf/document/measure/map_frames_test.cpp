@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/measure/coord_ref_system.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/document/doc_test_dom.h"

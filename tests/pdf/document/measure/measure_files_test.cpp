@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/doc_props.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/measure/map_frames.h"
 #include "engine/pdf/document/measure/measure_geospatial.h"
 #include "engine/pdf/document/measure/measure_providers.h"
 #include "engine/pdf/document/measure/measure_rectilinear.h"
 #include "engine/pdf/document/measure/measure_viewport.h"
-#include "engine/pdf/document/page.h"
-#include "engine/pdf/document/pages.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "samples/document_walk.h"
 #include "tests/common/cpu_time.h"

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/document_values.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/measure/measure_geospatial.h"
 #include "engine/pdf/document/measure/measure_providers.h"
 #include "engine/pdf/document/measure/measure_rectilinear.h"
 #include "engine/pdf/document/measure/measure_viewport.h"
-#include "engine/pdf/document/page.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "tests/common/engine_error.h"

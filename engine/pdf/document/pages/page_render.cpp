@@ -1,0 +1,124 @@
+// Drawing a page: into a drawing context through the context's PDF renderer, and into a new
+// bitmap.
+
+#include <cmath>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/log.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/drawing_context.h"
+#include "engine/os/crit_section.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/resources/content_resources.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/pdf/filters/filter_limits.h"
+#include "engine/pdf/objects/dom/dom_service.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+// Holds the document lock for a scope; a document model without one is not shared.
+class CDocumentLock {
+ public:
+  explicit CDocumentLock(IDOMService* dom) : m_lock(dom ? dom->GetLock() : nullptr) {
+    if (m_lock) m_lock->Enter();
+  }
+  ~CDocumentLock() {
+    if (m_lock) m_lock->Leave();
+  }
+  CDocumentLock(const CDocumentLock&) = delete;
+  CDocumentLock& operator=(const CDocumentLock&) = delete;
+
+ private:
+  OS::ICriticalSection* m_lock;
+};
+
+}  // namespace
+
+bool CPage::Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                 uint32_t annotFlags) {
+  IDictionary* page = GetDictionary();
+  IDOMService* dom = page->GetDOM();
+  CDocumentLock lock(dom);
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(4))
+    LogLine(log) << "Draw page " << flags << " " << annotFlags;
+
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
+  if (!drawing) ThrowEngineError(ErrorInvalidUse);
+
+  tq_rect box;
+  GetPageBox(box);
+  auto* content = static_cast<Content::CContentStream*>(GetContentStream());
+  IArray* annots = annotFlags ? page->GetArray("Annots") : nullptr;
+  const bool drawsAnnots = annots && annots->GetCount() > 0;
+  Graphics::IRenderer* renderer = nullptr;
+  // Content that could not be read whole gets a renderer even when nothing of it was read: the
+  // renderer's status tells of it.
+  if (content->GetOperators()->Count() == 0 && !drawsAnnots && content->IsValid()) return false;
+  IResources* resources = GetResources(false, false);
+  renderer = drawing->CreatePDFRenderer(content, resources, dom, annots, annotFlags, AsRefObject());
+  return drawing->StartRendering(renderer, &matrix, &box, flags);
+}
+
+bool CPage::DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                     uint32_t annotFlags) {
+  return Draw(context, matrix, flags, annotFlags);
+}
+
+bool CPage::DrawPageMarked(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                           uint32_t annotFlags) {
+  return Draw(context, matrix, flags | RenderFlagMarked, annotFlags);
+}
+
+Graphics::IBitmapDataEx* CPage::RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
+                                               uint32_t flags, uint32_t annotFlags) {
+  // The content is parsed before the pixels exist: the parser's scratch memory (the decoded
+  // data) is then free again for the drawing instead of adding to the page at its peak. Content
+  // that cannot be parsed fails in Draw, as it always did.
+  {
+    CDocumentLock lock(GetDictionary()->GetDOM());
+    try {
+      GetContentStream();
+    } catch (const IException&) {
+    }
+  }
+  tq_rect box;
+  GetPageBox(box);
+  if (matrix) matrix->TransformRect(box);
+  uint32_t width = 0, height = 0;
+  BitmapExtent(box, width, height);
+
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
+  const uint8_t alpha = BackgroundAlpha(background);
+  context->BeginDraw();
+  context->Clear(background, true, alpha / 255.0);
+  context->EndDraw();
+  // The clear's status stays in what the page reports: the draw only adds to it.
+  m_lastRenderStatus = static_cast<int32_t>(context->GetStatus());
+
+  const tq_matrix identity;
+  if (Draw(context.Get(), matrix ? *matrix : identity, flags & ~RenderFlagAlphaBitmap, annotFlags)) {
+    while (context->RenderStep(false)) {
+    }
+  }
+  m_lastRenderStatus |= static_cast<int32_t>(context->GetStatus());
+  return TakeRenderedBitmap(context.Get(), alpha, flags);
+}
+
+Graphics::IBitmapDataEx* CPage::RenderToBitmapWhite(const tq_matrix* matrix, uint32_t flags,
+                                                    uint32_t annotFlags) {
+  return RenderToBitmap(OpaqueWhite(), matrix, flags, annotFlags);
+}
+
+}  // namespace PDF
+}  // namespace TQ

@@ -1,0 +1,62 @@
+#include "engine/pdf/document/pages/render_bitmap.h"
+
+#include <cmath>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/pdf/filters/filter_limits.h"
+
+namespace TQ {
+namespace PDF {
+
+namespace {
+
+uint32_t RoundedSide(double extent) {
+  if (!(extent > 0)) return 0;
+  const double rounded = std::floor(extent + 0.5);
+  // Beyond any budget: the pixel check below refuses it.
+  return rounded >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(rounded);
+}
+
+}  // namespace
+
+void BitmapExtent(const tq_rect& box, uint32_t& width, uint32_t& height) {
+  width = RoundedSide(box.width);
+  height = RoundedSide(box.height);
+  if (uint64_t{width} * height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
+}
+
+uint8_t BackgroundAlpha(const ColorRecord& background) {
+  return background.tag == ColorTagRGBA8 ? background.data[3] : 255;
+}
+
+ColorRecord OpaqueWhite() { return ColorFromARGB(0xFFFFFFFFu); }
+
+ColorRecord ColorFromARGB(uint32_t argb) {
+  ColorRecord colour{};
+  colour.tag = ColorTagRGBA8;
+  colour.data[0] = static_cast<uint8_t>(argb >> 16);
+  colour.data[1] = static_cast<uint8_t>(argb >> 8);
+  colour.data[2] = static_cast<uint8_t>(argb);
+  colour.data[3] = static_cast<uint8_t>(argb >> 24);
+  return colour;
+}
+
+Graphics::IBitmapDataEx* TakeRenderedBitmap(Graphics::CD2DBitmapContext* context, uint8_t alpha,
+                                            uint32_t flags) {
+  ISmartPtr<Graphics::IBitmapDataEx> bitmap(context->TakeStreamBitmap(false));
+  if (!bitmap) return nullptr;
+  if (flags & RenderFlagAlphaBitmap) {
+    // An opaque clear leaves the alpha out of the copy: the caller asked for it all the same.
+    if (bitmap->GetFormat() == Graphics::BitmapRGB) bitmap = bitmap->ConvertTo(Graphics::BitmapRGBA);
+  } else if (alpha == 255 && bitmap->GetFormat() != Graphics::BitmapRGB) {
+    bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
+  }
+  return bitmap.Detach();
+}
+
+}  // namespace PDF
+}  // namespace TQ
