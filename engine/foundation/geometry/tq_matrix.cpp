@@ -91,4 +91,9 @@ bool tq_matrix::IsUpsideDown() const {
   return std::trunc(angle) == 180;
 }
 
+bool IsFinite(const tq_matrix& m) {
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+         std::isfinite(m.e) && std::isfinite(m.f);
+}
+
 }  // namespace TQ

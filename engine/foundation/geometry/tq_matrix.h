@@ -92,4 +92,7 @@ struct tq_matrix {
   Graphics::IMatrixEx* m_service;
 };
 
+// Whether every coefficient is a finite number.
+bool IsFinite(const tq_matrix& m);
+
 }  // namespace TQ

@@ -45,12 +45,6 @@ namespace {
 // Pattern tiles and soft masks are drawn into bitmaps of at most this many pixels a side.
 constexpr uint32_t kMaxNestedBitmap = 2000;
 
-D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
-  D2D1_MATRIX_3X2_F out;
-  D2DMatrixMultiply(out, a, b);
-  return out;
-}
-
 bool Invert(D2D1_MATRIX_3X2_F& m) { return D2D1::IsFinite(m) && D2D1::InvertMatrix(&m) && D2D1::IsFinite(m); }
 
 D2D1_MATRIX_3X2_F CurrentTransform(ID2D1RenderTarget* target) {
@@ -188,7 +182,7 @@ TComPtr<ID2D1Brush> ImageBrush(CD2DRendererRichContent* renderer, Content::IImag
   const double sw = pixelSide(source.width, w), sh = pixelSide(source.height, h);
   const double sx = source.x * resolution / 96, sy = source.y * resolution / 96;
   const D2D1_MATRIX_3X2_F place =
-      Multiply(Multiply(D2D1::TranslationMatrix(static_cast<float>(-sx), static_cast<float>(-sy)),
+      D2D1::Multiply(D2D1::Multiply(D2D1::TranslationMatrix(static_cast<float>(-sx), static_cast<float>(-sy)),
                         D2D1::ScaleMatrix(static_cast<float>(destination.width / sw),
                                           static_cast<float>(destination.height / sh))),
                D2D1::TranslationMatrix(static_cast<float>(destination.x), static_cast<float>(destination.y)));
@@ -283,7 +277,7 @@ TComPtr<ID2D1Brush> PatternBrush(CD2DRendererRichContent* renderer, Content::IPa
   const D2D1_MATRIX_3X2_F tileToPattern =
       D2D1::Matrix3x2F(static_cast<float>(u / tileW), 0, 0, static_cast<float>(v / tileH),
                        static_cast<float>(box.x), static_cast<float>(box.y));
-  bitmapBrush->SetTransform(Multiply(Multiply(tileToPattern, toDevice), current));
+  bitmapBrush->SetTransform(D2D1::Multiply(D2D1::Multiply(tileToPattern, toDevice), current));
   result = bitmapBrush;
   return result;
 }
@@ -323,7 +317,7 @@ TComPtr<ID2D1Brush> PDFShadingBrush(CD2DRendererRichContent* renderer, Content::
   if (!result) return result;
   D2D1_MATRIX_3X2_F current = CurrentTransform(target);
   if (!Invert(current)) return nullptr;
-  result->SetTransform(Multiply(paint.brushMatrix, Multiply(toDevice, current)));
+  result->SetTransform(D2D1::Multiply(paint.brushMatrix, D2D1::Multiply(toDevice, current)));
   return result;
 }
 
@@ -411,7 +405,7 @@ TComPtr<ID2D1Brush> CreateRichBrush(CD2DRendererRichContent* renderer, Content::
   // in the space of the object they paint.
   const D2D1_MATRIX_3X2_F current = CurrentTransform(target);
   const D2D1_MATRIX_3X2_F toDevice =
-      Multiply(BrushMatrix(brush), renderer->IsYUp() ? renderer->GetPageMatrix() : current);
+      D2D1::Multiply(BrushMatrix(brush), renderer->IsYUp() ? renderer->GetPageMatrix() : current);
   if (Content::IBrushEx* ex = Content::GetBrushEx(brush); ex && ex->GetState().shading) {
     if (PDF::IDictionary* shading = PDF::AsDictionary(ex->GetState().shading)) {
       result = PDFShadingBrush(renderer, brush, shading, toDevice);
@@ -447,7 +441,7 @@ TComPtr<ID2D1Brush> CreateRichBrush(CD2DRendererRichContent* renderer, Content::
   if (!Invert(inverse)) return nullptr;
   D2D1_MATRIX_3X2_F own;
   result->GetTransform(&own);
-  result->SetTransform(Multiply(own, Multiply(toDevice, inverse)));
+  result->SetTransform(D2D1::Multiply(own, D2D1::Multiply(toDevice, inverse)));
   return result;
 }
 
@@ -524,7 +518,7 @@ TComPtr<ID2D1Brush> CD2DRendererRichContent::MakeMaskBrushFor(IBitmapData* bitma
   if (w == 0 || h == 0 || !std::isfinite(sx) || !std::isfinite(sy) || !(sx > 0) || !(sy > 0)) return result;
   const D2D1_MATRIX_3X2_F scale = D2D1::ScaleMatrix(static_cast<float>(sx), static_cast<float>(sy));
   tq_matrix device;
-  FromD2DMatrix(Multiply(scale, CurrentTransform(m_deviceContext.Get())), device);
+  FromD2DMatrix(D2D1::Multiply(scale, CurrentTransform(m_deviceContext.Get())), device);
   float dpiX = 96, dpiY = 96;
   m_deviceContext->GetDpi(&dpiX, &dpiY);
   double lx = 0, ly = 0;
@@ -542,7 +536,7 @@ TComPtr<ID2D1Brush> CD2DRendererRichContent::MakeMaskBrushFor(IBitmapData* bitma
   // draws masks.
   if ((size.width == w && size.height == h) || device.IsRightAngleRotation())
     brush->SetInterpolationMode(D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
-  brush->SetTransform(Multiply(D2D1::ScaleMatrix(static_cast<float>(double(w) / size.width),
+  brush->SetTransform(D2D1::Multiply(D2D1::ScaleMatrix(static_cast<float>(double(w) / size.width),
                                                  static_cast<float>(double(h) / size.height)),
                                scale));
   result = brush;
@@ -557,7 +551,7 @@ tq_matrix RichRasterPlacement(CD2DRendererRichContent* renderer, uint32_t bitmap
   if (!(renderer->GetFlags() & RenderFlagNoSnap)) {
     // Under a right-angle transform the image covers whole device pixels; one thinner than a
     // pixel paints the pixels it crosses.
-    const D2D1_MATRIX_3X2_F full = Multiply(ToD2DMatrix(placement), device);
+    const D2D1_MATRIX_3X2_F full = D2D1::Multiply(ToD2DMatrix(placement), device);
     const float bw = static_cast<float>(bitmapWidth), bh = static_cast<float>(bitmapHeight);
     D2D1_RECT_F snapped = {0, 0, bw, bh};
     if (SnapRect(snapped, full)) {
@@ -597,7 +591,7 @@ void DrawRaster(CD2DRendererRichContent* renderer, Content::IRichRasterEx* raste
   if (paint && renderer->GetGlyphMode() && renderer->GetGlyphPaint()) paint = renderer->GetGlyphPaint();
   if (paint) {
     // An image mask: the image is the stencil through which its paint fills the image's box.
-    target->SetTransform(Multiply(ToD2DMatrix(placement), saved));
+    target->SetTransform(D2D1::Multiply(ToD2DMatrix(placement), saved));
     TComPtr<ID2D1Brush> stencil = renderer->MakeMaskBrushFor(bitmap, 1, 1);
     TComPtr<ID2D1Brush> fill = CreateRichBrush(renderer, paint, RichBrushFill);
     if (!stencil || !fill) return;
@@ -630,7 +624,7 @@ void DrawRaster(CD2DRendererRichContent* renderer, Content::IRichRasterEx* raste
     const bool interpolate = image && image->GetInterpolate();
     drawer.noEnlarge = !interpolate;
     tq_matrix device;
-    FromD2DMatrix(Multiply(ToD2DMatrix(placement), saved), device);
+    FromD2DMatrix(D2D1::Multiply(ToD2DMatrix(placement), saved), device);
     const uint32_t bw = bitmap->GetWidth(), bh = bitmap->GetHeight();
     double kx = 1, ky = 1;
     const bool resample = NeedsResample(drawer, bw, bh, kx, ky, device, renderer->GetSettings().filterKind);
@@ -688,7 +682,7 @@ std::unique_ptr<ClipEntry> CD2DRendererRichContent::ApplySoftMask(Content::IRich
     const D2D1_MATRIX_3X2_F m = ToD2DMatrix(tq_matrix(v));
     if (D2D1::IsFinite(m)) groupMatrix = m;
   }
-  const D2D1_MATRIX_3X2_F toDevice = Multiply(groupMatrix, CurrentTransform(m_deviceContext.Get()));
+  const D2D1_MATRIX_3X2_F toDevice = D2D1::Multiply(groupMatrix, CurrentTransform(m_deviceContext.Get()));
   // The group's device box, limited to the target.
   D2D1_RECT_F bounds = TransformRectF(RectToD2D(box), toDevice);
   {
@@ -730,7 +724,7 @@ std::unique_ptr<ClipEntry> CD2DRendererRichContent::ApplySoftMask(Content::IRich
     return entry;
   }
   const tq_matrix placement =
-      D2DMatrixToDoubles(Multiply(toDevice, D2D1::TranslationMatrix(static_cast<float>(borderX - area.left),
+      D2DMatrixToDoubles(D2D1::Multiply(toDevice, D2D1::TranslationMatrix(static_cast<float>(borderX - area.left),
                                                                     static_cast<float>(borderY - area.top))));
   const D2D1_COLOR_F backdrop = SoftMaskBackdrop(dictionary, group, SourceResourcesOf(content.Get()));
   maskContext->BeginDraw();
@@ -765,7 +759,7 @@ std::unique_ptr<ClipEntry> CD2DRendererRichContent::ApplySoftMask(Content::IRich
     return entry;
   D2D1_MATRIX_3X2_F current = CurrentTransform(m_deviceContext.Get());
   if (!Invert(current)) return entry;
-  brush->SetTransform(Multiply(D2D1::TranslationMatrix(static_cast<float>(area.left - borderX),
+  brush->SetTransform(D2D1::Multiply(D2D1::TranslationMatrix(static_cast<float>(area.left - borderX),
                                                        static_cast<float>(area.top - borderY)),
                                current));
   entry = std::make_unique<ClipEntry>(

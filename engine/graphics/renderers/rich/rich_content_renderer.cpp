@@ -104,12 +104,6 @@ bool HasBlendName(Content::IRichObject* object, int32_t& mode) {
   return true;
 }
 
-D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
-  D2D1_MATRIX_3X2_F out;
-  D2DMatrixMultiply(out, a, b);
-  return out;
-}
-
 bool UsableMatrix(const D2D1_MATRIX_3X2_F& m) {
   return D2D1::IsFinite(m) && std::fabs(double(m._11) * m._22 - double(m._12) * m._21) > 1e-12;
 }
@@ -192,7 +186,7 @@ CRenderObjectHelper::CRenderObjectHelper(ID2D1DeviceContext* deviceContext, cons
   Register();
   const D2D1_MATRIX_3X2_F m = ToD2DMatrix(matrix);
   if (!matrix.IsIdentity() && UsableMatrix(m)) {
-    m_transform = Multiply(m, m_saved);
+    m_transform = D2D1::Multiply(m, m_saved);
     deviceContext->SetTransform(m_transform);
   }
   D2D1_RECT_F box = RectToD2D(rect);
@@ -215,7 +209,7 @@ CRenderObjectHelper::CRenderObjectHelper(ID2D1DeviceContext* deviceContext, Cont
   if (!matrix.IsIdentity()) {
     const D2D1_MATRIX_3X2_F m = ToD2DMatrix(matrix);
     // A singular or broken matrix draws the object nowhere; the device keeps a usable transform.
-    m_transform = UsableMatrix(m) ? Multiply(m, m_saved) : D2D1_MATRIX_3X2_F{0, 0, 0, 0, 0, 0};
+    m_transform = UsableMatrix(m) ? D2D1::Multiply(m, m_saved) : D2D1_MATRIX_3X2_F{0, 0, 0, 0, 0, 0};
     if (UsableMatrix(m)) deviceContext->SetTransform(m_transform);
   }
   ApplyClip(object, content);
@@ -279,7 +273,7 @@ void CRenderObjectHelper::ApplyMask(Content::IRichObject* object, Content::IRich
         RasterSize(object, iw, ih);
         RasterSize(mask, mw, mh);
         if (iw && ih && mw && mh)
-          maskDevice = Multiply(
+          maskDevice = D2D1::Multiply(
               D2D1::ScaleMatrix(static_cast<float>(double(iw) / mw), static_cast<float>(double(ih) / mh)),
               m_transform);
       }
@@ -294,7 +288,7 @@ void CRenderObjectHelper::ApplyMask(Content::IRichObject* object, Content::IRich
             GetRasterPixels(object, m_transform, dpiX, dpiY, m_renderer->GetSettings().filterKind);
         if (masked.bitmap) {
           const uint32_t bw = masked.bitmap->GetWidth(), bh = masked.bitmap->GetHeight();
-          const D2D1_MATRIX_3X2_F space = Multiply(
+          const D2D1_MATRIX_3X2_F space = D2D1::Multiply(
               ToD2DMatrix(RichRasterPlacement(m_renderer, bw, bh, masked.width, masked.height, m_transform)),
               m_transform);
           const D2D1_MATRIX_3X2_F saved = m_transform;
@@ -478,7 +472,7 @@ void CD2DRendererRichContent::Begin(int32_t, const tq_matrix* matrix, const tq_r
   if (matrix) {
     if (flags & RenderFlagPrint) m_hairlineFactor = matrix->GetMaxScale();
     const D2D1_MATRIX_3X2_F m = ToD2DMatrix(*matrix);
-    if (UsableMatrix(m)) m_baseMatrix = Multiply(m_baseMatrix, m);
+    if (UsableMatrix(m)) m_baseMatrix = D2D1::Multiply(m_baseMatrix, m);
     m_deviceContext->SetTransform(m_baseMatrix);
     m_matrixStack.push_back(m_baseMatrix);
   }

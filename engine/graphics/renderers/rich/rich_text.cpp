@@ -40,12 +40,6 @@ constexpr D2D1_MATRIX_3X2_F kFlip = {1, 0, 0, -1, 0, 0};
 // Glyph geometries gathered into one group before they are painted.
 constexpr size_t kGlyphBatch = 256;
 
-D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
-  D2D1_MATRIX_3X2_F out;
-  D2DMatrixMultiply(out, a, b);
-  return out;
-}
-
 bool Usable(const D2D1_MATRIX_3X2_F& m) {
   return D2D1::IsFinite(m) && std::fabs(double(m._11) * m._22 - double(m._12) * m._21) > 1e-12;
 }
@@ -173,7 +167,7 @@ void CRCText::DrawRun(Content::ISubText* run, Content::CTextStyle* style) {
         metrics && metrics->IsVertical()
             ? D2D1::Matrix3x2F(1, 0, 0, 1, 0, Finite(moved))
             : D2D1::Matrix3x2F(1, 0, 0, 1, Finite(moved * text.horizontalScaling), 0);
-    text.tm = Multiply(move, text.tm);
+    text.tm = D2D1::Multiply(move, text.tm);
   }
   DrawPDFText(run, font);
 }
@@ -181,7 +175,7 @@ void CRCText::DrawRun(Content::ISubText* run, Content::CTextStyle* style) {
 void CRCText::NewLine() {
   const float leading = m_state->text.leading;
   const float dy = m_renderer->IsYUp() ? -leading : leading;
-  m_lineMatrix = Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, 0, dy), m_lineMatrix);
+  m_lineMatrix = D2D1::Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, 0, dy), m_lineMatrix);
   m_state->text.tm = m_lineMatrix;
 }
 
@@ -223,7 +217,7 @@ void CRCText::DrawPDFText(Content::ISubText* run, PDF::CFont* font) {
   TextRunCursor cursor(string, *m_state, true);
   while (cursor.Next()) {
     if (drawable) {
-      const D2D1_MATRIX_3X2_F glyphMatrix = Multiply(kFlip, cursor.GlyphMatrix(*m_state));
+      const D2D1_MATRIX_3X2_F glyphMatrix = D2D1::Multiply(kFlip, cursor.GlyphMatrix(*m_state));
       if (Usable(glyphMatrix)) {
         uint16_t glyph = encoding->GetGlyph(cursor.code);
         if (cursor.IsVertical()) glyph = program->GetVerticalGlyph(glyph);
@@ -272,7 +266,7 @@ void CRCText::DrawType3Text(std::string_view string, PDF::CFont* font) {
   if (m && m->GetCount() >= 6)
     fontMatrix = {NumberAt(m, 0, 0.001f), NumberAt(m, 1, 0), NumberAt(m, 2, 0),
                   NumberAt(m, 3, 0.001f), NumberAt(m, 4, 0), NumberAt(m, 5, 0)};
-  fontMatrix = Multiply(fontMatrix, kFlip);
+  fontMatrix = D2D1::Multiply(fontMatrix, kFlip);
   PDF::IResources* fontResources = nullptr;
   if (PDF::IDictionary* resources = dictionary ? dictionary->GetDictionary("Resources") : nullptr)
     fontResources = PDF::CContentResources::FromDictionary(resources, dictionary);
@@ -284,7 +278,7 @@ void CRCText::DrawType3Text(std::string_view string, PDF::CFont* font) {
   TextRunCursor cursor(string, *m_state, true);
   while (cursor.Next()) {
     if (paints) {
-      const D2D1_MATRIX_3X2_F glyphMatrix = Multiply(fontMatrix, cursor.GlyphMatrix(*m_state));
+      const D2D1_MATRIX_3X2_F glyphMatrix = D2D1::Multiply(fontMatrix, cursor.GlyphMatrix(*m_state));
       PDF::IStreamObject* procedure = glyphs->GetCharProc(cursor.code);
       bool ownColours = false;
       Content::IRichContentEx* glyph =
@@ -292,7 +286,7 @@ void CRCText::DrawType3Text(std::string_view string, PDF::CFont* font) {
               ? GlyphContent(dictionary, cursor.code, procedure, fontResources, ownColours)
               : nullptr;
       if (glyph) {
-        const D2D1_MATRIX_3X2_F device = Multiply(glyphMatrix, base);
+        const D2D1_MATRIX_3X2_F device = D2D1::Multiply(glyphMatrix, base);
         m_deviceContext->SetTransform(device);
         m_renderer->m_matrixStack.push_back(device);
         Content::IBrush* savedPaint = m_renderer->m_glyphPaint;
@@ -388,13 +382,13 @@ void CRCText::ShowGlyph(CContentFontDrawer* drawer, uint32_t code, bool glyphInd
   const float size = text.fontSize;
   const D2D1_MATRIX_3X2_F glyphMatrix = {size * text.horizontalScaling,      0, 0,
                                          m_renderer->IsYUp() ? -size : size, 0, text.rise};
-  const D2D1_MATRIX_3X2_F placed = Multiply(glyphMatrix, text.tm);
+  const D2D1_MATRIX_3X2_F placed = D2D1::Multiply(glyphMatrix, text.tm);
   double advance = 0;
   if (m_glyphRuns) {
     if (Usable(placed)) {
       D2D1_MATRIX_3X2_F device;
       m_deviceContext->GetTransform(&device);
-      m_deviceContext->SetTransform(Multiply(placed, device));
+      m_deviceContext->SetTransform(D2D1::Multiply(placed, device));
       advance = drawer->DrawGlyph(code, m_deviceContext.Get(), m_fill.Get(), glyphIndex);
       m_deviceContext->SetTransform(device);
     } else {
@@ -413,7 +407,7 @@ void CRCText::ShowGlyph(CContentFontDrawer* drawer, uint32_t code, bool glyphInd
     advance = drawer->GetAdvance(code, glyphIndex);
   }
   const double moved = (double(text.charSpacing) + spacing + size * advance) * text.horizontalScaling;
-  text.tm = Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, Finite(moved), 0), text.tm);
+  text.tm = D2D1::Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, Finite(moved), 0), text.tm);
 }
 
 void CRCText::FlushGlyphs(std::vector<TComPtr<ID2D1Geometry>>& batch) {
@@ -431,7 +425,7 @@ void CRCText::DrawCharacters(Content::ISubText* run, CContentFontDrawer* drawer,
   if (!drawer->HasFace()) m_renderer->AddStatus(DrawStatusFont);
   if (const float adjustment = run->GetAdjustment(); adjustment != 0 && std::isfinite(adjustment)) {
     const double moved = -0.001 * text.fontSize * text.horizontalScaling * adjustment;
-    text.tm = Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, Finite(moved), 0), text.tm);
+    text.tm = D2D1::Multiply(D2D1::Matrix3x2F(1, 0, 0, 1, Finite(moved), 0), text.tm);
   }
   // Fill-only text of a face goes as glyph runs unless every glyph is asked for as an outline.
   m_glyphRuns =
@@ -506,11 +500,11 @@ bool CRCText::DrawShapedLine(const char16_t* characters, uint32_t count, CConten
   // A right-to-left paragraph ends at the pen: its glyphs stand left of it, and the pen moves on
   // leftwards by their width.
   const D2D1_MATRIX_3X2_F back = D2D1::Matrix3x2F(1, 0, 0, 1, Finite(-width), 0);
-  if (m_rightToLeft) text.tm = Multiply(back, text.tm);
+  if (m_rightToLeft) text.tm = D2D1::Multiply(back, text.tm);
   std::vector<TComPtr<ID2D1Geometry>> batch;
   for (uint16_t glyph : glyphs) ShowGlyph(drawer, glyph, true, 0, batch);
   FlushGlyphs(batch);
-  if (m_rightToLeft) text.tm = Multiply(back, text.tm);
+  if (m_rightToLeft) text.tm = D2D1::Multiply(back, text.tm);
   return true;
 }
 

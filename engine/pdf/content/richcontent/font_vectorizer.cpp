@@ -37,11 +37,6 @@ IDictionary* AnyDictionary(IObject* object) {
   return AsDictionary(object);
 }
 
-bool IsFinite(const tq_matrix& m) {
-  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-         std::isfinite(m.e) && std::isfinite(m.f);
-}
-
 bool IsIdentity(const tq_matrix& m) {
   return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
 }

@@ -118,7 +118,7 @@ class CConverter {
 // The inverse, or the identity for a singular or non-finite matrix, so that no NaN or infinite
 // value enters the model.
 tq_matrix SafeInverse(const tq_matrix& matrix);
-bool IsFinite(const tq_matrix& matrix);
+using ::TQ::IsFinite;
 bool NearlyEqual(const tq_matrix& a, const tq_matrix& b, double tolerance = 0.001);
 ::TQ::Content::IRichObjectEx& Ex(::TQ::Content::IRichObject* object);
 // A copy of a path's figures in the same content, with its fill rule.

@@ -171,11 +171,6 @@ void LogLine6(const char* text) {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(6)) LogLine(log) << "TQ: " << text << "\n";
 }
 
-bool IsFinite(const tq_matrix& m) {
-  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-         std::isfinite(m.e) && std::isfinite(m.f);
-}
-
 tq_matrix SafeInverse(const tq_matrix& matrix) {
   tq_matrix inverse;
   if (!IsFinite(matrix) || !matrix.GetInverse(inverse) || !IsFinite(inverse)) return tq_matrix();

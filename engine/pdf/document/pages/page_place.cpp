@@ -71,11 +71,6 @@ tq_rect Bounds(const tq_rect& box, const tq_matrix& matrix) {
   return tq_rect(left, bottom, right - left, top - bottom);
 }
 
-bool IsFinite(const tq_matrix& m) {
-  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-         std::isfinite(m.e) && std::isfinite(m.f);
-}
-
 // The bytes of a few operators as a stream object of `dom`, made indirect.
 IIndirect* OperatorStream(IDOMService* dom, Content::CContentStream& operators) {
   ISmartPtr<IStream> bytes;
