@@ -5,8 +5,8 @@ own image), manual.pdf (100 pages of text in 40 embedded TrueType fonts, with ve
 curves, dashed strokes, filled shapes), cjk.pdf (50 pages of Japanese and Chinese text in
 non-embedded fonts, which the renderer replaces by an installed CJK face) and map.pdf (one page of
 10^6 path segments: contour lines, roads and filled areas). The manual takes its fonts from the
-installed TrueType files (fc-list) and the book's JPEG pages need cjpeg; without them those files
-are left out.
+installed TrueType files (fc-list), subset to the characters used where pyftsubset is installed, and the book's JPEG
+pages need cjpeg; without them those files are left out.
   make_large_documents.py OUT_DIR"""
 import math
 import os
@@ -109,6 +109,20 @@ def installed_truetype(count):
     return [f for f in files if os.path.getsize(f) < 1500000][:count]
 
 
+def subset_to_ascii(file):
+    """The printable ASCII glyphs of a font, as producers embed them (pyftsubset of fontTools),
+    or the whole program where fontTools is not installed."""
+    if shutil.which("pyftsubset"):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "subset.ttf")
+            subprocess.run(["pyftsubset", file, "--unicodes=U+0020-007E", "--notdef-outline",
+                            "--output-file=" + out], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(out, "rb") as f:
+                return f.read()
+    with open(file, "rb") as f:
+        return f.read()
+
+
 def words(r, count):
     letters = "etaoinshrdlucmfwypvbgkqjxz"
     return b" ".join("".join(r.choice(letters[:12 + r.randrange(14)]) for _ in range(1 + r.randrange(9))).encode()
@@ -145,8 +159,7 @@ def manual(path):
     doc = Document()
     refs = []
     for i, file in enumerate(fonts):
-        with open(file, "rb") as f:
-            program = f.read()
+        program = subset_to_ascii(file)
         ff = doc.add(stream(b"/Length1 %d" % len(program), program))
         desc = doc.add(b"<< /Type /FontDescriptor /FontName /Font%d /Flags 32 /FontBBox [-200 -300 1200 1000] "
                        b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>"
