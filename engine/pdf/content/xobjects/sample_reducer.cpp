@@ -139,6 +139,15 @@ void CSampleReducer::AddRow(const uint8_t* row) {
         for (uint64_t k = i; k < end; ++k) ones += kOnes[row[k]];
         sums[ox] += ones;
       }
+    } else if (8 % fx == 0) {
+      // Boxes of 1, 2 or 4 bits: each byte holds whole boxes, counted through the table.
+      const uint32_t perByte = 8 / fx, mask = (1u << fx) - 1;
+      for (uint64_t i = 0; i < whole; ++i) {
+        const uint32_t b = row[i];
+        if (b == 0) continue;
+        uint64_t* box = sums + i * perByte;
+        for (uint32_t j = 0; j < perByte; ++j) box[j] += kOnes[(b >> (8 - fx * (j + 1))) & mask];
+      }
     } else {
       for (uint64_t i = 0; i < whole; ++i) {
         const uint32_t b = row[i];
