@@ -53,5 +53,11 @@ function(tq_offer_static_archives)
   _tq_offer_archives(PkgConfig::TQ_FONTCONFIG ${fontconfig})
   _tq_offer_archives(PkgConfig::TQ_JPEG jpeg)
   _tq_offer_archives(PkgConfig::TQ_PNG png16 z)
+  # The image codecs of the imaging layer and what TIFF reads through: a run that never reads
+  # such an image would otherwise still load and relocate a dozen libraries for them.
+  set(tiff tiff webp Lerc jbig zstd lzma jpeg deflate z)
+  _tq_offer_archives(PkgConfig::TQ_WIC_CODECS png16 ${tiff})
+  _tq_offer_archives(PkgConfig::TQ_WIC_WRITERS png16 gif ${tiff})
+  _tq_offer_archives(PkgConfig::TQ_WIC_WEBP_ANIMATION webpdemux webp)
   _tq_offer_archives(tq_zlib z)
 endfunction()

@@ -17,6 +17,7 @@
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
+#include "engine/os/mapped_file.h"
 #include "engine/os/system_tools.h"
 #include "platform/com/com_object_stream.h"
 #include "tests/common/engine_error.h"
@@ -400,6 +401,47 @@ TEST(ComStreamTest, HoldsOneComReferenceAndRefusesNone) {
     com->Release();
   }
   EXPECT_EQ(com->Release(), 0u);
+}
+
+TEST_F(FilesTest, MappedFilesReadInPlaceAndRefuseWrites) {
+  std::string bytes(10000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  WriteFile(m_root / "mapped.bin", bytes);
+  WriteFile(m_root / "empty.bin", "");
+  EXPECT_FALSE(CMappedFile::Open((m_root / "empty.bin").c_str()));
+  EXPECT_FALSE(CMappedFile::Open((m_root / "missing.bin").c_str()));
+  EXPECT_FALSE(CMappedFile::Open(m_root.c_str()));
+
+  ISmartPtr<CMappedFile> owner = CMappedFile::Open((m_root / "mapped.bin").c_str());
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(owner->GetSize(), bytes.size());
+  uint64_t count = 0;
+  const uint8_t* at = owner->GetBuffer(count, 9990);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(count, 10u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(at), 10), bytes.substr(9990));
+  EXPECT_EQ(owner->GetBuffer(count, bytes.size()), nullptr);
+  EXPECT_EQ(count, 0u);
+
+  // A shared stream has a position of its own and keeps the mapping once the owner is gone.
+  ISmartPtr<CMappedFile> view = owner->Share();
+  owner->Seek(100, SeekFromStart);
+  owner.Reset();
+  char head[4] = {};
+  EXPECT_EQ(view->Read(head, 4), 4u);
+  EXPECT_EQ(std::string(head, 4), bytes.substr(0, 4));
+  view->Seek(3, SeekFromEnd);
+  char tail[8] = {};
+  EXPECT_EQ(view->Read(tail, 8), 3u);
+  EXPECT_EQ(std::string(tail, 3), bytes.substr(bytes.size() - 3));
+  ISmartPtr<CMemoryStream> copy = CMemoryStream::Create();
+  view->Seek(5000, SeekFromStart);
+  EXPECT_EQ(view->CopyTo(copy.Get(), 1u << 20), 5000u);
+  uint64_t copied = 0;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy->GetBuffer(copied, 0)), 5000), bytes.substr(5000));
+
+  EXPECT_EQ(ErrorOf([&] { view->Write("x", 1); }), ErrorAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { view->SetSize(1); }), ErrorAccessDenied);
 }
 
 }  // namespace

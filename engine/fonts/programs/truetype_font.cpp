@@ -203,10 +203,19 @@ void CTrueTypeFont::ReadTables() {
   m_glyf = Table(FontTag('g', 'l', 'y', 'f'));
 
   if (const TTFTable* cff = m_tables.FindTable(FontTag('C', 'F', 'F', ' '))) {
-    ISmartPtr<CMemoryStream> copy = CMemoryStream::Create();
-    if (cff->GetLength() != 0) copy->Write(cff->GetData(), cff->GetLength());
-    ISmartPtr<IFontFile> program =
-        OpenCFFFont(copy.Get(), 0, 0, m_nameOverride.empty() ? nullptr : m_nameOverride.c_str());
+    const char16_t* name = m_nameOverride.empty() ? nullptr : m_nameOverride.c_str();
+    const uint8_t* at = cff->GetData();
+    ISmartPtr<IFontFile> program;
+    if (cff->GetLength() != 0 && GetStream() && m_data && at >= m_data && at - m_data <= m_length &&
+        m_length - (at - m_data) >= cff->GetLength()) {
+      // The table lies in the program's own bytes: the CFF reader works on them in place. A CJK
+      // face's table runs to tens of megabytes, of which a page reads a few glyphs.
+      program = OpenCFFFont(GetStream(), static_cast<uint64_t>(at - m_data), cff->GetLength(), name);
+    } else {
+      ISmartPtr<CMemoryStream> copy = CMemoryStream::Create();
+      if (cff->GetLength() != 0) copy->Write(at, cff->GetLength());
+      program = OpenCFFFont(copy.Get(), 0, 0, name);
+    }
     if (program && program->IsValid()) {
       m_cff = std::move(program);
     } else if (m_glyf.Empty()) {

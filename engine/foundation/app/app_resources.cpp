@@ -363,9 +363,13 @@ void CApp::GetStdFontStream(ISmartPtr<IStream>& stream, const char16_t* name) {
 void CApp::OpenSystemFontFile(ISmartPtr<IFontFile>& font, const char16_t* name, uint32_t style,
                               int32_t readerFlag) {
   font.Reset();
-  ISmartPtr<IStream> stream;
   uint32_t faceIndex = 0;
-  if (!WriteSystemFont(stream, name, style, &faceIndex)) {
+  // The program reads a few tables and the glyphs drawn: the file is mapped, not copied, so
+  // that a CJK collection of tens of megabytes costs only what is read of it.
+  OS::CDWriteLibrary* service = name && *name ? OS::CSystemTools::Instance()->GetDWriteLibrary() : nullptr;
+  ISmartPtr<IStream> stream =
+      service ? service->MapSystemFontFile(name, style, &faceIndex) : ISmartPtr<IStream>();
+  if (!stream && !WriteSystemFont(stream, name, style, &faceIndex)) {
     LogLineAt(4, u"System font stream is not available: ", WString(name ? name : u""));
     return;
   }

@@ -9,6 +9,7 @@
 #include "engine/graphics/d2d/font_collection.h"
 #include "engine/graphics/d2d/text_analysis.h"
 #include "engine/os/file_system.h"
+#include "engine/os/mapped_file.h"
 #include "engine/os/system_tools.h"
 #include "platform/dwrite/dwrite.h"
 #include "platform/fonts/font_service.h"
@@ -149,6 +150,22 @@ bool CDWriteLibrary::WriteSystemFontFile(const char16_t* family, uint32_t style,
   if (file->CopyTo(target, size) != size) return false;
   if (faceIndex) *faceIndex = face.index;
   return true;
+}
+
+ISmartPtr<IStream> CDWriteLibrary::MapSystemFontFile(const char16_t* family, uint32_t style,
+                                                     uint32_t* faceIndex) {
+  Platform::InstalledFace face;
+  if (!FindFace(*this, family, style, face) || face.file.empty()) return {};
+  std::lock_guard<std::mutex> lock(m_mappedLock);
+  const AString path(face.file.data(), face.file.size());
+  auto found = m_mapped.find(path);
+  if (found == m_mapped.end()) {
+    ISmartPtr<CMappedFile> file = CMappedFile::Open(path.c_str());
+    if (!file) return {};
+    found = m_mapped.emplace(path, std::move(file)).first;
+  }
+  if (faceIndex) *faceIndex = face.index;
+  return ISmartPtr<IStream>(found->second->Share().Get());
 }
 
 int32_t CDWriteLibrary::CountDisplayableCharacters(const char16_t* text, int32_t length,

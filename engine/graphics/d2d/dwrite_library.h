@@ -10,6 +10,8 @@
 
 #include "engine/foundation/app/font_maps.h"
 #include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/os/mapped_file.h"
 #include "platform/dwrite/dwrite.h"
 
 namespace TQ {
@@ -78,6 +80,11 @@ class CDWriteLibrary final : public IDWriteLibrary {
   void EnumerateSystemFonts(SystemFontMap& postScriptNames, FullNameFontMap& fullNames) override;
   bool WriteSystemFontFile(const char16_t* family, uint32_t style, IStream* target,
                            uint32_t* faceIndex) override;
+  // The file WriteSystemFontFile would write, mapped instead of copied, so that a reader holds
+  // only the parts it reads; null when the family is not installed or its file cannot be mapped.
+  // The mapping is shared by every caller (each with a stream of its own) and kept while the
+  // library lives.
+  ISmartPtr<IStream> MapSystemFontFile(const char16_t* family, uint32_t style, uint32_t* faceIndex);
   IDWriteFontCollection* GetSystemFontCollection() override;
   bool FindFontFace(WString& family, uint32_t& style, IDWriteFontFace** face, IDWriteFont** font) override;
   bool FindFontFaceInStream(IStream* stream, IDWriteFontFace** face, IDWriteFont** font,
@@ -130,6 +137,10 @@ class CDWriteLibrary final : public IDWriteLibrary {
   };
   tq_vector<ShapedParagraph> m_shaped;
   size_t m_shapedNext = 0;
+  // Installed files mapped so far, by path: the families a file serves (the languages and
+  // styles of a CJK collection) read one mapping, so its pages are in memory once.
+  std::mutex m_mappedLock;
+  tq_map<AString, ISmartPtr<CMappedFile>> m_mapped;
 };
 
 }  // namespace OS

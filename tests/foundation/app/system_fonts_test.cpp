@@ -12,6 +12,7 @@
 #include "engine/fonts/programs/truetype_font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/font_face_stream.h"
+#include "tests/fonts/pdf/outline_text.h"
 #include "tests/foundation/app/app_fixture.h"
 
 namespace TQ::AppTest {
@@ -118,6 +119,36 @@ TEST(SystemFonts, CjkStandInsOpenAtTheirOwnFace) {
   WString family;
   font->GetFamilyName(family);
   EXPECT_EQ(Narrow(family), "Noto Serif CJK SC");
+}
+
+// Anonymous memory the process holds, in KB: what it allocated and wrote, apart from the file
+// pages it maps.
+long AnonymousKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+  }
+  return -1;
+}
+
+TEST(SystemFonts, ACjkStandInHoldsWhatItReadsNotItsCollection) {
+  // The Noto Serif CJK collection is some 26 MB, its outline table most of it: a stand-in that
+  // copied the file, or the table, would hold tens of megabytes for a few glyphs.
+  CApp* app = CApp::Instance();
+  const long before = AnonymousKilobytes();
+  ASSERT_GT(before, 0);
+  tq_vector<ISmartPtr<IFontFile>> fonts;
+  for (const char16_t* family : {u"MS Mincho", u"SimSun", u"MS Gothic"}) {
+    ISmartPtr<IFontFile> font;
+    app->OpenSystemFontFile(font, family, 0x508, 0);
+    ASSERT_TRUE(font);
+    const uint16_t glyph = font->GlyphIdFromCode(0x6F22, false);
+    ASSERT_NE(glyph, 0);
+    EXPECT_GT(PDF::Test::Outline(font.Get(), glyph).size(), 100u);
+    fonts.push_back(std::move(font));
+  }
+  EXPECT_LT(AnonymousKilobytes() - before, 12 * 1024);
 }
 
 TEST(SystemFonts, TextPicksTheFontThatShowsMostOfIt) {

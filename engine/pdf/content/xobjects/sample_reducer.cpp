@@ -31,6 +31,29 @@ void SumBoxes(const uint8_t* row, uint32_t width, uint32_t fx, uint64_t* sums) {
   }
 }
 
+// Adds each box of `fx` samples of a row of one-sample pixels to its sum.
+template <class T>
+void SumGreyBoxes(const T* row, uint32_t width, uint32_t fx, uint64_t* sums) {
+  for (uint32_t x = 0, ox = 0; x < width; x += fx, ++ox) {
+    const uint32_t end = std::min(width, x + fx);
+    uint64_t s = 0;
+    for (uint32_t i = x; i < end; ++i) s += row[i];
+    sums[ox] += s;
+  }
+}
+
+// The same for pixels of `c` samples.
+template <class T>
+void SumPixelBoxes(const T* row, uint32_t width, uint32_t c, uint32_t fx, uint64_t* sums) {
+  for (uint32_t x = 0, ox = 0; x < width; x += fx, ++ox) {
+    const uint32_t end = std::min(width, x + fx);
+    uint64_t* box = sums + uint64_t{ox} * c;
+    const T* p = row + uint64_t{x} * c;
+    for (uint32_t i = x; i < end; ++i)
+      for (uint32_t k = 0; k < c; ++k) box[k] += *p++;
+  }
+}
+
 }  // namespace
 
 CSampleReducer::CSampleReducer(uint32_t width, uint32_t height, uint32_t components, uint32_t bits,
@@ -50,6 +73,8 @@ CSampleReducer::CSampleReducer(uint32_t width, uint32_t height, uint32_t compone
   m_row.resize(m_rowBytes);
   m_sums.assign(uint64_t{m_outWidth} * components, 0);
   m_outRow.resize(uint64_t{m_outWidth} * components);
+  // A column sum holds up to 255 x factorY.
+  if (bits == 8 && m_fy > 1 && m_fy <= (1u << 24)) m_columns.assign(uint64_t{width} * components, 0);
   if (bits < 8) {
     const uint32_t top = (1u << bits) - 1;
     for (uint32_t v = 0; v <= top; ++v) m_levels.push_back(v * 255 / top);
@@ -81,28 +106,27 @@ void CSampleReducer::Put(const uint8_t* bytes, uint64_t count) {
 }
 
 void CSampleReducer::AddRow(const uint8_t* row) {
+  if (m_bits == 8 && m_fx == 1 && m_fy == 1) {
+    // Boxes of one sample (a JPEG the codec reduced all the way): each row is its own mean.
+    m_out->Write(row, static_cast<uint32_t>(m_rowBytes));
+    ++m_sourceRow;
+    return;
+  }
   uint64_t* sums = m_sums.data();
   const uint32_t fx = m_fx, c = m_components, w = m_width;
-  if (m_bits == 8) {
+  if (!m_columns.empty()) {
+    uint32_t* columns = m_columns.data();
+    const size_t n = m_columns.size();
+    for (size_t i = 0; i < n; ++i) columns[i] += row[i];
+  } else if (m_bits == 8) {
     if (c == 1) {
-      for (uint32_t x = 0, ox = 0; x < w; x += fx, ++ox) {
-        const uint32_t end = std::min(w, x + fx);
-        uint64_t s = 0;
-        for (uint32_t i = x; i < end; ++i) s += row[i];
-        sums[ox] += s;
-      }
+      SumGreyBoxes(row, w, fx, sums);
     } else if (c == 3) {
       SumBoxes<3>(row, w, fx, sums);
     } else if (c == 4) {
       SumBoxes<4>(row, w, fx, sums);
     } else {
-      for (uint32_t x = 0, ox = 0; x < w; x += fx, ++ox) {
-        const uint32_t end = std::min(w, x + fx);
-        uint64_t* box = sums + uint64_t{ox} * c;
-        const uint8_t* p = row + uint64_t{x} * c;
-        for (uint32_t i = x; i < end; ++i)
-          for (uint32_t k = 0; k < c; ++k) box[k] += *p++;
-      }
+      SumPixelBoxes(row, w, c, fx, sums);
     }
   } else if (m_bits == 1 && c == 1) {
     // One-bit rows are counted a byte at a time: the set bits of each box.
@@ -114,6 +138,15 @@ void CSampleReducer::AddRow(const uint8_t* row) {
         uint32_t ones = 0;
         for (uint64_t k = i; k < end; ++k) ones += kOnes[row[k]];
         sums[ox] += ones;
+      }
+    } else if (8 % fx == 0) {
+      // Boxes of 1, 2 or 4 bits: each byte holds whole boxes, counted through the table.
+      const uint32_t perByte = 8 / fx, mask = (1u << fx) - 1;
+      for (uint64_t i = 0; i < whole; ++i) {
+        const uint32_t b = row[i];
+        if (b == 0) continue;
+        uint64_t* box = sums + i * perByte;
+        for (uint32_t j = 0; j < perByte; ++j) box[j] += kOnes[(b >> (8 - fx * (j + 1))) & mask];
       }
     } else {
       for (uint64_t i = 0; i < whole; ++i) {
@@ -148,15 +181,35 @@ void CSampleReducer::AddRow(const uint8_t* row) {
 void CSampleReducer::EmitRow() {
   if (m_boxRows == 0) return;
   const uint32_t fx = m_fx, c = m_components, w = m_width;
+  if (!m_columns.empty()) {
+    if (c == 1)
+      SumGreyBoxes(m_columns.data(), w, fx, m_sums.data());
+    else
+      SumPixelBoxes(m_columns.data(), w, c, fx, m_sums.data());
+    std::fill(m_columns.begin(), m_columns.end(), 0);
+  }
   // 1-bit sums count set bits, 16-bit ones values up to 65535: both scale to bytes here.
   const uint64_t scale = m_bits == 1 && c == 1 ? 255 : 1;
   const uint64_t divisor = m_bits == 16 ? 257 : 1;
   uint8_t* out = m_outRow.data();
+  // Every box but the last of a row has the same size: its means are divided through a
+  // reciprocal, corrected to the exact quotient (a mean is at most 255, so the product is off by
+  // less than one), which spares a division a sample.
+  const uint64_t fullPixels = uint64_t{fx} * m_boxRows * divisor;
+  const double reciprocal = 1.0 / static_cast<double>(fullPixels);
   for (uint32_t ox = 0; ox < m_outWidth; ++ox) {
     const uint64_t pixels = uint64_t{std::min(fx, w - ox * fx)} * m_boxRows * divisor;
-    for (uint32_t k = 0; k < c; ++k) {
-      const uint64_t s = m_sums[uint64_t{ox} * c + k] * scale;
-      *out++ = static_cast<uint8_t>((s + pixels / 2) / pixels);
+    const uint64_t* sums = m_sums.data() + uint64_t{ox} * c;
+    if (pixels == fullPixels) {
+      for (uint32_t k = 0; k < c; ++k) {
+        const uint64_t n = sums[k] * scale + pixels / 2;
+        uint64_t q = static_cast<uint64_t>(static_cast<double>(n) * reciprocal);
+        if (q * pixels > n) --q;
+        if ((q + 1) * pixels <= n) ++q;
+        *out++ = static_cast<uint8_t>(q);
+      }
+    } else {
+      for (uint32_t k = 0; k < c; ++k) *out++ = static_cast<uint8_t>((sums[k] * scale + pixels / 2) / pixels);
     }
   }
   m_out->Write(m_outRow.data(), static_cast<uint32_t>(m_outRow.size()));

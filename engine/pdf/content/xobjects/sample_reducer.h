@@ -48,6 +48,9 @@ class CSampleReducer {
   uint32_t m_sourceRow = 0;  // source rows taken whole
   uint32_t m_boxRows = 0;    // rows in the current box row
   std::vector<uint64_t> m_sums;
+  // Byte samples of the current box row summed down each column, folded into boxes once per box
+  // row: the per-row work is then one add a sample, which the compiler vectorises.
+  std::vector<uint32_t> m_columns;
   std::vector<uint32_t> m_levels;  // the byte level of each sample value below 8 bits
   std::vector<uint8_t> m_outRow;
   ISmartPtr<CMemoryStream> m_out;
