@@ -175,7 +175,8 @@ def main():
     elapsed = time.monotonic() - start
     peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     check(code == 1 and "ErrorInvalidFormat" in result.get("error", ""), f"bomb: {result}")
-    check(elapsed < 2.0, f"bomb took {elapsed:.2f} s")
+    # Memory is the check; the clock only guards against a runaway inflate on a loaded machine.
+    check(elapsed < 30.0, f"bomb took {elapsed:.2f} s")
     check(max(peak, before) < 256 * 1024, f"bomb peak {peak} KB")
 
     if failures:

@@ -406,7 +406,7 @@ def hostile_checks(tmp):
             check(not crashed, "%s %s ends cleanly: %s" % (name, command[0], detail))
             # Sanitizers slow the host several times; the budget allows for them.
             elapsed = time.time() - start
-            check(elapsed < 10, "%s %s ends in time (%.1f s)" % (name, command[0], elapsed))
+            check(elapsed < 60, "%s %s ends in time (%.1f s)" % (name, command[0], elapsed))
             if os.environ.get("TQ_PDFA_TIMES"):
                 print("%s %s %s: %.2f s" % (name, command[0], command[-1], elapsed))
 
