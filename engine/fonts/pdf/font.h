@@ -122,6 +122,11 @@ class CFont final : public CDocObjectT<IFontEx> {
   // tag, once given, stays. KeepSubsetSource is false (and the font is left as made) for a
   // program that cannot be subset: CFF outlines, Type 1 programs.
   bool KeepSubsetSource(IFontFile* program);
+  // The same for a font an earlier write made and a document read back from its file: its
+  // embedded program is a subset that is written again from `program` over the same streams.
+  // Composite fonts over characters have the CIDs of GetProgramCIDTable; with `glyphIndexed` the
+  // CIDs are the program's glyph ids. The caller adds the codes the document already shows.
+  bool ResumeSubsetSource(IFontFile* program, bool glyphIndexed);
   // The program kept, or null for fonts that keep none.
   IFontFile* GetSubsetSource() const;
   // Records the codes of a string shown with the font (two bytes each for composite fonts).

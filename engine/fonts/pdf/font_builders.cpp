@@ -35,6 +35,33 @@ void GetProgramCodes(IFontFile* program, tq_vector<std::pair<uint16_t, uint16_t>
   }
 }
 
+const std::string_view kIdentityToUnicodeCMap =
+    "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n/Registry (Adobe)\n"
+    "/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName /Adobe-Identity-UCS2 def\n/CMapType 2 def\n"
+    "1 begincodespacerange\n<0000> <ffff>\nendcodespacerange\n1 beginbfrange\n<0000> <ffff> <0000>\n"
+    "endbfrange\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+
+void GetProgramCIDTable(IFontFile* program, tq_vector<uint16_t>& table) {
+  constexpr uint32_t kLastPrivateCodePoint = 0xF8FF;
+  table.assign(0x10000, 0);
+  if (!program) return;
+  const uint32_t glyphCount = program->GetGlyphCount();
+  tq_vector<std::pair<uint16_t, uint16_t>> pairs;
+  GetProgramCodes(program, pairs);
+  tq_vector<uint8_t> reached(glyphCount, 0);
+  for (const auto& [code, glyph] : pairs) {
+    table[code] = glyph;
+    if (glyph < glyphCount) reached[glyph] = 1;
+  }
+  uint32_t next = 0xE000;
+  for (uint32_t g = 1; g < glyphCount && next <= kLastPrivateCodePoint; ++g) {
+    if (reached[g]) continue;
+    while (next <= kLastPrivateCodePoint && table[next] != 0) ++next;
+    if (next > kLastPrivateCodePoint) break;
+    table[next++] = static_cast<uint16_t>(g);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Simple fonts
 

@@ -4,6 +4,7 @@
 // CIDToGIDMap) and embed the subset of its program. Made by CFont::CreateFontBuilder.
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "engine/fonts/pdf/font_interfaces.h"
@@ -19,6 +20,14 @@ class IDictionary;
 // glyph reached by several codes appears once for each). TrueType programs are read segment
 // by segment; others are asked code by code.
 void GetProgramCodes(IFontFile* program, tq_vector<std::pair<uint16_t, uint16_t>>& pairs);
+
+// The CIDs of composite fonts over a program's characters: each code point leads to its glyph,
+// and the glyphs no code point reaches get the free private-use code points (U+E000 to U+F8FF),
+// in glyph order. `table` gets 0x10000 entries, 0 for CIDs without a glyph.
+void GetProgramCIDTable(IFontFile* program, tq_vector<uint16_t>& table);
+
+// The ToUnicode map of those fonts: every code is its own character.
+extern const std::string_view kIdentityToUnicodeCMap;
 
 // Simple fonts: one-byte WinAnsi codes.
 class CSimpleFontBuilder final : public CRefCounter<IFontBuilder> {

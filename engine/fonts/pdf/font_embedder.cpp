@@ -99,11 +99,8 @@ void CFontEmbedder::Collect(IDictionary* font) {
     const tq_vector<IDictionary*> pages = dom->GetDocProps()->GetPageTree()->GetPageDictionaries();
     for (IDictionary* page : pages) {
       if (!page) continue;
-      auto* resources = static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
-      IObject* contents = page->GetResolved("Contents");
-      if (contents && contents->GetType() != ObjectStream && contents->GetType() != ObjectArray)
-        contents = nullptr;
-      Scan(contents, resources);
+      const PageDrawing drawing = FindPageDrawing(page);
+      Scan(drawing.contents, drawing.resources);
       WalkPage(page, true);
     }
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/fonts/pdf/font.h"
+#include "engine/fonts/pdf/font_builders.h"
 #include "engine/fonts/pdf/font_embedding.h"
 #include "engine/fonts/pdf/glyph_lists.h"
 #include "engine/fonts/programs/truetype_font.h"
@@ -76,6 +77,19 @@ bool CFont::KeepSubsetSource(IFontFile* program) {
         source->glyphOfCID[cid] = static_cast<uint16_t>(bytes[2 * cid] << 8 | bytes[2 * cid + 1]);
     }
   }
+  m_subsetSource = std::move(source);
+  return true;
+}
+
+bool CFont::ResumeSubsetSource(IFontFile* program, bool glyphIndexed) {
+  if (m_subsetSource) return true;
+  if (!program || !CanSubset(program)) return false;
+  if (m_kind != FontKindTrueType && m_kind != FontKindCIDType2) return false;
+  auto source = std::make_unique<FontSubsetSource>();
+  source->program = ISmartPtr<IFontFile>(program);
+  // The CIDToGIDMap stored leads to the glyphs of the last subset; the program's glyphs of the
+  // CIDs come from the program again.
+  if (IsComposite() && !glyphIndexed) GetProgramCIDTable(program, source->glyphOfCID);
   m_subsetSource = std::move(source);
   return true;
 }

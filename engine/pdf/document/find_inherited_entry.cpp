@@ -19,5 +19,13 @@ IObject* FindInheritedEntry(IDictionary* dictionary, std::string_view key, int32
   return nullptr;
 }
 
+PageDrawing FindPageDrawing(IDictionary* page) {
+  auto* resources = static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
+  IObject* contents = page ? page->GetResolved("Contents") : nullptr;
+  if (contents && contents->GetType() != ObjectStream && contents->GetType() != ObjectArray)
+    contents = nullptr;
+  return {resources, contents};
+}
+
 }  // namespace PDF
 }  // namespace TQ

@@ -17,5 +17,13 @@ class IObject;
 // that returns to a dictionary already visited ends there. Writes nothing, adds no reference.
 IObject* FindInheritedEntry(IDictionary* dictionary, std::string_view key, int32_t type);
 
+// What a page draws: the resources it draws with (its own or the nearest ancestor's) and its
+// Contents when that is a stream or an array of streams; either may be null.
+struct PageDrawing {
+  IDictionary* resources;
+  IObject* contents;
+};
+PageDrawing FindPageDrawing(IDictionary* page);
+
 }  // namespace PDF
 }  // namespace TQ

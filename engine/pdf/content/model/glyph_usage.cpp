@@ -61,6 +61,7 @@ void InitResourceNameSet(GlyphUsageSet& set, CConvert2PDFAContext* report) {
   set.currentFont = nullptr;
   set.fontStack.clear();
   set.report = report;
+  set.codeSink = nullptr;
   set.cmykUsed = false;
 }
 
@@ -69,6 +70,8 @@ void AddShownGlyphs(GlyphUsageSet& set, std::string_view text) {
   if (!font || text.data() == nullptr) return;
   auto glyphs = set.fonts.find(font->GetDictionary());
   if (glyphs == set.fonts.end()) return;
+  if (set.codeSink && set.codeSink->GetDictionary() == font->GetDictionary())
+    set.codeSink->AddSubsetCodes(text);
   IFontEncoding* encoding = font->GetEncoding();
   if (!encoding) return;
   const auto* cursor = reinterpret_cast<const uint8_t*>(text.data());

@@ -29,6 +29,8 @@ struct GlyphUsageSet {
   tq_vector<CFont*> fontStack;
   // The PDF/A conversion that hears of codes without a glyph, or null.
   CConvert2PDFAContext* report = nullptr;
+  // A font that also records the codes shown with it (CFont::AddSubsetCodes), or null.
+  CFont* codeSink = nullptr;
   // A K or k operator was seen in the last stream scanned.
   bool cmykUsed = false;
 };

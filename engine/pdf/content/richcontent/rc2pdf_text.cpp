@@ -29,6 +29,7 @@
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/richcontent/rc2pdf_font_reuse.h"
 #include "engine/pdf/content/richcontent/rc2pdf_writer.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
@@ -522,12 +523,17 @@ CFont* RC2PDFTextFonts::FontFor(CTextStyle* style, bool composite, bool glyphs) 
     // The program goes into the document once per kind, whichever content brings it: the
     // document keeps the fonts earlier writes made. It is embedded as a subset of
     // what the writes show with it, or whole where it cannot be subset.
+    // A document read back from its file holds the fonts of earlier sessions' writes only on
+    // its pages.
     CFont* font = DocumentFont(dom, key);
     if (!font) {
-      font = dom->CreateCIDFont(program, composite || glyphs, 0, nullptr, false, glyphs, true);
-      if (!font) ThrowEngineError(ErrorInvalidFormat);
-      if (!font->KeepSubsetSource(program) && font->IsComposite() && !font->IsEmbedded())
-        font->EmbedProgram();
+      font = RC2PDFFindWrittenFont(dom, program, composite || glyphs, glyphs);
+      if (!font) {
+        font = dom->CreateCIDFont(program, composite || glyphs, 0, nullptr, false, glyphs, true);
+        if (!font) ThrowEngineError(ErrorInvalidFormat);
+        if (!font->KeepSubsetSource(program) && font->IsComposite() && !font->IsEmbedded())
+          font->EmbedProgram();
+      }
       if (tq_map<AString, IDictionary*>* fonts = dom->GetProgramFontMap())
         (*fonts)[key] = font->GetDictionary();
     }
@@ -553,23 +559,35 @@ CFont* RC2PDFTextFonts::FontFor(CTextStyle* style, bool composite, bool glyphs) 
                     glyphs, composite);
   auto found = m_byKey.find(key);
   if (found != m_byKey.end()) return found->second;
-  CFont* font = nullptr;
-  if (glyphs) {
+  CFont* font = DocumentFont(dom, key);
+  if (!font && glyphs) {
     // Glyph indices go through a composite font over the program the family's composite font
     // shows, its CIDs the glyphs of that program.
     CFont* characters = FontFor(style, true, false);
     ISmartPtr<IFontFile> program;
     SourceProgram(characters, program);
     if (!program) ThrowEngineError(ErrorInvalidFormat);
-    IName* base = characters->GetDictionary()->GetName("BaseFont");
-    const WString baseName = base ? Utf8ToWide(AString(base->GetValue())) : WString();
-    font = dom->CreateCIDFont(program.Get(), true, 0, baseName.empty() ? nullptr : baseName.c_str(), false,
-                              true, true);
-    if (font) font->KeepSubsetSource(program.Get());
-  } else {
+    font = RC2PDFFindWrittenFont(dom, program.Get(), true, true);
+    if (!font) {
+      IName* base = characters->GetDictionary()->GetName("BaseFont");
+      const WString baseName = base ? Utf8ToWide(AString(base->GetValue())) : WString();
+      font = dom->CreateCIDFont(program.Get(), true, 0, baseName.empty() ? nullptr : baseName.c_str(), false,
+                                true, true);
+      if (font) font->KeepSubsetSource(program.Get());
+    }
+  } else if (!font) {
     font = dom->CreateStandardFont(family.c_str(), composite ? 1 : 5, weight, italic, composite, true, false,
                                    !composite);
+    // A document read back from its file holds the fonts of earlier sessions' writes only on
+    // its pages.
+    ISmartPtr<IFontFile> program;
+    if (font && !font->IsEmbedded()) font->GetFontFile(program, false, false);
+    if (CFont* written = program ? RC2PDFFindWrittenFont(dom, program.Get(), composite, false) : nullptr)
+      font = written;
   }
+  if (font)
+    if (tq_map<AString, IDictionary*>* fonts = dom->GetProgramFontMap())
+      (*fonts)[key] = font->GetDictionary();
   if (!font) ThrowEngineError(ErrorInvalidFormat);
   m_byKey[key] = font;
   m_made.push_back(font);

@@ -29,17 +29,6 @@ namespace PDF {
 
 namespace {
 
-// The ToUnicode map of composite fonts whose CIDs are Unicode code points: every code is its own
-// character.
-constexpr char kIdentityToUnicode[] =
-    "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n/Registry (Adobe)\n"
-    "/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName /Adobe-Identity-UCS2 def\n/CMapType 2 def\n"
-    "1 begincodespacerange\n<0000> <ffff>\nendcodespacerange\n1 beginbfrange\n<0000> <ffff> <0000>\n"
-    "endbfrange\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-
-// Glyphs that no code point reaches get private-use code points up to here.
-constexpr uint32_t kLastPrivateCodePoint = 0xF8FF;
-
 ISmartPtr<CMemoryStream> MemoryOf(const void* data, size_t size) {
   ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
   if (size) stream->Write(data, static_cast<uint32_t>(size));
@@ -141,7 +130,8 @@ CFont* CDom::CreateCIDFont(IFontFile* program, bool composite, int32_t value, co
       font->Set("BaseFont", name(baseName));
       font->Set("Encoding", name("Identity-H"));
       if (!glyphIndexed) {
-        ISmartPtr<CMemoryStream> text = MemoryOf(kIdentityToUnicode, sizeof kIdentityToUnicode - 1);
+        ISmartPtr<CMemoryStream> text =
+            MemoryOf(kIdentityToUnicodeCMap.data(), kIdentityToUnicodeCMap.size());
         font->Set("ToUnicode", factory->CreateReference(CreateFlateStream(this, text.Get())));
       }
       IDictionary* descendant = factory->CreateDictionary(nullptr, false);
@@ -164,22 +154,8 @@ CFont* CDom::CreateCIDFont(IFontFile* program, bool composite, int32_t value, co
         if (glyphIndexed) {
           for (uint32_t g = 0; g < glyphCount; ++g) runs.Add(g, program->GetAdvanceWidth(g) * 1000);
         } else {
-          tq_vector<uint16_t> table(0x10000, 0);
-          tq_vector<std::pair<uint16_t, uint16_t>> pairs;
-          GetProgramCodes(program, pairs);
-          tq_vector<uint8_t> reached(glyphCount, 0);
-          for (const auto& [code, glyph] : pairs) {
-            table[code] = glyph;
-            if (glyph < glyphCount) reached[glyph] = 1;
-          }
-          // Glyphs no code point reaches get the free private-use code points, in glyph order.
-          uint32_t next = 0xE000;
-          for (uint32_t g = 1; g < glyphCount && next <= kLastPrivateCodePoint; ++g) {
-            if (reached[g]) continue;
-            while (next <= kLastPrivateCodePoint && table[next] != 0) ++next;
-            if (next > kLastPrivateCodePoint) break;
-            table[next++] = static_cast<uint16_t>(g);
-          }
+          tq_vector<uint16_t> table;
+          GetProgramCIDTable(program, table);
           for (uint32_t c = 0; c < 0x10000; ++c) {
             if (table[c] != 0) runs.Add(c, program->GetAdvanceWidth(table[c]) * 1000);
           }

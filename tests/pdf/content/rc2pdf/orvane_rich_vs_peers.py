@@ -510,6 +510,38 @@ def main():
                 failures.append("typed text: %s embeds %d bytes" % (font["/BaseFont"], len(program)))
         if run(["qpdf", "--check", typed], check=False).returncode != 0:
             failures.append("typed text: qpdf --check fails")
+        # A second edit of the committed file types new characters in the same font: the file's
+        # fonts show them, one program per kind, and the first edit's page draws as before.
+        again = os.path.join(WORK, "typed-again.pdf")
+        second = [("DejaVu Sans", "Zeq"), ("DejaVu Sans", "λψ ξ")]
+        args = [ORVANE, "rich", typed, "--commit", "-o", again]
+        for i, (family, line) in enumerate(second):
+            args += ["--add-text", "150,%d,%s,12,%s" % (180 - 25 * i, family, line)]
+        result = run(args, check=False)
+        if result.returncode != 0:
+            failures.append("second edit: exit %d: %s" % (result.returncode, result.stderr.decode(errors="replace")))
+        else:
+            shown = [re.sub("[\u202a-\u202e]", "", line).strip()
+                     for line in run(["pdftotext", "-layout", again, "-"]).stdout.decode().split("\n")]
+            words = [w for line in shown for w in line.split()]
+            for family, line in lines + second:
+                if not any(reads_as(line, s) or line in s for s in shown) and \
+                        not all(w in words for w in line.split()):
+                    failures.append("second edit: %r not in pdftotext's %r" % (line, shown))
+            fonts_again = run(["pdffonts", again]).stdout.decode().splitlines()[2:]
+            if sorted(f.split()[0] for f in fonts_again) != sorted(f.split()[0] for f in fonts):
+                failures.append("second edit: fonts %s, the first edit's %s" % (fonts_again, fonts))
+            for peer in ("mutool", "pdftoppm"):
+                drawn = []
+                for path in (typed, again):
+                    out = render(peer, path, path + "." + peer)
+                    drawn.append(pgm(out if peer == "pdftoppm" else out[0]))
+                (w, h, before), (w2, h2, after) = drawn
+                # The second edit types right of x = 150 only: left of it both files draw alike.
+                left = w * 140 // 200
+                if (w, h) != (w2, h2) or any(before[y * w:y * w + left] != after[y * w:y * w + left]
+                                             for y in range(h)):
+                    failures.append("second edit: %s draws the first edit's text differently" % peer)
     # Typed text shaped (--shape): the Arabic glyphs written, in the order mutool shows them, are
     # hb-shape's for the font file, and pdftotext reads every line in logical order.
     shaped = os.path.join(WORK, "typed-shaped.pdf")

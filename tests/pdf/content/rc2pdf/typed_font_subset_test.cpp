@@ -153,6 +153,8 @@ struct TypedDocument {
     objects.push_back(StreamObject("0 0 1 rg 2 2 4 4 re f"));
     dom = OpenPdf(MakePdf(objects));
   }
+  // A document read back from the bytes a session saved.
+  TypedDocument(const std::string& saved, int pages) : pageCount(pages), dom(OpenPdf(saved)) {}
 
   // Writes the lines onto the page, one text object each, and commits the page.
   void Type(int index, const std::vector<Line>& lines) {
@@ -401,6 +403,78 @@ TEST(TypedFontSubsetTest, ALaterWriteAddsItsGlyphsToTheSubsetOfEarlierWrites) {
     EXPECT_TRUE(page1 == Drawn(peer, path1, 1)) << "the first page draws as it did alone";
     EXPECT_TRUE(page2 == Drawn(peer, path2, 1)) << "the second page draws its own glyphs";
     EXPECT_FALSE(page1 == page2);
+  }
+}
+
+// A session that opens a file an earlier session wrote shows its text with the fonts the file
+// holds for the same program and kind: their subsets are written again, over the same streams,
+// with the glyphs both sessions show. A font that does not have the form of ours is left alone.
+TEST(TypedFontSubsetTest, ALaterSessionReusesTheFontsTheFileHolds) {
+  const std::string dejaVu = DejaVuFile();
+  if (dejaVu.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  struct Case {
+    const char* name;
+    std::vector<Line> first, second;
+    size_t fonts;
+    std::vector<const char*> read;
+  };
+  const std::vector<Case> cases = {
+      {"by name, shaped",
+       {{u"Ωμέγα abc"}, {u"سلام", u"DejaVu Sans", "", true}},
+       {{u"λόγος xyz"}, {u"مرحبا", u"DejaVu Sans", "", true}},
+       3,
+       {"Ωμέγα abc", "λόγος xyz"}},
+      {"from a font stream",
+       {{u"Σ abc", nullptr, dejaVu}},
+       {{u"Ψ xyz", nullptr, dejaVu}},
+       2,
+       {"Σ abc", "Ψ xyz"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TypedDocument earlier(2);
+    earlier.Type(0, c.first);
+    const std::string firstPath = earlier.Save("earlier");
+    const std::string saved = ReadFile(firstPath);
+    ASSERT_EQ(earlier.Fonts().size(), c.fonts);
+
+    TypedDocument later(saved, 2);
+    std::set<IStreamObject*> programs;
+    for (IDictionary* font : later.Fonts())
+      programs.insert(CFont::FromDictionary(font)->GetDescriptor()->GetStream("FontFile2"));
+    later.Type(1, c.second);
+    const std::string path = later.Save("later");
+    std::vector<Line> all = c.first;
+    all.insert(all.end(), c.second.begin(), c.second.end());
+    ExpectSubsetsShow(later, dejaVu, ShownBy(all, dejaVu));
+    EXPECT_EQ(later.Fonts().size(), c.fonts);
+    EXPECT_EQ(PdfFonts(path).size(), c.fonts);
+    for (IDictionary* font : later.Fonts())
+      EXPECT_EQ(programs.count(CFont::FromDictionary(font)->GetDescriptor()->GetStream("FontFile2")), 1u)
+          << "written into the same stream";
+    const std::string text = WithoutEmbeddingMarks(Testing::RunProgram({"pdftotext", path, "-"}).output);
+    for (const char* line : c.read) EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(Testing::RunProgram({"qpdf", "--check", path}).status, 0);
+
+    TypedDocument alone(1);
+    alone.Type(0, c.second);
+    const std::string alonePath = alone.Save("alone");
+    for (const char* peer : {"mutool", "pdftoppm"}) {
+      SCOPED_TRACE(peer);
+      const std::string page1 = Drawn(peer, path, 1);
+      ASSERT_FALSE(page1.empty());
+      EXPECT_TRUE(page1 == Drawn(peer, firstPath, 1)) << "the first session's page draws as before";
+      EXPECT_TRUE(Drawn(peer, path, 2) == Drawn(peer, alonePath, 1))
+          << "the second page draws its own glyphs";
+    }
+
+    // Fonts of the same program with another maker's descriptor are not shown with new text.
+    TypedDocument foreign(saved, 2);
+    for (IDictionary* font : foreign.Fonts())
+      CFont::FromDictionary(font)->GetDescriptor()->Set("StemV",
+                                                        foreign.dom->GetObjectStorage()->CreateInteger(80));
+    foreign.Type(1, c.second);
+    EXPECT_EQ(foreign.Fonts().size(), 2 * c.fonts);
   }
 }
 
