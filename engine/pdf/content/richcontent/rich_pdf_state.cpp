@@ -124,7 +124,7 @@ void InitRichPDFState(RichPDFStateData& context, Content::IContentStream* conten
   context.openMarkedGroups = 0;
   context.textMarkInfo = nullptr;
   // Operators the content reader could not read are left out of the conversion too.
-  context.status = contentStream && !contentStream->IsValid() ? RichStatusObjectSkipped : 0;
+  context.status = contentStream && !contentStream->IsValid() ? uint32_t{RichStatusObjectSkipped} : 0u;
   context.inText = false;
 }
 
