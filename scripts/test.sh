@@ -16,11 +16,13 @@ jobs=$(nproc)
 # working directory is not hashed.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 # Precompiled headers, lld, one CTest entry per test suite and unoptimised test sources (the engine
-# keeps -O1) keep a cold run on two cores short.
+# keeps -O1) keep a cold run on two cores short; the engine linked once, as one shared library
+# that every test and fuzzer loads, keeps the build's programs to a fifth of the disk space
+# (cmake/engine_shared.cmake).
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DTQ_SANITIZE=ON -DTQ_BUILD_FUZZERS=ON -DTQ_BUILD_TESTS=ON \
-  -DTQ_PRECOMPILED_HEADERS=ON -DTQ_LLD=ON -DTQ_CTEST_PER_SUITE=ON -DTQ_TESTS_UNOPTIMIZED=ON >/dev/null
+  -DTQ_PRECOMPILED_HEADERS=ON -DTQ_LLD=ON -DTQ_CTEST_PER_SUITE=ON -DTQ_TESTS_UNOPTIMIZED=ON -DTQ_ENGINE_SHARED=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 bash scripts/fuzz-smoke.sh "$build" "${TQ_FUZZ_SECONDS:-12}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1

@@ -26,6 +26,16 @@ namespace {
 
 CSystemTools& Tools() { return *CSystemTools::Instance(); }
 
+// The lines of /proc/self/maps that name a file.
+std::vector<std::string> MappedFiles() {
+  std::vector<std::string> lines;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find('/') != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
 SystemTime Record(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0, uint16_t s = 0,
                   uint16_t ms = 0) {
   SystemTime r = {};
@@ -297,12 +307,15 @@ TEST(SystemToolsTest, FoldersComeFromOverridesOrTheEnvironment) {
   EXPECT_NE(temp.find("/pdf-orvane-"), std::string::npos);
 }
 
+// The binary that holds the engine: the program when the engine is linked into it, the engine's
+// shared library when the program loads one.
 TEST(SystemToolsTest, InstallPathIsTheFolderOfTheBinary) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  ASSERT_GT(n, 0);
-  const std::string folder = std::filesystem::path(std::string(exe, static_cast<size_t>(n))).parent_path();
-  EXPECT_EQ(Narrow(Tools().GetInstallPath()), folder);
+  std::filesystem::path binary;
+  for (const std::string& line : MappedFiles()) {
+    if (line.find("libtq_engine.so") != std::string::npos) binary = line.substr(line.find('/'));
+  }
+  if (binary.empty()) binary = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_EQ(Narrow(Tools().GetInstallPath()), std::filesystem::canonical(binary).parent_path().string());
 }
 
 TEST(SystemToolsTest, DebugOutputGoesToStandardError) {
