@@ -21,6 +21,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
+#include "engine/viewer/viewer.h"
 #include "platform/wic/wic_codec.h"
 
 namespace TQ {
@@ -153,7 +154,9 @@ ISmartPtr<Barcode::IBarcode> CAppFactory::CreateBarcode(int32_t kind) {
 }
 
 ISmartPtr<ZUGFeRD::IInvoiceStream> CAppFactory::CreateInvoiceStream() { return ZUGFeRD::CreateInvoiceStream(); }
-ISmartPtr<Viewer::IViewer> CAppFactory::CreateViewer() { NotBuilt(); }
+ISmartPtr<Viewer::IViewer> CAppFactory::CreateViewer() {
+  return ISmartPtr<Viewer::IViewer>::Adopt(new Viewer::CViewer());
+}
 Media3D::I3D* CAppFactory::GetMedia3D() { NotBuilt(); }
 
 }  // namespace TQ

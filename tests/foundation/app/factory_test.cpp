@@ -19,6 +19,7 @@
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
+#include "engine/viewer/viewer.h"
 #include "platform/com/com_object_stream.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/temp_folder.h"
@@ -76,9 +77,6 @@ class IDocument : public IRefObject {};
 namespace Barcode {
 class IBarcode : public IRefObject {};
 }  // namespace Barcode
-namespace Viewer {
-class IViewer : public IRefObject {};
-}  // namespace Viewer
 }  // namespace TQ
 
 namespace TQ {
@@ -189,7 +187,7 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateBarcode(1)", 0, KindOf(&CAppFactory::CreateBarcode, 1)},
       {"CreateBarcode(3)", 0, KindOf(&CAppFactory::CreateBarcode, 3)},
       {"CreateInvoiceStream", 1, KindOf(&CAppFactory::CreateInvoiceStream)},
-      {"CreateViewer", 0, KindOf(&CAppFactory::CreateViewer)},
+      {"CreateViewer", 1, KindOf(&CAppFactory::CreateViewer)},
   };
 
   CAppFactory factory;

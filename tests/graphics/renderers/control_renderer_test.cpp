@@ -35,25 +35,19 @@ ColorRecord Rgb(uint8_t r, uint8_t g, uint8_t b) {
   return c;
 }
 
-class CTestConfigPDF final : public CRefCounter<Viewer::IViewerConfigPDF> {
+// The real settings with the values these cases draw with: grayscale text, a blue selection,
+// black note text at full opacity and no default font size.
+class CTestConfig final : public Viewer::CViewerConfig {
  public:
-  double GetPopupOpacity() override { return 1; }
-  const char16_t* GetDefaultFontName() override { return u"Liberation Sans"; }
-  double GetDefaultFontSize() override { return defaultSize; }
-  ColorRecord GetDefaultTextColor() override { return Rgb(0, 0, 0); }
-  double defaultSize = 0;
-};
-
-class CTestConfig final : public CRefCounter<Viewer::IViewerConfig> {
- public:
-  uint32_t GetDpi() override { return 96; }
-  int32_t GetTextAntialias() override { return 2; }
-  uint32_t GetFlags() override { return 0; }
-  ColorRecord GetSelectionColor() override { return Rgb(0, 0, 255); }
-  ColorRecord GetBackgroundOverrideColor() override { return Rgb(255, 255, 255); }
-  ColorRecord GetTextOverrideColor() override { return Rgb(0, 0, 0); }
-  Viewer::IViewerConfigPDF* GetPDFSettings() override { return &pdf; }
-  CTestConfigPDF pdf;
+  CTestConfig() {
+    SetRenderOptionC(2);
+    SetSelectionColor(Rgb(0, 0, 255));
+    Viewer::IViewerConfigPDF* pdf = GetPDFConfig();
+    pdf->SetFactor(1);
+    pdf->SetFontName(u"Liberation Sans");
+    pdf->SetFontSize(0);
+    pdf->SetColor(Rgb(0, 0, 0));
+  }
 };
 
 class CTestControl final : public CRefCounter<Controls::IControl> {

@@ -1,0 +1,49 @@
+#pragma once
+// One progressive drawing of the visible pages: the background and page frames first, then each
+// page rendered block by block, one block per step unless the target's step option is 0.
+
+#include <cstdint>
+
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/ref_object.h"
+
+namespace TQ {
+namespace Graphics {
+class IDrawingContext;
+}
+namespace Viewer {
+
+class CCanvas;
+class IViewableDocument;
+class IViewerConfig;
+class IViewerDocController;
+
+class CPagePass {
+ public:
+  CPagePass(CCanvas* canvas, IViewerConfig* settings, IViewerDocController* controller,
+            IViewableDocument* document, const tq_rect& clip);
+  CPagePass(const CPagePass&) = delete;
+  CPagePass& operator=(const CPagePass&) = delete;
+
+  // Paints the background and frames and draws the first step; true while pages remain.
+  bool StartPass(Graphics::IDrawingContext* target);
+  // The next step.
+  bool DrawPages(Graphics::IDrawingContext* target);
+
+ private:
+  bool DrawPageBlock(Graphics::IDrawingContext* target, int32_t page, const tq_point& position);
+  tq_rect ViewRect(int32_t page);
+
+  uint32_t m_next = 0;
+  bool m_newPage = true;
+  tq_rect m_clip;
+  tq_point m_origin;
+  CCanvas* m_canvas;
+  IViewerConfig* m_settings;
+  IViewableDocument* m_document;
+  ISmartPtr<IViewerDocController> m_controller;
+};
+
+}  // namespace Viewer
+}  // namespace TQ

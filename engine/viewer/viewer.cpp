@@ -1,0 +1,600 @@
+#include "engine/viewer/viewer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/log.h"
+#include "engine/foundation/records/base_document.h"
+#include "engine/foundation/records/document_provider.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/cache_data.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/drawing_context.h"
+#include "engine/os/system_tools.h"
+#include "engine/viewer/doc_controller.h"
+#include "engine/viewer/page_pass.h"
+#include "engine/viewer/tools/tool.h"
+
+namespace TQ::Viewer {
+
+namespace {
+
+void LogLine5(const char* text) {
+  Log::ILog* log = Log::CLog::Instance();
+  if (!log || !log->IsLevel(5)) return;
+  LogLine line(log);
+  line << "TQ: " << text;
+}
+
+// Scheme 0 and 2: the codes that are no assigned virtual key become 0.
+bool IsUnassignedKey(uint32_t k) {
+  return k == 0x00 || k == 0x07 || k == 0x0A || k == 0x0B || k == 0x0E || k == 0x0F || k == 0x16 ||
+         k == 0x1A || (k >= 0x3A && k <= 0x40) || k == 0x5E || (k >= 0x88 && k <= 0x8F) ||
+         (k >= 0x92 && k <= 0x9F) || k >= 0xA6;
+}
+
+struct KeyTable {
+  uint8_t keys[256] = {};
+  uint32_t count = 0;
+  void Add(uint32_t key) { keys[count++] = static_cast<uint8_t>(key); }
+  void AddRange(uint32_t first, uint32_t last) {
+    for (uint32_t k = first; k <= last; ++k) Add(k);
+  }
+};
+
+const KeyTable& SchemeThree() {
+  static const KeyTable table = [] {
+    KeyTable t;
+    for (uint32_t k : {0x00, 0x03, 0x08, 0x09, 0x00, 0x0C, 0x0D, 0x13, 0x14, 0x15, 0x17, 0x18, 0x19, 0x1B,
+                       0x1C, 0x1D, 0x1E, 0x1F})
+      t.Add(k);
+    t.AddRange(0x20, 0x39);
+    t.AddRange(0x41, 0x5D);
+    t.AddRange(0x5F, 0x87);
+    t.Add(0x90);
+    t.Add(0x91);
+    t.AddRange(0xA0, 0xA5);
+    return t;
+  }();
+  return table;
+}
+
+const KeyTable& SchemeFour() {
+  static const KeyTable table = [] {
+    KeyTable t;
+    for (uint32_t k : {0x00, 0x08, 0x09, 0x0D, 0x10, 0x11, 0x12, 0x14, 0x1B}) t.Add(k);
+    t.AddRange(0x20, 0x28);
+    t.Add(0x2D);
+    t.Add(0x2E);
+    t.AddRange(0x30, 0x39);
+    t.AddRange(0x41, 0x5A);
+    t.AddRange(0x70, 0x7B);
+    t.AddRange(0x60, 0x6B);
+    t.Add(0x6D);
+    t.Add(0x6E);
+    return t;
+  }();
+  return table;
+}
+
+OS::ID2DLibrary* Graphics2D() { return OS::CSystemTools::Instance()->GetD2DLibrary(); }
+
+// Holds a count up for the length of a scope.
+class CDepthGuard {
+ public:
+  explicit CDepthGuard(uint32_t& depth) : m_depth(depth) { ++m_depth; }
+  ~CDepthGuard() { --m_depth; }
+  CDepthGuard(const CDepthGuard&) = delete;
+  CDepthGuard& operator=(const CDepthGuard&) = delete;
+
+ private:
+  uint32_t& m_depth;
+};
+
+}  // namespace
+
+uint32_t CViewer::TranslateKey(uint32_t scheme, uint32_t key) {
+  switch (scheme) {
+    case 0:
+    case 2:
+      return key <= 0xFF && IsUnassignedKey(key) ? 0 : key;
+    case 3: {
+      const KeyTable& t = SchemeThree();
+      return key < t.count ? t.keys[key] : 0;
+    }
+    case 4: {
+      const KeyTable& t = SchemeFour();
+      return key < t.count ? t.keys[key] : 0;
+    }
+    default:
+      return key;
+  }
+}
+
+CViewer::CViewer() : m_canvas(&m_settings), m_thread(std::this_thread::get_id()) {
+  m_canvas.SetEventSink(this);
+  m_settings.SetEventSink(this);
+}
+
+CViewer::~CViewer() {
+  StopAutoScroll();
+  if (m_document) {
+    LogLine5("Detach doc in viewer");
+    try {
+      AttachStep(nullptr);
+      ShowPage(0, false);
+    } catch (const CException&) {
+      // A destructor does not raise: the document is released below either way.
+    }
+  }
+  m_hostSink = nullptr;
+  m_controller.Reset();
+  m_document.Reset();
+  m_tool.Reset();
+  m_pass.reset();
+  m_ownTarget.Reset();
+  m_pageLayer.Reset();
+}
+
+void CViewer::CheckThread() const {
+  // Reference counts and the viewer's state are not guarded: one thread only.
+  assert(std::this_thread::get_id() == m_thread);
+}
+
+void CViewer::CheckNotSending() const {
+  // A handler replacing the document would free the controller and tool its sender still uses.
+  if (m_sendDepth != 0) ThrowEngineError(ErrorInvalidUse);
+}
+
+ISmartPtr<IViewableDocument> CViewer::GetDocument() {
+  CheckThread();
+  return m_document;
+}
+
+bool CViewer::ToolActiveFlag() { return m_toolMode != 0 || m_settings.GetViewMode() == 2; }
+
+void CViewer::ToolGetsController() {
+  if (m_tool) m_tool->SetController(m_controller.Get());
+}
+
+void CViewer::AttachStep(IViewableDocument* document) {
+  m_canvas.GetUndoStack()->Clear();
+  m_canvas.GetUndoStack()->SetDOMService(nullptr);
+  if (m_tool) m_tool->SetController(nullptr);
+  m_controller.Reset();
+  if (m_document) {
+    ISmartPtr<IViewableDocument> old = std::move(m_document);
+    ISmartPtr<IBaseDocument> doc = ISmartPtr<IBaseDocument>::Adopt(old->GetDocument());
+    CEvent_ViewerDoc event(viewer_event_doc_detach, doc.Get(), old.Get());
+    m_canvas.SendEvent(&event);
+    old->AttachObserver(nullptr);
+  }
+  if (!document) return;
+  ISmartPtr<IViewableDocument> next(document);
+  // The observer registration is what refuses a document another viewer shows: it raises before
+  // anything is kept.
+  ISmartPtr<IBaseDocument> doc =
+      ISmartPtr<IBaseDocument>::Adopt(next->AttachObserver(static_cast<IViewer*>(this)));
+  m_document = next;
+  try {
+    // Controllers of the document kinds arrive with their own code; until then a document is
+    // shown through its viewable side alone.
+    m_controller.Reset();
+  } catch (...) {
+    m_document.Reset();
+    next->AttachObserver(nullptr);
+    throw;
+  }
+  CEvent_ViewerDoc event(viewer_event_doc_attach, doc.Get(), next.Get());
+  m_canvas.SendEvent(&event);
+  ToolGetsController();
+}
+
+void CViewer::AttachDocument(IViewableDocument* document) {
+  CheckThread();
+  CheckNotSending();
+  StopAutoScroll();
+  if (document == m_document.Get()) {
+    if (!document) return;
+    LogLine5("Relayout doc in viewer");
+  } else {
+    LogLine5(document ? "Attach doc in viewer" : "Detach doc in viewer");
+    try {
+      AttachStep(document);
+    } catch (...) {
+      // The viewer stays empty and laid out as such; the caller hears the error.
+      ShowPage(0, false);
+      throw;
+    }
+  }
+  ShowPage(0, false);
+}
+
+void CViewer::RestoreSnapshot(IViewerSnapshot* snapshot) {
+  CheckThread();
+  if (!snapshot) ThrowEngineError(ErrorInvalidParam);
+  CheckNotSending();
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+void CViewer::SwitchDocument(IViewableDocument* document, uint32_t page, bool keepHistory) {
+  CheckThread();
+  if (!document || document == m_document.Get()) ThrowEngineError(ErrorInvalidParam);
+  if (page >= document->GetPageCount()) ThrowEngineError(ErrorOutOfRange);
+  CheckNotSending();
+  try {
+    AttachStep(document);
+  } catch (...) {
+    ShowPage(0, false);
+    throw;
+  }
+  ShowPage(static_cast<int32_t>(page), false);
+}
+
+ISmartPtr<IViewerSnapshot> CViewer::CreateSnapshot() {
+  CheckThread();
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+void CViewer::SetViewSize(uint32_t width, uint32_t height) {
+  CheckThread();
+  if (width == m_viewWidth && height == m_viewHeight) return;
+  m_pageLayer.Reset();
+  m_ownTarget.Reset();
+  m_viewWidth = width;
+  m_viewHeight = height;
+  m_canvas.SetViewSize(width, height);
+}
+
+void CViewer::DropPass() { m_pass.reset(); }
+
+bool CViewer::DrawPages(Graphics::IDrawingContext* layer, bool restart, const tq_rect* clip) {
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(layer);
+  layer->SetFontMode(static_cast<int32_t>(m_settings.GetRenderOptionB()));
+  layer->SetTextAntialias(static_cast<int32_t>(m_settings.GetRenderOptionC()));
+  layer->SetFilterKind(static_cast<int32_t>(m_settings.GetRenderOptionD()));
+  layer->SetQualityLevel(static_cast<int32_t>(m_settings.GetRenderOptionA()));
+  if (drawing) drawing->SetTextColor(m_settings.GetContextColor());
+  if (!restart) return m_pass ? m_pass->DrawPages(layer) : true;
+  const tq_rect area = clip ? *clip : tq_rect{0, 0, double(m_viewWidth), double(m_viewHeight)};
+  m_pass = std::make_unique<CPagePass>(&m_canvas, &m_settings, m_controller.Get(), m_document.Get(), area);
+  return m_pass->StartPass(layer);
+}
+
+void CViewer::DrawFinished(Graphics::IDrawingContext* target, Graphics::IDrawingContext* layer) {
+  if (target != layer) {
+    target->SetFontMode(static_cast<int32_t>(m_settings.GetRenderOptionB()));
+    target->SetTextAntialias(static_cast<int32_t>(m_settings.GetRenderOptionC()));
+    target->SetFilterKind(static_cast<int32_t>(m_settings.GetRenderOptionD()));
+    target->SetQualityLevel(static_cast<int32_t>(m_settings.GetRenderOptionA()));
+  }
+  if (m_controller) m_controller->DrawLiveLayer(target);
+  if (m_tool) m_tool->DrawOverlay(target);
+  DropPass();
+}
+
+bool CViewer::Draw(Graphics::IDrawingContext* target, bool restart, const tq_rect* clip) {
+  CheckThread();
+  // The entry holds what a handler called from inside it might release.
+  ISmartPtr<IViewerDocController> controller = m_controller;
+  ISmartPtr<ITool> tool = m_tool;
+  ISmartPtr<IViewer> self(this);
+  const bool useLayer = m_settings.GetPageLayer() || (tool && tool->UsesPageLayer()) ||
+                        m_settings.GetPDFConfig()->GetEditMode() != 0 ||
+                        m_settings.GetPDFConfig()->GetWidgetSwitch() || !target;
+  ISmartPtr<Graphics::IDrawingContext> own;
+  if (!target) {
+    if (!m_ownTarget && m_viewWidth != 0 && m_viewHeight != 0) {
+      ISmartPtr<Graphics::CD2DBitmapContext> bitmap =
+          Graphics2D()->CreateBitmapContext(m_viewWidth, m_viewHeight, 96.0, 96.0, false);
+      m_ownTarget = ISmartPtr<Graphics::IDrawingContext>(bitmap.Get());
+    }
+    if (!m_ownTarget) return false;
+    own = m_ownTarget;
+    target = own.Get();
+  }
+  auto* targetEx = dynamic_cast<Graphics::IDrawingContextEx*>(target);
+  if (targetEx) targetEx->SetResolution(double(m_settings.GetResolution()));
+  Graphics::IDrawingContext* layer = target;
+  bool result = false;
+  if (useLayer) {
+    if (!m_pageLayer && targetEx) {
+      ISmartPtr<Graphics::ID2DContext> compatible =
+          targetEx->CreateCompatibleContext(m_viewWidth, m_viewHeight, nullptr);
+      m_pageLayer = ISmartPtr<Graphics::IDrawingContext>(compatible.Get());
+      restart = true;
+      m_layerDirty = true;
+    }
+    if (m_pageLayer) layer = m_pageLayer.Get();
+  }
+  if (layer == target || m_layerDirty) {
+    const bool wasDirty = m_layerDirty || layer == target;
+    result = DrawPages(layer, restart, layer == target ? clip : nullptr);
+    if (layer != target) {
+      if (!result && tool && wasDirty) tool->DrawOnPages(layer);
+      m_layerDirty = result;
+    }
+  }
+  if (layer != target) {
+    if (layer->IsDrawing()) layer->EndDraw();
+    if (!target->IsDrawing()) target->BeginDraw();
+    if (auto* layerEx = dynamic_cast<Graphics::IDrawingContextEx*>(layer))
+      layerEx->DrawToContext(target, nullptr, false, 0, 0);
+  }
+  if (!result) DrawFinished(target, layer);
+  if (target->IsDrawing()) target->EndDraw();
+  return result;
+}
+
+void CViewer::ShowPage(int32_t page, bool keepPosition) {
+  CheckThread();
+  StopAutoScroll();
+  ToolGetsController();
+  m_canvas.ShowDocument(m_document.Get(), page, keepPosition);
+  if (m_controller) m_controller->SetToolMode(ToolActiveFlag(), m_tool.Get());
+}
+
+void CViewer::Refresh(bool clearCache, bool reloadController) {
+  CheckThread();
+  if (clearCache && m_tool) m_tool->OnLayoutChanged();
+  if (reloadController && m_controller) m_controller->Refresh(ToolActiveFlag(), m_tool.Get());
+  m_canvas.SendCode(viewer_event_invalidate);
+}
+
+void CViewer::SetToolMode(uint32_t mode) {
+  CheckThread();
+  if (m_settings.GetViewMode() == 2 && mode != 0) ThrowEngineError(ErrorInvalidUse);
+  StopAutoScroll();
+  if (mode == m_toolMode) return;
+  if (m_tool) m_tool->SetController(nullptr);
+  if (m_controller) m_controller->SetToolMode(ToolActiveFlag(), m_tool.Get());
+  m_canvas.SetCurrentObject(nullptr, -1);
+  switch (mode) {
+    case tool_mode_none:
+    case tool_mode_custom:
+      break;
+    case tool_mode_tracker:
+    case tool_mode_cropper:
+    case tool_mode_rect_mark:
+    case tool_mode_select_text:
+    case tool_mode_snapshot:
+    case tool_mode_lens:
+    case tool_mode_text_box:
+    case tool_mode_stylus:
+    case tool_mode_page_content:
+    case tool_mode_annot:
+    case tool_mode_free_text:
+    case tool_mode_ink:
+    case tool_mode_eraser:
+    case tool_mode_shape:
+      // These tools arrive with their own code.
+      ThrowEngineError(ErrorNotImplemented);
+    default:
+      ThrowEngineError(ErrorInvalidParam);
+  }
+  m_tool.Reset();
+  CNoToolState state(mode);
+  CEvent_ToolActivity event(&state);
+  m_canvas.SendEvent(&event);
+  m_toolMode = mode;
+  if (m_controller) m_controller->SetToolMode(ToolActiveFlag(), m_tool.Get());
+}
+
+void CViewer::SetFocused(bool active) {
+  CheckThread();
+  if (m_controller) m_controller->SetViewFocus(active);
+  if (m_tool) m_tool->SetFocused(active);
+}
+
+bool CViewer::OnPointer(int32_t x, int32_t y, uint32_t flags) {
+  CheckThread();
+  ISmartPtr<IViewerDocController> controller = m_controller;
+  ISmartPtr<ITool> tool = m_tool;
+  ISmartPtr<IViewer> self(this);
+  const uint32_t action = flags & PointerActionMask;
+  const bool touch = m_settings.GetTouchMode();
+  if (action == PointerPress && touch) OnPointer(x, y, (flags & ~PointerActionMask) | PointerMove);
+  int32_t page = -1;
+  if (action == PointerPress || action == PointerHold) {
+    const tq_point origin = m_canvas.GetViewOrigin();
+    const int64_t sx = int64_t{x} - static_cast<int64_t>(origin.x),
+                  sy = int64_t{y} - static_cast<int64_t>(origin.y);
+    if (sx >= 0 && sy >= 0 && sx <= UINT32_MAX && sy <= UINT32_MAX)
+      page = m_canvas.PageAtPoint(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy));
+  }
+  CEvent_MouseActivity event(x, y, flags);
+  const bool handled = m_canvas.SendEvent(&event);
+  if (action == PointerReportOnly) return handled;
+  const bool pressOrHold = action == PointerPress || action == PointerHold;
+  bool result;
+  if (m_toolMode != 0 && tool && (!controller || !controller->IsEditing())) {
+    if (pressOrHold && page >= 0 && page != m_canvas.GetCurrentPage()) m_canvas.SetCurrentPage(page, false);
+    // The tool's own state may ask for Control and Shift on every input.
+    uint32_t toolFlags = flags;
+    if (auto* state = dynamic_cast<IToolState*>(tool.Get())) {
+      if (state->GetCtrlFlag()) toolFlags |= PointerControl;
+      if (state->GetShiftFlag()) toolFlags |= PointerShift;
+    }
+    if (tool->OnPointer(x, y, toolFlags)) return true;
+    if (action == PointerPress || action == PointerRelease) return true;
+  }
+  if (!handled) {
+    if (pressOrHold && page >= 0 && page != m_canvas.GetCurrentPage()) m_canvas.SetCurrentPage(page, false);
+    result = controller ? controller->OnPointer(x, y, flags) : false;
+  } else {
+    result = true;
+  }
+  if (action == PointerRelease && touch)
+    OnPointer(0x7FFFFFFF, 0x7FFFFFFF, (flags & ~PointerActionMask) | PointerMove);
+  return result;
+}
+
+bool CViewer::OnKey(uint32_t key, uint32_t flags) {
+  CheckThread();
+  ISmartPtr<IViewerDocController> controller = m_controller;
+  ISmartPtr<ITool> tool = m_tool;
+  ISmartPtr<IViewer> self(this);
+  CEvent_KeyboardActivity event(key, flags);
+  const bool handled = m_canvas.SendEvent(&event);
+  const uint32_t scheme = m_settings.GetKeyScheme();
+  if (m_toolMode != 0 && tool && (!controller || !controller->IsEditing())) {
+    if (tool->OnKey(TranslateKey(scheme, key), flags)) return true;
+  }
+  if (handled) return true;
+  return controller ? controller->OnKey(TranslateKey(scheme, key), flags) : false;
+}
+
+bool CViewer::OpenPopup(uint32_t page, IRefObject* annotation, bool show) {
+  CheckThread();
+  if (!annotation) ThrowEngineError(ErrorInvalidParam);
+  if (page >= m_canvas.GetPageCount()) ThrowEngineError(ErrorOutOfRange);
+  const int32_t editMode = m_settings.GetPDFConfig()->GetEditMode();
+  if (m_controller && editMode != 0) {
+    if (m_toolMode == 0 || (editMode == 3 && (m_toolMode == 2 || m_toolMode == 5 || m_toolMode == 64)))
+      return m_controller->OpenPopup(page, annotation, show);
+  }
+  ThrowEngineError(ErrorInvalidUse);
+}
+
+bool CViewer::ActivateMedia(Media::IPlayer* player, int32_t page, const tq_rect* rect) {
+  CheckThread();
+  if (player && (page < 0 || static_cast<uint32_t>(page) >= m_canvas.GetPageCount()))
+    ThrowEngineError(ErrorOutOfRange);
+  // The media slot arrives with the players.
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+ISmartPtr<Graphics::IBitmapDataEx> CViewer::RenderPage(uint32_t page, uint32_t width, uint32_t height) {
+  CheckThread();
+  if (!m_document || page >= m_document->GetPageCount()) ThrowEngineError(ErrorOutOfRange);
+  // A side past the bitmap maximum would ask for gigabytes before drawing anything.
+  if (width == 0 || height == 0 || width > kMaxRenderSide || height > kMaxRenderSide)
+    ThrowEngineError(ErrorInvalidParam);
+  if (!m_controller) return nullptr;
+  double boxW = 0, boxH = 0;
+  m_document->GetPageBox(page, boxW, boxH);
+  const bool turned = m_canvas.GetRotation() % 180 != 0;
+  double w = width, h = height;
+  if (turned) std::swap(w, h);
+  const double scale = (h / boxH <= w / boxW) ? h / boxH : w / boxW;
+  uint32_t bw = std::max<uint32_t>(1, static_cast<uint32_t>(boxW * scale + 0.5));
+  uint32_t bh = std::max<uint32_t>(1, static_cast<uint32_t>(boxH * scale + 0.5));
+  if (turned) std::swap(bw, bh);
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      Graphics2D()->CreateBitmapContext(bw, bh, 96.0, 96.0, false);
+  if (!context) return nullptr;
+  const double resolution = m_document->GetResolution();
+  tq_matrix scaled;
+  m_document->GetPageMatrix(page, scaled, static_cast<int32_t>(m_canvas.GetRotation()), resolution * scale, 1,
+                            0, 0);
+  tq_matrix unit;
+  m_document->GetPageMatrix(page, unit, 0, resolution, 1, 0, 0);
+  unit.Invert();
+  unit.Multiply(scaled, true);
+  ISmartPtr<IViewerDocController> controller = m_controller;
+  context->BeginDraw();
+  context->Clear(m_settings.GetPageColor(), true, 1);
+  controller->DrawPage(context.Get(), page, unit, true);
+  context->EndDraw();
+  return ISmartPtr<Graphics::IBitmapDataEx>(context->CreateStreamBitmap(false).Get());
+}
+
+void CViewer::SetEventSink(IViewerEvents* sink) {
+  CheckThread();
+  if (m_hostFlags & 1) ThrowEngineError(ErrorInvalidUse);
+  m_hostSink = sink;
+}
+
+void CViewer::SetHostSink(IViewerEvents* sink, uint32_t flags) {
+  CheckThread();
+  m_hostSink = sink;
+  m_hostFlags = flags;
+}
+
+Viewer::ICacheData* CViewer::GetOwnTargetCache() {
+  CheckThread();
+  return dynamic_cast<Viewer::ICacheData*>(m_ownTarget.Get());
+}
+
+bool CViewer::Forward(IViewerEvent* event) {
+  if (!m_hostSink) return true;
+  CDepthGuard guard(m_sendDepth);
+  m_hostSink->OnEvent(event);
+  return true;
+}
+
+bool CViewer::OnEvent(IViewerEvent* event) {
+  switch (event->GetType()) {
+    case viewer_event_invalidate:
+      m_layerDirty = true;
+      DropPass();
+      break;
+    case viewer_event_active_page:
+      if (m_tool) m_tool->OnActivePageChanged();
+      break;
+    case viewer_event_page_visibility: {
+      Forward(event);
+      if (ISmartPtr<IViewerDocController> controller = m_controller) controller->OnPageEvent(event);
+      return true;
+    }
+    case viewer_event_config_changed:
+      if (m_toolMode != 0) {
+        if (m_settings.GetViewMode() == 2) {
+          SetToolMode(0);
+        } else {
+          ToolGetsController();
+        }
+      }
+      m_canvas.UpdateLayout(true);
+      if (m_controller) m_controller->SetToolMode(ToolActiveFlag(), m_tool.Get());
+      break;
+    case viewer_event_focus_changed:
+      if (auto* state = dynamic_cast<IToolState*>(m_tool.Get())) state->Reset();
+      if (m_controller)
+        m_controller->OnFocusChange(m_canvas.GetCurrentObject(), m_canvas.GetCurrentObjectPage(), false);
+      break;
+    case viewer_event_thumbs_invalidate:
+      m_canvas.SendCode(viewer_event_invalidate);
+      break;
+    case viewer_event_redraw: {
+      CViewerGenericEvent redraw(viewer_event_invalidate);
+      Forward(&redraw);
+      return true;
+    }
+    case viewer_event_navigate: {
+      if (ISmartPtr<IViewerDocController> controller = m_controller) {
+        auto* navigate = static_cast<IViewerEvent_Navigate*>(event);
+        ISmartPtr<IRefObject> target = navigate->GetTarget();
+        if (navigate->GetPage() == -1) {
+          controller->Navigate(target.Get());
+        } else {
+          controller->ActivateTarget(target.Get(), navigate->GetPage());
+        }
+      }
+      return true;
+    }
+    case viewer_event_focus_changing:
+      if (m_controller)
+        m_controller->OnFocusChange(m_canvas.GetCurrentObject(), m_canvas.GetCurrentObjectPage(), true);
+      return true;
+    case viewer_event_object_region: {
+      auto* query = static_cast<CViewerEvent_ObjectRegion*>(event);
+      if (m_controller) {
+        ISmartPtr<IRefObject> region = m_controller->GetTargetRegion(query->GetQuery(), query->GetPage());
+        query->SetRegion(region.Get());
+      }
+      return true;
+    }
+    default:
+      break;
+  }
+  Forward(event);
+  return true;
+}
+
+}  // namespace TQ::Viewer
