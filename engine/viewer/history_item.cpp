@@ -31,11 +31,7 @@ void CHistoryItem::Restore(INavigationCanvas* canvas, bool full) {
     canvas->RestoreSnapshot(snapshot.Get());
     return;
   }
-  canvas->SetNavigating(true);
-  struct Reset {
-    INavigationCanvas* canvas;
-    ~Reset() { canvas->SetNavigating(false); }
-  } reset{canvas};
+  CNavigatingScope navigating(canvas);
   canvas->SetAnchor(m_anchor.Get());
   canvas->SetCurrentPage(m_setup.page, false);
   if (!m_full && !full) {

@@ -26,7 +26,7 @@ void CMediaPlayer::SetPlayer(Media::IPlayer* player, int32_t page, const tq_rect
     m_owner->SendMediaPlayerActivate(old.Get(), false);
   }
   if (!player) return;
-  ISmartPtr<OS::IMediaSession> session = player->GetSession();
+  auto session = ISmartPtr<OS::IMediaSession>::Adopt(player->GetSession());
   if (!session) ThrowEngineError(ErrorInvalidUse);
   m_player = ISmartPtr<Media::IPlayer>(player);
   if (rect) {
@@ -47,7 +47,7 @@ void CMediaPlayer::SetPlayer(Media::IPlayer* player, int32_t page, const tq_rect
 
 void CMediaPlayer::UpdatePosition() {
   if (!m_player || m_rect.IsEmpty() || m_page < 0) return;
-  ISmartPtr<OS::IMediaSession> session = m_player->GetSession();
+  auto session = ISmartPtr<OS::IMediaSession>::Adopt(m_player->GetSession());
   if (!session) return;
   tq_matrix m = m_owner->GetPageMatrix(m_page);
   const tq_point origin = m_owner->GetViewOrigin();

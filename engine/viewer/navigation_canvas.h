@@ -56,8 +56,37 @@ class INavigationCanvas {
   // The settings' history limit.
   virtual uint32_t GetHistoryLimit() = 0;
 
+  virtual void GetViewSize(uint32_t& width, uint32_t& height) = 0;
+  // The view's position on the surface.
+  virtual tq_point GetScrollPos() = 0;
+  // Moves the view there as a move of the canvas's own (no event to the host first).
+  virtual void ScrollTo(int64_t x, int64_t y) = 0;
+  virtual void GetMargins(double& horizontal, double& vertical, double& pageGap) = 0;
+  virtual void GetZoomLimits(double& minimum, double& maximum) = 0;
+  // View pixels per page unit at zoom 1: the settings' resolution over the document's.
+  virtual double GetPageScale() = 0;
+  // The zoom at which the current page fits the view in that fit mode.
+  virtual double GetFitZoom(int32_t fitMode) = 0;
+  // False in the modes that show one line of pages at a time.
+  virtual bool IsContinuous() = 0;
+  // Fit mode 0; a zoom 0.001 or more away from the current one is stored and the pages are laid
+  // out again, keeping the page cache.
+  virtual void SetNavigationZoom(double zoom) = 0;
+
  protected:
   ~INavigationCanvas() = default;
+};
+
+// Marks the canvas as navigating for a scope, so that what it lays out meanwhile is not recorded.
+class CNavigatingScope {
+ public:
+  explicit CNavigatingScope(INavigationCanvas* canvas) : m_canvas(canvas) { m_canvas->SetNavigating(true); }
+  ~CNavigatingScope() { m_canvas->SetNavigating(false); }
+  CNavigatingScope(const CNavigatingScope&) = delete;
+  CNavigatingScope& operator=(const CNavigatingScope&) = delete;
+
+ private:
+  INavigationCanvas* const m_canvas;
 };
 
 }  // namespace TQ::Viewer

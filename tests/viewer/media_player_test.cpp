@@ -19,7 +19,7 @@ using ::TQ::Testing::ErrorOf;
 class CTestSession final : public CRefCounter<OS::IMediaSession> {
  public:
   explicit CTestSession(bool video) : m_video(video) {}
-  ISmartPtr<OS::IMediaSource> GetSource() override { return nullptr; }
+  OS::IMediaSource* GetSource() override { return nullptr; }
   double GetPosition() override { return 0; }
   double GetVolume() override { return 0; }
   void SetVolume(double) override {}
@@ -51,7 +51,7 @@ class CTestPlayer final : public CRefCounter<Media::IPlayer> {
  public:
   CTestPlayer(const char* name, CTestSession* session) : name(name), m_session(session) {}
   int32_t GetType() const override { return Media::kPlayerKind; }
-  ISmartPtr<Media::IClipStream> GetClip() override { return nullptr; }
+  Media::IClipStream* GetClip() override { return nullptr; }
   int32_t GetState() override { return 0; }
   double GetPosition() override { return 0; }
   double GetVolume() override { return 0; }
@@ -66,7 +66,10 @@ class CTestPlayer final : public CRefCounter<Media::IPlayer> {
   bool Stop() override { return true; }
   void Seek(double) override {}
   void SetStatusCallback(Media::IPlayerStatus*) override {}
-  ISmartPtr<OS::IMediaSession> GetSession() override { return ISmartPtr<OS::IMediaSession>(m_session.Get()); }
+  OS::IMediaSession* GetSession() override {
+    if (m_session) m_session->AddRef();
+    return m_session.Get();
+  }
   void SetExtraStatusCallback(Media::IPlayerStatus*) override {}
 
   const std::string name;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "engine/viewer/anchor.h"
 #include "engine/viewer/history_item.h"
 #include "engine/viewer/navigation_canvas.h"
+#include "engine/viewer/view_navigation.h"
 #include "engine/viewer/viewer_snapshot.h"
 
 namespace TQ::Viewer {
@@ -41,6 +44,7 @@ class CFakeCanvas final : public INavigationCanvas {
   void SetNavigating(bool on) override { navigating = on; }
   void SetAnchor(CAnchor* a) override { anchor = ISmartPtr<CAnchor>(a); }
   bool SetCurrentPage(int32_t page, bool) override {
+    if (refusePageChange && page != setup.page) return false;
     setup.page = page;
     return true;
   }
@@ -61,6 +65,26 @@ class CFakeCanvas final : public INavigationCanvas {
     restored = snapshot;
   }
   uint32_t GetHistoryLimit() override { return limit; }
+  void GetViewSize(uint32_t& width, uint32_t& height) override { width = 400, height = 300; }
+  tq_point GetScrollPos() override { return {scrollX, scrollY}; }
+  void ScrollTo(int64_t x, int64_t y) override {
+    scrollX = static_cast<double>(x);
+    scrollY = static_cast<double>(y);
+  }
+  void GetMargins(double& horizontal, double& vertical, double& gap) override {
+    horizontal = 8, vertical = 6, gap = 10;
+  }
+  void GetZoomLimits(double& minimum, double& maximum) override { minimum = 0.1, maximum = 10; }
+  double GetPageScale() override { return 1; }
+  double GetFitZoom(int32_t mode) override { return mode == 1 ? 4.0 : 1.5; }  // 1: the width
+  bool IsContinuous() override { return true; }
+  void SetNavigationZoom(double zoom) override {
+    setup.fitMode = 0;
+    if (std::fabs(zoom - setup.zoom) < 0.001) return;
+    setup.zoom = zoom;
+    calls.push_back("layout");
+    history.Push(this, true);  // as a layout records, unless navigating
+  }
 
   // The user scrolls to a page: a new anchor at the top centre, recorded as a plain item.
   void Go(int32_t page) {
@@ -80,6 +104,7 @@ class CFakeCanvas final : public INavigationCanvas {
   ViewSetup setup;
   ISmartPtr<CAnchor> anchor;
   bool navigating = false;
+  bool refusePageChange = false;
   double scrollX = 0, scrollY = 0;
   std::vector<std::string> calls;
   CViewerSnapshot* restored = nullptr;
@@ -191,6 +216,100 @@ TEST(Anchor, KeepsItsPagePointAcrossAZoomAndOverAGapTakesTheNearestCorner) {
   none->GetScrollFor(x, y);
   EXPECT_EQ(x, 7);
   EXPECT_EQ(y, 8);
+}
+
+TEST(ViewNavigation, DestinationsRectanglesAndPagePoints) {
+  struct Case {
+    const char* name;
+    std::function<void(CFakeCanvas&)> go;
+    int32_t page;
+    double zoom, scrollX, scrollY;
+    uint32_t items;  // in the history afterwards, counting the one from the start
+  };
+  const tq_rect point{30, 50, 0, 0};
+  const Case cases[] = {
+      {"XYZ: the point at the top-left",
+       [&](CFakeCanvas& c) { GoToDestination(&c, c.history, 2, 0, point, 0, false, false, false); }, 2, 1.0,
+       30, 470, 2},
+      {"XYZ with a zoom: one item, not one for the layout too",
+       [&](CFakeCanvas& c) { GoToDestination(&c, c.history, 2, 2.0, point, 0, false, false, false); }, 2, 2.0,
+       60, 920, 2},
+      {"FitR: the rectangle fills the view, centred",
+       [](CFakeCanvas& c) {
+         GoToDestination(&c, c.history, 1, 0, tq_rect{0, 0, 50, 100}, 0, true, false, false);
+       },
+       1, 3.0, 0, 610, 2},
+      {"another fit mode takes its fit zoom",
+       [&](CFakeCanvas& c) { GoToDestination(&c, c.history, 0, 0, point, 1, false, false, false); }, 0, 4.0,
+       120, 200, 2},
+      {"zooms are clamped",
+       [&](CFakeCanvas& c) { GoToDestination(&c, c.history, 0, 50, point, 0, false, false, false); }, 0, 10.0,
+       300, 500, 2},
+      {"keep x", [&](CFakeCanvas& c) { GoToDestination(&c, c.history, 2, 0, point, 0, false, true, false); },
+       2, 1.0, 7, 470, 2},
+      {"no such page",
+       [&](CFakeCanvas& c) { GoToDestination(&c, c.history, 30, 2.0, point, 0, false, false, false); }, 0,
+       1.0, 7, 9, 1},
+      {"a refused page change",
+       [&](CFakeCanvas& c) {
+         c.refusePageChange = true;
+         GoToDestination(&c, c.history, 2, 2.0, point, 0, false, false, false);
+       },
+       0, 1.0, 7, 9, 1},
+      {"a page point, margins inside",
+       [](CFakeCanvas& c) { ScrollToPagePoint(&c, c.history, 3, tq_point(20, 30)); }, 3, 1.0, 12, 654, 2},
+      {"a page point at the corner stays on the surface",
+       [](CFakeCanvas& c) { ScrollToPagePoint(&c, c.history, 0, tq_point(0, 0)); }, 0, 1.0, 0, 0, 2},
+      {"a rectangle in view stays",
+       [](CFakeCanvas& c) {
+         ShowRect(&c, c.history, 0, tq_rect{10, 20, 30, 40}, true, false);
+       },
+       0, 1.0, 7, 9, 1},
+      {"a hidden one is centred across, a quarter down",
+       [](CFakeCanvas& c) {
+         ShowRect(&c, c.history, 4, tq_rect{10, 20, 30, 40}, true, false);
+       },
+       4, 1.0, 0, 795, 2},
+      {"without only-if-hidden it moves anyway",
+       [](CFakeCanvas& c) {
+         ShowRect(&c, c.history, 0, tq_rect{10, 20, 30, 40}, false, false);
+       },
+       0, 1.0, 0, 0, 2},
+      {"zoomed to it",
+       [](CFakeCanvas& c) {
+         ShowRect(&c, c.history, 1, tq_rect{0, 0, 50, 100}, false, true);
+       },
+       1, 3.0, 0, 610, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFakeCanvas canvas;
+    canvas.history.Clear(&canvas);
+    canvas.scrollX = 7, canvas.scrollY = 9;
+    c.go(canvas);
+    EXPECT_EQ(canvas.setup.page, c.page);
+    EXPECT_DOUBLE_EQ(canvas.setup.zoom, c.zoom);
+    EXPECT_EQ(canvas.scrollX, c.scrollX);
+    EXPECT_EQ(canvas.scrollY, c.scrollY);
+    EXPECT_EQ(canvas.history.GetCount(), c.items);
+    EXPECT_FALSE(canvas.navigating);
+  }
+}
+
+TEST(ViewNavigation, CornerOffsetFollowsTheViewRotation) {
+  struct Case {
+    int32_t rotation;
+    tq_point withMargins;
+  } cases[] = {{0, {-8, -6}}, {90, {8 - 400, -6}}, {180, {8 - 400, 6 - 300}}, {270, {-8, 6 - 300}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    CFakeCanvas canvas;
+    canvas.setup.rotation = c.rotation;
+    EXPECT_EQ(CornerOffset(&canvas, true), c.withMargins);
+    const tq_point bare = CornerOffset(&canvas, false);
+    EXPECT_EQ(bare.x, c.withMargins.x < -100 ? -400 : 0);
+    EXPECT_EQ(bare.y, c.withMargins.y < -100 ? -300 : 0);
+  }
 }
 
 // A document that counts itself alive.

@@ -207,9 +207,10 @@ TEST_F(CanvasPageCache, RenewalKeepsTheCacheOnlyForTheSameRotationAndAZoomWithin
     SCOPED_TRACE(testing::Message() << c.zoom << " at " << c.rotation);
     CCanvasPageCache slot(this);
     slot.Renew(64, 0, 2.0, 0);
-    CPageCache* first = slot.Get();
+    // Held, so that a new cache cannot take the old one's address.
+    ISmartPtr<CPageCache> first(slot.Get());
     slot.Renew(64, 0, c.zoom, c.rotation);
-    EXPECT_EQ(slot.Get() == first, c.kept);
+    EXPECT_EQ(slot.Get() == first.Get(), c.kept);
     EXPECT_EQ(slot.Get()->GetRotation(), c.kept ? 0 : c.rotation);
   }
   CCanvasPageCache slot(this);

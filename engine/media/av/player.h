@@ -29,8 +29,8 @@ constexpr int32_t kPlayerKind = 43;
 // Without a session the getters answer 0 or false and the setters do nothing.
 class IPlayer : public IRefObject {
  public:
-  // Counted for the caller; null when none.
-  virtual ISmartPtr<IClipStream> GetClip() = 0;
+  // With a reference for the caller; null when none.
+  virtual IClipStream* GetClip() = 0;
   // The session's state; 0 without a session.
   virtual int32_t GetState() = 0;
   // Milliseconds.
@@ -49,8 +49,8 @@ class IPlayer : public IRefObject {
   virtual bool Stop() = 0;
   virtual void Seek(double milliseconds) = 0;
   virtual void SetStatusCallback(IPlayerStatus* callback) = 0;
-  // Counted for the caller; null when the player has no session.
-  virtual ISmartPtr<OS::IMediaSession> GetSession() = 0;
+  // With a reference for the caller; null when the player has no session.
+  virtual OS::IMediaSession* GetSession() = 0;
   virtual void SetExtraStatusCallback(IPlayerStatus* callback) = 0;
 
  protected:

@@ -28,8 +28,8 @@ enum MediaSessionState : int32_t {
 // attached.
 class IMediaSession : public IRefObject {
  public:
-  // Counted for the caller; null when none is set.
-  virtual ISmartPtr<IMediaSource> GetSource() = 0;
+  // With a reference for the caller; null when none is set.
+  virtual IMediaSource* GetSource() = 0;
   // Milliseconds.
   virtual double GetPosition() = 0;
   virtual double GetVolume() = 0;
