@@ -6,8 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/os/dispatcher.h"
+#include "engine/os/system_tools.h"
 #include "engine/os/virtual_clock.h"
 #include "engine/viewer/canvas_page_cache.h"
 
@@ -161,6 +164,36 @@ TEST(PageCache, RemoveTakesThePageOutOfBothCachesAndASecondaryReportsNoHitsOfIts
   EXPECT_TRUE(cache->Remove(2));
   EXPECT_FALSE(cache->Remove(2));
   EXPECT_EQ(memory.live, 0u);
+}
+
+TEST(PageCache, AFinishedPageKeepsItsPixelsInTheCache) {
+  ISmartPtr<Graphics::CD2DBitmapContext> page =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(8, 6, 96, 96, false);
+  ASSERT_TRUE(page);
+  ColorRecord blue{};
+  blue.tag = ColorTagRGB8;
+  blue.data[2] = 255;
+  ASSERT_TRUE(page->BeginDraw());
+  page->Clear(blue, true, 1.0);
+  page->EndDraw();
+  auto cache = MakeRef<CPageCache>(1, 1.0, 0, nullptr, nullptr);
+  ASSERT_TRUE(cache->CanHold(8, 6));
+  ASSERT_TRUE(cache->Add(7, page.Get(), 8 * 6 * 4));
+  page.Reset();  // the cache's reference is the only one now
+
+  double zoom = 0;
+  int32_t rotation = -1;
+  auto* found = dynamic_cast<ICacheData*>(cache->Find(7, zoom, rotation));
+  ASSERT_NE(found, nullptr);
+  uint32_t width = 0, height = 0;
+  const uint8_t* pixels = found->LockPixels(width, height);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(width, 8u);
+  EXPECT_EQ(height, 6u);
+  EXPECT_EQ(pixels[0], 255);  // B, G, R, A
+  EXPECT_EQ(pixels[2], 0);
+  EXPECT_EQ(pixels[3], 255);
+  found->UnlockPixels();
 }
 
 // The canvas's side, driven by a virtual clock.
