@@ -68,7 +68,7 @@ bool CPageCache::Add(int32_t key, Graphics::IDrawingContext* bitmap, uint64_t si
   }
   m_used += size;
   if (Log::ILog* log = CacheLog()) {
-    LogLine(log) << "TQ: Add cache page: " << key << ", " << static_cast<uint32_t>(size >> 10) << " + "
+    LogLine(log) << "TQ: Add cache page: " << key << ", " << static_cast<uint32_t>(size >> 10) << "+ "
                  << static_cast<uint32_t>(m_used >> 10) << "\n";
   }
   m_entries.push_back(Entry{key, size, ISmartPtr<Graphics::IDrawingContext>(bitmap)});

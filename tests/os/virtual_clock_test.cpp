@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,11 +16,13 @@
 #include "engine/os/system_tools.h"
 #include "engine/os/timer.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/logged_at.h"
 
 namespace TQ::OS {
 namespace {
 
 using ::TQ::Testing::ErrorOf;
+using ::TQ::Testing::LoggedAt;
 
 // Runs `onTick` on every tick and writes (clock time, id) to a shared journal.
 class Owner final : public ITimer {
@@ -88,8 +91,9 @@ TEST_F(VirtualClockTest, AnErrorInATickIsCaughtAndTheTimerGoesOn) {
   Owner owner(1, &journal);
   owner.onTick = [] { ThrowEngineError(ErrorInvalidUse); };
   owner.timer = CTimer::Create(&owner, 10);
-  EXPECT_NO_THROW(clock->Advance(30));
+  const std::string log = LoggedAt(1, [&] { EXPECT_NO_THROW(clock->Advance(30)); });
   EXPECT_EQ(journal.size(), 3u);
+  EXPECT_NE(log.find("TQ: WINRT: Timer tick failed: "), std::string::npos) << log;
   owner.onTick = [] { throw std::bad_alloc(); };
   EXPECT_NO_THROW(clock->Advance(10));
   EXPECT_EQ(journal.size(), 4u);

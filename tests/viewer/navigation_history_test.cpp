@@ -247,6 +247,12 @@ TEST(ViewNavigation, DestinationsRectanglesAndPagePoints) {
        300, 500, 2},
       {"keep x", [&](CFakeCanvas& c) { GoToDestination(&c, c.history, 2, 0, point, 0, false, true, false); },
        2, 1.0, 7, 470, 2},
+      {"a quarter turn: the top-right corner, and keep x holds the view's y",
+       [&](CFakeCanvas& c) {
+         c.setup.rotation = 90;
+         GoToDestination(&c, c.history, 2, 0, point, 0, false, true, false);
+       },
+       2, 1.0, 0, 9, 2},
       {"no such page",
        [&](CFakeCanvas& c) { GoToDestination(&c, c.history, 30, 2.0, point, 0, false, false, false); }, 0,
        1.0, 7, 9, 1},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/d2d/bitmap_context.h"
@@ -13,9 +14,12 @@
 #include "engine/os/system_tools.h"
 #include "engine/os/virtual_clock.h"
 #include "engine/viewer/canvas_page_cache.h"
+#include "tests/common/logged_at.h"
 
 namespace TQ::Viewer {
 namespace {
+
+using ::TQ::Testing::LoggedAt;
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
@@ -78,15 +82,24 @@ Found FindPage(IPageCache* cache, int key) {
 TEST(PageCache, AThreePageBudgetScrolledOverFivePagesAndBackHitsTheNewestThreeOnly) {
   Memory memory;
   auto cache = MakeRef<CPageCache>(3, 1.0, 0, nullptr, nullptr);
-  for (int page = 0; page < 5; ++page) {
-    if (FindPage(cache.Get(), page).page == page) continue;
-    EXPECT_TRUE(AddPage(cache.Get(), &memory, page, kMiB));
-  }
   std::vector<int> hits;
-  for (int page = 4; page >= 0; --page) {
-    if (FindPage(cache.Get(), page).page == page) hits.push_back(page);
-  }
+  const std::string log = LoggedAt(6, [&] {
+    for (int page = 0; page < 5; ++page) {
+      if (FindPage(cache.Get(), page).page == page) continue;
+      EXPECT_TRUE(AddPage(cache.Get(), &memory, page, kMiB));
+    }
+    for (int page = 4; page >= 0; --page) {
+      if (FindPage(cache.Get(), page).page == page) hits.push_back(page);
+    }
+  });
   EXPECT_EQ(hits, (std::vector<int>{4, 3, 2}));
+  // The logger writes a blank after every number.
+  for (const char* line : {"TQ: Add cache page: 0 , 1024 + 1024 \n", "TQ: Add cache page: 2 , 1024 + 3072 \n",
+                           "TQ: Remove cache page: 0 \n", "TQ: Remove cache page: 1 \n",
+                           "TQ: Add cache page: 4 , 1024 + 3072 \n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+  }
+  EXPECT_EQ(log.find("Remove cache page: 2"), std::string::npos);
   EXPECT_EQ(memory.live, 3 * kMiB);
   EXPECT_EQ(cache->GetUsed(), 3 * kMiB);
 }
