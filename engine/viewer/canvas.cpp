@@ -5,8 +5,11 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/document_provider.h"
+#include "engine/viewer/view_navigation.h"
+#include "engine/viewer/viewer.h"
 #include "engine/viewer/viewer_config.h"
 #include "engine/viewer/viewer_event.h"
+#include "engine/viewer/viewer_snapshot.h"
 
 namespace TQ::Viewer {
 
@@ -27,12 +30,15 @@ int64_t ToPixels(double points, double scale) {
 }  // namespace
 
 CCanvas::CCanvas(IViewerConfig* settings)
-    : m_settings(settings), m_undo(this), m_steps{0.1, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5,
-                                                  2,   3,    4,   5,    6,   8,    10} {}
+    : m_cache(this), m_settings(settings), m_undo(this), m_steps{0.1, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5,
+                                                                 2,   3,    4,   5,    6,   8,    10} {}
 
 CCanvas::~CCanvas() {
   // The viewer that owns the sink is going: nothing the members do while they close reaches it.
   m_sink = nullptr;
+  m_cache.Clear(true);
+  m_history.Reset();
+  m_anchor.Reset();
   m_currentObject.Reset();
 }
 
@@ -88,6 +94,8 @@ void CCanvas::SetRotation(int32_t degrees) {
   m_rotation = rotation;
   if (!HasPages()) return;
   if ((rotation + 360 - old) % 180 == 0) {
+    // The layout stays, but every cached page would come back upside down.
+    RenewCache();
     SendCode(viewer_event_invalidate);
   } else {
     UpdateLayout(false);
@@ -264,35 +272,7 @@ void CCanvas::PageToView(int32_t page, const tq_point& in, tq_point& out) {
 }
 
 void CCanvas::ScrollToPagePoint(int32_t page, const tq_point& point) {
-  if (page < 0 || static_cast<uint32_t>(page) >= m_layout.size()) return;
-  if (!SetCurrentPage(page, false)) return;
-  DropAnchor();
-  tq_matrix m;
-  GetPageMatrix(m_currentPage, m);
-  tq_point p = point;
-  m.TransformPoint(p);
-  const double a = std::min(m_settings->GetMarginH(), m_settings->GetPageGap());
-  const double b = std::min(m_settings->GetMarginV(), m_settings->GetPageGap());
-  const double vw = m_viewWidth, vh = m_viewHeight;
-  switch (m_rotation) {
-    case 90:
-      p.x += a - vw, p.y -= b;
-      break;
-    case 180:
-      p.x += a - vw, p.y += b - vh;
-      break;
-    case 270:
-      p.x -= a, p.y += b - vh;
-      break;
-    default:
-      p.x -= a, p.y -= b;
-      break;
-  }
-  const auto toScroll = [](double v) {
-    v = std::max(0.0, v + 0.5);
-    return v >= double(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(v);
-  };
-  PositionView(toScroll(p.x), toScroll(p.y), ReasonScroll);
+  Viewer::ScrollToPagePoint(this, m_history, page, point);
 }
 
 void CCanvas::SetCurrentObject(IRefObject* object, int32_t page) {
@@ -413,6 +393,7 @@ void CCanvas::SetViewSize(uint32_t width, uint32_t height) {
 }
 
 void CCanvas::ShowDocument(IViewableDocument* document, int32_t page, bool keepPosition) {
+  m_cache.Clear(true);
   ReplaceCurrentObject(nullptr, -1);
   const uint32_t count = document ? document->GetPageCount() : 0;
   if (count == 0) {
@@ -423,6 +404,7 @@ void CCanvas::ShowDocument(IViewableDocument* document, int32_t page, bool keepP
         SendEvent(&event);
       }
       m_visible.clear();
+      m_history.Reset();
       m_layout.clear();
       m_pageLine.clear();
       m_lineSizes.clear();
@@ -457,7 +439,7 @@ void CCanvas::ShowDocument(IViewableDocument* document, int32_t page, bool keepP
     page = 0;
     keepPosition = false;
   }
-  if (keepPosition && m_hasAnchor) {
+  if (keepPosition && m_anchor) {
     ClearAnchorKeepPage();
   } else {
     m_scrollX = m_scrollY = 0;
@@ -466,6 +448,7 @@ void CCanvas::ShowDocument(IViewableDocument* document, int32_t page, bool keepP
   SetCurrentPage(page, true);
   if (m_viewWidth != 0 && m_viewHeight != 0) UpdateLayout(false);
   if (!keepPosition) ScrollToPagePoint(page, tq_point(0, 0));
+  ClearHistory();
 }
 
 bool CCanvas::SetCurrentPage(int32_t page, bool force) {
@@ -643,6 +626,7 @@ bool CCanvas::LayOut(double zoom, int64_t& widest) {
 
 void CCanvas::UpdateLayout(bool clearCache) {
   if (m_layout.empty()) return;
+  if (clearCache) m_cache.Clear(true);
   const uint32_t n = m_cover && m_pageCount >= 2 ? m_pageCount - 1 : m_pageCount;
   m_effectiveColumns = std::max<uint32_t>(std::min(m_columns, n), 1);
   if (m_fitMode != 0) m_zoom = ComputeFitZoom(m_fitMode);
@@ -651,6 +635,7 @@ void CCanvas::UpdateLayout(bool clearCache) {
   int64_t widest = 0;
   for (int attempt = 0; attempt < 16 && !LayOut(m_zoom, widest); ++attempt)
     m_zoom = m_zoom * (double(kMaxSurfaceSide) / double(widest)) * 0.999;
+  RenewCache();
   ComputeLineExtents();
   PositionView(m_scrollX, m_scrollY, ReasonLayout);
 }
@@ -682,15 +667,21 @@ void CCanvas::ComputeLineExtents() {
 }
 
 void CCanvas::PositionView(uint32_t x, uint32_t y, ScrollReason reason) {
-  if (m_hasAnchor) AnchorScroll(x, y);
+  if (m_anchor) AnchorScroll(x, y);
+  const int32_t pageBefore = m_currentPage;
   const uint32_t cw = GetContentWidth(), ch = GetContentHeight();
   m_scrollX = cw <= m_viewWidth ? 0 : std::min(x, cw - m_viewWidth);
   m_scrollY = ch <= m_viewHeight ? 0 : std::min(y, ch - m_viewHeight);
-  UpdateVisiblePages(m_hasAnchor && m_anchor.keepPage);
+  UpdateVisiblePages(m_anchor && m_anchor->GetKeepPage());
   if (reason == ReasonLayout) SendCode(viewer_event_layout);
-  if (!m_hasAnchor && m_currentPage >= 0) MakeAnchor(m_viewWidth / 2.0, 0, true);
+  if (!m_anchor && m_currentPage >= 0) MakeAnchor(m_viewWidth / 2.0, 0, true);
   SendCode(viewer_event_view);
   SendCode(viewer_event_invalidate);
+  if (reason == ReasonLayout) {
+    m_history.Push(this, true);
+  } else if (m_currentPage != pageBefore) {
+    m_history.Push(this, false);
+  }
 }
 
 void CCanvas::UpdateVisiblePages(bool keepCurrent) {
@@ -741,52 +732,114 @@ void CCanvas::UpdateVisiblePages(bool keepCurrent) {
 }
 
 void CCanvas::MakeAnchor(double viewX, double viewY, bool keepPage) {
-  m_hasAnchor = true;
-  m_anchor = Anchor{};
-  m_anchor.viewPoint = {viewX, viewY};
-  m_anchor.keepPage = keepPage;
-  const tq_point origin = GetViewOrigin();
-  const double sx = viewX - origin.x, sy = viewY - origin.y;
-  int32_t page = -1;
-  if (sx >= 0 && sy >= 0 && sx < double(UINT32_MAX) && sy < double(UINT32_MAX))
-    page = PageAtPoint(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy));
-  if (page < 0) {
-    // The page with the corner nearest to the point.
-    double nearest = INFINITY;
-    for (int32_t i = 0; i < static_cast<int32_t>(m_layout.size()); ++i) {
-      tq_rect r;
-      GetPageRect(i, r);
-      r.x += origin.x, r.y += origin.y;
-      const tq_point corners[4] = {
-          {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x, r.y}, {r.x + r.width, r.y}};
-      for (const tq_point& c : corners) {
-        const double d = std::hypot(c.x - viewX, c.y - viewY);
-        if (d < nearest) nearest = d, page = i;
-      }
-    }
-  }
-  m_anchor.page = page;
-  if (page < 0) return;
-  tq_matrix m;
-  GetPageMatrix(page, m);
-  m.Translate(origin.x, origin.y, true);
-  m.Invert();
-  m_anchor.pagePoint = m_anchor.viewPoint;
-  m.TransformPoint(m_anchor.pagePoint);
+  m_anchor = MakeRef<CAnchor>(static_cast<INavigationCanvas*>(this), viewX, viewY, keepPage);
 }
 
 void CCanvas::AnchorScroll(uint32_t& x, uint32_t& y) {
-  if (m_anchor.page < 0 || static_cast<uint32_t>(m_anchor.page) >= m_layout.size()) return;
+  int32_t ax = x > uint32_t{INT32_MAX} ? INT32_MAX : static_cast<int32_t>(x);
+  int32_t ay = y > uint32_t{INT32_MAX} ? INT32_MAX : static_cast<int32_t>(y);
+  m_anchor->GetScrollFor(ax, ay);
+  x = static_cast<uint32_t>(std::max(ax, 0));
+  y = static_cast<uint32_t>(std::max(ay, 0));
+}
+
+tq_rect CCanvas::GetPageRect(int32_t page) {
+  tq_rect r{0, 0, 0, 0};
+  GetPageRect(page, r);
+  return r;
+}
+
+tq_matrix CCanvas::GetPageMatrix(int32_t page) {
   tq_matrix m;
-  GetPageMatrix(m_anchor.page, m);
-  tq_point p = m_anchor.pagePoint;
-  m.TransformPoint(p);
-  const auto toScroll = [](double v) {
-    v = std::max(0.0, v) + 0.5;
-    return v >= double(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(v);
+  GetPageMatrix(page, m);
+  return m;
+}
+
+ViewSetup CCanvas::GetViewSetup() {
+  ViewSetup setup;
+  setup.rotation = static_cast<int32_t>(m_rotation);
+  setup.coverPage = m_cover;
+  setup.vertical = m_vertical;
+  setup.columns = static_cast<int32_t>(m_columns);
+  setup.effectiveColumns = static_cast<int32_t>(m_effectiveColumns);
+  setup.zoom = m_zoom;
+  setup.fitMode = static_cast<int32_t>(m_fitMode);
+  setup.page = m_currentPage;
+  return setup;
+}
+
+void CCanvas::PositionByAnchor() { PositionView(m_scrollX, m_scrollY, ReasonScroll); }
+
+void CCanvas::ApplyViewSetup(const ViewSetup& setup) {
+  int32_t angle = setup.rotation % 360;
+  if (angle < 0) angle += 360;
+  m_rotation = static_cast<uint32_t>(angle / 90 * 90);
+  m_cover = setup.coverPage;
+  m_vertical = setup.vertical;
+  m_columns = std::clamp<uint32_t>(static_cast<uint32_t>(setup.columns), 1, 8);
+  m_effectiveColumns = std::clamp<uint32_t>(static_cast<uint32_t>(setup.effectiveColumns), 1, 8);
+  m_fitMode = static_cast<uint32_t>(std::clamp(setup.fitMode, 0, 3));
+  m_zoom = std::clamp(setup.zoom, m_minZoom, m_maxZoom);
+  UpdateLayout(true);
+}
+
+void CCanvas::RestoreSnapshot(CViewerSnapshot* snapshot) {
+  if (m_viewer) m_viewer->RestoreSnapshot(snapshot);
+}
+
+uint32_t CCanvas::GetHistoryLimit() { return m_settings->GetHistoryLimit(); }
+
+void CCanvas::GetViewSize(uint32_t& width, uint32_t& height) {
+  width = m_viewWidth;
+  height = m_viewHeight;
+}
+
+void CCanvas::ScrollTo(int64_t x, int64_t y) {
+  const auto clampScroll = [](int64_t v) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, UINT32_MAX));
   };
-  x = toScroll(p.x - m_anchor.viewPoint.x);
-  y = toScroll(p.y - m_anchor.viewPoint.y);
+  PositionView(clampScroll(x), clampScroll(y), ReasonScroll);
+}
+
+void CCanvas::GetMargins(double& horizontal, double& vertical, double& pageGap) {
+  horizontal = m_settings->GetMarginH();
+  vertical = m_settings->GetMarginV();
+  pageGap = m_settings->GetPageGap();
+}
+
+void CCanvas::GetZoomLimits(double& minimum, double& maximum) {
+  minimum = m_minZoom;
+  maximum = m_maxZoom;
+}
+
+double CCanvas::GetPageScale() { return m_settings->GetResolution() / m_resolution; }
+
+void CCanvas::SetNavigationZoom(double zoom) {
+  m_fitMode = 0;
+  if (!ZoomDiffers(zoom, m_zoom)) return;
+  m_zoom = zoom;
+  ClearAnchorKeepPage();
+  UpdateLayout(false);
+}
+
+void CCanvas::OnSecondaryCacheDropped() { SendCode(viewer_event_invalidate); }
+
+void CCanvas::RenewCache() {
+  m_cache.Renew(m_settings->GetCacheSize(), m_settings->GetCacheDelay(), m_zoom,
+                static_cast<int32_t>(m_rotation));
+}
+
+void CCanvas::ShowRect(int32_t page, const tq_rect& rect, bool onlyIfHidden, bool zoomToIt) {
+  Viewer::ShowRect(this, m_history, page, rect, onlyIfHidden, zoomToIt);
+}
+
+bool CCanvas::HistoryStep(bool back, bool doIt) { return m_history.Step(this, back, doIt); }
+
+void CCanvas::ClearHistory() { m_history.Clear(this); }
+
+void CCanvas::GoToDestination(int32_t page, double zoom, const tq_rect& rect, int32_t fitMode, bool fitRect,
+                              bool keepX, bool keepY) {
+  Viewer::GoToDestination(this, m_history, page, zoom, rect, fitMode, fitRect, keepX, keepY);
 }
 
 }  // namespace TQ::Viewer

@@ -10,11 +10,16 @@
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/viewer/anchor.h"
+#include "engine/viewer/canvas_page_cache.h"
+#include "engine/viewer/navigation_canvas.h"
+#include "engine/viewer/navigation_history.h"
 #include "engine/viewer/undo/undo_stack.h"
 
 namespace TQ::Viewer {
 
 class IViewableDocument;
+class IViewer;
 class IViewerConfig;
 class IViewerEvent;
 class IViewerEvents;
@@ -76,6 +81,15 @@ class IViewerCanvas {
   virtual void ViewToPage(int32_t page, const tq_point& in, tq_point& out) = 0;
   virtual void PageToView(int32_t page, const tq_point& in, tq_point& out) = 0;
   virtual void ScrollToPagePoint(int32_t page, const tq_point& point) = 0;
+  // A rectangle of a page (page space): fitted with zoomToIt, otherwise brought into view.
+  virtual void ShowRect(int32_t page, const tq_rect& rect, bool onlyIfHidden, bool zoomToIt) = 0;
+  // Whether a step back (or forward) in the history is possible; with doIt it is taken.
+  virtual bool HistoryStep(bool back, bool doIt) = 0;
+  virtual void ClearHistory() = 0;
+  // A page with a zoom (0 keeps it) or a fit mode, and a rectangle in page space; keepX and keepY
+  // leave that scroll coordinate as it is.
+  virtual void GoToDestination(int32_t page, double zoom, const tq_rect& rect, int32_t fitMode, bool fitRect,
+                               bool keepX, bool keepY) = 0;
 
  protected:
   ~IViewerCanvas() = default;
@@ -110,6 +124,10 @@ class IViewerCanvasEx : public IViewerCanvas2 {
   // Points.
   virtual void GetPageSize(int32_t page, double& width, double& height) = 0;
   virtual uint32_t GetPageCount() = 0;
+  // Null while caching is off.
+  virtual IPageCache* GetPageCache() = 0;
+  // With destroy there is no cache until the next layout; otherwise it is emptied.
+  virtual void ClearPageCache(bool destroy) = 0;
 
  protected:
   ~IViewerCanvasEx() = default;
@@ -118,7 +136,11 @@ class IViewerCanvasEx : public IViewerCanvas2 {
 // The largest surface side in pixels: positions on it stay within a signed 32-bit value.
 constexpr int64_t kMaxSurfaceSide = INT32_MAX;
 
-class CCanvas final : public IViewerCanvasEx, public IZoomScale, public IUndoStackOwner {
+class CCanvas final : public IViewerCanvasEx,
+                      public IZoomScale,
+                      public IUndoStackOwner,
+                      public INavigationCanvas,
+                      public ICanvasPageCacheEvents {
  public:
   explicit CCanvas(IViewerConfig* settings);
   ~CCanvas();
@@ -126,6 +148,8 @@ class CCanvas final : public IViewerCanvasEx, public IZoomScale, public IUndoSta
   CCanvas& operator=(const CCanvas&) = delete;
 
   void SetEventSink(IViewerEvents* sink) { m_sink = sink; }
+  // The viewer that restores snapshots (not counted).
+  void SetViewer(IViewer* viewer) { m_viewer = viewer; }
 
   // IViewerCanvas
   uint32_t GetContentWidth() override;
@@ -161,6 +185,11 @@ class CCanvas final : public IViewerCanvasEx, public IZoomScale, public IUndoSta
   void ViewToPage(int32_t page, const tq_point& in, tq_point& out) override;
   void PageToView(int32_t page, const tq_point& in, tq_point& out) override;
   void ScrollToPagePoint(int32_t page, const tq_point& point) override;
+  void ShowRect(int32_t page, const tq_rect& rect, bool onlyIfHidden, bool zoomToIt) override;
+  bool HistoryStep(bool back, bool doIt) override;
+  void ClearHistory() override;
+  void GoToDestination(int32_t page, double zoom, const tq_rect& rect, int32_t fitMode, bool fitRect,
+                       bool keepX, bool keepY) override;
 
   // IViewerCanvas2
   IRefObject* GetCurrentObject() override { return m_currentObject.Get(); }
@@ -181,6 +210,35 @@ class CCanvas final : public IViewerCanvasEx, public IZoomScale, public IUndoSta
   void SetScrollPos(uint32_t x, uint32_t y) override;
   void GetPageSize(int32_t page, double& width, double& height) override;
   uint32_t GetPageCount() override { return m_pageCount; }
+  IPageCache* GetPageCache() override { return m_cache.Get(); }
+  void ClearPageCache(bool destroy) override { m_cache.Clear(destroy); }
+
+  // INavigationCanvas
+  tq_rect GetPageRect(int32_t page) override;
+  tq_matrix GetPageMatrix(int32_t page) override;
+  ViewSetup GetViewSetup() override;
+  CAnchor* GetAnchor() override { return m_anchor.Get(); }
+  bool IsNavigating() override { return m_navigating; }
+  void SetNavigating(bool navigating) override { m_navigating = navigating; }
+  void SetAnchor(CAnchor* anchor) override { m_anchor = ISmartPtr<CAnchor>(anchor); }
+  void PositionByAnchor() override;
+  void ApplyViewSetup(const ViewSetup& setup) override;
+  void RestoreSnapshot(CViewerSnapshot* snapshot) override;
+  uint32_t GetHistoryLimit() override;
+  void GetViewSize(uint32_t& width, uint32_t& height) override;
+  tq_point GetScrollPos() override { return {double(m_scrollX), double(m_scrollY)}; }
+  void ScrollTo(int64_t x, int64_t y) override;
+  void GetMargins(double& horizontal, double& vertical, double& pageGap) override;
+  void GetZoomLimits(double& minimum, double& maximum) override;
+  double GetPageScale() override;
+  double GetFitZoom(int32_t fitMode) override { return ComputeFitZoom(static_cast<uint32_t>(fitMode)); }
+  bool IsContinuous() override { return Continuous(); }
+  void SetNavigationZoom(double zoom) override;
+
+  // ICanvasPageCacheEvents
+  void OnSecondaryCacheDropped() override;
+
+  CNavigationHistory& GetHistory() { return m_history; }
 
   // IZoomScale
   double GetMinZoom() override { return m_minZoom; }
@@ -197,7 +255,7 @@ class CCanvas final : public IViewerCanvasEx, public IZoomScale, public IUndoSta
   void SetViewSize(uint32_t width, uint32_t height);
   void ShowDocument(IViewableDocument* document, int32_t page, bool keepPosition);
   void UpdateLayout(bool clearCache);
-  bool SetCurrentPage(int32_t page, bool force);
+  bool SetCurrentPage(int32_t page, bool force) override;
   uint32_t GetViewWidth() const { return m_viewWidth; }
   uint32_t GetViewHeight() const { return m_viewHeight; }
   // The fit zoom of the fit mode (the zoom itself with mode 0 or no pages).
@@ -208,13 +266,6 @@ class CCanvas final : public IViewerCanvasEx, public IZoomScale, public IUndoSta
     int32_t x, y;
     uint32_t width, height;
     double pageWidth, pageHeight;
-  };
-  // Keeps a page point under a view point across layout changes.
-  struct Anchor {
-    tq_point pagePoint;
-    tq_point viewPoint;
-    int32_t page = -1;
-    bool keepPage = false;
   };
   enum ScrollReason { ReasonLayout = 7, ReasonScroll = 8 };
 
@@ -230,9 +281,10 @@ class CCanvas final : public IViewerCanvasEx, public IZoomScale, public IUndoSta
   void MakeAnchor(double viewX, double viewY, bool keepPage);
   void AnchorScroll(uint32_t& x, uint32_t& y);
   void ClearAnchorKeepPage() {
-    if (m_hasAnchor) m_anchor.keepPage = false;
+    if (m_anchor) m_anchor->SetKeepPage(false);
   }
-  void DropAnchor() { m_hasAnchor = false; }
+  void DropAnchor() { m_anchor.Reset(); }
+  void RenewCache();
   int64_t StackingOffset(const PageEntry& e) const { return m_vertical ? e.y : e.x; }
   void ScrollWithEvent(uint32_t x, uint32_t y);
 
@@ -264,8 +316,11 @@ class CCanvas final : public IViewerCanvasEx, public IZoomScale, public IUndoSta
   // Per page, the index of its line.
   std::vector<uint32_t> m_pageLine;
   std::vector<int32_t> m_visible;
-  bool m_hasAnchor = false;
-  Anchor m_anchor;
+  bool m_navigating = false;
+  ISmartPtr<CAnchor> m_anchor;
+  CNavigationHistory m_history;
+  CCanvasPageCache m_cache;
+  IViewer* m_viewer = nullptr;
   IViewerConfig* m_settings;
   IViewerEvents* m_sink = nullptr;
   ISmartPtr<IRefObject> m_currentObject;

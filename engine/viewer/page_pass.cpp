@@ -6,6 +6,7 @@
 #include "engine/graphics/drawing_context.h"
 #include "engine/viewer/canvas.h"
 #include "engine/viewer/doc_controller.h"
+#include "engine/viewer/page_cache.h"
 #include "engine/viewer/viewer_config.h"
 
 namespace TQ::Viewer {
@@ -28,6 +29,7 @@ CPagePass::CPagePass(CCanvas* canvas, IViewerConfig* settings, IViewerDocControl
       m_canvas(canvas),
       m_settings(settings),
       m_document(document),
+      m_cache(canvas->GetPageCache()),
       m_controller(controller) {}
 
 tq_rect CPagePass::ViewRect(int32_t page) {
@@ -44,8 +46,14 @@ bool CPagePass::StartPass(Graphics::IDrawingContext* target) {
   if (drawing) drawing->Clear(m_settings->GetBackgroundColor(), true, 1);
   const double border = m_settings->GetBorderWidth();
   const std::vector<int32_t>& visible = m_canvas->GetVisiblePages();
+  uint64_t needed = 0;
+  const bool countAll = m_settings->GetCacheDelay() == 0;
   for (int32_t page : visible) {
     const tq_rect r = ViewRect(page);
+    double zoom = 0;
+    int32_t rotation = 0;
+    if (m_cache && (countAll || !m_cache->Find(page, zoom, rotation)))
+      needed += uint64_t(r.width) * uint64_t(r.height) * 4;
     if (!drawing) continue;
     drawing->DrawRectangle(r, m_settings->GetPageColor(), false, 0, 1, 1, nullptr, false);
     if (border != 0) {
@@ -53,6 +61,8 @@ bool CPagePass::StartPass(Graphics::IDrawingContext* target) {
       drawing->DrawRectangle(frame, m_settings->GetFrameColor(), true, border, 1, 1, nullptr, false);
     }
   }
+  // The cache serves the pass only when every page still to render fits into it at once.
+  m_useCache = m_cache && m_cache->GetLimit() >= needed;
   if (visible.empty()) {
     target->EndDraw();
     return false;
@@ -73,8 +83,14 @@ bool CPagePass::DrawPages(Graphics::IDrawingContext* target) {
       continue;
     }
     const bool wasNew = m_newPage;
-    if (wasNew) LogPage(5, "Page w/o cache: ", page);
-    const bool more = DrawPageBlock(target, page, {r.x, r.y});
+    bool more;
+    // A page too large for the cache is drawn straight into the view, which clips it.
+    if (m_useCache && m_cache->CanHold(uint32_t(r.width), uint32_t(r.height))) {
+      more = DrawCachedPage(target, page, r, wasNew);
+    } else {
+      if (wasNew) LogPage(5, "Page w/o cache: ", page);
+      more = DrawPageBlock(target, page, {r.x, r.y});
+    }
     if (!more) {
       ++m_next;
       m_newPage = m_next < visible.size();
@@ -88,6 +104,65 @@ bool CPagePass::DrawPages(Graphics::IDrawingContext* target) {
   return false;
 }
 
+bool CPagePass::DrawCachedPage(Graphics::IDrawingContext* target, int32_t page, const tq_rect& view,
+                               bool isNew) {
+  double cachedZoom = 0;
+  int32_t cachedRotation = 0;
+  Graphics::IDrawingContext* bitmap = m_cache->Find(page, cachedZoom, cachedRotation);
+  bool more = false;
+  double ratio = 1;
+  int32_t turn = 0;
+  bool transform = false;
+  if (bitmap) {
+    LogPage(5, "Page from cache: ", page);
+    m_newPage = false;
+    ratio = m_canvas->GetZoom() / cachedZoom;
+    const int32_t rotation = static_cast<int32_t>(m_canvas->GetRotation());
+    transform = static_cast<int64_t>(ratio * 1000) != 1000 || cachedRotation != rotation;
+    turn = (rotation - cachedRotation + 360) % 360;
+  } else {
+    auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(target);
+    if (isNew) {
+      m_pageBitmap.Reset();
+      if (drawing) {
+        ISmartPtr<Graphics::ID2DContext> made =
+            drawing->CreateCompatibleContext(uint32_t(view.width), uint32_t(view.height), nullptr);
+        m_pageBitmap = ISmartPtr<Graphics::IDrawingContext>(made.Get());
+      }
+      if (!m_pageBitmap) {
+        // No bitmap to render into: the page goes straight into the view.
+        return DrawPageBlock(target, page, {view.x, view.y});
+      }
+      auto* pageDrawing = dynamic_cast<Graphics::IDrawingContextEx*>(m_pageBitmap.Get());
+      m_pageBitmap->SetQualityLevel(target->GetQualityLevel());
+      m_pageBitmap->BeginDraw();
+      if (pageDrawing) pageDrawing->Clear(m_settings->GetPageColor(), true, 1);
+      m_pageBitmap->EndDraw();
+      LogPage(5, "Page to cache: ", page);
+    }
+    more = DrawPageBlock(m_pageBitmap.Get(), page, {0, 0});
+    if (!more) m_cache->Add(page, m_pageBitmap.Get(), uint64_t(view.width) * uint64_t(view.height) * 4);
+    bitmap = m_pageBitmap.Get();
+  }
+  auto* source = dynamic_cast<Graphics::IDrawingContextEx*>(bitmap);
+  if (!source) return more;
+  if (!target->IsDrawing()) target->BeginDraw();
+  if (!transform) {
+    source->DrawToContext(target, nullptr, false, view.x, view.y);
+    return more;
+  }
+  // A bitmap of another zoom or rotation, scaled and turned about the page's centre.
+  double w = view.width / ratio, h = view.height / ratio;
+  if (turn % 180 != 0) std::swap(w, h);
+  tq_matrix m;
+  m.Translate(-w / 2, -h / 2, true);
+  m.Rotate(turn, true);
+  m.Scale(ratio, ratio, true);
+  m.Translate(view.width / 2, view.height / 2, true);
+  source->DrawToContext(target, &m, false, view.x, view.y);
+  return more;
+}
+
 bool CPagePass::DrawPageBlock(Graphics::IDrawingContext* target, int32_t page, const tq_point& position) {
   if (!m_newPage) return target->RenderStep(false);
   LogPage(6, "Page block ", page);
@@ -97,7 +172,9 @@ bool CPagePass::DrawPageBlock(Graphics::IDrawingContext* target, int32_t page, c
   if (!m_document) return false;
   tq_matrix matrix;
   m_canvas->GetPageMatrix(page, matrix);
-  matrix.Translate(m_origin.x, m_origin.y, true);
+  tq_rect surface;
+  m_canvas->GetPageRect(page, surface);
+  matrix.Translate(position.x - surface.x, position.y - surface.y, true);
   tq_matrix own;
   m_document->GetPageMatrix(static_cast<uint32_t>(page), own, 0, m_document->GetResolution(), 1, 0, 0);
   own.Multiply(matrix, true);

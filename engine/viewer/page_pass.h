@@ -15,6 +15,7 @@ class IDrawingContext;
 namespace Viewer {
 
 class CCanvas;
+class IPageCache;
 class IViewableDocument;
 class IViewerConfig;
 class IViewerDocController;
@@ -33,16 +34,22 @@ class CPagePass {
 
  private:
   bool DrawPageBlock(Graphics::IDrawingContext* target, int32_t page, const tq_point& position);
+  // One step of the page through the cache: true while the page has more blocks.
+  bool DrawCachedPage(Graphics::IDrawingContext* target, int32_t page, const tq_rect& view, bool isNew);
   tq_rect ViewRect(int32_t page);
 
   uint32_t m_next = 0;
   bool m_newPage = true;
+  bool m_useCache = false;
   tq_rect m_clip;
   tq_point m_origin;
   CCanvas* m_canvas;
   IViewerConfig* m_settings;
   IViewableDocument* m_document;
+  IPageCache* m_cache;
   ISmartPtr<IViewerDocController> m_controller;
+  // The page being rendered for the cache.
+  ISmartPtr<Graphics::IDrawingContext> m_pageBitmap;
 };
 
 }  // namespace Viewer

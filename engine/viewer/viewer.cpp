@@ -118,6 +118,7 @@ uint32_t CViewer::TranslateKey(uint32_t scheme, uint32_t key) {
 
 CViewer::CViewer() : m_canvas(&m_settings), m_thread(std::this_thread::get_id()) {
   m_canvas.SetEventSink(this);
+  m_canvas.SetViewer(this);
   m_settings.SetEventSink(this);
 }
 
@@ -133,6 +134,7 @@ CViewer::~CViewer() {
     }
   }
   m_hostSink = nullptr;
+  m_snapshots.BreakAll();
   m_controller.Reset();
   m_document.Reset();
   m_tool.Reset();
@@ -163,6 +165,7 @@ void CViewer::ToolGetsController() {
 }
 
 void CViewer::AttachStep(IViewableDocument* document) {
+  m_canvas.GetHistory().Reset();
   m_canvas.GetUndoStack()->Clear();
   m_canvas.GetUndoStack()->SetDOMService(nullptr);
   if (m_tool) m_tool->SetController(nullptr);
@@ -204,6 +207,8 @@ void CViewer::AttachDocument(IViewableDocument* document) {
     LogLine5("Relayout doc in viewer");
   } else {
     LogLine5(document ? "Attach doc in viewer" : "Detach doc in viewer");
+    // Snapshots of a switch lead to each other: without this they would keep the old document.
+    m_snapshots.BreakAll();
     try {
       AttachStep(document);
     } catch (...) {
@@ -218,8 +223,24 @@ void CViewer::AttachDocument(IViewableDocument* document) {
 void CViewer::RestoreSnapshot(IViewerSnapshot* snapshot) {
   CheckThread();
   if (!snapshot) ThrowEngineError(ErrorInvalidParam);
+  auto* own = dynamic_cast<CViewerSnapshot*>(snapshot);
+  if (!own || own->GetViewer() != static_cast<const void*>(this)) ThrowEngineError(ErrorInvalidUse);
   CheckNotSending();
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<CViewerSnapshot> held(own);
+  ISmartPtr<IViewableDocument> document = own->GetDocument();
+  if (document.Get() != m_document.Get()) {
+    try {
+      AttachStep(document.Get());
+    } catch (...) {
+      ShowPage(0, false);
+      throw;
+    }
+  } else {
+    ToolGetsController();
+  }
+  m_canvas.ShowDocument(m_document.Get(), 0, false);
+  m_canvas.GetHistory().Restore(&m_canvas, own);
+  if (m_controller) m_controller->SetToolMode(ToolActiveFlag(), m_tool.Get());
 }
 
 void CViewer::SwitchDocument(IViewableDocument* document, uint32_t page, bool keepHistory) {
@@ -227,6 +248,8 @@ void CViewer::SwitchDocument(IViewableDocument* document, uint32_t page, bool ke
   if (!document || document == m_document.Get()) ThrowEngineError(ErrorInvalidParam);
   if (page >= document->GetPageCount()) ThrowEngineError(ErrorOutOfRange);
   CheckNotSending();
+  ISmartPtr<IViewerSnapshot> first;
+  if (keepHistory && m_document) first = CreateSnapshot();
   try {
     AttachStep(document);
   } catch (...) {
@@ -234,11 +257,20 @@ void CViewer::SwitchDocument(IViewableDocument* document, uint32_t page, bool ke
     throw;
   }
   ShowPage(static_cast<int32_t>(page), false);
+  if (!first) return;
+  auto* previous = static_cast<CViewerSnapshot*>(first.Get());
+  m_canvas.GetHistory().StartAfterSwitch(&m_canvas, previous);
+  ISmartPtr<IViewerSnapshot> second = CreateSnapshot();
+  CViewerSnapshot::AddSwitch(previous, static_cast<CViewerSnapshot*>(second.Get()));
 }
 
 ISmartPtr<IViewerSnapshot> CViewer::CreateSnapshot() {
   CheckThread();
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<CViewerSnapshot> snapshot = m_canvas.GetHistory().MakeSnapshot(&m_canvas);
+  snapshot->SetDocument(m_document.Get());
+  snapshot->SetViewer(this);
+  m_snapshots.Register(snapshot.Get());
+  return ISmartPtr<IViewerSnapshot>(snapshot.Get());
 }
 
 void CViewer::SetViewSize(uint32_t width, uint32_t height) {

@@ -12,6 +12,7 @@
 #include "engine/viewer/canvas.h"
 #include "engine/viewer/viewer_config.h"
 #include "engine/viewer/viewer_event.h"
+#include "engine/viewer/viewer_snapshot.h"
 
 namespace TQ {
 namespace Graphics {
@@ -26,7 +27,6 @@ namespace Viewer {
 class ICacheData;
 class IViewableDocument;
 class IViewerDocController;
-class IViewerSnapshot;
 class ITool;
 class CPagePass;
 
@@ -152,6 +152,8 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   ISmartPtr<IViewerDocController> m_controller;
   // Sends to the host in progress: a handler may call back, but not replace the document.
   uint32_t m_sendDepth = 0;
+  // Snapshots handed out; their histories are broken when the document goes.
+  CSnapshotRegistry m_snapshots;
   std::thread::id m_thread;
 };
 

@@ -323,3 +323,95 @@ TEST(Viewer, DestroyingTheViewerLetsTheDocumentGo) {
 
 }  // namespace
 }  // namespace TQ::Viewer
+
+namespace TQ::Viewer {
+namespace {
+
+TEST(ViewerHistory, SwitchWithHistoryLeadsBackAndSnapshotsRestoreTheView) {
+  CViewerHost host(300, 200);
+  ISmartPtr<CFakeViewable> first = ThreePages(), second = ThreePages();
+  host.viewer->AttachDocument(first.Get());
+  IViewerCanvasEx* canvas = host.viewer->GetCanvas();
+  canvas->SetZoom(2);
+  canvas->SetRotation(90);
+  canvas->SetScrollY(300);
+  const uint32_t scrollY = canvas->GetScrollY();
+  ISmartPtr<IViewerSnapshot> place = host.viewer->CreateSnapshot();
+
+  host.viewer->SwitchDocument(second.Get(), 1, true);
+  EXPECT_EQ(host.viewer->GetDocument().Get(), second.Get());
+  EXPECT_EQ(canvas->GetCurrentPage(), 1);
+  ASSERT_TRUE(canvas->HistoryStep(true, false));
+  ASSERT_TRUE(canvas->HistoryStep(true, true));
+  EXPECT_EQ(host.viewer->GetDocument().Get(), first.Get());
+  EXPECT_DOUBLE_EQ(canvas->GetZoom(), 2);
+  EXPECT_EQ(canvas->GetRotation(), 90u);
+  EXPECT_EQ(canvas->GetScrollY(), scrollY);
+  // Forward again leads to the second document.
+  ASSERT_TRUE(canvas->HistoryStep(false, true));
+  EXPECT_EQ(host.viewer->GetDocument().Get(), second.Get());
+
+  host.viewer->RestoreSnapshot(place.Get());
+  EXPECT_EQ(host.viewer->GetDocument().Get(), first.Get());
+  EXPECT_DOUBLE_EQ(canvas->GetZoom(), 2);
+  EXPECT_EQ(canvas->GetScrollY(), scrollY);
+
+  CViewerHost other(300, 200);
+  EXPECT_EQ(ErrorOf([&] { other.viewer->RestoreSnapshot(place.Get()); }), ErrorInvalidUse);
+  EXPECT_EQ(ErrorOf([&] { other.viewer->RestoreSnapshot(nullptr); }), ErrorInvalidParam);
+}
+
+TEST(ViewerHistory, DetachLetsBothDocumentsOfASwitchGo) {
+  ISmartPtr<CFakeViewable> first = ThreePages(), second = ThreePages();
+  CViewerHost host(300, 200);
+  host.viewer->AttachDocument(first.Get());
+  host.viewer->SwitchDocument(second.Get(), 0, true);
+  host.viewer->AttachDocument(nullptr);
+  // Only the test's own references remain.
+  EXPECT_EQ(first->AddRef(), 2);
+  first->Release();
+  EXPECT_EQ(second->AddRef(), 2);
+  second->Release();
+}
+
+}  // namespace
+}  // namespace TQ::Viewer
+
+namespace TQ::Viewer {
+namespace {
+
+TEST_F(ViewerDrawing, CachedPagesGiveTheSamePixelsWithoutRendering) {
+  host.DrawAll();
+  const std::vector<uint8_t> uncached = host.Pixels();
+  IViewerConfig* settings = host.viewer->GetConfig();
+  settings->SetCacheSize(256);
+  settings->NotifyChanged();
+  host.DrawAll();
+  EXPECT_EQ(host.Pixels(), uncached);
+  const int starts = doc->drawStarts;
+  host.viewer->Refresh(false, false);
+  host.DrawAll();
+  EXPECT_EQ(doc->drawStarts, starts);
+  EXPECT_EQ(host.Pixels(), uncached);
+  // A half turn renews the cache: the pages are drawn again, not taken upside down.
+  host.viewer->GetCanvas()->SetRotation(180);
+  host.DrawAll();
+  EXPECT_EQ(doc->drawStarts, starts + 3);
+}
+
+TEST_F(ViewerDrawing, PagesTooLargeForTheCacheAreDrawnStraight) {
+  IViewerConfig* settings = host.viewer->GetConfig();
+  settings->SetCacheSize(1);
+  settings->NotifyChanged();
+  host.viewer->GetCanvas()->SetZoom(10);
+  host.DrawAll();
+  const int starts = doc->drawStarts;
+  host.viewer->Refresh(false, false);
+  host.DrawAll();
+  // Nothing could be kept: every visible page renders again.
+  EXPECT_GT(doc->drawStarts, starts);
+  EXPECT_EQ(host.viewer->GetCanvas()->GetPageCache()->GetLimit(), uint64_t{1} << 20);
+}
+
+}  // namespace
+}  // namespace TQ::Viewer
