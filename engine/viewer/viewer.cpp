@@ -16,8 +16,11 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/objects/dom/document.h"
+#include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/viewer/doc_controller.h"
 #include "engine/viewer/page_pass.h"
+#include "engine/viewer/pdf_controller.h"
 #include "engine/viewer/tools/tool.h"
 
 namespace TQ::Viewer {
@@ -82,6 +85,9 @@ const KeyTable& SchemeFour() {
   return table;
 }
 
+// The kind number of PDF documents.
+constexpr int32_t kPDFDocumentKind = 11;
+
 OS::ID2DLibrary* Graphics2D() { return OS::CSystemTools::Instance()->GetD2DLibrary(); }
 
 // Holds a count up for the length of a scope.
@@ -116,7 +122,12 @@ uint32_t CViewer::TranslateKey(uint32_t scheme, uint32_t key) {
   }
 }
 
-CViewer::CViewer() : m_canvas(&m_settings), m_thread(std::this_thread::get_id()) {
+namespace {
+class CViewerObserver final : public CRefCounter<IRefObject> {};
+}  // namespace
+
+CViewer::CViewer()
+    : m_canvas(&m_settings), m_observer(MakeRef<CViewerObserver>()), m_thread(std::this_thread::get_id()) {
   m_canvas.SetEventSink(this);
   m_canvas.SetViewer(this);
   m_settings.SetEventSink(this);
@@ -173,6 +184,9 @@ void CViewer::AttachStep(IViewableDocument* document) {
   if (m_document) {
     ISmartPtr<IViewableDocument> old = std::move(m_document);
     ISmartPtr<IBaseDocument> doc = ISmartPtr<IBaseDocument>::Adopt(old->GetDocument());
+    // An open transaction of the viewer's stack would go on recording the document's edits.
+    if (doc && doc->GetType() == kPDFDocumentKind)
+      static_cast<PDF::IDocumentEx*>(doc.Get())->GetDOMService()->SetUndoManager(nullptr);
     CEvent_ViewerDoc event(viewer_event_doc_detach, doc.Get(), old.Get());
     m_canvas.SendEvent(&event);
     old->AttachObserver(nullptr);
@@ -181,14 +195,20 @@ void CViewer::AttachStep(IViewableDocument* document) {
   ISmartPtr<IViewableDocument> next(document);
   // The observer registration is what refuses a document another viewer shows: it raises before
   // anything is kept.
-  ISmartPtr<IBaseDocument> doc =
-      ISmartPtr<IBaseDocument>::Adopt(next->AttachObserver(static_cast<IViewer*>(this)));
+  ISmartPtr<IBaseDocument> doc = ISmartPtr<IBaseDocument>::Adopt(next->AttachObserver(m_observer.Get()));
   m_document = next;
   try {
-    // Controllers of the document kinds arrive with their own code; until then a document is
-    // shown through its viewable side alone.
-    m_controller.Reset();
+    // PDF documents get their controller; the other kinds' controllers arrive with their own
+    // code, and until then such a document is shown through its viewable side alone.
+    if (doc && doc->GetType() == kPDFDocumentKind) {
+      auto* pdf = static_cast<PDF::IDocumentEx*>(doc.Get());
+      m_controller = ISmartPtr<IViewerDocController>::Adopt(
+          new CViewerPDFController(&m_canvas, &m_settings, pdf, next.Get()));
+      m_canvas.GetUndoStack()->SetDOMService(pdf->GetDOMService());
+    }
   } catch (...) {
+    m_controller.Reset();
+    m_canvas.GetUndoStack()->SetDOMService(nullptr);
     m_document.Reset();
     next->AttachObserver(nullptr);
     throw;

@@ -120,6 +120,8 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   static uint32_t TranslateKey(uint32_t scheme, uint32_t key);
 
   IViewerDocController* GetController() { return m_controller.Get(); }
+  // The object the viewer registers as the observer of its documents.
+  IRefObject* GetObserver() { return m_observer.Get(); }
 
  private:
   ~CViewer() override;
@@ -152,6 +154,9 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   ISmartPtr<IViewerDocController> m_controller;
   // Sends to the host in progress: a handler may call back, but not replace the document.
   uint32_t m_sendDepth = 0;
+  // What the viewer registers with the documents it shows: they count it, and counting the
+  // viewer itself would keep the viewer and its document alive through each other.
+  ISmartPtr<IRefObject> m_observer;
   // Snapshots handed out; their histories are broken when the document goes.
   CSnapshotRegistry m_snapshots;
   std::thread::id m_thread;

@@ -142,7 +142,7 @@ TEST(Viewer, AttachAndDetachAreReported) {
   EXPECT_EQ(host.sink.Count(viewer_event_doc_attach) + host.sink.Count(viewer_event_doc_detach), 0u);
   host.viewer->AttachDocument(doc.Get());
   EXPECT_EQ(host.sink.Count(viewer_event_doc_attach), 1u);
-  EXPECT_EQ(doc->GetObserver(), static_cast<IRefObject*>(host.viewer.Get()));
+  EXPECT_EQ(doc->GetObserver(), host.viewer->GetObserver());
   EXPECT_EQ(host.viewer->GetPageCount(), 3u);
   // The same document again lays out without attaching anew.
   host.sink.events.clear();
@@ -168,7 +168,7 @@ TEST(Viewer, ADocumentShownElsewhereIsRefusedAndTheFirstViewerKeepsIt) {
   EXPECT_EQ(second.viewer->GetDocument().Get(), nullptr);
   EXPECT_EQ(second.viewer->GetPageCount(), 0u);
   EXPECT_EQ(other->GetObserver(), nullptr);
-  EXPECT_EQ(doc->GetObserver(), static_cast<IRefObject*>(first.viewer.Get()));
+  EXPECT_EQ(doc->GetObserver(), first.viewer->GetObserver());
   first.DrawAll();
   EXPECT_EQ(first.At(150, 150), ToPixel(FakePageColor(0)));
 }

@@ -52,9 +52,11 @@ IBaseDocument* CViewablePDF::AttachObserver(IRefObject* observer) {
     m_observer.Reset();
     return nullptr;
   }
+  // One viewer at a time shows a document: a second one would share its undo context.
   if (m_observer) ThrowEngineError(ErrorInvalidParam);
-  // The viewer's canvas takes the document's undo context: that side arrives with the viewer.
-  ThrowEngineError(ErrorNotImplemented);
+  m_observer = ISmartPtr<IRefObject>(observer);
+  m_document->AddRef();
+  return m_document.Get();
 }
 
 void CViewablePDF::GetPageLabel(WString& label, uint32_t index) {
