@@ -59,6 +59,7 @@
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
 #include "samples/transcode_command.h"
+#include "samples/view_command.h"
 #include "samples/zugferd_command.h"
 
 namespace {
@@ -149,6 +150,9 @@ int Usage() {
                "       orvane render FILE [--pages A-B] [-r DPI] [--annots [KINDS]] [--print]\n"
                "                    [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
+               "       orvane view FILE [--size WxH] [--mode 1-4] [--columns N] [--cover] [--horizontal]\n"
+               "                  [--zoom Z | --fit page|width|height] [--rotate DEG] [--page N] [--cache MIB]\n"
+               "                  [--delay MS] [--script FILE] [-o OUT.ppm] [--password PW]\n"
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
                "       orvane edit IN OUT OP... (OP: --place PAGES SRC [--underlay] [--fit], --scale PAGES FX FY,\n"
                "                   --rotate-content PAGES DEG; PAGES N, A-B or all; SRC FILE.pdf:N or an image)\n"
@@ -455,6 +459,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "render") == 0) {
     const int status = Sample::RunRender(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "view") == 0) {
+    const int status = Sample::RunView(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "rewrite") == 0) {

@@ -55,9 +55,10 @@ CViewerPDFController::~CViewerPDFController() {
 
 bool CViewerPDFController::BeginPageDrawing(Graphics::IDrawingContext* context, uint32_t page, double x,
                                             double y) {
+  const uint32_t rotation = m_canvas->GetRotation();
   tq_matrix matrix;
-  m_viewable->GetPageMatrix(page, matrix, static_cast<int32_t>(m_canvas->GetRotation()),
-                            m_settings->GetResolution(), m_canvas->GetZoom(), x, y);
+  m_viewable->GetPageMatrix(page, matrix, static_cast<int32_t>(rotation), m_settings->GetResolution(),
+                            m_canvas->GetZoom(), x, y);
   const uint32_t kinds = m_settings->GetPDFConfig()->GetShownAnnots() & kCachedAnnotKinds;
   return m_viewable->DrawPage(page, context, matrix, m_settings->GetDrawFlags() | kViewerDrawFlag, kinds);
 }

@@ -1,0 +1,313 @@
+#include "samples/view_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/records/document_provider.h"
+#include "engine/graphics/bitmaps/cache_data.h"
+#include "engine/os/dispatcher.h"
+#include "engine/os/virtual_clock.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/viewer/viewer.h"
+#include "samples/arguments.h"
+#include "samples/security_options.h"
+
+namespace TQ {
+namespace Sample {
+
+namespace {
+
+using Viewer::IViewerEvent;
+
+std::optional<double> ParseReal(const char* text) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (!*text || *end || !(v == v)) return std::nullopt;
+  return v;
+}
+
+std::optional<int32_t> ParseInt(const char* text) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+// Prints every event that reaches the host.
+class CPrintingSink final : public Viewer::IViewerEvents {
+ public:
+  bool OnEvent(IViewerEvent* event) override {
+    int32_t page = -1;
+    if (auto* p = dynamic_cast<Viewer::IViewerEvent_Page*>(event)) {
+      page = p->GetOpenedPage() != -1 ? p->GetOpenedPage() : p->GetClosedPage();
+    } else if (auto* a = dynamic_cast<Viewer::IViewerEvent_SetActivePage*>(event)) {
+      page = a->GetPage();
+    } else if (auto* pdf = dynamic_cast<Viewer::IViewerEvent_PDF_Page*>(event)) {
+      page = pdf->GetPage();
+    }
+    std::printf("{\"event\": %u, \"page\": %d, \"handled\": %s}\n", event->GetType(),
+                page < 0 ? -1 : page + 1, event->IsHandled() ? "true" : "false");
+    return true;
+  }
+};
+
+struct ViewOptions {
+  uint32_t width = 800, height = 600;
+  std::optional<uint32_t> mode, columns, cache, delay, page;
+  bool cover = false, horizontal = false;
+  std::optional<double> zoom;
+  std::optional<uint32_t> fit;
+  std::optional<int32_t> rotate;
+  const char* script = nullptr;
+  const char* out = nullptr;
+};
+
+bool ParseSize(const char* text, uint32_t& width, uint32_t& height) {
+  const char* x = std::strchr(text, 'x');
+  if (!x) return false;
+  const std::string w(text, x);
+  const std::optional<uint32_t> a = ParseNumber(w.c_str()), b = ParseNumber(x + 1);
+  // Views beyond the bitmap maximum are refused as a usage error.
+  if (!a || !b || *a == 0 || *b == 0 || *a > Viewer::kMaxRenderSide || *b > Viewer::kMaxRenderSide)
+    return false;
+  width = *a;
+  height = *b;
+  return true;
+}
+
+// 0 when the options are well formed.
+int ParseOptions(int argc, char** argv, ViewOptions& o) {
+  for (int i = 3; i < argc; ++i) {
+    const char* option = argv[i];
+    if (std::strcmp(option, "--cover") == 0) {
+      o.cover = true;
+      continue;
+    }
+    if (std::strcmp(option, "--horizontal") == 0) {
+      o.horizontal = true;
+      continue;
+    }
+    if (i + 1 >= argc) return 2;
+    const char* value = argv[++i];
+    std::optional<uint32_t> number = ParseNumber(value);
+    if (std::strcmp(option, "--size") == 0) {
+      if (!ParseSize(value, o.width, o.height)) return 2;
+    } else if (std::strcmp(option, "--mode") == 0) {
+      if (!number || *number < 1 || *number > 4) return 2;
+      o.mode = number;
+    } else if (std::strcmp(option, "--columns") == 0) {
+      if (!number || *number < 1 || *number > 8) return 2;
+      o.columns = number;
+    } else if (std::strcmp(option, "--zoom") == 0 && !o.fit) {
+      o.zoom = ParseReal(value);
+      if (!o.zoom || *o.zoom <= 0) return 2;
+    } else if (std::strcmp(option, "--fit") == 0 && !o.zoom) {
+      if (std::strcmp(value, "page") == 0) {
+        o.fit = 1;
+      } else if (std::strcmp(value, "width") == 0) {
+        o.fit = 2;
+      } else if (std::strcmp(value, "height") == 0) {
+        o.fit = 3;
+      } else {
+        return 2;
+      }
+    } else if (std::strcmp(option, "--rotate") == 0) {
+      o.rotate = ParseInt(value);
+      if (!o.rotate) return 2;
+    } else if (std::strcmp(option, "--page") == 0) {
+      if (!number || *number == 0) return 2;
+      o.page = number;
+    } else if (std::strcmp(option, "--cache") == 0) {
+      if (!number) return 2;
+      o.cache = number;
+    } else if (std::strcmp(option, "--delay") == 0) {
+      if (!number) return 2;
+      o.delay = number;
+    } else if (std::strcmp(option, "--script") == 0) {
+      o.script = value;
+    } else if (std::strcmp(option, "-o") == 0) {
+      o.out = value;
+    } else {
+      return 2;
+    }
+  }
+  if (o.out) {
+    const size_t n = std::strlen(o.out);
+    if (n < 4 || std::strcmp(o.out + n - 4, ".ppm") != 0) return 2;
+  }
+  return 0;
+}
+
+void DrawToEnd(Viewer::IViewer* viewer) {
+  // Every page that is still rendering costs one more call; the pass ends once all are drawn.
+  for (bool more = viewer->Draw(nullptr, true, nullptr); more;) more = viewer->Draw(nullptr, false, nullptr);
+}
+
+// 0 done, 2 for a line that is no verb.
+int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& clock) {
+  std::ifstream file(path);
+  if (!file) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", path);
+    return 2;
+  }
+  Viewer::IViewerCanvasEx* canvas = viewer->GetCanvas();
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream words(line);
+    std::string verb;
+    if (!(words >> verb) || verb[0] == '#') continue;
+    double a = 0, b = 0, c = 0;
+    const auto pointer = [&](uint32_t action) {
+      if (!(words >> a >> b)) return false;
+      viewer->OnPointer(static_cast<int32_t>(a), static_cast<int32_t>(b), action);
+      return true;
+    };
+    bool ok = true;
+    if (verb == "press") {
+      ok = pointer(Viewer::PointerPress);
+    } else if (verb == "move") {
+      ok = pointer(Viewer::PointerMove);
+    } else if (verb == "release") {
+      ok = pointer(Viewer::PointerRelease);
+    } else if (verb == "wheel") {
+      ok = static_cast<bool>(words >> c >> a >> b);
+      if (ok)
+        viewer->OnPointer(static_cast<int32_t>(a), static_cast<int32_t>(b),
+                          Viewer::PointerWheel | (static_cast<uint32_t>(static_cast<int32_t>(c)) & 0xFFFF));
+    } else if (verb == "key") {
+      ok = static_cast<bool>(words >> a);
+      if (ok) viewer->OnKey(static_cast<uint32_t>(a), Viewer::KeyDown);
+    } else if (verb == "zoom") {
+      ok = static_cast<bool>(words >> c >> a >> b);
+      if (ok) canvas->ZoomAt(c, static_cast<int32_t>(a), static_cast<int32_t>(b));
+    } else if (verb == "scroll") {
+      ok = static_cast<bool>(words >> a >> b);
+      if (ok) {
+        const double x = std::max(0.0, canvas->GetScrollX() + a), y = std::max(0.0, canvas->GetScrollY() + b);
+        canvas->SetScrollPos(static_cast<uint32_t>(std::min(x, 4.0e9)),
+                             static_cast<uint32_t>(std::min(y, 4.0e9)));
+      }
+    } else if (verb == "rotate") {
+      ok = static_cast<bool>(words >> a);
+      if (ok) canvas->SetRotation(static_cast<int32_t>(a));
+    } else if (verb == "goto") {
+      ok = static_cast<bool>(words >> a) && a >= 1;
+      if (ok) canvas->ScrollToPagePoint(static_cast<int32_t>(a) - 1, tq_point(0, 0));
+    } else if (verb == "back" || verb == "forward") {
+      canvas->HistoryStep(verb == "back", true);
+    } else if (verb == "advance") {
+      ok = static_cast<bool>(words >> a) && a >= 0;
+      if (ok) clock.Advance(static_cast<uint32_t>(a));
+    } else if (verb == "draw") {
+      DrawToEnd(viewer);
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "orvane: bad script line: %s\n", line.c_str());
+      return 2;
+    }
+  }
+  return 0;
+}
+
+// The view as P6: the own target's pixels are premultiplied B, G, R, A over an opaque background.
+bool WriteView(const char* path, Viewer::ICacheData* pixels) {
+  uint32_t width = 0, height = 0;
+  const uint8_t* bgra = pixels ? pixels->LockPixels(width, height) : nullptr;
+  if (!bgra) return false;
+  std::FILE* file = std::fopen(path, "wb");
+  bool ok = file != nullptr;
+  if (ok) {
+    std::fprintf(file, "P6\n%u %u\n255\n", width, height);
+    std::vector<uint8_t> row(size_t{width} * 3);
+    for (uint32_t y = 0; y < height && ok; ++y) {
+      const uint8_t* src = bgra + size_t{y} * width * 4;
+      for (uint32_t x = 0; x < width; ++x) {
+        row[x * 3] = src[x * 4 + 2];
+        row[x * 3 + 1] = src[x * 4 + 1];
+        row[x * 3 + 2] = src[x * 4];
+      }
+      ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+    }
+    ok = std::fclose(file) == 0 && ok;
+  }
+  pixels->UnlockPixels();
+  return ok;
+}
+
+}  // namespace
+
+int RunView(int argc, char** argv) {
+  if (argc < 3) return 2;
+  ViewOptions options;
+  if (ParseOptions(argc, argv, options) != 0) return 2;
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[2]);
+  ISmartPtr<Viewer::IViewableDocument> viewable =
+      ISmartPtr<Viewer::IViewableDocument>::Adopt(doc->CreateViewable());
+  // The timers of the viewer tick on this thread's dispatcher, moved on by the script's clock.
+  ISmartPtr<OS::CDispatcher> dispatcher = OS::CDispatcher::GetForCurrentThread();
+  if (!dispatcher) dispatcher = OS::CDispatcher::Create();
+  OS::CVirtualClock clock;
+
+  ISmartPtr<Viewer::IViewer> made = CApp::Instance()->GetFactory()->CreateViewer();
+  auto* viewer = static_cast<Viewer::CViewer*>(made.Get());
+  CPrintingSink sink;
+  viewer->SetHostSink(&sink, 1);
+  Viewer::IViewerConfig* settings = viewer->GetConfig();
+  if (options.mode) settings->SetViewMode(*options.mode);
+  if (options.cache) settings->SetCacheSize(*options.cache);
+  if (options.delay) settings->SetCacheDelay(*options.delay);
+  viewer->SetViewSize(options.width, options.height);
+  int status = 0;
+  try {
+    if (options.page && *options.page > viewable->GetPageCount()) {
+      std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", *options.page,
+                   viewable->GetPageCount());
+      ThrowEngineError(ErrorOutOfRange);
+    }
+    viewer->AttachDocument(viewable.Get());
+    Viewer::IViewerCanvasEx* canvas = viewer->GetCanvas();
+    if (options.columns) canvas->SetColumns(*options.columns);
+    if (options.cover) canvas->SetCoverPage(true);
+    if (options.horizontal) canvas->SetVertical(false);
+    if (options.rotate) canvas->SetRotation(*options.rotate);
+    if (options.zoom) canvas->SetZoom(*options.zoom);
+    if (options.fit) canvas->SetFitMode(*options.fit);
+    if (options.page) viewer->ShowPage(static_cast<int32_t>(*options.page - 1), false);
+    if (options.script) status = RunScript(options.script, viewer, clock);
+    if (status == 0) {
+      DrawToEnd(viewer);
+      const tq_point origin = canvas->GetViewOrigin();
+      for (int32_t page : canvas->GetVisiblePages()) {
+        tq_rect r;
+        canvas->GetPageRect(page, r);
+        std::printf("{\"page\": %d, \"rect\": [%.0f, %.0f, %.0f, %.0f]}\n", page + 1, r.x + origin.x,
+                    r.y + origin.y, r.width, r.height);
+      }
+      if (options.out && !WriteView(options.out, viewer->GetOwnTargetCache())) {
+        std::fprintf(stderr, "orvane: cannot write %s\n", options.out);
+        status = 1;
+      }
+    }
+  } catch (...) {
+    viewer->AttachDocument(nullptr);
+    viewer->SetHostSink(nullptr, 1);
+    throw;
+  }
+  viewer->AttachDocument(nullptr);
+  viewer->SetHostSink(nullptr, 1);
+  return status;
+}
+
+}  // namespace Sample
+}  // namespace TQ
