@@ -13,7 +13,7 @@ struct tq_matrix;
 struct tq_rect;
 class IBaseDocument;
 namespace Content {
-class CRichContent;
+class IRichContent;
 }
 namespace Graphics {
 class IDrawingContext;
@@ -65,7 +65,7 @@ class IViewableDocument : public IRefObject {
   virtual IRefObject* GetExtension() = 0;
   // The page's rich content for the content flags (a new reference), or null where pages are not
   // rich content. Fills the page's matrix at 72 dpi and zoom 1, its box and its content box.
-  virtual Content::CRichContent* GetPageContent(uint32_t index, uint32_t contentFlags, tq_matrix& matrix,
+  virtual Content::IRichContent* GetPageContent(uint32_t index, uint32_t contentFlags, tq_matrix& matrix,
                                                 tq_rect& pageBox, tq_rect& contentBox) = 0;
 
  protected:
@@ -85,7 +85,7 @@ class CBaseDocumentProvider : public CRefCounter<IDocumentProvider> {
   void SetRememberedPage(int32_t index) override { m_rememberedPage = index; }
   bool IsRememberedPage(int32_t index) override { return m_rememberedPage == index; }
   Graphics::IRegion* GetTextRangeRegion(uint32_t, uint32_t, uint32_t, uint32_t) override { return nullptr; }
-  Content::CRichContent* GetPageContent(uint32_t, uint32_t, tq_matrix&, tq_rect&, tq_rect&) override {
+  Content::IRichContent* GetPageContent(uint32_t, uint32_t, tq_matrix&, tq_rect&, tq_rect&) override {
     return nullptr;
   }
 
