@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,11 @@ TEST_F(RCDocument, RenderPagesDrawsEveryPageAtItsSizeWithinThePixelBudget) {
   EXPECT_EQ(pages, 5);
   EXPECT_EQ(ErrorOf([&] { Store().RenderPages(white, 72 * 10000, 0, 0); }), ErrorOutOfMemory);
   EXPECT_EQ(ErrorOf([&] { Store().RenderPages(white, 72, 5, 5); }), ErrorOutOfRange);
+  // A resolution that gives no pixels gives no bitmap.
+  for (double none : {0.0, std::nan("")}) {
+    SCOPED_TRACE(none);
+    EXPECT_EQ(Store().RenderPages(white, none, 0, 0), nullptr);
+  }
 }
 
 TEST_F(RCDocument, TheViewableAnswersLinksAndTheObserverOnce) {
