@@ -75,7 +75,9 @@ class PdfHotSpots : public ::testing::Test {
   ISmartPtr<Viewer::IHotSpot> HitTest(uint32_t index, const tq_point& at, IRefObject* previous = nullptr) {
     IRefObject* spot = m_viewable->HitTestLink(at.x, at.y, index, previous);
     auto* hotSpot = dynamic_cast<Viewer::IHotSpot*>(spot);
-    if (spot) EXPECT_TRUE(hotSpot) << "a hit test answers hot spots";
+    if (spot) {
+      EXPECT_TRUE(hotSpot) << "a hit test answers hot spots";
+    }
     ISmartPtr<Viewer::IHotSpot> result(hotSpot);
     if (spot) spot->Release();
     return result;
