@@ -10,10 +10,15 @@
 
 namespace TQ {
 struct tq_matrix;
+struct tq_rect;
 class IBaseDocument;
+namespace Content {
+class CRichContent;
+}
 namespace Graphics {
 class IDrawingContext;
-}
+class IRegion;
+}  // namespace Graphics
 namespace PDF {
 class ICombiner;
 class IDocumentEx;
@@ -41,6 +46,10 @@ class IViewableDocument : public IRefObject {
   virtual void GetPageText(WString& text, uint32_t index, uint32_t flags) = 0;
   // New objects with a reference for the caller.
   virtual IRefObject* GetTextRegions(uint32_t index, uint32_t flags) = 0;
+  // The area of the characters `first` to `end` - 1 of the page's text (a new reference), or null
+  // where the kind has no text.
+  virtual Graphics::IRegion* GetTextRangeRegion(uint32_t index, uint32_t first, uint32_t end,
+                                                uint32_t flags) = 0;
   // The characters `first` to `last` of the page's text; false when there are none.
   virtual bool ExtractText(uint32_t index, uint32_t first, uint32_t last, WString& output) = 0;
   virtual IRefObject* HitTestLink(double x, double y, uint32_t index, IRefObject* previous) = 0;
@@ -54,6 +63,10 @@ class IViewableDocument : public IRefObject {
                            uint32_t flags) = 0;
   virtual bool CompactPage(uint32_t index) = 0;
   virtual IRefObject* GetExtension() = 0;
+  // The page's rich content for the content flags (a new reference), or null where pages are not
+  // rich content. Fills the page's matrix at 72 dpi and zoom 1, its box and its content box.
+  virtual Content::CRichContent* GetPageContent(uint32_t index, uint32_t contentFlags, tq_matrix& matrix,
+                                                tq_rect& pageBox, tq_rect& contentBox) = 0;
 
  protected:
   ~IViewableDocument() = default;
@@ -65,11 +78,16 @@ class IDocumentProvider : public IViewableDocument {
   ~IDocumentProvider() = default;
 };
 
-// The part every provider shares: counting and the one remembered page.
+// The part every provider shares: counting, the one remembered page and the answers of a kind
+// without character areas or rich-content pages.
 class CBaseDocumentProvider : public CRefCounter<IDocumentProvider> {
  public:
   void SetRememberedPage(int32_t index) override { m_rememberedPage = index; }
   bool IsRememberedPage(int32_t index) override { return m_rememberedPage == index; }
+  Graphics::IRegion* GetTextRangeRegion(uint32_t, uint32_t, uint32_t, uint32_t) override { return nullptr; }
+  Content::CRichContent* GetPageContent(uint32_t, uint32_t, tq_matrix&, tq_rect&, tq_rect&) override {
+    return nullptr;
+  }
 
  protected:
   ~CBaseDocumentProvider() override = default;

@@ -33,7 +33,7 @@ class IPartDocument : public IBaseDocument {
 
 class CPartDocument final : public CRefCounter<CBaseEventDocument<IPartDocument>> {
  public:
-  static constexpr int32_t kKind = 27;
+  static constexpr int32_t kKind = DocumentKindPDFPart;
 
   CPartDocument() = default;
 

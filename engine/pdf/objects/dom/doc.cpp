@@ -303,21 +303,7 @@ IRefObject* CDoc::ForwardToDocProps(IStream* stream, uint32_t options, const tq_
 
 void CDoc::RefreshDocInfo() { GetDocProps()->UpdateMetadata(); }
 
-bool CDoc::OnEvent(IDocEvent* event) {
-  if (!event) ThrowEngineError(ErrorInvalidParam);
-  if (auto* base = dynamic_cast<IBaseDocEvent*>(event)) base->SetData(this);
-  if (m_observer && m_observer->OnDocEvent(event)) event->SetHandled(1);
-  // A keystroke that is not final yet is validated right away: the observer sees it again as a
-  // validate event.
-  auto* field = event->GetKind() == CDocFieldEvent::kKind ? dynamic_cast<IDocFieldEventEx*>(event) : nullptr;
-  if (m_observer && field && field->GetEventType() == CDocFieldEvent::EventValueCommit && !field->IsFinal()) {
-    field->GetTrigger()->SetCode(CPDFEvent::TriggerValidate);
-    event->SetHandled(0);
-    if (m_observer->OnDocEvent(event)) event->SetHandled(1);
-  }
-  if (!event->IsHandled()) DefaultEventHandler(event);
-  return event->IsHandled();
-}
+bool CDoc::OnEvent(IDocEvent* event) { return DeliverEvent(event); }
 
 bool CDoc::FireCodeEvent(int32_t code) {
   CDocPlainEvent event(code, static_cast<IDocumentEx*>(this));

@@ -6,8 +6,10 @@
 #include "engine/foundation/records/document_provider.h"
 
 namespace TQ {
+struct tq_rect;
 namespace PDF {
 
+class CDest;
 class CDoc;
 class IPageEx;
 
@@ -41,6 +43,9 @@ class CViewablePDF final : public Viewer::CBaseDocumentProvider {
   ~CViewablePDF() override;
 
   ISmartPtr<IPageEx> Page(uint32_t index);
+  // The index of the destination's page (-1 when it is none of this document's) and the target
+  // rectangle in that page's viewer space.
+  int32_t DestPage(CDest& dest, tq_rect& target);
 
   ISmartPtr<CDoc> m_document;
   ISmartPtr<IRefObject> m_observer;
