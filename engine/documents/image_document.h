@@ -31,7 +31,7 @@ class IImageDocument : public IBaseDocument {
 
 class CImageDocument final : public CRefCounter<CBaseEventDocument<IImageDocument>> {
  public:
-  static constexpr int32_t kKind = 41;
+  static constexpr int32_t kKind = DocumentKindImage;
 
   CImageDocument() = default;
 
