@@ -252,6 +252,34 @@ TEST(ImageDocument, EmptyDocumentAndPagesPastTheEndRaise) {
   EXPECT_FALSE(view->DrawPage(0, context.Get(), matrix, 0, 0));
 }
 
+// A little-endian TIFF of `frames` one-bit frames of w × h pixels, each with the same few bytes
+// of uncompressed strip data.
+std::string HugeTiff(uint32_t frames, uint32_t w, uint32_t h) {
+  std::string out = "II*";
+  out += '\0';
+  auto put = [&out](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(8, 4);
+  constexpr uint32_t kEntries = 8, kIfdSize = 2 + kEntries * 12 + 4;
+  const uint32_t data = 8 + frames * kIfdSize;
+  const uint16_t tags[kEntries] = {256, 257, 258, 259, 262, 273, 278, 279};
+  const uint32_t values[kEntries] = {w, h, 1, 1, 1, data, h, 16};
+  for (uint32_t f = 0; f < frames; ++f) {
+    put(kEntries, 2);
+    for (uint32_t i = 0; i < kEntries; ++i) {
+      const bool shortValue = tags[i] >= 258 && tags[i] <= 262;
+      put(tags[i], 2);
+      put(shortValue ? 3 : 4, 2);
+      put(1, 4);
+      put(values[i], 4);
+    }
+    put(f + 1 < frames ? 8 + (f + 1) * kIfdSize : 0, 4);
+  }
+  out.append(16, '\x55');
+  return out;
+}
+
 TEST(ImageDocument, FramesPastThePixelBudgetAreRefusedBeforeTheyAreRead) {
   CApp::Instance();
   // Three frames of 65535 × 65535 pixels whose rows were never stored.
@@ -279,6 +307,16 @@ TEST(ImageDocument, FramesPastThePixelBudgetAreRefusedBeforeTheyAreRead) {
   EXPECT_LT(seconds, 1.0 * Testing::kSanitizerSlowdown);
   EXPECT_LT(peak, int64_t{64} << 20);
   EXPECT_FALSE(context->IsDrawing()) << "no pass left open";
+
+  // A file of such frames does not get as far as a document: decoding refuses it.
+  const std::string file = HugeTiff(2, 65535, 65535);
+  const double decoding = Testing::CpuSeconds([&] {
+    peak = Testing::HeapPeak::Of([&] {
+      EXPECT_EQ(ErrorOf([&] { Factory()->LoadImage(Testing::StreamOf(file).Get()); }), ErrorOutOfMemory);
+    });
+  });
+  EXPECT_LT(decoding, 1.0 * Testing::kSanitizerSlowdown);
+  EXPECT_LT(peak, int64_t{64} << 20);
 }
 
 // --- A TIFF of three pages at 72, 150 and 300 dpi ---
