@@ -119,9 +119,10 @@ TEST(ImageDocument, ViewableLaysTheFramesOutAsPages) {
 TEST(ImageDocument, PageMatrixTakesEachFrameAtItsOwnResolution) {
   CApp::Instance();
   ISmartPtr<IImageDocument> document = Factory()->CreateImageDocument();
-  ISmartPtr<IBitmapDataEx> first = Frame(200, 100, 72), second = Frame(30, 60, 72);
-  document->SetImage(Chain({first, second}).Get(), 72);
+  ISmartPtr<IBitmapDataEx> first = Frame(200, 100, 72), second = Frame(30, 60, 72), third = Frame(10, 20, 72);
+  document->SetImage(Chain({first, second, third}).Get(), 72);
   second->SetResolutionExact(300);
+  third->SetResolutionExact(0);
   ISmartPtr<Viewer::IViewableDocument> view = ViewableOf(document.Get());
   struct Case {
     const char* name;
@@ -138,6 +139,7 @@ TEST(ImageDocument, PageMatrixTakesEachFrameAtItsOwnResolution) {
       {"a quarter turn the other way", 0, -90, 72, 1, 10, 20, {10, 20, 100, 200}},
       {"a half turn keeps them", 0, 180, 72, 1, 0, 0, {0, 0, 200, 100}},
       {"the frame's resolution, not the document's", 1, 0, 300, 2, 0, 0, {0, 0, 60, 120}},
+      {"a frame without a resolution is taken at 96 dpi", 2, 0, 96, 1, 0, 0, {0, 0, 10, 20}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
