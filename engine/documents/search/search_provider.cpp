@@ -40,8 +40,8 @@ void CompileRegex(Platform::CRegex& regex, const WString& pattern, bool ignoreCa
   if (status == Platform::RegexStatus::Ok) return;
   if (status == Platform::RegexStatus::BadPattern) {
     if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(5))
-      LogLine(log) << "TQ: Regular expression does not compile at offset " << offset << ": " << reason.c_str()
-                   << "\n";
+      LogLine(log) << "TQ: Regular expression does not compile (" << reason.c_str() << ") at offset "
+                   << offset << "\n";
     ThrowEngineError(ErrorInvalidParam);
   }
   ThrowEngineError(ErrorNotImplemented);

@@ -11,6 +11,7 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/regions/region.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/log_capture.h"
 #include "tests/common/text_pages.h"
 
 namespace TQ {
@@ -291,6 +292,18 @@ TEST(SearchProvider, HostileRegularExpressionsEndThePageWithAnError) {
     ErrorOf([&] { s.search->FindNext(nullptr); });
     EXPECT_NE(s.search->GetPage(), 0u);
   }
+}
+
+TEST(SearchProvider, APatternThatDoesNotCompileIsLoggedWithItsOffset) {
+  Testing::CLogCapture capture("search-log", 5);
+  if (!capture.Ok()) GTEST_SKIP() << "the process logger cannot write here";
+  capture.Lines();
+  EXPECT_EQ(ErrorOf([] { CSearchProvider::TextContainsMatch(u"text", u"ab(c", SearchRegex); }),
+            ErrorInvalidParam);
+  const std::string lines = capture.Lines();
+  EXPECT_NE(lines.find("TQ: Regular expression does not compile (U_REGEX_MISMATCHED_PAREN) at offset 4"),
+            std::string::npos)
+      << lines;
 }
 
 TEST(SearchProvider, APageProviderIsNeededAndTheKindIsSearch) {
