@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
@@ -42,7 +43,7 @@ Viewer::IViewableDocument* CImageDocument::CreateViewable() {
 
 CSearchProvider* CImageDocument::CreateSearchProvider() {
   if (!m_image) ThrowEngineError(ErrorInvalidUse);
-  ThrowEngineError(ErrorNotImplemented);
+  return CSearchProvider::CreateFor(this);
 }
 
 CPrintProvider* CImageDocument::CreatePrintProvider() {
@@ -192,7 +193,7 @@ IRefObject* CViewableImage::CreateXpsConverter(IRefObject*, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 
-bool CViewableImage::ReplaceText(uint32_t index, IRefObject*, const char16_t*, uint32_t) {
+bool CViewableImage::ReplaceText(uint32_t index, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) {
   GetFrame(index);
   return false;
 }

@@ -39,8 +39,9 @@ class CImageDocument final : public CRefCounter<CBaseEventDocument<IImageDocumen
 
   // While the document is empty these raise ErrorInvalidUse.
   Viewer::IViewableDocument* CreateViewable() override;
-  // Searching and printing come with their providers: ErrorNotImplemented.
+  // A search provider over a new viewable: it finds nothing, images having no text.
   CSearchProvider* CreateSearchProvider() override;
+  // Printing comes with its provider: ErrorNotImplemented.
   CPrintProvider* CreatePrintProvider() override;
   void SetObserver(IDocEvents* observer) override { m_observer = observer; }
   // Lets go of the image; the document is empty again.
@@ -93,8 +94,8 @@ class CViewableImage final : public Viewer::CBaseDocumentProvider {
   IRefObject* CreateXpsConverter(IRefObject* package, uint32_t flags) override;
   void SetRememberedPage(int32_t) override {}
   bool IsRememberedPage(int32_t) override { return false; }
-  bool ReplaceText(uint32_t index, IRefObject* selection, const char16_t* replacement,
-                   uint32_t flags) override;
+  bool ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement, uint32_t flags,
+                   int32_t option) override;
   bool CompactPage(uint32_t index) override;
   IRefObject* GetExtension() override { return nullptr; }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -216,7 +217,6 @@ TEST(ImageDocument, EmptyDocumentAndPagesPastTheEndRaise) {
       {"frame", [&] { static_cast<CViewableImage*>(view.Get())->GetFrame(2); }, ErrorOutOfRange},
       {"PDF combiner", [&] { view->CreatePDFCombiner(nullptr, 0); }, ErrorNotImplemented},
       {"XPS combiner", [&] { view->CreateXpsConverter(nullptr, 0); }, ErrorNotImplemented},
-      {"search provider", [&] { document->CreateSearchProvider(); }, ErrorNotImplemented},
       {"print provider", [&] { document->CreatePrintProvider(); }, ErrorNotImplemented},
   };
   for (const Case& c : loaded) {
@@ -230,10 +230,20 @@ TEST(ImageDocument, EmptyDocumentAndPagesPastTheEndRaise) {
   EXPECT_EQ(view->GetTextRegions(1, 0), nullptr);
   EXPECT_FALSE(view->ExtractText(1, 0, 3, text));
   EXPECT_EQ(view->HitTestLink(1, 1, 1, nullptr), nullptr);
-  EXPECT_FALSE(view->ReplaceText(1, nullptr, u"y", 0));
+  EXPECT_FALSE(view->ReplaceText(1, 0, 1, u"y", 0, 0));
   EXPECT_FALSE(view->CompactPage(1));
   view->SetRememberedPage(1);
   EXPECT_FALSE(view->IsRememberedPage(1));
+
+  // Its search runs over every page, forwards and backwards, and finds nothing.
+  auto search = ISmartPtr<CSearchProvider>::Adopt(document->CreateSearchProvider());
+  EXPECT_EQ(search->GetType(), 32);
+  for (const char16_t* pattern : {u"a", u"."}) {
+    search->Start(pattern, 0, pattern[0] == u'.' ? SearchRegex : 0);
+    EXPECT_FALSE(search->FindNext(nullptr));
+    search->Start(pattern, 1, 0);
+    EXPECT_FALSE(search->FindPrev(nullptr));
+  }
 
   // One viewer at a time; the viewer gets the document.
   auto viewer = MakeRef<CViewerStandIn>();
