@@ -169,7 +169,7 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateDrawingContext", 9, KindOf(&CAppFactory::CreateDrawingContext, 1)},
       {"CreateTextDocument", 0, KindOf(&CAppFactory::CreateTextDocument)},
       {"CreateRichTextDocument", 0, KindOf(&CAppFactory::CreateRichTextDocument)},
-      {"CreateImageDocument", 0, KindOf(&CAppFactory::CreateImageDocument)},
+      {"CreateImageDocument", 41, KindOf(&CAppFactory::CreateImageDocument)},
       {"CreatePDFDocument", 11, KindOf(&CAppFactory::CreatePDFDocument)},
       {"CreateXPSPackage", 0, KindOf(&CAppFactory::CreateXPSPackage)},
       {"CreateOOXMLPackage", 0, KindOf(&CAppFactory::CreateOOXMLPackage)},
