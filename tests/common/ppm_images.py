@@ -30,3 +30,49 @@ def psnr(one, two):
         return 0
     error = sum((x - y) * (x - y) for x, y in zip(a, b)) / len(a)
     return 99 if error == 0 else 10 * math.log10(255 * 255 / error)
+
+
+def crop(image, x, y, width, height):
+    """The part of an image read by read_ppm at (x, y) of width × height pixels, cut to the
+    image where the rectangle runs over its edges."""
+    w, h, data = image
+    x0, y0 = max(0, int(x)), max(0, int(y))
+    x1, y1 = min(w, int(x) + int(width)), min(h, int(y) + int(height))
+    if x1 <= x0 or y1 <= y0:
+        return 0, 0, b""
+    rows = [data[(row * w + x0) * 3:(row * w + x1) * 3] for row in range(y0, y1)]
+    return x1 - x0, y1 - y0, b"".join(rows)
+
+
+def rotate(image, degrees):
+    """An image read by read_ppm turned clockwise by a multiple of 90 degrees (negative angles
+    turn the other way)."""
+    w, h, data = image
+    turns = (int(degrees) // 90) % 4
+    for _ in range(turns):
+        # Clockwise: the new row r is the old column r read from the bottom up.
+        out = bytearray(len(data))
+        at = 0
+        for col in range(w):
+            for row in range(h - 1, -1, -1):
+                src = (row * w + col) * 3
+                out[at:at + 3] = data[src:src + 3]
+                at += 3
+        w, h, data = h, w, bytes(out)
+    return w, h, data
+
+
+def ae(one, two, fuzz=0.0):
+    """The number of pixels that differ between two images read by read_ppm by more than `fuzz`
+    (0 to 1: the root mean square of the three channel differences, over 255). Images of
+    different sizes differ in every pixel of the larger."""
+    (w1, h1, a), (w2, h2, b) = one, two
+    if (w1, h1) != (w2, h2):
+        return max(w1 * h1, w2 * h2)
+    limit = (fuzz * 255) ** 2 * 3
+    count = 0
+    for i in range(0, len(a), 3):
+        dr, dg, db = a[i] - b[i], a[i + 1] - b[i + 1], a[i + 2] - b[i + 2]
+        if dr * dr + dg * dg + db * db > limit:
+            count += 1
+    return count

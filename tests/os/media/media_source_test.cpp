@@ -18,6 +18,7 @@
 #include "engine/os/system_tools.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
+#include "tests/common/logged_at.h"
 #include "tests/common/temp_folder.h"
 #include "tests/os/media/media_test_support.h"
 
@@ -26,26 +27,13 @@ namespace {
 
 using OS::CMediaSource;
 using Testing::CountOf;
+using Testing::LoggedAt;
 using Testing::MakeClip;
 using Testing::Probe;
 using Testing::ReadFile;
 using Testing::StreamOf;
 
 OS::IMediaLibrary* Library() { return OS::CSystemTools::Instance()->GetMediaLibrary(); }
-
-// Standard error of `action`, with the engine log at `level`.
-template <class F>
-std::string LoggedAt(int32_t level, F&& action) {
-  auto* log = static_cast<Log::CLog*>(Log::CLog::Instance());
-  const int32_t before = log->GetLevel();
-  log->SetLevel(level);
-  log->CreateLineLock();
-  testing::internal::CaptureStderr();
-  action();
-  std::string output = testing::internal::GetCapturedStderr();
-  log->SetLevel(before);
-  return output;
-}
 
 class MediaSourceTest : public testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/pkcs7_toolkit.h"
 #include "engine/security/crypto/x509_toolkit.h"
+#include "tests/common/logged_at.h"
 #include "tests/security/crypto/pki_support.h"
 
 #if defined(__has_feature)
@@ -31,20 +32,6 @@ namespace {
 
 using namespace Testing;
 using namespace Encoders;
-
-// Standard error of `action`, with the engine log at `level`.
-template <class F>
-std::string LoggedAt(int32_t level, F&& action) {
-  auto* log = static_cast<Log::CLog*>(Log::CLog::Instance());
-  const int32_t before = log->GetLevel();
-  log->SetLevel(level);
-  log->CreateLineLock();
-  testing::internal::CaptureStderr();
-  action();
-  std::string output = testing::internal::GetCapturedStderr();
-  log->SetLevel(before);
-  return output;
-}
 
 std::u16string U(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 

@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""Builds the PDF files of the viewer tests, object by object with the raw writer of
+pdf_fixtures.py, and checks each with `qpdf --check`.
+
+  make_viewer_fixtures.py OUTDIR
+
+  rects.pdf      five pages of mixed sizes, each a grid of numbered rectangles in colours that
+                 tell the pages and the cells apart (no two cells of a page alike)
+  rotated.pdf    /Rotate 90 and 270 (and one page without), each with a CropBox away from the
+                 MediaBox's origin and content that looks different under every turn
+  links.pdf      four pages; page 1 carries GoTo links to an XYZ, a FitH and a FitR destination,
+                 a link to a named destination, a URI link and a GoTo to a page the file does
+                 not have
+  annots.pdf     a Stamp and a Highlight annotation, both with their appearances
+  text.pdf       a page of Helvetica text in lines at known places
+  pages500.pdf   500 pages of numbered rectangles, for the cache and the benchmark
+
+OUTDIR/manifest.txt lists "FILE GROUP TRAITS" lines; for links.pdf one line per link with its
+rectangle and what it leads to, so the tests compare against the file and not against a copy
+of these numbers.
+"""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pdf_fixtures import Pdf, write, append_manifest  # noqa: E402
+
+HELV = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+
+
+def colour(page, cell):
+    """A light colour of its own for every cell of every page, so that black text and marks stay
+    readable on it."""
+    r = 96 + (page * 67 + cell * 29) % 160
+    g = 96 + (page * 151 + cell * 83) % 160
+    b = 96 + (cell * 47 + 40 + page * 13) % 160
+    return b"%.3f %.3f %.3f" % (r / 255, g / 255, b / 255)
+
+
+def rect_content(page, width, height, cols=3, rows=4):
+    """A grid of filled rectangles with the page and cell number in each, and a black mark in the
+    top-left corner so that turns and mirrors show."""
+    out = bytearray()
+    cw, ch = width / cols, height / rows
+    for row in range(rows):
+        for col in range(cols):
+            cell = row * cols + col
+            x, y = col * cw + 4, height - (row + 1) * ch + 4
+            out += colour(page, cell) + b" rg %.2f %.2f %.2f %.2f re f\n" % (x, y, cw - 8, ch - 8)
+            out += b"0 g BT /F1 14 Tf %.2f %.2f Td (%d.%d) Tj ET\n" % (x + 6, y + 6, page + 1, cell)
+    out += b"0 g 0 %.2f 40 20 re f\n" % (height - 20)
+    return bytes(out)
+
+
+def pages_file(sizes, content_of, page_entries=lambda i: b"", extra=None, catalog=b""):
+    """Catalog 1, Pages 2, font 3, then per page its object and its content stream."""
+    pdf = Pdf()
+    kids = []
+    num = 10
+    for i, (w, h) in enumerate(sizes):
+        kids.append(b"%d 0 R" % num)
+        pdf.add(num, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %s %s] /Resources << /Font << /F1 3 0 R >> >>"
+                b" /Contents %d 0 R %s >>" % (b"%g" % w, b"%g" % h, num + 1, page_entries(i)))
+        pdf.stream(num + 1, b"", content_of(i, w, h))
+        num += 2
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R %s >>" % catalog)
+    pdf.add(2, b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(kids), len(kids)))
+    pdf.add(3, HELV)
+    if extra:
+        extra(pdf, kids)
+    return pdf.build(b"/Root 1 0 R")
+
+
+def page_ref(n):
+    """The object number of page n (0-based) in a file of pages_file."""
+    return 10 + 2 * n
+
+
+def rects(outdir, m):
+    sizes = [(612, 792), (842, 595), (200, 300), (300, 1200), (500, 500)]
+    data = pages_file(sizes, lambda i, w, h: rect_content(i, w, h))
+    write(outdir, "rects.pdf", data, m, "good", pages=len(sizes),
+          sizes=",".join("%dx%d" % s for s in sizes))
+
+
+def rotated(outdir, m):
+    turns = [90, 270, 0]
+    crop = b"/CropBox [36 48 576 744]"
+
+    def entries(i):
+        return crop + (b" /Rotate %d" % turns[i] if turns[i] else b"")
+
+    data = pages_file([(612, 792)] * len(turns), lambda i, w, h: rect_content(i, w, h), entries)
+    write(outdir, "rotated.pdf", data, m, "good", pages=len(turns), rotate=",".join(map(str, turns)),
+          cropbox="36,48,576,744")
+
+
+def links(outdir, m):
+    # (name, rectangle on page 1, action or destination entries, traits the tests check)
+    specs = [
+        ("xyz", (72, 650, 272, 690), b"/Dest [%d 0 R /XYZ 72 700 0]" % page_ref(2),
+         dict(page=2, x=72, y=700)),
+        ("fith", (72, 590, 272, 630), b"/A << /S /GoTo /D [%d 0 R /FitH 500] >>" % page_ref(1),
+         dict(page=1, y=500)),
+        ("fitr", (72, 530, 272, 570), b"/Dest [%d 0 R /FitR 100 200 300 400]" % page_ref(3),
+         dict(page=3, fitr="100,200,300,400")),
+        ("named", (72, 470, 272, 510), b"/A << /S /GoTo /D (chapter2) >>", dict(page=1, x=50, y=600)),
+        ("uri", (72, 410, 272, 450), b"/A << /S /URI /URI (https://example.com/viewer) >>",
+         dict(uri="https://example.com/viewer")),
+        ("nopage", (72, 350, 272, 390), b"/A << /S /GoTo /D [99 0 R /XYZ 0 0 0] >>", dict(error="format")),
+    ]
+
+    def extra(pdf, kids):
+        annots = []
+        for k, (name, r, action, _) in enumerate(specs):
+            num = 100 + k
+            annots.append(b"%d 0 R" % num)
+            pdf.add(num, b"<< /Type /Annot /Subtype /Link /Rect [%d %d %d %d] /Border [0 0 1] %s >>"
+                    % (r + (action,)))
+        pdf.add(200, b"<< /Names [(chapter2) [%d 0 R /XYZ 50 600 0]] >>" % page_ref(1))
+        pdf.add(201, b"<< /Dests 200 0 R >>")
+        # Object 99 is the dictionary a broken link names: not a page.
+        pdf.add(99, b"<< /Type /Foo >>")
+        pdf.objects[:] = [(n, g, b.replace(b"/Contents %d 0 R" % (page_ref(0) + 1),
+                                           b"/Contents %d 0 R /Annots [%s]" % (page_ref(0) + 1, b" ".join(annots))))
+                          if n == page_ref(0) else (n, g, b) for n, g, b in pdf.objects]
+
+    def content_of(i, w, h):
+        out = rect_content(i, w, h, cols=1, rows=1) if i else b""
+        if i == 0:
+            for name, r, _, _ in specs:
+                out += b"0 g BT /F1 12 Tf %d %d Td (%s) Tj ET\n" % (r[0] + 4, r[1] + 12, name.encode())
+        return out
+
+    data = pages_file([(612, 792)] * 4, content_of, extra=extra, catalog=b"/Names 201 0 R")
+    write(outdir, "links.pdf", data, m, "good", pages=4, links=len(specs))
+    for name, r, _, traits in specs:
+        m.append(("links.pdf#" + name, "link", dict(traits, rect="%d,%d,%d,%d" % r)))
+
+
+def annots(outdir, m):
+    def extra(pdf, kids):
+        stamp_ap = b"1 0 0 rg 0 0 160 60 re f 1 g BT /F1 24 Tf 14 20 Td (APPROVED) Tj ET\n"
+        pdf.stream(300, b"/Type /XObject /Subtype /Form /BBox [0 0 160 60] /Resources << /Font << /F1 3 0 R >> >>",
+                   stamp_ap)
+        pdf.add(301, b"<< /Type /Annot /Subtype /Stamp /Rect [300 600 460 660] /Name /Approved /F 4"
+                b" /AP << /N 300 0 R >> >>")
+        hl_ap = b"/GS0 gs 1 1 0 rg 0 0 200 20 re f\n"
+        pdf.stream(302, b"/Type /XObject /Subtype /Form /BBox [0 0 200 20]"
+                   b" /Resources << /ExtGState << /GS0 << /BM /Multiply /ca 1 >> >> >>", hl_ap)
+        pdf.add(303, b"<< /Type /Annot /Subtype /Highlight /Rect [72 696 272 716] /C [1 1 0] /F 4"
+                b" /QuadPoints [72 716 272 716 72 696 272 696] /AP << /N 302 0 R >> >>")
+        pdf.objects[:] = [(n, g, b.replace(b"/Contents", b"/Annots [301 0 R 303 0 R] /Contents"))
+                          if n == page_ref(0) else (n, g, b) for n, g, b in pdf.objects]
+
+    def content_of(i, w, h):
+        return rect_content(i, w, h, cols=2, rows=2) + b"0 g BT /F1 18 Tf 76 700 Td (Highlighted words) Tj ET\n"
+
+    data = pages_file([(612, 792)], content_of, extra=extra)
+    write(outdir, "annots.pdf", data, m, "good", pages=1, annots="Stamp,Highlight")
+
+
+TEXT_LINES = [
+    "The quick brown fox jumps over the lazy dog.",
+    "Pack my box with five dozen liquor jugs.",
+    "Sphinx of black quartz, judge my vow.",
+    "How vexingly quick daft zebras jump!",
+    "Numbers 0123456789 and signs (a+b) = c.",
+]
+
+
+def text(outdir, m):
+    def content_of(i, w, h):
+        out = bytearray(b"0 g BT /F1 16 Tf 72 720 Td 24 TL\n")
+        for line in TEXT_LINES:
+            out += b"(%s) Tj T*\n" % line.encode().replace(b"(", b"\\(").replace(b")", b"\\)")
+        out += b"ET\n"
+        return bytes(out)
+
+    data = pages_file([(612, 792)], content_of)
+    write(outdir, "text.pdf", data, m, "good", pages=1, lines=len(TEXT_LINES))
+
+
+def pages500(outdir, m):
+    sizes = [(612, 792) if i % 5 else (792, 612) for i in range(500)]
+    data = pages_file(sizes, lambda i, w, h: rect_content(i, w, h, cols=2, rows=2))
+    write(outdir, "pages500.pdf", data, m, "bench", pages=500)
+
+
+def qpdf_check(path):
+    done = subprocess.run(["qpdf", "--check", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        raise SystemExit("qpdf --check %s:\n%s" % (path, done.stdout.decode(errors="replace")))
+
+
+def main():
+    outdir = sys.argv[1]
+    os.makedirs(outdir, exist_ok=True)
+    manifest_path = os.path.join(outdir, "manifest.txt")
+    if os.path.exists(manifest_path):
+        os.remove(manifest_path)
+    m = []
+    for make in (rects, rotated, links, annots, text, pages500):
+        make(outdir, m)
+    for name, group, _ in m:
+        if group != "link":
+            qpdf_check(os.path.join(outdir, name))
+    append_manifest(outdir, m)
+
+
+if __name__ == "__main__":
+    main()
