@@ -44,7 +44,7 @@ class CRCDocViewable final : public Viewer::CBaseDocumentProvider {
   IRefObject* CreateXpsConverter(IRefObject*, uint32_t) override { return nullptr; }
   void SetRememberedPage(int32_t) override {}
   bool IsRememberedPage(int32_t) override { return false; }
-  bool ReplaceText(uint32_t, IRefObject*, const char16_t*, uint32_t) override { return false; }
+  bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override { return false; }
   bool CompactPage(uint32_t) override { return false; }
   IRefObject* GetExtension() override { return nullptr; }
   // The page's content with a reference; the matrix at 72 dpi and zoom 1, the page box, and a
