@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/documents/image_document.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/streams/smart_stream.h"
@@ -124,7 +125,7 @@ ISmartPtr<Graphics::ID2DContext> CAppFactory::CreateDrawingContext(int32_t kind)
 
 ISmartPtr<ITextDocument> CAppFactory::CreateTextDocument() { NotBuilt(); }
 ISmartPtr<XHTML::IRichTextDocumentEx> CAppFactory::CreateRichTextDocument() { NotBuilt(); }
-ISmartPtr<IImageDocument> CAppFactory::CreateImageDocument() { NotBuilt(); }
+ISmartPtr<IImageDocument> CAppFactory::CreateImageDocument() { return MakeRef<CImageDocument>(); }
 ISmartPtr<PDF::IDocumentEx> CAppFactory::CreatePDFDocument() { return PDF::CDoc::CreateNew(); }
 ISmartPtr<XPS::IPackageEx> CAppFactory::CreateXPSPackage() { NotBuilt(); }
 ISmartPtr<OOXML::IPackage> CAppFactory::CreateOOXMLPackage() { NotBuilt(); }
