@@ -55,6 +55,7 @@
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/richtext_command.h"
+#include "samples/search_command.h"
 #include "samples/shape_command.h"
 #include "samples/structure_commands.h"
 #include "samples/syntax_writer.h"
@@ -173,7 +174,9 @@ int Usage() {
                "              [--format cades|pkcs7|pkcs7-sha1|x509-sha1|doc-timestamp] [--digest D]\n"
                "              [--tsa URL [--tsa-user U --tsa-password P]] [--reason|--location|--contact T]\n"
                "              [--certify 1|2|3] [--incremental] [--password PW]\n"
-               "       orvane sigs FILE [--password PW] [--trust CA.pem]... [--signed-revision N -o OUT]\n");
+               "       orvane sigs FILE [--password PW] [--trust CA.pem]... [--signed-revision N -o OUT]\n"
+               "       orvane search FILE PATTERN [--regex] [--case] [--whole] [--back] [--context N]\n"
+               "                     [--pages A-B] [--password PW]\n");
   return kUsageError;
 }
 
@@ -474,6 +477,10 @@ int Run(int argc, char** argv) {
   // A composite of PDF files, images and fragments of them.
   if (std::strcmp(command, "compose") == 0) {
     const int status = Sample::RunCompose(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "search") == 0) {
+    const int status = Sample::RunSearch(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   const char* path = argv[2];

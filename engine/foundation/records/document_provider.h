@@ -60,8 +60,10 @@ class IViewableDocument : public IRefObject {
   virtual IRefObject* CreateXpsConverter(IRefObject* package, uint32_t flags) = 0;
   virtual void SetRememberedPage(int32_t index) = 0;
   virtual bool IsRememberedPage(int32_t index) = 0;
-  virtual bool ReplaceText(uint32_t index, IRefObject* selection, const char16_t* replacement,
-                           uint32_t flags) = 0;
+  // Replaces the characters first .. end - 1 of the page's text (counted as the text regions with
+  // `flags` count them); true when the page was changed.
+  virtual bool ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement,
+                           uint32_t flags, int32_t option) = 0;
   virtual bool CompactPage(uint32_t index) = 0;
   virtual IRefObject* GetExtension() = 0;
   // The page's rich content for the content flags (a new reference), or null where pages are not

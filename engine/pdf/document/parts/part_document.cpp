@@ -1,5 +1,6 @@
 #include "engine/pdf/document/parts/part_document.h"
 
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/pdf/document/properties/doc_collections.h"
@@ -84,7 +85,7 @@ Viewer::IViewableDocument* CPartDocument::CreateViewable() {
 
 CSearchProvider* CPartDocument::CreateSearchProvider() {
   if (!m_inner) ThrowEngineError(ErrorInvalidUse);
-  ThrowEngineError(ErrorNotImplemented);
+  return CSearchProvider::CreateFor(this);
 }
 
 CPrintProvider* CPartDocument::CreatePrintProvider() {

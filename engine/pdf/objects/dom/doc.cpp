@@ -1,5 +1,6 @@
 #include "engine/pdf/objects/dom/doc.h"
 
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/os/file_system.h"
@@ -66,13 +67,13 @@ std::unique_ptr<CDom> CDoc::NewDom() { return std::make_unique<CDom>(m_observer 
 
 CDocProps* CDoc::GetDocProps() { return m_dom->GetDocProps(); }
 
-// The viewable form, search and print arrive with the viewer.
+// The viewable form and its search; print arrives with the printing layer.
 Viewer::IViewableDocument* CDoc::CreateViewable() {
   ISmartPtr<CViewablePDF> viewable = MakeRef<CViewablePDF>(this);
   viewable->AddRef();
   return viewable.Get();
 }
-CSearchProvider* CDoc::CreateSearchProvider() { ThrowEngineError(ErrorNotImplemented); }
+CSearchProvider* CDoc::CreateSearchProvider() { return CSearchProvider::CreateFor(this); }
 CPrintProvider* CDoc::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
 
 void CDoc::SetObserver(IDocEvents* observer) {

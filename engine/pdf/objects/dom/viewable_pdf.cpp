@@ -210,8 +210,9 @@ ICombiner* CViewablePDF::CreatePDFCombiner(IDocumentEx* target, uint32_t flags) 
 
 IRefObject* CViewablePDF::CreateXpsConverter(IRefObject*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 
-bool CViewablePDF::ReplaceText(uint32_t, IRefObject*, const char16_t*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+bool CViewablePDF::ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement,
+                               uint32_t flags, int32_t option) {
+  return Page(index)->ReplaceText(first, end, replacement, flags, static_cast<uint32_t>(option));
 }
 
 bool CViewablePDF::CompactPage(uint32_t index) {

@@ -34,8 +34,8 @@ class CViewablePDF final : public Viewer::CBaseDocumentProvider {
   IRefObject* HitTestLink(double x, double y, uint32_t index, IRefObject* previous) override;
   ICombiner* CreatePDFCombiner(IDocumentEx* target, uint32_t flags) override;
   IRefObject* CreateXpsConverter(IRefObject* package, uint32_t flags) override;
-  bool ReplaceText(uint32_t index, IRefObject* selection, const char16_t* replacement,
-                   uint32_t flags) override;
+  bool ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement, uint32_t flags,
+                   int32_t option) override;
   bool CompactPage(uint32_t index) override;
   IRefObject* GetExtension() override { return nullptr; }
 
