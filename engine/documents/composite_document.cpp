@@ -8,6 +8,7 @@
 #include "engine/documents/document_nesting.h"
 #include "engine/documents/fragment_document.h"
 #include "engine/documents/link_target.h"
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/dom/document.h"
 
@@ -37,7 +38,7 @@ Viewer::IViewableDocument* CCompositeDocument::CreateViewable() {
   return new CViewableCompositeDocument(this);
 }
 
-CSearchProvider* CCompositeDocument::CreateSearchProvider() { ThrowEngineError(ErrorNotImplemented); }
+CSearchProvider* CCompositeDocument::CreateSearchProvider() { return CSearchProvider::CreateFor(this); }
 
 CPrintProvider* CCompositeDocument::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
 

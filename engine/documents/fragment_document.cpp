@@ -4,6 +4,7 @@
 
 #include "engine/documents/document_nesting.h"
 #include "engine/documents/link_target.h"
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/page_ranges.h"
 
@@ -24,7 +25,7 @@ Viewer::IViewableDocument* CFragmentDocument::CreateViewable() {
 
 CSearchProvider* CFragmentDocument::CreateSearchProvider() {
   if (!m_sourceViewable) ThrowEngineError(ErrorInvalidUse);
-  ThrowEngineError(ErrorNotImplemented);
+  return CSearchProvider::CreateFor(this);
 }
 
 CPrintProvider* CFragmentDocument::CreatePrintProvider() {

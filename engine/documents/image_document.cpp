@@ -192,7 +192,7 @@ IRefObject* CViewableImage::CreateXpsConverter(IRefObject*, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 
-bool CViewableImage::ReplaceText(uint32_t index, IRefObject*, const char16_t*, uint32_t) {
+bool CViewableImage::ReplaceText(uint32_t index, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) {
   GetFrame(index);
   return false;
 }

@@ -93,8 +93,8 @@ class CViewableImage final : public Viewer::CBaseDocumentProvider {
   IRefObject* CreateXpsConverter(IRefObject* package, uint32_t flags) override;
   void SetRememberedPage(int32_t) override {}
   bool IsRememberedPage(int32_t) override { return false; }
-  bool ReplaceText(uint32_t index, IRefObject* selection, const char16_t* replacement,
-                   uint32_t flags) override;
+  bool ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement, uint32_t flags,
+                   int32_t option) override;
   bool CompactPage(uint32_t index) override;
   IRefObject* GetExtension() override { return nullptr; }
 

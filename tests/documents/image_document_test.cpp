@@ -228,7 +228,7 @@ TEST(ImageDocument, EmptyDocumentAndPagesPastTheEndRaise) {
   EXPECT_EQ(view->GetTextRegions(1, 0), nullptr);
   EXPECT_FALSE(view->ExtractText(1, 0, 3, text));
   EXPECT_EQ(view->HitTestLink(1, 1, 1, nullptr), nullptr);
-  EXPECT_FALSE(view->ReplaceText(1, nullptr, u"y", 0));
+  EXPECT_FALSE(view->ReplaceText(1, 0, 1, u"y", 0, 0));
   EXPECT_FALSE(view->CompactPage(1));
   view->SetRememberedPage(1);
   EXPECT_FALSE(view->IsRememberedPage(1));

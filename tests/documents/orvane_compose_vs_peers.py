@@ -7,7 +7,8 @@ A fragment's pages, for each range text of a table, come in the order in which
 `qpdf --empty --pages FILE R -- OUT` assembles the same selection (R in qpdf's spelling),
 read back page by page with pdftotext; a composite of a 2-page PDF file, a 3-frame TIFF
 (tiffcp) and a fragment lists pages 0 to 6 in order, in the units of the finest part, with the
-frames' sizes as tiffinfo reads them; a link of a fragment page leads to the composite page
+frames' sizes as tiffinfo reads them, and orvane search finds the text of the pages the
+description shows; a link of a fragment page leads to the composite page
 that shows its target, and one whose target is not shown leads nowhere. Prints "compose agrees
 with qpdf" when every check holds.
 """
@@ -120,6 +121,17 @@ def main(orvane):
         targets = [link["target"] for link in pages[2]["links"]]
         if targets != [{"page": 5, "document": "composite"}, None]:
             failures.append("links of the fragment's first page: %s" % pages[2]["links"])
+
+        # orvane search opens the description as the same composite: the second page shows page 9, the
+        # image pages have no text.
+        spec = os.path.join(folder, "spec.json")
+        compose(orvane, folder, tiff, numbered + ":12, 9")
+        found = subprocess.run([orvane, "search", spec, "page 9"], capture_output=True, text=True)
+        hits = [json.loads(line)["page"] for line in found.stdout.splitlines()]
+        if found.returncode != 0 or hits != [5]:
+            failures.append("search of the description: %s %s" % (hits, found.stderr))
+        if subprocess.run([orvane, "search", spec, "page 3"], capture_output=True).returncode != 1:
+            failures.append("a search of a page the fragment does not show matched")
 
         usage = subprocess.run([orvane, "compose", two], capture_output=True)
         missing = subprocess.run([orvane, "compose", "-o", os.path.join(folder, "x.json"),

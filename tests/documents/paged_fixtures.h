@@ -88,7 +88,9 @@ class CSpySource final : public CRefCounter<CBaseEventDocument<IBaseDocument>> {
     IRefObject* HitTestLink(double, double, uint32_t, IRefObject*) override { return nullptr; }
     PDF::ICombiner* CreatePDFCombiner(PDF::IDocumentEx*, uint32_t) override { return nullptr; }
     IRefObject* CreateXpsConverter(IRefObject*, uint32_t) override { return nullptr; }
-    bool ReplaceText(uint32_t, IRefObject*, const char16_t*, uint32_t) override { return false; }
+    bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override {
+      return false;
+    }
     bool CompactPage(uint32_t index) override {
       m_source->compacted.push_back(index);
       return true;
