@@ -243,10 +243,23 @@ TEST(CompositeDocument, EveryPartIsCombinedIntoOnePdfFile) {
   ASSERT_EQ(info.status, 0) << info.output;
   std::vector<std::string> widths;
   const std::regex size(R"(Page +\d+ size: +(\d+))");
-  for (auto it = std::sregex_iterator(info.output.begin(), info.output.end(), size); it != std::sregex_iterator();
-       ++it)
+  for (auto it = std::sregex_iterator(info.output.begin(), info.output.end(), size);
+       it != std::sregex_iterator(); ++it)
     widths.push_back((*it)[1]);
   EXPECT_EQ(widths, (std::vector<std::string>{"103", "101", "100", "101"})) << info.output;
+
+  // Pages one by one, from one part and then another.
+  ISmartPtr<PDF::CDoc> picked = PDF::CDoc::CreateNew();
+  picked->BeginCombine(composite.Get(), 0x3F);
+  picked->CombinePage(3, 0, 0x1FFFFFFF);
+  picked->CombinePage(0, 1, 0x1FFFFFFF);
+  picked->CombinePage(1, 2, 0x1FFFFFFF);
+  picked->EndCombine();
+  auto pickedView = ViewOf(picked.Get());
+  ASSERT_EQ(pickedView->GetPageCount(), 3u);
+  EXPECT_EQ(BoxOf(pickedView.Get(), 0).width, 101);
+  EXPECT_EQ(BoxOf(pickedView.Get(), 1).width, 103);
+  EXPECT_EQ(BoxOf(pickedView.Get(), 2).width, 101);
 
   // A part that cannot be combined into PDF refuses the whole composite.
   composite->Insert(ImageOf(Frame(4, 4, 72).Get(), 72).Get(), 0);
