@@ -41,6 +41,7 @@
 #include "samples/image_replace_command.h"
 #include "samples/imageinfo_command.h"
 #include "samples/labels_command.h"
+#include "samples/compose_command.h"
 #include "samples/layout_command.h"
 #include "samples/measure_command.h"
 #include "samples/names_command.h"
@@ -156,6 +157,7 @@ int Usage() {
                "       orvane edit IN OUT --thumbnails W H (every page's thumbnail at most W by H pixels)\n"
                "       orvane rich FILE [--pages A-B] [--password PW]\n"
                "       orvane rich IN --commit -o OUT [--pages A-B] [--password PW]\n"
+               "       orvane compose -o SPEC.json (FILE[:RANGES])... [--links] [--password PW]\n"
                "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
                "                     [--ellipsis] [--align leading|center|trailing] [--bold]\n"
                "                     [--italic] [-o OUT.png] TEXT|--text-file F\n"
@@ -470,6 +472,11 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "rich") == 0) {
     const int status = Sample::RunRich(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  // A composite of PDF files, images and fragments of them.
+  if (std::strcmp(command, "compose") == 0) {
+    const int status = Sample::RunCompose(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "search") == 0) {

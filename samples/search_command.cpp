@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/documents/composite_document.h"
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/text/ref_string.h"
@@ -12,6 +13,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "samples/arguments.h"
+#include "samples/compose_command.h"
 #include "samples/json_text.h"
 #include "samples/security_options.h"
 
@@ -53,9 +55,16 @@ int RunSearch(int argc, char** argv) {
     }
   }
   if (pattern.empty()) return kUsageError;
-  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(path);
+  // A description that orvane compose wrote opens as its composite, anything else as a PDF file.
+  const size_t length = std::strlen(path);
+  ISmartPtr<IBaseDocument> doc;
+  if (length > 5 && std::strcmp(path + length - 5, ".json") == 0)
+    doc = OpenComposeSpec(path);
+  else
+    doc = OpenProtectedFile(path);
+  if (!doc) return kNoMatch;
   ISmartPtr<CSearchProvider> search = ISmartPtr<CSearchProvider>::Adopt(doc->CreateSearchProvider());
-  const uint32_t count = doc->GetPages()->GetCount();
+  const uint32_t count = ISmartPtr<Viewer::IViewableDocument>::Adopt(doc->CreateViewable())->GetPageCount();
   if (last == UINT32_MAX) last = count;
   if (count == 0 || first > count || last > count) {
     std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last,

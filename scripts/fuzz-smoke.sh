@@ -133,6 +133,9 @@ rm -rf "$build/fuzz-seeds-portfolio_fuzzer"
 python3 tests/pdf/document/make_portfolio_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null
 python3 tests/pdf/document/make_part_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null
 find "$build/fuzz-seeds-portfolio_fuzzer" -type f ! -name '*.pdf' -delete
+# Patterns and page texts for the search fuzzer.
+rm -rf "$build/fuzz-seeds-search_regex_fuzzer"
+cp -r fuzz/search_regex_seeds "$build/fuzz-seeds-search_regex_fuzzer"
 # The content fuzzer starts from the decoded content of the first pages of those files.
 rm -rf "$build/fuzz-seeds-content_fuzzer" && mkdir -p "$build/fuzz-seeds-content_fuzzer"
 for pdf in "$fixtures"/*.pdf; do

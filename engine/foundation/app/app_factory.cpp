@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/documents/acquisition_document.h"
+#include "engine/documents/composite_document.h"
+#include "engine/documents/fragment_document.h"
 #include "engine/documents/image_document.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/memory.h"
@@ -133,9 +136,11 @@ ISmartPtr<OCF::IPackage> CAppFactory::CreateEPUBPackage() { NotBuilt(); }
 ISmartPtr<PALM::IPackage> CAppFactory::CreatePalmPackage() { NotBuilt(); }
 ISmartPtr<FB::IPackage> CAppFactory::CreateFictionBookPackage() { NotBuilt(); }
 ISmartPtr<ZIP::IPackage> CAppFactory::CreateZipPackage() { NotBuilt(); }
-ISmartPtr<IFragmentDocument> CAppFactory::CreateFragmentDocument() { NotBuilt(); }
-ISmartPtr<ICompositeDocument> CAppFactory::CreateCompositeDocument() { NotBuilt(); }
-ISmartPtr<IAcquisitionDocument> CAppFactory::CreateAcquisitionDocument() { NotBuilt(); }
+ISmartPtr<IFragmentDocument> CAppFactory::CreateFragmentDocument() { return MakeRef<CFragmentDocument>(); }
+ISmartPtr<ICompositeDocument> CAppFactory::CreateCompositeDocument() { return MakeRef<CCompositeDocument>(); }
+ISmartPtr<IAcquisitionDocument> CAppFactory::CreateAcquisitionDocument() {
+  return MakeRef<CAcquisitionDocument>();
+}
 ISmartPtr<Layout::IDocument> CAppFactory::CreateLayoutDocument() { NotBuilt(); }
 ISmartPtr<ZUGFeRD::IInvoiceDocument> CAppFactory::CreateZUGFeRDDocument() {
   return ZUGFeRD::CreateInvoiceDocument();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/errors.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 
@@ -96,6 +97,21 @@ class CBaseDocumentProvider : public CRefCounter<IDocumentProvider> {
 
   int32_t m_rememberedPage = -1;
 };
+
+// AttachObserver as providers share it: `viewer` holds at most one viewer (another one raises
+// ErrorInvalidParam) and null lets it go. Answers `document` with a new reference on attaching,
+// null on detaching.
+template <class Document>
+IBaseDocument* AttachViewer(ISmartPtr<IRefObject>& viewer, IRefObject* observer, Document* document) {
+  if (!observer) {
+    viewer.Reset();
+    return nullptr;
+  }
+  if (viewer) ThrowEngineError(ErrorInvalidParam);
+  viewer = ISmartPtr<IRefObject>(observer);
+  document->AddRef();
+  return document;
+}
 
 }  // namespace Viewer
 }  // namespace TQ
