@@ -143,7 +143,6 @@ class CSearchProvider final : public CRefCounter<ISearchProviderEx> {
   void SearchPagePlain();
   void SelectMatch(uint32_t start, uint32_t end);
   void ClearMatch();
-  void ClearRegions();
   void UpdateAfterReplace(const WString& oldText, const WString& newText, const WString& replacement);
 
   WString m_pattern;
