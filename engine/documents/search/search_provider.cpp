@@ -93,8 +93,8 @@ bool CSearchProvider::IsWholeWordAt(const WString& text, uint32_t start, uint32_
 
 uint32_t CSearchProvider::TextFlags() const {
   uint32_t flags = m_options;
-  if (!(m_options & SearchRawText)) flags += 0x910;
-  if (!(m_options & SearchKeepLigatures)) flags += 0x1000000;
+  if (!(m_options & SearchRawText)) flags |= 0x910;
+  if (!(m_options & SearchKeepLigatures)) flags |= 0x1000000;
   return flags;
 }
 
@@ -118,17 +118,16 @@ void CSearchProvider::Start(const char16_t* text, uint32_t page, uint32_t option
   m_options = options;
   m_results.Clear();
   if (!(options & SearchMatchCase)) OS::CSystemTools::Instance()->ChangeCase(m_pattern, true);
-  ClearRegions();
+  ClearMatch();
   m_regex.reset();
 }
 
-void CSearchProvider::ClearRegions() {
+// The match text stays; GetMatchText reports it only while a match is current.
+void CSearchProvider::ClearMatch() {
   m_matchRegion = nullptr;
   m_matchBounds = nullptr;
   m_pageRegion = nullptr;
 }
-
-void CSearchProvider::ClearMatch() { ClearRegions(); }
 
 bool CSearchProvider::SearchPage(ISearchStatus* status) {
   m_results.Clear();

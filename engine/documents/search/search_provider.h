@@ -47,8 +47,8 @@ enum SearchOption : uint32_t {
   SearchMatchCase = 1,
   SearchWholeWords = 2,
   SearchRegex = 4,
-  // Without it the page text comes with invisible text skipped, word spaces and duplicates
-  // removed; without the next, with ligatures expanded.
+  // Without it the page text leaves out invisible text and duplicated glyphs and puts spaces
+  // between words; without the next, ligatures are expanded.
   SearchRawText = 8,
   SearchKeepLigatures = 0x20,
 };
@@ -143,7 +143,6 @@ class CSearchProvider final : public CRefCounter<ISearchProviderEx> {
   void SearchPagePlain();
   void SelectMatch(uint32_t start, uint32_t end);
   void ClearMatch();
-  void ClearRegions();
   void UpdateAfterReplace(const WString& oldText, const WString& newText, const WString& replacement);
 
   WString m_pattern;
