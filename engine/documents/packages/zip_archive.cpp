@@ -25,6 +25,9 @@ constexpr uint32_t kZip64EndSignature = 0x06064B50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr uint32_t kDescriptorSignature = 0x08074B50;
 constexpr uint16_t kVersion = 45;
+// What an entry needs to be extracted: deflate alone asks for 2.0, ZIP64 fields for 4.5. Readers
+// that know only the former refuse an entry that claims to need more.
+constexpr uint16_t kVersionDeflate = 20;
 constexpr uint64_t kLargeSize = uint64_t{1} << 31;
 constexpr uint32_t kEndSize = 22;
 constexpr uint32_t kMaxComment = 0xFFFF;
@@ -431,7 +434,7 @@ void Archive::Save(ISmartPtr<IStream>& target) {
     const uint64_t offset = writer.Tell();
     written.push_back({offset, compressed});
     record.Put32(kLocalSignature);
-    record.Put16(kVersion);
+    record.Put16(large ? kVersion : kVersionDeflate);
     record.Put16(large ? 8 : 0);
     record.Put16(deflated ? 8 : 0);
     record.Put16(dosTime);
@@ -473,7 +476,7 @@ void Archive::Save(ISmartPtr<IStream>& target) {
     const uint32_t extraLength = large ? 32 : farOffset ? 12 : 0;
     record.Put32(kCentralSignature);
     record.Put16(kVersion);
-    record.Put16(kVersion);
+    record.Put16(large || farOffset ? kVersion : kVersionDeflate);
     record.Put16(large ? 8 : 0);
     record.Put16(entry.Flags & EntryDeflated ? 8 : 0);
     record.Put16(dosTime);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/documents/packages/ooxml_package.h"
+#include "engine/documents/packages/zip_package.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/streams/smart_stream.h"
@@ -127,11 +129,11 @@ ISmartPtr<XHTML::IRichTextDocumentEx> CAppFactory::CreateRichTextDocument() { No
 ISmartPtr<IImageDocument> CAppFactory::CreateImageDocument() { NotBuilt(); }
 ISmartPtr<PDF::IDocumentEx> CAppFactory::CreatePDFDocument() { return PDF::CDoc::CreateNew(); }
 ISmartPtr<XPS::IPackageEx> CAppFactory::CreateXPSPackage() { NotBuilt(); }
-ISmartPtr<OOXML::IPackage> CAppFactory::CreateOOXMLPackage() { NotBuilt(); }
+ISmartPtr<OOXML::IPackage> CAppFactory::CreateOOXMLPackage() { return MakeRef<OOXML::CPackage>(); }
 ISmartPtr<OCF::IPackage> CAppFactory::CreateEPUBPackage() { NotBuilt(); }
 ISmartPtr<PALM::IPackage> CAppFactory::CreatePalmPackage() { NotBuilt(); }
 ISmartPtr<FB::IPackage> CAppFactory::CreateFictionBookPackage() { NotBuilt(); }
-ISmartPtr<ZIP::IPackage> CAppFactory::CreateZipPackage() { NotBuilt(); }
+ISmartPtr<ZIP::IPackage> CAppFactory::CreateZipPackage() { return MakeRef<ZIP::CPackage>(); }
 ISmartPtr<IFragmentDocument> CAppFactory::CreateFragmentDocument() { NotBuilt(); }
 ISmartPtr<ICompositeDocument> CAppFactory::CreateCompositeDocument() { NotBuilt(); }
 ISmartPtr<IAcquisitionDocument> CAppFactory::CreateAcquisitionDocument() { NotBuilt(); }
