@@ -28,11 +28,8 @@ bool SameText(const char16_t* a, const char16_t* b, bool exact) {
   return *a == *b;
 }
 
-// A copy of everything from the current position of `from` to its end, rewound.
 void AppendWhole(IStream* from, IStream* to) {
-  if (!from) return;
-  from->Rewind();
-  CopyStreamContent(from, to);
+  if (from) AppendWholeStream(from, to, ErrorOutOfSpace);
 }
 
 }  // namespace
