@@ -497,7 +497,9 @@ TEST(ZipPackageTest, NamesThatLookLikePathsStayNames) {
   for (ZIP::IStream* s = root->GetStream(nullptr); s; s = root->GetStream(s)) {
     ISmartPtr<IStream> data = s->OpenStream();
     ASSERT_TRUE(data);
-    if (Narrow(s->GetName()) == "empty.txt") EXPECT_EQ(data->GetSize(), 0u);
+    if (Narrow(s->GetName()) == "empty.txt") {
+      EXPECT_EQ(data->GetSize(), 0u);
+    }
   }
   ZIP::IFolder* dots = root->GetFolder(nullptr);
   EXPECT_EQ(Narrow(dots->GetName()), "..");
