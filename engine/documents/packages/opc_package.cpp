@@ -369,8 +369,8 @@ void Package::OnPartModified(XmlPart* part) {
   const char* name = part ? part->GetName() : nullptr;
   if (!name) return;
   auto [slot, added] = m_dirty.emplace(AString(name), ISmartPtr<XmlPart>());
-  if (!added) return;
-  slot->second = ISmartPtr<XmlPart>(part);
+  if (added) slot->second = ISmartPtr<XmlPart>(part);
+  // Saved parts stay in the table: a later change must still make the next save write it.
   MarkModified();
 }
 

@@ -20,6 +20,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/pdf/objects/dom/base_doc_events.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/file_bytes.h"
@@ -441,6 +442,63 @@ TEST(OpcPackageTest, HostilePackagesEndQuicklyInSmallMemory) {
   Package package;
   LoadFile(package, Fixture("pieces_nolast.docx"));
   EXPECT_EQ(PartBytes(package, "word/document.xml"), whole.substr(0, 2 * (whole.size() / 3)));
+}
+
+class CEventSpy final : public IBaseDocEvents {
+ public:
+  bool FireEvent(int32_t code, int32_t) override {
+    codes.push_back(code);
+    return true;
+  }
+  std::vector<int32_t> codes;
+};
+
+TEST(OpcPackageTest, NewPackageWritesItsContentTypesRelationshipsAndLaterChanges) {
+  Testing::CTempFolder folder("opc-new");
+  ISmartPtr<IStream> saved;
+  CEventSpy events;
+  {
+    Package package;
+    package.SetChangeListener(&events);
+    package.AddContentType("/doc/main.xml",
+                           "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+                           false);
+    ISmartPtr<XmlPart> main = package.CreateXmlPart("/doc/main.xml");
+    main->GetDocument()->CreateRoot(u"document")->AppendText(u"first");
+    ISmartPtr<RelsPart> rels = package.OpenRelsPartFor("", true);
+    rels->AddRelationship(u"doc/main.xml", OOXML::kOfficeDocumentRelationship);
+    // One event for the first change of the package, none for the later ones.
+    EXPECT_EQ(events.codes, std::vector<int32_t>{IBaseDocEvents::EventModified});
+    package.Save(saved);
+    EXPECT_FALSE(package.IsPackageModified());
+    // A part saved once and changed again is written by the next save.
+    main->GetDocument()->GetRoot()->AppendText(u" second");
+    EXPECT_TRUE(package.IsPackageModified());
+    saved = nullptr;
+    package.Save(saved);
+  }
+  const std::string file = folder.Write("new.docx", Bytes(saved.Get()));
+  EXPECT_EQ(RunProgram({"unzip", "-t", file}).status, 0);
+  EXPECT_EQ(UnzipNames(file),
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "doc/main.xml"}));
+  EXPECT_EQ(Xpath(file, "doc/main.xml", "string(/document)"), "first second");
+  EXPECT_EQ(Xpath(file, "_rels/.rels", "string(/*/*/@Id)"), "RL1");
+  EXPECT_EQ(Xpath(file, "[Content_Types].xml", "string(/*/*[@Extension='rels']/@ContentType)"),
+            kRelationshipsContentType);
+  EXPECT_EQ(Xpath(file, "[Content_Types].xml", "string(/*/*[@Extension='xml']/@ContentType)"),
+            "application/xml");
+  auto office = MakeRef<OOXML::CPackage>();
+  office->Open(saved.Get());
+  EXPECT_EQ(office->GetKind(), OOXML::PackageWordProcessing);
+  // Without its own relationships a package is of no known kind.
+  Package bare;
+  bare.AddContentType("xml", "application/xml", true);
+  bare.AddPart("a.xml", Testing::StreamOf("<a/>").Get(), true);
+  ISmartPtr<IStream> bareBytes;
+  bare.Save(bareBytes);
+  auto generic = MakeRef<OOXML::CPackage>();
+  generic->Open(bareBytes.Get());
+  EXPECT_EQ(generic->GetKind(), OOXML::PackageGeneric);
 }
 
 // --- The ZIP package object ---
