@@ -112,3 +112,9 @@ rels_package("escape_rels.zip", '<Relationship Id="r1" Type="urn:t" Target="../.
 # Names that look like paths, for the ZIP package object; and an empty entry.
 write_zip("names.zip", [("../x", "up"), ("/x", "rooted"), ("a\\b", "backslash"), ("a//b", "double"),
                         ("A/c.txt", "case"), ("a/d.txt", "merged"), ("empty.txt", "")], zipfile.ZIP_STORED)
+
+# A part in pieces beside a part whose name starts with its own; a content type under an
+# element name that is not "Default".
+write_zip("prefix_pieces.zip", [
+    ("[Content_Types].xml", types_only.replace("</Types>", '<Foo PartName="/a/bc.xml" ContentType="text/x-foo"/></Types>')),
+    ("a/b/[0].piece", "<r>one "), ("a/b/[1].last.piece", "two</r>"), ("a/bc.xml", "<bc/>")])

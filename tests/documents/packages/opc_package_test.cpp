@@ -316,6 +316,20 @@ TEST(OpcPackageTest, InterleavedPiecesReadAsTheWholePart) {
   EXPECT_FALSE(package.LookupEntry("word/document.xml/[2].last.piece"));
 }
 
+TEST(OpcPackageTest, PiecesAreOnePartBesideNamesThatShareTheirStart) {
+  Package package;
+  LoadFile(package, Fixture("prefix_pieces.zip"));
+  EXPECT_EQ(PartNames(package), (std::vector<std::string>{"[Content_Types].xml", "a/b", "a/bc.xml"}));
+  EXPECT_EQ(PartBytes(package, "a/b"), "<r>one two</r>");
+  EXPECT_EQ(PartBytes(package, "a/bc.xml"), "<bc/>");
+  // Any child of the types other than "Default" is an override.
+  EXPECT_EQ(package.GetContentType("a/bc.xml"), "text/x-foo");
+  EXPECT_EQ(package.GetContentType("a/b"), "");
+  ISmartPtr<Part> plain = package.OpenPart("a/b");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->IsXml());
+}
+
 TEST(OpcPackageTest, NamesTablesAndRelationshipsFollowTheirRules) {
   Package package;
   LoadFile(package, Fixture("pandoc.docx"));
