@@ -1,5 +1,7 @@
 #include "samples/opc_command.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -84,6 +86,9 @@ void PrintRelationships(OPC::Package& package, const AString& relsName) {
 
 // Replaces the data of a part (its relationships stay) or adds a new part.
 void SetPart(OPC::Package& package, const char* name, const char* sourcePath) {
+  // The content types are written from the package's tables on save, over any bytes given.
+  if (strcasecmp(*name == '/' ? name + 1 : name, OPC::kContentTypesPartName) == 0)
+    ThrowEngineError(ErrorInvalidParam);
   ISmartPtr<OS::IFile> source = OpenInput(sourcePath);
   ISmartPtr<IStream> data(CMemoryStream::Create().Get());
   CopyStreamContent(source.Get(), data.Get());

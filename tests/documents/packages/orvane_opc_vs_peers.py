@@ -129,6 +129,8 @@ status, lines, _ = host(os.path.join(fixtures, "protected.docx"))
 check(status == 0 and lines == [{"kind": 2}], "protected: %d %s" % (status, lines))
 status, _, _ = host(original, "--set-part", "a=b")
 check(status == 2, "--set-part without -o: exit %d" % status)
+status, _, errors = host(original, "--set-part", "/[content_types].xml=" + app_path, "-o", os.path.join(work, "ct.docx"))
+check(status == 1 and "ErrorInvalidParam" in errors, "content types replaced: %d %s" % (status, errors))
 
 if failures:
     sys.exit("%d checks failed" % len(failures))
