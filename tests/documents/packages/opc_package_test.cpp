@@ -362,6 +362,22 @@ TEST(OpcPackageTest, NamesTablesAndRelationshipsFollowTheirRules) {
   EXPECT_EQ(Narrow(fresh->GetTargetByType(u"urn:one")), "b.xml");
   EXPECT_EQ(Narrow(fresh->GetTargetByType(u"URN:ONE")), "");
   EXPECT_EQ(Narrow(fresh->GetTargetById(u"rl1")), "b.xml");
+  fresh->AddRelationship(u"c.xml", u"urn:two");
+  fresh->AddRelationship(u"d.xml", u"urn:two");
+  fresh->ReplaceRelationshipType(u"urn:two", u"urn:three");
+  fresh->RemoveByType(u"urn:three");
+  fresh->RemoveByTarget(u"B.xml");
+  EXPECT_EQ(fresh->GetCount(), 1u);
+  EXPECT_EQ(Narrow(fresh->GetTargetByType(u"urn:three")), "d.xml");
+  // Committed compact, the part is written now, on one line.
+  fresh->Commit(true);
+  const std::string written = PartBytes(package, "media/_rels/imgX001.png.rels");
+  EXPECT_EQ(written.find('\n', written.find("?>") + 3), std::string::npos) << written;
+  EXPECT_NE(written.find("Target=\"d.xml\""), std::string::npos) << written;
+  // A reset keeps the root and its namespace, nothing under it.
+  fresh->ResetDocument();
+  EXPECT_EQ(fresh->GetCount(), 0u);
+  EXPECT_EQ(Narrow(fresh->GetDocument()->GetRoot()->GetAttribute(u"xmlns")), Narrow(kRelationshipsNamespace));
   // Deleting a part takes its relationships and leaves its content type.
   const AString type = package.GetContentType("word/document.xml");
   package.DeletePart("/word/document.xml");
