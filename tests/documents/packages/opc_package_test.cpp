@@ -567,6 +567,14 @@ TEST(ZipPackageTest, FoldersAndStreamsAreTheNamesUnzipLists) {
                   Unzip(path, Narrow(f->GetName()) + "/" + Narrow(s->GetName())));
     EXPECT_EQ(ErrorOf([&] { package->Open(stream.Get()); }), ErrorInvalidUse);
   }
+  CAppFactory factory;
+  EXPECT_EQ(ErrorOf([&] { factory.CreateZipPackage()->Open(nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { factory.CreateOOXMLPackage()->Open(nullptr); }), ErrorInvalidParam);
+  // A file that is no archive leaves the package without a tree.
+  ISmartPtr<ZIP::IPackage> broken = factory.CreateZipPackage();
+  EXPECT_EQ(ErrorOf([&] { broken->Open(Testing::StreamOf(std::string(64, 'x')).Get()); }),
+            ErrorInvalidFormat);
+  EXPECT_EQ(broken->GetRootFolder(), nullptr);
 }
 
 TEST(ZipPackageTest, NamesThatLookLikePathsStayNames) {
