@@ -45,6 +45,7 @@
 #include "samples/layout_command.h"
 #include "samples/measure_command.h"
 #include "samples/names_command.h"
+#include "samples/opc_command.h"
 #include "samples/optimize_commands.h"
 #include "samples/outline_command.h"
 #include "samples/pdfa_fonts_command.h"
@@ -117,6 +118,7 @@ int Usage() {
                "       orvane part-pdf FILE PATH -o OUT\n"
                "       orvane portfolio FILE [--mkdir PATH]... [--move KEY PATH]... [-o OUT]\n"
                "       orvane navigator PKG [--into FILE -o OUT] [--save-package OUT2]\n"
+               "       orvane opc FILE [--set-part NAME=SRC]... [-o OUT]\n"
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
                "       orvane xmp FILE [--level 1|11|13]\n"
                "       orvane invoice check FILE [--xml] [--pdfa] [--extract OUT]\n"
@@ -381,6 +383,10 @@ int Run(int argc, char** argv) {
                        : command[1] == 'o'                  ? Sample::RunPortfolio(argc, argv)
                        : std::strcmp(command, "parts") == 0 ? Sample::RunParts(argc, argv)
                                                             : Sample::RunPartPdf(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "opc") == 0) {
+    const int status = Sample::RunOpc(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "xmp") == 0) {
