@@ -114,13 +114,7 @@ IBaseDocument* CViewableImage::GetDocument() {
 }
 
 IBaseDocument* CViewableImage::AttachObserver(IRefObject* observer) {
-  if (!observer) {
-    m_observer.Reset();
-    return nullptr;
-  }
-  if (m_observer) ThrowEngineError(ErrorInvalidParam);
-  m_observer = ISmartPtr<IRefObject>(observer);
-  return GetDocument();
+  return Viewer::AttachViewer(m_observer, observer, m_document.Get());
 }
 
 void CViewableImage::GetPageLabel(WString& label, uint32_t index) {

@@ -66,13 +66,7 @@ bool CRCDocViewable::DrawPageDefault(uint32_t, Graphics::IDrawingContext*, const
 IBaseDocument* CRCDocViewable::GetDocument() { return ISmartPtr<IBaseDocument>(m_document).Detach(); }
 
 IBaseDocument* CRCDocViewable::AttachObserver(IRefObject* observer) {
-  if (!observer) {
-    m_observer.Reset();
-    return nullptr;
-  }
-  if (m_observer) ThrowEngineError(ErrorInvalidParam);
-  m_observer.Assign(observer);
-  return GetDocument();
+  return Viewer::AttachViewer(m_observer, observer, m_document.Get());
 }
 
 void CRCDocViewable::GetPageLabel(WString& label, uint32_t index) {

@@ -109,7 +109,7 @@ IBaseDocument* AttachViewer(ISmartPtr<IRefObject>& viewer, IRefObject* observer,
   }
   if (viewer) ThrowEngineError(ErrorInvalidParam);
   viewer = ISmartPtr<IRefObject>(observer);
-  document->AddRef();
+  if (document) document->AddRef();
   return document;
 }
 

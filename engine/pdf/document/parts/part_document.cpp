@@ -145,13 +145,7 @@ IBaseDocument* CViewablePartDoc::GetDocument() {
 }
 
 IBaseDocument* CViewablePartDoc::AttachObserver(IRefObject* observer) {
-  if (!observer) {
-    m_observer.Reset();
-    return nullptr;
-  }
-  if (m_observer) ThrowEngineError(ErrorInvalidParam);
-  m_observer = ISmartPtr<IRefObject>(observer);
-  return GetDocument();
+  return Viewer::AttachViewer(m_observer, observer, m_document.Get());
 }
 
 void CViewablePartDoc::GetPageLabel(WString& label, uint32_t index) {
