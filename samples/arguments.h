@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace TQ {
 namespace Sample {
@@ -18,6 +19,17 @@ inline std::optional<uint32_t> ParseNumber(const char* text) {
   }
   if (value > UINT32_MAX) return std::nullopt;
   return static_cast<uint32_t>(value);
+}
+
+// "A-B" or "N": 1-based pages, inclusive and in order.
+inline bool ParsePageSpan(const std::string& value, uint32_t& first, uint32_t& last) {
+  const size_t dash = value.find('-');
+  const auto a = ParseNumber(value.substr(0, dash).c_str());
+  const auto b = dash == std::string::npos ? a : ParseNumber(value.substr(dash + 1).c_str());
+  if (!a || !b || *a == 0 || *b < *a) return false;
+  first = *a;
+  last = *b;
+  return true;
 }
 
 }  // namespace Sample

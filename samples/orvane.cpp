@@ -41,9 +41,11 @@
 #include "samples/image_replace_command.h"
 #include "samples/imageinfo_command.h"
 #include "samples/labels_command.h"
+#include "samples/compose_command.h"
 #include "samples/layout_command.h"
 #include "samples/measure_command.h"
 #include "samples/names_command.h"
+#include "samples/opc_command.h"
 #include "samples/optimize_commands.h"
 #include "samples/outline_command.h"
 #include "samples/pdfa_fonts_command.h"
@@ -54,6 +56,7 @@
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/richtext_command.h"
+#include "samples/search_command.h"
 #include "samples/shape_command.h"
 #include "samples/structure_commands.h"
 #include "samples/syntax_writer.h"
@@ -116,6 +119,7 @@ int Usage() {
                "       orvane part-pdf FILE PATH -o OUT\n"
                "       orvane portfolio FILE [--mkdir PATH]... [--move KEY PATH]... [-o OUT]\n"
                "       orvane navigator PKG [--into FILE -o OUT] [--save-package OUT2]\n"
+               "       orvane opc FILE [--set-part NAME=SRC]... [-o OUT]\n"
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
                "       orvane xmp FILE [--level 1|11|13]\n"
                "       orvane invoice check FILE [--xml] [--pdfa] [--extract OUT]\n"
@@ -159,6 +163,7 @@ int Usage() {
                "       orvane edit IN OUT --thumbnails W H (every page's thumbnail at most W by H pixels)\n"
                "       orvane rich FILE [--pages A-B] [--password PW]\n"
                "       orvane rich IN --commit -o OUT [--pages A-B] [--password PW]\n"
+               "       orvane compose -o SPEC.json (FILE[:RANGES])... [--links] [--password PW]\n"
                "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
                "                     [--ellipsis] [--align leading|center|trailing] [--bold]\n"
                "                     [--italic] [-o OUT.png] TEXT|--text-file F\n"
@@ -175,7 +180,9 @@ int Usage() {
                "              [--format cades|pkcs7|pkcs7-sha1|x509-sha1|doc-timestamp] [--digest D]\n"
                "              [--tsa URL [--tsa-user U --tsa-password P]] [--reason|--location|--contact T]\n"
                "              [--certify 1|2|3] [--incremental] [--password PW]\n"
-               "       orvane sigs FILE [--password PW] [--trust CA.pem]... [--signed-revision N -o OUT]\n");
+               "       orvane sigs FILE [--password PW] [--trust CA.pem]... [--signed-revision N -o OUT]\n"
+               "       orvane search FILE PATTERN [--regex] [--case] [--whole] [--back] [--context N]\n"
+               "                     [--pages A-B] [--password PW]\n");
   return kUsageError;
 }
 
@@ -382,6 +389,10 @@ int Run(int argc, char** argv) {
                                                             : Sample::RunPartPdf(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
+  if (std::strcmp(command, "opc") == 0) {
+    const int status = Sample::RunOpc(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   if (std::strcmp(command, "xmp") == 0) {
     const int status = Sample::RunXmp(argc, argv);
     return status == kUsageError ? Usage() : status;
@@ -475,6 +486,15 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "rich") == 0) {
     const int status = Sample::RunRich(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  // A composite of PDF files, images and fragments of them.
+  if (std::strcmp(command, "compose") == 0) {
+    const int status = Sample::RunCompose(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "search") == 0) {
+    const int status = Sample::RunSearch(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   const char* path = argv[2];

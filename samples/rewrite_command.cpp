@@ -43,17 +43,6 @@ const RewriteOpEntry kRewriteOps[] = {
     {"outline", &MakeOutlineOp},
 };
 
-// "A-B" or "N", 1-based and inclusive.
-bool ParsePageRange(const std::string& value, uint32_t& first, uint32_t& last) {
-  const size_t dash = value.find('-');
-  const auto a = ParseNumber(value.substr(0, dash).c_str());
-  const auto b = dash == std::string::npos ? a : ParseNumber(value.substr(dash + 1).c_str());
-  if (!a || !b || *a == 0 || *b < *a) return false;
-  first = *a;
-  last = *b;
-  return true;
-}
-
 }  // namespace
 
 int RunRewrite(int argc, char** argv) {
@@ -65,7 +54,7 @@ int RunRewrite(int argc, char** argv) {
   std::vector<std::string> options;
   for (int i = 5; i < argc; ++i) {
     if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
-      if (!ParsePageRange(argv[++i], first, last)) return kUsageError;
+      if (!ParsePageSpan(argv[++i], first, last)) return kUsageError;
     } else {
       options.emplace_back(argv[i]);
     }

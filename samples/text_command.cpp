@@ -69,18 +69,6 @@ bool ParseHex(const char* text, uint32_t& value) {
   return true;
 }
 
-// "A-B" or "N", 1-based and inclusive.
-bool ParsePages(const char* text, uint32_t& first, uint32_t& last) {
-  std::string value(text);
-  const size_t dash = value.find('-');
-  const auto a = ParseNumber(value.substr(0, dash).c_str());
-  const auto b = dash == std::string::npos ? a : ParseNumber(value.substr(dash + 1).c_str());
-  if (!a || !b || *a == 0 || *b < *a) return false;
-  first = *a;
-  last = *b;
-  return true;
-}
-
 void WriteOut(const std::string& text) {
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
     ThrowEngineError(ErrorSystem);
@@ -127,7 +115,7 @@ int RunText(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--flags") == 0 && i + 1 < argc) {
       if (!ParseHex(argv[++i], flags)) return kUsageError;
     } else if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
-      if (!ParsePages(argv[++i], first, last)) return kUsageError;
+      if (!ParsePageSpan(argv[++i], first, last)) return kUsageError;
     } else {
       return kUsageError;
     }

@@ -129,10 +129,18 @@ rm -rf "$build/fuzz-seeds-nav_package_fuzzer" "$build/zip-fixtures" && mkdir -p 
 python3 tests/documents/packages/make_zip_fixtures.py "$build/zip-fixtures" >/dev/null
 cp "$build"/zip-fixtures/*.navigator "$build"/zip-fixtures/{raw_ok,edge,names,overlap,truncated}.zip \
   "$build/fuzz-seeds-nav_package_fuzzer"
+# Office packages of pandoc and openpyxl, with pieces and hostile relationships.
+rm -rf "$build/fuzz-seeds-opc_package_fuzzer" "$build/opc-fixtures" && mkdir -p "$build/fuzz-seeds-opc_package_fuzzer"
+/usr/bin/python3 tests/documents/packages/make_opc_fixtures.py "$build/opc-fixtures" >/dev/null
+find "$build/opc-fixtures" -type f ! -name 'many_rels.zip' ! -name '*.md' -size -64k \
+  -exec cp {} "$build/fuzz-seeds-opc_package_fuzzer" \;
 rm -rf "$build/fuzz-seeds-portfolio_fuzzer"
 python3 tests/pdf/document/make_portfolio_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null
 python3 tests/pdf/document/make_part_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null
 find "$build/fuzz-seeds-portfolio_fuzzer" -type f ! -name '*.pdf' -delete
+# Patterns and page texts for the search fuzzer.
+rm -rf "$build/fuzz-seeds-search_regex_fuzzer"
+cp -r fuzz/search_regex_seeds "$build/fuzz-seeds-search_regex_fuzzer"
 # The content fuzzer starts from the decoded content of the first pages of those files.
 rm -rf "$build/fuzz-seeds-content_fuzzer" && mkdir -p "$build/fuzz-seeds-content_fuzzer"
 for pdf in "$fixtures"/*.pdf; do

@@ -52,6 +52,9 @@ packages=(
   libimage-exiftool-perl exempi
   # Invoice XML fixtures checked against the official CII D16B schema files this package ships.
   tryton-modules-edocument-uncefact
+  # Office packages made by other programs (word-processing and presentation files, workbooks),
+  # and the zip programs the archive tests compare with.
+  pandoc python3-openpyxl zip unzip
 )
 
 missing=()

@@ -1,8 +1,8 @@
 #pragma once
-// The Unicode libraries (character data and converters; locales, formats and charset detection),
-// loaded on first use: with their relocations and data they are a large part of a program's
-// start-up, and a page can be read and drawn without them. The two load separately, so character
-// data and converters never pull in the formatting library.
+// The Unicode libraries (character data and converters; locales, formats, charset detection and
+// regular expressions), loaded on first use: with their relocations and data they are a large part
+// of a program's start-up, and a page can be read and drawn without them. The two load separately,
+// so character data and converters never pull in the formatting library.
 
 #include <unicode/ubrk.h>
 #include <unicode/ucal.h>
@@ -13,6 +13,7 @@
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
 #include <unicode/unum.h>
+#include <unicode/uregex.h>
 #include <unicode/uscript.h>
 #include <unicode/ustring.h>
 
@@ -24,6 +25,7 @@ namespace TQ::Platform {
   X(UCNV_FROM_U_CALLBACK_STOP) \
   X(u_charDirection)           \
   X(u_charType)                \
+  X(u_errorName)               \
   X(u_getIntPropertyValue)     \
   X(u_strCaseCompare)          \
   X(u_tolower)                 \
@@ -68,7 +70,15 @@ namespace TQ::Platform {
   X(unum_close)                  \
   X(unum_getAttribute)           \
   X(unum_getSymbol)              \
-  X(unum_open)
+  X(unum_open)                   \
+  X(uregex_close)                \
+  X(uregex_end)                  \
+  X(uregex_findNext)             \
+  X(uregex_open)                 \
+  X(uregex_setStackLimit)        \
+  X(uregex_setText)              \
+  X(uregex_setTimeLimit)         \
+  X(uregex_start)
 
 #define TQ_ICU_POINTER(name) decltype(&::name) name;
 struct IcuUcApi {

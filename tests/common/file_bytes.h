@@ -25,4 +25,19 @@ inline ISmartPtr<CMemoryStream> StreamOf(const std::string& bytes) {
   return stream;
 }
 
+// The whole content of an engine stream, read from its start; empty for none.
+inline std::string StreamBytes(IStream* stream) {
+  if (!stream) return {};
+  std::string bytes(stream->GetSize(), '\0');
+  stream->Rewind();
+  uint64_t done = 0;
+  while (done < bytes.size()) {
+    const uint32_t read = stream->Read(bytes.data() + done, static_cast<uint32_t>(bytes.size() - done));
+    if (!read) break;
+    done += read;
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
 }  // namespace TQ::Testing

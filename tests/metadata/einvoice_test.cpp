@@ -23,6 +23,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/log_capture.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 
@@ -155,39 +156,8 @@ TEST(InvoiceData, RecognisesVersionAndProfileFromTheEnvelope) {
   }
 }
 
-// The process logger writes level-4 lines into a file of a private local folder; Lines() gives
-// the narrow text written since the last call.
-class LogCapture {
- public:
-  LogCapture() : m_folder("einv-log") {
-    OS::CSystemTools::Instance()->SetLocalFolder(WString(m_folder.Path().begin(), m_folder.Path().end()));
-    m_log = dynamic_cast<Log::CLog*>(Log::CLog::Instance());
-    if (m_log) {
-      m_log->ApplyConfigText(u"loglevel:4;logfile:einv.log");
-      m_log->CreateLineLock();
-    }
-  }
-  ~LogCapture() {
-    if (m_log) m_log->Teardown();
-  }
-  bool Ok() const { return m_log && m_log->HasLogFile(); }
-  std::string Lines() {
-    const std::string bytes = ReadFile(m_folder.File("einv.log"));
-    std::string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) text.push_back(bytes[i]);
-    std::string fresh = text.substr(std::min(m_seen, text.size()));
-    m_seen = text.size();
-    return fresh;
-  }
-
- private:
-  Testing::CTempFolder m_folder;
-  Log::CLog* m_log = nullptr;
-  size_t m_seen = 0;
-};
-
 TEST(InvoiceData, ReportsElementsByMessage) {
-  LogCapture capture;
+  Testing::CLogCapture capture("einv-log", 4);
   if (!capture.Ok()) GTEST_SKIP() << "the process logger cannot write here";
   const struct {
     const char* what;

@@ -25,6 +25,9 @@ constexpr uint32_t kZip64EndSignature = 0x06064B50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr uint32_t kDescriptorSignature = 0x08074B50;
 constexpr uint16_t kVersion = 45;
+// What an entry needs to be extracted: deflate alone asks for 2.0, ZIP64 fields for 4.5. Readers
+// that know only the former refuse an entry that claims to need more.
+constexpr uint16_t kVersionDeflate = 20;
 constexpr uint64_t kLargeSize = uint64_t{1} << 31;
 constexpr uint32_t kEndSize = 22;
 constexpr uint32_t kMaxComment = 0xFFFF;
@@ -34,6 +37,26 @@ uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get1
 uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
 [[noreturn]] void BadFormat() { ThrowEngineError(ErrorInvalidFormat); }
+
+// The general purpose flags of an entry: bit 3 for a data descriptor, and bit 11 for a name that
+// is UTF-8 beyond ASCII, which readers would otherwise decode in their old code page.
+uint16_t EntryFlags(const AString& name, bool large) {
+  bool wide = false;
+  for (size_t i = 0; i < name.size();) {
+    const auto c = static_cast<uint8_t>(name[i]);
+    const size_t length = c < 0x80             ? 1
+                          : (c & 0xE0) == 0xC0 ? 2
+                          : (c & 0xF0) == 0xE0 ? 3
+                          : (c & 0xF8) == 0xF0 ? 4
+                                               : 0;
+    if (!length || (length > 1 && c < 0xC2) || i + length > name.size()) return large ? 8 : 0;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<uint8_t>(name[i + k]) & 0xC0) != 0x80) return large ? 8 : 0;
+    wide = wide || length > 1;
+    i += length;
+  }
+  return static_cast<uint16_t>((large ? 8 : 0) | (wide ? 0x800 : 0));
+}
 
 [[noreturn]] void SizePastLimit(const ArchiveEntry* entry, const char* limit, uint64_t bytes) {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
@@ -431,8 +454,8 @@ void Archive::Save(ISmartPtr<IStream>& target) {
     const uint64_t offset = writer.Tell();
     written.push_back({offset, compressed});
     record.Put32(kLocalSignature);
-    record.Put16(kVersion);
-    record.Put16(large ? 8 : 0);
+    record.Put16(large ? kVersion : kVersionDeflate);
+    record.Put16(EntryFlags(*name, large));
     record.Put16(deflated ? 8 : 0);
     record.Put16(dosTime);
     record.Put16(dosDate);
@@ -473,8 +496,8 @@ void Archive::Save(ISmartPtr<IStream>& target) {
     const uint32_t extraLength = large ? 32 : farOffset ? 12 : 0;
     record.Put32(kCentralSignature);
     record.Put16(kVersion);
-    record.Put16(kVersion);
-    record.Put16(large ? 8 : 0);
+    record.Put16(large || farOffset ? kVersion : kVersionDeflate);
+    record.Put16(EntryFlags(name, large));
     record.Put16(entry.Flags & EntryDeflated ? 8 : 0);
     record.Put16(dosTime);
     record.Put16(dosDate);

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/documents/acquisition_document.h"
+#include "engine/documents/composite_document.h"
+#include "engine/documents/fragment_document.h"
+#include "engine/documents/image_document.h"
+#include "engine/documents/packages/ooxml_package.h"
+#include "engine/documents/packages/zip_package.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/streams/smart_stream.h"
@@ -125,17 +131,19 @@ ISmartPtr<Graphics::ID2DContext> CAppFactory::CreateDrawingContext(int32_t kind)
 
 ISmartPtr<ITextDocument> CAppFactory::CreateTextDocument() { NotBuilt(); }
 ISmartPtr<XHTML::IRichTextDocumentEx> CAppFactory::CreateRichTextDocument() { NotBuilt(); }
-ISmartPtr<IImageDocument> CAppFactory::CreateImageDocument() { NotBuilt(); }
+ISmartPtr<IImageDocument> CAppFactory::CreateImageDocument() { return MakeRef<CImageDocument>(); }
 ISmartPtr<PDF::IDocumentEx> CAppFactory::CreatePDFDocument() { return PDF::CDoc::CreateNew(); }
 ISmartPtr<XPS::IPackageEx> CAppFactory::CreateXPSPackage() { NotBuilt(); }
-ISmartPtr<OOXML::IPackage> CAppFactory::CreateOOXMLPackage() { NotBuilt(); }
+ISmartPtr<OOXML::IPackage> CAppFactory::CreateOOXMLPackage() { return MakeRef<OOXML::CPackage>(); }
 ISmartPtr<OCF::IPackage> CAppFactory::CreateEPUBPackage() { NotBuilt(); }
 ISmartPtr<PALM::IPackage> CAppFactory::CreatePalmPackage() { NotBuilt(); }
 ISmartPtr<FB::IPackage> CAppFactory::CreateFictionBookPackage() { NotBuilt(); }
-ISmartPtr<ZIP::IPackage> CAppFactory::CreateZipPackage() { NotBuilt(); }
-ISmartPtr<IFragmentDocument> CAppFactory::CreateFragmentDocument() { NotBuilt(); }
-ISmartPtr<ICompositeDocument> CAppFactory::CreateCompositeDocument() { NotBuilt(); }
-ISmartPtr<IAcquisitionDocument> CAppFactory::CreateAcquisitionDocument() { NotBuilt(); }
+ISmartPtr<ZIP::IPackage> CAppFactory::CreateZipPackage() { return MakeRef<ZIP::CPackage>(); }
+ISmartPtr<IFragmentDocument> CAppFactory::CreateFragmentDocument() { return MakeRef<CFragmentDocument>(); }
+ISmartPtr<ICompositeDocument> CAppFactory::CreateCompositeDocument() { return MakeRef<CCompositeDocument>(); }
+ISmartPtr<IAcquisitionDocument> CAppFactory::CreateAcquisitionDocument() {
+  return MakeRef<CAcquisitionDocument>();
+}
 ISmartPtr<Layout::IDocument> CAppFactory::CreateLayoutDocument() { NotBuilt(); }
 ISmartPtr<ZUGFeRD::IInvoiceDocument> CAppFactory::CreateZUGFeRDDocument() {
   return ZUGFeRD::CreateInvoiceDocument();

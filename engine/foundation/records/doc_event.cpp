@@ -90,4 +90,14 @@ int32_t CDocFieldEvent::RunScript() {
   }
 }
 
+void RedeliverUnfinishedCommit(IDocEvents& observer, IDocEvent& event) {
+  if (event.GetKind() != CDocFieldEvent::kKind) return;
+  auto* field = dynamic_cast<IDocFieldEventEx*>(&event);
+  if (!field || field->GetEventType() != CDocFieldEvent::EventValueCommit || field->IsFinal()) return;
+  const bool handledBefore = event.IsHandled();
+  field->GetTrigger()->SetCode(PDF::CPDFEvent::TriggerValidate);
+  event.SetHandled(0);
+  if (observer.OnDocEvent(&event) || handledBefore) event.SetHandled(1);
+}
+
 }  // namespace TQ

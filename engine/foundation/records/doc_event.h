@@ -196,4 +196,9 @@ class CDocFieldEvent final : public CDocEvent<IDocFieldEventEx>, public IBaseDoc
   WString m_string2;
 };
 
+// A value commit that is not final yet is validated right away: `observer` sees the event again
+// with the validate trigger. One that the first delivery handled stays handled. Other events are
+// left as they are.
+void RedeliverUnfinishedCommit(IDocEvents& observer, IDocEvent& event);
+
 }  // namespace TQ

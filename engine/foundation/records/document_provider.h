@@ -5,15 +5,21 @@
 
 #include <cstdint>
 
+#include "engine/foundation/errors.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
 struct tq_matrix;
+struct tq_rect;
 class IBaseDocument;
+namespace Content {
+class IRichContent;
+}
 namespace Graphics {
 class IDrawingContext;
-}
+class IRegion;
+}  // namespace Graphics
 namespace PDF {
 class ICombiner;
 class IDocumentEx;
@@ -41,6 +47,10 @@ class IViewableDocument : public IRefObject {
   virtual void GetPageText(WString& text, uint32_t index, uint32_t flags) = 0;
   // New objects with a reference for the caller.
   virtual IRefObject* GetTextRegions(uint32_t index, uint32_t flags) = 0;
+  // The area of the characters `first` to `end` - 1 of the page's text (a new reference), or null
+  // where the kind has no text.
+  virtual Graphics::IRegion* GetTextRangeRegion(uint32_t index, uint32_t first, uint32_t end,
+                                                uint32_t flags) = 0;
   // The characters `first` to `last` of the page's text; false when there are none.
   virtual bool ExtractText(uint32_t index, uint32_t first, uint32_t last, WString& output) = 0;
   virtual IRefObject* HitTestLink(double x, double y, uint32_t index, IRefObject* previous) = 0;
@@ -50,10 +60,16 @@ class IViewableDocument : public IRefObject {
   virtual IRefObject* CreateXpsConverter(IRefObject* package, uint32_t flags) = 0;
   virtual void SetRememberedPage(int32_t index) = 0;
   virtual bool IsRememberedPage(int32_t index) = 0;
-  virtual bool ReplaceText(uint32_t index, IRefObject* selection, const char16_t* replacement,
-                           uint32_t flags) = 0;
+  // Replaces the characters first .. end - 1 of the page's text (counted as the text regions with
+  // `flags` count them); true when the page was changed.
+  virtual bool ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement,
+                           uint32_t flags, int32_t option) = 0;
   virtual bool CompactPage(uint32_t index) = 0;
   virtual IRefObject* GetExtension() = 0;
+  // The page's rich content for the content flags (a new reference), or null where pages are not
+  // rich content. Fills the page's matrix at 72 dpi and zoom 1, its box and its content box.
+  virtual Content::IRichContent* GetPageContent(uint32_t index, uint32_t contentFlags, tq_matrix& matrix,
+                                                tq_rect& pageBox, tq_rect& contentBox) = 0;
 
  protected:
   ~IViewableDocument() = default;
@@ -65,17 +81,37 @@ class IDocumentProvider : public IViewableDocument {
   ~IDocumentProvider() = default;
 };
 
-// The part every provider shares: counting and the one remembered page.
+// The part every provider shares: counting, the one remembered page and the answers of a kind
+// without character areas or rich-content pages.
 class CBaseDocumentProvider : public CRefCounter<IDocumentProvider> {
  public:
   void SetRememberedPage(int32_t index) override { m_rememberedPage = index; }
   bool IsRememberedPage(int32_t index) override { return m_rememberedPage == index; }
+  Graphics::IRegion* GetTextRangeRegion(uint32_t, uint32_t, uint32_t, uint32_t) override { return nullptr; }
+  Content::IRichContent* GetPageContent(uint32_t, uint32_t, tq_matrix&, tq_rect&, tq_rect&) override {
+    return nullptr;
+  }
 
  protected:
   ~CBaseDocumentProvider() override = default;
 
   int32_t m_rememberedPage = -1;
 };
+
+// AttachObserver as providers share it: `viewer` holds at most one viewer (another one raises
+// ErrorInvalidParam) and null lets it go. Answers `document` with a new reference on attaching,
+// null on detaching.
+template <class Document>
+IBaseDocument* AttachViewer(ISmartPtr<IRefObject>& viewer, IRefObject* observer, Document* document) {
+  if (!observer) {
+    viewer.Reset();
+    return nullptr;
+  }
+  if (viewer) ThrowEngineError(ErrorInvalidParam);
+  viewer = ISmartPtr<IRefObject>(observer);
+  if (document) document->AddRef();
+  return document;
+}
 
 }  // namespace Viewer
 }  // namespace TQ

@@ -125,9 +125,7 @@ Viewer::IViewableDocument* CInvoiceDocument::CreateViewable() {
 CSearchProvider* CInvoiceDocument::CreateSearchProvider() {
   return m_pdf ? m_pdf->CreateSearchProvider() : nullptr;
 }
-CPrintProvider* CInvoiceDocument::CreatePrintProvider() {
-  return m_pdf ? m_pdf->CreatePrintProvider() : nullptr;
-}
+CPrintProvider* CInvoiceDocument::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
 
 void CInvoiceDocument::Close() {
   m_xml = nullptr;
@@ -138,11 +136,7 @@ void CInvoiceDocument::Close() {
   m_profile = ProfileUnknown;
 }
 
-bool CInvoiceDocument::OnEvent(IDocEvent* event) {
-  if (!event) ThrowEngineError(ErrorInvalidParam);
-  if (auto* base = dynamic_cast<IBaseDocEvent*>(event)) base->SetData(static_cast<IInvoiceDocument*>(this));
-  return RaiseEvent(*event);
-}
+bool CInvoiceDocument::OnEvent(IDocEvent* event) { return DeliverEvent(event); }
 
 bool CInvoiceDocument::FireEvent(int32_t code, int32_t value) {
   CDocPageEvent event(code, static_cast<IInvoiceDocument*>(this), value);

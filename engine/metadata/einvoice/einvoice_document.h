@@ -113,7 +113,7 @@ class CInvoiceDocument final : public CRefCounter<CBaseEventDocument<IInvoiceDoc
                                public IBaseDocEvents,
                                public PDF::IStatusPDFA {
  public:
-  static constexpr int32_t kKind = 54;
+  static constexpr int32_t kKind = DocumentKindEInvoice;
   // The largest embedded invoice or attachment read back.
   static constexpr uint64_t kMaxEmbeddedFile = uint64_t{64} << 20;
 

@@ -64,9 +64,7 @@ Viewer::IViewableDocument* CInvoiceDocument::CreateViewable() {
 CSearchProvider* CInvoiceDocument::CreateSearchProvider() {
   return m_pdf ? m_pdf->CreateSearchProvider() : nullptr;
 }
-CPrintProvider* CInvoiceDocument::CreatePrintProvider() {
-  return m_pdf ? m_pdf->CreatePrintProvider() : nullptr;
-}
+CPrintProvider* CInvoiceDocument::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
 
 void CInvoiceDocument::Close() {
   m_invoice = nullptr;
@@ -76,11 +74,7 @@ void CInvoiceDocument::Close() {
 
 IInvoice* CInvoiceDocument::GetInvoice() { return m_invoice ? m_invoice->GetInvoice() : nullptr; }
 
-bool CInvoiceDocument::OnEvent(IDocEvent* event) {
-  if (!event) ThrowEngineError(ErrorInvalidParam);
-  if (auto* base = dynamic_cast<IBaseDocEvent*>(event)) base->SetData(static_cast<IInvoiceDocument*>(this));
-  return RaiseEvent(*event);
-}
+bool CInvoiceDocument::OnEvent(IDocEvent* event) { return DeliverEvent(event); }
 
 bool CInvoiceDocument::FireEvent(int32_t code, int32_t value) {
   CDocPageEvent event(code, static_cast<IInvoiceDocument*>(this), value);

@@ -70,7 +70,7 @@ class CInvoiceDocument final : public CRefCounter<CBaseEventDocument<IInvoiceDoc
                                public IBaseDocEvents,
                                public PDF::IStatusPDFA {
  public:
-  static constexpr int32_t kKind = 33;
+  static constexpr int32_t kKind = DocumentKindZugferdInvoice;
   static constexpr uint64_t kMaxEmbeddedInvoice = uint64_t{64} << 20;
 
   CInvoiceDocument();

@@ -41,19 +41,7 @@ const std::string& Fixtures() {
 
 std::string Fixture(const std::string& name) { return Fixtures() + "/" + name; }
 
-std::string Bytes(IStream* stream) {
-  if (!stream) return {};
-  std::string bytes(stream->GetSize(), '\0');
-  stream->Rewind();
-  uint64_t done = 0;
-  while (done < bytes.size()) {
-    const uint32_t read = stream->Read(bytes.data() + done, static_cast<uint32_t>(bytes.size() - done));
-    if (!read) break;
-    done += read;
-  }
-  bytes.resize(done);
-  return bytes;
-}
+std::string Bytes(IStream* stream) { return Testing::StreamBytes(stream); }
 
 std::string ReadAll(Archive& archive, const char* name) {
   ISmartPtr<IStream> data;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/documents/image_document.h"
+#include "engine/documents/packages/ooxml_package.h"
+#include "engine/documents/packages/zip_package.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -43,9 +45,6 @@ namespace XHTML {
 class IRichTextDocumentEx : public IRefObject {};
 class ITextBoxEx : public IRefObject {};
 }  // namespace XHTML
-namespace OOXML {
-class IPackage : public IRefObject {};
-}  // namespace OOXML
 namespace OCF {
 class IPackage : public IRefObject {};
 }  // namespace OCF
@@ -55,9 +54,6 @@ class IPackage : public IRefObject {};
 namespace FB {
 class IPackage : public IRefObject {};
 }  // namespace FB
-namespace ZIP {
-class IPackage : public IRefObject {};
-}  // namespace ZIP
 namespace Layout {
 class IDocument : public IRefObject {};
 }  // namespace Layout
@@ -167,17 +163,17 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateDrawingContext", 9, KindOf(&CAppFactory::CreateDrawingContext, 1)},
       {"CreateTextDocument", 0, KindOf(&CAppFactory::CreateTextDocument)},
       {"CreateRichTextDocument", 0, KindOf(&CAppFactory::CreateRichTextDocument)},
-      {"CreateImageDocument", 0, KindOf(&CAppFactory::CreateImageDocument)},
+      {"CreateImageDocument", 41, KindOf(&CAppFactory::CreateImageDocument)},
       {"CreatePDFDocument", 11, KindOf(&CAppFactory::CreatePDFDocument)},
       {"CreateXPSPackage", 0, KindOf(&CAppFactory::CreateXPSPackage)},
-      {"CreateOOXMLPackage", 0, KindOf(&CAppFactory::CreateOOXMLPackage)},
+      {"CreateOOXMLPackage", 1, KindOf(&CAppFactory::CreateOOXMLPackage)},
       {"CreateEPUBPackage", 0, KindOf(&CAppFactory::CreateEPUBPackage)},
       {"CreatePalmPackage", 0, KindOf(&CAppFactory::CreatePalmPackage)},
       {"CreateFictionBookPackage", 0, KindOf(&CAppFactory::CreateFictionBookPackage)},
-      {"CreateZipPackage", 0, KindOf(&CAppFactory::CreateZipPackage)},
-      {"CreateFragmentDocument", 0, KindOf(&CAppFactory::CreateFragmentDocument)},
-      {"CreateCompositeDocument", 0, KindOf(&CAppFactory::CreateCompositeDocument)},
-      {"CreateAcquisitionDocument", 0, KindOf(&CAppFactory::CreateAcquisitionDocument)},
+      {"CreateZipPackage", 1, KindOf(&CAppFactory::CreateZipPackage)},
+      {"CreateFragmentDocument", 42, KindOf(&CAppFactory::CreateFragmentDocument)},
+      {"CreateCompositeDocument", 46, KindOf(&CAppFactory::CreateCompositeDocument)},
+      {"CreateAcquisitionDocument", 48, KindOf(&CAppFactory::CreateAcquisitionDocument)},
       {"CreateLayoutDocument", 0, KindOf(&CAppFactory::CreateLayoutDocument)},
       {"CreateZUGFeRDDocument", 33, KindOf(&CAppFactory::CreateZUGFeRDDocument)},
       {"CreateEInvoiceDocument", 54, KindOf(&CAppFactory::CreateEInvoiceDocument)},

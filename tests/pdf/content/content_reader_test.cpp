@@ -190,6 +190,28 @@ TEST(ContentReaderTest, UnreadableDictionariesCostOnlyTheirOperator) {
   EXPECT_TRUE(whole->IsValid());
 }
 
+// The stream tells when an operator of a fixed number of operands was read with another number
+// (the operator itself is kept); colour operators and inline images take any number.
+TEST(ContentReaderTest, OperandCountsThatDoNotFitAreTold) {
+  const struct {
+    const char* content;
+    bool mismatched;
+  } cases[] = {
+      {"0 0 1 rg 10 10 50 50 re f", false},
+      {"10 10 50 re f", true},
+      {"1 2 3 4 5 re f", true},
+      {"BT /F1 12 Tf (a) Tj 0 -14 Td [(b) 3 (c)] TJ 1 2 (d) \" ET", false},
+      {"BT /F1 Tf ET", true},
+      {"q 1 0 0 1 0 0 cm Q 0.5 0.2 0.1 sc 1 2 3 4 5 6 7 scn /P cs /P0 scn", false},
+      {"/P <</MCID 0>> BDC EMC /Tag BMC EMC [1 2] 0 d 5 m S", true},
+      {"BI /W 1 /H 1 /BPC 8 /CS /G ID \x7f EI", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(ParseContent(c.content)->HasMismatchedOperands(), c.mismatched);
+  }
+}
+
 // Colour operators take up to 32 components and a pattern name; an operator with more operands
 // than it may have is dropped, and the operators around it stay.
 TEST(ContentReaderTest, OperatorsWithTooManyOperandsAreDroppedAlone) {

@@ -206,7 +206,7 @@ TEST(GlyphUsageTest, ReportsAreLoggedAndCanStopTheConversion) {
   CConvert2PDFAContext silent(27, 0, nullptr);
   silent.Report(0x2014);
   EXPECT_EQ(Testing::ErrorOf([&] { silent.Report(0x400D); }), ErrorNonConform);
-  EXPECT_EQ(Testing::ErrorOf([&] { silent.CollectFonts(nullptr, nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(Testing::ErrorOf([&] { silent.CollectFonts(nullptr, nullptr, true); }), ErrorInvalidParam);
   EXPECT_EQ(Testing::ErrorOf([&] { CConvert2PDFAContext::ConvertDocument(nullptr, 27, 0, nullptr); }),
             ErrorInvalidParam);
 }

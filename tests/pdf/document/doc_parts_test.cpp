@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/parts/part_document.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
@@ -257,7 +258,13 @@ TEST(PartDocuments, APartCombinedIntoANewFileDrawsAndReadsAsItsPages) {
   viewable->GetPageBox(0, width, height);
   EXPECT_EQ(width, 400);
   EXPECT_EQ(ErrorOf([&] { viewable->GetPageBox(3, width, height); }), ErrorOutOfRange);
-  EXPECT_EQ(ErrorOf([&] { opened->CreateSearchProvider(); }), ErrorNotImplemented);
+  // The part's search numbers its own pages: the whole file's fourth page is the part's second.
+  ISmartPtr<CSearchProvider> search = ISmartPtr<CSearchProvider>::Adopt(opened->CreateSearchProvider());
+  search->Start(u"page 4", 0, 0);
+  ASSERT_TRUE(search->FindNext(nullptr));
+  EXPECT_EQ(search->GetPage(), 1u);
+  EXPECT_EQ(std::u16string(search->GetMatchText()), u"Page 4");
+  EXPECT_FALSE(search->FindNext(nullptr));
 
   ISmartPtr<CDoc> target = CDoc::CreateNew();
   target->BeginCombine(opened.Get(), 0x3F);

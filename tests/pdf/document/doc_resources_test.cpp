@@ -16,6 +16,8 @@
 #include "engine/content/model/rich_vector.h"
 #include "engine/documents/image_document.h"
 #include "engine/fonts/pdf/font.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
@@ -689,6 +691,54 @@ TEST(DocResources, FormsOfBitmapFramesFollowTheFrameChain) {
   EXPECT_EQ(ErrorOf([&] { doc.props->CreateFormFromBitmapFrame(source.Get(), 0, 7, 0); }), ErrorInvalidParam);
   auto empty = MakeRef<CFrameSource>(std::vector<ISmartPtr<CStreamBitmap>>{});
   EXPECT_EQ(ErrorOf([&] { doc.props->CreateFormFromBitmapFrame(empty.Get(), 0, 0, 0); }), ErrorOutOfRange);
+}
+
+// A two-page TIFF of ImageMagick and tiffcp, decoded and shown by an image document: each page's
+// form holds that page's pixels as ImageMagick reads them.
+TEST(DocResources, FormsOfTheFramesOfAnImageDocument) {
+  Testing::CTempFolder folder("doc-frames");
+  ASSERT_TRUE(folder.Ok());
+  const char* sizes[] = {"13x7", "6x11"};
+  std::vector<std::string> tiffcp = {"tiffcp"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string page = folder.File("page" + std::to_string(i) + ".tif");
+    const Testing::ProgramResult made =
+        Testing::RunProgram({"convert", "-seed", "5", "-size", sizes[i], "plasma:fractal", "-type",
+                             "TrueColor", "-depth", "8", page});
+    ASSERT_EQ(made.status, 0) << made.output;
+    tiffcp.push_back(page);
+  }
+  const std::string tiff = folder.File("two.tif");
+  tiffcp.push_back(tiff);
+  ASSERT_EQ(Testing::RunProgram(tiffcp).status, 0);
+
+  Document doc;
+  IAppFactory* factory = CApp::Instance()->GetFactory();
+  const std::string bytes = ReadFileBytes(tiff);
+  ISmartPtr<Graphics::IBitmapDataEx> image = factory->LoadImage(Content::Test::BytesStream(bytes).Get());
+  ASSERT_TRUE(image);
+  ISmartPtr<IImageDocument> source = factory->CreateImageDocument();
+  source->SetImage(image.Get(), 96);
+  for (uint32_t frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    ISmartPtr<IRefObject> form = doc.props->CreateFormFromBitmapFrame(source.Get(), frame, 0, 0);
+    auto* object = dynamic_cast<CXOForm*>(form.Get());
+    ASSERT_NE(object, nullptr);
+    std::string box = std::string("0 0 ") + sizes[frame];
+    box[box.find('x')] = ' ';
+    EXPECT_EQ(Numbers(object->GetStream()->GetArray("BBox")), box);
+    IDictionary* xobjects = object->GetStream()->GetDictionary("Resources")->GetDictionary("XObject");
+    ASSERT_TRUE(xobjects);
+    IStreamObject* picture = xobjects->GetStream(AString(xobjects->GetEntryAt(0)->first));
+    ASSERT_TRUE(picture);
+    ISmartPtr<IStream> samples;
+    doc.dom->DecodeStream(picture, samples, false);
+    const Testing::ProgramResult rgb = Testing::RunProgram(
+        {"convert", folder.File("page" + std::to_string(frame) + ".tif"), "-depth", "8", "rgb:-"}, false);
+    ASSERT_EQ(rgb.status, 0);
+    EXPECT_TRUE(StreamBytes(samples.Get()) == rgb.output) << "the page's own pixels";
+  }
+  EXPECT_EQ(ErrorOf([&] { doc.props->CreateFormFromBitmapFrame(source.Get(), 2, 0, 0); }), ErrorOutOfRange);
 }
 
 // Fonts by name and from font programs, put on a page: pdffonts lists them and pdftotext reads

@@ -497,7 +497,8 @@ def identity_cid_font_without_map():
 
 
 # Our error findings and the validator's codes for the same fault.
-PREFLIGHT_CODES = {"0x4046": ("1.0.", "2.4.10"), "0x4047": ("1.2.12",), "0x4048": ("2.1.2",)}
+PREFLIGHT_CODES = {"0x4046": ("1.0.", "2.4.10"), "0x4047": ("1.2.12",), "0x4048": ("2.1.2",), "0x4049": ("3.3.2",),
+                   "0x404A": ("1.2.11",), "0x404B": ("8",), "0x404C": ("2.4.2",)}
 
 
 def preflight_checks(tmp):
@@ -520,7 +521,19 @@ def preflight_checks(tmp):
     outline = near_pdfa(b"/Resources << >>", [b"<< /Type /Outlines /First << /Title (one) /Parent 7 0 R"
                                                 b" /Dest [3 0 R /Fit] >> /Count 1 >>"])
     outline[0] = outline[0].replace(b"/Metadata", b"/Outlines 7 0 R /Metadata")
+    # A colorant space whose alternate is device CMYK, in the resources and as an image's space.
+    tint = b"<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>"
+    separation = b"[/Separation /Spot /DeviceCMYK " + tint + b"]"
+    spot_image = stream(b"/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace " +
+                        separation, b"\x80")
+    self_drawing = stream(b"/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /F 8 0 R >> >>",
+                          b"0 0 5 5 re f /F Do")
     converted = {
+        "pf_separation_cmyk_alternate": (near_pdfa(b"/Resources << /ColorSpace << /N " + separation + b" >>"
+                                                   b" /XObject << /I 7 0 R >> >>", [spot_image],
+                                                   b"/N cs 1 scn 0 0 10 10 re f q 20 0 0 20 20 20 cm /I Do Q"), {}),
+        "pf_devicen_cmyk_alternate": (near_pdfa(b"/Resources << /ColorSpace << /N [/DeviceN [/Spot] /DeviceCMYK " +
+                                                tint + b"] >> >>", [], b"/N cs 1 scn 0 0 10 10 re f"), {}),
         "pf_truetype_no_length1": (truetype_without_length1(), {}),
         "pf_cid_font_without_map": (identity_cid_font_without_map(), {}),
         "pf_no_resources": (near_pdfa(b""), {}),
@@ -543,6 +556,13 @@ def preflight_checks(tmp):
         "pf_icc_components": near_pdfa(b"/Resources << /XObject << /I 7 0 R >> >>", [
             stream(b"/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace [/ICCBased 8 0 R]",
                    b"\x00\xff"), stream(b"/N 1", open(SRGB_PROFILE, "rb").read())], b"q 50 0 0 50 10 10 cm /I Do Q"),
+        "pf_text_without_font": near_pdfa(b"/Resources << >>", [], b"BT 20 100 Td (abc) Tj ET"),
+        "pf_operand_counts": near_pdfa(b"/Resources << >>", [], b"0 0 1 rg 10 10 50 re f"),
+        "pf_form_draws_itself": near_pdfa(b"/Resources << /XObject << /F 7 0 R >> >>", [
+            stream(b"/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /G 8 0 R >> >>",
+                   b"/G Do"), self_drawing], b"/F Do"),
+        "pf_inline_cmyk": near_pdfa(b"/Resources << >>", [],
+                                    b"q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /CMYK ID \x00\xff\x00\x00 EI Q"),
         "pf_devicen9": near_pdfa(b"/Resources << /ColorSpace << /N " + devicen + b" >> >>", [],
                                  b"/N cs 1 1 1 1 1 1 1 1 1 scn 0 0 10 10 re f"),
     }

@@ -495,7 +495,6 @@ TEST_F(DocumentObject, WhatWaitsForOtherPartsSaysSoAfterItsOwnChecks) {
     EngineErrorCode error;
   };
   const Case cases[] = {
-      {"search", [&] { doc->CreateSearchProvider(); }, ErrorNotImplemented},
       {"print", [&] { doc->CreatePrintProvider(); }, ErrorNotImplemented},
       {"combine nothing", [&] { doc->BeginCombine(nullptr, 0); }, ErrorInvalidParam},
       {"combine with itself", [&] { doc->BeginCombine(doc.Get(), 0); }, ErrorInvalidParam},

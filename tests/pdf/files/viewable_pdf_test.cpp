@@ -81,6 +81,27 @@ TEST(ViewablePDF, PageBoxesFollowRotationAndUserUnit) {
   EXPECT_EQ(target->GetPages()->GetCount(), 3u);
 }
 
+// Text is replaced by its character range on the page; a page past the end is refused and one
+// without content has nothing to replace.
+TEST(ViewablePDF, ReplaceTextChangesACharacterRangeOfThePage) {
+  ISmartPtr<CDoc> doc = OpenBytes(Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F 6 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R >>",
+      "<< /Length 40 >>\nstream\nBT /F 12 Tf 10 10 Td (Hello there) Tj ET\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  }));
+  auto viewable = ISmartPtr<Viewer::IViewableDocument>::Adopt(doc->CreateViewable());
+  constexpr uint32_t kFlags = 0x1000910;
+  EXPECT_TRUE(viewable->ReplaceText(0, 6, 11, u"world", kFlags, 0));
+  WString text;
+  viewable->GetPageText(text, 0, 0);
+  EXPECT_NE(text.find(u"Hello world"), WString::npos);
+  EXPECT_FALSE(viewable->ReplaceText(1, 0, 1, u"x", kFlags, 0));
+  EXPECT_EQ(Testing::ErrorOf([&] { viewable->ReplaceText(2, 0, 1, u"x", kFlags, 0); }), ErrorOutOfRange);
+}
+
 }  // namespace
 }  // namespace PDF
 }  // namespace TQ

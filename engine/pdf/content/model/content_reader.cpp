@@ -195,6 +195,21 @@ bool TakesOperands(const IOperator* op, const COperandValue* slots, uint32_t cou
   return components <= kMaxColourComponents;
 }
 
+// The number of operands an operator takes, or -1 when it varies (colours, inline images).
+int32_t FixedOperandCount(int32_t type) {
+  static constexpr int8_t kCounts[] = {
+      -1, 0, 0, 0, 0, 2, 1, 0, 0, -1,  // -, b, B, b*, B*, BDC, BMC, BT, BX, BI
+      6,  6, 1, 1, 2, 2, 6, 1, 2, 0,   // c, cm, CS, cs, d, d0, d1, Do, DP, EMC
+      0,  0, 0, 0, 0, 1, 1, 1, 0, 1,   // ET, EX, f, F, f*, G, g, gs, h, i
+      1,  1, 4, 4, 2, 2, 1, 1, 0, 0,   // j, J, K, k, l, m, M, MP, n, q
+      0,  4, 3, 3, 1, 0, 0, -1, -1, -1,  // Q, re, RG, rg, ri, s, S, SC, -, SCN
+      -1, 1, 0, 1, 2, 2, 2, 1, 1, 1,   // scn, sh, T*, Tc, Td, TD, Tf, Tj, TJ, TL
+      6,  1, 1, 1, 1, 4, 1, 0, 0, 4,   // Tm, Tr, Ts, Tw, Tz, v, w, W, W*, y
+      1,  3,                           // ', "
+  };
+  return type >= 0 && type < static_cast<int32_t>(sizeof(kCounts)) ? kCounts[type] : -1;
+}
+
 }  // namespace
 
 void CContentReader::ParseOperators(tq_array<IOperator*>& operators) {
@@ -227,6 +242,8 @@ void CContentReader::ParseOperators(tq_array<IOperator*>& operators) {
       // A dictionary operand that could not be read costs its operator only.
       m_droppedOperators = true;
     } else if (op && !tooMany && TakesOperands(op, slots, count)) {
+      const int32_t takes = FixedOperandCount(op->GetType());
+      if (takes >= 0 && static_cast<uint32_t>(takes) != count) m_operandsMismatched = true;
       operators.Append(op);
     }
     count = 0;

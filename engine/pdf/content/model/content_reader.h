@@ -50,6 +50,9 @@ class CContentReader : public CStreamReader {
   void ParseOperators(tq_array<IOperator*>& operators);
   // Whether operators or operands were dropped, or an array ended without its "]".
   bool DroppedOperators() const { return m_droppedOperators; }
+  // Whether an operator of a fixed number of operands was read with another number (the
+  // missing ones read as 0, extra ones are passed over).
+  bool OperandsMismatched() const { return m_operandsMismatched; }
   // One operand into `slot`; false, with nothing consumed, when the next token is none.
   bool ReadOperand(COperandValue& slot);
   // The operator of the next token over the pending operands, or null for an unknown token.
@@ -103,6 +106,7 @@ class CContentReader : public CStreamReader {
   // The operand being read held an object nested too deep, and was passed over.
   bool m_tooDeep = false;
   bool m_droppedOperators = false;
+  bool m_operandsMismatched = false;
   AString m_token;
   // Elements of the arrays being read, one buffer a nesting depth.
   std::vector<std::string> m_packed;

@@ -148,6 +148,7 @@ CContentStream::~CContentStream() = default;
 bool CContentStream::Parse(IObject* contents, IDictionary* resources) {
   m_valid = true;
   m_modified = false;
+  m_operandsMismatched = false;
   if (!contents) return m_valid;
   bool cut = false;
   ISmartPtr<IStream> data = OpenContentsData(contents, &cut);
@@ -170,6 +171,7 @@ void CContentStream::ParseData(IStream* data, IDictionary* resources) {
   reader.ParseOperators(m_operators);
   // Operators dropped for an unreadable dictionary: the stream is not whole.
   if (reader.DroppedOperators()) m_valid = false;
+  if (reader.OperandsMismatched()) m_operandsMismatched = true;
 }
 
 void CContentStream::Write(ISmartPtr<IStream>& out) {

@@ -76,6 +76,8 @@ class CContentStream : public CContentFactory, public IContentStream {
   bool IsValid() override { return m_valid; }
   void SetModified() override { m_modified = true; }
   bool IsModified() const { return m_modified; }
+  // Whether an operator read had another number of operands than it takes.
+  bool HasMismatchedOperands() const { return m_operandsMismatched; }
 
   // Appends the operators of a Contents value (a stream, an array of streams or a string;
   // null parses nothing). `resources` (may be null) sizes inline images in named colour
@@ -177,6 +179,7 @@ class CContentStream : public CContentFactory, public IContentStream {
   tq_array<IOperator*> m_operators;
   bool m_modified = false;
   bool m_valid = true;
+  bool m_operandsMismatched = false;
 };
 
 // A content stream over another stream's arena: content is built here and then moved into the

@@ -140,7 +140,10 @@ void ScanOperatorForGlyphs(GlyphUsageSet& set, const IOperator* op, IDictionary*
       set.cmykUsed |= IsDeviceCMYKName(static_cast<const Operator_cs*>(op)->name);
       break;
     case OpId_BI:
-      set.cmykUsed |= InlineImageUsesDeviceCMYK(static_cast<const Operator_BI*>(op)->dictionary);
+      if (InlineImageUsesDeviceCMYK(static_cast<const Operator_BI*>(op)->dictionary)) {
+        set.cmykUsed = true;
+        set.inlineCMYK = true;
+      }
       break;
     case OpId_q:
       set.fontStack.push_back(set.currentFont);
@@ -153,17 +156,21 @@ void ScanOperatorForGlyphs(GlyphUsageSet& set, const IOperator* op, IDictionary*
       }
       break;
     case OpId_Tj:
+      set.textWithoutFont |= !set.currentFont;
       AddShownGlyphs(set, TextOf(static_cast<const Operator_Tj*>(op)->text));
       break;
     case OpId_q_1:
+      set.textWithoutFont |= !set.currentFont;
       AddShownGlyphs(set, TextOf(static_cast<const Operator_q_1*>(op)->text));
       break;
     case OpId_q_2:
+      set.textWithoutFont |= !set.currentFont;
       AddShownGlyphs(set, TextOf(static_cast<const Operator_q_2*>(op)->text));
       break;
     case OpId_TJ: {
       const COperandArray* array = static_cast<const Operator_TJ*>(op)->array;
       if (!array) break;
+      set.textWithoutFont |= !set.currentFont;
       for (const COperandValue value : *array) {
         if (value.kind == OperandString) AddShownGlyphs(set, TextOf(value.text));
       }
@@ -177,6 +184,8 @@ void ScanOperatorForGlyphs(GlyphUsageSet& set, const IOperator* op, IDictionary*
 void CollectUsedResourceNames(GlyphUsageSet& set, IContentStream* content, IDictionary* resources,
                               bool addFonts) {
   set.cmykUsed = false;
+  set.inlineCMYK = false;
+  set.textWithoutFont = false;
   set.currentFont = nullptr;
   set.fontStack.clear();
   if (!content || !resources) return;

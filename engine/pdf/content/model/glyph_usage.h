@@ -33,6 +33,10 @@ struct GlyphUsageSet {
   CFont* codeSink = nullptr;
   // A K or k operator was seen in the last stream scanned.
   bool cmykUsed = false;
+  // The last stream scanned draws an inline image in device CMYK.
+  bool inlineCMYK = false;
+  // The last stream scanned shows text while no font of its resources is selected.
+  bool textWithoutFont = false;
 };
 
 void InitResourceNameSet(GlyphUsageSet& set, CConvert2PDFAContext* report);

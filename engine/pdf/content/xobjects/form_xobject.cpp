@@ -302,7 +302,7 @@ int32_t CXOForm::ConvertToPDFA(CConvert2PDFAContext* context) {
     // A form whose content cannot be read shows no text.
     parsed = false;
   }
-  if (parsed) context->CollectFonts(content.Get(), resources);
+  if (parsed) context->CollectFonts(content.Get(), resources, false);
   return 0;
 }
 bool CXOForm::UpdateAutoTextWith(::TQ::Content::IAutoText* source, IResources* fallback, int32_t pageIndex) {

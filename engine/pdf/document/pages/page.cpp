@@ -475,7 +475,7 @@ void CPage::ConvertToPDFA(CConvert2PDFAContext* context) {
       // Content that cannot be read shows no text; its resources are still checked.
       parsed = false;
     }
-    if (parsed) context->CollectFonts(content.Get(), resources);
+    if (parsed) context->CollectFonts(content.Get(), resources, true);
   }
   if (IStreamObject* thumb = page->GetStream("Thumb")) context->WalkXObject(thumb);
   context->WalkPage(page, true);

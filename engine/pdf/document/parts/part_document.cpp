@@ -1,5 +1,6 @@
 #include "engine/pdf/document/parts/part_document.h"
 
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/pdf/document/properties/doc_collections.h"
@@ -84,7 +85,7 @@ Viewer::IViewableDocument* CPartDocument::CreateViewable() {
 
 CSearchProvider* CPartDocument::CreateSearchProvider() {
   if (!m_inner) ThrowEngineError(ErrorInvalidUse);
-  ThrowEngineError(ErrorNotImplemented);
+  return CSearchProvider::CreateFor(this);
 }
 
 CPrintProvider* CPartDocument::CreatePrintProvider() {
@@ -144,13 +145,7 @@ IBaseDocument* CViewablePartDoc::GetDocument() {
 }
 
 IBaseDocument* CViewablePartDoc::AttachObserver(IRefObject* observer) {
-  if (!observer) {
-    m_observer.Reset();
-    return nullptr;
-  }
-  if (m_observer) ThrowEngineError(ErrorInvalidParam);
-  m_observer = ISmartPtr<IRefObject>(observer);
-  return GetDocument();
+  return Viewer::AttachViewer(m_observer, observer, m_document.Get());
 }
 
 void CViewablePartDoc::GetPageLabel(WString& label, uint32_t index) {

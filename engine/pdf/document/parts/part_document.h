@@ -33,7 +33,7 @@ class IPartDocument : public IBaseDocument {
 
 class CPartDocument final : public CRefCounter<CBaseEventDocument<IPartDocument>> {
  public:
-  static constexpr int32_t kKind = 27;
+  static constexpr int32_t kKind = DocumentKindPDFPart;
 
   CPartDocument() = default;
 
@@ -100,7 +100,9 @@ class CViewablePartDoc final : public Viewer::CBaseDocumentProvider {
   IRefObject* CreateXpsConverter(IRefObject* package, uint32_t flags) override;
   void SetRememberedPage(int32_t) override {}
   bool IsRememberedPage(int32_t) override { return false; }
-  bool ReplaceText(uint32_t, IRefObject*, const char16_t*, uint32_t) override { return false; }
+  bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override {
+    return false;
+  }
   bool CompactPage(uint32_t index) override;
   IRefObject* GetExtension() override { return nullptr; }
 

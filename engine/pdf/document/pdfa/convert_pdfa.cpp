@@ -259,6 +259,7 @@ void CConvert2PDFAContext::ConvertDocument(CDocProps* props, int32_t level, int3
 }
 
 void CConvert2PDFAContext::ConvertCatalog(CDocProps* props, IDictionary* trailer, IDictionary* catalog) {
+  m_catalog = catalog;
   IObjectFactory* factory = catalog->GetObjectFactory();
   if (trailer->Get("Encrypt")) Report(0x4003);
   if (props->GetXFAState() == 2) Report(0x400D);
@@ -515,6 +516,7 @@ bool CConvert2PDFAContext::OnExtGState(IDictionary* state) {
 bool CConvert2PDFAContext::OnColorSpace(IObject* space) {
   IArray* array = ArrayOf(space);
   if (!array || array->GetCount() < 2) return true;
+  if (!m_cmykIntent) FixAlternateSpaces(array, 0);
   IName* family = array->GetNameAt(0);
   IName* colorant = array->GetNameAt(1);
   if (family && family->GetValue() == "Separation" && colorant)
@@ -550,6 +552,10 @@ bool CConvert2PDFAContext::OnXObject(IStreamObject* xobject) {
       IDictionary* resources = xobject->GetObjectFactory()->CreateDictionary(nullptr, false);
       xobject->Set("Resources", resources);
       FixRGBColorSpaces(resources);
+    }
+    if (IStreamObject* cycle = FindFormCycle(xobject, 0)) {
+      CSubject inner(this, cycle);
+      Report(PDFAFormDrawsItself);
     }
     if (CXOForm* form = CXOForm::FromStream(xobject)) form->ConvertToPDFA(this);
   }
@@ -606,26 +612,62 @@ bool CConvert2PDFAContext::OnResources(IDictionary* resources) {
   return true;
 }
 
-void CConvert2PDFAContext::FixColorSpaces(IDictionary* resources) {
-  if (!resources) return;
-  IDictionary* spaces = resources->GetDictionary("ColorSpace");
-  if (spaces && spaces->Get("DefaultCMYK")) return;
-  IObjectFactory* factory = resources->GetObjectFactory();
+IArray* CConvert2PDFAContext::CMYKColorSpace(IDictionary* owner) {
   if (!m_cmykColorSpace) {
     // Without the profile the device colours stay as they are: the run goes on, and the
     // validator, not this converter, decides about them.
-    if (m_cmykProfileMissing) return;
+    if (m_cmykProfileMissing) return nullptr;
     ISmartPtr<IStream> profile = LoadProfile(u"icm/cmyk.icm");
     if (!profile) {
       m_cmykProfileMissing = true;
-      return;
+      return nullptr;
     }
-    IStreamObject* stream = CreateProfileStream(resources->GetDOM(), factory, profile.Get(), 4);
+    IObjectFactory* factory = owner->GetObjectFactory();
+    IStreamObject* stream = CreateProfileStream(owner->GetDOM(), factory, profile.Get(), 4);
     IArray* space = factory->CreateArray(false);
     space->Add(factory->CreateName("ICCBased", false, false));
     space->Add(factory->CreateReference(stream));
     m_cmykColorSpace = space;
   }
+  return m_cmykColorSpace;
+}
+
+void CConvert2PDFAContext::FixAlternateSpaces(IArray* space, uint32_t depth) {
+  if (!space || depth > 8 || space->GetCount() < 2) return;
+  IName* family = space->GetNameAt(0);
+  if (!family) return;
+  const AString& name = family->GetValue();
+  uint32_t index = 0;
+  if ((name == "Separation" || name == "DeviceN") && space->GetCount() >= 3)
+    index = 2;
+  else if (name == "Indexed" || name == "Pattern")
+    index = 1;
+  else
+    return;
+  IObject* alternate = ResolveObject(space->GetAt(index));
+  if (!alternate) return;
+  if (alternate->GetType() == ObjectArray) {
+    FixAlternateSpaces(static_cast<IArray*>(alternate), depth + 1);
+    return;
+  }
+  // A DefaultCMYK entry does not reach the alternate of a colorant space for every validator:
+  // the alternate itself becomes the calibrated space DefaultCMYK would stand for.
+  if (index != 2 || alternate->GetType() != ObjectName ||
+      static_cast<IName*>(alternate)->GetValue() != "DeviceCMYK")
+    return;
+  if (!m_catalog) return;
+  IArray* calibrated = CMYKColorSpace(m_catalog);
+  if (!calibrated) return;
+  space->SetAt(index, m_catalog->GetObjectFactory()->CreateReference(calibrated));
+  Report(0x2037);
+}
+
+void CConvert2PDFAContext::FixColorSpaces(IDictionary* resources) {
+  if (!resources) return;
+  IDictionary* spaces = resources->GetDictionary("ColorSpace");
+  if (spaces && spaces->Get("DefaultCMYK")) return;
+  IObjectFactory* factory = resources->GetObjectFactory();
+  if (!CMYKColorSpace(resources)) return;
   if (!spaces) {
     spaces = factory->CreateDictionary(nullptr, false);
     resources->Set("ColorSpace", spaces);
@@ -634,10 +676,46 @@ void CConvert2PDFAContext::FixColorSpaces(IDictionary* resources) {
   Report(0x2037);
 }
 
-void CConvert2PDFAContext::CollectFonts(Content::IContentStream* content, IDictionary* resources) {
+void CConvert2PDFAContext::CollectFonts(Content::IContentStream* content, IDictionary* resources, bool page) {
   if (!content) ThrowEngineError(ErrorInvalidParam);
   // The scan itself asks for the default CMYK space when the content sets CMYK colours.
   CollectUsedResourceNames(m_fontUsage, content, resources, true);
+  if (page && m_fontUsage.textWithoutFont) Report(PDFATextWithoutFont);
+  // Validators do not let a DefaultCMYK entry reach an inline image's own device space.
+  if (m_fontUsage.inlineCMYK && !m_cmykIntent) Report(PDFAInlineImageCMYK);
+  auto* stream = dynamic_cast<Content::CContentStream*>(content);
+  if (stream && stream->HasMismatchedOperands()) Report(PDFAOperandsMismatched);
+}
+
+IStreamObject* CConvert2PDFAContext::FindFormCycle(IStreamObject* form, uint32_t depth) {
+  auto [entry, added] = m_formSearch.emplace(form, uint8_t{1});
+  if (!added) return entry->second == 1 ? form : nullptr;
+  IStreamObject* found = nullptr;
+  IDictionary* resources = form->GetDictionary("Resources");
+  IDictionary* xobjects = resources ? resources->GetDictionary("XObject") : nullptr;
+  if (xobjects && depth < kMaxNesting) {
+    class CForms final : public IDictEnumerator {
+     public:
+      CForms(CConvert2PDFAContext* context, uint32_t depth) : m_context(context), m_depth(depth) {}
+      bool OnEntry(std::string_view, IObject* value) override {
+        IStreamObject* child = StreamOf(value);
+        if (!child) return true;
+        IName* subtype = child->GetName("Subtype");
+        if (subtype && subtype->GetValue() != "Form") return true;
+        found = m_context->FindFormCycle(child, m_depth + 1);
+        return !found;
+      }
+      IStreamObject* found = nullptr;
+
+     private:
+      CConvert2PDFAContext* m_context;
+      uint32_t m_depth;
+    } forms(this, depth);
+    ForEachDictEntry(&forms, xobjects->GetEntries());
+    found = forms.found;
+  }
+  m_formSearch[form] = 2;
+  return found;
 }
 
 bool CConvert2PDFAContext::ObjectsEqual(IObject* a, IObject* b, int32_t depth) {

@@ -57,6 +57,10 @@ enum PDFAMessageCode : int32_t {
   PDFABeyondLimits = 0x4046,        // a value beyond the level's limits
   PDFAFilterNotAllowed = 0x4047,    // a stream filter the level does not allow
   PDFAProfileComponents = 0x4048,   // an ICC profile whose colour space has another number of components than N
+  PDFATextWithoutFont = 0x4049,     // page text shown while no font of the resources is selected
+  PDFAOperandsMismatched = 0x404A,  // an operator with another number of operands than it takes
+  PDFAFormDrawsItself = 0x404B,     // a form XObject that draws itself, directly or through others
+  PDFAInlineImageCMYK = 0x404C,     // an inline image in device CMYK without a CMYK output intent
 };
 
 class CConvert2PDFAContext : public CResourceWalker,
@@ -94,8 +98,10 @@ class CConvert2PDFAContext : public CResourceWalker,
     uint32_t m_previous;
   };
 
-  // The fonts and codes the content shows, for the font checks.
-  void CollectFonts(Content::IContentStream* content, IDictionary* resources);
+  // The fonts and codes the content shows, for the font checks, and the findings about the
+  // content itself. `page` tells a page's content, whose text must select a font of its own (a
+  // form's may show the font of the content that draws it).
+  void CollectFonts(Content::IContentStream* content, IDictionary* resources, bool page);
   // Gives the resources a default CMYK colour space.
   void FixColorSpaces(IDictionary* resources);
 
@@ -131,6 +137,15 @@ class CConvert2PDFAContext : public CResourceWalker,
   void ConvertFormFields(IDictionary* catalog);
   void CheckGraphicsStateEntries(IDictionary* dictionary);
   void ReencodeFlate(IStreamObject* stream);
+  // The shared calibrated CMYK space (an ICCBased array made once per run), or null without
+  // its profile; `owner` is an object of the document.
+  IArray* CMYKColorSpace(IDictionary* owner);
+  // Device CMYK as the alternate of a Separation or DeviceN space (also below Indexed and
+  // Pattern) becomes the calibrated CMYK space.
+  void FixAlternateSpaces(IArray* space, uint32_t depth);
+  // The form on a cycle of forms drawing one another that `form` leads to, or null. Each form
+  // is searched once per run.
+  IStreamObject* FindFormCycle(IStreamObject* form, uint32_t depth);
   // Gives the resources the shared sRGB "DefaultRGB" space.
   void FixRGBColorSpaces(IDictionary* resources);
   bool CheckBlendMode(IObject* mode) const;
@@ -166,9 +181,13 @@ class CConvert2PDFAContext : public CResourceWalker,
   int32_t m_code = 0;
   uint32_t m_object = 0;
   IArray* m_cmykColorSpace = nullptr;
+  // The catalog of the document being converted, once the run reached it.
+  IDictionary* m_catalog = nullptr;
   GlyphUsageSet m_fontUsage;
   tq_set<AString> m_structureTypes;
   tq_map<AString, tq_vector<IArray*>> m_colorants;
+  // Forms of the cycle search: 1 while their XObjects are searched, 2 once done.
+  tq_map<IStreamObject*, uint8_t> m_formSearch;
 };
 
 // Whether the annotation's kind may stay at the level; replies never do.

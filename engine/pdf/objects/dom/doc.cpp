@@ -1,5 +1,6 @@
 #include "engine/pdf/objects/dom/doc.h"
 
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/os/file_system.h"
@@ -66,13 +67,13 @@ std::unique_ptr<CDom> CDoc::NewDom() { return std::make_unique<CDom>(m_observer 
 
 CDocProps* CDoc::GetDocProps() { return m_dom->GetDocProps(); }
 
-// The viewable form, search and print arrive with the viewer.
+// The viewable form and its search; print arrives with the printing layer.
 Viewer::IViewableDocument* CDoc::CreateViewable() {
   ISmartPtr<CViewablePDF> viewable = MakeRef<CViewablePDF>(this);
   viewable->AddRef();
   return viewable.Get();
 }
-CSearchProvider* CDoc::CreateSearchProvider() { ThrowEngineError(ErrorNotImplemented); }
+CSearchProvider* CDoc::CreateSearchProvider() { return CSearchProvider::CreateFor(this); }
 CPrintProvider* CDoc::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
 
 void CDoc::SetObserver(IDocEvents* observer) {
@@ -303,21 +304,7 @@ IRefObject* CDoc::ForwardToDocProps(IStream* stream, uint32_t options, const tq_
 
 void CDoc::RefreshDocInfo() { GetDocProps()->UpdateMetadata(); }
 
-bool CDoc::OnEvent(IDocEvent* event) {
-  if (!event) ThrowEngineError(ErrorInvalidParam);
-  if (auto* base = dynamic_cast<IBaseDocEvent*>(event)) base->SetData(this);
-  if (m_observer && m_observer->OnDocEvent(event)) event->SetHandled(1);
-  // A keystroke that is not final yet is validated right away: the observer sees it again as a
-  // validate event.
-  auto* field = event->GetKind() == CDocFieldEvent::kKind ? dynamic_cast<IDocFieldEventEx*>(event) : nullptr;
-  if (m_observer && field && field->GetEventType() == CDocFieldEvent::EventValueCommit && !field->IsFinal()) {
-    field->GetTrigger()->SetCode(CPDFEvent::TriggerValidate);
-    event->SetHandled(0);
-    if (m_observer->OnDocEvent(event)) event->SetHandled(1);
-  }
-  if (!event->IsHandled()) DefaultEventHandler(event);
-  return event->IsHandled();
-}
+bool CDoc::OnEvent(IDocEvent* event) { return DeliverEvent(event); }
 
 bool CDoc::FireCodeEvent(int32_t code) {
   CDocPlainEvent event(code, static_cast<IDocumentEx*>(this));

@@ -23,7 +23,7 @@ class ICombiner;
 
 class CDoc final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, public IBaseDocEvents {
  public:
-  static constexpr int32_t kKind = 11;
+  static constexpr int32_t kKind = DocumentKindPDF;
   enum EventCode : int32_t {
     EventDestroyed = 1,
     EventClosed = 2,

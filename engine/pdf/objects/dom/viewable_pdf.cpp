@@ -2,17 +2,58 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
-#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/classes/link.h"
+#include "engine/pdf/document/combine/pdf_combiner.h"
+#include "engine/pdf/document/navigation/action_kinds.h"
+#include "engine/pdf/document/navigation/actions.h"
+#include "engine/pdf/document/navigation/dest.h"
+#include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/document/pages/page_text.h"
 #include "engine/pdf/document/pages/pages.h"
-#include "engine/pdf/document/combine/pdf_combiner.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/viewer/hot_spot.h"
 
 namespace TQ {
 namespace PDF {
+
+namespace {
+
+// The page's matrix into the viewer's page space at 72 dpi, zoom 1, rotation 0, no offset.
+tq_matrix ViewMatrix(IPageEx& page) {
+  tq_matrix matrix;
+  page.GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+  return matrix;
+}
+
+ISmartPtr<IPDFAction> FirstClickAction(IAnnot& annot) {
+  ISmartPtr<IPDFActions> actions = annot.GetActions(TriggerMouseUp);
+  return actions && actions->GetCount() > 0 ? actions->GetAt(0) : nullptr;
+}
+
+ISmartPtr<CDest> NamedDest(CNamedDests* dests, IStr* name) {
+  return dests && name && name->GetText() ? dests->GetDest(name->GetText()) : nullptr;
+}
+
+// The link's own destination, its named one, or that of its go-to action.
+ISmartPtr<CDest> LinkDest(ILink& link, CNamedDests* dests) {
+  if (ISmartPtr<CDest> dest = link.GetDest()) return dest;
+  if (ISmartPtr<CDest> dest = NamedDest(dests, link.GetDestName().Get())) return dest;
+  ISmartPtr<IPDFAction> action = FirstClickAction(link);
+  auto* goTo =
+      action && action->GetActionType() == ActionGoTo ? dynamic_cast<IActionGoTo*>(action.Get()) : nullptr;
+  if (!goTo) return nullptr;
+  if (ISmartPtr<CDest> dest = goTo->GetDest()) return dest;
+  return NamedDest(dests, goTo->GetNamedDest().Get());
+}
+
+}  // namespace
 
 CViewablePDF::CViewablePDF(CDoc* document) : m_document(document) {
   if (!document) ThrowEngineError(ErrorInvalidParam);
@@ -95,8 +136,70 @@ bool CViewablePDF::ExtractText(uint32_t index, uint32_t first, uint32_t last, WS
   return !output.empty();
 }
 
-IRefObject* CViewablePDF::HitTestLink(double, double, uint32_t, IRefObject*) {
-  ThrowEngineError(ErrorNotImplemented);
+int32_t CViewablePDF::DestPage(CDest& dest, tq_rect& target) {
+  IPagesEx* pages = m_document->GetPages();
+  int64_t index = dest.GetPageNumber();
+  if (index < 0 || index >= pages->GetCount()) {
+    ISmartPtr<IPage> page = dest.GetPage();
+    index = page ? pages->IndexOf(page.Get()) : -1;
+  }
+  if (index < 0) return -1;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  uint32_t absent = 0;
+  dest.GetParams(left, top, right, bottom, absent);
+  target = tq_rect{0, 0, 0, 0};
+  switch (dest.GetFitType()) {
+    case DestFitXYZ:
+      if (!(absent & DestNoLeft)) target.x = left;
+      if (!(absent & DestNoTop)) target.y = top;
+      break;
+    case DestFitH:
+    case DestFitBH:
+      if (!(absent & DestNoTop)) target.y = top;
+      break;
+    case DestFitV:
+    case DestFitBV:
+      if (!(absent & DestNoLeft)) target.x = left;
+      break;
+    case DestFitR:
+      if (!(absent & DestNoLeft)) target.x = left;
+      if (!(absent & DestNoBottom)) target.y = bottom;
+      if (!(absent & DestNoRight)) target.width = right - target.x;
+      if (!(absent & DestNoTop)) target.height = top - target.y;
+      break;
+    default:
+      break;
+  }
+  ViewMatrix(*pages->GetPage(static_cast<uint32_t>(index))).TransformRect(target);
+  return static_cast<int32_t>(index);
+}
+
+IRefObject* CViewablePDF::HitTestLink(double x, double y, uint32_t index, IRefObject* previous) {
+  ISmartPtr<IPageEx> page = Page(index);
+  tq_matrix inverse = ViewMatrix(*page);
+  if (!inverse.Invert()) return nullptr;
+  tq_point point(x, y);
+  inverse.TransformPoint(point);
+  auto* previousSpot = dynamic_cast<Viewer::IHotSpot*>(previous);
+  auto* start = previousSpot ? dynamic_cast<IAnnot*>(previousSpot->GetArea()) : nullptr;
+  ISmartPtr<IAnnot> annot =
+      ISmartPtr<IAnnotsEx>::Adopt(page->GetAnnots())->HitTest(point, AnnotKindLink, start);
+  auto* link = dynamic_cast<ILink*>(annot.Get());
+  if (!link) return nullptr;
+  if (ISmartPtr<CDest> dest = LinkDest(*link, m_document->GetNamedDests())) {
+    tq_rect target;
+    const int32_t targetPage = DestPage(*dest, target);
+    if (targetPage < 0) return nullptr;
+    auto spot = MakeRef<Viewer::CHotSpotLocalLink>(annot.Get(), tq_point(target.x, target.y + target.height));
+    spot->SetTarget(m_document.Get(), targetPage);
+    return spot.Detach();
+  }
+  ISmartPtr<IPDFAction> action = FirstClickAction(*link);
+  auto* uri =
+      action && action->GetActionType() == ActionURI ? dynamic_cast<IActionGoToURI*>(action.Get()) : nullptr;
+  ISmartPtr<IStr> address = uri ? uri->GetURI() : nullptr;
+  if (!address || !address->GetText()) return nullptr;
+  return MakeRef<Viewer::CHotSpotExtLink>(annot.Get(), address->GetText()).Detach();
 }
 
 ICombiner* CViewablePDF::CreatePDFCombiner(IDocumentEx* target, uint32_t flags) {
@@ -109,8 +212,9 @@ ICombiner* CViewablePDF::CreatePDFCombiner(IDocumentEx* target, uint32_t flags) 
 
 IRefObject* CViewablePDF::CreateXpsConverter(IRefObject*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 
-bool CViewablePDF::ReplaceText(uint32_t, IRefObject*, const char16_t*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+bool CViewablePDF::ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement,
+                               uint32_t flags, int32_t option) {
+  return Page(index)->ReplaceText(first, end, replacement, flags, static_cast<uint32_t>(option));
 }
 
 bool CViewablePDF::CompactPage(uint32_t index) {

@@ -6,8 +6,10 @@
 #include "engine/foundation/records/document_provider.h"
 
 namespace TQ {
+struct tq_rect;
 namespace PDF {
 
+class CDest;
 class CDoc;
 class IPageEx;
 
@@ -32,8 +34,8 @@ class CViewablePDF final : public Viewer::CBaseDocumentProvider {
   IRefObject* HitTestLink(double x, double y, uint32_t index, IRefObject* previous) override;
   ICombiner* CreatePDFCombiner(IDocumentEx* target, uint32_t flags) override;
   IRefObject* CreateXpsConverter(IRefObject* package, uint32_t flags) override;
-  bool ReplaceText(uint32_t index, IRefObject* selection, const char16_t* replacement,
-                   uint32_t flags) override;
+  bool ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement, uint32_t flags,
+                   int32_t option) override;
   bool CompactPage(uint32_t index) override;
   IRefObject* GetExtension() override { return nullptr; }
 
@@ -41,6 +43,9 @@ class CViewablePDF final : public Viewer::CBaseDocumentProvider {
   ~CViewablePDF() override;
 
   ISmartPtr<IPageEx> Page(uint32_t index);
+  // The index of the destination's page (-1 when it is none of this document's) and the target
+  // rectangle in that page's viewer space.
+  int32_t DestPage(CDest& dest, tq_rect& target);
 
   ISmartPtr<CDoc> m_document;
   ISmartPtr<IRefObject> m_observer;

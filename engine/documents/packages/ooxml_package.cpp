@@ -1,0 +1,132 @@
+#include "engine/documents/packages/ooxml_package.h"
+
+#include <cstring>
+#include <memory>
+
+#include "engine/documents/packages/opc_package.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/stream.h"
+
+namespace TQ {
+
+namespace CFB {
+
+void COOXMLProtectedFile::Read(IStream* source) {
+  static constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  uint8_t head[8] = {};
+  source->Rewind();
+  if (source->Read(head, sizeof head) != sizeof head || std::memcmp(head, kSignature, sizeof head) != 0)
+    ThrowEngineError(ErrorInvalidFormat);
+  source->Rewind();
+  m_source = ISmartPtr<IStream>(source);
+}
+
+bool COOXMLProtectedFile::CheckPassword(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
+
+bool COOXMLProtectedFile::Decrypt(const char16_t*, IStream*) { ThrowEngineError(ErrorNotImplemented); }
+
+}  // namespace CFB
+
+namespace OOXML {
+
+namespace {
+
+constexpr const char16_t* kPropertiesRelationships[3] = {
+    u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
+    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties",
+};
+
+}  // namespace
+
+CPackageInfo::CPackageInfo(std::unique_ptr<OPC::Package> package) : m_package(std::move(package)) {}
+
+CPackageInfo::~CPackageInfo() {
+  // The properties read from the package's parts go before it.
+  for (auto& properties : m_properties) properties.Reset();
+}
+
+ISmartPtr<IRefObject> CPackageInfo::GetProperties(int32_t type) {
+  if (type < PropertiesCore || type > PropertiesCustom) return nullptr;
+  ISmartPtr<IRefObject>& kept = m_properties[type - 1];
+  if (kept) return kept;
+  ISmartPtr<OPC::RelsPart> rels = m_package->OpenRelsPartFor("", false);
+  if (!rels) return nullptr;
+  const WString target = rels->GetTargetByType(kPropertiesRelationships[type - 1]);
+  if (target.empty()) return nullptr;
+  ISmartPtr<OPC::Part> part = m_package->OpenPart(OPC::OpcNarrow(target.c_str()).c_str());
+  if (!part || !part->IsXml()) return nullptr;
+  // The properties objects belong to the word-processing subsystem, which is not built yet.
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+int32_t CPackage::KindOfContentType(const char* contentType) {
+  static constexpr struct {
+    const char* type;
+    int32_t kind;
+  } kKinds[] = {
+      {"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+       PackageWordProcessing},
+      {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml", PackageSpreadsheet},
+      {"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml",
+       PackagePresentation},
+  };
+  for (const auto& k : kKinds)
+    if (contentType && std::strcmp(contentType, k.type) == 0) return k.kind;
+  return PackageGeneric;
+}
+
+void CPackage::Open(ISequentialStream* source) {
+  if (m_kind != PackageNone) ThrowEngineError(ErrorInvalidUse);
+  auto* stream = dynamic_cast<IStream*>(source);
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  auto package = std::make_unique<OPC::Package>();
+  try {
+    package->Load(stream);
+  } catch (const IException&) {
+    package.reset();
+    stream->Rewind();
+    auto protectedFile = MakeRef<CFB::COOXMLProtectedFile>();
+    try {
+      protectedFile->Read(stream);
+    } catch (const IException&) {
+      ThrowEngineError(ErrorInvalidFormat);
+    }
+    m_protected = protectedFile;
+    m_kind = PackageProtected;
+    return;
+  }
+  int32_t kind = PackageGeneric;
+  // Only read here: a package without its own relationships stays as it is.
+  if (ISmartPtr<OPC::RelsPart> rels = package->OpenRelsPartFor("", false)) {
+    const AString main = OPC::OpcNarrow(rels->GetTargetByType(kOfficeDocumentRelationship).c_str());
+    if (!main.empty())
+      kind = KindOfContentType(
+          package->GetContentType(OPC::OpcResolvePartName("", main.c_str()).c_str()).c_str());
+  }
+  m_info = MakeRef<CPackageInfo>(std::move(package));
+  m_kind = kind;
+}
+
+bool CPackage::OpenWithPassword(const char16_t* password) {
+  if (!password) ThrowEngineError(ErrorInvalidParam);
+  if (m_kind != PackageProtected) ThrowEngineError(ErrorInvalidUse);
+  return m_protected->CheckPassword(password);
+}
+
+ISmartPtr<IRefObject> CPackage::CreateDocument(uint32_t) {
+  if (!m_info) ThrowEngineError(ErrorInvalidUse);
+  switch (m_kind) {
+    case PackageWordProcessing:
+    case PackageSpreadsheet:
+    case PackagePresentation:
+      // The layouter and the document objects of the word-processing subsystem.
+      ThrowEngineError(ErrorNotImplemented);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace OOXML
+}  // namespace TQ

@@ -1,0 +1,123 @@
+#pragma once
+// An Office Open XML file (word-processing, spreadsheet or presentation package) opened from a
+// stream: its kind comes from the content type of the main part, which the package's own
+// relationships name. A stream that is no such package but an OLE compound file is taken as a
+// password-protected package waiting for its password (kind 2), never as an empty package.
+//
+// The readers of the word-processing subsystem are not built yet: every kind hands out the
+// generic package entry, and the protected-file decryption, the properties objects and the
+// documents made from a package raise ErrorNotImplemented.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/foundation/memory/ref_object.h"
+
+namespace TQ {
+class ISequentialStream;
+class IStream;
+namespace OPC {
+class Package;
+}
+
+namespace CFB {
+
+// A password-protected OOXML file: an OLE compound file whose "EncryptedPackage" and
+// "EncryptionInfo" streams hold the encrypted package.
+class COOXMLProtectedFile final : public CRefCounter<IRefObject> {
+ public:
+  // A stream that is no compound file raises ErrorInvalidFormat.
+  void Read(IStream* source);
+  // Whether the password opens the package; decryption is not built yet (ErrorNotImplemented).
+  bool CheckPassword(const char16_t* password);
+  bool Decrypt(const char16_t* password, IStream* target);
+
+ private:
+  ~COOXMLProtectedFile() override = default;
+  ISmartPtr<IStream> m_source;
+};
+
+}  // namespace CFB
+
+namespace OOXML {
+
+enum PackageKind : int32_t {
+  PackageNone = 0,
+  PackageGeneric = 1,
+  PackageProtected = 2,
+  PackageWordProcessing = 3,
+  PackageSpreadsheet = 4,
+  PackagePresentation = 5,
+};
+
+enum PropertiesType : int32_t {
+  PropertiesCore = 1,
+  PropertiesExtended = 2,
+  PropertiesCustom = 3,
+};
+
+inline constexpr char16_t kOfficeDocumentRelationship[] =
+    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+
+class IPackageInfo : public IRefObject {
+ public:
+  // Null for a type other than 1 (core), 2 (extended) and 3 (custom) and when the package
+  // lacks those properties.
+  virtual ISmartPtr<IRefObject> GetProperties(int32_t type) = 0;
+
+ protected:
+  ~IPackageInfo() = default;
+};
+
+class IPackage : public IRefObject {
+ public:
+  virtual int32_t GetKind() = 0;
+  // With a new reference; null before Open and while protected.
+  virtual ISmartPtr<IPackageInfo> GetPackageInfo() = 0;
+  // A stream that is neither a package nor a protected file raises ErrorInvalidFormat.
+  virtual void Open(ISequentialStream* stream) = 0;
+  virtual bool OpenWithPassword(const char16_t* password) = 0;
+  // Null for a package of no known kind.
+  virtual ISmartPtr<IRefObject> CreateDocument(uint32_t options) = 0;
+
+ protected:
+  ~IPackage() = default;
+};
+
+// The entry of every package kind for now: the OPC package with its properties.
+class CPackageInfo final : public CRefCounter<IPackageInfo> {
+ public:
+  explicit CPackageInfo(std::unique_ptr<OPC::Package> package);
+
+  ISmartPtr<IRefObject> GetProperties(int32_t type) override;
+  OPC::Package* GetPackage() const { return m_package.get(); }
+
+ private:
+  ~CPackageInfo() override;
+  std::unique_ptr<OPC::Package> m_package;
+  ISmartPtr<IRefObject> m_properties[3];
+};
+
+class CPackage final : public CRefCounter<IPackage> {
+ public:
+  CPackage() = default;
+
+  int32_t GetKind() override { return m_kind; }
+  ISmartPtr<IPackageInfo> GetPackageInfo() override { return ISmartPtr<IPackageInfo>(m_info.Get()); }
+  void Open(ISequentialStream* stream) override;
+  bool OpenWithPassword(const char16_t* password) override;
+  ISmartPtr<IRefObject> CreateDocument(uint32_t options) override;
+
+  // The kind a main part of that content type makes.
+  static int32_t KindOfContentType(const char* contentType);
+
+ private:
+  ~CPackage() override = default;
+
+  int32_t m_kind = PackageNone;
+  ISmartPtr<CPackageInfo> m_info;
+  ISmartPtr<CFB::COOXMLProtectedFile> m_protected;
+};
+
+}  // namespace OOXML
+}  // namespace TQ
