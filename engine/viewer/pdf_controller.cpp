@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
@@ -165,16 +166,11 @@ IDocumentProvider* CViewerPDFController::GetDocumentProvider() {
   return dynamic_cast<IDocumentProvider*>(m_viewable);
 }
 
-ISmartPtr<Content::IRichContent> CViewerPDFController::GetPageContent(uint32_t page, uint32_t,
+ISmartPtr<Content::IRichContent> CViewerPDFController::GetPageContent(uint32_t page, uint32_t flags,
                                                                       tq_matrix& matrix, tq_rect& pageBox,
                                                                       tq_rect& contentBox) {
-  m_viewable->GetPageMatrix(page, matrix, 0, 72, 1, 0, 0);
-  double w = 0, h = 0;
-  m_viewable->GetPageBox(page, w, h);
-  pageBox = {0, 0, w, h};
-  contentBox.width = contentBox.height = 0;
-  // The rich content of pages arrives with the page-content tools.
-  return nullptr;
+  return ISmartPtr<Content::IRichContent>::Adopt(
+      m_viewable->GetPageContent(page, flags, matrix, pageBox, contentBox));
 }
 
 bool CViewerPDFController::OnPageEvent(IViewerEvent* event) {

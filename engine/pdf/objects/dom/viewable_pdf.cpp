@@ -89,15 +89,8 @@ IBaseDocument* CViewablePDF::GetDocument() {
 }
 
 IBaseDocument* CViewablePDF::AttachObserver(IRefObject* observer) {
-  if (!observer) {
-    m_observer.Reset();
-    return nullptr;
-  }
   // One viewer at a time shows a document: a second one would share its undo context.
-  if (m_observer) ThrowEngineError(ErrorInvalidParam);
-  m_observer = ISmartPtr<IRefObject>(observer);
-  m_document->AddRef();
-  return m_document.Get();
+  return Viewer::AttachViewer(m_observer, observer, m_document.Get());
 }
 
 void CViewablePDF::GetPageLabel(WString& label, uint32_t index) {
