@@ -6,6 +6,8 @@
 
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/cache_data.h"
+#include "engine/os/dispatcher.h"
+#include "engine/os/virtual_clock.h"
 #include "engine/viewer/tools/tool.h"
 #include "tests/common/engine_error.h"
 #include "tests/viewer/vhost/fake_viewable.h"
@@ -321,12 +323,6 @@ TEST(Viewer, DestroyingTheViewerLetsTheDocumentGo) {
   doc->Release();
 }
 
-}  // namespace
-}  // namespace TQ::Viewer
-
-namespace TQ::Viewer {
-namespace {
-
 TEST(ViewerHistory, SwitchWithHistoryLeadsBackAndSnapshotsRestoreTheView) {
   CViewerHost host(300, 200);
   ISmartPtr<CFakeViewable> first = ThreePages(), second = ThreePages();
@@ -374,12 +370,6 @@ TEST(ViewerHistory, DetachLetsBothDocumentsOfASwitchGo) {
   second->Release();
 }
 
-}  // namespace
-}  // namespace TQ::Viewer
-
-namespace TQ::Viewer {
-namespace {
-
 TEST_F(ViewerDrawing, CachedPagesGiveTheSamePixelsWithoutRendering) {
   host.DrawAll();
   const std::vector<uint8_t> uncached = host.Pixels();
@@ -411,6 +401,59 @@ TEST_F(ViewerDrawing, PagesTooLargeForTheCacheAreDrawnStraight) {
   // Nothing could be kept: every visible page renders again.
   EXPECT_GT(doc->drawStarts, starts);
   EXPECT_EQ(host.viewer->GetCanvas()->GetPageCache()->GetLimit(), uint64_t{1} << 20);
+}
+
+// The viewer's timers tick on a virtual clock that the test moves on.
+class ViewerClock : public ::testing::Test {
+ protected:
+  ISmartPtr<OS::CDispatcher> dispatcher = OS::CDispatcher::GetForCurrentThread()
+                                              ? OS::CDispatcher::GetForCurrentThread()
+                                              : OS::CDispatcher::Create();
+  OS::CVirtualClock clock;
+  ISmartPtr<CFakeViewable> doc = ThreePages();
+};
+
+TEST_F(ViewerClock, AfterAZoomTheOldPagesStandInUntilTheDelayHasPassed) {
+  CViewerHost host(400, 600);
+  IViewerConfig* settings = host.viewer->GetConfig();
+  settings->SetCacheSize(256);
+  settings->SetCacheDelay(300);
+  host.viewer->AttachDocument(doc.Get());
+  host.DrawAll();
+  const int rendered = doc->drawStarts;
+  ASSERT_GT(rendered, 0);
+  host.viewer->GetCanvas()->ZoomAt(1.25, 200, 300);
+  host.DrawAll();
+  // The first frame is the old zoom's pages, scaled: nothing rendered, nothing blank.
+  EXPECT_EQ(doc->drawStarts, rendered);
+  const tq_point origin = host.viewer->GetCanvas()->GetViewOrigin();
+  tq_rect r;
+  host.viewer->GetCanvas()->GetPageRect(0, r);
+  // Inside a block, away from the seams where the fake page's strips meet.
+  EXPECT_EQ(host.At(uint32_t(origin.x + r.x + r.width / 2), uint32_t(origin.y + r.y + r.height * 3 / 8)),
+            ToPixel(FakePageColor(0)));
+  host.sink.events.clear();
+  clock.Advance(300);
+  EXPECT_GE(host.sink.Count(viewer_event_invalidate), 1u);
+  host.DrawAll();
+  EXPECT_GT(doc->drawStarts, rendered);
+}
+
+TEST_F(ViewerClock, TimersOfADestroyedViewerNeverTick) {
+  {
+    CViewerHost host(400, 600);
+    IViewerConfig* settings = host.viewer->GetConfig();
+    settings->SetCacheSize(256);
+    settings->SetCacheDelay(300);
+    host.viewer->AttachDocument(doc.Get());
+    for (double zoom : {1.25, 1.5, 2.0}) {
+      host.DrawAll();
+      host.viewer->GetCanvas()->ZoomAt(zoom, 10, 10);
+    }
+  }
+  clock.Advance(1000);
+  EXPECT_EQ(clock.GetTimerCount(), 0u);
+  EXPECT_EQ(doc->GetObserver(), nullptr);
 }
 
 }  // namespace
