@@ -5,6 +5,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/document_provider.h"
+#include "engine/media/av/player.h"
 #include "engine/viewer/view_navigation.h"
 #include "engine/viewer/viewer.h"
 #include "engine/viewer/viewer_config.h"
@@ -30,13 +31,15 @@ int64_t ToPixels(double points, double scale) {
 }  // namespace
 
 CCanvas::CCanvas(IViewerConfig* settings)
-    : m_cache(this), m_settings(settings), m_undo(this), m_steps{0.1, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5,
-                                                                 2,   3,    4,   5,    6,   8,    10} {}
+    : m_cache(this), m_media(this), m_settings(settings), m_undo(this), m_steps{0.1,  0.25, 0.5, 0.75, 1.0,
+                                                                                1.25, 1.5,  2,   3,    4,
+                                                                                5,    6,    8,   10} {}
 
 CCanvas::~CCanvas() {
   // The viewer that owns the sink is going: nothing the members do while they close reaches it.
   m_sink = nullptr;
   m_cache.Clear(true);
+  m_thumbs.reset();
   m_history.Reset();
   m_anchor.Reset();
   m_currentObject.Reset();
@@ -682,6 +685,7 @@ void CCanvas::PositionView(uint32_t x, uint32_t y, ScrollReason reason) {
   } else if (m_currentPage != pageBefore) {
     m_history.Push(this, false);
   }
+  m_media.UpdatePosition();
 }
 
 void CCanvas::UpdateVisiblePages(bool keepCurrent) {
@@ -823,6 +827,26 @@ void CCanvas::SetNavigationZoom(double zoom) {
 }
 
 void CCanvas::OnSecondaryCacheDropped() { SendCode(viewer_event_invalidate); }
+
+bool CCanvas::SendMediaPlayerEvent(IMediaPlayer* slot, uint32_t state) {
+  ISmartPtr<Media::IPlayer> player = slot->GetPlayer();
+  CViewerEvent_MediaPlayer event(state, player.Get());
+  if (m_sink) m_sink->OnEvent(&event);
+  return event.IsCanceled();
+}
+
+void CCanvas::SendMediaPlayerActivate(Media::IPlayer* player, bool activate) {
+  CEvent_MediaPlayerActivate event(player, activate);
+  SendEvent(&event);
+}
+
+CViewerThumbs* CCanvas::GetThumbs() {
+  if (m_settings->GetViewMode() != 2) return nullptr;
+  if (!m_thumbs) m_thumbs = std::make_unique<CViewerThumbs>(this);
+  return m_thumbs.get();
+}
+
+void CCanvas::OnThumbsSelectionChanged() { SendCode(viewer_event_thumbs_invalidate); }
 
 void CCanvas::RenewCache() {
   m_cache.Renew(m_settings->GetCacheSize(), m_settings->GetCacheDelay(), m_zoom,

@@ -4,6 +4,7 @@
 // the surface, and the one channel through which the viewer's parts send their events.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -12,9 +13,11 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/viewer/anchor.h"
 #include "engine/viewer/canvas_page_cache.h"
+#include "engine/viewer/media_player.h"
 #include "engine/viewer/navigation_canvas.h"
 #include "engine/viewer/navigation_history.h"
 #include "engine/viewer/undo/undo_stack.h"
+#include "engine/viewer/viewer_thumbs.h"
 
 namespace TQ::Viewer {
 
@@ -140,7 +143,9 @@ class CCanvas final : public IViewerCanvasEx,
                       public IZoomScale,
                       public IUndoStackOwner,
                       public INavigationCanvas,
-                      public ICanvasPageCacheEvents {
+                      public ICanvasPageCacheEvents,
+                      public IMediaPlayerOwner,
+                      public IViewerThumbsOwner {
  public:
   explicit CCanvas(IViewerConfig* settings);
   ~CCanvas();
@@ -148,6 +153,13 @@ class CCanvas final : public IViewerCanvasEx,
   CCanvas& operator=(const CCanvas&) = delete;
 
   void SetEventSink(IViewerEvents* sink) { m_sink = sink; }
+  // The media operation: makes the player the viewer's active one; none deactivates it.
+  void ActivateMedia(Media::IPlayer* player, int32_t page, const tq_rect* rect) {
+    m_media.SetPlayer(player, page, rect);
+  }
+  CMediaPlayer& GetMediaPlayer() { return m_media; }
+  // In the thumbnail view the page selection, made on first use; otherwise null.
+  CViewerThumbs* GetThumbs();
   // The viewer that restores snapshots (not counted).
   void SetViewer(IViewer* viewer) { m_viewer = viewer; }
 
@@ -238,6 +250,13 @@ class CCanvas final : public IViewerCanvasEx,
   // ICanvasPageCacheEvents
   void OnSecondaryCacheDropped() override;
 
+  // IMediaPlayerOwner
+  bool SendMediaPlayerEvent(IMediaPlayer* slot, uint32_t state) override;
+  void SendMediaPlayerActivate(Media::IPlayer* player, bool activate) override;
+
+  // IViewerThumbsOwner
+  void OnThumbsSelectionChanged() override;
+
   CNavigationHistory& GetHistory() { return m_history; }
 
   // IZoomScale
@@ -320,6 +339,8 @@ class CCanvas final : public IViewerCanvasEx,
   ISmartPtr<CAnchor> m_anchor;
   CNavigationHistory m_history;
   CCanvasPageCache m_cache;
+  std::unique_ptr<CViewerThumbs> m_thumbs;
+  CMediaPlayer m_media;
   IViewer* m_viewer = nullptr;
   IViewerConfig* m_settings;
   IViewerEvents* m_sink = nullptr;

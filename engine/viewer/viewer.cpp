@@ -176,6 +176,7 @@ void CViewer::ToolGetsController() {
 }
 
 void CViewer::AttachStep(IViewableDocument* document) {
+  m_canvas.ActivateMedia(nullptr, -1, nullptr);
   m_canvas.GetHistory().Reset();
   m_canvas.GetUndoStack()->Clear();
   m_canvas.GetUndoStack()->SetDOMService(nullptr);
@@ -389,6 +390,7 @@ void CViewer::ShowPage(int32_t page, bool keepPosition) {
   ToolGetsController();
   m_canvas.ShowDocument(m_document.Get(), page, keepPosition);
   if (m_controller) m_controller->SetToolMode(ToolActiveFlag(), m_tool.Get());
+  if (CViewerThumbs* thumbs = m_canvas.GetThumbs()) thumbs->ClearSelection();
 }
 
 void CViewer::Refresh(bool clearCache, bool reloadController) {
@@ -477,7 +479,13 @@ bool CViewer::OnPointer(int32_t x, int32_t y, uint32_t flags) {
   }
   if (!handled) {
     if (pressOrHold && page >= 0 && page != m_canvas.GetCurrentPage()) m_canvas.SetCurrentPage(page, false);
-    result = controller ? controller->OnPointer(x, y, flags) : false;
+    CViewerThumbs* thumbs = m_canvas.GetThumbs();
+    if (pressOrHold && page >= 0 && thumbs && thumbs->GetSelectOnTap()) {
+      thumbs->OnPageTap(static_cast<uint32_t>(page), flags & PointerModifierMask);
+      result = true;
+    } else {
+      result = controller ? controller->OnPointer(x, y, flags) : false;
+    }
   } else {
     result = true;
   }
@@ -517,8 +525,8 @@ bool CViewer::ActivateMedia(Media::IPlayer* player, int32_t page, const tq_rect*
   CheckThread();
   if (player && (page < 0 || static_cast<uint32_t>(page) >= m_canvas.GetPageCount()))
     ThrowEngineError(ErrorOutOfRange);
-  // The media slot arrives with the players.
-  ThrowEngineError(ErrorNotImplemented);
+  m_canvas.ActivateMedia(player, page, rect);
+  return true;
 }
 
 ISmartPtr<Graphics::IBitmapDataEx> CViewer::RenderPage(uint32_t page, uint32_t width, uint32_t height) {

@@ -458,3 +458,30 @@ TEST_F(ViewerClock, TimersOfADestroyedViewerNeverTick) {
 
 }  // namespace
 }  // namespace TQ::Viewer
+
+namespace TQ::Viewer {
+namespace {
+
+TEST_F(ViewerDrawing, InTheThumbnailViewATapSelectsThePage) {
+  host.viewer->GetConfig()->SetViewMode(2);
+  host.viewer->GetConfig()->NotifyChanged();
+  CViewerThumbs* thumbs = static_cast<CCanvas*>(host.viewer->GetCanvas())->GetThumbs();
+  ASSERT_NE(thumbs, nullptr);
+  thumbs->SetSelectOnTap(true);
+  host.sink.events.clear();
+  EXPECT_TRUE(host.Press(130 + 70, 61 + 420));
+  EXPECT_TRUE(thumbs->IsPageSelected(2));
+  EXPECT_EQ(host.viewer->GetCanvas()->GetCurrentPage(), 2);
+  EXPECT_GE(host.sink.Count(viewer_event_invalidate), 1u);
+  // Showing a page starts with no selection.
+  host.viewer->ShowPage(0, false);
+  EXPECT_EQ(thumbs->GetSelectedCount(), 0u);
+}
+
+TEST_F(ViewerDrawing, MediaActivationChecksItsPage) {
+  EXPECT_TRUE(host.viewer->ActivateMedia(nullptr, -1, nullptr));
+  EXPECT_EQ(host.viewer->GetCanvas()->GetPageCount(), 3u);
+}
+
+}  // namespace
+}  // namespace TQ::Viewer
