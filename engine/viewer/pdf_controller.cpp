@@ -8,12 +8,18 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/records/document_provider.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/dest.h"
+#include "engine/pdf/document/navigation/named_dests.h"
+#include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/dom/pdf_event.h"
+#include "engine/pdf/objects/model/object.h"
 #include "engine/viewer/canvas.h"
 #include "engine/viewer/viewer_config.h"
 
@@ -86,16 +92,89 @@ void CViewerPDFController::DrawPage(Graphics::IDrawingContext* context, uint32_t
   context->SetQualityLevel(steps);
 }
 
+namespace {
+
+// Object kinds that navigation resolves.
+constexpr int32_t kTextKind = 2;
+constexpr int32_t kOutlineItemKind = 18;
+constexpr int32_t kAnnotationKind = 24;
+
+ISmartPtr<PDF::IDest> NamedDest(PDF::IDocumentEx* document, const char16_t* name) {
+  if (!name) return nullptr;
+  PDF::CNamedDests* names = document->GetNamedDests();
+  return names ? ISmartPtr<PDF::IDest>(names->GetDest(name).Get()) : nullptr;
+}
+
+// A destination written in a "Dest" or "D" entry: an explicit array or a name.
+ISmartPtr<PDF::IDest> DestOfEntry(PDF::IDocumentEx* document, PDF::IDictionary* owner, const char* key) {
+  if (PDF::IArray* array = owner->GetArray(key))
+    return MakeRef<PDF::CDest>(array, owner->GetObjectFactory(), false);
+  if (PDF::IName* name = owner->GetName(key)) {
+    const AString& v = name->GetValue();
+    return NamedDest(document, WString(v.begin(), v.end()).c_str());
+  }
+  if (PDF::IString* text = owner->GetString(key)) return NamedDest(document, text->GetText()->GetText());
+  return nullptr;
+}
+
+// Only a GoTo action leads somewhere in the document.
+ISmartPtr<PDF::IDest> DestOfAction(PDF::IDocumentEx* document, PDF::IDictionary* action) {
+  PDF::IName* kind = action ? action->GetName("S") : nullptr;
+  if (!kind || kind->GetValue() != "GoTo") return nullptr;
+  return DestOfEntry(document, action, "D");
+}
+
+}  // namespace
+
 void CViewerPDFController::Navigate(IRefObject* target) {
   if (!target) ThrowEngineError(ErrorInvalidParam);
   PDF::IPagesEx* pages = m_document->GetPages();
-  if (target->GetType() == PDF::CPage::kKind) {
+  const int32_t kind = target->GetType();
+  if (kind == PDF::CPage::kKind) {
     const int32_t index = pages->IndexOf(dynamic_cast<PDF::IPage*>(target));
     if (index >= 0) m_canvas->ScrollToPagePoint(index, tq_point(0, 0));
     return;
   }
-  auto* dest = dynamic_cast<PDF::IDest*>(target);
-  if (!dest) ThrowEngineError(ErrorInvalidUse);
+  ISmartPtr<PDF::IDest> resolved;
+  if (kind == kTextKind) {
+    auto* text = dynamic_cast<IStr*>(target);
+    if (!text) ThrowEngineError(ErrorInvalidUse);
+    resolved = NamedDest(m_document, text->GetText());
+  } else if (kind == kOutlineItemKind) {
+    auto* item = dynamic_cast<PDF::IOutlineItemEx*>(target);
+    if (!item) ThrowEngineError(ErrorInvalidUse);
+    resolved = ISmartPtr<PDF::IDest>(item->GetDest().Get());
+    if (!resolved) {
+      ISmartPtr<IStr> name = item->GetDestName();
+      resolved = NamedDest(m_document, name ? name->GetText() : nullptr);
+    }
+    if (!resolved)
+      if (PDF::CActions* actions = item->GetActions())
+        resolved = DestOfAction(m_document, actions->GetFirst());
+  } else if (kind == kAnnotationKind) {
+    auto* object = dynamic_cast<PDF::IDocObject*>(target);
+    PDF::IDictionary* annot = object ? object->GetDictionary() : nullptr;
+    PDF::IName* subtype = annot ? annot->GetName("Subtype") : nullptr;
+    // Only links lead anywhere.
+    if (subtype && subtype->GetValue() == "Link") {
+      resolved = DestOfEntry(m_document, annot, "Dest");
+      if (!resolved) {
+        ISmartPtr<PDF::CActions> actions = PDF::CActions::ForAnnotation(annot, TriggerMouseUp);
+        if (actions) resolved = DestOfAction(m_document, actions->GetFirst());
+      }
+    }
+  } else if (kind == PDF::CDest::kKind) {
+    resolved = ISmartPtr<PDF::IDest>(dynamic_cast<PDF::IDest*>(target));
+    if (!resolved) ThrowEngineError(ErrorInvalidUse);
+  } else {
+    ThrowEngineError(ErrorInvalidUse);
+  }
+  // Nothing resolved: nothing happens.
+  if (resolved) GoToDest(resolved.Get());
+}
+
+void CViewerPDFController::GoToDest(PDF::IDest* dest) {
+  PDF::IPagesEx* pages = m_document->GetPages();
   ISmartPtr<PDF::IPage> page = dest->GetPage();
   const int32_t index = page ? pages->IndexOf(page.Get()) : -1;
   // A destination without a page of this document cannot be shown.

@@ -13,8 +13,9 @@
 
 namespace TQ {
 namespace PDF {
+class IDest;
 class IDocumentEx;
-}
+}  // namespace PDF
 namespace Viewer {
 
 class IViewerCanvasEx;
@@ -74,6 +75,8 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
 
  private:
   ~CViewerPDFController() override;
+  // Raises ErrorInvalidFormat for a destination without a page of this document.
+  void GoToDest(PDF::IDest* dest);
 
   IViewerCanvasEx* m_canvas;
   IViewerConfig* m_settings;

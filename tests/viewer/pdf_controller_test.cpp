@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/pdf/document/navigation/dest.h"
@@ -45,7 +46,7 @@ std::string TwoPages() {
   const std::string first = "1 0 0 rg 0 0 100 150 re f 0 0 1 rg 0 150 100 150 re f";
   const std::string second = "0 1 0 rg 100 0 100 300 re f";
   return TQ::Testing::MakePdf({
-      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Catalog /Pages 2 0 R /Dests << /Middle [3 0 R /XYZ null 150 0] /Nowhere [/XYZ 0 0 0] >> >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 5 0 R >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /CropBox [100 0 300 300] /Rotate 90 "
@@ -128,6 +129,23 @@ TEST_F(PDFViewer, DestinationsPutTheirCornerAtTheViewCorner) {
   const uint32_t before = host.viewer->GetCanvas()->GetScrollY();
   EXPECT_EQ(ErrorOf([&] { host.viewer->GetController()->Navigate(nowhere.Get()); }), ErrorInvalidFormat);
   EXPECT_EQ(host.viewer->GetCanvas()->GetScrollY(), before);
+}
+
+TEST_F(PDFViewer, NamesResolveThroughTheNamedDestinations) {
+  host.Resize(300, 200);
+  ISmartPtr<IStr> name = CRefString::CreateFromWide(u"Middle");
+  ASSERT_EQ(name->GetType(), 2);
+  host.viewer->GetController()->Navigate(name.Get());
+  // No left: the horizontal position stays; PDF y 150 comes to the view's top.
+  EXPECT_NEAR(ViewPoint(0, 0, 150).y, 0, 1);
+  const uint32_t scrollY = host.viewer->GetCanvas()->GetScrollY();
+  // An unknown name does nothing; a destination without a page is refused.
+  ISmartPtr<IStr> unknown = CRefString::CreateFromWide(u"Elsewhere");
+  host.viewer->GetController()->Navigate(unknown.Get());
+  EXPECT_EQ(host.viewer->GetCanvas()->GetScrollY(), scrollY);
+  ISmartPtr<IStr> nowhere = CRefString::CreateFromWide(u"Nowhere");
+  EXPECT_EQ(ErrorOf([&] { host.viewer->GetController()->Navigate(nowhere.Get()); }), ErrorInvalidFormat);
+  EXPECT_EQ(host.viewer->GetCanvas()->GetScrollY(), scrollY);
 }
 
 TEST_F(PDFViewer, VisibilityFiresCloseBeforeOpenTriggers) {
