@@ -5,11 +5,13 @@
 #include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
@@ -20,7 +22,9 @@
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/dom/pdf_event.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/values/dict_values.h"
 #include "engine/viewer/canvas.h"
+#include "engine/viewer/hot_spot.h"
 #include "engine/viewer/viewer_config.h"
 
 namespace TQ::Viewer {
@@ -228,6 +232,74 @@ void CViewerPDFController::GoToDest(PDF::IDest* dest) {
       break;
   }
   m_canvas->GoToDestination(index, zoom, rect, mode, fitRect, keepX, keepY);
+}
+
+bool CViewerPDFController::OnPointer(int32_t x, int32_t y, uint32_t flags) {
+  const uint32_t action = flags & PointerActionMask;
+  if (action != PointerPress && action != PointerRelease) return false;
+  ISmartPtr<IRefObject> pressed = std::move(m_pressedLink);
+  const tq_point origin = m_canvas->GetViewOrigin();
+  const double sx = x - origin.x, sy = y - origin.y;
+  if (sx < 0 || sy < 0 || sx >= double(UINT32_MAX) || sy >= double(UINT32_MAX)) return false;
+  const int32_t page = m_canvas->PageAtPoint(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy));
+  if (page < 0) return false;
+  tq_point point;
+  m_canvas->ViewToPage(page, tq_point(sx, sy), point);
+  ISmartPtr<IRefObject> spot = ISmartPtr<IRefObject>::Adopt(
+      m_viewable->HitTestLink(point.x, point.y, static_cast<uint32_t>(page), nullptr));
+  auto* hot = dynamic_cast<IHotSpot*>(spot.Get());
+  IRefObject* link = hot ? hot->GetArea() : nullptr;
+  if (!link) return false;
+  if (action == PointerPress) {
+    m_pressedLink = ISmartPtr<IRefObject>(link);
+    m_translator.FireAnnotEvent(TriggerMouseDown, link);
+    return true;
+  }
+  if (pressed.Get() != link) return false;
+  const bool handled = m_translator.FireAnnotEvent(TriggerMouseUp, link);
+  if (!handled && m_settings->GetFollowLinks() && dynamic_cast<IHotSpotLocalLink*>(hot)) Navigate(link);
+  return true;
+}
+
+ISmartPtr<IRefObject> CViewerPDFController::GetTargetRegion(IRefObject* query, int32_t page) {
+  if (!query) return nullptr;
+  const int32_t kind = query->GetType();
+  // Button, text, choice and signature fields, and annotations.
+  if (kind < 20 || kind > kAnnotationKind) return nullptr;
+  if (page < 0 || static_cast<uint32_t>(page) >= m_viewable->GetPageCount()) return nullptr;
+  auto* object = dynamic_cast<PDF::IDocObject*>(query);
+  PDF::IDictionary* dict = object ? object->GetDictionary() : nullptr;
+  // A field with its widgets apart takes its first widget's rectangle.
+  if (dict && !dict->GetArray("Rect"))
+    if (PDF::IArray* kids = dict->GetArray("Kids"); kids && kids->GetCount() > 0)
+      dict = kids->GetDictionaryAt(0);
+  if (!dict || !dict->GetArray("Rect")) return nullptr;
+  tq_rect r = PDF::RectFromArray(dict->GetArray("Rect"));
+  PDF::INumeric* flagsValue = dict->GetNumeric("F");
+  const uint32_t flags = flagsValue ? static_cast<uint32_t>(flagsValue->GetReal()) : 0;
+  if (flags & 0x10) {
+    // No rotation: the rectangle turns about its upper-left corner against the view and page.
+    ISmartPtr<PDF::IPageEx> pdfPage = m_document->GetPages()->GetPage(static_cast<uint32_t>(page));
+    const int32_t turn =
+        ((static_cast<int32_t>(m_canvas->GetRotation()) + pdfPage->GetRotate()) % 360 + 360) % 360;
+    const double left = r.x, top = r.y + r.height;
+    if (turn == 90) r = {left - r.height, top - r.width, r.height, r.width};
+    if (turn == 180) r = {left - r.width, top, r.width, r.height};
+    if (turn == 270) r = {left, top, r.height, r.width};
+  }
+  const double zoom = m_canvas->GetZoom();
+  if ((flags & 0x8) && zoom > 1) {
+    // No zoom: the size is kept on screen, the top edge where it is.
+    const double top = r.y + r.height;
+    r.width /= zoom;
+    r.height /= zoom;
+    r.y = top - r.height;
+  }
+  tq_matrix m;
+  m_viewable->GetPageMatrix(static_cast<uint32_t>(page), m, 0, 72, 1, 0, 0);
+  m.TransformRect(r);
+  ISmartPtr<Graphics::IRegion> region = RectToQuadList(r, nullptr);
+  return ISmartPtr<IRefObject>(region.Get());
 }
 
 ISmartPtr<IRefObject> CViewerPDFController::GetTextRegions(uint32_t page, tq_matrix& matrix,

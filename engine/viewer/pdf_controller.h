@@ -51,7 +51,10 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
   bool BeginPageDrawing(Graphics::IDrawingContext* context, uint32_t page, double x, double y) override;
   bool DrawLiveLayer(Graphics::IDrawingContext*) override { return false; }
   bool IsEditing() override { return false; }
-  bool OnPointer(int32_t, int32_t, uint32_t) override { return false; }
+  // Links only, until the live layer takes the rest of the input: a press on a link raises its
+  // mouse-down event, a release on the same link its mouse-up event, and an unhandled release
+  // follows a link into the document when the settings allow it.
+  bool OnPointer(int32_t x, int32_t y, uint32_t flags) override;
   bool OnKey(uint32_t, uint32_t) override { return false; }
   void DrawPage(Graphics::IDrawingContext* context, uint32_t page, const tq_matrix& matrix,
                 bool withControls) override;
@@ -64,7 +67,8 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
   uint32_t GetKind() override { return 0; }
   void OnFocusChange(IRefObject*, int32_t, bool) override {}
   void ActivateTarget(IRefObject*, int32_t) override {}
-  ISmartPtr<IRefObject> GetTargetRegion(IRefObject*, int32_t) override { return nullptr; }
+  // The rectangle of a form field's or an annotation's dictionary on the page; null for others.
+  ISmartPtr<IRefObject> GetTargetRegion(IRefObject* query, int32_t page) override;
   double GetResolution() override { return 72.0; }
   IDocumentProvider* GetDocumentProvider() override;
   ISmartPtr<Content::IRichContent> GetPageContent(uint32_t page, uint32_t flags, tq_matrix& matrix,
@@ -86,6 +90,8 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
   bool m_toolActive = false;
   ITool* m_tool = nullptr;
   bool m_observing = false;
+  // The link annotation a press landed on.
+  ISmartPtr<IRefObject> m_pressedLink;
 };
 
 }  // namespace Viewer

@@ -12,8 +12,11 @@
 #include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
+#include "engine/graphics/regions/region.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_object.h"
@@ -48,11 +51,15 @@ std::string TwoPages() {
   return TQ::Testing::MakePdf({
       "<< /Type /Catalog /Pages 2 0 R /Dests << /Middle [3 0 R /XYZ null 150 0] /Nowhere [/XYZ 0 0 0] >> >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 5 0 R /Annots [7 0 R 8 0 R 9 0 R] >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /CropBox [100 0 300 300] /Rotate 90 "
       "/Contents 6 0 R >>",
       "<< /Length " + std::to_string(first.size()) + " >>\nstream\n" + first + "\nendstream",
       "<< /Length " + std::to_string(second.size()) + " >>\nstream\n" + second + "\nendstream",
+      "<< /Type /Annot /Subtype /Square /Rect [110 10 190 60] /F 4 >>",
+      "<< /Type /Annot /Subtype /Link /Rect [10 250 60 290] /Border [0 0 0] /Dest [4 0 R /XYZ 100 300 0] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [120 250 190 290] /Border [0 0 0] /A << /S /URI /URI "
+      "(http://a.example/) >> >>",
   });
 }
 
@@ -146,6 +153,67 @@ TEST_F(PDFViewer, NamesResolveThroughTheNamedDestinations) {
   ISmartPtr<IStr> nowhere = CRefString::CreateFromWide(u"Nowhere");
   EXPECT_EQ(ErrorOf([&] { host.viewer->GetController()->Navigate(nowhere.Get()); }), ErrorInvalidFormat);
   EXPECT_EQ(host.viewer->GetCanvas()->GetScrollY(), scrollY);
+}
+
+TEST_F(PDFViewer, AnnotationsAnswerTheirRegionOnThePage) {
+  ISmartPtr<PDF::IPageEx> page = doc->GetPages()->GetPage(0);
+  ISmartPtr<PDF::IAnnot> annot = ISmartPtr<PDF::IAnnotsEx>::Adopt(page->GetAnnots())->GetAnnotAt(0);
+  ASSERT_TRUE(annot);
+  ASSERT_EQ(annot->GetType(), 24);
+  ISmartPtr<IRefObject> answer = host.viewer->GetController()->GetTargetRegion(annot.Get(), 0);
+  auto* region = dynamic_cast<Graphics::IRegion*>(answer.Get());
+  ASSERT_NE(region, nullptr);
+  tq_rect bounds;
+  region->GetBounds(bounds);
+  // Page space at 72 dpi, y down from the page's top.
+  EXPECT_NEAR(bounds.x, 110, 1e-9);
+  EXPECT_NEAR(bounds.y, 240, 1e-9);
+  EXPECT_NEAR(bounds.width, 80, 1e-9);
+  EXPECT_NEAR(bounds.height, 50, 1e-9);
+  ISmartPtr<IStr> text = CRefString::CreateFromWide(u"x");
+  EXPECT_FALSE(host.viewer->GetController()->GetTargetRegion(text.Get(), 0));
+}
+
+TEST_F(PDFViewer, ALinkClickRaisesItsEventsAndGoesToItsDestination) {
+  host.Resize(300, 200);
+  host.viewer->ShowPage(0, false);
+  std::vector<uint32_t> seen;
+  host.sink.onEvent = [&](IViewerEvent* e) {
+    // Page open and close triggers come as PDF events too; only the link's count here.
+    if (e->GetType() == viewer_event_mouse || dynamic_cast<IViewerEvent_PDF_Annot*>(e))
+      seen.push_back(e->GetType());
+  };
+  // The URI link (PDF x 120-190, y 250-290) only raises its events.
+  const tq_point uri = ViewPoint(0, 150, 30);
+  const uint32_t before = host.viewer->GetCanvas()->GetScrollY();
+  EXPECT_TRUE(host.Press(int32_t(uri.x), int32_t(uri.y)));
+  EXPECT_TRUE(host.Release(int32_t(uri.x), int32_t(uri.y)));
+  EXPECT_EQ(seen, (std::vector<uint32_t>{viewer_event_mouse, viewer_event_pdf, viewer_event_mouse,
+                                         viewer_event_pdf}));
+  EXPECT_EQ(host.viewer->GetCanvas()->GetScrollY(), before);
+  // The GoTo link lands the second page's point (100, top) at the view's top-left.
+  seen.clear();
+  const tq_point go = ViewPoint(0, 30, 30);
+  host.Press(int32_t(go.x), int32_t(go.y));
+  host.Release(int32_t(go.x), int32_t(go.y));
+  EXPECT_EQ(seen.size(), 4u);
+  EXPECT_EQ(host.viewer->GetCanvas()->GetCurrentPage(), 1);
+  // Page 2 is turned a quarter: PDF (100, 300), its crop's upper-left, shows at its top right;
+  // the view's top edge meets it (the view cannot scroll far enough right to meet it sideways).
+  tq_matrix m;
+  viewable->GetPageMatrix(1, m, 0, 72, 1, 0, 0);
+  tq_point corner(100, 300);
+  m.TransformPoint(corner);
+  EXPECT_NEAR(ViewPoint(1, corner.x, corner.y).y, 0, 1);
+  // A handled mouse event keeps the controller out.
+  host.viewer->ShowPage(0, false);
+  host.sink.onEvent = [](IViewerEvent* e) {
+    if (e->GetType() == viewer_event_mouse) e->SetHandled(true);
+  };
+  const tq_point again = ViewPoint(0, 30, 30);
+  host.Press(int32_t(again.x), int32_t(again.y));
+  host.Release(int32_t(again.x), int32_t(again.y));
+  EXPECT_EQ(host.viewer->GetCanvas()->GetCurrentPage(), 0);
 }
 
 TEST_F(PDFViewer, VisibilityFiresCloseBeforeOpenTriggers) {
