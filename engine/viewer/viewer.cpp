@@ -15,6 +15,7 @@
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -87,6 +88,8 @@ const KeyTable& SchemeFour() {
 
 // The kind number of PDF documents.
 constexpr int32_t kPDFDocumentKind = 11;
+// The object kind of regions.
+constexpr int32_t kRegionKind = 7;
 
 OS::ID2DLibrary* Graphics2D() { return OS::CSystemTools::Instance()->GetD2DLibrary(); }
 
@@ -319,6 +322,25 @@ bool CViewer::DrawPages(Graphics::IDrawingContext* layer, bool restart, const tq
   return m_pass->StartPass(layer);
 }
 
+void CViewer::DrawHighlight(Graphics::IDrawingContext* target) {
+  // The current object's outline in the focus colour, when it is a region on a visible page;
+  // search results and text selections bring their own regions with their code.
+  const int32_t page = m_canvas.GetCurrentObjectPage();
+  IRefObject* object = m_canvas.GetCurrentObject();
+  if (page < 0 || !object || object->GetType() != kRegionKind) return;
+  const std::vector<int32_t>& visible = m_canvas.GetVisiblePages();
+  if (std::find(visible.begin(), visible.end(), page) == visible.end()) return;
+  auto* region = dynamic_cast<Graphics::IRegion*>(object);
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(target);
+  if (!region || !drawing) return;
+  tq_matrix matrix;
+  m_canvas.GetPageMatrix(page, matrix);
+  const tq_point origin = m_canvas.GetViewOrigin();
+  matrix.Translate(origin.x, origin.y, true);
+  const double inflation = 0;
+  drawing->DrawQuads(region, m_settings.GetFocusColor(), matrix, 1, 1, inflation);
+}
+
 void CViewer::DrawFinished(Graphics::IDrawingContext* target, Graphics::IDrawingContext* layer) {
   if (target != layer) {
     target->SetFontMode(static_cast<int32_t>(m_settings.GetRenderOptionB()));
@@ -326,6 +348,7 @@ void CViewer::DrawFinished(Graphics::IDrawingContext* target, Graphics::IDrawing
     target->SetFilterKind(static_cast<int32_t>(m_settings.GetRenderOptionD()));
     target->SetQualityLevel(static_cast<int32_t>(m_settings.GetRenderOptionA()));
   }
+  DrawHighlight(target);
   if (m_controller) m_controller->DrawLiveLayer(target);
   if (m_tool) m_tool->DrawOverlay(target);
   DropPass();

@@ -135,6 +135,7 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   void ToolGetsController();
   bool DrawPages(Graphics::IDrawingContext* layer, bool restart, const tq_rect* clip);
   void DrawFinished(Graphics::IDrawingContext* target, Graphics::IDrawingContext* layer);
+  void DrawHighlight(Graphics::IDrawingContext* target);
   void DropPass();
   bool Forward(IViewerEvent* event);
 

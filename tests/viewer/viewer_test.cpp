@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "engine/foundation/geometry/tq_quad.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/cache_data.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/os/dispatcher.h"
 #include "engine/os/virtual_clock.h"
 #include "engine/viewer/tools/tool.h"
@@ -481,6 +483,27 @@ TEST_F(ViewerDrawing, InTheThumbnailViewATapSelectsThePage) {
 TEST_F(ViewerDrawing, MediaActivationChecksItsPage) {
   EXPECT_TRUE(host.viewer->ActivateMedia(nullptr, -1, nullptr));
   EXPECT_EQ(host.viewer->GetCanvas()->GetPageCount(), 3u);
+}
+
+}  // namespace
+}  // namespace TQ::Viewer
+
+namespace TQ::Viewer {
+namespace {
+
+TEST_F(ViewerDrawing, TheCurrentRegionIsHighlightedOverThePages) {
+  host.DrawAll();
+  const Pixel plain = host.At(130 + 70, 61 + 110);
+  // A region over the middle of page 0, in its page space.
+  ISmartPtr<Graphics::IRegion> region = RectToQuadList(tq_rect{20, 60, 60, 80}, nullptr);
+  host.viewer->GetCanvas()->SetCurrentObject(region.Get(), 0);
+  host.DrawAll();
+  EXPECT_NE(host.At(130 + 70, 61 + 110), plain);
+  // Outside the region the page is as before.
+  EXPECT_EQ(host.At(130 + 70, 61 + 190), ToPixel(FakePageColor(0)));
+  host.viewer->GetCanvas()->SetCurrentObject(nullptr, -1);
+  host.DrawAll();
+  EXPECT_EQ(host.At(130 + 70, 61 + 110), plain);
 }
 
 }  // namespace
