@@ -4,10 +4,12 @@
 #include "engine/foundation/log.h"
 #include "engine/foundation/records/document_provider.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/text_style.h"
 #include "engine/viewer/canvas.h"
 #include "engine/viewer/doc_controller.h"
 #include "engine/viewer/page_cache.h"
 #include "engine/viewer/viewer_config.h"
+#include "engine/viewer/viewer_thumbs.h"
 
 namespace TQ::Viewer {
 
@@ -44,10 +46,11 @@ bool CPagePass::StartPass(Graphics::IDrawingContext* target) {
   auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(target);
   target->BeginDraw();
   if (drawing) drawing->Clear(m_settings->GetBackgroundColor(), true, 1);
-  const double border = m_settings->GetBorderWidth();
   const std::vector<int32_t>& visible = m_canvas->GetVisiblePages();
   uint64_t needed = 0;
-  const bool countAll = m_settings->GetCacheDelay() == 0;
+  CViewerThumbs* thumbs = m_canvas->GetThumbs();
+  const bool selection = thumbs && thumbs->GetSelectedCount() > 0;
+  const bool countAll = m_settings->GetCacheDelay() == 0 || selection;
   for (int32_t page : visible) {
     const tq_rect r = ViewRect(page);
     double zoom = 0;
@@ -56,9 +59,12 @@ bool CPagePass::StartPass(Graphics::IDrawingContext* target) {
       needed += uint64_t(r.width) * uint64_t(r.height) * 4;
     if (!drawing) continue;
     drawing->DrawRectangle(r, m_settings->GetPageColor(), false, 0, 1, 1, nullptr, false);
+    const bool selected = selection && thumbs->IsPageSelected(static_cast<uint32_t>(page));
+    const double border = selected ? thumbs->GetFrameWidth() : m_settings->GetBorderWidth();
     if (border != 0) {
       const tq_rect frame{r.x - border / 2, r.y - border / 2, r.width + border, r.height + border};
-      drawing->DrawRectangle(frame, m_settings->GetFrameColor(), true, border, 1, 1, nullptr, false);
+      drawing->DrawRectangle(frame, selected ? thumbs->GetFrameColor() : m_settings->GetFrameColor(), true,
+                             border, 1, 1, nullptr, false);
     }
   }
   // The cache serves the pass only when every page still to render fits into it at once.
@@ -92,6 +98,7 @@ bool CPagePass::DrawPages(Graphics::IDrawingContext* target) {
       more = DrawPageBlock(target, page, {r.x, r.y});
     }
     if (!more) {
+      DrawLabel(target, page, r);
       ++m_next;
       m_newPage = m_next < visible.size();
       result = m_newPage;
@@ -102,6 +109,37 @@ bool CPagePass::DrawPages(Graphics::IDrawingContext* target) {
     if (m_settings->GetRenderOptionA() != 0) return result;
   }
   return false;
+}
+
+void CPagePass::DrawLabel(Graphics::IDrawingContext* target, int32_t page, const tq_rect& view) {
+  CViewerThumbs* thumbs = m_canvas->GetThumbs();
+  const int32_t mode = thumbs ? thumbs->GetLabelMode() : 0;
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(target);
+  if (mode == 0 || !drawing || !m_document) return;
+  WString label;
+  m_document->GetPageLabel(label, static_cast<uint32_t>(page));
+  Graphics::TextStyle style;
+  style.size = thumbs->GetLabelFontSize() * m_settings->GetResolution() / 96.0;
+  style.flags = 16;
+  style.family = u"Calibri";
+  style.alignment = mode == 1 ? 1 : 3;
+  style.placement = mode == 1 ? 4 : 6;
+  style.verticalPlacement = 0;
+  const bool selected = thumbs->IsPageSelected(static_cast<uint32_t>(page));
+  const ColorRecord& marking = selected ? thumbs->GetFrameColor() : m_settings->GetFrameColor();
+  const double gap = m_settings->GetPageGap(), border = m_settings->GetBorderWidth();
+  const double margin = 4.0;
+  const int32_t backgroundSwitch = 1;
+  if (mode == 1) {
+    // Below the page, in the gap.
+    const tq_rect box{view.x - gap / 2, view.y + view.height + border, view.width + gap, gap - 2 * border};
+    drawing->DrawText(style, box, label.c_str(), marking, m_settings->GetBackgroundColor(), margin,
+                      backgroundSwitch);
+  } else {
+    const tq_rect box{view.x, view.y + border, view.width + border, view.height};
+    drawing->DrawText(style, box, label.c_str(), m_settings->GetPageColor(), marking, margin,
+                      backgroundSwitch);
+  }
 }
 
 bool CPagePass::DrawCachedPage(Graphics::IDrawingContext* target, int32_t page, const tq_rect& view,

@@ -37,6 +37,8 @@ class CPagePass {
   // One step of the page through the cache: true while the page has more blocks.
   bool DrawCachedPage(Graphics::IDrawingContext* target, int32_t page, const tq_rect& view, bool isNew);
   tq_rect ViewRect(int32_t page);
+  // In the thumbnail view, the page's label below or on the page as the label mode says.
+  void DrawLabel(Graphics::IDrawingContext* target, int32_t page, const tq_rect& view);
 
   uint32_t m_next = 0;
   bool m_newPage = true;

@@ -475,6 +475,13 @@ TEST_F(ViewerDrawing, InTheThumbnailViewATapSelectsThePage) {
   EXPECT_TRUE(thumbs->IsPageSelected(2));
   EXPECT_EQ(host.viewer->GetCanvas()->GetCurrentPage(), 2);
   EXPECT_GE(host.sink.Count(viewer_event_invalidate), 1u);
+  // A selected page is framed in the selection's colour and width.
+  const ColorRecord red = MakeRGB(255, 0, 0);
+  thumbs->SetFrameColor(red);
+  thumbs->SetFrameWidth(4);
+  host.DrawAll();
+  EXPECT_EQ(host.At(130 + 30 - 2, 61 + 420), ToPixel(red));
+  EXPECT_EQ(host.At(130 + 20 - 1, 61 + 110), ToPixel(host.viewer->GetConfig()->GetFrameColor()));
   // Showing a page starts with no selection.
   host.viewer->ShowPage(0, false);
   EXPECT_EQ(thumbs->GetSelectedCount(), 0u);
