@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""`orvane view -o` against pdftoppm: the viewer's picture of a page, cut to the page rectangle
+"""`orvane view -o` against pdftoppm and mutool: the viewer's picture of a page, cut to the page rectangle
 it reports, beside pdftoppm's picture of the same page's crop box at 96 × zoom dpi, at a few
 zooms, rotations and view modes. For a turned view pdftoppm draws a copy of the file whose page
 qpdf turned by the same angle, so each side rounds the turned page its own way.
 
   orvane_view_vs_peers.py ORVANE
 
-Prints "view agrees with pdftoppm" when every case reaches 30 dB and differs in at most 0.5 %
-of its pixels at a fuzz of 10 %.
+The same against `mutool draw -r`. Prints "view agrees with pdftoppm and mutool" when every case
+reaches 30 dB against both, differs from pdftoppm in at most 0.5 % of its pixels at a fuzz of
+10 %, and from mutool in at most 0.5 % more than the two peers differ from each other.
 """
 import json
 import os
@@ -59,22 +60,31 @@ def main():
                 subprocess.run(["qpdf", path, "--rotate=+%d:%d" % (rotation, page), source], check=True)
             subprocess.run(["pdftoppm", "-r", "%g" % (96 * zoom), "-cropbox", "-f", str(page), "-l", str(page),
                             "-singlefile", source, peer_base], check=True)
-            peer = read_ppm(peer_base + ".ppm")
-            # The viewer rounds the page rectangle to whole pixels: compare the common part.
-            w, h = min(view[0], peer[0]), min(view[1], peer[1])
-            if max(abs(view[0] - peer[0]), abs(view[1] - peer[1])) > 1:
-                failures.append("%s: sizes %dx%d and %dx%d" % (label, view[0], view[1], peer[0], peer[1]))
-                continue
-            view, peer = crop(view, 0, 0, w, h), crop(peer, 0, 0, w, h)
-            db = psnr(view, peer)
-            differing = ae(view, peer, 0.1) / float(w * h)
-            print("%s: %.1f dB, %.3f %% differ" % (label, db, differing * 100))
-            if db < 30 or differing > 0.005:
-                failures.append("%s: %.1f dB, %.3f %%" % (label, db, differing * 100))
+            mutool_out = os.path.join(tmp, "mutool.ppm")
+            subprocess.run(["mutool", "draw", "-q", "-r", "%g" % (96 * zoom), "-o", mutool_out, source, str(page)],
+                           check=True, capture_output=True)
+            pdftoppm, mutool = read_ppm(peer_base + ".ppm"), read_ppm(mutool_out)
+            # The two peers differ between themselves too (their edges and text antialiasing): the
+            # viewer may differ from mutool as much as pdftoppm does, and 0.5 % more.
+            pw, ph = min(pdftoppm[0], mutool[0]), min(pdftoppm[1], mutool[1])
+            mutual = ae(crop(pdftoppm, 0, 0, pw, ph), crop(mutool, 0, 0, pw, ph), 0.1) / float(pw * ph)
+            for peer_name, peer, allowed in (("pdftoppm", pdftoppm, 0.005), ("mutool", mutool, mutual + 0.005)):
+                # The viewer rounds the page rectangle to whole pixels: compare the common part.
+                w, h = min(view[0], peer[0]), min(view[1], peer[1])
+                if max(abs(view[0] - peer[0]), abs(view[1] - peer[1])) > 1:
+                    failures.append("%s vs %s: sizes %dx%d and %dx%d" % (label, peer_name, view[0], view[1], peer[0],
+                                                                          peer[1]))
+                    continue
+                mine, theirs = crop(view, 0, 0, w, h), crop(peer, 0, 0, w, h)
+                db = psnr(mine, theirs)
+                differing = ae(mine, theirs, 0.1) / float(w * h)
+                print("%s vs %s: %.1f dB, %.3f %% differ" % (label, peer_name, db, differing * 100))
+                if db < 30 or differing > allowed:
+                    failures.append("%s vs %s: %.1f dB, %.3f %%" % (label, peer_name, db, differing * 100))
     if failures:
         print("\n".join(failures))
         return 1
-    print("view agrees with pdftoppm")
+    print("view agrees with pdftoppm and mutool")
     return 0
 
 
