@@ -55,6 +55,8 @@ packages=(
   # Office packages made by other programs (word-processing and presentation files, workbooks),
   # and the zip programs the archive tests compare with.
   pandoc python3-openpyxl zip unzip
+  # Our CSS parser checked against another one and its shared syntax cases.
+  python3-tinycss2 python-tinycss2-common
 )
 
 missing=()
