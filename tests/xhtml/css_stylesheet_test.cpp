@@ -42,7 +42,9 @@ TEST(CssStylesheet, ParsesTextAfterTheFirstStyleTag) {
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->GetRuleCount(), c.rules);
     EXPECT_EQ(sheet->GetDeclarations(), nullptr);
-    if (c.firstSelector) EXPECT_EQ(SelectorToText(GetSelector(sheet->GetRule(0), 0)), c.firstSelector);
+    if (c.firstSelector) {
+      EXPECT_EQ(SelectorToText(GetSelector(sheet->GetRule(0), 0)), c.firstSelector);
+    }
     EXPECT_EQ(sheet->GetRule(c.rules), nullptr);
   }
 }

@@ -44,7 +44,9 @@ TEST(CssValue, ClassifiesTokens) {
       EXPECT_EQ(value.m_id, c.id);
     }
     EXPECT_DOUBLE_EQ(value.m_number, c.number);
-    if (c.token) EXPECT_EQ(std::string(value.m_token.c_str()), c.token);
+    if (c.token) {
+      EXPECT_EQ(std::string(value.m_token.c_str()), c.token);
+    }
   }
 }
 
@@ -122,7 +124,9 @@ TEST(CssValue, ReadsListsAndSequences) {
         seen += std::to_string(value.m_kind) + ":" + value.m_token.c_str();
       value.Next();
     }
-    if (c.tokens[0] == 0) EXPECT_EQ(value.m_kind, ValueEnd);
+    if (c.tokens[0] == 0) {
+      EXPECT_EQ(value.m_kind, ValueEnd);
+    }
     EXPECT_EQ(seen, c.tokens);
     EXPECT_FALSE(value.Next());
   }
