@@ -18,10 +18,10 @@ void AppendValue(std::string& out, const CSS::CssValue* value) {
          ", \"text\": " + JsonString(CSS::ValueToText(value).c_str());
   if (value->unit == Platform::CssValueFunction) {
     out += ", \"args\": [";
-    const Platform::CssArray<CSS::CssValue>* args = value->function->args;
-    for (uint32_t i = 0; args && i < args->count; ++i) {
+    const Platform::CssArray<CSS::CssValue>& args = value->function->args;
+    for (uint32_t i = 0; i < args.count; ++i) {
       if (i) out += ", ";
-      AppendValue(out, args->items[i]);
+      AppendValue(out, args.items[i]);
     }
     out += ']';
   }
@@ -31,7 +31,7 @@ void AppendValue(std::string& out, const CSS::CssValue* value) {
 std::string RuleLine(uint32_t index, const CSS::CssRule* rule) {
   std::string line = "{\"rule\": " + std::to_string(index) + ", \"kind\": " + std::to_string(rule->type) +
                      ", \"name\": " + JsonString(rule->name);
-  if (rule->selectors) {
+  if (rule->type == Platform::CssRuleStyle) {
     line += ", \"selectors\": [";
     for (uint32_t k = 0; k < CSS::GetSelectorCount(rule); ++k) {
       const CSS::CssSelector* selector = CSS::GetSelector(rule, k);
@@ -44,14 +44,15 @@ std::string RuleLine(uint32_t index, const CSS::CssRule* rule) {
   }
   if (rule->href) line += ", \"href\": " + JsonString(rule->href);
   if (rule->media) line += ", \"media\": " + JsonString(rule->media);
-  if (const Platform::CssArray<CSS::CssDeclaration>* declarations = CSS::GetRuleDeclarations(rule)) {
+  if (rule->type == Platform::CssRuleStyle || rule->type == Platform::CssRuleFontFace) {
+    const Platform::CssArray<CSS::CssDeclaration>* declarations = CSS::GetRuleDeclarations(rule);
     line += ", \"declarations\": [";
     for (uint32_t k = 0; k < declarations->count; ++k) {
       const CSS::CssDeclaration* d = declarations->items[k];
       line += std::string(k ? ", " : "") + "{\"property\": " + JsonString(d->property) + ", \"values\": [";
-      for (uint32_t j = 0; j < d->values->count; ++j) {
+      for (uint32_t j = 0; j < d->values.count; ++j) {
         if (j) line += ", ";
-        AppendValue(line, d->values->items[j]);
+        AppendValue(line, d->values.items[j]);
       }
       line += std::string("], \"important\": ") + (d->important ? "true" : "false") + "}";
     }

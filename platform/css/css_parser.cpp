@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace TQ::Platform {
@@ -59,6 +60,17 @@ class CssArena {
     return p;
   }
 
+  // Short texts repeat (property and element names, keywords, "0"): each is stored once. Records
+  // never change their texts, so sharing them is safe.
+  const char* Intern(std::string_view text) {
+    if (text.size() > kInternLength) return Text(text);
+    const auto it = m_interned.find(text);
+    if (it != m_interned.end()) return it->second;
+    const char* copy = Text(text);
+    if (m_interned.size() < kInternCount) m_interned.emplace(std::string_view(copy, text.size()), copy);
+    return copy;
+  }
+
   template <class T>
   CssArray<T>* Array(const std::vector<T*>& items) {
     CssArray<T>* array = New<CssArray<T>>();
@@ -80,6 +92,9 @@ class CssArena {
     uint64_t align;
   };
   static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t kInternLength = 24;
+  static constexpr size_t kInternCount = 1 << 16;
+  std::unordered_map<std::string_view, const char*> m_interned;
   Chunk* m_chunks = nullptr;
   char* m_next = nullptr;
   size_t m_left = 0;
@@ -642,7 +657,11 @@ class CParser {
     return sheet;
   }
 
-  CssArray<CssDeclaration>* DeclarationList() { return Declarations(false); }
+  CssArray<CssDeclaration>* DeclarationList() {
+    std::vector<CssDeclaration*> declarations;
+    Declarations(false, declarations);
+    return m_arena.Array(declarations);
+  }
 
  private:
   // The tokens up to a "{" outside brackets (consumed; true) or the end of the text (false).
@@ -743,7 +762,9 @@ class CParser {
     if (rule->type == CssRuleMedia) rule->media = m_arena.Text(PreludeText(0));
     if (block) {
       if (rule->type == CssRuleFontFace) {
-        rule->declarations = Declarations(true);
+        std::vector<CssDeclaration*> declarations;
+        Declarations(true, declarations);
+        m_arena.Fill(rule->declarations, declarations);
       } else {
         SkipBlock();
       }
@@ -756,20 +777,20 @@ class CParser {
     if (!Prelude(first, false, false, semicolon)) return nullptr;  // no block before the end: dropped
     std::vector<CssSelector*> selectors;
     Selectors(selectors);
-    CssArray<CssDeclaration>* declarations = Declarations(true);
+    std::vector<CssDeclaration*> declarations;
+    Declarations(true, declarations);
     if (selectors.empty()) return nullptr;
     CssRule* rule = m_arena.New<CssRule>();
     rule->name = "style";
     rule->type = CssRuleStyle;
-    rule->selectors = m_arena.Array(selectors);
-    rule->declarations = declarations;
+    m_arena.Fill(rule->selectors, selectors);
+    m_arena.Fill(rule->declarations, declarations);
     return rule;
   }
 
   // ---- declarations ----
 
-  CssArray<CssDeclaration>* Declarations(bool inBlock) {
-    std::vector<CssDeclaration*> out;
+  void Declarations(bool inBlock, std::vector<CssDeclaration*>& out) {
     for (;;) {
       Token t = m_tok.Next();
       if (t.type == Tok::Eof) break;
@@ -813,7 +834,6 @@ class CParser {
         if (CssDeclaration* declaration = Declaration(name)) out.push_back(declaration);
       if (closed) break;
     }
-    return m_arena.Array(out);
   }
 
   // Error recovery inside a declaration block: skip to the next ";" outside brackets. False when
@@ -864,8 +884,7 @@ class CParser {
                         : t.type == Tok::Percentage ? CssValuePercentage
                                                     : UnitKind(t.value);
           value->number = t.number;
-          value->raw = m_arena.Text(Source(t));
-          if (t.type == Tok::Dimension) value->string = m_arena.Text(t.value);
+          value->raw = m_arena.Intern(Source(t));
           break;
         case Tok::Ident:
         case Tok::String:
@@ -876,7 +895,7 @@ class CParser {
                         : t.type == Tok::String ? CssValueString
                         : t.type == Tok::Url    ? CssValueUri
                                                 : CssValueHexColor;
-          value->string = m_arena.Text(t.value);
+          value->string = m_arena.Intern(t.value);
           break;
         case Tok::UnicodeRange:
           value = m_arena.New<CssValue>();
@@ -892,7 +911,7 @@ class CParser {
           break;
         case Tok::Function: {
           CssFunction* function = m_arena.New<CssFunction>();
-          function->name = m_arena.Text(std::string(t.value) + "(");
+          function->name = m_arena.Intern(std::string(t.value) + "(");
           stack.push_back({{}, function});
           continue;
         }
@@ -914,8 +933,8 @@ class CParser {
     }
     if (stack[0].values.empty()) return nullptr;
     CssDeclaration* declaration = m_arena.New<CssDeclaration>();
-    declaration->property = m_arena.Text(Lower(name));
-    declaration->values = m_arena.Array(stack[0].values);
+    declaration->property = m_arena.Intern(Lower(name));
+    m_arena.Fill(declaration->values, stack[0].values);
     declaration->important = important;
     return declaration;
   }
@@ -927,7 +946,7 @@ class CParser {
       value->string = args[0]->string;
       return value;
     }
-    function->args = m_arena.Array(args);
+    m_arena.Fill(function->args, args);
     value->unit = CssValueFunction;
     value->function = function;
     return value;
@@ -1029,7 +1048,7 @@ class CParser {
       const Token& t = m_prelude[i];
       if (t.type == Tok::Ident || (t.type == Tok::Delim && t.delim == '*')) {
         CssSelector* s = Simple(CssMatchTag);
-        s->tag = t.type == Tok::Ident ? m_arena.Text(Lower(t.value)) : "*";
+        s->tag = t.type == Tok::Ident ? m_arena.Intern(Lower(t.value)) : "*";
         out.push_back(s);
         ++i;
       }
@@ -1042,7 +1061,7 @@ class CParser {
       if (t.type == Tok::Hash) {
         if (!t.hashId) return false;
         CssSelector* s = Simple(CssMatchId);
-        Data(s)->value = m_arena.Text(t.value);
+        Data(s)->value = m_arena.Intern(t.value);
         out.push_back(s);
         ++i;
       } else if (t.type == Tok::Delim && t.delim == '.') {
@@ -1050,7 +1069,7 @@ class CParser {
         std::string_view name;
         if (!Name(i, end, name)) return false;
         CssSelector* s = Simple(CssMatchClass);
-        Data(s)->value = m_arena.Text(name);
+        Data(s)->value = m_arena.Intern(name);
         out.push_back(s);
       } else if (t.type == Tok::LBracket) {
         ++i;
@@ -1079,7 +1098,7 @@ class CParser {
     blanks();
     if (i >= end) return nullptr;
     CssSelector* s = Simple(CssMatchAttributeSet);
-    Data(s)->attribute = m_arena.Text(Lower(name));
+    Data(s)->attribute = m_arena.Intern(Lower(name));
     const Token& op = m_prelude[i];
     if (op.type == Tok::RBracket) {
       ++i;
@@ -1142,7 +1161,7 @@ class CParser {
     const std::string name = Lower(t.value);
     CssSelector* s = Simple(CssMatchPseudoClass);
     s->pseudo = PseudoNumber(name);
-    Data(s)->value = m_arena.Text(name);
+    Data(s)->value = m_arena.Intern(name);
     if (element || IsLegacyPseudoElement(s->pseudo)) s->match = CssMatchPseudoElement;
     if (t.type == Tok::Ident) return s;
     // A functional pseudo-class: its argument runs to the matching ")".

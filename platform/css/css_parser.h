@@ -190,31 +190,32 @@ struct CssValue;
 
 struct CssFunction {
   const char* name = nullptr;  // with its "(", e.g. "rgb("
-  CssArray<CssValue>* args = nullptr;
+  CssArray<CssValue> args;
 };
 
 struct CssValue {
   int32_t unit = CssValueUnknown;
+  char character = 0;  // operator
   double number = 0;
   const char* string = nullptr;  // identifier, string, URI, hex colour (without "#")
-  char character = 0;            // operator
   CssFunction* function = nullptr;
   const char* raw = nullptr;  // numbers as written: "12px", "-50%"
 };
 
+// Records hold their arrays in place: a sheet of a million rules costs a few records a rule.
 struct CssDeclaration {
   const char* property = nullptr;  // lower-cased
-  CssArray<CssValue>* values = nullptr;
+  CssArray<CssValue> values;
   bool important = false;
 };
 
 struct CssRule {
   const char* name = nullptr;  // "style", or the at-keyword without "@"
   int32_t type = CssRuleUnknown;
-  CssArray<CssSelector>* selectors = nullptr;        // style rules
-  CssArray<CssDeclaration>* declarations = nullptr;  // style and @font-face rules
-  const char* href = nullptr;                        // @import
-  const char* media = nullptr;                       // @import and @media: the media text
+  CssArray<CssSelector> selectors;        // style rules
+  CssArray<CssDeclaration> declarations;  // style and @font-face rules
+  const char* href = nullptr;             // @import
+  const char* media = nullptr;            // @import and @media: the media text
 };
 
 struct CssStylesheetRecord {

@@ -151,9 +151,9 @@ const char* CStylesheet::GetImportHref(uint32_t index) {
 }
 
 bool AreValuesSupported(const CssDeclaration* declaration) {
-  if (!declaration || !declaration->values || declaration->values->count == 0) return false;
-  for (uint32_t i = 0; i < declaration->values->count; ++i) {
-    if (!IsSupportedKind(declaration->values->items[i]->unit)) return false;
+  if (!declaration || declaration->values.count == 0) return false;
+  for (uint32_t i = 0; i < declaration->values.count; ++i) {
+    if (!IsSupportedKind(declaration->values.items[i]->unit)) return false;
   }
   return true;
 }
@@ -194,8 +194,8 @@ AString ValueToText(const CssValue* value) {
   if (emit(value)) stack.push_back({value, 0});
   while (!stack.empty()) {
     Frame& top = stack.back();
-    const Platform::CssArray<CssValue>* args = top.value->function->args;
-    if (!args || top.next >= args->count) {
+    const Platform::CssArray<CssValue>* args = &top.value->function->args;
+    if (top.next >= args->count) {
       out += ')';
       stack.pop_back();
       continue;
@@ -208,9 +208,9 @@ AString ValueToText(const CssValue* value) {
 
 AString DeclarationText(const CssDeclaration* declaration) {
   AString text;
-  if (!declaration || !declaration->values) return text;
-  for (uint32_t i = 0; i < declaration->values->count; ++i) {
-    const CssValue* value = declaration->values->items[i];
+  if (!declaration) return text;
+  for (uint32_t i = 0; i < declaration->values.count; ++i) {
+    const CssValue* value = declaration->values.items[i];
     const int32_t kind = value->unit;
     if (kind == Platform::CssValueOperator) {
       text += value->character;
@@ -232,16 +232,14 @@ AString SelectorToText(const CssSelector* selector) {
   return out;
 }
 
-uint32_t GetSelectorCount(const CssRule* rule) {
-  return rule && rule->selectors ? rule->selectors->count : 0;
-}
+uint32_t GetSelectorCount(const CssRule* rule) { return rule ? rule->selectors.count : 0; }
 
 CssSelector* GetSelector(const CssRule* rule, uint32_t index) {
-  return rule && rule->selectors ? rule->selectors->At(index) : nullptr;
+  return rule ? rule->selectors.At(index) : nullptr;
 }
 
-Platform::CssArray<CssDeclaration>* GetRuleDeclarations(const CssRule* rule) {
-  return rule ? rule->declarations : nullptr;
+const Platform::CssArray<CssDeclaration>* GetRuleDeclarations(const CssRule* rule) {
+  return rule ? &rule->declarations : nullptr;
 }
 
 }  // namespace TQ::CSS

@@ -75,6 +75,6 @@ AString SelectorToText(const CssSelector* selector);
 
 uint32_t GetSelectorCount(const CssRule* rule);
 CssSelector* GetSelector(const CssRule* rule, uint32_t index);
-Platform::CssArray<CssDeclaration>* GetRuleDeclarations(const CssRule* rule);
+const Platform::CssArray<CssDeclaration>* GetRuleDeclarations(const CssRule* rule);
 
 }  // namespace TQ::CSS

@@ -43,9 +43,9 @@ void AppendValue(std::string& out, const CssValue* v) {
       break;
     case CssValueFunction:
       out += v->function->name;
-      for (uint32_t i = 0; i < v->function->args->count; ++i) {
+      for (uint32_t i = 0; i < v->function->args.count; ++i) {
         if (i) out += ' ';
-        AppendValue(out, v->function->args->items[i]);
+        AppendValue(out, v->function->args.items[i]);
       }
       out += ')';
       break;
@@ -60,7 +60,7 @@ std::string Declarations(const CssArray<CssDeclaration>* declarations) {
   for (uint32_t k = 0; declarations && k < declarations->count; ++k) {
     const CssDeclaration* d = declarations->items[k];
     out += std::string(k ? "; " : "") + d->property + ":";
-    for (uint32_t j = 0; j < d->values->count; ++j) AppendValue(out += ' ', d->values->items[j]);
+    for (uint32_t j = 0; j < d->values.count; ++j) AppendValue(out += ' ', d->values.items[j]);
     if (d->important) out += " !important";
   }
   return out;
@@ -73,10 +73,11 @@ std::string Dump(const CssOutput* output) {
   for (uint32_t i = 0; i < rules.count; ++i) {
     const CssRule* rule = rules.items[i];
     out += std::to_string(rule->type) + (rule->type == CssRuleStyle ? "" : std::string("@") + rule->name);
-    for (uint32_t k = 0; rule->selectors && k < rule->selectors->count; ++k)
-      out += (k ? ", " : " ") + SelectorText(rule->selectors->items[k]);
+    for (uint32_t k = 0; k < rule->selectors.count; ++k)
+      out += (k ? ", " : " ") + SelectorText(rule->selectors.items[k]);
     if (rule->href) out += std::string(" href=") + rule->href;
-    if (rule->declarations) out += " {" + Declarations(rule->declarations) + "}";
+    if (rule->type == CssRuleStyle || rule->type == CssRuleFontFace)
+      out += " {" + Declarations(&rule->declarations) + "}";
     out += '\n';
   }
   return out;
@@ -128,7 +129,7 @@ TEST(CssParser, RecoversFromErrorsAsCss21Says) {
 
 TEST(CssParser, StoresSelectorsSubjectFirst) {
   const Output output = Parse("div > p.a#b[title~=\"x\" i]:first-child::before {x:y}");
-  const CssSelector* s = output->stylesheet->rules.items[0]->selectors->items[0];
+  const CssSelector* s = output->stylesheet->rules.items[0]->selectors.items[0];
   struct Step {
     int32_t match;
     int32_t relation;
@@ -188,7 +189,7 @@ TEST(CssParser, SerializesSelectorsWithTheirSpecificity) {
     SCOPED_TRACE(c.selector);
     const Output output = Parse(std::string(c.selector) + "{x:y}");
     ASSERT_EQ(output->stylesheet->rules.count, 1u);
-    const CssSelector* s = output->stylesheet->rules.items[0]->selectors->items[0];
+    const CssSelector* s = output->stylesheet->rules.items[0]->selectors.items[0];
     EXPECT_EQ(SelectorText(s), c.text);
     EXPECT_EQ(CssSelectorSpecificity(s), c.specificity);
   }
@@ -220,9 +221,9 @@ TEST(CssParser, ClassifiesValuesAndKeepsNumbersAsWritten) {
                           {CssValueDimension, "12q"}, {CssValueDeg, "90deg"}};
   auto check = [](const CssDeclaration* d, const Expect* expect, size_t count) {
     SCOPED_TRACE(d->property);
-    ASSERT_EQ(d->values->count, count);
+    ASSERT_EQ(d->values.count, count);
     for (size_t i = 0; i < count; ++i) {
-      const CssValue* v = d->values->items[i];
+      const CssValue* v = d->values.items[i];
       EXPECT_EQ(v->unit, expect[i].unit) << i;
       std::string text;
       AppendValue(text, v);
@@ -232,25 +233,25 @@ TEST(CssParser, ClassifiesValuesAndKeepsNumbersAsWritten) {
   };
   check(output->declarations->items[0], font, std::size(font));
   check(output->declarations->items[2], units, std::size(units));
-  EXPECT_DOUBLE_EQ(output->declarations->items[2]->values->items[0]->number, -1.5);
+  EXPECT_DOUBLE_EQ(output->declarations->items[2]->values.items[0]->number, -1.5);
 
   const CssDeclaration* colours = output->declarations->items[1];
-  ASSERT_EQ(colours->values->count, 4u);
-  EXPECT_EQ(colours->values->items[0]->unit, CssValueHexColor);
-  EXPECT_STREQ(colours->values->items[0]->string, "F00");
-  const CssValue* rgb = colours->values->items[1];
+  ASSERT_EQ(colours->values.count, 4u);
+  EXPECT_EQ(colours->values.items[0]->unit, CssValueHexColor);
+  EXPECT_STREQ(colours->values.items[0]->string, "F00");
+  const CssValue* rgb = colours->values.items[1];
   ASSERT_EQ(rgb->unit, CssValueFunction);
   EXPECT_STREQ(rgb->function->name, "RGB(");
-  EXPECT_EQ(rgb->function->args->count, 5u);  // 255 , 0 , 0
-  EXPECT_EQ(colours->values->items[2]->unit, CssValueUri);
-  EXPECT_STREQ(colours->values->items[2]->string, "a b.png");
-  EXPECT_STREQ(colours->values->items[3]->string, "x.png");
+  EXPECT_EQ(rgb->function->args.count, 5u);  // 255 , 0 , 0
+  EXPECT_EQ(colours->values.items[2]->unit, CssValueUri);
+  EXPECT_STREQ(colours->values.items[2]->string, "a b.png");
+  EXPECT_STREQ(colours->values.items[3]->string, "x.png");
 
   const CssDeclaration* e = output->declarations->items[3];
-  ASSERT_EQ(e->values->count, 2u);
-  EXPECT_EQ(e->values->items[0]->unit, CssValueUnicodeRange);
-  EXPECT_STREQ(e->values->items[0]->raw, "U+0-7F");
-  const CssArray<CssValue>* args = e->values->items[1]->function->args;
+  ASSERT_EQ(e->values.count, 2u);
+  EXPECT_EQ(e->values.items[0]->unit, CssValueUnicodeRange);
+  EXPECT_STREQ(e->values.items[0]->raw, "U+0-7F");
+  const CssArray<CssValue>* args = &e->values.items[1]->function->args;
   ASSERT_EQ(args->count, 3u);
   EXPECT_EQ(args->items[1]->unit, CssValueOperator);
   EXPECT_EQ(args->items[1]->character, '=');
@@ -261,10 +262,10 @@ TEST(CssParser, DecodesEscapesIntoUtf8) {
       Parse(".\\31 0\\%, #caf\\E9 {content: \"a\\\"b\\\n c\\263A\"} /* \xC3\xA9 */ .\xD0\xB6 {x:y}");
   ASSERT_EQ(output->stylesheet->rules.count, 2u);
   const CssRule* rule = output->stylesheet->rules.items[0];
-  EXPECT_STREQ(rule->selectors->items[0]->data->value, "10%");
-  EXPECT_STREQ(rule->selectors->items[1]->data->value, "caf\xC3\xA9");
-  EXPECT_STREQ(rule->declarations->items[0]->values->items[0]->string, "a\"b c\xE2\x98\xBA");
-  EXPECT_STREQ(output->stylesheet->rules.items[1]->selectors->items[0]->data->value, "\xD0\xB6");
+  EXPECT_STREQ(rule->selectors.items[0]->data->value, "10%");
+  EXPECT_STREQ(rule->selectors.items[1]->data->value, "caf\xC3\xA9");
+  EXPECT_STREQ(rule->declarations.items[0]->values.items[0]->string, "a\"b c\xE2\x98\xBA");
+  EXPECT_STREQ(output->stylesheet->rules.items[1]->selectors.items[0]->data->value, "\xD0\xB6");
 }
 
 TEST(CssParser, OffersImportsThatPrecedeTheOtherRules) {
@@ -286,7 +287,7 @@ TEST(CssParser, ReadsFontFaceDeclarations) {
   ASSERT_EQ(output->stylesheet->rules.count, 1u);
   const CssRule* rule = output->stylesheet->rules.items[0];
   EXPECT_EQ(rule->type, CssRuleFontFace);
-  EXPECT_EQ(Declarations(rule->declarations), "font-family: \"X\"; src: url(x.ttf) format(\"truetype\")");
+  EXPECT_EQ(Declarations(&rule->declarations), "font-family: \"X\"; src: url(x.ttf) format(\"truetype\")");
 }
 
 TEST(CssParser, ParsesDeclarationLists) {
@@ -309,13 +310,13 @@ TEST(CssParser, HandlesHostileSizesWithoutRecursing) {
   EXPECT_EQ(Dump(nested.get()), "1 a {c: d}\n1 e {}\n");
   std::string limit = "a{b:";
   for (uint32_t i = 0; i < kCssMaxNesting; ++i) limit += "f(";
-  EXPECT_EQ(Parse(limit)->stylesheet->rules.items[0]->declarations->count, 1u);
+  EXPECT_EQ(Parse(limit)->stylesheet->rules.items[0]->declarations.count, 1u);
 
   std::string compounds;
   for (int i = 0; i < 10000; ++i) compounds += i ? " > a.b#c" : "a.b#c";
   const Output chain = Parse(compounds + " {x:y}");
   ASSERT_EQ(chain->stylesheet->rules.count, 1u);
-  const CssSelector* s = chain->stylesheet->rules.items[0]->selectors->items[0];
+  const CssSelector* s = chain->stylesheet->rules.items[0]->selectors.items[0];
   EXPECT_EQ(CssSelectorSpecificity(s), 0xFFFFFFu);  // every count capped at 255
   EXPECT_EQ(SelectorText(s), compounds);
 }
