@@ -1,10 +1,9 @@
-#include "engine/xhtml/css/css_value.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/foundation/text/utf8.h"
+#include "engine/xhtml/css/value.h"
 
 namespace TQ::CSS {
 namespace {
@@ -15,19 +14,19 @@ std::string Tokens(std::string_view text) {
   std::string out;
   for (;;) {
     if (!out.empty()) out += ' ';
-    out += std::to_string(value.GetKind());
-    if (value.GetKind() == ValueKeyword || value.GetKind() == ValueDimension) {
-      out += ':' + std::to_string(value.GetGroup()) + '/' + std::to_string(value.GetId());
+    out += std::to_string(value.m_kind);
+    if (value.m_kind == ValueKeyword || value.m_kind == ValueDimension) {
+      out += ':' + std::to_string(value.m_group) + '/' + std::to_string(value.m_id);
     }
-    if (value.GetKind() >= ValueNumber && value.GetKind() <= ValuePercentage) {
+    if (value.m_kind >= ValueNumber && value.m_kind <= ValuePercentage) {
       char number[32];
-      std::snprintf(number, sizeof number, ":%g", value.GetNumber());
+      std::snprintf(number, sizeof number, ":%g", value.m_number);
       out += number;
     }
-    if (value.GetKind() == ValueText || value.GetKind() == ValueUrl || value.GetKind() == ValueFormat) {
-      out += ':' + std::string(value.GetToken());
+    if (value.m_kind == ValueText || value.m_kind == ValueUrl || value.m_kind == ValueFormat) {
+      out += ':' + std::string(value.m_token);
     }
-    if (value.GetKind() == ValueEnd) break;
+    if (value.m_kind == ValueEnd) break;
     value.Next();
   }
   return out;
@@ -84,8 +83,8 @@ TEST(CssValue, ReadsColours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     CValue value(c.text);
-    ASSERT_EQ(value.GetKind(), ValueColor);
-    const ColorRecord& color = value.GetColor();
+    ASSERT_EQ(value.m_kind, ValueColor);
+    const ColorRecord& color = value.m_color;
     EXPECT_EQ(color.tag, ColorTagRGBAFloat);
     EXPECT_NEAR(color.GetFloat(0), c.r, 1e-4);
     EXPECT_NEAR(color.GetFloat(1), c.g, 1e-4);
@@ -109,13 +108,10 @@ TEST(CssValue, ConvertsAbsoluteUnitsToPoints) {
 
 TEST(CssValue, DecodesUtf8TextOnRequest) {
   CValue value("'Fira Sans Ünï'");
-  ASSERT_EQ(value.GetKind(), ValueText);
+  ASSERT_EQ(value.m_kind, ValueText);
   EXPECT_EQ(value.GetTextUtf8(), WString(u"Fira Sans Ünï"));
-  Keyword keyword;
-  EXPECT_TRUE(FindKeyword("Sans-Serif", keyword));
-  EXPECT_EQ(keyword.group, 4);
-  EXPECT_EQ(keyword.id, 1);
-  EXPECT_FALSE(FindKeyword("sans", keyword));
+  EXPECT_EQ(FindKeyword("Sans-Serif"), std::make_pair(4, 1));
+  EXPECT_FALSE(FindKeyword("sans"));
 }
 
 }  // namespace

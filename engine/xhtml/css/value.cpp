@@ -1,9 +1,10 @@
-#include "engine/xhtml/css/css_value.h"
+#include "engine/xhtml/css/value.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include "engine/foundation/text/string_utils.h"
 #include "engine/os/system_tools.h"
@@ -210,19 +211,45 @@ void SetRGBA(ColorRecord& color, float r, float g, float b, float a) {
 
 float Clamp(float v, float low, float high) { return v < low ? low : v > high ? high : v; }
 
+// Sets the kind and fields of one scanned token.
+void Classify(CValue& value, std::string_view token) {
+  value.m_group = 0;
+  value.m_id = 0;
+  if (token[0] == '"' || token[0] == '\'') {
+    value.m_kind = ValueText;
+    value.m_token.assign(token.size() >= 2 ? token.substr(1, token.size() - 2) : std::string_view());
+    return;
+  }
+  value.m_token.assign(token);
+  if (const auto keyword = FindKeyword(token)) {
+    value.m_group = keyword->first;
+    value.m_id = keyword->second;
+    if (value.m_group == 1 || (value.m_group == 0 && value.m_id == 5)) {
+      ParseColor(value, std::string_view());
+    } else {
+      value.m_kind = ValueKeyword;
+    }
+    return;
+  }
+  const char first = token[0];
+  if ((first == '.' || first == '-' || (first >= '0' && first <= '9')) && ParseNumber(value, token)) return;
+  if (ParseColor(value, token) || ParseUrl(value, token) || ParseFormat(value, token)) return;
+  value.m_kind = ValueText;
+  value.m_token.assign(token);
+}
+
 }  // namespace
 
-bool FindKeyword(std::string_view token, Keyword& found) {
-  if (token.empty() || token.size() > kMaxKeyword) return false;
+std::optional<std::pair<int32_t, int32_t>> FindKeyword(std::string_view token) {
+  if (token.empty() || token.size() > kMaxKeyword) return std::nullopt;
   char lower[kMaxKeyword];
   for (size_t i = 0; i < token.size(); ++i) lower[i] = ToLower(token[i]);
   const std::string_view key(lower, token.size());
   const auto& table = SortedKeywords();
   const auto it = std::lower_bound(table.begin(), table.end(), key,
                                    [](const KeywordEntry& e, std::string_view k) { return e.name < k; });
-  if (it == table.end() || it->name != key) return false;
-  found = {it->group, it->id};
-  return true;
+  if (it == table.end() || it->name != key) return std::nullopt;
+  return std::make_pair(it->group, it->id);
 }
 
 CValue::CValue(std::string_view text) : m_source(text.data(), text.size()) {
@@ -244,7 +271,7 @@ bool CValue::Next() {
       m_inList = false;
       m_listCount = 0;
       m_kind = ValueListEnd;
-      m_position = i;
+      m_position = static_cast<uint32_t>(i);
       return true;
     }
     while (i < n && (IsBlank(m_source[i]) || IsSeparator(m_source[i]))) ++i;
@@ -280,43 +307,16 @@ bool CValue::Next() {
     m_inList = true;
     m_listCount = 0;
     m_kind = ValueListStart;
-    m_position = start;
+    m_position = static_cast<uint32_t>(start);
     return true;
   }
-  Classify(std::string_view(m_source).substr(start, end - start));
+  Classify(*this, std::string_view(m_source).substr(start, end - start));
   if (m_inList) ++m_listCount;
-  m_position = i;
+  m_position = static_cast<uint32_t>(i);
   return true;
 }
 
-void CValue::Classify(std::string_view token) {
-  m_group = 0;
-  m_id = 0;
-  if (token[0] == '"' || token[0] == '\'') {
-    m_kind = ValueText;
-    m_token.assign(token.size() >= 2 ? token.substr(1, token.size() - 2) : std::string_view());
-    return;
-  }
-  m_token.assign(token);
-  Keyword keyword;
-  if (FindKeyword(token, keyword)) {
-    m_group = keyword.group;
-    m_id = keyword.id;
-    if (m_group == 1 || (m_group == 0 && m_id == 5)) {
-      ParseColor(*this, std::string_view());
-    } else {
-      m_kind = ValueKeyword;
-    }
-    return;
-  }
-  const char first = token[0];
-  if ((first == '.' || first == '-' || (first >= '0' && first <= '9')) && ParseNumber(*this, token)) return;
-  if (ParseColor(*this, token) || ParseUrl(*this, token) || ParseFormat(*this, token)) return;
-  m_kind = ValueText;
-  m_token.assign(token);
-}
-
-bool CValue::ParseNumber(CValue& value, std::string_view token) {
+bool ParseNumber(CValue& value, std::string_view token) {
   size_t run = 0;
   while (run < token.size() &&
          (token[run] == '.' || token[run] == '-' || (token[run] >= '0' && token[run] <= '9'))) {
@@ -336,15 +336,15 @@ bool CValue::ParseNumber(CValue& value, std::string_view token) {
     value.m_kind = ValuePercentage;
     return true;
   }
-  Keyword unit;
-  if (!FindKeyword(rest, unit)) return false;
-  value.m_group = unit.group;
-  value.m_id = unit.id;
+  const auto unit = FindKeyword(rest);
+  if (!unit) return false;
+  value.m_group = unit->first;
+  value.m_id = unit->second;
   value.m_kind = ValueDimension;
   return true;
 }
 
-bool CValue::ParseColor(CValue& value, std::string_view token) {
+bool ParseColor(CValue& value, std::string_view token) {
   if (token.empty()) {
     if (value.m_group == 0 && value.m_id == 5) {
       SetRGBA(value.m_color, 0, 0, 0, 0);
@@ -401,7 +401,7 @@ bool CValue::ParseColor(CValue& value, std::string_view token) {
   return true;
 }
 
-bool CValue::ParseUrl(CValue& value, std::string_view token) {
+bool ParseUrl(CValue& value, std::string_view token) {
   if (token.size() <= 5 || !StartsWithLower(token, "url(")) return false;
   size_t end = token.rfind(')');
   if (end == std::string_view::npos || end < 4) end = token.size();
@@ -415,7 +415,7 @@ bool CValue::ParseUrl(CValue& value, std::string_view token) {
   return true;
 }
 
-bool CValue::ParseFormat(CValue& value, std::string_view token) {
+bool ParseFormat(CValue& value, std::string_view token) {
   if (token.size() <= 7 || !StartsWithLower(token, "format(") || token.back() != ')') return false;
   std::string_view inner = token.substr(7, token.size() - 8);
   auto strip = [](char c) { return c == '"' || c == ' '; };
