@@ -1,330 +1,169 @@
 #include "engine/xhtml/css/value.h"
 
-#include <algorithm>
-#include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <optional>
 
+#include "engine/foundation/text/css_keyword_map.h"
 #include "engine/foundation/text/string_utils.h"
 #include "engine/os/system_tools.h"
 
-namespace TQ {
-namespace CSS {
+namespace TQ::CSS {
 
 namespace {
 
-struct KeywordEntry {
-  std::string_view name;
-  int32_t group;
-  int32_t id;
-};
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsListSeparator(char c) { return c == ',' || c == '/'; }
 
-// The vocabulary; "grey" and "gray", the alpha and latin list styles and the pre forms share ids.
-constexpr KeywordEntry kKeywords[] = {
-    {"normal", 0, 0},
-    {"auto", 0, 1},
-    {"none", 0, 2},
-    {"inherit", 0, 3},
-    {"initial", 0, 4},
-    {"transparent", 0, 5},
-    {"medium", 0, 6},
-    {"cm", 0, 10},
-    {"mm", 0, 11},
-    {"in", 0, 12},
-    {"px", 0, 13},
-    {"pt", 0, 14},
-    {"pc", 0, 15},
-    {"em", 0, 16},
-    {"ex", 0, 17},
-    {"black", 1, 0x000000},
-    {"silver", 1, 0xC0C0C0},
-    {"gray", 1, 0x808080},
-    {"grey", 1, 0x808080},
-    {"white", 1, 0xFFFFFF},
-    {"maroon", 1, 0x800000},
-    {"red", 1, 0xFF0000},
-    {"purple", 1, 0x800080},
-    {"fuchsia", 1, 0xFF00FF},
-    {"green", 1, 0x008000},
-    {"lime", 1, 0x00FF00},
-    {"olive", 1, 0x808000},
-    {"yellow", 1, 0xFFFF00},
-    {"navy", 1, 0x000080},
-    {"blue", 1, 0x0000FF},
-    {"teal", 1, 0x008080},
-    {"aqua", 1, 0x00FFFF},
-    {"orange", 1, 0xFFA500},
-    {"thin", 2, 1},
-    {"thick", 2, 5},
-    {"hidden", 3, 1},
-    {"inset", 3, 2},
-    {"groove", 3, 3},
-    {"outset", 3, 4},
-    {"ridge", 3, 5},
-    {"dotted", 3, 6},
-    {"dashed", 3, 7},
-    {"solid", 3, 8},
-    {"double", 3, 9},
-    {"serif", 4, 0},
-    {"sans-serif", 4, 1},
-    {"cursive", 4, 2},
-    {"fantasy", 4, 3},
-    {"monospace", 4, 4},
-    {"larger", 5, 0},
-    {"smaller", 5, 1},
-    {"xx-small", 5, 9},
-    {"x-small", 5, 10},
-    {"small", 5, 12},
-    {"large", 5, 18},
-    {"x-large", 5, 24},
-    {"xx-large", 5, 32},
-    {"oblique", 6, 1},
-    {"italic", 6, 2},
-    {"bold", 7, 0},
-    {"bolder", 7, 1},
-    {"lighter", 7, 2},
-    {"ultra-condensed", 8, 1},
-    {"extra-condensed", 8, 2},
-    {"condensed", 8, 3},
-    {"semi-condensed", 8, 4},
-    {"semi-expanded", 8, 6},
-    {"expanded", 8, 7},
-    {"extra-expanded", 8, 8},
-    {"ultra-expanded", 8, 9},
-    {"circle", 9, 1},
-    {"disc", 9, 2},
-    {"square", 9, 3},
-    {"decimal", 9, 4},
-    {"decimal-leading-zero", 9, 5},
-    {"lower-roman", 9, 6},
-    {"upper-roman", 9, 7},
-    {"georgian", 9, 8},
-    {"armenian", 9, 9},
-    {"lower-latin", 9, 10},
-    {"lower-alpha", 9, 10},
-    {"upper-latin", 9, 11},
-    {"upper-alpha", 9, 11},
-    {"lower-greek", 9, 12},
-    {"underline", 10, 0},
-    {"overline", 10, 1},
-    {"line-through", 10, 2},
-    {"blink", 10, 3},
-    {"always", 11, 1},
-    {"avoid", 11, 2},
-    {"caption", 12, 0},
-    {"icon", 12, 1},
-    {"menu", 12, 2},
-    {"message-box", 12, 3},
-    {"small-caption", 12, 4},
-    {"status-bar", 12, 5},
-    {"inside", 13, 0},
-    {"outside", 13, 1},
-    {"inline", 14, 1},
-    {"block", 14, 2},
-    {"list-item", 14, 3},
-    {"inline-block", 14, 4},
-    {"table", 14, 5},
-    {"inline-table", 14, 6},
-    {"table-row-group", 14, 7},
-    {"table-header-group", 14, 8},
-    {"table-footer-group", 14, 9},
-    {"table-row", 14, 10},
-    {"table-column-group", 14, 11},
-    {"table-column", 14, 12},
-    {"table-cell", 14, 13},
-    {"table-caption", 14, 14},
-    {"collapse", 15, 0},
-    {"separate", 15, 1},
-    {"absolute", 16, 0},
-    {"fixed", 16, 1},
-    {"relative", 16, 2},
-    {"static", 16, 3},
-    {"nowrap", 17, 1},
-    {"pre", 17, 2},
-    {"pre-line", 17, 2},
-    {"pre-wrap", 17, 2},
-    {"capitalize", 18, 1},
-    {"uppercase", 18, 2},
-    {"lowercase", 18, 3},
-    {"no-repeat", 19, 0},
-    {"repeat", 19, 1},
-    {"repeat-x", 19, 2},
-    {"repeat-y", 19, 3},
-    {"left", 20, 1},
-    {"center", 20, 2},
-    {"right", 20, 3},
-    {"justify", 20, 4},
-    {"top", 21, 4},
-    {"middle", 21, 5},
-    {"bottom", 21, 6},
-    {"baseline", 21, 7},
-    {"sub", 21, 8},
-    {"super", 21, 9},
-    {"text-top", 21, 10},
-    {"text-bottom", 21, 11},
-};
-static_assert(std::size(kKeywords) == 141, "the vocabulary has 141 keywords");
-
-// The longest keyword is 20 characters; longer tokens are never keywords.
-constexpr size_t kMaxKeyword = 24;
-
-const std::array<KeywordEntry, std::size(kKeywords)>& SortedKeywords() {
-  static const std::array<KeywordEntry, std::size(kKeywords)> sorted = [] {
-    std::array<KeywordEntry, std::size(kKeywords)> table;
-    std::copy(std::begin(kKeywords), std::end(kKeywords), table.begin());
-    std::sort(table.begin(), table.end(),
-              [](const KeywordEntry& a, const KeywordEntry& b) { return a.name < b.name; });
-    return table;
-  }();
-  return sorted;
+AString LowerAscii(std::string_view text) {
+  AString out(text.data(), text.size());
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
+  return out;
 }
 
-char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-bool IsSeparator(char c) { return c == ',' || c == '/'; }
-
-bool StartsWithLower(std::string_view token, std::string_view prefix) {
-  if (token.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (ToLower(token[i]) != prefix[i]) return false;
-  }
-  return true;
+bool StartsWithLower(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && LowerAscii(text.substr(0, prefix.size())) == prefix;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = ToLower(c);
-  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+void SetColor(CValue& value, float r, float g, float b, float a) {
+  value.m_color = ColorRecord{};
+  value.m_color.tag = ColorTagRGBAFloat;
+  value.m_color.SetFloat(0, r);
+  value.m_color.SetFloat(1, g);
+  value.m_color.SetFloat(2, b);
+  value.m_color.SetFloat(3, a);
+  value.m_kind = ValueColor;
 }
 
-void SetRGBA(ColorRecord& color, float r, float g, float b, float a) {
-  color = ColorRecord{};
-  color.tag = ColorTagRGBAFloat;
-  color.SetFloat(0, r);
-  color.SetFloat(1, g);
-  color.SetFloat(2, b);
-  color.SetFloat(3, a);
-}
-
-float Clamp(float v, float low, float high) { return v < low ? low : v > high ? high : v; }
-
-// Sets the kind and fields of one scanned token.
-void Classify(CValue& value, std::string_view token) {
-  value.m_group = 0;
-  value.m_id = 0;
-  if (token[0] == '"' || token[0] == '\'') {
-    value.m_kind = ValueText;
-    value.m_token.assign(token.size() >= 2 ? token.substr(1, token.size() - 2) : std::string_view());
-    return;
-  }
-  value.m_token.assign(token);
-  if (const auto keyword = FindKeyword(token)) {
-    value.m_group = keyword->first;
-    value.m_id = keyword->second;
-    if (value.m_group == 1 || (value.m_group == 0 && value.m_id == 5)) {
-      ParseColor(value, std::string_view());
-    } else {
-      value.m_kind = ValueKeyword;
-    }
-    return;
-  }
-  const char first = token[0];
-  if ((first == '.' || first == '-' || (first >= '0' && first <= '9')) && ParseNumber(value, token)) return;
-  if (ParseColor(value, token) || ParseUrl(value, token) || ParseFormat(value, token)) return;
-  value.m_kind = ValueText;
-  value.m_token.assign(token);
-}
+float Clamp(float v, float high) { return v < 0 ? 0 : v > high ? high : v; }
 
 }  // namespace
 
 std::optional<std::pair<int32_t, int32_t>> FindKeyword(std::string_view token) {
-  if (token.empty() || token.size() > kMaxKeyword) return std::nullopt;
-  char lower[kMaxKeyword];
-  for (size_t i = 0; i < token.size(); ++i) lower[i] = ToLower(token[i]);
-  const std::string_view key(lower, token.size());
-  const auto& table = SortedKeywords();
-  const auto it = std::lower_bound(table.begin(), table.end(), key,
-                                   [](const KeywordEntry& e, std::string_view k) { return e.name < k; });
-  if (it == table.end() || it->name != key) return std::nullopt;
-  return std::make_pair(it->group, it->id);
+  const auto it = CssKeywordMap.find(std::string_view(LowerAscii(token)));
+  if (it == CssKeywordMap.end()) return std::nullopt;
+  return it->second;
 }
 
 CValue::CValue(std::string_view text) : m_source(text.data(), text.size()) {
-  SetRGBA(m_color, 0, 0, 0, 1);
+  SetColor(*this, 0, 0, 0, 1);
+  m_kind = ValueNotRead;
   Next();
 }
 
 bool CValue::Next() {
   if (m_kind == ValueEnd) return false;
-  const size_t n = m_source.size();
-  size_t i = m_position;
-  while (i < n && (IsBlank(m_source[i]) || m_source[i] == '\0')) ++i;
-  if (i >= n) {
+  const std::string_view s(m_source);
+  size_t p = m_position;
+  while (p < s.size() && (IsBlank(s[p]) || s[p] == 0)) ++p;
+  if (p >= s.size()) {
     m_kind = ValueEnd;
+    m_position = static_cast<uint32_t>(p);
     return false;
   }
   if (m_inList && m_listCount > 0) {
-    if (!IsSeparator(m_source[i])) {
+    if (!IsListSeparator(s[p])) {
       m_inList = false;
       m_listCount = 0;
       m_kind = ValueListEnd;
-      m_position = static_cast<uint32_t>(i);
+      m_position = static_cast<uint32_t>(p);
       return true;
     }
-    while (i < n && (IsBlank(m_source[i]) || IsSeparator(m_source[i]))) ++i;
-    if (i >= n) {
+    while (p < s.size() && (IsBlank(s[p]) || IsListSeparator(s[p]))) ++p;
+    if (p >= s.size()) {
       m_kind = ValueEnd;
+      m_position = static_cast<uint32_t>(p);
       return false;
     }
   }
-  const size_t start = i;
+  // The token runs to the first blank or separator outside parentheses and quotes.
+  const size_t start = p;
   bool paren = false;
   char quote = 0;
-  for (; i < n; ++i) {
-    const char c = m_source[i];
+  for (; p < s.size(); ++p) {
+    const char c = s[p];
     if (quote) {
       if (c == quote) quote = 0;
     } else if (paren) {
-      if (c == ')') {
-        paren = false;
-      } else if (c == '"' || c == '\'') {
+      if (c == '"' || c == '\'')
         quote = c;
-      }
+      else if (c == ')')
+        paren = false;
     } else if (c == '(') {
       paren = true;
     } else if (c == '"' || c == '\'') {
       quote = c;
-    } else if (IsBlank(c) || IsSeparator(c)) {
+    } else if (IsBlank(c) || IsListSeparator(c)) {
       break;
     }
   }
-  const size_t end = i;
-  while (i < n && IsBlank(m_source[i])) ++i;
-  if (!m_inList && i < n && IsSeparator(m_source[i])) {
+  const std::string_view token = s.substr(start, p - start);
+  while (p < s.size() && IsBlank(s[p])) ++p;
+  if (!m_inList && p < s.size() && IsListSeparator(s[p])) {
     m_inList = true;
     m_listCount = 0;
     m_kind = ValueListStart;
     m_position = static_cast<uint32_t>(start);
     return true;
   }
-  Classify(*this, std::string_view(m_source).substr(start, end - start));
+
+  m_token.assign(token.data(), token.size());
+  if (token.front() == '"' || token.front() == '\'') {
+    m_kind = ValueText;
+    m_token.assign(token.size() >= 2 ? token.substr(1, token.size() - 2) : std::string_view());
+  } else if (const auto keyword = FindKeyword(token)) {
+    m_group = keyword->first;
+    m_id = keyword->second;
+    m_kind = ValueKeyword;
+    if (m_group == 1 || (m_group == 0 && m_id == 5)) ParseColor(*this, {});
+  } else {
+    const char c = token.front();
+    const bool numeric = (c == '.' || c == '-' || (c >= '0' && c <= '9')) && ParseNumber(*this, token);
+    if (!numeric && !ParseColor(*this, token) && !ParseUrl(*this, token) && !ParseFormat(*this, token)) {
+      m_kind = ValueText;
+      m_token.assign(token.data(), token.size());
+    }
+  }
   if (m_inList) ++m_listCount;
-  m_position = static_cast<uint32_t>(i);
+  m_position = static_cast<uint32_t>(p);
   return true;
+}
+
+double CValue::GetPoints() const {
+  if (m_kind == ValueDimension && m_group == 0) {
+    switch (m_id) {
+      case 10:
+        return m_number * 72 / 2.54;
+      case 11:
+        return m_number * 72 / 25.4;
+      case 12:
+        return m_number * 72;
+      case 15:
+        return m_number * 12;
+      default:
+        break;
+    }
+  }
+  return m_number;
+}
+
+WString CValue::GetText() const { return StringToWString(m_token); }
+
+WString CValue::GetTextUtf8() const {
+  if (m_token.empty()) return WString();
+  return OS::CSystemTools::Instance()->MultiByteToWide(m_token.data(), static_cast<int32_t>(m_token.size()),
+                                                       65001);
 }
 
 bool ParseNumber(CValue& value, std::string_view token) {
   size_t run = 0;
   while (run < token.size() &&
-         (token[run] == '.' || token[run] == '-' || (token[run] >= '0' && token[run] <= '9'))) {
+         (token[run] == '.' || token[run] == '-' || (token[run] >= '0' && token[run] <= '9')))
     ++run;
-  }
   double number = 0;
-  const auto [ptr, ec] = std::from_chars(token.data(), token.data() + run, number, std::chars_format::fixed);
-  if (ec != std::errc() || ptr == token.data()) return false;
+  const auto [end, error] = std::from_chars(token.data(), token.data() + run, number);
+  if (error != std::errc() || end == token.data()) return false;
   value.m_number = number;
   const std::string_view rest = token.substr(run);
   if (rest.empty()) {
@@ -347,57 +186,46 @@ bool ParseNumber(CValue& value, std::string_view token) {
 bool ParseColor(CValue& value, std::string_view token) {
   if (token.empty()) {
     if (value.m_group == 0 && value.m_id == 5) {
-      SetRGBA(value.m_color, 0, 0, 0, 0);
-    } else if (value.m_group == 1) {
-      const int32_t rgb = value.m_id;
-      SetRGBA(value.m_color, ((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f,
-              (rgb & 0xFF) / 255.0f, 1);
-    } else {
-      return false;
+      SetColor(value, 0, 0, 0, 0);
+      return true;
     }
-    value.m_kind = ValueColor;
+    if (value.m_group != 1) return false;
+    const uint32_t rgb = static_cast<uint32_t>(value.m_id);
+    SetColor(value, ((rgb >> 16) & 0xFF) / 255.f, ((rgb >> 8) & 0xFF) / 255.f, (rgb & 0xFF) / 255.f, 1);
     return true;
   }
   AString text;
-  for (char c : token) {
-    if (!IsBlank(c)) text += ToLower(c);
+  for (char c : token)
+    if (!IsBlank(c)) text += c;
+  unsigned short r = 0, g = 0, b = 0;
+  if (text.size() == 7) {
+    if (std::sscanf(text.c_str(), "#%02hx%02hx%02hx", &r, &g, &b) != 3) return false;
+    SetColor(value, r / 255.f, g / 255.f, b / 255.f, 1);
+    return true;
   }
-  if (text.size() == 7 || text.size() == 4) {
-    if (text[0] != '#') return false;
-    int digits[6];
-    for (size_t i = 1; i < text.size(); ++i) {
-      digits[i - 1] = HexDigit(text[i]);
-      if (digits[i - 1] < 0) return false;
-    }
-    if (text.size() == 7) {
-      SetRGBA(value.m_color, (digits[0] * 16 + digits[1]) / 255.0f, (digits[2] * 16 + digits[3]) / 255.0f,
-              (digits[4] * 16 + digits[5]) / 255.0f, 1);
-    } else {
-      SetRGBA(value.m_color, digits[0] * 17 / 255.0f, digits[1] * 17 / 255.0f, digits[2] * 17 / 255.0f, 1);
-    }
-    value.m_kind = ValueColor;
+  if (text.size() == 4) {
+    if (std::sscanf(text.c_str(), "#%1hx%1hx%1hx", &r, &g, &b) != 3) return false;
+    SetColor(value, r * 17 / 255.f, g * 17 / 255.f, b * 17 / 255.f, 1);
     return true;
   }
   if (text.size() < 6) return false;
+  text = LowerAscii(text);
   const bool percent = text.find('%') != AString::npos;
-  const float bound = percent ? 100.0f : 255.0f;
+  const float bound = percent ? 100.f : 255.f;
   float c[4] = {0, 0, 0, 1};
-  if (StartsWithLower(text, "rgba(")) {
+  if (text.compare(0, 5, "rgba(") == 0) {
     if (std::sscanf(text.c_str(), percent ? "rgba(%f%%,%f%%,%f%%,%f)" : "rgba(%f,%f,%f,%f)", &c[0], &c[1],
-                    &c[2], &c[3]) != 4) {
+                    &c[2], &c[3]) != 4)
       return false;
-    }
-  } else if (StartsWithLower(text, "rgb(")) {
+  } else if (text.compare(0, 4, "rgb(") == 0) {
     if (std::sscanf(text.c_str(), percent ? "rgb(%f%%,%f%%,%f%%)" : "rgb(%f,%f,%f)", &c[0], &c[1], &c[2]) !=
-        3) {
+        3)
       return false;
-    }
   } else {
     return false;
   }
-  SetRGBA(value.m_color, Clamp(c[0], 0, bound) / bound, Clamp(c[1], 0, bound) / bound,
-          Clamp(c[2], 0, bound) / bound, Clamp(c[3], 0, 1));
-  value.m_kind = ValueColor;
+  SetColor(value, Clamp(c[0], bound) / bound, Clamp(c[1], bound) / bound, Clamp(c[2], bound) / bound,
+           Clamp(c[3], 1));
   return true;
 }
 
@@ -410,7 +238,7 @@ bool ParseUrl(CValue& value, std::string_view token) {
     ++start;
     if (end > start && (token[end - 1] == '"' || token[end - 1] == '\'')) --end;
   }
-  value.m_token.assign(token.substr(start, end > start ? end - start : 0));
+  value.m_token.assign(token.substr(start, end - start));
   value.m_kind = ValueUrl;
   return true;
 }
@@ -418,7 +246,7 @@ bool ParseUrl(CValue& value, std::string_view token) {
 bool ParseFormat(CValue& value, std::string_view token) {
   if (token.size() <= 7 || !StartsWithLower(token, "format(") || token.back() != ')') return false;
   std::string_view inner = token.substr(7, token.size() - 8);
-  auto strip = [](char c) { return c == '"' || c == ' '; };
+  auto strip = [](char c) { return c == '"' || c == ' ' || c == '\t'; };
   while (!inner.empty() && strip(inner.front())) inner.remove_prefix(1);
   while (!inner.empty() && strip(inner.back())) inner.remove_suffix(1);
   value.m_token.assign(inner);
@@ -426,29 +254,4 @@ bool ParseFormat(CValue& value, std::string_view token) {
   return true;
 }
 
-double CValue::GetPoints() const {
-  if (m_kind != ValueDimension || m_group != 0) return m_number;
-  switch (m_id) {
-    case 10:
-      return m_number * 72 / 2.54;
-    case 11:
-      return m_number * 72 / 25.4;
-    case 12:
-      return m_number * 72;
-    case 15:
-      return m_number * 12;
-    default:
-      return m_number;
-  }
-}
-
-WString CValue::GetText() const { return StringToWString(m_token); }
-
-WString CValue::GetTextUtf8() const {
-  if (m_token.empty()) return WString();
-  return OS::CSystemTools::Instance()->MultiByteToWide(m_token.data(), static_cast<int32_t>(m_token.size()),
-                                                       OS::CodePageUtf8);
-}
-
-}  // namespace CSS
-}  // namespace TQ
+}  // namespace TQ::CSS

@@ -64,7 +64,9 @@ class CValue {
   uint32_t m_listCount = 0;
 
  private:
-  bool IsKeyword(int32_t group, int32_t id) const { return m_kind == ValueKeyword && m_group == group && m_id == id; }
+  bool IsKeyword(int32_t group, int32_t id) const {
+    return m_kind == ValueKeyword && m_group == group && m_id == id;
+  }
 };
 
 // (group, id) of the lower-cased token.
