@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/xhtml/css/css_manager.h"
 #include "engine/xhtml/css/value.h"
 #include "engine/xhtml/xhtml_style.h"
 
@@ -146,12 +147,6 @@ bool ReadKeywordId(const CValue& value, int32_t group, bool noneIsZero, int32_t&
   if (!IsKeywordOf(value, group)) return false;
   out = value.m_id;
   return true;
-}
-
-const char16_t* ConcreteFamily(int32_t generic) {
-  static constexpr const char16_t* kFamilies[] = {u"Times New Roman", u"Arial", u"Lucida Calligraphy",
-                                                  u"Comic Sans MS", u"Courier New"};
-  return generic >= 0 && generic < 5 ? kFamilies[generic] : nullptr;
 }
 
 // Property names in the order of the dispatch switch.
@@ -893,22 +888,7 @@ bool CXHTMLStyle::SetFontWeight(CValue& value) {
 void CXHTMLStyle::SetFontFamily(CValue& value) {
   if (m_options & StyleIgnoreFontFamily) return;
   WString family;
-  auto append = [&family, &value]() {
-    WString item;
-    if (value.m_kind == CSS::ValueText) {
-      item = value.GetTextUtf8();
-    } else if (IsKeywordOf(value, GroupGenericFamily)) {
-      if (const char16_t* concrete = ConcreteFamily(value.m_id)) item = concrete;
-    }
-    if (item.empty()) return;
-    if (!family.empty()) family += u',';
-    family += item;
-  };
-  if (value.m_kind == CSS::ValueListStart) {
-    while (value.Next() && value.m_kind != CSS::ValueListEnd) append();
-  } else {
-    append();
-  }
+  CSS::FontFamilyListToText(value, family);
   if (!family.empty()) m_fontFamily = std::move(family);
 }
 
