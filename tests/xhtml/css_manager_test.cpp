@@ -34,11 +34,13 @@ class Element final : public INodeStyler {
 
   AString GetTagName() override { return AString(m_tag); }
   INodeStyler* GetParent() override { return m_parent; }
-  AString GetAttribute(const char16_t* name) override {
-    const auto it = m_attributes.find(name);
+  AString GetAttribute(const WString& name) override {
+    const auto it = m_attributes.find(std::u16string(name.data(), name.size()));
     return it == m_attributes.end() ? AString() : AString(it->second.c_str());
   }
-  bool HasAttribute(const char16_t* name) override { return m_attributes.count(name) != 0; }
+  bool HasAttribute(const WString& name) override {
+    return m_attributes.count(std::u16string(name.data(), name.size())) != 0;
+  }
   int32_t SetProperty(std::string_view name, std::string_view value) override {
     m_style->SetProperty(name, value);
     return 1;

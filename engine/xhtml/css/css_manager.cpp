@@ -172,10 +172,10 @@ bool MatchSimple(INodeStyler* element, const CssSelector* s, ClassCache& classes
     case Platform::CssMatchPseudoElement:
       return true;
     case Platform::CssMatchAttributeSet:
-      return element->HasAttribute(LowerWide(Widen(s->data ? s->data->attribute : nullptr)).c_str());
+      return element->HasAttribute(LowerWide(Widen(s->data ? s->data->attribute : nullptr)));
     case Platform::CssMatchAttributeExact: {
       const WString name = LowerWide(Widen(s->data ? s->data->attribute : nullptr));
-      const AString actual = element->GetAttribute(name.c_str());
+      const AString actual = element->GetAttribute(name);
       if (s->data && s->data->flags == 1) return Lower(actual) == Lower(value);
       return actual == value;
     }
