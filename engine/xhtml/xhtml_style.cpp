@@ -140,6 +140,9 @@ tq_point CXHTMLStyle::GetBackgroundOffset(const tq_size& size) {
 }
 
 double CXHTMLStyle::GetFontSize() {
+  // Only a relative size needs the parent's: asking for it always walks the whole ancestry.
+  if (m_fontSize.unit != LengthEm && m_fontSize.unit != LengthFraction)
+    return ResolveLength(m_fontSize, 1.0, nullptr, false, 96);
   const double base = m_parent ? m_parent->GetFontSize() : 1.0;
   return ResolveLength(m_fontSize, base, &base, false, 96);
 }
