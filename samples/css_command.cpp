@@ -1,9 +1,16 @@
 #include "samples/css_command.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/utf8.h"
+#include "engine/xhtml/css/css_manager.h"
+#include "engine/xhtml/css/html_document.h"
+#include "engine/xhtml/css/node_styler.h"
 #include "engine/xhtml/css/stylesheet.h"
 #include "samples/files_commands.h"
 #include "samples/json_text.h"
@@ -61,10 +68,104 @@ std::string RuleLine(uint32_t index, const CSS::CssRule* rule) {
   return line + "}";
 }
 
+// An element of the parsed page as the selector matcher sees it.
+class CMatchNode final : public CSS::INodeStyler {
+ public:
+  CMatchNode(CHtmlNode* node, CMatchNode* parent, int32_t position)
+      : m_node(node), m_parent(parent), m_position(position) {}
+
+  AString GetTagName() override { return Narrow(m_node->GetTagName()); }
+  INodeStyler* GetParent() override { return m_parent; }
+  AString GetAttribute(const WString& name) override { return Narrow(m_node->GetAttribute(name)); }
+  bool HasAttribute(const WString& name) override { return m_node->HasAttribute(name); }
+  int32_t SetProperty(std::string_view, std::string_view) override { return 0; }
+  int32_t GetPosition(int32_t* count) override {
+    if (count) *count = m_count;
+    return m_position;
+  }
+
+  CHtmlNode* m_node;
+  CMatchNode* m_parent;
+  int32_t m_position;
+  int32_t m_count = 1;
+  std::string m_path;
+
+ private:
+  static AString Narrow(const WString& text) {
+    return Utf16ToUtf8<AString>(std::u16string_view(text.data(), text.size()));
+  }
+};
+
+// Per element of the page, in document order: the rules of the sheet whose selectors match it, in
+// cascade order (specificity, then source order).
+int PrintMatches(CSS::CStylesheet* sheet, const char* htmlPath) {
+  ISmartPtr<CMemoryStream> html;
+  if (!ReadFile(htmlPath, html)) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", htmlPath);
+    return 1;
+  }
+  CHtmlDocument document;
+  document.Parse(html.Get());
+  if (!document.GetRoot()) {
+    std::fprintf(stderr, "orvane: %s gives no document\n", htmlPath);
+    return 1;
+  }
+  // The manager marks the selectors it cannot use, which the matcher then skips.
+  CSS::CManager manager;
+  manager.AddStylesheet(sheet, u"");
+  std::deque<CMatchNode> nodes;
+  std::vector<CMatchNode*> pending;
+  nodes.emplace_back(document.GetRoot(), nullptr, 1);
+  nodes.back().m_path = "html";
+  pending.push_back(&nodes.back());
+  while (!pending.empty()) {
+    CMatchNode* node = pending.back();
+    pending.pop_back();
+    struct Match {
+      uint32_t specificity;
+      uint32_t rule;
+      const CSS::CssSelector* selector;
+    };
+    std::vector<Match> matches;
+    for (uint32_t i = 0; i < sheet->GetRuleCount(); ++i) {
+      const CSS::CssRule* rule = sheet->GetRule(i);
+      for (uint32_t k = 0; k < CSS::GetSelectorCount(rule); ++k) {
+        const CSS::CssSelector* selector = CSS::GetSelector(rule, k);
+        if (CSS::MatchSelector(node, selector)) {
+          matches.push_back({Platform::CssSelectorSpecificity(selector), i, selector});
+          break;  // the rule applies once, by its first matching selector
+        }
+      }
+    }
+    std::stable_sort(matches.begin(), matches.end(),
+                     [](const Match& a, const Match& b) { return a.specificity < b.specificity; });
+    std::string line = "{\"path\": " + JsonString(node->m_path) + ", \"rules\": [";
+    for (size_t m = 0; m < matches.size(); ++m)
+      line += std::string(m ? ", " : "") + "{\"rule\": " + std::to_string(matches[m].rule) +
+              ", \"selector\": " + JsonString(CSS::SelectorToText(matches[m].selector).c_str()) + "}";
+    std::printf("%s]}\n", line.c_str());
+
+    std::vector<CMatchNode*> children;
+    for (CHtmlNode* child = node->m_node->FirstChild(); child; child = child->NextSibling()) {
+      if (child->GetKind() != 1) continue;
+      nodes.emplace_back(child, node, static_cast<int32_t>(children.size() + 1));
+      children.push_back(&nodes.back());
+    }
+    for (CMatchNode* child : children) {
+      child->m_count = static_cast<int32_t>(children.size());
+      child->m_path = node->m_path + "/" + std::string(child->GetTagName().c_str()) + "[" +
+                      std::to_string(child->m_position) + "]";
+    }
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunCss(int argc, char** argv) {
-  if (argc != 3) return 2;
+  const bool match = argc == 5 && std::string(argv[3]) == "--match";
+  if (argc != 3 && !match) return 2;
   ISmartPtr<CMemoryStream> stream;
   if (!ReadFile(argv[2], stream)) {
     std::fprintf(stderr, "orvane: cannot read %s\n", argv[2]);
@@ -77,6 +178,7 @@ int RunCss(int argc, char** argv) {
     std::fprintf(stderr, "orvane: %s cannot be parsed as a stylesheet\n", argv[2]);
     return 1;
   }
+  if (match) return PrintMatches(sheet.Get(), argv[4]);
   for (uint32_t i = 0; i < sheet->GetRuleCount(); ++i)
     std::printf("%s\n", RuleLine(i, sheet->GetRule(i)).c_str());
   return 0;

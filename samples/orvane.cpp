@@ -143,7 +143,7 @@ int Usage() {
                "       orvane image-replace IN OUT NUM FILE [--filter none|flate|ccitt|dct|jpx]\n"
                "                            [--quality Q] [--password PW]\n"
                "       orvane shape --family NAME [--weight W] [--italic] [--rtl] TEXT|--text-file F\n"
-               "       orvane css FILE.css\n"
+               "       orvane css FILE.css [--match FILE.html]\n"
                "       orvane richtext [--font FAMILY] [--size S] [--width W] [--align left|center|right] [--rtl]\n"
                "                       [--shape] (TEXT | --file F)\n"
                "       orvane metrics --family NAME [--bold] [--italic] [--chars TEXT|--text-file F]\n"
