@@ -128,14 +128,19 @@ int PrintMatches(CSS::CStylesheet* sheet, const char* htmlPath) {
     };
     std::vector<Match> matches;
     for (uint32_t i = 0; i < sheet->GetRuleCount(); ++i) {
+      // A rule applies by the most specific of its selectors that match.
       const CSS::CssRule* rule = sheet->GetRule(i);
+      const CSS::CssSelector* best = nullptr;
+      uint32_t bestSpecificity = 0;
       for (uint32_t k = 0; k < CSS::GetSelectorCount(rule); ++k) {
         const CSS::CssSelector* selector = CSS::GetSelector(rule, k);
-        if (CSS::MatchSelector(node, selector)) {
-          matches.push_back({Platform::CssSelectorSpecificity(selector), i, selector});
-          break;  // the rule applies once, by its first matching selector
+        const uint32_t specificity = Platform::CssSelectorSpecificity(selector);
+        if ((!best || specificity > bestSpecificity) && CSS::MatchSelector(node, selector)) {
+          best = selector;
+          bestSpecificity = specificity;
         }
       }
+      if (best) matches.push_back({bestSpecificity, i, best});
     }
     std::stable_sort(matches.begin(), matches.end(),
                      [](const Match& a, const Match& b) { return a.specificity < b.specificity; });
