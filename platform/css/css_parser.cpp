@@ -904,7 +904,10 @@ class CParser {
           break;
         case Tok::Comma:
         case Tok::Delim:
-          if (t.type == Tok::Delim && t.delim != '/' && t.delim != '=') return nullptr;
+          // Arithmetic signs stand inside functions only (calc()).
+          if (t.type == Tok::Delim && t.delim != '/' && t.delim != '=' &&
+              !(stack.size() > 1 && (t.delim == '+' || t.delim == '-' || t.delim == '*')))
+            return nullptr;
           value = m_arena.New<CssValue>();
           value->unit = CssValueOperator;
           value->character = t.type == Tok::Comma ? ',' : t.delim;

@@ -110,6 +110,8 @@ TEST(CssParser, RecoversFromErrorsAsCss21Says) {
       {"p { a: \"bad\n; b: c }", "1 p {b: c}\n"},
       {"p { a: url(x y); b: c }", "1 p {b: c}\n"},
       {"p { a: ; b: c }", "1 p {b: c}\n"},
+      // Arithmetic signs are operators inside functions only.
+      {"p { width: calc(100% - 2*1rem); a: b - c; d: e }", "1 p {width: calc(100% - 2 * 1rem); d: e}\n"},
       {"p { @page { x: y } b: c }", "1 p {b: c}\n"},
       {"p { @import 'x'; b: c }", "1 p {b: c}\n"},
       // One invalid selector in a list drops only itself.

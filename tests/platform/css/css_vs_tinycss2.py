@@ -16,8 +16,9 @@ GRAMMAR_DELIMS = {",", "/", "="}
 SPACE = re.compile(r"\s+")
 
 
-def value_text(token):
-    """The text `orvane css` gives a value; None when our grammar rejects it."""
+def value_text(token, inside=False):
+    """The text `orvane css` gives a value; None when our grammar rejects it. Inside a function
+    the arithmetic signs of calc() are operators too."""
     t = token.type
     if t == "ident":
         return token.value
@@ -32,13 +33,13 @@ def value_text(token):
             raise Exponent()
         text = token.representation
         return text + "%" if t == "percentage" else text + token.unit if t == "dimension" else text
-    if t == "literal" and token.value in GRAMMAR_DELIMS:
+    if t == "literal" and (token.value in GRAMMAR_DELIMS or (inside and token.value in "+-*")):
         return token.value
     if t == "function":
         args = [a for a in token.arguments if a.type not in ("whitespace", "comment")]
         if token.lower_name == "url" and len(args) == 1 and args[0].type == "string":
             return "url(" + args[0].value + ")"
-        parts = [value_text(a) for a in args]
+        parts = [value_text(a, True) for a in args]
         if any(p is None for p in parts):
             return None
         return token.name + "(" + "".join(parts) + ")"
@@ -47,6 +48,9 @@ def value_text(token):
 
 class Exponent(Exception):
     pass
+
+
+OUTSIDE = [0]
 
 
 def expected_declarations(content):
@@ -62,6 +66,7 @@ def expected_declarations(content):
         if any(v.type == "unicode-range" for v in d.value):
             continue  # compared by presence only
         if not values or any(v is None for v in values):
+            OUTSIDE[0] += 1
             continue
         out.append((d.lower_name, values, d.important))
     return out, exponent
@@ -208,6 +213,7 @@ def main():
             print(f"{path}:")
             for p in problems[:5]:
                 print("   ", p)
+    totals["declarations_outside_grammar"] = OUTSIDE[0]
     print(json.dumps(totals))
     return 1 if totals["files_differ"] else 0
 
