@@ -150,6 +150,13 @@ for pdf in "$fixtures"/*.pdf; do
   done
 done
 find "$build/fuzz-seeds-content_fuzzer" -size 0 -delete
+# Stylesheets for the CSS parser: the awkward cases and a few small sheets Debian installs.
+rm -rf "$build/fuzz-seeds-css_parser_fuzzer" && mkdir -p "$build/fuzz-seeds-css_parser_fuzzer"
+{ printf '\0'; cat tests/data/css_awkward.css; } >"$build/fuzz-seeds-css_parser_fuzzer/awkward.css"
+mapfile -t sheets < <(find /usr/share -name '*.css' -type f -size -16k 2>/dev/null | sort)
+for f in "${sheets[@]:0:20}"; do
+  { printf '\0'; cat "$f"; } >"$build/fuzz-seeds-css_parser_fuzzer/$(basename "$f" .css)-$(echo "$f" | md5sum | cut -c1-8).css"
+done
 
 mkdir -p "$build/fuzz-artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

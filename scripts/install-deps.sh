@@ -55,6 +55,10 @@ packages=(
   # Office packages made by other programs (word-processing and presentation files, workbooks),
   # and the zip programs the archive tests compare with.
   pandoc python3-openpyxl zip unzip
+  # HTML pages parsed by the HTML5 parser library; their text compared with a text-mode browser's.
+  libgumbo-dev w3m
+  # Our CSS parser checked against another one and its shared syntax cases.
+  python3-tinycss2 python-tinycss2-common
 )
 
 missing=()

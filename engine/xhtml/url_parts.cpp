@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/text/number_text.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/os/system_tools.h"
 
@@ -46,6 +47,71 @@ WString EscapeBytes(const WString& text) {
   return out;
 }
 
+bool EqualIgnoringCase(const WString& a, const WString& b) { return Lower(a) == Lower(b); }
+
+// The segments without the empty ones that stand for trailing separators.
+size_t TrimmedCount(const tq_vector<WString>& segments) {
+  size_t count = segments.size();
+  while (count > 0 && segments[count - 1].empty()) --count;
+  return count;
+}
+
+bool SameTrimmedSegments(const tq_vector<WString>& a, const tq_vector<WString>& b) {
+  const size_t countA = TrimmedCount(a);
+  if (countA != TrimmedCount(b)) return false;
+  for (size_t i = 0; i < countA; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// "#" (and in a path segment "?") would end the part it stands in once the text is joined again,
+// so they are escaped before the URI service sees the text.
+WString EscapePart(const WString& text, bool segment) {
+  if (text.empty()) return text;
+  WString marked;
+  for (char16_t c : text) {
+    if (c == u'#')
+      marked += u"%23";
+    else if (segment && c == u'?')
+      marked += u"%3F";
+    else
+      marked += c;
+  }
+  WString escaped = OS::CSystemTools::Instance()->EscapeUriQuery(marked);
+  if (escaped.empty()) ThrowEngineError(ErrorLibrary);
+  return escaped;
+}
+
+WString UnescapePart(const WString& text) {
+  if (text.empty()) return text;
+  WString plain = OS::CSystemTools::Instance()->UnescapeUri(text);
+  if (plain.empty()) ThrowEngineError(ErrorLibrary);
+  return plain;
+}
+
+// Each non-empty "&"-separated piece converted; empty pieces disappear.
+template <typename Convert>
+WString ConvertQuery(const WString& query, Convert convert) {
+  WString out;
+  size_t at = 0;
+  while (at <= query.size()) {
+    size_t end = query.find(u'&', at);
+    if (end == WString::npos) end = query.size();
+    if (end > at) {
+      if (!out.empty()) out += u'&';
+      out += convert(query.substr(at, end - at));
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+// A base-32 number of a book reference written back in decimal.
+WString Base32ToDecimal(const WString& digits) {
+  const std::string text = std::to_string(ParseBase32(digits));
+  return WString(text.begin(), text.end());
+}
+
 }  // namespace
 
 CUrlParts::CUrlParts(const WString& text, const CUrlParts* base) { Parse(text, base); }
@@ -84,8 +150,10 @@ void CUrlParts::Parse(const WString& input, const CUrlParts* base) {
       size_t end = colon + 1;
       while (end < text.size() && text[end] == u'/') ++end;
       m_scheme = Lower(text.substr(0, end));
-      // Book references of the "kindle:" kind are resolved by the book importers.
-      if (m_scheme == u"kindle:") ThrowEngineError(ErrorNotImplemented);
+      if (m_scheme == u"kindle:") {
+        ParseBookReference(Lower(text.substr(colon + 1)), base);
+        return;
+      }
       const WString rest = text.substr(end);
       const size_t slash = rest.find(u'/');
       if (slash == WString::npos) {
@@ -125,6 +193,30 @@ void CUrlParts::Parse(const WString& input, const CUrlParts* base) {
     m_password = base->m_password;
   }
   ApplyPath(path);
+}
+
+// "pos:fid:NNNN:off:MMMMMMMMMM", "flow:NNNN" and "embed:NNNN" of newer e-books, numbers in base 32.
+void CUrlParts::ParseBookReference(const WString& reference, const CUrlParts* base) {
+  m_scheme.clear();
+  m_segments.clear();
+  const WString kind = reference.substr(0, reference.find(u':'));
+  const size_t first = reference.find(u':');
+  const WString rest = first == WString::npos ? WString() : reference.substr(first + 1);
+  if (kind == u"pos") {
+    const size_t second = rest.find(u':');
+    const size_t third = second == WString::npos ? WString::npos : rest.find(u':', second + 1);
+    m_segments.emplace_back(u"p");
+    m_query = Base32ToDecimal(second == WString::npos ? WString() : rest.substr(second + 1));
+    m_fragment = Base32ToDecimal(third == WString::npos || third + 5 > rest.size() ? WString()
+                                                                                   : rest.substr(third + 5));
+  } else if (kind == u"flow" || kind == u"embed") {
+    m_segments.emplace_back(kind == u"flow" ? u"f" : u"e");
+    m_query = Base32ToDecimal(rest);
+  } else {
+    m_query.clear();
+    return;
+  }
+  m_root = base ? base->m_root : WString();
 }
 
 void CUrlParts::ApplyPath(const WString& path) {
@@ -196,13 +288,41 @@ CUrlParts CUrlParts::GetFolder() const {
 
 WString CUrlParts::GetFileName() const { return m_segments.empty() ? WString() : m_segments.back(); }
 
-bool CUrlParts::IsWeb() const { ThrowEngineError(ErrorNotImplemented); }
-bool CUrlParts::SameRoot(const CUrlParts&) const { ThrowEngineError(ErrorNotImplemented); }
-bool CUrlParts::SameSegments(const CUrlParts&) const { ThrowEngineError(ErrorNotImplemented); }
-bool CUrlParts::Equivalent(const CUrlParts&) const { ThrowEngineError(ErrorNotImplemented); }
-bool CUrlParts::Equals(const CUrlParts&) const { ThrowEngineError(ErrorNotImplemented); }
-int32_t CUrlParts::DepthBelow(const CUrlParts&) const { ThrowEngineError(ErrorNotImplemented); }
-void CUrlParts::Escape() { ThrowEngineError(ErrorNotImplemented); }
-void CUrlParts::Unescape() { ThrowEngineError(ErrorNotImplemented); }
+bool CUrlParts::IsWeb() const { return m_scheme == u"http://" || m_scheme == u"https://"; }
+
+bool CUrlParts::SameRoot(const CUrlParts& other) const { return EqualIgnoringCase(m_root, other.m_root); }
+
+bool CUrlParts::SameSegments(const CUrlParts& other) const { return m_segments == other.m_segments; }
+
+bool CUrlParts::Equivalent(const CUrlParts& other) const {
+  const bool schemes = m_scheme == other.m_scheme || IsWeb() == other.IsWeb();
+  return schemes && SameRoot(other) && SameTrimmedSegments(m_segments, other.m_segments);
+}
+
+bool CUrlParts::Equals(const CUrlParts& other) const { return m_query == other.m_query && Equivalent(other); }
+
+int32_t CUrlParts::DepthBelow(const CUrlParts& other) const {
+  const CUrlParts folder = other.GetFolder();
+  CUrlParts walk = *this;
+  int32_t dropped = 0;
+  while (!walk.m_segments.empty()) {
+    walk = walk.GetFolder();
+    ++dropped;
+    if (walk.m_segments == folder.m_segments) return dropped - 1;
+  }
+  return -1;
+}
+
+void CUrlParts::Escape() {
+  for (WString& segment : m_segments) segment = EscapePart(segment, true);
+  m_fragment = EscapePart(m_fragment, false);
+  m_query = ConvertQuery(m_query, [](const WString& piece) { return EscapePart(piece, false); });
+}
+
+void CUrlParts::Unescape() {
+  for (WString& segment : m_segments) segment = UnescapePart(segment);
+  m_fragment = UnescapePart(m_fragment);
+  m_query = ConvertQuery(m_query, UnescapePart);
+}
 
 }  // namespace TQ

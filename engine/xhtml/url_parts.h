@@ -44,19 +44,26 @@ class CUrlParts {
   bool IsEmpty() const { return m_root.empty() && m_segments.empty(); }
   bool HasScheme() const { return !m_scheme.empty(); }
 
-  // Comparisons, depth and escaping belong to the document importers, which are not built yet:
-  // ErrorNotImplemented.
+  // True for "http://" and "https://" exactly.
   bool IsWeb() const;
+  // Roots compare ignoring case, segments with it.
   bool SameRoot(const CUrlParts& other) const;
   bool SameSegments(const CUrlParts& other) const;
+  // Same kind of scheme (equal, both web or both not web), same root and the same segments apart
+  // from trailing separators; query and fragment are not compared.
   bool Equivalent(const CUrlParts& other) const;
+  // Equivalent with equal queries.
   bool Equals(const CUrlParts& other) const;
+  // Folder levels this resource lies below the folder of `other`: 0 in the same folder, -1 outside.
   int32_t DepthBelow(const CUrlParts& other) const;
+  // Percent-encode (or decode) every segment, the fragment and every "&"-separated query piece;
+  // a failing URI service raises ErrorLibrary.
   void Escape();
   void Unescape();
 
  private:
   void Parse(const WString& text, const CUrlParts* base);
+  void ParseBookReference(const WString& reference, const CUrlParts* base);
   void ApplyPath(const WString& path);
 
   WString m_root;

@@ -1,0 +1,134 @@
+#pragma once
+// One element, text node or generated ::before/::after box of a source document, with its element
+// kind, its text and its computed style. The CSS manager sees it as a node styler.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/foundation/memory/allocator.h"
+#include "engine/xhtml/css/node_styler.h"
+#include "engine/xhtml/html_object.h"
+
+namespace TQ {
+class CHtmlNode;
+namespace XML {
+class Document;
+class Node;
+}  // namespace XML
+namespace XHTML {
+
+class IStyle;
+class IXHTMLProvider;
+
+// Element kinds.
+enum ElementKind : int32_t {
+  KindHtml = 0,
+  KindHead = 1,
+  KindTitle = 2,
+  KindStyle = 3,
+  KindLink = 4,
+  KindBody = 5,
+  KindBodyEx = 6,
+  KindUnknown = 7,
+  KindGeneric = 8,
+  KindParagraph = 9,
+  KindAnchor = 10,
+  KindFont = 11,
+  KindTable = 12,
+  KindTableBody = 13,
+  KindTableHead = 14,
+  KindTableFoot = 15,
+  KindTableRow = 16,
+  KindTableCell = 17,
+  KindTableHeaderCell = 18,
+  KindText = 19,
+  KindImage = 20,
+  KindSvg = 21,
+  KindRule = 22,
+  KindLineBreak = 23,
+  KindWordBreak = 24,
+  KindGenerated = 25,
+  KindFormControl = 26,
+};
+
+// The kind of a tag in the HTML (and XHTML) table or the FictionBook table, 7 when absent (the
+// flag is then left as it is). Names compare exactly; MOBI tags written "mbp:x" are found as "mbp_x".
+int32_t LookupHtmlElementKind(const WString& tag, bool& authorStyles);
+int32_t LookupFictionBookElementKind(const WString& tag, bool& authorStyles);
+// "mbp:pagebreak" as "mbp_pagebreak"; other names as they are.
+WString MobiTagName(const WString& tag);
+
+// Line breaks to CR; outside pre, blanks around CR runs, tabs and runs of blanks to one blank.
+WString CollapseEntityText(const WString& text, bool preserve);
+
+class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
+ public:
+  static ISmartPtr<CEntity> Create(CHtmlNode* node, IXHTMLProvider* provider, IStyle* parentStyle);
+  static ISmartPtr<CEntity> Create(XML::Node* node, IXHTMLProvider* provider, IStyle* parentStyle);
+  // A ::before or ::after box of `owner`.
+  static ISmartPtr<CEntity> CreateGenerated(CEntity* owner);
+
+  int32_t GetLayoutKind() const override { return LayoutEntity; }
+  IStyle* GetStyle() const override { return m_style.Get(); }
+
+  AString GetTagName() override;
+  CSS::INodeStyler* GetParent() override;
+  AString GetAttribute(const WString& name) override;
+  bool HasAttribute(const WString& name) override;
+  int32_t SetProperty(std::string_view name, std::string_view value) override;
+  int32_t GetPosition(int32_t* count) override;
+  CSS::INodeStyler* GetPseudoElement(int32_t which) override;
+
+  int32_t GetKind() const { return m_kind; }
+  const WString& GetText() const { return m_text; }
+  CHtmlNode* GetHtmlNode() const { return m_html; }
+  XML::Node* GetSourceXmlNode() const { return m_xml; }
+  // The ::before (1) or ::after (2) box when one was asked for; null otherwise.
+  CEntity* GetGenerated(int32_t which) const { return which == 1 ? m_before.Get() : m_after.Get(); }
+
+  void Close() { m_closed = true; }
+  // Opens the entity again, with `style` when it is another one.
+  void Reopen(IStyle* style);
+  bool IsClosed() const { return m_closed; }
+  bool IsContainer() const;
+  bool IsOpenContainer() const { return IsContainer() && !m_closed; }
+  bool IsClosedContainer() const { return IsContainer() && m_closed; }
+  bool IsBlockDisplay() const;
+
+  WString GetAttributeText(const WString& name) const;
+  void CopyToXml(XML::Node* target);
+  // The XML source node, or a copy of the HTML subtree made on first use; null when neither.
+  XML::Node* GetXmlNode();
+  size_t GetSourceOffset() const;
+  void FindEnclosingTable(ISmartPtr<CEntity>& out);
+
+ private:
+  CEntity(IXHTMLProvider* provider, IStyle* parentStyle);
+  ~CEntity() override;
+
+  void ReadNode();
+  void SetText(const WString& text);
+  void MapPresentationAttributes(const WString& tag);
+  void MapTableAttributes();
+  void MapRowAttributes();
+  void MapCellAttributes();
+  void MapImageAttributes();
+  void MapSizeAttributes();
+  void Set(std::string_view name, std::string_view value);
+  // Raw attribute bytes; empty when absent.
+  AString Attribute(const char16_t* name) { return GetAttribute(WString(name)); }
+
+  bool m_closed = false;
+  WString m_text;
+  int32_t m_kind = KindUnknown;
+  XML::Node* m_xml = nullptr;
+  CHtmlNode* m_html = nullptr;
+  ISmartPtr<IStyle> m_style;
+  ISmartPtr<CEntity> m_before;
+  ISmartPtr<CEntity> m_after;
+  IXHTMLProvider* m_provider;
+  std::unique_ptr<XML::Document> m_document;
+};
+
+}  // namespace XHTML
+}  // namespace TQ

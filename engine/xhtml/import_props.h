@@ -1,0 +1,87 @@
+#pragma once
+// CImportProps: what an import needs besides the source: the page size and margins, an optional
+// second column, the image resolution and the import flags. The layouter reads page positions only
+// through these operations.
+
+#include <cstdint>
+
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/geometry/tq_rect.h"
+
+namespace TQ {
+namespace XHTML {
+
+// Margins and page size in points.
+struct PageLayout {
+  double left;
+  double top;
+  double right;
+  double bottom;
+  double width;
+  double height;
+};
+
+enum ImportFlag : uint32_t {
+  ImportWrap = 0x01,
+  ImportJustify = 0x02,
+  ImportRightToLeft = 0x04,
+  ImportPagePerImage = 0x10,
+  ImportShrinkToFit = 0x20,
+};
+
+class CImportProps {
+ public:
+  CImportProps() = default;
+
+  // Raises ErrorInvalidParam, changing nothing, for a negative margin, a content width of 20 points
+  // or less (after a positive gap) or a content height of 10 points or less. A negative gap means
+  // one column; a stored layout starts in the first column.
+  void SetPageLayout(const PageLayout& layout, double columnGap);
+
+  double GetColumnWidth() const;
+  double GetContentHeight() const { return m_pageHeight - m_topMargin - m_bottomMargin; }
+  // The left edge and the right inset of the column that opens next.
+  double GetContentLeft() const;
+  double GetContentRight() const;
+  tq_size GetContentSize() const { return {GetColumnWidth(), GetContentHeight()}; }
+  tq_rect GetFirstColumnRect() const;
+  // Empty with one column.
+  tq_rect GetSecondColumnRect() const;
+  double GetPageWidth() const { return m_pageWidth; }
+  double GetPageHeight() const { return m_pageHeight; }
+  double GetTopMargin() const { return m_topMargin; }
+  double GetColumnGap() const { return m_columnGap; }
+
+  bool HasTwoColumns() const { return m_columnGap >= 0; }
+  bool IsFirstColumn() const { return m_firstColumnNext != 0; }
+  void ToggleColumn() { m_firstColumnNext = m_firstColumnNext ? 0 : 1; }
+
+  uint32_t GetFlags() const { return m_flags; }
+  void SetFlags(uint32_t flags) { m_flags = flags; }
+  bool IsWrap() const { return (m_flags & ImportWrap) != 0; }
+  bool IsJustify() const { return (m_flags & ImportJustify) != 0; }
+  bool IsRightToLeft() const { return (m_flags & ImportRightToLeft) != 0; }
+
+  // Dots per inch of raster images and drawings; below 2 the image's own resolution is used.
+  uint32_t GetResolution() const { return m_resolution; }
+  void SetResolution(uint32_t dpi) { m_resolution = dpi; }
+  // Packed font style of the font resolved for the default text.
+  uint32_t GetResolvedFontBits() const { return m_resolvedFontBits; }
+  void SetResolvedFontBits(uint32_t bits) { m_resolvedFontBits = bits; }
+
+ private:
+  uint32_t m_resolvedFontBits = 0;
+  uint32_t m_resolution = 96;
+  uint32_t m_flags = ImportWrap;
+  double m_columnGap = -1.0;
+  uint8_t m_firstColumnNext = 1;
+  double m_leftMargin = 0;
+  double m_topMargin = 0;
+  double m_rightMargin = 0;
+  double m_bottomMargin = 0;
+  double m_pageWidth = 595.3;
+  double m_pageHeight = 841.9;
+};
+
+}  // namespace XHTML
+}  // namespace TQ

@@ -1,0 +1,42 @@
+#pragma once
+// What the entities and the layouter ask of a source provider: styling an element, adding
+// stylesheet text, the open containers of the walk, the tag table, and the walk itself.
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+
+namespace TQ {
+namespace CSS {
+class INodeStyler;
+}
+namespace XHTML {
+
+class CEntity;
+class IStyle;
+
+class IXHTMLProvider {
+ public:
+  // `defaultSheetOnly`: the user-agent rules alone; otherwise the document's sheets and then the
+  // element's style attribute.
+  virtual void ApplyStyles(CSS::INodeStyler* styler, bool defaultSheetOnly) = 0;
+  virtual void AddStyleText(std::string_view text) = 0;
+  // The nearest open container below `entity` on the stack of open entities (from the top when
+  // `entity` is null or not on it); null when there is none.
+  virtual void FindParent(ISmartPtr<CEntity>& out, CEntity* entity) = 0;
+  // The element kind of the tag in the provider's table, 7 when absent (the flag then unchanged).
+  virtual int32_t LookupElementKind(const WString& tag, bool& authorStyles) = 0;
+  // The next entity for the layouter; null at the end.
+  virtual void NextEntity(ISmartPtr<CEntity>& out) = 0;
+  // The next raw entity of the walk.
+  virtual void NextNode(ISmartPtr<CEntity>& out) = 0;
+  virtual void FindFont(IStyle* style) = 0;
+
+ protected:
+  ~IXHTMLProvider() = default;
+};
+
+}  // namespace XHTML
+}  // namespace TQ
