@@ -1,6 +1,7 @@
 #include "engine/pdf/content/text/glyph_duplicate_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace TQ {
@@ -20,14 +21,28 @@ struct Placement {
   double y;
 };
 
+// 2 to the power `exponent`, exactly (the levels keep it a normal double), so that multiplying by
+// it gives what dividing by the opposite power gives, without the division.
+double PowerOfTwo(int32_t exponent) {
+  return std::bit_cast<double>(static_cast<uint64_t>(exponent + 1023) << 52);
+}
+
+// The least exponent whose power of two reaches `size` (a finite size above 0), read from the
+// bits: the exact ceiling of the logarithm, without calling it for every glyph.
+int32_t CeilLog2(double size) {
+  const uint64_t bits = std::bit_cast<uint64_t>(size);
+  const int32_t biased = static_cast<int32_t>(bits >> 52) & 0x7FF;
+  if (biased == 0) return -1074;
+  return biased - 1023 + ((bits & ((uint64_t{1} << 52) - 1)) != 0 ? 1 : 0);
+}
+
 bool Place(const tq_rect& box, int32_t lowest, int32_t highest, Placement& place) {
   const double size = std::max(std::fabs(box.width), std::fabs(box.height));
   if (!(size > 0) || !std::isfinite(size)) return false;
-  place.level =
-      static_cast<int8_t>(std::clamp(static_cast<int32_t>(std::ceil(std::log2(size))), lowest, highest));
-  const double cell = std::ldexp(1.0, place.level);
-  place.x = (box.x + box.width / 2) / cell;
-  place.y = (box.y + box.height / 2) / cell;
+  place.level = static_cast<int8_t>(std::clamp(CeilLog2(size), lowest, highest));
+  const double inverse = PowerOfTwo(-place.level);
+  place.x = (box.x + box.width / 2) * inverse;
+  place.y = (box.y + box.height / 2) * inverse;
   return std::fabs(place.x) < 1e15 && std::fabs(place.y) < 1e15;
 }
 
@@ -90,13 +105,13 @@ bool CGlyphDuplicateIndex::Covers(char16_t character, const tq_rect& box, double
   if (m_count == 0) return false;
   Placement place;
   if (!Place(box, kLowestLevel, kLowestLevel + kLevels - 1, place)) return false;
-  const double cell = std::ldexp(1.0, place.level);
-  const double halfWidth = std::fabs(box.width) / 2 / cell;
-  const double halfHeight = std::fabs(box.height) / 2 / cell;
+  const double inverse = PowerOfTwo(-place.level);
+  const double halfWidth = std::fabs(box.width) / 2 * inverse;
+  const double halfHeight = std::fabs(box.height) / 2 * inverse;
   for (int32_t level = place.level - 1; level <= place.level + 1; ++level) {
     if (level < kLowestLevel || level >= kLowestLevel + kLevels || m_levelCounts[level - kLowestLevel] == 0)
       continue;
-    const double scale = std::ldexp(1.0, place.level - level);
+    const double scale = PowerOfTwo(place.level - level);
     int64_t x0, x1, y0, y1;
     CellRange(place.x, halfWidth, scale, x0, x1);
     CellRange(place.y, halfHeight, scale, y0, y1);
@@ -131,7 +146,7 @@ void CGlyphDuplicateIndex::Add(char16_t character, const tq_rect& box, double an
     cell.count = kKept;
   }
   if ((m_count & ((1u << kBlockBits) - 1)) == 0)
-    m_blocks.push_back(std::make_unique<Glyph[]>(1u << kBlockBits));
+    m_blocks.push_back(std::make_unique_for_overwrite<Glyph[]>(1u << kBlockBits));
   GlyphAt(m_count) = Glyph{box, angle, cell.head, character};
   cell.head = m_count++;
   ++cell.count;

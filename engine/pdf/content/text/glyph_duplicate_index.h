@@ -50,7 +50,8 @@ class CGlyphDuplicateIndex {
   };
 
   static constexpr uint32_t kNone = 0xFFFFFFFF;
-  static constexpr uint32_t kBlockBits = 12;
+  // Small blocks: a page allocates them as its glyphs come, not one large block up front.
+  static constexpr uint32_t kBlockBits = 8;
   // Levels run from kLowestLevel to kLowestLevel + kLevels - 1.
   static constexpr int32_t kLowestLevel = -40;
   static constexpr int32_t kLevels = 101;
