@@ -36,6 +36,13 @@ int32_t CeilLog2(double size) {
   return biased - 1023 + ((bits & ((uint64_t{1} << 52) - 1)) != 0 ? 1 : 0);
 }
 
+// The floor of `value` (finite, well inside the 64-bit range) as an integer: what std::floor
+// gives, without the library call it costs where the processor has no rounding instruction.
+inline int64_t FloorToInteger(double value) {
+  const int64_t truncated = static_cast<int64_t>(value);
+  return truncated - (value < static_cast<double>(truncated) ? 1 : 0);
+}
+
 bool Place(const tq_rect& box, int32_t lowest, int32_t highest, Placement& place) {
   const double size = std::max(std::fabs(box.width), std::fabs(box.height));
   if (!(size > 0) || !std::isfinite(size)) return false;
@@ -56,12 +63,12 @@ size_t Hash(int64_t x, int64_t y, int8_t level) {
 
 // The cells of one axis a covered glyph's centre can lie in: its centre is inside the covering
 // box (to within rounding), and never more than one cell from the box's own centre.
-void CellRange(double centre, double halfSize, double scale, int64_t& first, int64_t& last) {
+inline void CellRange(double centre, double halfSize, double scale, int64_t& first, int64_t& last) {
   const double scaled = centre * scale;
-  const int64_t own = static_cast<int64_t>(std::floor(scaled));
+  const int64_t own = FloorToInteger(scaled);
   const double reach = (halfSize * 1.01 + std::fabs(centre) * 1e-12) * scale;
-  first = std::max(own - 1, static_cast<int64_t>(std::floor(scaled - reach)));
-  last = std::min(own + 1, static_cast<int64_t>(std::floor(scaled + reach)));
+  first = std::max(own - 1, FloorToInteger(scaled - reach));
+  last = std::min(own + 1, FloorToInteger(scaled + reach));
 }
 
 }  // namespace
@@ -137,8 +144,7 @@ bool CGlyphDuplicateIndex::Covers(char16_t character, const tq_rect& box, double
 void CGlyphDuplicateIndex::Add(char16_t character, const tq_rect& box, double angle) {
   Placement place;
   if (m_count == kNone || !Place(box, kLowestLevel, kLowestLevel + kLevels - 1, place)) return;
-  Cell& cell = Insert(static_cast<int64_t>(std::floor(place.x)), static_cast<int64_t>(std::floor(place.y)),
-                      place.level);
+  Cell& cell = Insert(FloorToInteger(place.x), FloorToInteger(place.y), place.level);
   if (cell.count >= 2 * kKept) {
     uint32_t last = cell.head;
     for (uint32_t i = 1; i < kKept; ++i) last = GlyphAt(last).next;
