@@ -14,13 +14,6 @@ namespace {
 // glyphs that were not duplicates are filed, so a real page stays far below that.
 constexpr uint32_t kKept = 32;
 
-struct Placement {
-  int8_t level;
-  // The centre in cells of the level.
-  double x;
-  double y;
-};
-
 // 2 to the power `exponent`, exactly (the levels keep it a normal double), so that multiplying by
 // it gives what dividing by the opposite power gives, without the division.
 double PowerOfTwo(int32_t exponent) {
@@ -43,16 +36,6 @@ inline int64_t FloorToInteger(double value) {
   return truncated - (value < static_cast<double>(truncated) ? 1 : 0);
 }
 
-bool Place(const tq_rect& box, int32_t lowest, int32_t highest, Placement& place) {
-  const double size = std::max(std::fabs(box.width), std::fabs(box.height));
-  if (!(size > 0) || !std::isfinite(size)) return false;
-  place.level = static_cast<int8_t>(std::clamp(CeilLog2(size), lowest, highest));
-  const double inverse = PowerOfTwo(-place.level);
-  place.x = (box.x + box.width / 2) * inverse;
-  place.y = (box.y + box.height / 2) * inverse;
-  return std::fabs(place.x) < 1e15 && std::fabs(place.y) < 1e15;
-}
-
 size_t Hash(int64_t x, int64_t y, int8_t level) {
   uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
   h ^= static_cast<uint64_t>(y) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
@@ -72,6 +55,16 @@ inline void CellRange(double centre, double halfSize, double scale, int64_t& fir
 }
 
 }  // namespace
+
+bool CGlyphDuplicateIndex::Place(const tq_rect& box, Placement& place) {
+  const double size = std::max(std::fabs(box.width), std::fabs(box.height));
+  if (!(size > 0) || !std::isfinite(size)) return false;
+  place.level = static_cast<int8_t>(std::clamp(CeilLog2(size), kLowestLevel, kLowestLevel + kLevels - 1));
+  const double inverse = PowerOfTwo(-place.level);
+  place.x = (box.x + box.width / 2) * inverse;
+  place.y = (box.y + box.height / 2) * inverse;
+  return std::fabs(place.x) < 1e15 && std::fabs(place.y) < 1e15;
+}
 
 const CGlyphDuplicateIndex::Cell* CGlyphDuplicateIndex::Find(int64_t x, int64_t y, int8_t level) const {
   const size_t mask = m_cells.size() - 1;
@@ -109,9 +102,25 @@ void CGlyphDuplicateIndex::Rehash(size_t capacity) {
 }
 
 bool CGlyphDuplicateIndex::Covers(char16_t character, const tq_rect& box, double angle) const {
-  if (m_count == 0) return false;
   Placement place;
-  if (!Place(box, kLowestLevel, kLowestLevel + kLevels - 1, place)) return false;
+  return m_count != 0 && Place(box, place) && Covers(character, box, angle, place);
+}
+
+void CGlyphDuplicateIndex::Add(char16_t character, const tq_rect& box, double angle) {
+  Placement place;
+  if (Place(box, place)) Add(character, box, angle, place);
+}
+
+bool CGlyphDuplicateIndex::CoversOrAdd(char16_t character, const tq_rect& box, double angle, bool compare) {
+  Placement place;
+  if (!Place(box, place)) return false;
+  if (compare && m_count != 0 && Covers(character, box, angle, place)) return true;
+  Add(character, box, angle, place);
+  return false;
+}
+
+bool CGlyphDuplicateIndex::Covers(char16_t character, const tq_rect& box, double angle,
+                                  const Placement& place) const {
   const double inverse = PowerOfTwo(-place.level);
   const double halfWidth = std::fabs(box.width) / 2 * inverse;
   const double halfHeight = std::fabs(box.height) / 2 * inverse;
@@ -141,9 +150,8 @@ bool CGlyphDuplicateIndex::Covers(char16_t character, const tq_rect& box, double
   return false;
 }
 
-void CGlyphDuplicateIndex::Add(char16_t character, const tq_rect& box, double angle) {
-  Placement place;
-  if (m_count == kNone || !Place(box, kLowestLevel, kLowestLevel + kLevels - 1, place)) return;
+void CGlyphDuplicateIndex::Add(char16_t character, const tq_rect& box, double angle, const Placement& place) {
+  if (m_count == kNone) return;
   Cell& cell = Insert(FloorToInteger(place.x), FloorToInteger(place.y), place.level);
   if (cell.count >= 2 * kKept) {
     uint32_t last = cell.head;
