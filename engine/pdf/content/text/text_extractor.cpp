@@ -42,6 +42,13 @@ constexpr Ligature kLigatures[] = {
     {u"fl", 0xFB02}, {u"st", 0xFB06}, {u"ffi", 0xFB03}, {u"ffl", 0xFB04}, {u"\u017Ft", 0xFB05},
 };
 
+// Below the lowest ligature nothing expands: most glyphs skip the table.
+constexpr char16_t kLowestLigature = [] {
+  char16_t lowest = 0xFFFF;
+  for (const Ligature& row : kLigatures) lowest = row.character < lowest ? row.character : lowest;
+  return lowest;
+}();
+
 std::string_view NameOf(const COperandText& text) {
   return text.bytes ? std::string_view(text.bytes, text.length) : std::string_view();
 }
@@ -244,6 +251,7 @@ void CTextExtractor::ApplyLigatures(WString& text) const {
       text[0] = u' ';
       return;
     }
+    if (text[0] < kLowestLigature) return;
     for (const Ligature& row : kLigatures) {
       if (text[0] == row.character) {
         text = row.letters;
