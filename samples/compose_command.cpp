@@ -73,27 +73,29 @@ bool ReadBytes(const std::string& path, std::string& bytes) {
   return bytes.size() <= UINT32_MAX;
 }
 
-// A PDF file, else an image file whose frames keep their own densities (16 to 65536 dpi;
-// frames without one are taken at 96).
-bool OpenFile(OpenedPart& part) {
-  std::string bytes;
-  if (!ReadBytes(part.spec.file, bytes)) {
-    std::fprintf(stderr, "orvane: cannot read %s\n", part.spec.file.c_str());
-    return false;
+}  // namespace
+
+ISmartPtr<IBaseDocument> OpenDocumentFile(const std::string& path) {
+  // The header decides: a PDF file is opened from the file, not read whole first.
+  std::string head(1024, '\0');
+  {
+    std::ifstream in(path, std::ios::binary);
+    head.resize(in.read(head.data(), static_cast<std::streamsize>(head.size())) ? head.size() : in.gcount());
   }
-  if (bytes.find("%PDF-") < 1024) {
-    part.pdf = OpenProtectedFile(part.spec.file.c_str());
-    part.file = ISmartPtr<IBaseDocument>(part.pdf.Get());
-    return true;
+  if (head.find("%PDF-") != std::string::npos)
+    return ISmartPtr<IBaseDocument>(OpenProtectedFile(path.c_str()).Get());
+  std::string bytes;
+  if (!ReadBytes(path, bytes)) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", path.c_str());
+    return nullptr;
   }
   ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
   if (!bytes.empty()) stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
   stream->Rewind();
   ISmartPtr<Graphics::IBitmapDataEx> image = Factory()->LoadImage(stream.Get());
   if (!image) {
-    std::fprintf(stderr, "orvane: %s is neither a PDF file nor an image that can be read\n",
-                 part.spec.file.c_str());
-    return false;
+    std::fprintf(stderr, "orvane: %s is neither a PDF file nor an image that can be read\n", path.c_str());
+    return nullptr;
   }
   // The densities of the frames as decoded: later frames hang on as attachments until the image
   // document links them, and SetImage gives every frame the one density it is given.
@@ -114,8 +116,15 @@ bool OpenFile(OpenedPart& part) {
   for (ISmartPtr<Graphics::IBitmapDataEx> frame = document->GetImage(); frame && index < densities.size();
        frame = frame->GetNextFrame())
     frame->SetResolutionExact(densities[index++]);
-  part.file = ISmartPtr<IBaseDocument>(document.Get());
-  return true;
+  return ISmartPtr<IBaseDocument>(document.Get());
+}
+
+namespace {
+
+bool OpenFile(OpenedPart& part) {
+  part.file = OpenDocumentFile(part.spec.file);
+  part.pdf = ISmartPtr<PDF::CDoc>(dynamic_cast<PDF::CDoc*>(part.file.Get()));
+  return part.file != nullptr;
 }
 
 bool OpenPart(OpenedPart& part, ICompositeDocument& composite) {

@@ -8,6 +8,7 @@
 
 namespace TQ {
 
+class IBaseDocument;
 class ICompositeDocument;
 
 namespace Sample {
@@ -18,6 +19,11 @@ namespace Sample {
 // the composite's units and the page matrix at 72 dpi; with --links also the page's links, with
 // their targets in composite pages. Returns the exit status (2 for wrong usage).
 int RunCompose(int argc, char** argv);
+
+// A PDF file, else an image file as an image document whose frames keep their own densities
+// (16 to 65536 dpi; frames without one are taken at 96). Null, with a message, when the file
+// cannot be read or is neither.
+ISmartPtr<IBaseDocument> OpenDocumentFile(const std::string& path);
 
 // The composite that a description written by compose describes; files named in it are found
 // as they were named. Null, with a message, when it cannot be read.

@@ -9,13 +9,10 @@
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/text/ref_string.h"
-#include "engine/pdf/document/pages/pages.h"
-#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "samples/arguments.h"
 #include "samples/compose_command.h"
 #include "samples/json_text.h"
-#include "samples/security_options.h"
 
 namespace TQ {
 namespace Sample {
@@ -55,13 +52,14 @@ int RunSearch(int argc, char** argv) {
     }
   }
   if (pattern.empty()) return kUsageError;
-  // A description that orvane compose wrote opens as its composite, anything else as a PDF file.
+  // A description that orvane compose wrote opens as its composite, anything else as a PDF or
+  // an image file.
   const size_t length = std::strlen(path);
   ISmartPtr<IBaseDocument> doc;
   if (length > 5 && std::strcmp(path + length - 5, ".json") == 0)
     doc = OpenComposeSpec(path);
   else
-    doc = OpenProtectedFile(path);
+    doc = OpenDocumentFile(path);
   if (!doc) return kNoMatch;
   ISmartPtr<CSearchProvider> search = ISmartPtr<CSearchProvider>::Adopt(doc->CreateSearchProvider());
   const uint32_t count = ISmartPtr<Viewer::IViewableDocument>::Adopt(doc->CreateViewable())->GetPageCount();

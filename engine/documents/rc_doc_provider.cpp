@@ -5,6 +5,7 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/documents/rc_doc_viewable.h"
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/log.h"
@@ -73,8 +74,8 @@ Viewer::IViewableDocument* CRCDocProvider::CreateViewable() {
   return MakeRef<CRCDocViewable>(m_owner).Detach();
 }
 
-// Search and printing take the viewable through their own providers, which arrive with them.
-CSearchProvider* CRCDocProvider::CreateSearchProvider() { ThrowEngineError(ErrorNotImplemented); }
+CSearchProvider* CRCDocProvider::CreateSearchProvider() { return CSearchProvider::CreateFor(this); }
+// Printing takes the viewable through its own provider, which arrives with it.
 CPrintProvider* CRCDocProvider::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
 IDocEvents* CRCDocProvider::GetObserver() { ThrowEngineError(ErrorInvalidUse); }
 void CRCDocProvider::SetObserver(IDocEvents*) { ThrowEngineError(ErrorInvalidUse); }

@@ -37,6 +37,11 @@ void Combine(tq_matrix& m, const Coefs& op, bool append) {
   Store(m, append ? Product(cur, op) : Product(op, cur));
 }
 
+// std::fmin and std::fmax as far as numbers go (a NaN gives way to the other operand), without
+// the library call, which text extraction would pay for every glyph's box.
+double Least(double x, double y) { return y < x || x != x ? y : x; }
+double Greatest(double x, double y) { return y > x || x != x ? y : x; }
+
 bool Near(double v, double target) {
   const double diff = v - target;
   return diff > -kIdentityTolerance && diff < kIdentityTolerance;
@@ -85,13 +90,13 @@ void CMatrixImpl::TransformPoint(const tq_matrix& m, tq_point& point) const {
 
 void CMatrixImpl::TransformRect(const tq_matrix& m, tq_rect& rect) const {
   tq_point corners[4] = {rect.TopLeft(), rect.TopRight(), rect.BottomLeft(), rect.BottomRight()};
-  TransformPoints(m, corners, 4);
+  for (tq_point& p : corners) p.Transform(m.a, m.b, m.c, m.d, m.e, m.f);
   double left = corners[0].x, right = left, top = corners[0].y, bottom = top;
   for (const tq_point& p : corners) {
-    left = std::fmin(left, p.x);
-    right = std::fmax(right, p.x);
-    top = std::fmin(top, p.y);
-    bottom = std::fmax(bottom, p.y);
+    left = Least(left, p.x);
+    right = Greatest(right, p.x);
+    top = Least(top, p.y);
+    bottom = Greatest(bottom, p.y);
   }
   rect = tq_rect(left, top, right - left, bottom - top);
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/model/rich_collection.h"
@@ -19,6 +20,7 @@
 #include "engine/content/text/text_region.h"
 #include "engine/content/text/text_style.h"
 #include "engine/documents/rc_doc_viewable.h"
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
@@ -250,6 +252,31 @@ TEST_F(RCDocument, PagesReadBackWithTheirLabelsTextAndSizes) {
   EXPECT_EQ(pageBox.width, 300);
   EXPECT_EQ(contentBox.width, 0);
   EXPECT_EQ(contentBox.height, 0);
+}
+
+TEST_F(RCDocument, SearchFindsThePagesWordsWhereTheirTextHasThem) {
+  struct Case {
+    const char16_t* pattern;
+    uint32_t options;
+    // page, position
+    std::vector<std::pair<uint32_t, uint32_t>> matches;
+  };
+  const Case cases[] = {
+      {u"O", 0, {{0, 11}, {1, 4}, {1, 8}, {3, 7}, {4, 3}}},
+      {u"O", SearchMatchCase, {}},
+      {u"CAF\u00c9", 0, {{0, 6}}},
+      {u"t\\w+", SearchRegex | SearchMatchCase, {{1, 6}, {2, 8}, {3, 3}}},
+      {u"fiv", SearchWholeWords, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.pattern));
+    auto search = ISmartPtr<CSearchProvider>::Adopt(Store().CreateSearchProvider());
+    ASSERT_TRUE(search);
+    search->Start(c.pattern, 0, c.options);
+    std::vector<std::pair<uint32_t, uint32_t>> found;
+    while (search->FindNext(nullptr)) found.emplace_back(search->GetPage(), search->GetMatchStart());
+    EXPECT_EQ(found, c.matches);
+  }
 }
 
 TEST_F(RCDocument, RenderPagesDrawsEveryPageAtItsSizeWithinThePixelBudget) {

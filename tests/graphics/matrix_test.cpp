@@ -123,6 +123,40 @@ TEST(MatrixService, RectBecomesTheBoundsOfItsMappedCorners) {
   EXPECT_EQ(s, tq_rect(-4, -12, 3, 8));
 }
 
+TEST(MatrixService, RectBoundsTakeMinimaAndMaximaAsTheLibraryDoes) {
+  // The bounds are the library's fmin and fmax of the mapped corners, NaN corners giving way to
+  // the others, over matrices that turn, mirror and slant and rects with infinite or NaN sides.
+  const double nan = std::nan(""), inf = INFINITY;
+  const tq_matrix matrices[] = {{12, 0, 0, -12, 72, 700}, {0.8, 0.6, -0.6, 0.8, -3, 5}, {-2, 0, 1.5, 3, 0, 0},
+                                {1, 0, 0, 1, nan, 0},     {0, 1e308, -1e308, 0, 1, 2},  {1, 0, 0, 1, 0, 0}};
+  const tq_rect rects[] = {{0, -0.2, 0.6, 1}, {-5, 3, -2, -7}, {1, 2, inf, 4}, {nan, 1, 2, 3}, {0, 0, 0, 0}};
+  for (const tq_matrix& m : matrices) {
+    for (const tq_rect& r : rects) {
+      tq_point corners[4] = {r.TopLeft(), r.TopRight(), r.BottomLeft(), r.BottomRight()};
+      m.TransformPoints(corners, 4);
+      double left = corners[0].x, right = left, top = corners[0].y, bottom = top;
+      for (const tq_point& p : corners) {
+        left = std::fmin(left, p.x);
+        right = std::fmax(right, p.x);
+        top = std::fmin(top, p.y);
+        bottom = std::fmax(bottom, p.y);
+      }
+      tq_rect bounds = r;
+      m.TransformRect(bounds);
+      SCOPED_TRACE(::testing::Message() << m.a << " " << m.e << " / " << r.x << " " << r.width);
+      const double expected[] = {left, top, right - left, bottom - top};
+      const double got[] = {bounds.x, bounds.y, bounds.width, bounds.height};
+      for (int i = 0; i < 4; ++i) {
+        if (std::isnan(expected[i])) {
+          EXPECT_TRUE(std::isnan(got[i])) << i;
+        } else {
+          EXPECT_EQ(got[i], expected[i]) << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(MatrixService, PointsVectorsAndSinglePrecision) {
   const tq_matrix m(2, 0, 0, 3, 10, 20);
   tq_point pts[2] = {{1, 1}, {-1, 2}};

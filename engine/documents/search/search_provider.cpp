@@ -203,6 +203,13 @@ void CSearchProvider::SearchPagePlain() {
 
 bool CSearchProvider::FindNext(ISearchStatus* status) {
   if (m_searchText.empty()) ThrowEngineError(ErrorInvalidUse);
+  // The next match of the page searched last needs nothing from the provider: asking a large
+  // document for its page count on every step costs more than the step.
+  if (m_match >= 0 && static_cast<uint32_t>(m_match) + 1 < m_results.Count()) {
+    const Match& match = m_results[static_cast<uint32_t>(++m_match)];
+    SelectMatch(match.start, match.start + match.length);
+    return true;
+  }
   const uint32_t count = m_provider->GetPageCount();
   if (m_page >= count || count == 0) return false;
   for (;;) {
@@ -223,6 +230,11 @@ bool CSearchProvider::FindNext(ISearchStatus* status) {
 
 bool CSearchProvider::FindPrev(ISearchStatus* status) {
   if (m_searchText.empty()) ThrowEngineError(ErrorInvalidUse);
+  if (m_match > 0 && static_cast<uint32_t>(m_match) <= m_results.Count()) {
+    const Match& match = m_results[static_cast<uint32_t>(--m_match)];
+    SelectMatch(match.start, match.start + match.length);
+    return true;
+  }
   const uint32_t count = m_provider->GetPageCount();
   if (m_page == 0xFFFFFFFF || count == 0) return false;
   if (m_page >= count) m_page = count - 1;

@@ -2,7 +2,8 @@
 """`orvane search` on a PDF file made by make_search_fixtures.py against pdftotext and grep on
 the same pages: whole words and regular expressions per page, backwards as the forward list
 reversed, page ranges, the context around each match, and the exit codes (1 when nothing
-matched, 2 for wrong usage)."""
+matched, 2 for wrong usage). An image file (a two-frame TIFF from ImageMagick) opens with a
+page per frame and matches nothing."""
 import collections
 import json
 import os
@@ -85,6 +86,17 @@ def main():
         status, _ = search(pdf, "a(", "--regex")
         if status != 1:
             failures.append("a pattern that does not compile: exit %d" % status)
+
+        # An image file opens as an image document, one page a frame, with no text to match.
+        tiff = os.path.join(folder, "frames.tif")
+        run(["convert", "-size", "40x30", "xc:white", "xc:gray50", tiff])
+        for options in (["cat"], ["c.t", "--regex"], ["cat", "--pages", "2-2", "--back"]):
+            result = run([orvane, "search", tiff, *options], check=False)
+            if result.returncode != 1 or result.stdout or result.stderr:
+                failures.append("image %s: exit %d, %r, %r" % (options, result.returncode, result.stdout, result.stderr))
+        result = run([orvane, "search", tiff, "cat", "--pages", "3-3"], check=False)
+        if result.returncode != 1 or "(it has 2)" not in result.stderr:
+            failures.append("image page 3 of 2: exit %d, %r" % (result.returncode, result.stderr))
 
     for failure in failures:
         print(failure)

@@ -11,6 +11,9 @@
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/text/utf8.h"
+#include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
@@ -195,6 +198,32 @@ TEST(SearchPdf, BackwardsFromAPageIsTheForwardListReversed) {
 
 // A replaced word is what pdftotext reads after a save, and the matches after it on the page
 // still find their words.
+TEST(SearchPdf, ASearchLeavesTheContentTheCallerParsedInPlace) {
+  // The search reads the pages' text without keeping their parsed content; a page whose content
+  // the caller holds, changed and not yet written back, keeps that very content.
+  ISmartPtr<PDF::CDoc> doc = Open(File().pdf);
+  ISmartPtr<PDF::IPageEx> page = doc->GetPages()->GetPage(4);
+  PDF::Content::IContentStream* content = page->GetContentStream();
+  ASSERT_TRUE(content);
+  content->SetModified();
+  // One the caller only read: its operators stay valid (the sanitizers see a use after free).
+  ISmartPtr<PDF::IPageEx> read = doc->GetPages()->GetPage(7);
+  PDF::Content::IContentStream* readContent = read->GetContentStream();
+  ASSERT_TRUE(readContent);
+  const uint32_t operators = readContent->GetOperators()->Count();
+  ISmartPtr<CSearchProvider> search = SearchOf(*doc);
+  search->Start(u"catalog", 0, 0);
+  uint32_t matches = 0;
+  while (search->FindNext(nullptr)) ++matches;
+  EXPECT_GT(matches, kPages);
+  auto* held = dynamic_cast<PDF::CPage*>(page.Get());
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held->IsModified());
+  EXPECT_EQ(page->GetContentStream(), content);
+  EXPECT_EQ(readContent->GetOperators()->Count(), operators);
+  EXPECT_EQ(read->GetContentStream(), readContent);
+}
+
 TEST(SearchPdf, ReplacedTextIsReadBackAndLaterMatchesStayOnTheirWords) {
   const Fixture& file = File();
   ISmartPtr<PDF::CDoc> doc = Open(file.pdf);

@@ -1,6 +1,7 @@
 #include "engine/pdf/content/text/glyph_duplicate_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace TQ {
@@ -13,22 +14,26 @@ namespace {
 // glyphs that were not duplicates are filed, so a real page stays far below that.
 constexpr uint32_t kKept = 32;
 
-struct Placement {
-  int8_t level;
-  // The centre in cells of the level.
-  double x;
-  double y;
-};
+// 2 to the power `exponent`, exactly (the levels keep it a normal double), so that multiplying by
+// it gives what dividing by the opposite power gives, without the division.
+double PowerOfTwo(int32_t exponent) {
+  return std::bit_cast<double>(static_cast<uint64_t>(exponent + 1023) << 52);
+}
 
-bool Place(const tq_rect& box, int32_t lowest, int32_t highest, Placement& place) {
-  const double size = std::max(std::fabs(box.width), std::fabs(box.height));
-  if (!(size > 0) || !std::isfinite(size)) return false;
-  place.level =
-      static_cast<int8_t>(std::clamp(static_cast<int32_t>(std::ceil(std::log2(size))), lowest, highest));
-  const double cell = std::ldexp(1.0, place.level);
-  place.x = (box.x + box.width / 2) / cell;
-  place.y = (box.y + box.height / 2) / cell;
-  return std::fabs(place.x) < 1e15 && std::fabs(place.y) < 1e15;
+// The least exponent whose power of two reaches `size` (a finite size above 0), read from the
+// bits: the exact ceiling of the logarithm, without calling it for every glyph.
+int32_t CeilLog2(double size) {
+  const uint64_t bits = std::bit_cast<uint64_t>(size);
+  const int32_t biased = static_cast<int32_t>(bits >> 52) & 0x7FF;
+  if (biased == 0) return -1074;
+  return biased - 1023 + ((bits & ((uint64_t{1} << 52) - 1)) != 0 ? 1 : 0);
+}
+
+// The floor of `value` (finite, well inside the 64-bit range) as an integer: what std::floor
+// gives, without the library call it costs where the processor has no rounding instruction.
+inline int64_t FloorToInteger(double value) {
+  const int64_t truncated = static_cast<int64_t>(value);
+  return truncated - (value < static_cast<double>(truncated) ? 1 : 0);
 }
 
 size_t Hash(int64_t x, int64_t y, int8_t level) {
@@ -41,15 +46,25 @@ size_t Hash(int64_t x, int64_t y, int8_t level) {
 
 // The cells of one axis a covered glyph's centre can lie in: its centre is inside the covering
 // box (to within rounding), and never more than one cell from the box's own centre.
-void CellRange(double centre, double halfSize, double scale, int64_t& first, int64_t& last) {
+inline void CellRange(double centre, double halfSize, double scale, int64_t& first, int64_t& last) {
   const double scaled = centre * scale;
-  const int64_t own = static_cast<int64_t>(std::floor(scaled));
+  const int64_t own = FloorToInteger(scaled);
   const double reach = (halfSize * 1.01 + std::fabs(centre) * 1e-12) * scale;
-  first = std::max(own - 1, static_cast<int64_t>(std::floor(scaled - reach)));
-  last = std::min(own + 1, static_cast<int64_t>(std::floor(scaled + reach)));
+  first = std::max(own - 1, FloorToInteger(scaled - reach));
+  last = std::min(own + 1, FloorToInteger(scaled + reach));
 }
 
 }  // namespace
+
+bool CGlyphDuplicateIndex::Place(const tq_rect& box, Placement& place) {
+  const double size = std::max(std::fabs(box.width), std::fabs(box.height));
+  if (!(size > 0) || !std::isfinite(size)) return false;
+  place.level = static_cast<int8_t>(std::clamp(CeilLog2(size), kLowestLevel, kLowestLevel + kLevels - 1));
+  const double inverse = PowerOfTwo(-place.level);
+  place.x = (box.x + box.width / 2) * inverse;
+  place.y = (box.y + box.height / 2) * inverse;
+  return std::fabs(place.x) < 1e15 && std::fabs(place.y) < 1e15;
+}
 
 const CGlyphDuplicateIndex::Cell* CGlyphDuplicateIndex::Find(int64_t x, int64_t y, int8_t level) const {
   const size_t mask = m_cells.size() - 1;
@@ -87,16 +102,32 @@ void CGlyphDuplicateIndex::Rehash(size_t capacity) {
 }
 
 bool CGlyphDuplicateIndex::Covers(char16_t character, const tq_rect& box, double angle) const {
-  if (m_count == 0) return false;
   Placement place;
-  if (!Place(box, kLowestLevel, kLowestLevel + kLevels - 1, place)) return false;
-  const double cell = std::ldexp(1.0, place.level);
-  const double halfWidth = std::fabs(box.width) / 2 / cell;
-  const double halfHeight = std::fabs(box.height) / 2 / cell;
+  return m_count != 0 && Place(box, place) && Covers(character, box, angle, place);
+}
+
+void CGlyphDuplicateIndex::Add(char16_t character, const tq_rect& box, double angle) {
+  Placement place;
+  if (Place(box, place)) Add(character, box, angle, place);
+}
+
+bool CGlyphDuplicateIndex::CoversOrAdd(char16_t character, const tq_rect& box, double angle, bool compare) {
+  Placement place;
+  if (!Place(box, place)) return false;
+  if (compare && m_count != 0 && Covers(character, box, angle, place)) return true;
+  Add(character, box, angle, place);
+  return false;
+}
+
+bool CGlyphDuplicateIndex::Covers(char16_t character, const tq_rect& box, double angle,
+                                  const Placement& place) const {
+  const double inverse = PowerOfTwo(-place.level);
+  const double halfWidth = std::fabs(box.width) / 2 * inverse;
+  const double halfHeight = std::fabs(box.height) / 2 * inverse;
   for (int32_t level = place.level - 1; level <= place.level + 1; ++level) {
     if (level < kLowestLevel || level >= kLowestLevel + kLevels || m_levelCounts[level - kLowestLevel] == 0)
       continue;
-    const double scale = std::ldexp(1.0, place.level - level);
+    const double scale = PowerOfTwo(place.level - level);
     int64_t x0, x1, y0, y1;
     CellRange(place.x, halfWidth, scale, x0, x1);
     CellRange(place.y, halfHeight, scale, y0, y1);
@@ -119,11 +150,9 @@ bool CGlyphDuplicateIndex::Covers(char16_t character, const tq_rect& box, double
   return false;
 }
 
-void CGlyphDuplicateIndex::Add(char16_t character, const tq_rect& box, double angle) {
-  Placement place;
-  if (m_count == kNone || !Place(box, kLowestLevel, kLowestLevel + kLevels - 1, place)) return;
-  Cell& cell = Insert(static_cast<int64_t>(std::floor(place.x)), static_cast<int64_t>(std::floor(place.y)),
-                      place.level);
+void CGlyphDuplicateIndex::Add(char16_t character, const tq_rect& box, double angle, const Placement& place) {
+  if (m_count == kNone) return;
+  Cell& cell = Insert(FloorToInteger(place.x), FloorToInteger(place.y), place.level);
   if (cell.count >= 2 * kKept) {
     uint32_t last = cell.head;
     for (uint32_t i = 1; i < kKept; ++i) last = GlyphAt(last).next;
@@ -131,7 +160,7 @@ void CGlyphDuplicateIndex::Add(char16_t character, const tq_rect& box, double an
     cell.count = kKept;
   }
   if ((m_count & ((1u << kBlockBits) - 1)) == 0)
-    m_blocks.push_back(std::make_unique<Glyph[]>(1u << kBlockBits));
+    m_blocks.push_back(std::make_unique_for_overwrite<Glyph[]>(1u << kBlockBits));
   GlyphAt(m_count) = Glyph{box, angle, cell.head, character};
   cell.head = m_count++;
   ++cell.count;

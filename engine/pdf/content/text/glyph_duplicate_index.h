@@ -24,10 +24,19 @@ class CGlyphDuplicateIndex {
   // covered by `box` for more than 0.6 of its own area. Boxes are upright, in device units.
   bool Covers(char16_t character, const tq_rect& box, double angle) const;
   void Add(char16_t character, const tq_rect& box, double angle);
+  // Covers (when `compare` is set) and, for a glyph not covered, Add, placing the box once.
+  bool CoversOrAdd(char16_t character, const tq_rect& box, double angle, bool compare);
   // Frees everything.
   void Clear();
 
  private:
+  // Where a box is filed: its level and its centre in cells of the level.
+  struct Placement {
+    int8_t level;
+    double x;
+    double y;
+  };
+
   // Glyphs are filed by the centre of their box in a grid whose cells are the next power of two
   // above the box size: a covered glyph has its centre inside the covering box and a size of the
   // same order, so a lookup visits a few cells on three neighbouring levels. A cell holds the
@@ -50,11 +59,16 @@ class CGlyphDuplicateIndex {
   };
 
   static constexpr uint32_t kNone = 0xFFFFFFFF;
-  static constexpr uint32_t kBlockBits = 12;
+  // Small blocks: a page allocates them as its glyphs come, not one large block up front.
+  static constexpr uint32_t kBlockBits = 8;
   // Levels run from kLowestLevel to kLowestLevel + kLevels - 1.
   static constexpr int32_t kLowestLevel = -40;
   static constexpr int32_t kLevels = 101;
 
+  // False for a box without area or too far out to be filed.
+  static bool Place(const tq_rect& box, Placement& place);
+  bool Covers(char16_t character, const tq_rect& box, double angle, const Placement& place) const;
+  void Add(char16_t character, const tq_rect& box, double angle, const Placement& place);
   const Cell* Find(int64_t x, int64_t y, int8_t level) const;
   Cell& Insert(int64_t x, int64_t y, int8_t level);
   void Rehash(size_t capacity);

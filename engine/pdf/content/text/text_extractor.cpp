@@ -42,6 +42,13 @@ constexpr Ligature kLigatures[] = {
     {u"fl", 0xFB02}, {u"st", 0xFB06}, {u"ffi", 0xFB03}, {u"ffl", 0xFB04}, {u"\u017Ft", 0xFB05},
 };
 
+// Below the lowest ligature nothing expands: most glyphs skip the table.
+constexpr char16_t kLowestLigature = [] {
+  char16_t lowest = 0xFFFF;
+  for (const Ligature& row : kLigatures) lowest = row.character < lowest ? row.character : lowest;
+  return lowest;
+}();
+
 std::string_view NameOf(const COperandText& text) {
   return text.bytes ? std::string_view(text.bytes, text.length) : std::string_view();
 }
@@ -244,6 +251,7 @@ void CTextExtractor::ApplyLigatures(WString& text) const {
       text[0] = u' ';
       return;
     }
+    if (text[0] < kLowestLigature) return;
     for (const Ligature& row : kLigatures) {
       if (text[0] == row.character) {
         text = row.letters;
@@ -713,12 +721,8 @@ bool CTextGeometryExtractor::OutsideCropBox(const GlyphGeometry& geometry) const
           c.y > m_cropBox.y + m_cropBox.height);
 }
 
-bool CTextGeometryExtractor::IsDuplicate(char16_t character, const GlyphGeometry& geometry) const {
-  return !geometry.degenerate && m_duplicates.Covers(character, geometry.box, geometry.angle);
-}
-
-void CTextGeometryExtractor::RememberGlyph(char16_t character, const GlyphGeometry& geometry) {
-  if (!geometry.degenerate) m_duplicates.Add(character, geometry.box, geometry.angle);
+bool CTextGeometryExtractor::IsDuplicate(char16_t character, const GlyphGeometry& geometry, bool compare) {
+  return !geometry.degenerate && m_duplicates.CoversOrAdd(character, geometry.box, geometry.angle, compare);
 }
 
 bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
@@ -759,7 +763,7 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
       }
     }
     const bool checkDuplicate = (m_flags & TextSkipDuplicates) && glyphText.size() == 1;
-    if (!(checkDuplicate && m_output.size() > 1 && IsDuplicate(glyphText[0], geometry))) {
+    if (!(checkDuplicate && IsDuplicate(glyphText[0], geometry, m_output.size() > 1))) {
       if (m_quadMode && glyphText.empty()) glyphText.push_back(u'?');
       m_lastGlyphText = glyphText;
       const uint32_t position = static_cast<uint32_t>(cursor - begin);
@@ -796,7 +800,6 @@ bool CTextGeometryExtractor::ShowGlyphString(const COperandText& text) {
       }
       OnGlyph(text, position, false);
       if (m_sink && m_rangeStart <= m_counter && m_counter < m_rangeEnd) m_sink->Add(geometry.quad);
-      if (checkDuplicate) RememberGlyph(glyphText[0], geometry);
       AppendGlyphText(glyphText, false);
       if (m_quadMode) ++m_counter;
       if (OnGlyph(text, static_cast<uint32_t>(next - begin), true)) return false;

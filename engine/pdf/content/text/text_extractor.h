@@ -241,10 +241,11 @@ class CTextGeometryExtractor : public CTextExtractor {
   // none (d0, no procedure, an unreadable one). Kept per font and code.
   bool Type3GlyphBox(IFontEx* font, uint32_t code, tq_rect& box);
   void NextLine(double tx, double ty);
-  bool IsDuplicate(char16_t character, const GlyphGeometry& geometry) const;
+  // Whether the glyph repeats an earlier one (looked for only with `compare`); a glyph that does
+  // not is remembered for the glyphs after it.
+  bool IsDuplicate(char16_t character, const GlyphGeometry& geometry, bool compare);
   // Whether the glyph's centre lies outside the crop box.
   bool OutsideCropBox(const GlyphGeometry& geometry) const;
-  void RememberGlyph(char16_t character, const GlyphGeometry& geometry);
 
   tq_matrix m_textMatrix;
   tq_matrix m_lineMatrix;

@@ -26,10 +26,13 @@ bool IsMeasurable(const tq_rect& r) {
 }  // namespace
 
 bool PlaceGlyph(const tq_matrix& glyph, const tq_rect& spacing, double averageWidth, GlyphPlace& place) {
-  const double degrees = Finite(std::atan2(glyph.b, glyph.a) * 180 / kPi);
+  // Upright text, nearly every glyph of a page, has no angle to take out: the turn by zero
+  // degrees would give back the same matrix, so it and the arc tangent are skipped.
+  const bool turned = !(glyph.b == 0 && glyph.a > 0);
+  const double degrees = turned ? Finite(std::atan2(glyph.b, glyph.a) * 180 / kPi) : 0;
   place.angle = 360 + degrees;
   tq_matrix upright = glyph;
-  upright.Rotate(-degrees, true);
+  if (turned) upright.Rotate(-degrees, true);
   place.box = spacing;
   upright.TransformRect(place.box);
   tq_point threshold{std::max(kMinimumWordGap, averageWidth * 0.25), 0};

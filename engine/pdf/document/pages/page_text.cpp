@@ -209,7 +209,12 @@ ISmartPtr<IStr> CPage::ExtractText(const TextOptions& options) {
 }
 
 IRefObject* CPage::GetTextRegions(const TextOptions& options) {
-  return Content::BuildTextRegions(this, options.flags).Detach();
+  // Content parsed only to read the text goes again: a search through a long document would
+  // otherwise keep every page's operators. Content parsed before, or changed, stays.
+  const bool parsed = m_content != nullptr;
+  IRefObject* regions = Content::BuildTextRegions(this, options.flags).Detach();
+  if (!parsed && m_content && !m_content->IsModified()) m_content = nullptr;
+  return regions;
 }
 
 }  // namespace PDF

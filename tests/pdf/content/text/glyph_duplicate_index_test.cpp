@@ -41,6 +41,8 @@ TEST(GlyphDuplicateIndex, AnswersAsTheScanOverEarlierGlyphs) {
   const double sizes[] = {6, 7.5, 10, 12};
   const double angles[] = {360, 360.5, 361.5, 450};
   CGlyphDuplicateIndex index;
+  // The extractor's route: one call that compares and files.
+  CGlyphDuplicateIndex fused;
   std::vector<Shown> filed;
   int covered = 0, kept = 0;
   for (int n = 0; n < 6000; ++n) {
@@ -54,6 +56,7 @@ TEST(GlyphDuplicateIndex, AnswersAsTheScanOverEarlierGlyphs) {
     glyph.box = tq_rect(x, y, size * 0.6, size);
     const bool expected = CoveredByScan(filed, glyph);
     ASSERT_EQ(index.Covers(glyph.character, glyph.box, glyph.angle), expected) << "glyph " << n;
+    ASSERT_EQ(fused.CoversOrAdd(glyph.character, glyph.box, glyph.angle, true), expected) << "glyph " << n;
     if (expected) {
       ++covered;
       continue;
