@@ -1,6 +1,7 @@
 #include "engine/xhtml/html_provider.h"
 
 #include "engine/xhtml/css/html_document.h"
+#include "engine/xhtml/provider_walk.h"
 #include "engine/xhtml/style.h"
 
 namespace TQ::XHTML {
@@ -29,12 +30,6 @@ void CBaseHTMLProvider::FindParent(ISmartPtr<CEntity>& out, CEntity* entity) {
       out = m_stack[i];
       return;
     }
-}
-
-IStyle* CBaseHTMLProvider::SiblingParentStyle() {
-  ISmartPtr<CEntity> parent;
-  FindParent(parent, nullptr);
-  return parent ? parent->GetStyle() : m_rootStyle.Get();
 }
 
 void CBaseHTMLProvider::NextEntity(ISmartPtr<CEntity>& out) {
@@ -81,53 +76,18 @@ int32_t CGumboProvider::LookupElementKind(const WString& tag, bool& authorStyles
   return LookupHtmlElementKind(tag, authorStyles);
 }
 
-CHtmlNode* CGumboProvider::NextFlattened(CHtmlNode* node) {
-  CHtmlNode* next = node->NextSibling();
-  while (!next && !m_flattened.empty()) {
-    next = m_flattened.back()->NextSibling();
-    m_flattened.pop_back();
-  }
-  return next;
-}
+namespace {
+
+struct HtmlNodes {
+  static CHtmlNode* FirstChild(CHtmlNode* node) { return node->FirstChild(); }
+  static CHtmlNode* NextSibling(CHtmlNode* node) { return node->NextSibling(); }
+  static CHtmlNode* Of(CEntity* entity) { return entity->GetHtmlNode(); }
+};
+
+}  // namespace
 
 void CGumboProvider::NextNode(ISmartPtr<CEntity>& out) {
-  while (m_current) {
-    CHtmlNode* node = m_current->GetHtmlNode();
-    if (m_current->IsOpenContainer()) {
-      if (CHtmlNode* child = node->FirstChild()) {
-        if (m_stack.size() < kMaxOpenEntities) {
-          m_stack.push_back(m_current);
-          m_current = CEntity::Create(child, this, m_current->GetStyle());
-        } else {
-          // Past the cap the container comes out empty and its content follows it.
-          m_current->Close();
-          m_descend = true;
-        }
-      } else {
-        m_current->Close();
-      }
-    } else {
-      CHtmlNode* next = nullptr;
-      if (std::exchange(m_descend, false)) {
-        m_flattened.push_back(node);
-        next = node->FirstChild();
-      } else {
-        next = NextFlattened(node);
-      }
-      m_current = next ? CEntity::Create(next, this, SiblingParentStyle()) : nullptr;
-    }
-    if (!m_current) {
-      ISmartPtr<CEntity> parent;
-      FindParent(parent, nullptr);
-      if (!parent) break;
-      m_current = parent;
-      m_current->Close();
-      // The stack's top is the open container just found: nothing but containers is pushed.
-      m_stack.pop_back();
-    }
-    if (m_current->GetKind() != KindUnknown) break;
-  }
-  out = m_current;
+  WalkNextNode<CHtmlNode, HtmlNodes>(*this, m_current, m_stack, m_flattened, m_descend, out);
 }
 
 }  // namespace TQ::XHTML

@@ -7,13 +7,12 @@
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/xhtml/entity.h"
+#include "engine/xhtml/style.h"
 #include "engine/xhtml/xhtml_provider.h"
 
 namespace TQ {
 class CHtmlNode;
 namespace XHTML {
-
-class IStyle;
 
 class CBaseHTMLProvider : public IXHTMLProvider {
  public:
@@ -30,12 +29,11 @@ class CBaseHTMLProvider : public IXHTMLProvider {
   size_t GetOpenCount() const { return m_stack.size(); }
   // Where the walk stands: the root entity before the first step.
   CEntity* GetCurrent() const { return m_current.Get(); }
+  IStyle* GetRootStyle() const { return m_rootStyle.Get(); }
 
  protected:
   explicit CBaseHTMLProvider(IStyle* rootStyle);
   ~CBaseHTMLProvider() = default;
-  // The style a new sibling takes: that of the innermost open container, or the root style.
-  IStyle* SiblingParentStyle();
 
   ISmartPtr<CEntity> m_current;
   ISmartPtr<CEntity> m_pending;
@@ -55,9 +53,6 @@ class CGumboProvider final : public CBaseHTMLProvider {
   void NextNode(ISmartPtr<CEntity>& out) override;
 
  private:
-  // The node after `node` in the flattened walk below the cap; null when the flattened part ends.
-  CHtmlNode* NextFlattened(CHtmlNode* node);
-
   // Nodes of the flattened walk whose children are being handed out, outermost first.
   tq_vector<CHtmlNode*> m_flattened;
   // A container past the cap that was just handed out closed; its children come next.
