@@ -56,6 +56,7 @@
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
 #include "samples/richtext_command.h"
+#include "samples/css_command.h"
 #include "samples/search_command.h"
 #include "samples/shape_command.h"
 #include "samples/structure_commands.h"
@@ -142,6 +143,7 @@ int Usage() {
                "       orvane image-replace IN OUT NUM FILE [--filter none|flate|ccitt|dct|jpx]\n"
                "                            [--quality Q] [--password PW]\n"
                "       orvane shape --family NAME [--weight W] [--italic] [--rtl] TEXT|--text-file F\n"
+               "       orvane css FILE.css\n"
                "       orvane richtext [--font FAMILY] [--size S] [--width W] [--align left|center|right] [--rtl]\n"
                "                       [--shape] (TEXT | --file F)\n"
                "       orvane metrics --family NAME [--bold] [--italic] [--chars TEXT|--text-file F]\n"
@@ -443,6 +445,10 @@ int Run(int argc, char** argv) {
   }
   if (const int status = Sample::RunTextCommand(command, argc, argv); status >= 0)
     return status == kUsageError ? Usage() : status;
+  if (std::strcmp(command, "css") == 0) {
+    const int status = Sample::RunCss(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   if (std::strcmp(command, "richtext") == 0) {
     const int status = Sample::RunRichText(argc, argv);
     return status == kUsageError ? Usage() : status;

@@ -57,6 +57,8 @@ packages=(
   pandoc python3-openpyxl zip unzip
   # HTML pages parsed by the HTML5 parser library; their text compared with a text-mode browser's.
   libgumbo-dev w3m
+  # Our CSS parser checked against another one and its shared syntax cases.
+  python3-tinycss2 python-tinycss2-common
 )
 
 missing=()

@@ -10,7 +10,7 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/os/locale.h"
 #include "engine/os/system_tools.h"
-#include "engine/xhtml/css/css_value.h"
+#include "engine/xhtml/css/value.h"
 #include "engine/xhtml/css/html_document.h"
 #include "engine/xhtml/style.h"
 #include "engine/xhtml/xhtml_provider.h"
@@ -360,10 +360,10 @@ void CEntity::MapSizeAttributes() {
     if (value.empty()) continue;
     const CSS::CValue css(value);
     const std::string_view property = name[0] == u'w' ? "width" : "height";
-    if (css.GetKind() == CSS::ValuePercentage)
+    if (css.m_kind == CSS::ValuePercentage)
       Set(property, value);
-    else if (css.GetKind() == CSS::ValueNumber)
-      Set(property, AString(css.GetToken()) + "px");
+    else if (css.m_kind == CSS::ValueNumber)
+      Set(property, AString(css.m_token) + "px");
   }
 }
 
@@ -461,7 +461,7 @@ void CEntity::MapPresentationAttributes(const WString& tag) {
     } else if (type.size() > 1) {
       const CSS::CValue css(type);
       for (const char* keyword : {"circle", "disc", "square"})
-        if (css.IsValue() && EqualsIgnoringCase(css.GetToken(), keyword)) Set("list-style-type", keyword);
+        if (css.IsValue() && EqualsIgnoringCase(css.m_token, keyword)) Set("list-style-type", keyword);
     }
   }
   ISmartPtr<CEntity> parent;
@@ -610,7 +610,7 @@ int32_t CEntity::SetProperty(std::string_view name, std::string_view value) {
   if (name == "content") {
     if (m_kind == KindGenerated) {
       const CSS::CValue css(value);
-      if (css.GetKind() == CSS::ValueText) m_text = FromUtf8(css.GetToken());
+      if (css.m_kind == CSS::ValueText) m_text = FromUtf8(css.m_token);
     }
     return 0;
   }

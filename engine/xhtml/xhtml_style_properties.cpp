@@ -5,7 +5,8 @@
 #include <array>
 #include <cmath>
 
-#include "engine/xhtml/css/css_value.h"
+#include "engine/xhtml/css/css_manager.h"
+#include "engine/xhtml/css/value.h"
 #include "engine/xhtml/xhtml_style.h"
 
 namespace TQ {
@@ -42,48 +43,35 @@ enum KeywordGroup : int32_t {
 
 enum UnitId : int32_t { UnitPx = 13, UnitEm = 16, UnitEx = 17 };
 
-enum TokenKind : int32_t {
-  KindEnd = 0,
-  KindListStart = 2,
-  KindListEnd = 3,
-  KindText = 4,
-  KindKeyword = 5,
-  KindNumber = 6,
-  KindDimension = 7,
-  KindPercentage = 8,
-  KindColor = 9,
-  KindUrl = 11,
-};
-
 bool IsKeywordOf(const CValue& value, int32_t group) {
-  return value.GetKind() == KindKeyword && value.GetGroup() == group;
+  return value.m_kind == CSS::ValueKeyword && value.m_group == group;
 }
 
 bool IsKeyword(const CValue& value, int32_t group, int32_t id) {
-  return IsKeywordOf(value, group) && value.GetId() == id;
+  return IsKeywordOf(value, group) && value.m_id == id;
 }
 
-void StoreColor(ColorRecord& out, const CValue& value) { ColorToRGBAFloat(out, &value.GetColor()); }
+void StoreColor(ColorRecord& out, const CValue& value) { ColorToRGBAFloat(out, &value.m_color); }
 
 // A dimension, percentage or plain number as a stored length.
 bool ReadLength(const CValue& value, CssLength& out) {
-  const float number = static_cast<float>(value.GetNumber());
-  switch (value.GetKind()) {
-    case KindDimension:
-      if (value.GetId() == UnitPx) {
+  const float number = static_cast<float>(value.m_number);
+  switch (value.m_kind) {
+    case CSS::ValueDimension:
+      if (value.m_id == UnitPx) {
         out = {number, LengthPixels};
-      } else if (value.GetId() == UnitEm) {
+      } else if (value.m_id == UnitEm) {
         out = {number, LengthEm};
-      } else if (value.GetId() == UnitEx) {
+      } else if (value.m_id == UnitEx) {
         out = {number * 0.5f, LengthEm};
       } else {
         out = {static_cast<float>(value.GetPoints()), LengthPoints};
       }
       return true;
-    case KindPercentage:
+    case CSS::ValuePercentage:
       out = {number, LengthFraction};
       return true;
-    case KindNumber:
+    case CSS::ValueNumber:
       out = number == 0 ? CssLength{0, LengthPoints} : CssLength{number, LengthNumber};
       return true;
     default:
@@ -105,10 +93,10 @@ bool ReadBorderWidth(const CValue& value, CssLength& out) {
     return true;
   }
   if (IsKeywordOf(value, GroupBorderWidth)) {
-    out = {static_cast<float>(PixelsToPoints(value.GetId(), 96)), LengthPoints};
+    out = {static_cast<float>(PixelsToPoints(value.m_id, 96)), LengthPoints};
     return true;
   }
-  if (value.GetKind() == KindNumber || value.GetKind() == KindDimension) return ReadLength(value, out);
+  if (value.m_kind == CSS::ValueNumber || value.m_kind == CSS::ValueDimension) return ReadLength(value, out);
   return false;
 }
 
@@ -118,7 +106,7 @@ bool ReadBorderStyle(const CValue& value, int32_t& out) {
     return true;
   }
   if (!IsKeywordOf(value, GroupBorderStyle)) return false;
-  out = value.GetId();
+  out = value.m_id;
   return true;
 }
 
@@ -126,7 +114,7 @@ bool ReadPageBreak(const CValue& value, int32_t& out) {
   if (value.IsAuto()) {
     out = 0;
   } else if (IsKeywordOf(value, GroupPageBreak)) {
-    out = value.GetId();
+    out = value.m_id;
   } else if (IsKeyword(value, GroupHorizontalAlign, 1) || IsKeyword(value, GroupHorizontalAlign, 3)) {
     out = 1;
   } else {
@@ -136,8 +124,8 @@ bool ReadPageBreak(const CValue& value, int32_t& out) {
 }
 
 bool ReadPositionComponent(const CValue& value, uint8_t& out) {
-  if (value.GetKind() == KindPercentage) {
-    out = static_cast<uint8_t>(std::clamp(value.GetNumber(), 0.0, 1.0) * 100);
+  if (value.m_kind == CSS::ValuePercentage) {
+    out = static_cast<uint8_t>(std::clamp(value.m_number, 0.0, 1.0) * 100);
   } else if (IsKeyword(value, GroupHorizontalAlign, 1) || IsKeyword(value, GroupVerticalAlign, 4)) {
     out = 0;
   } else if (IsKeyword(value, GroupHorizontalAlign, 2)) {
@@ -157,14 +145,8 @@ bool ReadKeywordId(const CValue& value, int32_t group, bool noneIsZero, int32_t&
     return true;
   }
   if (!IsKeywordOf(value, group)) return false;
-  out = value.GetId();
+  out = value.m_id;
   return true;
-}
-
-const char16_t* ConcreteFamily(int32_t generic) {
-  static constexpr const char16_t* kFamilies[] = {u"Times New Roman", u"Arial", u"Lucida Calligraphy",
-                                                  u"Comic Sans MS", u"Courier New"};
-  return generic >= 0 && generic < 5 ? kFamilies[generic] : nullptr;
 }
 
 // Property names in the order of the dispatch switch.
@@ -368,7 +350,7 @@ void CXHTMLStyle::SetProperty(std::string_view name, std::string_view text) {
   const int id = FindProperty(name);
   if (id < 0) return;
   CValue value(text);
-  if (value.GetKind() == KindEnd) return;
+  if (value.m_kind == CSS::ValueEnd) return;
   CXHTMLStyle* parent = Parent();
   const bool inherit = value.IsInherit();
   if (inherit && !parent && id != PropBackground && id != PropFont) return;
@@ -378,7 +360,7 @@ void CXHTMLStyle::SetProperty(std::string_view name, std::string_view text) {
       if (m_options & StyleIgnoreColor) return;
       if (inherit) {
         m_color = parent->m_color;
-      } else if (value.GetKind() == KindColor) {
+      } else if (value.m_kind == CSS::ValueColor) {
         StoreColor(m_color, value);
       } else if (value.IsInitial()) {
         ColorToRGBAFloat(m_color, nullptr);
@@ -387,7 +369,7 @@ void CXHTMLStyle::SetProperty(std::string_view name, std::string_view text) {
     case PropBackgroundColor:
       if (inherit) {
         m_backgroundColor = parent->m_backgroundColor;
-      } else if (value.GetKind() == KindColor) {
+      } else if (value.m_kind == CSS::ValueColor) {
         StoreColor(m_backgroundColor, value);
       }
       return;
@@ -399,7 +381,7 @@ void CXHTMLStyle::SetProperty(std::string_view name, std::string_view text) {
         m_backgroundImage = parent->m_backgroundImage;
       } else if (value.IsNone()) {
         m_backgroundImage.clear();
-      } else if (value.GetKind() == KindUrl) {
+      } else if (value.m_kind == CSS::ValueUrl) {
         m_backgroundImage = value.GetTextUtf8();
       }
       return;
@@ -447,7 +429,7 @@ void CXHTMLStyle::SetProperty(std::string_view name, std::string_view text) {
           SideOf(id, PropBorderLeftColor, PropBorderRightColor, PropBorderTopColor, PropBorderBottomColor);
       if (inherit) {
         m_border[side].color = parent->m_border[side].color;
-      } else if (value.GetKind() == KindColor) {
+      } else if (value.m_kind == CSS::ValueColor) {
         StoreColor(m_border[side].color, value);
       }
       return;
@@ -719,15 +701,15 @@ void CXHTMLStyle::SetBackground(CValue& value) {
   bool hasColor = false, hasRepeat = false, hasImage = false;
   int positions = 0;
   do {
-    if (value.GetKind() == KindColor) {
+    if (value.m_kind == CSS::ValueColor) {
       if (hasColor) return;
       StoreColor(m_backgroundColor, value);
       hasColor = true;
     } else if (IsKeywordOf(value, GroupBackgroundRepeat)) {
       if (hasRepeat) return;
-      m_backgroundRepeat = value.GetId();
+      m_backgroundRepeat = value.m_id;
       hasRepeat = true;
-    } else if (value.GetKind() == KindUrl) {
+    } else if (value.m_kind == CSS::ValueUrl) {
       if (hasImage) return;
       m_backgroundImage = value.GetTextUtf8();
       hasImage = true;
@@ -758,7 +740,7 @@ void CXHTMLStyle::SetBorderSide(CValue& value, int side) {
     for (int examined = 0; examined < 3 && value.IsValue(); ++examined) {
       CssLength width;
       int32_t style;
-      if (value.GetKind() == KindColor) {
+      if (value.m_kind == CSS::ValueColor) {
         if (!(m_options & StyleIgnoreBorderColor)) StoreColor(prepared.color, value);
         used = true;
       } else if (ReadBorderWidth(value, width)) {
@@ -791,8 +773,8 @@ void CXHTMLStyle::SetBorderSides(CValue& value, int what) {
   if (what == PropBorderColor) {
     ColorRecord colors[4];
     int count = 0;
-    while (count < 4 && value.GetKind() == KindColor) {
-      ColorToRGBAFloat(colors[count++], &value.GetColor());
+    while (count < 4 && value.m_kind == CSS::ValueColor) {
+      ColorToRGBAFloat(colors[count++], &value.m_color);
       if (!value.Next()) break;
     }
     SpreadFour(colors, count, [this](int side, const ColorRecord& c) { m_border[side].color = c; });
@@ -840,10 +822,10 @@ void CXHTMLStyle::SetBorderSpacing(CValue& value) {
     return;
   }
   auto read = [&value](CssLength& out) {
-    if (value.GetKind() == KindDimension) {
+    if (value.m_kind == CSS::ValueDimension) {
       ReadLength(value, out);
-    } else if (value.GetKind() == KindNumber) {
-      out = {static_cast<float>(PixelsToPoints(value.GetNumber(), 96)), LengthPoints};
+    } else if (value.m_kind == CSS::ValueNumber) {
+      out = {static_cast<float>(PixelsToPoints(value.m_number, 96)), LengthPoints};
     }
   };
   read(m_borderSpacingH);
@@ -862,7 +844,7 @@ bool CXHTMLStyle::SetFontSize(CValue& value) {
     return true;
   }
   if (IsKeywordOf(value, GroupFontSize)) {
-    const int32_t id = value.GetId();
+    const int32_t id = value.m_id;
     if (id == 0 || id == 1) {
       if (!parent) return true;
       const double size = parent->GetFontSize();
@@ -876,7 +858,7 @@ bool CXHTMLStyle::SetFontSize(CValue& value) {
     m_fontSize = {12, LengthPoints};
     return true;
   }
-  if (value.GetKind() == KindDimension || value.GetKind() == KindPercentage)
+  if (value.m_kind == CSS::ValueDimension || value.m_kind == CSS::ValuePercentage)
     return ReadLength(value, m_fontSize);
   return false;
 }
@@ -894,10 +876,10 @@ bool CXHTMLStyle::SetFontWeight(CValue& value) {
     if (parent) m_fontWeight = parent->m_fontWeight + 100;
   } else if (IsKeyword(value, GroupFontWeight, 2)) {
     if (parent) m_fontWeight = parent->m_fontWeight - 100;
-  } else if (value.GetKind() == KindNumber) {
-    m_fontWeight = static_cast<int32_t>(std::clamp(value.GetNumber(), -1e6, 1e6));
+  } else if (value.m_kind == CSS::ValueNumber) {
+    m_fontWeight = static_cast<int32_t>(std::clamp(value.m_number, -1e6, 1e6));
   } else {
-    accepted = value.GetKind() == KindKeyword;
+    accepted = value.m_kind == CSS::ValueKeyword;
   }
   m_fontWeight = std::clamp(m_fontWeight, 100, 900);
   return accepted;
@@ -906,22 +888,7 @@ bool CXHTMLStyle::SetFontWeight(CValue& value) {
 void CXHTMLStyle::SetFontFamily(CValue& value) {
   if (m_options & StyleIgnoreFontFamily) return;
   WString family;
-  auto append = [&family, &value]() {
-    WString item;
-    if (value.GetKind() == KindText) {
-      item = value.GetTextUtf8();
-    } else if (IsKeywordOf(value, GroupGenericFamily)) {
-      if (const char16_t* concrete = ConcreteFamily(value.GetId())) item = concrete;
-    }
-    if (item.empty()) return;
-    if (!family.empty()) family += u',';
-    family += item;
-  };
-  if (value.GetKind() == KindListStart) {
-    while (value.Next() && value.GetKind() != KindListEnd) append();
-  } else {
-    append();
-  }
+  CSS::FontFamilyListToText(value, family);
   if (!family.empty()) m_fontFamily = std::move(family);
 }
 
@@ -954,25 +921,25 @@ void CXHTMLStyle::SetFontShorthand(CValue& value) {
   m_lineHeight = {1.2f, LengthNumber};
   bool styleTaken = false, weightTaken = false;
   for (;;) {
-    const int32_t kind = value.GetKind();
-    if (kind != KindKeyword && kind != KindText && kind != KindNumber) break;
+    const int32_t kind = value.m_kind;
+    if (kind != CSS::ValueKeyword && kind != CSS::ValueText && kind != CSS::ValueNumber) break;
     if (IsKeywordOf(value, GroupFontSize)) break;
     if (!styleTaken && (value.IsInherit() || value.IsNormal() || IsKeywordOf(value, GroupFontStyle))) {
       if (value.IsInherit()) {
         if (parent) m_fontStyle = parent->m_fontStyle;
       } else {
-        m_fontStyle = value.IsNormal() ? 0 : value.GetId();
+        m_fontStyle = value.IsNormal() ? 0 : value.m_id;
       }
       styleTaken = true;
-    } else if (!weightTaken && (IsKeywordOf(value, GroupFontWeight) || kind == KindNumber)) {
+    } else if (!weightTaken && (IsKeywordOf(value, GroupFontWeight) || kind == CSS::ValueNumber)) {
       weightTaken = SetFontWeight(value);
     }
     if (!value.Next()) return;
   }
-  if (value.GetKind() == KindListStart) {
+  if (value.m_kind == CSS::ValueListStart) {
     if (value.Next()) SetFontSize(value);
-    if (value.Next() && value.GetKind() != KindListEnd) SetLineHeight(value);
-    while (value.GetKind() != KindListEnd && value.Next()) {
+    if (value.Next() && value.m_kind != CSS::ValueListEnd) SetLineHeight(value);
+    while (value.m_kind != CSS::ValueListEnd && value.Next()) {
     }
   } else {
     SetFontSize(value);
@@ -996,7 +963,7 @@ void CXHTMLStyle::SetListStyle(CValue& value) {
 
 void CXHTMLStyle::SetTextDecoration(CValue& value) {
   CXHTMLStyle* parent = Parent();
-  while (value.GetKind() == KindKeyword) {
+  while (value.m_kind == CSS::ValueKeyword) {
     if (value.IsInherit()) {
       if (parent) m_flags = (m_flags & ~kDecorations) | (parent->m_flags & kDecorations);
     } else if (value.IsNone()) {
@@ -1004,7 +971,7 @@ void CXHTMLStyle::SetTextDecoration(CValue& value) {
       return;
     } else if (IsKeywordOf(value, GroupTextDecoration)) {
       static constexpr uint32_t kBits[] = {kUnderline, kOverline, kLineThrough, 0};
-      const int32_t id = value.GetId();
+      const int32_t id = value.m_id;
       if (id >= 0 && id < 4) m_flags |= kBits[id];
     }
     if (!value.Next()) return;
@@ -1020,7 +987,7 @@ void CXHTMLStyle::SetVerticalAlign(CValue& value) {
     return;
   }
   if (IsKeywordOf(value, GroupVerticalAlign)) {
-    m_verticalAlign = value.GetId();
+    m_verticalAlign = value.m_id;
     m_verticalOffset = {0, LengthPoints};
   } else if (ReadLength(value, m_verticalOffset)) {
     m_verticalAlign = 7;

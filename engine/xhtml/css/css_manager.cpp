@@ -1,0 +1,488 @@
+#include "engine/xhtml/css/css_manager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "engine/foundation/log.h"
+#include "engine/foundation/text/string_utils.h"
+#include "engine/xhtml/css/node_styler.h"
+#include "engine/xhtml/css/value.h"
+#include "engine/xhtml/url_parts.h"
+
+namespace TQ::CSS {
+
+namespace {
+
+using Platform::CssArray;
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+AString Lower(std::string_view text) {
+  AString out(text.data(), text.size());
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+WString LowerWide(std::u16string_view text) {
+  WString out(text.data(), text.size());
+  for (char16_t& c : out) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return out;
+}
+
+WString Widen(const char* text) { return StringToWString(AString(text ? text : "")); }
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Checks one selector chain and measures it. Unusable: a combinator other than descendant and
+// child, an attribute operator other than presence and equality, an unknown pseudo-class.
+bool AnalyzeSelector(CssSelector* first, uint32_t& specificity, uint32_t& pseudoElement) {
+  specificity = 0;
+  pseudoElement = 0;
+  for (CssSelector* s = first; s; s = s->next) {
+    if (s->relation != Platform::CssRelationSubSelector && s->relation != Platform::CssRelationDescendant &&
+        s->relation != Platform::CssRelationChild) {
+      return false;
+    }
+    switch (s->match) {
+      case Platform::CssMatchTag:
+        if (!s->tag || std::string_view(s->tag) != "*") specificity += 1;
+        break;
+      case Platform::CssMatchId:
+        specificity += 0x10000;
+        break;
+      case Platform::CssMatchClass:
+      case Platform::CssMatchAttributeExact:
+      case Platform::CssMatchAttributeSet:
+        specificity += 0x100;
+        break;
+      case Platform::CssMatchPseudoClass:
+        switch (s->pseudo) {
+          case Platform::CssPseudoFirstChild:
+          case Platform::CssPseudoLastChild:
+          case Platform::CssPseudoLink:
+            specificity += 0x100;
+            break;
+          case Platform::CssPseudoNthChild:
+          case Platform::CssPseudoNthLastChild: {
+            const AString argument = Lower(s->data && s->data->argument ? s->data->argument : "");
+            if (IsDigits(argument)) {
+              s->data->flags = static_cast<uint32_t>(std::strtoul(argument.c_str(), nullptr, 10));
+            } else if (argument != "odd" && argument != "even") {
+              return false;
+            }
+            specificity += 0x100;
+            break;
+          }
+          default:
+            return false;
+        }
+        break;
+      case Platform::CssMatchPseudoElement:
+        if (s->pseudo == Platform::CssPseudoBefore || s->pseudo == Platform::CssPseudoAfter) {
+          pseudoElement = s->pseudo == Platform::CssPseudoBefore ? 1 : 2;
+          specificity += 1;
+        }
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// The index key of a chain: its first simple selector's type, id or class; "*" for every other
+// start, so that universal and attribute-only subjects are looked up for every element.
+AString IndexKey(const CssSelector* first) {
+  switch (first->match) {
+    case Platform::CssMatchTag:
+      return Lower(first->tag ? first->tag : "*");
+    case Platform::CssMatchId:
+      return AString("#") + (first->data && first->data->value ? first->data->value : "");
+    case Platform::CssMatchClass:
+      return AString(".") + (first->data && first->data->value ? first->data->value : "");
+    default:
+      return AString("*");
+  }
+}
+
+// The class names of one element: its class attribute split at blanks.
+class ClassCache {
+ public:
+  const tq_vector<AString>& Get(INodeStyler* element) {
+    if (element != m_owner) {
+      m_owner = element;
+      m_classes.clear();
+      const AString text = element->GetAttribute(u"class");
+      size_t start = 0;
+      while (start <= text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == AString::npos) end = text.size();
+        if (end > start) m_classes.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+    return m_classes;
+  }
+
+ private:
+  INodeStyler* m_owner = nullptr;
+  tq_vector<AString> m_classes;
+};
+
+bool MatchSimple(INodeStyler* element, const CssSelector* s, ClassCache& classes) {
+  const char* value = s->data && s->data->value ? s->data->value : "";
+  switch (s->match) {
+    case Platform::CssMatchTag:
+      return !s->tag || std::string_view(s->tag) == "*" || Lower(s->tag) == Lower(element->GetTagName());
+    case Platform::CssMatchId:
+      return element->GetAttribute(u"id") == value;
+    case Platform::CssMatchClass: {
+      const tq_vector<AString>& names = classes.Get(element);
+      return std::find(names.begin(), names.end(), value) != names.end();
+    }
+    case Platform::CssMatchPseudoClass: {
+      int32_t count = 0;
+      switch (s->pseudo) {
+        case Platform::CssPseudoFirstChild:
+          return element->GetPosition(nullptr) == 1;
+        case Platform::CssPseudoLastChild: {
+          const int32_t position = element->GetPosition(&count);
+          return position == count;
+        }
+        case Platform::CssPseudoNthChild:
+        case Platform::CssPseudoNthLastChild: {
+          int32_t position = element->GetPosition(&count);
+          if (s->pseudo == Platform::CssPseudoNthLastChild) position = count - position + 1;
+          const AString argument = Lower(s->data && s->data->argument ? s->data->argument : "");
+          if (argument == "odd") return position % 2 == 1;
+          if (argument == "even") return position % 2 == 0;
+          return static_cast<uint32_t>(position) == s->data->flags;
+        }
+        case Platform::CssPseudoLink:
+          return Lower(element->GetTagName()) == "a" && !element->GetAttribute(u"href").empty();
+        default:
+          return false;
+      }
+    }
+    case Platform::CssMatchPseudoElement:
+      return true;
+    case Platform::CssMatchAttributeSet:
+      return element->HasAttribute(LowerWide(Widen(s->data ? s->data->attribute : nullptr)));
+    case Platform::CssMatchAttributeExact: {
+      const WString name = LowerWide(Widen(s->data ? s->data->attribute : nullptr));
+      const AString actual = element->GetAttribute(name);
+      if (s->data && s->data->flags == 1) return Lower(actual) == Lower(value);
+      return actual == value;
+    }
+    default:
+      return false;
+  }
+}
+
+// One compound on one element; the compound's last simple selector, whose relation leads to the
+// next compound, or null when the compound does not match.
+const CssSelector* MatchCompound(INodeStyler* element, const CssSelector* s, ClassCache& classes) {
+  for (;; s = s->next) {
+    if (!MatchSimple(element, s, classes)) return nullptr;
+    if (s->relation != Platform::CssRelationSubSelector || !s->next) return s;
+  }
+}
+
+// Compounds joined by child combinators, anchored at `element`. On a match, `top` is the element
+// of the group's last compound and `rest` the first simple selector after the group's descendant
+// combinator (null when the chain ends).
+bool MatchChildGroup(INodeStyler* element, const CssSelector* s, ClassCache& classes, INodeStyler*& top,
+                     const CssSelector*& rest) {
+  for (;;) {
+    const CssSelector* last = MatchCompound(element, s, classes);
+    if (!last) return false;
+    if (!last->next) {
+      top = element;
+      rest = nullptr;
+      return true;
+    }
+    if (last->relation == Platform::CssRelationDescendant) {
+      top = element;
+      rest = last->next;
+      return true;
+    }
+    element = element->GetParent();
+    if (!element) return false;
+    s = last->next;
+  }
+}
+
+const char16_t* ConcreteFamily(int32_t generic) {
+  static constexpr const char16_t* kFamilies[] = {u"Times New Roman", u"Arial", u"Lucida Calligraphy",
+                                                  u"Comic Sans MS", u"Courier New"};
+  return generic >= 0 && generic < 5 ? kFamilies[generic] : nullptr;
+}
+
+int32_t Distance(uint32_t a, uint32_t b) {
+  const auto part = [](uint32_t d, int shift, uint32_t mask) {
+    return static_cast<int32_t>((d >> shift) & mask);
+  };
+  return std::abs(part(a, 12, 3) - part(b, 12, 3)) + 100 * std::abs(part(a, 0, 0xFF) - part(b, 0, 0xFF)) +
+         10000 * std::abs(part(a, 8, 0xF) - part(b, 8, 0xF));
+}
+
+}  // namespace
+
+bool MatchSelector(INodeStyler* element, const CssSelector* selector) {
+  // Descendant combinators split the chain into groups of child-joined compounds. Taking for each
+  // group the nearest ancestor where it matches leaves the most ancestors to the groups after it,
+  // so the greedy walk finds a match whenever one exists.
+  ClassCache classes;
+  INodeStyler* top = nullptr;
+  const CssSelector* rest = nullptr;
+  if (!element || !selector || !MatchChildGroup(element, selector, classes, top, rest)) return false;
+  while (rest) {
+    INodeStyler* candidate = top->GetParent();
+    const CssSelector* group = rest;
+    while (candidate && !MatchChildGroup(candidate, group, classes, top, rest))
+      candidate = candidate->GetParent();
+    if (!candidate) return false;
+  }
+  return true;
+}
+
+CManager::CManager() = default;
+CManager::~CManager() = default;
+
+bool CManager::AddStylesheet(IStylesheet* sheet, std::u16string_view name) {
+  if (!sheet) return false;
+  m_sheets.emplace_back(sheet);
+  const uint32_t count = sheet->GetRuleCount();
+  Log::ILog* log = Log::CLog::Instance();
+  if (!name.empty() && log && log->IsLevel(5)) {
+    LogLine(log) << "TQ: "
+                 << "CSS[" << WString(name) << "] = " << count << "\n";
+  }
+  const CUrlParts base = CUrlParts(WString(name), nullptr).GetFolder();
+  for (uint32_t i = 0; i < count; ++i) {
+    CssRule* rule = sheet->GetRule(i);
+    if (!rule) continue;
+    if (rule->type == Platform::CssRuleStyle) {
+      IndexRule(rule, i);
+    } else if (rule->type == Platform::CssRuleFontFace) {
+      AddFontFace(rule->declarations, base);
+    }
+  }
+  m_ruleCounter += count;
+  return true;
+}
+
+void CManager::IndexRule(CssRule* rule, uint32_t index) {
+  Log::ILog* log = Log::CLog::Instance();
+  const uint32_t selectors = GetSelectorCount(rule);
+  for (uint32_t j = 0; j < selectors; ++j) {
+    CssSelector* first = GetSelector(rule, j);
+    if (!first) continue;
+    uint32_t specificity = 0, pseudoElement = 0;
+    const bool usable = AnalyzeSelector(first, specificity, pseudoElement);
+    if (log && log->GetLevel() > 5) {
+      LogLine(log) << "TQ: " << (usable ? "css rule ! " : "css rule ? ") << index << ": " << j << " "
+                   << SelectorToText(first) << "\n";
+    }
+    if (!usable) {
+      first->unusable = 1;
+      continue;
+    }
+    m_index[IndexKey(first)].push_back({m_ruleCounter + index, j, specificity, pseudoElement, rule});
+  }
+}
+
+void CManager::AddStyleText(const char* text) {
+  if (!text || !*text) return;
+  if (CStylesheet* sheet = CStylesheet::FromText(text)) {
+    AddStylesheet(sheet, {});
+    sheet->Release();
+  }
+}
+
+void CManager::StyleNode(INodeStyler* element, const char* styleText) {
+  if (!element) return;
+  tq_vector<const RuleEntry*> matched;
+  std::unordered_set<const CssRule*> examined;
+  auto lookUp = [&](std::string_view key) {
+    const auto it = m_index.find(key);
+    if (it == m_index.end()) return;
+    for (const RuleEntry& entry : it->second) {
+      if (!examined.insert(entry.rule).second) continue;
+      const uint32_t selectors = GetSelectorCount(entry.rule);
+      for (uint32_t j = 0; j < selectors; ++j) {
+        const CssSelector* selector = GetSelector(entry.rule, j);
+        if (selector && !selector->unusable && MatchSelector(element, selector)) {
+          matched.push_back(&entry);
+          break;
+        }
+      }
+    }
+  };
+  lookUp("*");
+  lookUp(Lower(element->GetTagName()));
+  ClassCache classes;
+  for (const AString& name : classes.Get(element)) lookUp(AString(".") + name);
+  const AString id = element->GetAttribute(u"id");
+  if (!id.empty()) lookUp(AString("#") + id);
+
+  std::stable_sort(matched.begin(), matched.end(), [](const RuleEntry* a, const RuleEntry* b) {
+    return a->specificity != b->specificity ? a->specificity < b->specificity : a->order < b->order;
+  });
+
+  ISmartPtr<IStylesheet> inlineStyle;
+  if (styleText && *styleText)
+    inlineStyle = ISmartPtr<IStylesheet>::Adopt(CStylesheet::FromDeclarations(styleText));
+  const CssArray<CssDeclaration>* inlineDeclarations = inlineStyle ? inlineStyle->GetDeclarations() : nullptr;
+
+  // Normal declarations in cascade order, the style attribute last; then the important ones the
+  // same way, so that an important declaration wins over every normal one.
+  for (Importance important : {ApplyNormal, ApplyImportant}) {
+    for (const RuleEntry* entry : matched) {
+      if (entry->pseudoElement == 0) ApplyPass(element, GetRuleDeclarations(entry->rule), important);
+    }
+    ApplyPass(element, inlineDeclarations, important);
+  }
+  for (Importance important : {ApplyNormal, ApplyImportant}) {
+    for (const RuleEntry* entry : matched) {
+      if (entry->pseudoElement == 0) continue;
+      if (INodeStyler* box = element->GetPseudoElement(static_cast<int32_t>(entry->pseudoElement))) {
+        ApplyPass(box, GetRuleDeclarations(entry->rule), important);
+      }
+    }
+  }
+}
+
+void CManager::ApplyInlineStyle(INodeStyler* element, const char* text) {
+  if (!element || !text || !*text) return;
+  ISmartPtr<IStylesheet> sheet = ISmartPtr<IStylesheet>::Adopt(CStylesheet::FromDeclarations(text));
+  if (sheet) ApplyDeclarations(element, sheet->GetDeclarations());
+}
+
+void CManager::ApplyDeclarations(INodeStyler* element, const CssArray<CssDeclaration>* declarations) {
+  if (element) ApplyPass(element, declarations, ApplyAll);
+}
+
+void CManager::ApplyPass(INodeStyler* element, const CssArray<CssDeclaration>* declarations,
+                         Importance which) {
+  if (!declarations) return;
+  for (uint32_t i = 0; i < declarations->count; ++i) {
+    const CssDeclaration* declaration = declarations->items[i];
+    if (which != ApplyAll && declaration->important != (which == ApplyImportant)) continue;
+    if (AreValuesSupported(declaration))
+      element->SetProperty(declaration->property, DeclarationText(declaration));
+  }
+}
+
+void AppendFontFamily(WString& text, const CValue& value) {
+  WString name;
+  if (value.m_kind == ValueText) {
+    name = value.GetTextUtf8();
+  } else if (value.m_kind == ValueKeyword && value.m_group == 4) {
+    if (const char16_t* concrete = ConcreteFamily(value.m_id)) name = concrete;
+  }
+  if (name.empty()) return;
+  if (!text.empty()) text += u',';
+  text += name;
+}
+
+bool FontFamilyListToText(CValue& value, WString& text) {
+  if (value.m_kind == ValueListStart) {
+    while (value.Next() && value.IsValue()) AppendFontFamily(text, value);
+  } else {
+    AppendFontFamily(text, value);
+  }
+  return text.size() > 1;
+}
+
+WString ResolveFontSource(CValue& value, const CUrlParts& base) {
+  if (value.m_kind != ValueUrl) return WString();
+  WString source = CUrlParts(value.GetTextUtf8(), &base).ToString(false);
+  if (value.Next() && value.m_kind == ValueFormat && Lower(value.m_token) != "truetype") source.clear();
+  return source;
+}
+
+void CManager::AddFontFace(const CssArray<CssDeclaration>* declarations, const CUrlParts& base) {
+  if (!declarations) return;
+  int32_t weight = 400, stretch = 5, style = 0;
+  WString family, source;
+  for (uint32_t i = 0; i < declarations->count; ++i) {
+    const CssDeclaration* declaration = declarations->items[i];
+    if (!AreValuesSupported(declaration)) continue;
+    const AString property = Lower(declaration->property ? declaration->property : "");
+    const AString text = DeclarationText(declaration);
+    if (property == "src") {
+      size_t start = 0;
+      while (source.empty() && start < text.size()) {
+        size_t end = text.find(',', start);
+        if (end == AString::npos) end = text.size();
+        if (end > start) {
+          CValue item(std::string_view(text).substr(start, end - start));
+          source = ResolveFontSource(item, base);
+        }
+        start = end + 1;
+      }
+    } else if (property == "font-family") {
+      CValue value(text);
+      family.clear();
+      if (FontFamilyListToText(value, family)) family = LowerWide(family);
+    } else if (property == "font-stretch") {
+      CValue value(text);
+      if (value.IsNormal()) {
+        stretch = 5;
+      } else if (value.m_kind == ValueKeyword && value.m_group == 8) {
+        stretch = value.m_id;
+      }
+    } else if (property == "font-style") {
+      CValue value(text);
+      if (value.IsNormal()) {
+        style = 0;
+      } else if (value.m_kind == ValueKeyword && value.m_group == 6) {
+        style = value.m_id;
+      }
+    } else if (property == "font-weight") {
+      CValue value(text);
+      bool bold = false;
+      if (value.IsNormal()) {
+        weight = 400;
+      } else if (value.m_kind == ValueKeyword && value.m_group == 7 && value.m_id == 0) {
+        weight = 700;
+        bold = true;
+      } else if (value.m_kind == ValueNumber) {
+        weight = static_cast<int32_t>(std::clamp(value.m_number, -1e6, 1e6));
+      }
+      if (!bold) weight = std::clamp(weight, 100, 900);
+    }
+  }
+  if (family.empty() || source.empty()) return;
+  Log::ILog* log = Log::CLog::Instance();
+  if (log && log->IsLevel(5))
+    LogLine(log) << "TQ: "
+                 << "CSS font " << family << ", " << source << "\n";
+  const uint32_t descriptor = static_cast<uint32_t>(weight / 50) | static_cast<uint32_t>(stretch & 0xF) << 8 |
+                              static_cast<uint32_t>(style & 0x3) << 12;
+  m_fontFaces[family].push_back({std::move(source), descriptor});
+}
+
+const char16_t* CManager::FindFontFace(std::u16string_view family, uint32_t wanted) const {
+  const auto it = m_fontFaces.find(LowerWide(family));
+  if (it == m_fontFaces.end() || it->second.empty()) return nullptr;
+  const FontFace* best = nullptr;
+  int32_t bestDistance = 0;
+  for (const FontFace& face : it->second) {
+    const int32_t distance = Distance(face.descriptor, wanted);
+    if (distance == 0) return face.source.c_str();
+    if (!best || distance < bestDistance) {
+      best = &face;
+      bestDistance = distance;
+    }
+  }
+  return best->source.c_str();
+}
+
+}  // namespace TQ::CSS

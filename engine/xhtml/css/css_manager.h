@@ -1,0 +1,86 @@
+#pragma once
+// CManager: the importer's CSS engine. It keeps stylesheets in the order added, indexes their
+// style rules by a key of each selector's subject, and styles one element at a time: matching
+// rules in cascade order, then the element's style attribute, then its ::before and ::after
+// boxes. It also keeps the @font-face registry.
+
+#include <cstdint>
+#include <map>
+#include <string_view>
+
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/xhtml/css/stylesheet.h"
+
+namespace TQ {
+class CUrlParts;
+
+namespace CSS {
+
+class CValue;
+class INodeStyler;
+
+class CManager {
+ public:
+  CManager();
+  ~CManager();
+  CManager(const CManager&) = delete;
+  CManager& operator=(const CManager&) = delete;
+
+  // Adds and indexes the sheet (referenced); false only for a null sheet. The name, when given,
+  // is the sheet's address: font sources resolve against it.
+  bool AddStylesheet(IStylesheet* sheet, std::u16string_view name);
+  // UTF-8 text; null or empty adds nothing.
+  void AddStyleText(const char* text);
+  // Cascades the matching rules onto the element, then `styleText` (its style attribute, UTF-8,
+  // may be null), then the ::before and ::after rules onto those boxes.
+  void StyleNode(INodeStyler* element, const char* styleText);
+  void ApplyInlineStyle(INodeStyler* element, const char* text);
+  // Hands each declaration with supported values to the element, in order.
+  void ApplyDeclarations(INodeStyler* element, const Platform::CssArray<CssDeclaration>* declarations);
+
+  // Registers one face when the rule names a family and a TrueType source.
+  void AddFontFace(const Platform::CssArray<CssDeclaration>* declarations, const CUrlParts& base);
+  // The source of the closest face of the family (borrowed), null when the family has none.
+  // `wanted` is packed as the face descriptors are.
+  const char16_t* FindFontFace(std::u16string_view family, uint32_t wanted) const;
+
+ private:
+  struct RuleEntry {
+    uint32_t order;
+    uint32_t selectorIndex;
+    uint32_t specificity;
+    uint32_t pseudoElement;
+    CssRule* rule;
+  };
+  struct FontFace {
+    WString source;
+    uint32_t descriptor;
+  };
+
+  enum Importance { ApplyNormal, ApplyImportant, ApplyAll };
+
+  void IndexRule(CssRule* rule, uint32_t index);
+  void ApplyPass(INodeStyler* element, const Platform::CssArray<CssDeclaration>* declarations,
+                 Importance which);
+
+  std::map<AString, tq_vector<RuleEntry>, std::less<>> m_index;
+  tq_vector<ISmartPtr<IStylesheet>> m_sheets;
+  std::map<WString, tq_vector<FontFace>, std::less<>> m_fontFaces;
+  uint32_t m_ruleCounter = 0;
+};
+
+// True when the chain matches the element.
+bool MatchSelector(INodeStyler* element, const CssSelector* selector);
+
+// The address of one src item: a url() resolved against the base, emptied when a format() other
+// than TrueType follows; empty for local() and strings.
+WString ResolveFontSource(CValue& value, const CUrlParts& base);
+// Appends the families of a font-family value, comma-separated; true when the text is then
+// longer than one character.
+bool FontFamilyListToText(CValue& value, WString& text);
+// Appends the family of the current token: a name as written, a generic family as a concrete one.
+void AppendFontFamily(WString& text, const CValue& value);
+
+}  // namespace CSS
+}  // namespace TQ
