@@ -36,8 +36,8 @@ size_t DecodedSizeBound(const XML::Node* node) {
 
 }  // namespace
 
-CFB2Provider::CFB2Provider(XML::Node* bookRoot, IStyle* rootStyle)
-    : CBaseHTMLProvider(rootStyle), m_book(bookRoot) {}
+CFB2Provider::CFB2Provider(XML::Node* bookRoot, IStyle* rootStyle, CSS::CManager* defaultManager)
+    : CBaseHTMLProvider(rootStyle, defaultManager), m_book(bookRoot) {}
 
 int32_t CFB2Provider::LookupElementKind(const WString& tag, bool& authorStyles) {
   return LookupFictionBookElementKind(tag, authorStyles);

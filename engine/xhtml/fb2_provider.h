@@ -19,7 +19,7 @@ class CFB2Provider final : public CBaseHTMLProvider, public IDocLoader {
   // Images larger than this once decoded are not served.
   static constexpr size_t kImageByteBudget = size_t{64} << 20;
 
-  CFB2Provider(XML::Node* bookRoot, IStyle* rootStyle);
+  CFB2Provider(XML::Node* bookRoot, IStyle* rootStyle, CSS::CManager* defaultManager = nullptr);
 
   // Reads the book's top-level elements: the first body is the main text (and the walk's start),
   // later ones are renamed "bodyex", binaries with an id are indexed. `body` stays null without

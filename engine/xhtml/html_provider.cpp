@@ -1,17 +1,150 @@
 #include "engine/xhtml/html_provider.h"
 
+#include "engine/documents/doc_loader.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/foundation/text/string_utils.h"
+#include "engine/foundation/text/utf8.h"
+#include "engine/os/system_tools.h"
 #include "engine/xhtml/css/html_document.h"
 #include "engine/xhtml/provider_walk.h"
 #include "engine/xhtml/style.h"
+#include "engine/xhtml/url_parts.h"
 
 namespace TQ::XHTML {
 
-CBaseHTMLProvider::CBaseHTMLProvider(IStyle* rootStyle) : m_rootStyle(rootStyle) {}
+namespace {
 
-// Until the document's stylesheets are read, entities keep the styles their attributes give.
-void CBaseHTMLProvider::ApplyStyles(CSS::INodeStyler*, bool) {}
+AString ToUtf8(const WString& text) {
+  return Utf16ToUtf8<AString>(std::u16string_view(text.data(), text.size()));
+}
 
-void CBaseHTMLProvider::AddStyleText(std::string_view) {}
+WString FromUtf8(const char* text) {
+  if (!text || !*text) return WString();
+  return OS::CSystemTools::Instance()->MultiByteToWide(
+      text, static_cast<int32_t>(std::char_traits<char>::length(text)), 65001);
+}
+
+void LogSkippedImport(const WString& path, const char* why) {
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
+    LogLine(log) << "TQ: stylesheet " << path << " not loaded: " << why << "\n";
+}
+
+}  // namespace
+
+CBaseHTMLProvider::CBaseHTMLProvider(IStyle* rootStyle, CSS::CManager* defaultManager)
+    : m_rootStyle(rootStyle), m_defaultManager(defaultManager) {}
+
+void CBaseHTMLProvider::ApplyStyles(CSS::INodeStyler* styler, bool defaultSheetOnly) {
+  if (defaultSheetOnly) {
+    if (m_defaultManager) m_defaultManager->StyleNode(styler, nullptr);
+    return;
+  }
+  const AString inline_ = styler->GetAttribute(u"style");
+  StyleNode(styler, inline_.empty() ? nullptr : inline_.c_str());
+}
+
+void CBaseHTMLProvider::AddStyleText(std::string_view text) {
+  CSS::CManager::AddStyleText(AString(text).c_str());
+}
+
+void CBaseHTMLProvider::CollectStylesheets(ISmartPtr<CEntity>& first, ILoadProvider* loader,
+                                           ISmartPtr<CEntity>& body, WString& title) {
+  body = nullptr;
+  IDocLoader* document = dynamic_cast<IDocLoader*>(loader);
+  const char16_t* documentPath = document ? document->GetDocumentPath() : nullptr;
+  const WString path = documentPath ? WString(documentPath) : WString();
+  const CUrlParts folder = CUrlParts(path, nullptr).GetFolder();
+  const auto resolve = [&](const WString& reference) {
+    return document ? CUrlParts(reference, &folder).ToString(true) : reference;
+  };
+  ISmartPtr<CEntity> entity = m_current;
+  while (entity) {
+    const int32_t kind = entity->GetKind();
+    if (kind > KindUnknown && body) break;
+    if (kind == KindBody && entity->IsOpenContainer()) {
+      body = entity;
+    } else if (kind == KindHead && entity->IsOpenContainer()) {
+      bool inTitle = false;
+      for (;;) {
+        NextEntity(entity);
+        if (!entity || (entity->GetKind() == KindHead && entity->IsClosed())) break;
+        switch (entity->GetKind()) {
+          case KindTitle:
+            inTitle = entity->IsOpenContainer();
+            break;
+          case KindText:
+            if (inTitle) title = entity->GetText();
+            break;
+          case KindStyle: {
+            if (entity->GetText().empty()) break;
+            ISmartPtr<CSS::IStylesheet> sheet = ISmartPtr<CSS::IStylesheet>::Adopt(
+                CSS::CStylesheet::FromText(ToUtf8(entity->GetText()).c_str()));
+            if (!sheet) break;
+            if (document)
+              for (uint32_t i = 0; i < sheet->GetImportCount(); ++i)
+                LoadLinkedStylesheet(resolve(FromUtf8(sheet->GetImportHref(i))), loader);
+            AddStylesheet(sheet.Get(), path);
+            break;
+          }
+          case KindLink: {
+            if (!loader) break;
+            const WString rel = WStringToLower(entity->GetAttributeText(u"rel"));
+            if (rel == u"stylesheet") LoadLinkedStylesheet(resolve(entity->GetText()), loader);
+            break;
+          }
+          default:
+            break;
+        }
+      }
+      if (!entity) break;
+    }
+    NextEntity(entity);
+  }
+  first = entity;
+}
+
+void CBaseHTMLProvider::LoadLinkedStylesheet(const WString& path, ILoadProvider* loader) {
+  tq_vector<WString> chain;
+  LoadSheetInChain(path, loader, chain);
+}
+
+void CBaseHTMLProvider::LoadSheetInChain(const WString& path, ILoadProvider* loader,
+                                         tq_vector<WString>& chain) {
+  if (!loader || path.empty()) return;
+  for (const WString& link : chain)
+    if (link == path) return LogSkippedImport(path, "it imports itself");
+  if (chain.size() >= kMaxImportDepth) return LogSkippedImport(path, "imports nest too deep");
+  if (m_linkedSheets >= kMaxLinkedSheets)
+    return LogSkippedImport(path, "the document has too many stylesheets");
+  ISmartPtr<IStream> stream = loader->Load(path.c_str(), u"text/css");
+  ISmartPtr<CSS::IStylesheet> sheet;
+  if (auto* cached = dynamic_cast<ILoadProviderCss*>(loader->FindLoaded(path.c_str())))
+    sheet = ISmartPtr<CSS::IStylesheet>::Adopt(cached->GetStylesheet());
+  if (!stream && !sheet) return;
+  if (!sheet) {
+    try {
+      sheet = ISmartPtr<CSS::IStylesheet>::Adopt(CSS::CStylesheet::FromStream(stream.Get()));
+    } catch (const CException&) {
+      // A sheet that cannot be read is skipped like one that is missing.
+    }
+    if (!sheet) return;
+  }
+  ++m_linkedSheets;
+  IDocLoader* document = dynamic_cast<IDocLoader*>(loader);
+  if (document && sheet->GetImportCount() > 0) {
+    const char16_t* documentPath = document->GetDocumentPath();
+    const CUrlParts documentFolder =
+        CUrlParts(WString(documentPath ? documentPath : u""), nullptr).GetFolder();
+    const CUrlParts sheetFolder = CUrlParts(path, &documentFolder).GetFolder();
+    chain.push_back(path);
+    for (uint32_t i = 0; i < sheet->GetImportCount(); ++i)
+      LoadSheetInChain(CUrlParts(FromUtf8(sheet->GetImportHref(i)), &sheetFolder).ToString(true), loader,
+                       chain);
+    chain.pop_back();
+  }
+  AddStylesheet(sheet.Get(), path);
+}
 
 // Fonts are resolved by the layouter's font finder, which this walk does not have yet.
 void CBaseHTMLProvider::FindFont(IStyle*) {}
@@ -66,7 +199,8 @@ void CBaseHTMLProvider::NextEntity(ISmartPtr<CEntity>& out) {
   }
 }
 
-CGumboProvider::CGumboProvider(CHtmlNode* root, IStyle* rootStyle) : CBaseHTMLProvider(rootStyle) {
+CGumboProvider::CGumboProvider(CHtmlNode* root, IStyle* rootStyle, CSS::CManager* defaultManager)
+    : CBaseHTMLProvider(rootStyle, defaultManager) {
   if (!root) return;
   m_current = CEntity::Create(root, this, m_rootStyle.Get());
   if (m_current->GetKind() == KindUnknown) m_current = nullptr;
