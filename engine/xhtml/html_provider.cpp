@@ -5,6 +5,7 @@
 #include "engine/foundation/log.h"
 #include "engine/foundation/text/string_utils.h"
 #include "engine/foundation/text/utf8.h"
+#include "engine/foundation/xml/xml_document.h"
 #include "engine/os/system_tools.h"
 #include "engine/xhtml/css/html_document.h"
 #include "engine/xhtml/provider_walk.h"
@@ -222,6 +223,105 @@ struct HtmlNodes {
 
 void CGumboProvider::NextNode(ISmartPtr<CEntity>& out) {
   WalkNextNode<CHtmlNode, HtmlNodes>(*this, m_current, m_stack, m_flattened, m_descend, out);
+}
+
+CXHTMLProvider::CXHTMLProvider(XML::Node* root, IStyle* rootStyle, CSS::CManager* defaultManager)
+    : CBaseHTMLProvider(rootStyle, defaultManager), m_node(root) {
+  if (!root) return;
+  m_current = CEntity::Create(root, this, m_rootStyle.Get());
+  if (m_current->GetKind() == KindUnknown) {
+    m_current = nullptr;
+    m_node = nullptr;
+  }
+}
+
+int32_t CXHTMLProvider::LookupElementKind(const WString& tag, bool& authorStyles) {
+  return LookupHtmlElementKind(tag, authorStyles);
+}
+
+void CXHTMLProvider::Arrive(ISmartPtr<CEntity> entity, ISmartPtr<CEntity>& out) {
+  if (entity->IsBlockDisplay()) {
+    for (size_t i = m_stack.size(); i-- > 0;) {
+      if (m_stack[i]->GetKind() != KindParagraph || !m_stack[i]->IsOpenContainer()) continue;
+      // Close the innermost open container down to the paragraph, one per call.
+      for (size_t k = m_stack.size(); k-- > i;) {
+        if (!m_stack[k]->IsOpenContainer()) continue;
+        m_stack[k]->Close();
+        m_waiting = entity;
+        out = m_stack[k];
+        return;
+      }
+    }
+  }
+  m_node = entity->GetSourceXmlNode();
+  m_current = entity;
+  out = entity;
+}
+
+void CXHTMLProvider::NextNode(ISmartPtr<CEntity>& out) {
+  out = nullptr;
+  while (m_node) {
+    if (m_waiting) {
+      Arrive(std::exchange(m_waiting, nullptr), out);
+    } else if (std::exchange(m_reopen, false)) {
+      m_current->Close();
+      out = m_current;
+    } else if (m_current->IsOpenContainer()) {
+      XML::Node* child = m_node->GetFirstChild();
+      if (!child) {
+        m_current->Close();
+        out = m_current;
+      } else if (m_stack.size() >= kMaxOpenEntities) {
+        // Past the cap the container comes out empty and its content follows it.
+        m_current->Close();
+        m_descend = true;
+        out = m_current;
+      } else {
+        m_stack.push_back(m_current);
+        Arrive(CEntity::Create(child, this, m_current->GetStyle()), out);
+      }
+    } else {
+      XML::Node* next = nullptr;
+      if (std::exchange(m_descend, false)) {
+        m_flattened.push_back(m_node);
+        next = m_node->GetFirstChild();
+      } else {
+        next = m_node->GetNextSibling();
+      }
+      if (next) {
+        ISmartPtr<CEntity> parent;
+        FindParent(parent, nullptr);
+        Arrive(CEntity::Create(next, this, parent ? parent->GetStyle() : m_rootStyle.Get()), out);
+      } else if (!m_flattened.empty() && m_node->GetParent() == m_flattened.back()) {
+        // The end of a flattened container's children: go on after the container.
+        m_node = m_flattened.back();
+        m_flattened.pop_back();
+        continue;
+      } else {
+        m_node = m_node->GetParent();
+        if (!m_node || m_stack.empty()) {
+          m_node = nullptr;
+          m_current = nullptr;
+          return;
+        }
+        m_current = m_stack.back();
+        m_stack.pop_back();
+        if (m_current->IsOpenContainer()) {
+          m_current->Close();
+          out = m_current;
+        } else if (m_current->GetKind() == KindParagraph) {
+          ISmartPtr<CEntity> parent;
+          FindParent(parent, nullptr);
+          m_current->Reopen(parent ? parent->GetStyle() : nullptr);
+          m_reopen = true;
+          out = m_current;
+        } else {
+          continue;
+        }
+      }
+    }
+    if (out && out->GetKind() != KindUnknown) return;
+  }
 }
 
 }  // namespace TQ::XHTML

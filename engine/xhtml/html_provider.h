@@ -14,6 +14,9 @@
 namespace TQ {
 class CHtmlNode;
 class ILoadProvider;
+namespace XML {
+class Node;
+}
 namespace XHTML {
 
 // The document's own stylesheets live in the CSS manager it derives from; the user-agent sheet
@@ -76,6 +79,28 @@ class CGumboProvider final : public CBaseHTMLProvider {
   // Nodes of the flattened walk whose children are being handed out, outermost first.
   tq_vector<CHtmlNode*> m_flattened;
   // A container past the cap that was just handed out closed; its children come next.
+  bool m_descend = false;
+};
+
+// The walk of an XHTML document read with the XML reader. A paragraph that holds a block is cut
+// before the block and opened again after it, as a paragraph cannot hold blocks.
+class CXHTMLProvider final : public CBaseHTMLProvider {
+ public:
+  CXHTMLProvider(XML::Node* root, IStyle* rootStyle, CSS::CManager* defaultManager = nullptr);
+
+  int32_t LookupElementKind(const WString& tag, bool& authorStyles) override;
+  void NextNode(ISmartPtr<CEntity>& out) override;
+
+ private:
+  // Hands out `entity`, or first the containers a paragraph on the stack needs closed.
+  void Arrive(ISmartPtr<CEntity> entity, ISmartPtr<CEntity>& out);
+
+  XML::Node* m_node = nullptr;
+  bool m_reopen = false;
+  // A block waiting until the paragraph it ends is closed.
+  ISmartPtr<CEntity> m_waiting;
+  // Nodes past the cap whose children are walked without entities on the stack.
+  tq_vector<XML::Node*> m_flattened;
   bool m_descend = false;
 };
 

@@ -8,7 +8,9 @@
 #include "engine/documents/doc_loader.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
+#include "engine/foundation/xml/xml_document.h"
 #include "engine/xhtml/css/html_document.h"
+#include "engine/xhtml/layout/user_agent_sheets.h"
 #include "engine/xhtml/xhtml_style.h"
 
 namespace TQ::XHTML {
@@ -122,6 +124,54 @@ TEST(HtmlProvider, HiddenElementsAndGeneratedBoxes) {
       "<body><div class=x><p class=q>gone</p></div><p class=q>kept</p></body>",
       nullptr);
   EXPECT_EQ(page.Walk(), "<p 'B' 'kept' 'A' >p >body >html ");
+}
+
+// The XHTML walk as in the tests above, from the root on.
+std::string XhtmlWalk(XML::Document& xml, size_t* deepest = nullptr) {
+  CSS::CManager agent;
+  agent.AddStyleText(kHtmlUserAgentSheet);
+  ISmartPtr<IStyle> root = CXHTMLStyle::CreateRootStyle(StyleRootSettings{}, 0);
+  CXHTMLProvider provider(xml.GetRoot(), root.Get(), &agent);
+  std::string out;
+  for (ISmartPtr<CEntity> entity;;) {
+    provider.NextEntity(entity);
+    if (!entity) break;
+    if (deepest) *deepest = std::max(*deepest, provider.GetOpenCount());
+    if (entity->GetKind() == KindText)
+      out += "'" + Narrow(entity->GetText()) + "' ";
+    else
+      out += (entity->IsClosedContainer() ? ">" : "<") + std::string(entity->GetTagName().c_str()) + " ";
+  }
+  return out;
+}
+
+std::string XhtmlWalk(const std::string& text) {
+  XML::Document xml;
+  xml.LoadFromText(text.data(), static_cast<uint32_t>(text.size()));
+  return XhtmlWalk(xml);
+}
+
+TEST(XhtmlProvider, ParagraphsAreCutAroundBlocks) {
+  EXPECT_EQ(
+      XhtmlWalk("<html xmlns='http://www.w3.org/1999/xhtml'><body>"
+                "<p>one<div>two</div>three</p><p>a<b>b<div>c</div></b></p><P>upper</P></body></html>"),
+      "<body <p 'one' >p <div 'two' >div 'three' <p >p <p 'a' <b 'b' >b >p <div 'c' >div <p >p >body >html ");
+}
+
+TEST(XhtmlProvider, DeepDocumentsWalkWithABoundedStack) {
+  // The XML reader keeps documents shallower than the cap; trees built in code need not be.
+  constexpr size_t kDepth = 5000;
+  XML::Document xml;
+  XML::Node* body = xml.CreateRoot(u"html")->AppendChild(u"body", XML::XmlElement);
+  XML::Node* node = body;
+  for (size_t i = 0; i < kDepth; ++i) node = node->AppendChild(u"span", XML::XmlElement);
+  node->AppendText(u"leaf");
+  body->AppendChild(u"p", XML::XmlElement)->AppendText(u"after");
+  size_t deepest = 0;
+  const std::string walk = XhtmlWalk(xml, &deepest);
+  EXPECT_EQ(deepest, CBaseHTMLProvider::kMaxOpenEntities);
+  EXPECT_NE(walk.find("'leaf' "), std::string::npos);
+  EXPECT_NE(walk.find("<p 'after' >p >body >html "), std::string::npos);
 }
 
 }  // namespace
