@@ -48,7 +48,15 @@ void ReportPeak(benchmark::State& state) {
 
 // Parses and walks the page once per iteration, with the user-agent sheet as default styles.
 void RunWalks(benchmark::State& state, const std::string& page) {
-  RunWalks(state, page);
+  ISmartPtr<CMemoryStream> stream = StreamOf(page);
+  CSS::CManager agent;
+  agent.AddStyleText(kHtmlUserAgentSheet);
+  for (auto _ : state) {
+    stream->Rewind();
+    benchmark::DoNotOptimize(WalkPage(stream.Get(), agent));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  ReportPeak(state);
 }
 
 void BM_NestedSpans(benchmark::State& state) {
