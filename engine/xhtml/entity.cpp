@@ -10,8 +10,8 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/os/locale.h"
 #include "engine/os/system_tools.h"
-#include "engine/xhtml/css/value.h"
 #include "engine/xhtml/css/html_document.h"
+#include "engine/xhtml/css/value.h"
 #include "engine/xhtml/style.h"
 #include "engine/xhtml/xhtml_provider.h"
 
@@ -430,7 +430,7 @@ void CEntity::MapPresentationAttributes(const WString& tag) {
     }
     case KindWordBreak:
       m_kind = KindText;
-      m_text = u" ";
+      m_text.assign(1, u' ');
       return;
     default:
       break;
@@ -580,9 +580,14 @@ void CEntity::MapImageAttributes() {
 }
 
 AString CEntity::GetTagName() {
-  if (m_html) return ToUtf8(MobiTagName(m_html->GetTagName()));
-  if (m_xml) return LowBytes(MobiTagName(m_xml->GetName() ? WString(m_xml->GetName()) : WString()).c_str());
-  return AString();
+  if (!m_tagRead) {
+    m_tagRead = true;
+    if (m_html)
+      m_tag = ToUtf8(MobiTagName(m_html->GetTagName()));
+    else if (m_xml)
+      m_tag = LowBytes(MobiTagName(m_xml->GetName() ? WString(m_xml->GetName()) : WString()).c_str());
+  }
+  return m_tag;
 }
 
 CSS::INodeStyler* CEntity::GetParent() {

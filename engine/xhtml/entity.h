@@ -119,6 +119,9 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   AString Attribute(const char16_t* name) { return GetAttribute(WString(name)); }
 
   bool m_closed = false;
+  // The tag as the CSS manager asks for it on every selector step, made once.
+  AString m_tag;
+  bool m_tagRead = false;
   WString m_text;
   int32_t m_kind = KindUnknown;
   XML::Node* m_xml = nullptr;

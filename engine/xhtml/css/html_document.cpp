@@ -319,8 +319,10 @@ void CHtmlDocument::Parse(IStream* stream) {
         if ((detected == 1200 || detected == 1201) && std::memchr(bytes, 0, count)) {
           codePage = detected;
         } else {
-          AString head(reinterpret_cast<const char*>(bytes), count);
-          const uint32_t declared = SniffCharset(head.c_str());
+          // The declaration is read up to the first zero byte, as in a zero-terminated text.
+          const void* zero = std::memchr(bytes, 0, count);
+          const size_t length = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes) : count;
+          const uint32_t declared = SniffCharsetIn(reinterpret_cast<const char*>(bytes), length);
           // A page that declares nothing the table knows and is no UTF-8 either keeps the code
           // page the detection found, rather than turning every byte above 0x7F into U+FFFD.
           if (declared)
@@ -332,7 +334,10 @@ void CHtmlDocument::Parse(IStream* stream) {
       break;
   }
   AString text;
-  if (codePage == 65001) {
+  if (codePage == 65001 && !copy.empty()) {
+    text = std::move(copy);
+    text.erase(0, skip);
+  } else if (codePage == 65001) {
     text.assign(reinterpret_cast<const char*>(bytes) + skip, count - skip);
   } else if (count > skip) {
     const WString wide = OS::CSystemTools::Instance()->MultiByteToWide(
@@ -353,8 +358,11 @@ void CHtmlDocument::ParseText() {
 }
 
 uint32_t CHtmlDocument::SniffCharset(const char* text) {
-  if (!text) return 0;
-  const char* end = text + std::strlen(text);
+  return text ? SniffCharsetIn(text, std::strlen(text)) : 0;
+}
+
+uint32_t CHtmlDocument::SniffCharsetIn(const char* text, size_t length) {
+  const char* end = text + length;
   const char* meta = FindIgnoringCase(text, end, "<meta");
   while (meta != end) {
     const char* close = static_cast<const char*>(std::memchr(meta, '>', static_cast<size_t>(end - meta)));

@@ -87,6 +87,7 @@ class CHtmlDocument {
 
   // The code page a meta charset declaration names (zero-terminated text), or 0.
   static uint32_t SniffCharset(const char* text);
+  static uint32_t SniffCharsetIn(const char* text, size_t length);
 
  private:
   friend class CHtmlNode;
