@@ -59,6 +59,8 @@ packages=(
   libgumbo-dev w3m
   # Our CSS parser checked against another one and its shared syntax cases.
   python3-tinycss2 python-tinycss2-common
+  # HTML trees and rich-text XHTML compared with another HTML5 parser's and an XML library's walk.
+  python3-html5lib python3-lxml
 )
 
 missing=()
