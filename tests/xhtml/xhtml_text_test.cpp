@@ -107,6 +107,9 @@ TEST(XHTMLText, ReadsTheElementsOfRichText) {
       {"<body>x<span>y<i>z</i></span>\n</body>", "xyz"},
       {"<body><p></p><p>q</p></body>", "|q"},
       {"<body><br>ignored</br>q</body>", "|q"},
+      // The value is decoded text: the encoding its declaration names is not applied again.
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><body>\xc3\xbc</body>", "\xc3\xbc"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><body>\xe2\x82\xac</body>", "\xe2\x82\xac"},
       {"<body xmlns=\"http://www.w3.org/1999/xhtml\"><p>Gr\xc3\xbc\xc3\x9f"
        "e &amp; &#x20AC;</p></body>",
        "Grüße & €"},

@@ -160,7 +160,13 @@ void CXHTMLText::LoadRichText(IRichTextAccessor* accessor) {
   if (ISmartPtr<IStr> style = accessor->GetDefaultStyle()) GetCurrentStyle()->ParseCss(style->GetView());
   ISmartPtr<IStr> contents = accessor->GetRichContents();
   if (!contents || contents->GetView().empty()) return;
-  const std::string bytes = Utf16ToUtf8<std::string>(contents->GetView());
+  // The value is text already: an encoding its declaration names no longer applies, so the
+  // declaration is left out and the reader takes the bytes as the UTF-8 they are.
+  std::u16string_view value = contents->GetView();
+  if (value.size() > 5 && value.substr(0, 5) == u"<?xml" && (value[5] == u'?' || value[5] <= u' ')) {
+    if (const size_t end = value.find(u"?>"); end != std::u16string_view::npos) value.remove_prefix(end + 2);
+  }
+  const std::string bytes = Utf16ToUtf8<std::string>(value);
   XML::Document document;
   document.SetOptions(XML::XmlKeepWhitespace);
   document.LoadFromText(bytes.data(), static_cast<uint32_t>(bytes.size()));
