@@ -33,8 +33,6 @@ WString Wide(const std::string& utf8) {
   return GetRefStringText(CRefString::CreateFromNarrow(utf8.c_str(), 65001).Get());
 }
 
-std::string Utf8(std::u16string_view text) { return Utf16ToUtf8<std::string>(text); }
-
 void PrintRun(const WString& text, XHTML::IRichTextStyle* style) {
   WString css;
   static_cast<XHTML::IRichTextStyleEx*>(style)->ToCss(css, kEveryProperty);

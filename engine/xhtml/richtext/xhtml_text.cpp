@@ -328,7 +328,7 @@ void CXHTMLText::GetLineRuns(int32_t& position, tq_vector<RichTextRun>& runs) {
     }
     if (c.code == u'\r') break;
     if (c.code == u'\t') {
-      run.text += u"    ";
+      run.text.append(4, u' ');
     } else if (c.code == 0xA0) {
       run.text += u' ';
     } else {
@@ -336,7 +336,7 @@ void CXHTMLText::GetLineRuns(int32_t& position, tq_vector<RichTextRun>& runs) {
       run.winAnsi = run.winAnsi && IsWinAnsi(c.code);
     }
   }
-  if (run.text.empty()) run.text = u" ";
+  if (run.text.empty()) run.text.assign(1, u' ');
   runs.push_back(std::move(run));
 }
 
@@ -353,7 +353,7 @@ bool CXHTMLText::ReadPlainLine(int32_t& position, WString& text) {
     if (c == 0) {
       text += u' ';
     } else if (c == u'\t') {
-      text += u"    ";
+      text.append(4, u' ');
     } else {
       text += c;
       winAnsi = winAnsi && IsWinAnsi(c);

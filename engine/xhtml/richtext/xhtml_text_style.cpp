@@ -119,6 +119,14 @@ ISmartPtr<CXHTMLTextStyle> CXHTMLTextStyle::Create() { return MakeRef<CXHTMLText
 
 ISmartPtr<IStr> CXHTMLTextStyle::GetFontName() { return CRefString::CreateFromWide(m_fontName); }
 
+void CXHTMLTextStyle::SetFontName(const char16_t* name) {
+  if (name) {
+    m_fontName = name;
+  } else {
+    m_fontName.clear();
+  }
+}
+
 void CXHTMLTextStyle::SetColor(const ColorRecord& color) { ColorToRGB(m_color, &color); }
 
 ISmartPtr<IRichTextStyleEx> CXHTMLTextStyle::Clone() {

@@ -15,7 +15,7 @@ class CXHTMLTextStyle : public CRefCounter<IRichTextStyleEx> {
   static ISmartPtr<CXHTMLTextStyle> Create();
 
   ISmartPtr<IStr> GetFontName() override;
-  void SetFontName(const char16_t* name) override { m_fontName = name ? name : u""; }
+  void SetFontName(const char16_t* name) override;
   double GetFontSize() override { return m_fontSize; }
   void SetFontSize(double size) override { m_fontSize = size; }
   bool IsItalic() override { return m_italic; }
