@@ -167,6 +167,22 @@ TEST(XHTMLText, WritesOneSpanPerStyleRunWithOnlyTheDifferences) {
   for (int32_t i : {0, 1, 3}) EXPECT_EQ(again->GetStyleAt(i)->Compare(text->GetStyleAt(i)), 0u) << i;
 }
 
+TEST(XHTMLText, AQuotationMarkInAFontNameKeepsTheXhtmlWellFormed) {
+  for (const char16_t* family : {u"Plain's", u"Odd\"Name"}) {
+    ISmartPtr<CXHTMLText> text = CXHTMLText::Create();
+    text->InsertText(0, u"ab", nullptr);
+    ISmartPtr<IRichTextStyleEx> odd = text->GetCurrentStyle()->Clone();
+    odd->SetFontName(family);
+    text->SetStyle(1, 1, odd.Get());
+    CAccessor accessor;
+    text->SaveRichText(&accessor);
+    ISmartPtr<CXHTMLText> again = CXHTMLText::Create();
+    ASSERT_EQ(ErrorOf([&] { again->LoadRichText(&accessor); }), 0) << Narrow(accessor.rc);
+    ASSERT_EQ(TextOf(again.Get()), "ab");
+    EXPECT_EQ(GetRefStringText(again->GetStyleAt(1)->GetFontName().Get()), WString(family));
+  }
+}
+
 TEST(XHTMLText, LinesComeAsRunsOfOneStyle) {
   ISmartPtr<CXHTMLText> text = CXHTMLText::Create();
   text->InsertText(0, u"x\ty\r\r\u00a0\u20ac\u4e00", nullptr);

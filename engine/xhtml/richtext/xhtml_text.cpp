@@ -230,7 +230,9 @@ void CXHTMLText::SaveXhtml(XML::Document& document, WString& defaultStyle) {
   defaultStyle.clear();
   base->ToCss(defaultStyle, mask);
 
-  document.SetOptions(static_cast<uint8_t>(document.GetOptions() | XML::XmlRawQuotes));
+  // Apostrophes of font names are written as they are; a quotation mark in a name would end the
+  // attribute, so a text that holds one is written with its quotes escaped throughout.
+  bool quoteInStyle = defaultStyle.find(u'"') != WString::npos;
   XML::Node* declaration = document.GetDeclaration()->AppendChild(u"xml", XML::XmlDeclaration);
   declaration->SetAttribute(u"version", u"1.0");
   XML::Node* body = document.CreateRoot(u"body");
@@ -239,8 +241,12 @@ void CXHTMLText::SaveXhtml(XML::Document& document, WString& defaultStyle) {
   body->SetAttribute(u"xfa:APIVersion", u"Acrobat:17.12.0");
   body->SetAttribute(u"xfa:spec", u"2.0.2");
   body->SetAttribute(u"style", defaultStyle.c_str());
+  auto rawQuotes = [&] {
+    if (!quoteInStyle) document.SetOptions(static_cast<uint8_t>(document.GetOptions() | XML::XmlRawQuotes));
+  };
   if (m_autoTextSource) {
     body->AppendChild(u"span", XML::XmlElement)->AppendText(u"!");
+    rawQuotes();
     return;
   }
   WString run;
@@ -251,6 +257,7 @@ void CXHTMLText::SaveXhtml(XML::Document& document, WString& defaultStyle) {
     if (const uint32_t differences = runStyle->Compare(base.Get())) {
       WString css;
       runStyle->ToCss(css, differences);
+      quoteInStyle = quoteInStyle || css.find(u'"') != WString::npos;
       span->SetAttribute(u"style", css.c_str());
     }
     span->AppendText(run.c_str());
@@ -267,6 +274,7 @@ void CXHTMLText::SaveXhtml(XML::Document& document, WString& defaultStyle) {
     run += c.code;
   }
   flush();
+  rawQuotes();
 }
 
 void CXHTMLText::SaveRichText(IRichTextAccessor* accessor) {

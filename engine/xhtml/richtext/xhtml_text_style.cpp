@@ -167,9 +167,14 @@ uint32_t CXHTMLTextStyle::Compare(IRichTextStyle* other) {
 void CXHTMLTextStyle::ToCss(WString& text, uint32_t mask) {
   text.reserve(text.size() + 100);
   if (mask & RichStyleFamily) {
-    AppendAscii(text, "font-family:'");
+    // A name with an apostrophe goes between quotation marks, so that reading it back keeps it whole.
+    const char16_t quote =
+        m_fontName.find(u'\'') != WString::npos && m_fontName.find(u'"') == WString::npos ? u'"' : u'\'';
+    AppendAscii(text, "font-family:");
+    text += quote;
     text += m_fontName;
-    AppendAscii(text, "';");
+    text += quote;
+    text += u';';
   }
   if (mask & RichStyleSize) AppendFormatted(text, "font-size:%.1fpt;", m_fontSize);
   if (mask & RichStyleWeight) AppendAscii(text, m_weight > 400 ? "font-weight:bold;" : "font-weight:normal;");
