@@ -15,6 +15,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/xhtml/richtext/xhtml_text.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
@@ -157,6 +158,24 @@ TEST(RichTextPeers, TheDefaultAppearanceAndThePlainTextFillATextWithoutRichConte
   EXPECT_NE(doc.Annot(0)->Get("RC"), nullptr);
   EXPECT_EQ(Narrow(accessor.GetDefaultStyle()->GetView()),
             "font-family:'Helvetica';font-size:6.0pt;color:#ff0000;text-align:right;");
+}
+
+TEST(RichTextPeers, TheDefaultAppearanceFontGivesTheStyleItsFaceFromTheFormResources) {
+  CAnnotDoc doc(Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /DR << /Font << /HeBO 5 0 R >> >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>",
+      "<< /Subtype /FreeText /Rect [0 0 100 100] /DA (/HeBO 9 Tf 0 0 1 rg) /Contents (x) >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-BoldOblique >>",
+  }));
+  CRichText accessor(doc.Annot(0), false);
+  ISmartPtr<XHTML::CXHTMLText> text = accessor.CreateRichTextDocument();
+  auto* style = static_cast<XHTML::IRichTextStyleEx*>(text->GetStyleAt(0));
+  EXPECT_EQ(style->GetWeight(), 700);
+  EXPECT_TRUE(style->IsItalic());
+  EXPECT_DOUBLE_EQ(style->GetFontSize(), 9);
+  // The family the installed fonts answer for the name (with substitution, never none).
+  EXPECT_FALSE(GetRefStringText(style->GetFontName().Get()).empty());
 }
 
 }  // namespace

@@ -135,8 +135,10 @@ void ApplyDefaultAppearanceToStyle(IDictionary* dictionary, XHTML::IRichTextStyl
   if (const uint32_t size = design.GetFontSize(); size > 5) style->SetFontSize(size);
   if (const ColorRecord* colour = design.GetTextColor()) style->SetColor(*colour);
   if (ISmartPtr<CFont> font = design.GetFont()) {
+    // Only an embedded program is the font itself: the standard programs that stand in for the
+    // others do not all tell their weight and slant, which the name does.
     ISmartPtr<IFontFile> program;
-    font->GetFontFile(program, false, false);
+    if (font->IsEmbedded()) font->GetFontFile(program, false, false);
     if (program) {
       WString family;
       program->GetFamilyName(family);
