@@ -151,41 +151,6 @@ std::string SpecText(const std::vector<OpenedPart>& parts) {
   return text + "]}\n";
 }
 
-// The JSON strings of a description, in order, each marked when a colon follows it (a key).
-struct JsonToken {
-  std::string text;
-  bool key;
-};
-
-bool ReadStrings(const std::string& json, std::vector<JsonToken>& tokens) {
-  for (size_t i = 0; i < json.size(); ++i) {
-    if (json[i] != '"') continue;
-    std::string text;
-    for (++i; i < json.size() && json[i] != '"'; ++i) {
-      if (json[i] != '\\') {
-        text += json[i];
-        continue;
-      }
-      if (++i >= json.size()) return false;
-      const char escaped = json[i];
-      if (escaped == 'u') {
-        if (i + 4 >= json.size()) return false;
-        const uint32_t unit = static_cast<uint32_t>(std::stoul(json.substr(i + 1, 4), nullptr, 16));
-        i += 4;
-        // The host writes only control characters this way.
-        if (unit >= 0x80) return false;
-        text += static_cast<char>(unit);
-      } else {
-        text += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
-      }
-    }
-    if (i >= json.size()) return false;
-    const size_t next = json.find_first_not_of(" \t\r\n", i + 1);
-    tokens.push_back({text, next != std::string::npos && json[next] == ':'});
-  }
-  return true;
-}
-
 // The page of the file that a page of the part shows.
 uint32_t SourcePage(const OpenedPart& part, uint32_t partPage) {
   return part.fragment ? part.fragment->GetSourcePage(partPage) : partPage;
@@ -255,7 +220,7 @@ std::string LinksText(const OpenedPart& part, uint32_t sourcePage, uint32_t page
 ISmartPtr<ICompositeDocument> OpenComposeSpec(const char* path) {
   std::string json;
   std::vector<JsonToken> tokens;
-  if (!ReadBytes(path, json) || !ReadStrings(json, tokens)) {
+  if (!ReadBytes(path, json) || !ReadJsonStrings(json, tokens)) {
     std::fprintf(stderr, "orvane: cannot read the description %s\n", path);
     return nullptr;
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/text/utf8.h"
@@ -94,6 +95,60 @@ inline std::string JsonText(std::u16string_view text, bool asciiOnly = false) {
     }
   }
   return out + "\"";
+}
+
+// The strings of a JSON text, in order, each marked when a colon follows it (a key).
+struct JsonToken {
+  std::string text;
+  bool key;
+};
+
+// The strings as UTF-8, escapes resolved (a \u surrogate pair as one character); false for a
+// string left open or a broken escape.
+inline bool ReadJsonStrings(const std::string& json, std::vector<JsonToken>& tokens) {
+  auto hex = [&](size_t at, uint32_t& unit) {
+    if (at + 4 > json.size()) return false;
+    unit = 0;
+    for (size_t k = at; k < at + 4; ++k) {
+      const char c = json[k];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return false;
+      unit = unit * 16 + static_cast<uint32_t>(digit);
+    }
+    return true;
+  };
+  for (size_t i = 0; i < json.size(); ++i) {
+    if (json[i] != '"') continue;
+    std::string text;
+    for (++i; i < json.size() && json[i] != '"'; ++i) {
+      if (json[i] != '\\') {
+        text += json[i];
+        continue;
+      }
+      if (++i >= json.size()) return false;
+      const char escaped = json[i];
+      if (escaped == 'u') {
+        uint32_t unit = 0, low = 0;
+        if (!hex(i + 1, unit)) return false;
+        i += 4;
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 2 < json.size() && json[i + 1] == '\\' &&
+            json[i + 2] == 'u' && hex(i + 3, low) && low >= 0xDC00 && low < 0xE000) {
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          i += 6;
+        }
+        AppendUtf8(text, unit);
+      } else {
+        text += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped == 'r' ? '\r' : escaped;
+      }
+    }
+    if (i >= json.size()) return false;
+    const size_t next = json.find_first_not_of(" \t\r\n", i + 1);
+    tokens.push_back({text, next != std::string::npos && json[next] == ':'});
+  }
+  return true;
 }
 
 }  // namespace Sample

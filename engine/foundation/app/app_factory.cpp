@@ -28,6 +28,7 @@
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
 #include "engine/viewer/viewer.h"
+#include "engine/xhtml/richtext/xhtml_text_box.h"
 #include "platform/wic/wic_codec.h"
 
 namespace TQ {
@@ -152,7 +153,7 @@ ISmartPtr<EInvoice::IInvoiceDocument> CAppFactory::CreateEInvoiceDocument() {
   return EInvoice::CreateInvoiceDocument();
 }
 Media::IMedia* CAppFactory::GetMedia() { NotBuilt(); }
-ISmartPtr<XHTML::ITextBoxEx> CAppFactory::CreateTextBox() { NotBuilt(); }
+ISmartPtr<XHTML::ITextBoxEx> CAppFactory::CreateTextBox() { return XHTML::CXHTMLTextBox::Create(); }
 ISmartPtr<NAV::INavPackageEx> CAppFactory::CreateNavigatorPackage() { NotBuilt(); }
 ISmartPtr<XMP::IDocument> CAppFactory::CreateXMPDocument() { return MakeRef<XMP::CDocument>(); }
 

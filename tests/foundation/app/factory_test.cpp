@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
 #include "engine/viewer/viewer.h"
+#include "engine/xhtml/richtext/xhtml_text_box.h"
 #include "platform/com/com_object_stream.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/temp_folder.h"
@@ -43,7 +44,6 @@ class IPackageEx : public IRefObject {};
 }  // namespace XPS
 namespace XHTML {
 class IRichTextDocumentEx : public IRefObject {};
-class ITextBoxEx : public IRefObject {};
 }  // namespace XHTML
 namespace OCF {
 class IPackage : public IRefObject {};
@@ -177,7 +177,7 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateLayoutDocument", 0, KindOf(&CAppFactory::CreateLayoutDocument)},
       {"CreateZUGFeRDDocument", 33, KindOf(&CAppFactory::CreateZUGFeRDDocument)},
       {"CreateEInvoiceDocument", 54, KindOf(&CAppFactory::CreateEInvoiceDocument)},
-      {"CreateTextBox", 0, KindOf(&CAppFactory::CreateTextBox)},
+      {"CreateTextBox", 1, KindOf(&CAppFactory::CreateTextBox)},
       {"CreateNavigatorPackage", 0, KindOf(&CAppFactory::CreateNavigatorPackage)},
       {"CreateXMPDocument", 51, KindOf(&CAppFactory::CreateXMPDocument)},
       {"CreateBarcode(1)", 0, KindOf(&CAppFactory::CreateBarcode, 1)},
