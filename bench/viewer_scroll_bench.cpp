@@ -102,6 +102,37 @@ void BM_ViewerDrawsEveryPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerDrawsEveryPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// With VIEWER_BENCH_FRAME=BASE set, writes the file as BASE.pdf and the view of page 42 as drawn by
+// the first benchmark as BASE.ppm, and prints the page's rectangle in the view, so that the frame can
+// be held against a peer's rendering of the page: the timed pages must really be drawn.
+void WriteFrame(const char* base) {
+  const std::string pdf = std::string(base) + ".pdf", ppm = std::string(base) + ".ppm";
+  std::FILE* file = std::fopen(pdf.c_str(), "wb");
+  if (!file) return;
+  std::fwrite(File().data(), 1, File().size(), file);
+  std::fclose(file);
+  CViewed viewed(0, 0, 1056);
+  viewed.viewer->GetCanvas()->SetZoom(1);
+  viewed.viewer->ShowPage(41, false);
+  viewed.DrawToEnd();
+  tq_rect r;
+  viewed.viewer->GetCanvas()->GetPageRect(41, r);
+  const tq_point origin = viewed.viewer->GetCanvas()->GetViewOrigin();
+  std::printf("page 42 at %g %g %g %g in the view\n", r.x + origin.x, r.y + origin.y, r.width, r.height);
+  uint32_t w = 0, h = 0;
+  const uint8_t* bgra = viewed.target->LockPixels(w, h);
+  file = bgra ? std::fopen(ppm.c_str(), "wb") : nullptr;
+  if (file) {
+    std::fprintf(file, "P6\n%u %u\n255\n", w, h);
+    for (uint64_t i = 0; i < uint64_t{w} * h; ++i) {
+      const uint8_t rgb[3] = {bgra[i * 4 + 2], bgra[i * 4 + 1], bgra[i * 4]};
+      std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+  }
+  viewed.target->UnlockPixels();
+}
+
 void Peer(benchmark::State& state, const char* command) {
   char path[] = "/tmp/viewer-bench-XXXXXX.pdf";
   const int fd = mkstemps(path, 4);
@@ -163,4 +194,11 @@ BENCHMARK(BM_DrawStepWithOption16)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const char* base = std::getenv("VIEWER_BENCH_FRAME")) WriteFrame(base);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -31,9 +31,12 @@ int64_t ToPixels(double points, double scale) {
 }  // namespace
 
 CCanvas::CCanvas(IViewerConfig* settings)
-    : m_cache(this), m_media(this), m_settings(settings), m_undo(this), m_steps{0.1,  0.25, 0.5, 0.75, 1.0,
-                                                                                1.25, 1.5,  2,   3,    4,
-                                                                                5,    6,    8,   10} {}
+    : m_cache(this),
+      m_media(this),
+      m_settings(settings),
+      m_undo(this),
+      m_liveNotes(this, settings),
+      m_steps{0.1, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2, 3, 4, 5, 6, 8, 10} {}
 
 CCanvas::~CCanvas() {
   // The viewer that owns the sink is going: nothing the members do while they close reaches it.

@@ -13,6 +13,7 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/viewer/anchor.h"
 #include "engine/viewer/canvas_page_cache.h"
+#include "engine/viewer/livenotes/controller_dyn_notes.h"
 #include "engine/viewer/media_player.h"
 #include "engine/viewer/navigation_canvas.h"
 #include "engine/viewer/navigation_history.h"
@@ -158,6 +159,11 @@ class CCanvas final : public IViewerCanvasEx,
     m_media.SetPlayer(player, page, rect);
   }
   CMediaPlayer& GetMediaPlayer() { return m_media; }
+  // The live-note overlay: always when forced, otherwise only while it shows notes.
+  CControllerDynNotes* GetLiveNotes(bool force) {
+    return force || (m_liveNotes.GetVisibleKinds() != 0 && m_liveNotes.GetCount() != 0) ? &m_liveNotes
+                                                                                        : nullptr;
+  }
   // In the thumbnail view the page selection, made on first use; otherwise null.
   CViewerThumbs* GetThumbs();
   // The viewer that restores snapshots (not counted).
@@ -347,6 +353,7 @@ class CCanvas final : public IViewerCanvasEx,
   ISmartPtr<IRefObject> m_currentObject;
   int32_t m_currentObjectPage = -1;
   CUndoStack m_undo;
+  CControllerDynNotes m_liveNotes;
   double m_minZoom = 0.1;
   double m_maxZoom = 10.0;
   std::vector<double> m_steps;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <type_traits>
 #include <vector>
 
 #include "engine/viewer/canvas.h"
+#include "engine/viewer/custom_controller.h"
+#include "engine/viewer/xps_controller.h"
 #include "tests/common/engine_error.h"
 #include "tests/viewer/vhost/fake_viewable.h"
 #include "tests/viewer/vhost/viewer_host.h"
@@ -354,6 +357,17 @@ TEST_F(CanvasLayout, HugeSurfacesLowerTheZoomUntilTheyFit) {
   EXPECT_LE(last.y + last.height, double(INT32_MAX));
   canvas()->SetScrollY(UINT32_MAX);
   EXPECT_EQ(canvas()->GetCurrentPage(), 19999);
+}
+
+// A document of a kind without its own controller is shown with none, and the canvas's live-note
+// overlay, holding no notes, is handed out only when forced.
+TEST_F(CanvasLayout, OtherKindsAttachWithoutControllerAndTheOverlayIsEmpty) {
+  EXPECT_EQ(host.viewer->GetController(), nullptr);
+  auto* owner = static_cast<CCanvas*>(canvas());
+  EXPECT_EQ(owner->GetLiveNotes(false), nullptr);
+  ASSERT_NE(owner->GetLiveNotes(true), nullptr);
+  EXPECT_EQ(owner->GetLiveNotes(true)->GetCount(), 0u);
+  static_assert(std::is_abstract_v<CViewerXPSController> && std::is_abstract_v<ILinkItem>);
 }
 
 TEST_F(CanvasLayout, PagesOutOfRangeRaise) {

@@ -8,7 +8,9 @@ qpdf turned by the same angle, so each side rounds the turned page its own way.
 
 The same against `mutool draw -r`. Prints "view agrees with pdftoppm and mutool" when every case
 reaches 30 dB against both, differs from pdftoppm in at most 0.5 % of its pixels at a fuzz of
-10 %, and from mutool in at most 0.5 % more than the two peers differ from each other.
+10 %, and from mutool in at most 0.5 % more than the two peers differ from each other. The page
+with annotations (annots.pdf) is held to 30 dB or, where the peers themselves draw its appearances
+further apart, to within 1.5 dB of their PSNR against each other.
 """
 import json
 import os
@@ -33,7 +35,7 @@ def main():
         subprocess.run([sys.executable, os.path.join(HERE, "..", "data", "make_viewer_fixtures.py"), tmp],
                        check=True, capture_output=True)
         cases = []
-        for name, page in (("rects.pdf", 2), ("rotated.pdf", 1), ("rotated.pdf", 2)):
+        for name, page in (("rects.pdf", 2), ("rotated.pdf", 1), ("rotated.pdf", 2), ("annots.pdf", 1)):
             for zoom in (0.5, 1, 2):
                 for rotation in (0, 90, 270):
                     for mode in (1, 3, 4):
@@ -68,6 +70,8 @@ def main():
             # viewer may differ from mutool as much as pdftoppm does, and 0.5 % more.
             pw, ph = min(pdftoppm[0], mutool[0]), min(pdftoppm[1], mutool[1])
             mutual = ae(crop(pdftoppm, 0, 0, pw, ph), crop(mutool, 0, 0, pw, ph), 0.1) / float(pw * ph)
+            annotated = name == "annots.pdf"
+            mutual_db = psnr(crop(pdftoppm, 0, 0, pw, ph), crop(mutool, 0, 0, pw, ph))
             for peer_name, peer, allowed in (("pdftoppm", pdftoppm, 0.005), ("mutool", mutool, mutual + 0.005)):
                 # The viewer rounds the page rectangle to whole pixels: compare the common part.
                 w, h = min(view[0], peer[0]), min(view[1], peer[1])
@@ -78,8 +82,13 @@ def main():
                 mine, theirs = crop(view, 0, 0, w, h), crop(peer, 0, 0, w, h)
                 db = psnr(mine, theirs)
                 differing = ae(mine, theirs, 0.1) / float(w * h)
-                print("%s vs %s: %.1f dB, %.3f %% differ" % (label, peer_name, db, differing * 100))
-                if db < 30 or differing > allowed:
+                print("%s vs %s: %.1f dB, %.3f %% differ (peers %.1f dB apart)" % (label, peer_name, db,
+                                                                                   differing * 100, mutual_db))
+                if annotated:
+                    ok = db >= 30 or db >= mutual_db - 1.5
+                else:
+                    ok = db >= 30 and differing <= allowed
+                if not ok:
                     failures.append("%s vs %s: %.1f dB, %.3f %%" % (label, peer_name, db, differing * 100))
     if failures:
         print("\n".join(failures))

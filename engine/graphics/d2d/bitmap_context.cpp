@@ -365,6 +365,12 @@ void CD2DBitmapContext::DrawTilesTo(ID2D1RenderTarget* other, const tq_matrix& m
   CTransformScope transform(other, ToD2DMatrix(m));
   const D2D1_ANTIALIAS_MODE savedMode = other->GetAntialiasMode();
   other->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
+  // Unscaled, a bitmap the other target can take whole is drawn over this one's locked pixels:
+  // one pass over the rows, with no tile copies.
+  if (!smooth && w <= maximum && h <= maximum && DrawSharedTo(other, properties, w * sx, h * sy)) {
+    other->SetAntialiasMode(savedMode);
+    return;
+  }
   TComPtr<ID2D1Bitmap> reused;
   for (uint32_t y = 0; y < h; y += tile) {
     for (uint32_t x = 0; x < w; x += tile) {
@@ -408,6 +414,22 @@ void CD2DBitmapContext::DrawTilesTo(ID2D1RenderTarget* other, const tq_matrix& m
     }
   }
   other->SetAntialiasMode(savedMode);
+}
+
+bool CD2DBitmapContext::DrawSharedTo(ID2D1RenderTarget* other, const D2D1_BITMAP_PROPERTIES& properties,
+                                     double width, double height) {
+  TComPtr<IWICBitmapLock> lock;
+  if (FAILED(m_wicBitmap->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf())) || !lock)
+    return false;
+  TComPtr<ID2D1Bitmap> shared;
+  if (FAILED(other->CreateSharedBitmap(IWICBitmapLock::kIID, lock.Get(), &properties,
+                                       shared.ReleaseAndGetAddressOf())) ||
+      !shared)
+    return false;
+  const D2D1_RECT_F destination = RectF(0, 0, width, height);
+  other->DrawBitmap(shared.Get(), &destination, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+                    nullptr);
+  return true;
 }
 
 ISmartPtr<CStreamBitmap> CD2DBitmapContext::CreateStreamBitmap(bool blueFirst) {

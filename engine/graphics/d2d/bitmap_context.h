@@ -47,6 +47,9 @@ class CD2DBitmapContext final : public CD2DDrawingContextT<ID2DContext>, public 
   TComPtr<ID2D1Bitmap1> TargetBitmap();
   void DrawTextureTo(ID2D1RenderTarget* other, const D2D1_MATRIX_3X2_F& m);
   void DrawTilesTo(ID2D1RenderTarget* other, const tq_matrix& m, bool reuseTile, bool smooth);
+  // False when the other target cannot share this bitmap's pixels.
+  bool DrawSharedTo(ID2D1RenderTarget* other, const D2D1_BITMAP_PROPERTIES& properties, double width,
+                    double height);
 
   TComPtr<IWICBitmap> m_wicBitmap;
   TComPtr<ID2D1Bitmap1> m_targetBitmap;
