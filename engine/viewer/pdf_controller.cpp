@@ -12,6 +12,7 @@
 #include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
@@ -60,6 +61,15 @@ CViewerPDFController::CViewerPDFController(IViewerCanvasEx* canvas, IViewerConfi
   }
 }
 
+// The render flags of the viewer's page drawing: the settings' drawing flags and the viewer's own
+// bit, and blend modes drawn as the page asks unless the settings skip them (without, a Multiply
+// highlight would cover the text it marks).
+uint32_t CViewerPDFController::PageDrawFlags() {
+  uint32_t flags = m_settings->GetDrawFlags() | kViewerDrawFlag;
+  if (!(flags & Graphics::RenderFlagSkipBlendModes)) flags |= Graphics::RenderFlagBlend;
+  return flags;
+}
+
 CViewerPDFController::~CViewerPDFController() {
   if (m_observing && m_document && m_document->GetObserver() == this) m_document->SetObserver(nullptr);
 }
@@ -71,7 +81,7 @@ bool CViewerPDFController::BeginPageDrawing(Graphics::IDrawingContext* context, 
   m_viewable->GetPageMatrix(page, matrix, static_cast<int32_t>(rotation), m_settings->GetResolution(),
                             m_canvas->GetZoom(), x, y);
   const uint32_t kinds = m_settings->GetPDFConfig()->GetShownAnnots() & kCachedAnnotKinds;
-  return m_viewable->DrawPage(page, context, matrix, m_settings->GetDrawFlags() | kViewerDrawFlag, kinds);
+  return m_viewable->DrawPage(page, context, matrix, PageDrawFlags(), kinds);
 }
 
 void CViewerPDFController::DrawPage(Graphics::IDrawingContext* context, uint32_t page,
@@ -85,9 +95,7 @@ void CViewerPDFController::DrawPage(Graphics::IDrawingContext* context, uint32_t
   uint32_t kinds = m_settings->GetPDFConfig()->GetShownAnnots();
   if (withControls) kinds &= ~kAnnotKindWidget;
   try {
-    for (bool more =
-             m_viewable->DrawPage(page, context, full, m_settings->GetDrawFlags() | kViewerDrawFlag, kinds);
-         more;)
+    for (bool more = m_viewable->DrawPage(page, context, full, PageDrawFlags(), kinds); more;)
       more = context->RenderStep(false);
   } catch (...) {
     context->SetQualityLevel(steps);

@@ -78,6 +78,7 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
   bool OnDocEvent(IDocEvent* event) override;
 
  private:
+  uint32_t PageDrawFlags();
   ~CViewerPDFController() override;
   // Raises ErrorInvalidFormat for a destination without a page of this document.
   void GoToDest(PDF::IDest* dest);
