@@ -57,6 +57,7 @@
 #include "samples/security_options.h"
 #include "samples/richtext_command.h"
 #include "samples/css_command.h"
+#include "samples/style_command.h"
 #include "samples/search_command.h"
 #include "samples/shape_command.h"
 #include "samples/structure_commands.h"
@@ -144,6 +145,7 @@ int Usage() {
                "                            [--quality Q] [--password PW]\n"
                "       orvane shape --family NAME [--weight W] [--italic] [--rtl] TEXT|--text-file F\n"
                "       orvane css FILE.css\n"
+               "       orvane style FILE.html|.xhtml [--settings JSON]\n"
                "       orvane richtext [--font FAMILY] [--size S] [--width W] [--align left|center|right] [--rtl]\n"
                "                       [--shape] (TEXT | --file F)\n"
                "       orvane metrics --family NAME [--bold] [--italic] [--chars TEXT|--text-file F]\n"
@@ -447,6 +449,10 @@ int Run(int argc, char** argv) {
     return status == kUsageError ? Usage() : status;
   if (std::strcmp(command, "css") == 0) {
     const int status = Sample::RunCss(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "style") == 0) {
+    const int status = Sample::RunStyle(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "richtext") == 0) {

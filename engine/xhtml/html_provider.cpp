@@ -7,10 +7,16 @@ namespace TQ::XHTML {
 
 CBaseHTMLProvider::CBaseHTMLProvider(IStyle* rootStyle) : m_rootStyle(rootStyle) {}
 
-// Until the document's stylesheets are read, entities keep the styles their attributes give.
-void CBaseHTMLProvider::ApplyStyles(CSS::INodeStyler*, bool) {}
+void CBaseHTMLProvider::ApplyStyles(CSS::INodeStyler* styler, bool defaultSheetOnly) {
+  if (defaultSheetOnly) {
+    if (m_defaultManager) m_defaultManager->StyleNode(styler, nullptr);
+    return;
+  }
+  const AString style = styler->GetAttribute(u"style");
+  StyleNode(styler, style.empty() ? nullptr : style.c_str());
+}
 
-void CBaseHTMLProvider::AddStyleText(std::string_view) {}
+void CBaseHTMLProvider::AddStyleText(std::string_view text) { CManager::AddStyleText(AString(text).c_str()); }
 
 // Fonts are resolved by the layouter's font finder, which this walk does not have yet.
 void CBaseHTMLProvider::FindFont(IStyle*) {}

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/xhtml/css/css_manager.h"
 #include "engine/xhtml/entity.h"
 #include "engine/xhtml/xhtml_provider.h"
 
@@ -15,7 +16,9 @@ namespace XHTML {
 
 class IStyle;
 
-class CBaseHTMLProvider : public IXHTMLProvider {
+// The provider is the CSS manager of the document's own stylesheets; the user-agent sheet lives in
+// the default manager.
+class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
  public:
   // Deeper elements are handed out as children of the element at this depth, so the stack of
   // open entities, and everything that walks it, stays bounded on hostile pages.
@@ -26,6 +29,9 @@ class CBaseHTMLProvider : public IXHTMLProvider {
   void FindParent(ISmartPtr<CEntity>& out, CEntity* entity) override;
   void NextEntity(ISmartPtr<CEntity>& out) override;
   void FindFont(IStyle* style) override;
+
+  // Borrowed; without one the elements get no user-agent styles.
+  void SetDefaultManager(CSS::CManager* manager) { m_defaultManager = manager; }
 
   size_t GetOpenCount() const { return m_stack.size(); }
   // Where the walk stands: the root entity before the first step.
@@ -43,6 +49,7 @@ class CBaseHTMLProvider : public IXHTMLProvider {
   ISmartPtr<IStyle> m_rootStyle;
 
  private:
+  CSS::CManager* m_defaultManager = nullptr;
   // While a hidden container is skipped: that container.
   ISmartPtr<CEntity> m_hidden;
 };
