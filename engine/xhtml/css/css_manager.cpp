@@ -217,6 +217,23 @@ bool MatchChildGroup(INodeStyler* element, const CssSelector* s, ClassCache& cla
   }
 }
 
+bool MatchChain(INodeStyler* element, const CssSelector* selector, ClassCache& classes) {
+  // Descendant combinators split the chain into groups of child-joined compounds. Taking for each
+  // group the nearest ancestor where it matches leaves the most ancestors to the groups after it,
+  // so the greedy walk finds a match whenever one exists.
+  INodeStyler* top = nullptr;
+  const CssSelector* rest = nullptr;
+  if (!element || !selector || !MatchChildGroup(element, selector, classes, top, rest)) return false;
+  while (rest) {
+    INodeStyler* candidate = top->GetParent();
+    const CssSelector* group = rest;
+    while (candidate && !MatchChildGroup(candidate, group, classes, top, rest))
+      candidate = candidate->GetParent();
+    if (!candidate) return false;
+  }
+  return true;
+}
+
 const char16_t* ConcreteFamily(int32_t generic) {
   static constexpr const char16_t* kFamilies[] = {u"Times New Roman", u"Arial", u"Lucida Calligraphy",
                                                   u"Comic Sans MS", u"Courier New"};
@@ -234,21 +251,8 @@ int32_t Distance(uint32_t a, uint32_t b) {
 }  // namespace
 
 bool MatchSelector(INodeStyler* element, const CssSelector* selector) {
-  // Descendant combinators split the chain into groups of child-joined compounds. Taking for each
-  // group the nearest ancestor where it matches leaves the most ancestors to the groups after it,
-  // so the greedy walk finds a match whenever one exists.
   ClassCache classes;
-  INodeStyler* top = nullptr;
-  const CssSelector* rest = nullptr;
-  if (!element || !selector || !MatchChildGroup(element, selector, classes, top, rest)) return false;
-  while (rest) {
-    INodeStyler* candidate = top->GetParent();
-    const CssSelector* group = rest;
-    while (candidate && !MatchChildGroup(candidate, group, classes, top, rest))
-      candidate = candidate->GetParent();
-    if (!candidate) return false;
-  }
-  return true;
+  return MatchChain(element, selector, classes);
 }
 
 CManager::CManager() = default;
@@ -309,6 +313,7 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
   if (!element) return;
   tq_vector<const RuleEntry*> matched;
   std::unordered_set<const CssRule*> examined;
+  ClassCache classes;
   auto lookUp = [&](std::string_view key) {
     const auto it = m_index.find(key);
     if (it == m_index.end()) return;
@@ -317,7 +322,7 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
       const uint32_t selectors = GetSelectorCount(entry.rule);
       for (uint32_t j = 0; j < selectors; ++j) {
         const CssSelector* selector = GetSelector(entry.rule, j);
-        if (selector && !selector->unusable && MatchSelector(element, selector)) {
+        if (selector && !selector->unusable && MatchChain(element, selector, classes)) {
           matched.push_back(&entry);
           break;
         }
@@ -326,8 +331,9 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
   };
   lookUp("*");
   lookUp(Lower(element->GetTagName()));
-  ClassCache classes;
-  for (const AString& name : classes.Get(element)) lookUp(AString(".") + name);
+  // A copy: matching refills the cache for ancestors.
+  const tq_vector<AString> names = classes.Get(element);
+  for (const AString& name : names) lookUp(AString(".") + name);
   const AString id = element->GetAttribute(u"id");
   if (!id.empty()) lookUp(AString("#") + id);
 
