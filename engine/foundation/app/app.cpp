@@ -17,6 +17,7 @@
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/objects/storage/storage.h"
 #include "engine/security/handlers/security_handlers.h"
+#include "engine/xhtml/richtext/xhtml_text.h"
 #include "platform/fonts/font_service.h"
 
 namespace TQ {
@@ -142,7 +143,7 @@ void CApp::CreateTextMeasurer(ISmartPtr<Graphics::CD2DTextDrawer>& measurer) {
   measurer = Graphics::CreateTextMeasurer();
 }
 
-void CApp::CreateRichText(ISmartPtr<XHTML::CXHTMLText>&) { ThrowEngineError(ErrorNotImplemented); }
+void CApp::CreateRichText(ISmartPtr<XHTML::CXHTMLText>& text) { text = XHTML::CXHTMLText::Create(); }
 
 // The font registry is kept by the settings; the application passes most requests on.
 

@@ -69,6 +69,20 @@ void CStreamIterator::Skip(uint32_t n) {
   m_index = 0;
 }
 
+uint8_t CStreamIterator::PeekByte() {
+  // A skip may leave the index at the end of a window that is not the end of the stream.
+  if (m_index >= m_windowLength) {
+    LoadWindow(Tell());
+    m_index = 0;
+  }
+  return CurrentByte();
+}
+
+bool CStreamIterator::AtEnd() {
+  PeekByte();
+  return m_index >= m_windowLength;
+}
+
 uint8_t CStreamIterator::Advance(uint32_t n) {
   const uint8_t current = CurrentByte();
   Skip(n);

@@ -33,6 +33,9 @@ class CStreamIterator : public CBaseMemObject {
   // The current byte (0 when there is none), then n bytes back; ErrorOutOfRange before position 0.
   uint8_t Back(uint32_t n = 1);
   uint64_t Tell() const { return m_windowStart + m_index; }
+  // The current byte without moving; 0 at the end of the stream.
+  uint8_t PeekByte();
+  bool AtEnd();
   void Seek(const uint64_t& position);
   // Continues over another stream at `position`.
   void Reset(IStream* stream, const uint64_t& position);

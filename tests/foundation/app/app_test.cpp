@@ -24,6 +24,7 @@
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/doc_security.h"
+#include "engine/xhtml/richtext/xhtml_text.h"
 #include "tests/common/engine_error.h"
 #include "tests/foundation/app/app_fixture.h"
 
@@ -142,12 +143,16 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
        [&] { app->CreateBitmapFromStream(bitmap, 1, 1, 0x18, nullptr); }},
       {"print provider", ErrorNotImplemented,
        [&] { app->CreatePrintProvider(provider, memory.Get(), nullptr); }},
-      {"rich text", ErrorNotImplemented, [&] { app->CreateRichText(richText); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ErrorOf(c.call), c.code);
   }
+  // The rich text of annotations and fields: a new, empty text in rich mode.
+  app->CreateRichText(richText);
+  ASSERT_TRUE(richText);
+  EXPECT_EQ(richText->GetLength(), 0);
+  EXPECT_TRUE(richText->IsRich());
 }
 
 // The bitmap's rows are the stream's own bytes, not a copy; the bitmap holds the stream.

@@ -121,6 +121,16 @@ class CTestRichText final : public CRefCounter<XHTML::IRichText> {
   XHTML::IRichTextStyle* GetStyleAt(int32_t i) override {
     return i >= styledFrom && i < styledTo ? static_cast<XHTML::IRichTextStyle*>(&styled) : &base;
   }
+  // The renderer only reads the text.
+  ISmartPtr<XHTML::IRichTextStyleEx> GetCurrentStyle() override { ThrowEngineError(ErrorNotImplemented); }
+  void SetStyle(int32_t, int32_t, XHTML::IRichTextStyleEx*) override {
+    ThrowEngineError(ErrorNotImplemented);
+  }
+  void InsertText(int32_t, std::u16string_view, XHTML::IRichTextStyleEx*) override {
+    ThrowEngineError(ErrorNotImplemented);
+  }
+  void InsertLineBreak(int32_t) override { ThrowEngineError(ErrorNotImplemented); }
+  void Delete(int32_t, int32_t) override { ThrowEngineError(ErrorNotImplemented); }
   std::u16string text;
   CTestStyle base, styled;
   int32_t styledFrom = 0, styledTo = 0;

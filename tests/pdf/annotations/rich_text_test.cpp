@@ -70,9 +70,6 @@ TEST(RichText, RichContentsReadTheSameFromAStreamAndAString) {
   EXPECT_EQ(Syntax(doc.Annot(0), "RC"), "(none)");
   fromStream->SetDefaultStyle(nullptr);
   EXPECT_EQ(Syntax(doc.Annot(0), "DS"), "(none)");
-  // The rich-text documents come with the XHTML engine.
-  EXPECT_EQ(ErrorOf([&] { fromStream->CreateRichTextDocument(); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { fromStream->StoreRichTextDocument(nullptr); }), ErrorNotImplemented);
 }
 
 TEST(RichText, FieldsInheritAlongParentAndLoopsEndTheWalk) {

@@ -2,13 +2,18 @@
 
 #include <string>
 
+#include "engine/fonts/pdf/font.h"
+#include "engine/fonts/programs/font_file.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/xhtml/richtext/xhtml_text.h"
 
 namespace TQ {
 namespace PDF {
@@ -122,8 +127,65 @@ void CRichText::SetQuadding(uint32_t quadding) {
   m_dictionary->Set("Q", m_dictionary->GetObjectFactory()->CreateInteger(quadding));
 }
 
-ISmartPtr<IRefObject> CRichText::CreateRichTextDocument() { ThrowEngineError(ErrorNotImplemented); }
-void CRichText::StoreRichTextDocument(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
+namespace {
+
+// The default appearance's size (above 5 points), colour, font and alignment into `style`.
+void ApplyDefaultAppearanceToStyle(IDictionary* dictionary, XHTML::IRichTextStyleEx* style) {
+  CAnnotDesign design(dictionary);
+  if (const uint32_t size = design.GetFontSize(); size > 5) style->SetFontSize(size);
+  if (const ColorRecord* colour = design.GetTextColor()) style->SetColor(*colour);
+  if (ISmartPtr<CFont> font = design.GetFont()) {
+    ISmartPtr<IFontFile> program;
+    font->GetFontFile(program, false, false);
+    if (program) {
+      WString family;
+      program->GetFamilyName(family);
+      style->SetFontName(family.c_str());
+      style->SetItalic(program->IsItalic());
+      style->SetWeight(program->GetWeight());
+      style->SetStretch(program->GetWidthClass());
+    } else {
+      const WString name = GetRefStringText(font->GetName().Get());
+      WString family;
+      uint32_t flags = 0;
+      bool custom = false;
+      if (CApp::Instance()->ResolvePostScriptName(name.c_str(), family, flags, true, custom)) {
+        style->SetFontName(family.c_str());
+        style->SetItalic((flags & 0x3000) != 0);
+        style->SetWeight(static_cast<int32_t>(flags & 0xFF) * 50);
+        style->SetStretch(static_cast<int32_t>((flags >> 8) & 0xF));
+      }
+    }
+  }
+  const int32_t quadding = design.GetQuadding();
+  style->SetTextAlign(quadding == 1 ? 2 : quadding == 2 ? 3 : 1);
+}
+
+}  // namespace
+
+ISmartPtr<XHTML::CXHTMLText> CRichText::CreateRichTextDocument() {
+  ISmartPtr<XHTML::CXHTMLText> document = XHTML::CXHTMLText::Create();
+  ISmartPtr<XHTML::IRichTextStyleEx> style = document->GetCurrentStyle();
+  style->SetLineHeight(1.0);
+  ApplyDefaultAppearanceToStyle(m_dictionary, style.Get());
+  IObject* contents = m_isField ? FindInheritedValue(m_dictionary, "RV") : m_dictionary->Get("RC");
+  if (contents) {
+    document->LoadRichText(this);
+  } else if (ISmartPtr<IStr> plain = GetPlainText(); plain && !plain->GetView().empty()) {
+    document->InsertText(0, plain->GetView(), style.Get());
+  }
+  return document;
+}
+
+void CRichText::StoreRichTextDocument(XHTML::CXHTMLText* document) {
+  if (document) {
+    document->SaveRichText(this);
+    return;
+  }
+  m_dictionary->Remove(m_isField ? "RV" : "RC");
+  m_dictionary->Remove("DS");
+  m_dictionary->Remove("Q");
+}
 
 ISmartPtr<IStr> CRichText::GetDefaultAppearanceText() { return GetText("DA"); }
 void CRichText::SetDefaultAppearanceText(const char16_t* text) { SetText("DA", text); }

@@ -9,14 +9,18 @@
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/text/ref_string.h"
+#include "engine/xhtml/rich_text.h"
 
 namespace TQ {
+namespace XHTML {
+class CXHTMLText;
+}
 namespace PDF {
 
 class IDictionary;
 class IObject;
 
-class CRichText final : public CBaseMemObject {
+class CRichText final : public CBaseMemObject, public XHTML::IRichTextAccessor {
  public:
   // Rich contents read from a stream larger than this (decoded) are refused as damaged.
   static constexpr uint32_t kMaxRichContents = 4u << 20;
@@ -26,17 +30,19 @@ class CRichText final : public CBaseMemObject {
   // RC (RV looked up along Parent for fields) as text: a string decoded, a stream read as UTF-8;
   // null for other values or none. A stream that decodes to more than kMaxRichContents raises
   // ErrorInvalidFormat.
-  ISmartPtr<IStr> GetRichContents();
+  ISmartPtr<IStr> GetRichContents() override;
   // Null or empty removes the key; other text is stored as a PDF text string.
-  void SetRichContents(const char16_t* text);
-  ISmartPtr<IStr> GetDefaultStyle();
-  void SetDefaultStyle(const char16_t* text);
+  void SetRichContents(const char16_t* text) override;
+  ISmartPtr<IStr> GetDefaultStyle() override;
+  void SetDefaultStyle(const char16_t* text) override;
   // Q of the dictionary (along Parent for fields, passing over values that are no number).
   uint32_t GetQuadding();
   void SetQuadding(uint32_t quadding);
-  // The rich-text documents of the XHTML engine come with it: ErrorNotImplemented.
-  ISmartPtr<IRefObject> CreateRichTextDocument();
-  void StoreRichTextDocument(IRefObject* document);
+  // A new rich text from the entries: the default appearance's size, colour, font and quadding
+  // as its style, then the rich contents with DS, or else the plain text.
+  ISmartPtr<XHTML::CXHTMLText> CreateRichTextDocument();
+  // Writes the text's XHTML and default style; null removes the rich contents, DS and Q.
+  void StoreRichTextDocument(XHTML::CXHTMLText* document);
   ISmartPtr<IStr> GetDefaultAppearanceText();
   void SetDefaultAppearanceText(const char16_t* text);
   // V (fields) or Contents of the dictionary itself.

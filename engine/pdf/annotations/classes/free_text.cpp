@@ -307,18 +307,11 @@ IDictionary* CFreeText::GetAppearanceDict(bool regenerate) {
   if (!regenerate) return CAnnot::GetAppearanceDict(false);
   ISmartPtr<IStr> contents = GetContents();
   const WString plain = contents ? GetRefStringText(contents.Get()) : WString();
-  // Rich text is laid out by the rich text engine; until it exists, the plain text beside it
-  // (Contents) is drawn as plain text. Rich text without plain text has no stand-in.
-  ISmartPtr<IRefObject> document;
-  if (HasRichText()) {
-    try {
-      document = GetRichText()->CreateRichTextDocument();
-    } catch (const CException& e) {
-      if (e.GetCode() != ErrorNotImplemented || plain.empty()) throw;
-    }
-  }
-  const WString* text = !document && !plain.empty() ? &plain : nullptr;
-  if (!Build(document.Get(), text, false)) return nullptr;
+  // Rich text is drawn by the layout of rich content, which is not built yet: until then the
+  // plain text beside it (Contents) is drawn as plain text. Rich text without plain text has no
+  // stand-in.
+  if (HasRichText() && plain.empty()) ThrowEngineError(ErrorNotImplemented);
+  if (!Build(nullptr, plain.empty() ? nullptr : &plain, false)) return nullptr;
   return AppearanceCache();
 }
 
