@@ -64,18 +64,13 @@ void BM_HtmlParseAndStyle(benchmark::State& state) {
     XHTML::StyleRootSettings settings;
     settings.fontName = u"Arial";
     ISmartPtr<XHTML::IStyle> root = XHTML::CXHTMLStyle::CreateRootStyle(settings, 0);
-    XHTML::CGumboProvider provider(document.GetRoot(), root.Get());
-    provider.SetDefaultManager(&userAgent);
+    XHTML::CGumboProvider provider(document.GetRoot(), root.Get(), &userAgent);
     size_t entities = 0;
     double sum = 0;
-    for (;;) {
-      ISmartPtr<XHTML::CEntity> entity;
-      provider.NextEntity(entity);
-      if (!entity) break;
-      if (entity->GetKind() == XHTML::KindStyle && !entity->IsClosed()) {
-        const WString& text = entity->GetText();
-        provider.AddStyleText(std::string(text.begin(), text.end()));
-      }
+    ISmartPtr<XHTML::CEntity> entity, body;
+    WString title;
+    provider.CollectStylesheets(entity, nullptr, body, title);
+    for (; entity; provider.NextEntity(entity)) {
       if (XHTML::IStyle* style = entity->GetStyle()) sum += style->GetFontSize();
       ++entities;
     }

@@ -1,7 +1,7 @@
 // Parses arbitrary bytes as an HTML page, walks its entities and styles each one through the
-// user-agent sheet, a stylesheet taken from the input and the elements' style attributes; then
-// asks every computed style for its lengths. The input before the first NUL byte is the
-// stylesheet. Any engine error is an acceptable answer; a crash, hang or sanitizer report is not.
+// user-agent sheet, a stylesheet taken from the input, the page's own style elements and the
+// elements' style attributes; then asks every computed style for its lengths. The input before
+// the first NUL byte is the stylesheet. Any engine error is an acceptable answer; a crash, hang or sanitizer report is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,14 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XHTML::StyleRootSettings settings;
     settings.fontName = u"Arial";
     ISmartPtr<XHTML::IStyle> root = XHTML::CXHTMLStyle::CreateRootStyle(settings, 0);
-    XHTML::CGumboProvider provider(document.GetRoot(), root.Get());
-    provider.SetDefaultManager(&userAgent);
+    XHTML::CGumboProvider provider(document.GetRoot(), root.Get(), &userAgent);
     provider.AddStyleText(css);
     const double reference = 500;
-    for (;;) {
-      ISmartPtr<XHTML::CEntity> entity;
-      provider.NextEntity(entity);
-      if (!entity) break;
+    ISmartPtr<XHTML::CEntity> entity, body;
+    WString title;
+    provider.CollectStylesheets(entity, nullptr, body, title);
+    for (; entity; provider.NextEntity(entity)) {
       if (XHTML::IStyle* style = entity->GetStyle()) {
         (void)style->GetFontSize();
         (void)style->GetLineHeight();

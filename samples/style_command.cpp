@@ -141,32 +141,28 @@ int RunStyle(int argc, char** argv) {
     CSS::CManager userAgent;
     userAgent.AddStyleText(XHTML::kHtmlUserAgentSheet);
     ISmartPtr<XHTML::IStyle> root = XHTML::CXHTMLStyle::CreateRootStyle(settings, options);
-    XHTML::CGumboProvider provider(document.GetRoot(), root.Get());
-    provider.SetDefaultManager(&userAgent);
+    XHTML::CGumboProvider provider(document.GetRoot(), root.Get(), &userAgent);
+    // The head's sheets enter the document's manager first; the walk goes on from the body.
+    ISmartPtr<XHTML::CEntity> entity, body;
+    WString title;
+    provider.CollectStylesheets(entity, nullptr, body, title);
     // The path of every open container, as tag[position].
     std::vector<std::string> path;
-    for (;;) {
-      ISmartPtr<XHTML::CEntity> entity;
-      provider.NextEntity(entity);
-      if (!entity) break;
-      // Embedded sheets enter the document's manager as the walk meets them, before the body.
-      if (entity->GetKind() == XHTML::KindStyle && !entity->IsClosed()) {
-        provider.AddStyleText(
-            Utf16ToUtf8(std::u16string_view(entity->GetText().data(), entity->GetText().size())));
-      }
+    auto print = [&path](XHTML::CEntity* e) {
+      std::string where;
+      for (const std::string& step : path) where += "/" + step;
+      std::string step = e->GetKind() == XHTML::KindText ? "#text" : std::string(e->GetTagName().c_str());
+      if (e->GetKind() != XHTML::KindText) step += "[" + std::to_string(e->GetPosition(nullptr)) + "]";
+      std::printf("%s\n", StyleLine(where + "/" + step, e).c_str());
+      if (e->IsOpenContainer()) path.push_back(step);
+    };
+    if (body) print(body.Get());
+    for (; entity; provider.NextEntity(entity)) {
       if (entity->IsClosedContainer()) {
         if (!path.empty()) path.pop_back();
         continue;
       }
-      std::string where;
-      for (const std::string& step : path) where += "/" + step;
-      std::string step =
-          entity->GetKind() == XHTML::KindText ? "#text" : std::string(entity->GetTagName().c_str());
-      if (entity->GetKind() != XHTML::KindText)
-        step += "[" + std::to_string(entity->GetPosition(nullptr)) + "]";
-      where += "/" + step;
-      std::printf("%s\n", StyleLine(where, entity.Get()).c_str());
-      if (entity->IsOpenContainer()) path.push_back(step);
+      print(entity.Get());
     }
   } catch (const IException& e) {
     std::fprintf(stderr, "orvane: %s: %s\n", file.c_str(), EngineErrorText(e.GetCode()));

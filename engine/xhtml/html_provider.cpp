@@ -1,22 +1,151 @@
 #include "engine/xhtml/html_provider.h"
 
+#include "engine/documents/doc_loader.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
+#include "engine/foundation/text/string_utils.h"
+#include "engine/foundation/text/utf8.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "engine/os/system_tools.h"
 #include "engine/xhtml/css/html_document.h"
+#include "engine/xhtml/provider_walk.h"
 #include "engine/xhtml/style.h"
+#include "engine/xhtml/url_parts.h"
 
 namespace TQ::XHTML {
 
-CBaseHTMLProvider::CBaseHTMLProvider(IStyle* rootStyle) : m_rootStyle(rootStyle) {}
+namespace {
+
+AString ToUtf8(const WString& text) {
+  return Utf16ToUtf8<AString>(std::u16string_view(text.data(), text.size()));
+}
+
+WString FromUtf8(const char* text) {
+  if (!text || !*text) return WString();
+  return OS::CSystemTools::Instance()->MultiByteToWide(
+      text, static_cast<int32_t>(std::char_traits<char>::length(text)), 65001);
+}
+
+void LogSkippedImport(const WString& path, const char* why) {
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
+    LogLine(log) << "TQ: stylesheet " << path << " not loaded: " << why << "\n";
+}
+
+}  // namespace
+
+CBaseHTMLProvider::CBaseHTMLProvider(IStyle* rootStyle, CSS::CManager* defaultManager)
+    : m_rootStyle(rootStyle), m_defaultManager(defaultManager) {}
 
 void CBaseHTMLProvider::ApplyStyles(CSS::INodeStyler* styler, bool defaultSheetOnly) {
   if (defaultSheetOnly) {
     if (m_defaultManager) m_defaultManager->StyleNode(styler, nullptr);
     return;
   }
-  const AString style = styler->GetAttribute(u"style");
-  StyleNode(styler, style.empty() ? nullptr : style.c_str());
+  const AString inline_ = styler->GetAttribute(u"style");
+  StyleNode(styler, inline_.empty() ? nullptr : inline_.c_str());
 }
 
-void CBaseHTMLProvider::AddStyleText(std::string_view text) { CManager::AddStyleText(AString(text).c_str()); }
+void CBaseHTMLProvider::AddStyleText(std::string_view text) {
+  CSS::CManager::AddStyleText(AString(text).c_str());
+}
+
+void CBaseHTMLProvider::CollectStylesheets(ISmartPtr<CEntity>& first, ILoadProvider* loader,
+                                           ISmartPtr<CEntity>& body, WString& title) {
+  body = nullptr;
+  IDocLoader* document = dynamic_cast<IDocLoader*>(loader);
+  const char16_t* documentPath = document ? document->GetDocumentPath() : nullptr;
+  const WString path = documentPath ? WString(documentPath) : WString();
+  const CUrlParts folder = CUrlParts(path, nullptr).GetFolder();
+  const auto resolve = [&](const WString& reference) {
+    return document ? CUrlParts(reference, &folder).ToString(true) : reference;
+  };
+  ISmartPtr<CEntity> entity = m_current;
+  while (entity) {
+    const int32_t kind = entity->GetKind();
+    if (kind > KindUnknown && body) break;
+    if (kind == KindBody && entity->IsOpenContainer()) {
+      body = entity;
+    } else if (kind == KindHead && entity->IsOpenContainer()) {
+      bool inTitle = false;
+      for (;;) {
+        NextEntity(entity);
+        if (!entity || (entity->GetKind() == KindHead && entity->IsClosed())) break;
+        switch (entity->GetKind()) {
+          case KindTitle:
+            inTitle = entity->IsOpenContainer();
+            break;
+          case KindText:
+            if (inTitle) title = entity->GetText();
+            break;
+          case KindStyle: {
+            if (entity->GetText().empty()) break;
+            ISmartPtr<CSS::IStylesheet> sheet = ISmartPtr<CSS::IStylesheet>::Adopt(
+                CSS::CStylesheet::FromText(ToUtf8(entity->GetText()).c_str()));
+            if (!sheet) break;
+            if (document)
+              for (uint32_t i = 0; i < sheet->GetImportCount(); ++i)
+                LoadLinkedStylesheet(resolve(FromUtf8(sheet->GetImportHref(i))), loader);
+            AddStylesheet(sheet.Get(), path);
+            break;
+          }
+          case KindLink: {
+            if (!loader) break;
+            const WString rel = WStringToLower(entity->GetAttributeText(u"rel"));
+            if (rel == u"stylesheet") LoadLinkedStylesheet(resolve(entity->GetText()), loader);
+            break;
+          }
+          default:
+            break;
+        }
+      }
+      if (!entity) break;
+    }
+    NextEntity(entity);
+  }
+  first = entity;
+}
+
+void CBaseHTMLProvider::LoadLinkedStylesheet(const WString& path, ILoadProvider* loader) {
+  tq_vector<WString> chain;
+  LoadSheetInChain(path, loader, chain);
+}
+
+void CBaseHTMLProvider::LoadSheetInChain(const WString& path, ILoadProvider* loader,
+                                         tq_vector<WString>& chain) {
+  if (!loader || path.empty()) return;
+  for (const WString& link : chain)
+    if (link == path) return LogSkippedImport(path, "it imports itself");
+  if (chain.size() >= kMaxImportDepth) return LogSkippedImport(path, "imports nest too deep");
+  if (m_linkedSheets >= kMaxLinkedSheets)
+    return LogSkippedImport(path, "the document has too many stylesheets");
+  ISmartPtr<IStream> stream = loader->Load(path.c_str(), u"text/css");
+  ISmartPtr<CSS::IStylesheet> sheet;
+  if (auto* cached = dynamic_cast<ILoadProviderCss*>(loader->FindLoaded(path.c_str())))
+    sheet = ISmartPtr<CSS::IStylesheet>::Adopt(cached->GetStylesheet());
+  if (!stream && !sheet) return;
+  if (!sheet) {
+    try {
+      sheet = ISmartPtr<CSS::IStylesheet>::Adopt(CSS::CStylesheet::FromStream(stream.Get()));
+    } catch (const CException&) {
+      // A sheet that cannot be read is skipped like one that is missing.
+    }
+    if (!sheet) return;
+  }
+  ++m_linkedSheets;
+  IDocLoader* document = dynamic_cast<IDocLoader*>(loader);
+  if (document && sheet->GetImportCount() > 0) {
+    const char16_t* documentPath = document->GetDocumentPath();
+    const CUrlParts documentFolder =
+        CUrlParts(WString(documentPath ? documentPath : u""), nullptr).GetFolder();
+    const CUrlParts sheetFolder = CUrlParts(path, &documentFolder).GetFolder();
+    chain.push_back(path);
+    for (uint32_t i = 0; i < sheet->GetImportCount(); ++i)
+      LoadSheetInChain(CUrlParts(FromUtf8(sheet->GetImportHref(i)), &sheetFolder).ToString(true), loader,
+                       chain);
+    chain.pop_back();
+  }
+  AddStylesheet(sheet.Get(), path);
+}
 
 // Fonts are resolved by the layouter's font finder, which this walk does not have yet.
 void CBaseHTMLProvider::FindFont(IStyle*) {}
@@ -35,12 +164,6 @@ void CBaseHTMLProvider::FindParent(ISmartPtr<CEntity>& out, CEntity* entity) {
       out = m_stack[i];
       return;
     }
-}
-
-IStyle* CBaseHTMLProvider::SiblingParentStyle() {
-  ISmartPtr<CEntity> parent;
-  FindParent(parent, nullptr);
-  return parent ? parent->GetStyle() : m_rootStyle.Get();
 }
 
 void CBaseHTMLProvider::NextEntity(ISmartPtr<CEntity>& out) {
@@ -77,7 +200,8 @@ void CBaseHTMLProvider::NextEntity(ISmartPtr<CEntity>& out) {
   }
 }
 
-CGumboProvider::CGumboProvider(CHtmlNode* root, IStyle* rootStyle) : CBaseHTMLProvider(rootStyle) {
+CGumboProvider::CGumboProvider(CHtmlNode* root, IStyle* rootStyle, CSS::CManager* defaultManager)
+    : CBaseHTMLProvider(rootStyle, defaultManager) {
   if (!root) return;
   m_current = CEntity::Create(root, this, m_rootStyle.Get());
   if (m_current->GetKind() == KindUnknown) m_current = nullptr;
@@ -87,53 +211,117 @@ int32_t CGumboProvider::LookupElementKind(const WString& tag, bool& authorStyles
   return LookupHtmlElementKind(tag, authorStyles);
 }
 
-CHtmlNode* CGumboProvider::NextFlattened(CHtmlNode* node) {
-  CHtmlNode* next = node->NextSibling();
-  while (!next && !m_flattened.empty()) {
-    next = m_flattened.back()->NextSibling();
-    m_flattened.pop_back();
-  }
-  return next;
-}
+namespace {
+
+struct HtmlNodes {
+  static CHtmlNode* FirstChild(CHtmlNode* node) { return node->FirstChild(); }
+  static CHtmlNode* NextSibling(CHtmlNode* node) { return node->NextSibling(); }
+  static CHtmlNode* Of(CEntity* entity) { return entity->GetHtmlNode(); }
+};
+
+}  // namespace
 
 void CGumboProvider::NextNode(ISmartPtr<CEntity>& out) {
-  while (m_current) {
-    CHtmlNode* node = m_current->GetHtmlNode();
-    if (m_current->IsOpenContainer()) {
-      if (CHtmlNode* child = node->FirstChild()) {
-        if (m_stack.size() < kMaxOpenEntities) {
-          m_stack.push_back(m_current);
-          m_current = CEntity::Create(child, this, m_current->GetStyle());
-        } else {
-          // Past the cap the container comes out empty and its content follows it.
-          m_current->Close();
-          m_descend = true;
-        }
-      } else {
+  WalkNextNode<CHtmlNode, HtmlNodes>(*this, m_current, m_stack, m_flattened, m_descend, out);
+}
+
+CXHTMLProvider::CXHTMLProvider(XML::Node* root, IStyle* rootStyle, CSS::CManager* defaultManager)
+    : CBaseHTMLProvider(rootStyle, defaultManager), m_node(root) {
+  if (!root) return;
+  m_current = CEntity::Create(root, this, m_rootStyle.Get());
+  if (m_current->GetKind() == KindUnknown) {
+    m_current = nullptr;
+    m_node = nullptr;
+  }
+}
+
+int32_t CXHTMLProvider::LookupElementKind(const WString& tag, bool& authorStyles) {
+  return LookupHtmlElementKind(tag, authorStyles);
+}
+
+void CXHTMLProvider::Arrive(ISmartPtr<CEntity> entity, ISmartPtr<CEntity>& out) {
+  if (entity->IsBlockDisplay()) {
+    for (size_t i = m_stack.size(); i-- > 0;) {
+      if (m_stack[i]->GetKind() != KindParagraph || !m_stack[i]->IsOpenContainer()) continue;
+      // Close the innermost open container down to the paragraph, one per call.
+      for (size_t k = m_stack.size(); k-- > i;) {
+        if (!m_stack[k]->IsOpenContainer()) continue;
+        m_stack[k]->Close();
+        m_waiting = entity;
+        out = m_stack[k];
+        return;
+      }
+    }
+  }
+  m_node = entity->GetSourceXmlNode();
+  m_current = entity;
+  out = entity;
+}
+
+void CXHTMLProvider::NextNode(ISmartPtr<CEntity>& out) {
+  out = nullptr;
+  while (m_node) {
+    if (m_waiting) {
+      Arrive(std::exchange(m_waiting, nullptr), out);
+    } else if (std::exchange(m_reopen, false)) {
+      m_current->Close();
+      out = m_current;
+    } else if (m_current->IsOpenContainer()) {
+      XML::Node* child = m_node->GetFirstChild();
+      if (!child) {
         m_current->Close();
+        out = m_current;
+      } else if (m_stack.size() >= kMaxOpenEntities) {
+        // Past the cap the container comes out empty and its content follows it.
+        m_current->Close();
+        m_descend = true;
+        out = m_current;
+      } else {
+        m_stack.push_back(m_current);
+        Arrive(CEntity::Create(child, this, m_current->GetStyle()), out);
       }
     } else {
-      CHtmlNode* next = nullptr;
+      XML::Node* next = nullptr;
       if (std::exchange(m_descend, false)) {
-        m_flattened.push_back(node);
-        next = node->FirstChild();
+        m_flattened.push_back(m_node);
+        next = m_node->GetFirstChild();
       } else {
-        next = NextFlattened(node);
+        next = m_node->GetNextSibling();
       }
-      m_current = next ? CEntity::Create(next, this, SiblingParentStyle()) : nullptr;
+      if (next) {
+        ISmartPtr<CEntity> parent;
+        FindParent(parent, nullptr);
+        Arrive(CEntity::Create(next, this, parent ? parent->GetStyle() : m_rootStyle.Get()), out);
+      } else if (!m_flattened.empty() && m_node->GetParent() == m_flattened.back()) {
+        // The end of a flattened container's children: go on after the container.
+        m_node = m_flattened.back();
+        m_flattened.pop_back();
+        continue;
+      } else {
+        m_node = m_node->GetParent();
+        if (!m_node || m_stack.empty()) {
+          m_node = nullptr;
+          m_current = nullptr;
+          return;
+        }
+        m_current = m_stack.back();
+        m_stack.pop_back();
+        if (m_current->IsOpenContainer()) {
+          m_current->Close();
+          out = m_current;
+        } else if (m_current->GetKind() == KindParagraph) {
+          ISmartPtr<CEntity> parent;
+          FindParent(parent, nullptr);
+          m_current->Reopen(parent ? parent->GetStyle() : nullptr);
+          m_reopen = true;
+          out = m_current;
+        } else {
+          continue;
+        }
+      }
     }
-    if (!m_current) {
-      ISmartPtr<CEntity> parent;
-      FindParent(parent, nullptr);
-      if (!parent) break;
-      m_current = parent;
-      m_current->Close();
-      // The stack's top is the open container just found: nothing but containers is pushed.
-      m_stack.pop_back();
-    }
-    if (m_current->GetKind() != KindUnknown) break;
+    if (out && out->GetKind() != KindUnknown) return;
   }
-  out = m_current;
 }
 
 }  // namespace TQ::XHTML

@@ -8,21 +8,36 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/xhtml/css/css_manager.h"
 #include "engine/xhtml/entity.h"
+#include "engine/xhtml/style.h"
 #include "engine/xhtml/xhtml_provider.h"
 
 namespace TQ {
 class CHtmlNode;
+class ILoadProvider;
+namespace XML {
+class Node;
+}
 namespace XHTML {
 
-class IStyle;
-
-// The provider is the CSS manager of the document's own stylesheets; the user-agent sheet lives in
-// the default manager.
+// The document's own stylesheets live in the CSS manager it derives from; the user-agent sheet
+// lives in the layouter's default manager.
 class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
  public:
   // Deeper elements are handed out as children of the element at this depth, so the stack of
   // open entities, and everything that walks it, stays bounded on hostile pages.
   static constexpr size_t kMaxOpenEntities = 512;
+  // Imports nest at most this deep, and a document loads at most this many linked sheets; a sheet
+  // already in its own chain of imports is not loaded again.
+  static constexpr size_t kMaxImportDepth = 8;
+  static constexpr size_t kMaxLinkedSheets = 256;
+
+  // Reads the head from the current entity on: the title text, style elements and linked
+  // stylesheets (with their imports, through `loader`), in document order. `first` is the entity
+  // where the content starts, `body` the open body met on the way.
+  void CollectStylesheets(ISmartPtr<CEntity>& first, ILoadProvider* loader, ISmartPtr<CEntity>& body,
+                          WString& title);
+  // Loads one sheet, its imports first, and adds it with `path` as its address.
+  void LoadLinkedStylesheet(const WString& path, ILoadProvider* loader);
 
   void ApplyStyles(CSS::INodeStyler* styler, bool defaultSheetOnly) override;
   void AddStyleText(std::string_view text) override;
@@ -30,18 +45,14 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
   void NextEntity(ISmartPtr<CEntity>& out) override;
   void FindFont(IStyle* style) override;
 
-  // Borrowed; without one the elements get no user-agent styles.
-  void SetDefaultManager(CSS::CManager* manager) { m_defaultManager = manager; }
-
   size_t GetOpenCount() const { return m_stack.size(); }
   // Where the walk stands: the root entity before the first step.
   CEntity* GetCurrent() const { return m_current.Get(); }
+  IStyle* GetRootStyle() const { return m_rootStyle.Get(); }
 
  protected:
-  explicit CBaseHTMLProvider(IStyle* rootStyle);
+  CBaseHTMLProvider(IStyle* rootStyle, CSS::CManager* defaultManager);
   ~CBaseHTMLProvider() = default;
-  // The style a new sibling takes: that of the innermost open container, or the root style.
-  IStyle* SiblingParentStyle();
 
   ISmartPtr<CEntity> m_current;
   ISmartPtr<CEntity> m_pending;
@@ -49,25 +60,47 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
   ISmartPtr<IStyle> m_rootStyle;
 
  private:
-  CSS::CManager* m_defaultManager = nullptr;
+  void LoadSheetInChain(const WString& path, ILoadProvider* loader, tq_vector<WString>& chain);
+
+  CSS::CManager* m_defaultManager;
   // While a hidden container is skipped: that container.
   ISmartPtr<CEntity> m_hidden;
+  size_t m_linkedSheets = 0;
 };
 
 class CGumboProvider final : public CBaseHTMLProvider {
  public:
-  CGumboProvider(CHtmlNode* root, IStyle* rootStyle);
+  CGumboProvider(CHtmlNode* root, IStyle* rootStyle, CSS::CManager* defaultManager = nullptr);
 
   int32_t LookupElementKind(const WString& tag, bool& authorStyles) override;
   void NextNode(ISmartPtr<CEntity>& out) override;
 
  private:
-  // The node after `node` in the flattened walk below the cap; null when the flattened part ends.
-  CHtmlNode* NextFlattened(CHtmlNode* node);
-
   // Nodes of the flattened walk whose children are being handed out, outermost first.
   tq_vector<CHtmlNode*> m_flattened;
   // A container past the cap that was just handed out closed; its children come next.
+  bool m_descend = false;
+};
+
+// The walk of an XHTML document read with the XML reader. A paragraph that holds a block is cut
+// before the block and opened again after it, as a paragraph cannot hold blocks.
+class CXHTMLProvider final : public CBaseHTMLProvider {
+ public:
+  CXHTMLProvider(XML::Node* root, IStyle* rootStyle, CSS::CManager* defaultManager = nullptr);
+
+  int32_t LookupElementKind(const WString& tag, bool& authorStyles) override;
+  void NextNode(ISmartPtr<CEntity>& out) override;
+
+ private:
+  // Hands out `entity`, or first the containers a paragraph on the stack needs closed.
+  void Arrive(ISmartPtr<CEntity> entity, ISmartPtr<CEntity>& out);
+
+  XML::Node* m_node = nullptr;
+  bool m_reopen = false;
+  // A block waiting until the paragraph it ends is closed.
+  ISmartPtr<CEntity> m_waiting;
+  // Nodes past the cap whose children are walked without entities on the stack.
+  tq_vector<XML::Node*> m_flattened;
   bool m_descend = false;
 };
 

@@ -39,17 +39,12 @@ double FontSizeOf(const std::string& css, const std::string& styleAttribute, con
   StyleRootSettings settings;
   settings.fontName = u"Arial";
   ISmartPtr<IStyle> root = CXHTMLStyle::CreateRootStyle(settings, 0);
-  CGumboProvider provider(document.GetRoot(), root.Get());
-  provider.SetDefaultManager(&userAgent);
+  CGumboProvider provider(document.GetRoot(), root.Get(), &userAgent);
+  ISmartPtr<CEntity> entity, body;
+  WString title;
+  provider.CollectStylesheets(entity, nullptr, body, title);
   double size = -1;
-  for (;;) {
-    ISmartPtr<CEntity> entity;
-    provider.NextEntity(entity);
-    if (!entity) break;
-    if (entity->GetKind() == KindStyle && !entity->IsClosed()) {
-      const WString& text = entity->GetText();
-      provider.AddStyleText(std::string(text.begin(), text.end()));
-    }
+  for (; entity; provider.NextEntity(entity)) {
     if (!entity->IsClosed() && entity->GetKind() != KindText && entity->GetKind() != KindGenerated &&
         entity->GetAttribute(u"id") == id)
       size = entity->GetStyle()->GetFontSize();

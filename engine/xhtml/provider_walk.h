@@ -1,0 +1,61 @@
+#pragma once
+// The raw walk the gumbo and FictionBook providers share, over either kind of source node.
+
+#include "engine/xhtml/entity.h"
+#include "engine/xhtml/html_provider.h"
+
+namespace TQ::XHTML {
+
+// `Nodes` tells how to move over the source: FirstChild(node), NextSibling(node) and Of(entity).
+template <class Node, class Nodes>
+void WalkNextNode(CBaseHTMLProvider& provider, ISmartPtr<CEntity>& current,
+                  tq_vector<ISmartPtr<CEntity>>& stack, tq_vector<Node*>& flattened, bool& descend,
+                  ISmartPtr<CEntity>& out) {
+  while (current) {
+    Node* node = Nodes::Of(current.Get());
+    if (current->IsOpenContainer()) {
+      if (Node* child = Nodes::FirstChild(node)) {
+        if (stack.size() < CBaseHTMLProvider::kMaxOpenEntities) {
+          stack.push_back(current);
+          current = CEntity::Create(child, &provider, current->GetStyle());
+        } else {
+          // Past the cap the container comes out empty and its content follows it.
+          current->Close();
+          descend = true;
+        }
+      } else {
+        current->Close();
+      }
+    } else {
+      Node* next = nullptr;
+      if (descend) {
+        descend = false;
+        flattened.push_back(node);
+        next = Nodes::FirstChild(node);
+      } else {
+        next = Nodes::NextSibling(node);
+        while (!next && !flattened.empty()) {
+          next = Nodes::NextSibling(flattened.back());
+          flattened.pop_back();
+        }
+      }
+      ISmartPtr<CEntity> parent;
+      provider.FindParent(parent, nullptr);
+      current = next ? CEntity::Create(next, &provider, parent ? parent->GetStyle() : provider.GetRootStyle())
+                     : nullptr;
+    }
+    if (!current) {
+      ISmartPtr<CEntity> parent;
+      provider.FindParent(parent, nullptr);
+      if (!parent) break;
+      current = parent;
+      current->Close();
+      // The stack's top is the open container just found: nothing but containers is pushed.
+      stack.pop_back();
+    }
+    if (current->GetKind() != KindUnknown) break;
+  }
+  out = current;
+}
+
+}  // namespace TQ::XHTML
