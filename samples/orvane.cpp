@@ -145,7 +145,7 @@ int Usage() {
                "                            [--quality Q] [--password PW]\n"
                "       orvane shape --family NAME [--weight W] [--italic] [--rtl] TEXT|--text-file F\n"
                "       orvane css FILE.css\n"
-               "       orvane style FILE.html|.xhtml [--settings JSON]\n"
+               "       orvane style FILE.html|.xhtml|.fb2 [--settings JSON]\n"
                "       orvane richtext [--font FAMILY] [--size S] [--width W] [--align left|center|right] [--rtl]\n"
                "                       [--shape] (TEXT | --file F)\n"
                "       orvane metrics --family NAME [--bold] [--italic] [--chars TEXT|--text-file F]\n"

@@ -10,8 +10,10 @@
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
+#include "engine/foundation/xml/xml_document.h"
 #include "engine/xhtml/css/css_manager.h"
 #include "engine/xhtml/css/html_document.h"
+#include "engine/xhtml/fb2_provider.h"
 #include "engine/xhtml/html_provider.h"
 #include "engine/xhtml/layout/user_agent_sheets.h"
 #include "engine/xhtml/xhtml_style.h"
@@ -103,6 +105,28 @@ std::string StyleLine(const std::string& path, XHTML::CEntity* entity) {
   return line + "}";
 }
 
+// One line per entity from `entity` on (after `body` when the walk met it first); the path of
+// every open container as tag[position].
+void PrintWalk(XHTML::CBaseHTMLProvider& provider, ISmartPtr<XHTML::CEntity> entity, XHTML::CEntity* body) {
+  std::vector<std::string> path;
+  auto print = [&path](XHTML::CEntity* e) {
+    std::string where;
+    for (const std::string& step : path) where += "/" + step;
+    std::string step = e->GetKind() == XHTML::KindText ? "#text" : std::string(e->GetTagName().c_str());
+    if (e->GetKind() != XHTML::KindText) step += "[" + std::to_string(e->GetPosition(nullptr)) + "]";
+    std::printf("%s\n", StyleLine(where + "/" + step, e).c_str());
+    if (e->IsOpenContainer()) path.push_back(step);
+  };
+  if (body) print(body);
+  for (; entity; provider.NextEntity(entity)) {
+    if (entity->IsClosedContainer()) {
+      if (!path.empty()) path.pop_back();
+      continue;
+    }
+    print(entity.Get());
+  }
+}
+
 bool EndsWith(const std::string& text, const char* suffix) {
   const size_t n = std::strlen(suffix);
   if (text.size() < n) return false;
@@ -126,43 +150,41 @@ int RunStyle(int argc, char** argv) {
     if (font.empty()) font = u"Arial";
   }
   settings.fontName = font;
-  if (EndsWith(file, ".fb2")) {
-    std::fprintf(stderr, "orvane: FictionBook books cannot be styled yet\n");
-    return 1;
-  }
   ISmartPtr<CMemoryStream> stream;
   if (!ReadFile(file.c_str(), stream)) {
     std::fprintf(stderr, "orvane: cannot read %s\n", file.c_str());
     return 1;
   }
   try {
-    CHtmlDocument document;
-    document.Parse(stream.Get());
+    const bool book = EndsWith(file, ".fb2");
+    const bool xhtml = EndsWith(file, ".xhtml") || EndsWith(file, ".xht");
     CSS::CManager userAgent;
-    userAgent.AddStyleText(XHTML::kHtmlUserAgentSheet);
+    userAgent.AddStyleText(book ? XHTML::kFictionBookUserAgentSheet : XHTML::kHtmlUserAgentSheet);
     ISmartPtr<XHTML::IStyle> root = XHTML::CXHTMLStyle::CreateRootStyle(settings, options);
-    XHTML::CGumboProvider provider(document.GetRoot(), root.Get(), &userAgent);
-    // The head's sheets enter the document's manager first; the walk goes on from the body.
+    CHtmlDocument document;
+    XML::Document xml;
+    if (book || xhtml) {
+      uint64_t count = stream->GetSize();
+      const uint8_t* bytes = stream->GetBuffer(count, 0);
+      xml.LoadFromText(bytes, static_cast<uint32_t>(count));
+    } else {
+      document.Parse(stream.Get());
+    }
     ISmartPtr<XHTML::CEntity> entity, body;
     WString title;
-    provider.CollectStylesheets(entity, nullptr, body, title);
-    // The path of every open container, as tag[position].
-    std::vector<std::string> path;
-    auto print = [&path](XHTML::CEntity* e) {
-      std::string where;
-      for (const std::string& step : path) where += "/" + step;
-      std::string step = e->GetKind() == XHTML::KindText ? "#text" : std::string(e->GetTagName().c_str());
-      if (e->GetKind() != XHTML::KindText) step += "[" + std::to_string(e->GetPosition(nullptr)) + "]";
-      std::printf("%s\n", StyleLine(where + "/" + step, e).c_str());
-      if (e->IsOpenContainer()) path.push_back(step);
-    };
-    if (body) print(body.Get());
-    for (; entity; provider.NextEntity(entity)) {
-      if (entity->IsClosedContainer()) {
-        if (!path.empty()) path.pop_back();
-        continue;
-      }
-      print(entity.Get());
+    if (book) {
+      XHTML::CFB2Provider provider(xml.GetRoot(), root.Get(), &userAgent);
+      provider.LoadBook(body);
+      provider.NextEntity(entity);
+      PrintWalk(provider, entity, body.Get());
+    } else if (xhtml) {
+      XHTML::CXHTMLProvider provider(xml.GetRoot(), root.Get(), &userAgent);
+      provider.CollectStylesheets(entity, nullptr, body, title);
+      PrintWalk(provider, entity, body.Get());
+    } else {
+      XHTML::CGumboProvider provider(document.GetRoot(), root.Get(), &userAgent);
+      provider.CollectStylesheets(entity, nullptr, body, title);
+      PrintWalk(provider, entity, body.Get());
     }
   } catch (const IException& e) {
     std::fprintf(stderr, "orvane: %s: %s\n", file.c_str(), EngineErrorText(e.GetCode()));
