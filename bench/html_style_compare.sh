@@ -9,7 +9,7 @@ build=${1:-build-rel}
 for tool in xmllint python3; do
   command -v "$tool" >/dev/null || { echo "missing peer: $tool" >&2; exit 1; }
 done
-python3 -c "import tinycss2" || { echo "missing peer: python3-tinycss2" >&2; exit 1; }
+/usr/bin/python3 -c "import tinycss2" || { echo "missing peer: python3-tinycss2" >&2; exit 1; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target html_style_bench >/dev/null
 work="$build/html-style-files"
@@ -36,7 +36,7 @@ PY
 now() { date +%s.%N; }
 t0=$(now)
 xmllint --html --noout "$work/page.html" 2>/dev/null || true
-python3 -c "import sys, tinycss2; tinycss2.parse_stylesheet(open(sys.argv[1]).read())" "$work/page.css"
+/usr/bin/python3 -c "import sys, tinycss2; tinycss2.parse_stylesheet(open(sys.argv[1]).read())" "$work/page.css"
 t1=$(now)
 TQ_BENCH_HTML="$work/page.html" "$build/bench/html_style_bench" --benchmark_format=json >"$work/bench.json"
 ours=$(python3 -c "import json,sys; b=json.load(open(sys.argv[1]))['benchmarks'][0]; print(b['real_time']/1000)" "$work/bench.json")
