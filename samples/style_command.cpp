@@ -108,19 +108,28 @@ std::string StyleLine(const std::string& path, XHTML::CEntity* entity) {
 // One line per entity from `entity` on (after `body` when the walk met it first); the path of
 // every open container as tag[position].
 void PrintWalk(XHTML::CBaseHTMLProvider& provider, ISmartPtr<XHTML::CEntity> entity, XHTML::CEntity* body) {
+  // Steps of the open containers, and per level the element children met so far (counted here:
+  // asking each element for its position would walk its siblings every time).
   std::vector<std::string> path;
-  auto print = [&path](XHTML::CEntity* e) {
+  std::vector<int> children = {0};
+  auto print = [&](XHTML::CEntity* e) {
     std::string where;
     for (const std::string& step : path) where += "/" + step;
-    std::string step = e->GetKind() == XHTML::KindText ? "#text" : std::string(e->GetTagName().c_str());
-    if (e->GetKind() != XHTML::KindText) step += "[" + std::to_string(e->GetPosition(nullptr)) + "]";
+    std::string step = "#text";
+    if (e->GetKind() != XHTML::KindText) {
+      step = std::string(e->GetTagName().c_str()) + "[" + std::to_string(++children.back()) + "]";
+    }
     std::printf("%s\n", StyleLine(where + "/" + step, e).c_str());
-    if (e->IsOpenContainer()) path.push_back(step);
+    if (e->IsOpenContainer()) {
+      path.push_back(step);
+      children.push_back(0);
+    }
   };
   if (body) print(body);
   for (; entity; provider.NextEntity(entity)) {
     if (entity->IsClosedContainer()) {
       if (!path.empty()) path.pop_back();
+      if (children.size() > 1) children.pop_back();
       continue;
     }
     print(entity.Get());
