@@ -60,6 +60,7 @@
 #include "samples/shape_command.h"
 #include "samples/sign_command.h"
 #include "samples/structure_commands.h"
+#include "samples/style_command.h"
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
 #include "samples/transcode_command.h"
@@ -146,6 +147,7 @@ int Usage() {
                "                            [--quality Q] [--password PW]\n"
                "       orvane shape --family NAME [--weight W] [--italic] [--rtl] TEXT|--text-file F\n"
                "       orvane css FILE.css [--match FILE.html]\n"
+               "       orvane style FILE.html|.xhtml|.fb2 [--settings JSON]\n"
                "       orvane richtext [--font FAMILY] [--size S] [--width W] [--align left|center|right] [--rtl]\n"
                "                       [--shape] (TEXT | --file F)\n"
                "       orvane rich-xhtml (--read FILE.xhtml | --write RUNS.json)\n"
@@ -453,6 +455,10 @@ int Run(int argc, char** argv) {
     return status == kUsageError ? Usage() : status;
   if (std::strcmp(command, "css") == 0) {
     const int status = Sample::RunCss(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "style") == 0) {
+    const int status = Sample::RunStyle(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "richtext") == 0) {

@@ -7,6 +7,12 @@
 namespace TQ {
 namespace XHTML {
 
+CImportProps::CImportProps() {
+  SetFontName(u"Arial");
+  SetFontSize(12.0);
+  SetLineHeight(1.2);
+}
+
 void CImportProps::SetPageLayout(const PageLayout& layout, double columnGap) {
   // Written so that NaN fails every test.
   if (!(layout.left >= 0 && layout.right >= 0) ||

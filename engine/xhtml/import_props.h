@@ -1,12 +1,14 @@
 #pragma once
-// CImportProps: what an import needs besides the source: the page size and margins, an optional
-// second column, the image resolution and the import flags. The layouter reads page positions only
-// through these operations.
+// CImportProps: what an import needs besides the source: the default text style, the page size
+// and margins, an optional second column, the image resolution and the import flags. The layouter
+// reads page positions only through these operations. Being a text style, the settings serve
+// wherever a rich-text style is expected.
 
 #include <cstdint>
 
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/xhtml/richtext/xhtml_text_style.h"
 
 namespace TQ {
 namespace XHTML {
@@ -29,9 +31,10 @@ enum ImportFlag : uint32_t {
   ImportShrinkToFit = 0x20,
 };
 
-class CImportProps {
+class CImportProps final : public CXHTMLTextStyle {
  public:
-  CImportProps() = default;
+  // Arial at 12 points with a line height of 1.2; the rest as a new text style.
+  static ISmartPtr<CImportProps> Create() { return MakeRef<CImportProps>(); }
 
   // Raises ErrorInvalidParam, changing nothing, for a negative margin, a content width of 20 points
   // or less (after a positive gap) or a content height of 10 points or less. A negative gap means
@@ -70,6 +73,11 @@ class CImportProps {
   void SetResolvedFontBits(uint32_t bits) { m_resolvedFontBits = bits; }
 
  private:
+  template <class T, class... Args>
+  friend ISmartPtr<T> TQ::MakeRef(Args&&... args);
+  CImportProps();
+  ~CImportProps() override = default;
+
   uint32_t m_resolvedFontBits = 0;
   uint32_t m_resolution = 96;
   uint32_t m_flags = ImportWrap;

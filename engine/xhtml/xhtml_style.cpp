@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "engine/foundation/text/ref_string.h"
+#include "engine/xhtml/rich_text.h"
+
 namespace TQ {
 namespace XHTML {
 
@@ -91,6 +94,25 @@ ISmartPtr<IStyle> CXHTMLStyle::CreateRootStyle(const StyleRootSettings& settings
       kTableLayoutAuto | (settings.lineThrough ? kLineThrough : 0) | (settings.underline ? kUnderline : 0);
   style->m_options = options;
   return ISmartPtr<IStyle>(style.Get());
+}
+
+ISmartPtr<IStyle> CXHTMLStyle::CreateRootStyle(IRichTextStyleEx* settings, uint32_t options) {
+  StyleRootSettings values;
+  if (!settings) return CreateRootStyle(values, options);
+  const WString fontName = GetRefStringText(settings->GetFontName().Get());
+  values.color = settings->GetColor();
+  values.fontName = fontName;
+  values.fontSize = settings->GetFontSize();
+  values.italic = settings->IsItalic();
+  values.weight = settings->GetWeight();
+  values.stretch = settings->GetStretch();
+  values.letterSpacing = settings->GetLetterSpacing();
+  values.verticalOffset = settings->GetVerticalAlign();
+  values.textAlign = settings->GetTextAlign();
+  values.lineSpacingMode = settings->GetLineHeight(values.lineSpacing);
+  values.lineThrough = settings->IsLineThrough();
+  values.underline = settings->IsUnderline();
+  return CreateRootStyle(values, options);
 }
 
 ISmartPtr<IStyle> CXHTMLStyle::CreateChildStyle() {

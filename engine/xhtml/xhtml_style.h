@@ -16,6 +16,8 @@ class CValue;
 
 namespace XHTML {
 
+class IRichTextStyleEx;
+
 // Line spacing modes of the import settings.
 enum LineSpacingMode : int32_t {
   LineSpacingNormal = 0,
@@ -57,6 +59,8 @@ double ResolveLength(const CssLength& length, double emBase, const double* refer
 class CXHTMLStyle final : public CRefCounter<IStyle> {
  public:
   static ISmartPtr<IStyle> CreateRootStyle(const StyleRootSettings& settings, uint32_t options);
+  // From the import settings (or any full text style).
+  static ISmartPtr<IStyle> CreateRootStyle(IRichTextStyleEx* settings, uint32_t options);
 
   void SetFont(std::u16string_view family, IRefObject* font) override;
   void SetFontFace(std::u16string_view family, uint32_t descriptor) override;

@@ -188,6 +188,24 @@ TEST(CssManager, MatchesSelectorsAndCascades) {
   }
 }
 
+TEST(CssManager, LongSelectorsStayLinear) {
+  // Ten thousand compounds, descendant and child steps mixed: each group of child steps is tried
+  // once per ancestor, so matching stays linear in the chain instead of retrying every split.
+  std::string descendant, child;
+  for (int i = 0; i < 10000; ++i) {
+    descendant += i % 2 ? "div " : "body ";
+    child += "div > ";
+  }
+  Document document;
+  CManager manager;
+  manager.AddStyleText((descendant + "p {font-size: 20pt}" + child + "p {font-size: 21pt}" +
+                        "html body div span p {font-size: 22pt}")
+                           .c_str());
+  document.Style(manager);
+  EXPECT_DOUBLE_EQ(document.p1.Style()->GetFontSize(), 12);
+  EXPECT_DOUBLE_EQ(document.deep.Style()->GetFontSize(), 22);
+}
+
 TEST(CssManager, StylesGeneratedBoxesAfterTheElement) {
   Document document;
   CManager manager;

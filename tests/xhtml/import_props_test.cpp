@@ -12,12 +12,22 @@ namespace {
 using Testing::ErrorOf;
 
 TEST(ImportProps, DefaultsToOneColumnOnA4) {
-  CImportProps props;
+  ISmartPtr<CImportProps> owner = CImportProps::Create();
+  CImportProps& props = *owner;
   EXPECT_FALSE(props.HasTwoColumns());
   EXPECT_TRUE(props.IsFirstColumn());
   EXPECT_TRUE(props.IsWrap());
   EXPECT_FALSE(props.IsJustify());
   EXPECT_EQ(props.GetResolution(), 96u);
+  EXPECT_EQ(GetRefStringText(props.GetFontName().Get()), WString(u"Arial"));
+  EXPECT_DOUBLE_EQ(props.GetFontSize(), 12);
+  double lineHeight = 0;
+  EXPECT_EQ(props.GetLineHeight(lineHeight), 1);
+  EXPECT_DOUBLE_EQ(lineHeight, 1.2);
+  EXPECT_EQ(props.GetWeight(), 400);
+  // A copy is a plain text style with the settings' text properties.
+  ISmartPtr<IRichTextStyleEx> copy = props.Clone();
+  EXPECT_EQ(copy->Compare(&props), 0u);
   EXPECT_DOUBLE_EQ(props.GetColumnWidth(), 595.3);
   EXPECT_DOUBLE_EQ(props.GetContentHeight(), 841.9);
   const tq_rect second = props.GetSecondColumnRect();
@@ -43,7 +53,8 @@ TEST(ImportProps, ValidatesLayoutAndKeepsTheOldOneOnError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.layout.left << " " << c.layout.width << "x" << c.layout.height
                                     << " gap " << c.gap);
-    CImportProps props;
+    ISmartPtr<CImportProps> owner = CImportProps::Create();
+    CImportProps& props = *owner;
     props.SetPageLayout({10, 20, 30, 40, 400, 600}, 12);
     props.ToggleColumn();
     const EngineErrorCode code = ErrorOf([&] { props.SetPageLayout(c.layout, c.gap); });
@@ -62,7 +73,8 @@ TEST(ImportProps, ValidatesLayoutAndKeepsTheOldOneOnError) {
 }
 
 TEST(ImportProps, PlacesTwoColumnsAndFollowsTheNextOne) {
-  CImportProps props;
+  ISmartPtr<CImportProps> owner = CImportProps::Create();
+  CImportProps& props = *owner;
   props.SetPageLayout({36, 50, 36, 60, 612, 792}, 18);
   ASSERT_TRUE(props.HasTwoColumns());
   EXPECT_DOUBLE_EQ(props.GetColumnWidth(), 261);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/text/utf8.h"
+#include "engine/xhtml/import_props.h"
 
 namespace TQ::XHTML {
 namespace {
@@ -353,6 +354,20 @@ TEST(XHTMLStyle, RootTakesTheSettings) {
   EXPECT_NEAR(CXHTMLStyle::CreateRootStyle(settings, 0)->GetLineHeight(), 12, 1e-4);
   settings.lineSpacingMode = LineSpacingNormal;
   EXPECT_NEAR(CXHTMLStyle::CreateRootStyle(settings, 0)->GetLineHeight(), 12, 1e-4);
+
+  ISmartPtr<CImportProps> props = CImportProps::Create();
+  props->SetLineThrough(true);
+  props->SetWeight(600);
+  props->ParseCss(u"line-height:150%;color:#00ff00;text-align:right");
+  ISmartPtr<IStyle> fromProps = CXHTMLStyle::CreateRootStyle(props.Get(), StyleIgnoreColor);
+  EXPECT_EQ(Narrow(fromProps->GetFontFamily()), "Arial");
+  EXPECT_DOUBLE_EQ(fromProps->GetFontSize(), 12);
+  EXPECT_NEAR(fromProps->GetLineHeight(), 18, 1e-4);
+  EXPECT_EQ(fromProps->GetFontWeight(), 600);
+  EXPECT_EQ(fromProps->GetTextAlign(), 3);
+  EXPECT_TRUE(fromProps->IsLineThrough());
+  EXPECT_EQ(fromProps->GetOptions(), StyleIgnoreColor);
+  ExpectColor(fromProps->GetColor(), 0, 1, 0);
 
   root->SetFontFace(u"Face", 0x2000 | 0x700 | 14);
   EXPECT_EQ(root->GetFontWeight(), 700);

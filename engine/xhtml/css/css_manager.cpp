@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/foundation/log.h"
@@ -110,37 +111,53 @@ AString IndexKey(const CssSelector* first) {
   }
 }
 
-// The class names of one element: its class attribute split at blanks.
+// What matching reads of the elements met while one element is styled: the lower-cased name, the
+// id and the class names (the class attribute split at blanks), each read once per element.
 class ClassCache {
  public:
-  const tq_vector<AString>& Get(INodeStyler* element) {
-    if (element != m_owner) {
-      m_owner = element;
-      m_classes.clear();
-      const AString text = element->GetAttribute(u"class");
-      size_t start = 0;
-      while (start <= text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == AString::npos) end = text.size();
-        if (end > start) m_classes.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-      }
+  struct Entry {
+    AString tag;
+    AString id;
+    tq_vector<AString> classes;
+  };
+
+  const Entry& Of(INodeStyler* element) {
+    const auto it = m_entries.find(element);
+    if (it != m_entries.end()) return it->second;
+    Entry& entry = m_entries[element];
+    entry.tag = Lower(element->GetTagName());
+    entry.id = element->GetAttribute(u"id");
+    const AString text = element->GetAttribute(u"class");
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find(' ', start);
+      if (end == AString::npos) end = text.size();
+      if (end > start) entry.classes.emplace_back(text.substr(start, end - start));
+      start = end + 1;
     }
-    return m_classes;
+    return entry;
   }
+  const tq_vector<AString>& Get(INodeStyler* element) { return Of(element).classes; }
 
  private:
-  INodeStyler* m_owner = nullptr;
-  tq_vector<AString> m_classes;
+  std::unordered_map<INodeStyler*, Entry> m_entries;
 };
+
+bool EqualsLower(const char* text, const AString& lower) {
+  size_t i = 0;
+  for (; text[i]; ++i) {
+    if (i >= lower.size() || LowerAscii(text[i]) != lower[i]) return false;
+  }
+  return i == lower.size();
+}
 
 bool MatchSimple(INodeStyler* element, const CssSelector* s, ClassCache& classes) {
   const char* value = s->data && s->data->value ? s->data->value : "";
   switch (s->match) {
     case Platform::CssMatchTag:
-      return !s->tag || std::string_view(s->tag) == "*" || Lower(s->tag) == Lower(element->GetTagName());
+      return !s->tag || std::string_view(s->tag) == "*" || EqualsLower(s->tag, classes.Of(element).tag);
     case Platform::CssMatchId:
-      return element->GetAttribute(u"id") == value;
+      return classes.Of(element).id == value;
     case Platform::CssMatchClass: {
       const tq_vector<AString>& names = classes.Get(element);
       return std::find(names.begin(), names.end(), value) != names.end();
@@ -164,7 +181,7 @@ bool MatchSimple(INodeStyler* element, const CssSelector* s, ClassCache& classes
           return static_cast<uint32_t>(position) == s->data->flags;
         }
         case Platform::CssPseudoLink:
-          return Lower(element->GetTagName()) == "a" && !element->GetAttribute(u"href").empty();
+          return classes.Of(element).tag == "a" && !element->GetAttribute(u"href").empty();
         default:
           return false;
       }
@@ -217,6 +234,45 @@ bool MatchChildGroup(INodeStyler* element, const CssSelector* s, ClassCache& cla
   }
 }
 
+bool MatchChain(INodeStyler* element, const CssSelector* selector, ClassCache& classes) {
+  // Descendant combinators split the chain into groups of child-joined compounds. Taking for each
+  // group the nearest ancestor where it matches leaves the most ancestors to the groups after it,
+  // so the greedy walk finds a match whenever one exists.
+  INodeStyler* top = nullptr;
+  const CssSelector* rest = nullptr;
+  if (!element || !selector || !MatchChildGroup(element, selector, classes, top, rest)) return false;
+  while (rest) {
+    INodeStyler* candidate = top->GetParent();
+    const CssSelector* group = rest;
+    while (candidate && !MatchChildGroup(candidate, group, classes, top, rest))
+      candidate = candidate->GetParent();
+    if (!candidate) return false;
+  }
+  return true;
+}
+
+size_t KeyHash(char kind, std::string_view text) {
+  return std::hash<std::string_view>()(text) * 31 + static_cast<unsigned char>(kind);
+}
+
+// The keys of the simple selectors after the subject's compound that name a type, class or id.
+tq_vector<size_t> AncestorKeys(const CssSelector* first) {
+  tq_vector<size_t> keys;
+  const CssSelector* s = first;
+  while (s && s->relation == Platform::CssRelationSubSelector) s = s->next;
+  for (s = s ? s->next : nullptr; s; s = s->next) {
+    const char* value = s->data && s->data->value ? s->data->value : "";
+    if (s->match == Platform::CssMatchTag && s->tag && std::string_view(s->tag) != "*") {
+      keys.push_back(KeyHash('t', Lower(s->tag)));
+    } else if (s->match == Platform::CssMatchClass) {
+      keys.push_back(KeyHash('.', value));
+    } else if (s->match == Platform::CssMatchId) {
+      keys.push_back(KeyHash('#', value));
+    }
+  }
+  return keys;
+}
+
 const char16_t* ConcreteFamily(int32_t generic) {
   static constexpr const char16_t* kFamilies[] = {u"Times New Roman", u"Arial", u"Lucida Calligraphy",
                                                   u"Comic Sans MS", u"Courier New"};
@@ -234,21 +290,8 @@ int32_t Distance(uint32_t a, uint32_t b) {
 }  // namespace
 
 bool MatchSelector(INodeStyler* element, const CssSelector* selector) {
-  // Descendant combinators split the chain into groups of child-joined compounds. Taking for each
-  // group the nearest ancestor where it matches leaves the most ancestors to the groups after it,
-  // so the greedy walk finds a match whenever one exists.
   ClassCache classes;
-  INodeStyler* top = nullptr;
-  const CssSelector* rest = nullptr;
-  if (!element || !selector || !MatchChildGroup(element, selector, classes, top, rest)) return false;
-  while (rest) {
-    INodeStyler* candidate = top->GetParent();
-    const CssSelector* group = rest;
-    while (candidate && !MatchChildGroup(candidate, group, classes, top, rest))
-      candidate = candidate->GetParent();
-    if (!candidate) return false;
-  }
-  return true;
+  return MatchChain(element, selector, classes);
 }
 
 CManager::CManager() = default;
@@ -294,6 +337,8 @@ void CManager::IndexRule(CssRule* rule, uint32_t index) {
       continue;
     }
     m_index[IndexKey(first)].push_back({m_ruleCounter + index, j, specificity, pseudoElement, rule});
+    tq_vector<size_t> keys = AncestorKeys(first);
+    if (!keys.empty()) m_ancestorKeys[first] = std::move(keys);
   }
 }
 
@@ -307,17 +352,54 @@ void CManager::AddStyleText(const char* text) {
 
 void CManager::StyleNode(INodeStyler* element, const char* styleText) {
   if (!element) return;
+  const bool hasInline = styleText && *styleText;
+  if (m_index.empty() && !hasInline) return;
   tq_vector<const RuleEntry*> matched;
-  std::unordered_set<const CssRule*> examined;
+  if (m_examined.size() < m_ruleCounter) m_examined.resize(m_ruleCounter, 0);
+  if (++m_styling == 0) {
+    std::fill(m_examined.begin(), m_examined.end(), 0);
+    m_styling = 1;
+  }
+  ClassCache classes;
+  // The keys of every ancestor, for the quick rejection of selectors; gathered on first need and
+  // only for shallow chains, so that deep pages cost no more than the matching itself.
+  constexpr int kFilterDepth = 32;
+  std::unordered_set<size_t> ancestors;
+  int filter = -1;  // -1 not gathered, 0 too deep, 1 ready
+  const auto possible = [&](const CssSelector* selector) {
+    const auto keys = m_ancestorKeys.find(selector);
+    if (keys == m_ancestorKeys.end()) return true;
+    if (filter < 0) {
+      filter = 1;
+      int depth = 0;
+      for (INodeStyler* up = element->GetParent(); up && filter; up = up->GetParent()) {
+        if (++depth > kFilterDepth) {
+          filter = 0;
+          break;
+        }
+        const ClassCache::Entry& entry = classes.Of(up);
+        ancestors.insert(KeyHash('t', entry.tag));
+        if (!entry.id.empty()) ancestors.insert(KeyHash('#', entry.id));
+        for (const AString& name : entry.classes) ancestors.insert(KeyHash('.', name));
+      }
+    }
+    if (filter == 0) return true;
+    for (size_t key : keys->second) {
+      if (!ancestors.count(key)) return false;
+    }
+    return true;
+  };
   auto lookUp = [&](std::string_view key) {
     const auto it = m_index.find(key);
     if (it == m_index.end()) return;
     for (const RuleEntry& entry : it->second) {
-      if (!examined.insert(entry.rule).second) continue;
+      // Orders are unique per rule, so they mark each rule examined once per element.
+      if (m_examined[entry.order] == m_styling) continue;
+      m_examined[entry.order] = m_styling;
       const uint32_t selectors = GetSelectorCount(entry.rule);
       for (uint32_t j = 0; j < selectors; ++j) {
         const CssSelector* selector = GetSelector(entry.rule, j);
-        if (selector && !selector->unusable && MatchSelector(element, selector)) {
+        if (selector && !selector->unusable && possible(selector) && MatchChain(element, selector, classes)) {
           matched.push_back(&entry);
           break;
         }
@@ -325,11 +407,10 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
     }
   };
   lookUp("*");
-  lookUp(Lower(element->GetTagName()));
-  ClassCache classes;
-  for (const AString& name : classes.Get(element)) lookUp(AString(".") + name);
-  const AString id = element->GetAttribute(u"id");
-  if (!id.empty()) lookUp(AString("#") + id);
+  const ClassCache::Entry& self = classes.Of(element);
+  lookUp(self.tag);
+  for (const AString& name : self.classes) lookUp(AString(".") + name);
+  if (!self.id.empty()) lookUp(AString("#") + self.id);
 
   std::stable_sort(matched.begin(), matched.end(), [](const RuleEntry* a, const RuleEntry* b) {
     return a->specificity != b->specificity ? a->specificity < b->specificity : a->order < b->order;

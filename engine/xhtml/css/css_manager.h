@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -65,9 +66,15 @@ class CManager {
                  Importance which);
 
   std::map<AString, tq_vector<RuleEntry>, std::less<>> m_index;
+  // Per usable selector, hashes of the type, class and id keys its ancestor compounds need: a
+  // selector whose keys are not all among an element's ancestors cannot match it.
+  std::unordered_map<const CssSelector*, tq_vector<size_t>> m_ancestorKeys;
   tq_vector<ISmartPtr<IStylesheet>> m_sheets;
   std::map<WString, tq_vector<FontFace>, std::less<>> m_fontFaces;
   uint32_t m_ruleCounter = 0;
+  // By rule order: the styling operation that last examined the rule.
+  tq_vector<uint32_t> m_examined;
+  uint32_t m_styling = 0;
 };
 
 // True when the chain matches the element.

@@ -1,0 +1,99 @@
+// The cascade over pages parsed by the HTML5 parser and walked as entities.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/xhtml/css/css_manager.h"
+#include "engine/xhtml/css/html_document.h"
+#include "engine/xhtml/html_provider.h"
+#include "engine/xhtml/layout/user_agent_sheets.h"
+#include "engine/xhtml/xhtml_style.h"
+
+namespace TQ::XHTML {
+namespace {
+
+constexpr const char* kPage =
+    "<!DOCTYPE html><html><head><style>%CSS%</style></head>"
+    "<body class=note><div id=main class=box><h1>Title</h1>"
+    "<p id=p1 class='first  x' lang=en>One</p><span><p id=deep>Two</p></span>"
+    "<ul><li id=li1>a<li id=li2>b<li id=li3>c</ul>"
+    "<a id=link href='x.html'>link</a><a id=anchor name=n>anchor</a><p id=inline style='%STYLE%'>3</p>"
+    "</div></body></html>";
+
+std::string Replace(std::string text, const std::string& mark, const std::string& with) {
+  return text.replace(text.find(mark), mark.size(), with);
+}
+
+// The font size of the element with `id` after the walk has styled the page.
+double FontSizeOf(const std::string& css, const std::string& styleAttribute, const char* id) {
+  const std::string page = Replace(Replace(kPage, "%CSS%", css), "%STYLE%", styleAttribute);
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(page.data(), static_cast<uint32_t>(page.size()));
+  stream->Rewind();
+  CHtmlDocument document;
+  document.Parse(stream.Get());
+  CSS::CManager userAgent;
+  userAgent.AddStyleText(kHtmlUserAgentSheet);
+  StyleRootSettings settings;
+  settings.fontName = u"Arial";
+  ISmartPtr<IStyle> root = CXHTMLStyle::CreateRootStyle(settings, 0);
+  CGumboProvider provider(document.GetRoot(), root.Get(), &userAgent);
+  ISmartPtr<CEntity> entity, body;
+  WString title;
+  provider.CollectStylesheets(entity, nullptr, body, title);
+  double size = -1;
+  for (; entity; provider.NextEntity(entity)) {
+    if (!entity->IsClosed() && entity->GetKind() != KindText && entity->GetKind() != KindGenerated &&
+        entity->GetAttribute(u"id") == id)
+      size = entity->GetStyle()->GetFontSize();
+  }
+  return size;
+}
+
+TEST(HtmlStyle, CascadesPageSheetsOverTheUserAgentSheet) {
+  struct Case {
+    const char* css;
+    const char* id;
+    double fontSize;
+    const char* style = "";
+  };
+  const Case cases[] = {
+      {"", "main", 12},
+      {"", "p1", 12},
+      {"h1 {font-size: 30pt}", "main", 12},
+      {"p {font-size: 20pt}", "deep", 20},
+      {".x {font-size: 21pt}", "p1", 21},
+      {"#deep {font-size: 22pt}", "deep", 22},
+      {"p[lang=en] {font-size: 23pt}", "p1", 23},
+      {"p[lang] {font-size: 23pt}", "deep", 12},
+      {"div p {font-size: 26pt}", "deep", 26},
+      {"div > p {font-size: 27pt}", "deep", 12},
+      {"div.note p {font-size: 28pt}", "deep", 12},
+      {"h1 + p {font-size: 29pt}", "p1", 12},
+      {"li:first-child {font-size: 30pt}", "li1", 30},
+      {"li:last-child {font-size: 30pt}", "li3", 30},
+      {"li:nth-child(2) {font-size: 30pt}", "li2", 30},
+      {"p:not(.y) {font-size: 31pt}", "p1", 12},
+      {"p::first-line {font-size: 32pt}", "p1", 32},
+      {"p::before {font-size: 33pt}", "p1", 12},
+      {"a:link {font-size: 34pt}", "link", 34},
+      {"a:link {font-size: 34pt}", "anchor", 12},
+      {".x {font-size: 36pt} p {font-size: 37pt}", "p1", 36},
+      {"p {font-size: 38pt} p {font-size: 39pt}", "p1", 39},
+      {"p {font-size: 40pt !important} p {font-size: 41pt}", "p1", 40},
+      {"#inline {font-size: 43pt}", "inline", 44, "font-size: 44pt"},
+      {"p {font-size: 45pt !important}", "inline", 45, "font-size: 44pt"},
+      {"p:hover, h1 + p, div > p {font-size: 47pt}", "p1", 47},
+      {"</style><p>", "p1", 12},
+      {"p {font-size: 48pt", "p1", 48},  // an unclosed block ends at the end of the sheet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.css << " on " << c.id);
+    EXPECT_NEAR(FontSizeOf(c.css, c.style, c.id), c.fontSize, 1e-4);
+  }
+}
+
+}  // namespace
+}  // namespace TQ::XHTML
