@@ -123,8 +123,9 @@ def compare_modes(orvane, folder):
     info = a["trailer"]["value"].get("/Info", "")
     skip = {"trailer", "obj:" + info} | {k for k, v in a.items() if isinstance(v, dict) and
                                          v.get("stream", {}).get("dict", {}).get("/Type") == "/XRef"}
-    same = {k: v for k, v in a.items() if k not in skip} == {k: v for k, v in b.items() if k not in skip}
-    check(same, "a second flatten changed objects")
+    changed = sorted(k for k in set(a) | set(b) if k not in skip and a.get(k) != b.get(k))
+    check(not changed, "a second flatten changed objects: %s" %
+          "; ".join("%s %s -> %s" % (k, json.dumps(a.get(k))[:300], json.dumps(b.get(k))[:300]) for k in changed[:3]))
 
 
 def stream(body, extra=b""):
