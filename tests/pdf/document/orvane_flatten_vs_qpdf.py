@@ -119,10 +119,12 @@ def compare_modes(orvane, folder):
     lines = flatten(orvane, once, twice)
     check(not lines[0]["flattened"], "a second flatten reports a change")
     a, b = qpdf_json(once), qpdf_json(twice)
-    # Saving stamps the modification date and the file identifier; nothing else may differ.
+    # Saving stamps the modification date and the file identifier; nothing else may differ. The
+    # object streams hold the objects compared one by one, the date among them, so their
+    # compressed bytes may differ with it.
     info = a["trailer"]["value"].get("/Info", "")
     skip = {"trailer", "obj:" + info} | {k for k, v in a.items() if isinstance(v, dict) and
-                                         v.get("stream", {}).get("dict", {}).get("/Type") == "/XRef"}
+                                         v.get("stream", {}).get("dict", {}).get("/Type") in ("/XRef", "/ObjStm")}
     changed = sorted(k for k in set(a) | set(b) if k not in skip and a.get(k) != b.get(k))
     check(not changed, "a second flatten changed objects: %s" %
           "; ".join("%s %s -> %s" % (k, json.dumps(a.get(k))[:300], json.dumps(b.get(k))[:300]) for k in changed[:3]))
