@@ -1,7 +1,7 @@
 // The viewer's drawing: 100 pages of rectangles and text drawn through the viewer at 96 dpi
 // (no page cache, the whole page in one Draw), beside pdftoppm and mutool drawing the same file
 // at 96 dpi in the same run; scrolling back over 20 pages that the page cache holds, beside
-// rendering them; and one Draw step of a page drawn block by block (step option 16). Targets of
+// rendering them (pages of rectangles and pages of running text); and one Draw step of a page drawn block by block (step option 16). Targets of
 // the issue: the viewer within 1.0× the faster peer, the cached scroll at most 5 % of rendering,
 // a step under 30 ms. The figures are printed, not judged.
 
@@ -55,15 +55,53 @@ std::string Pages() {
   return Testing::MakePdf(objects);
 }
 
+// Letter pages set as running text: 60 lines of about 90 characters of Times, what a page of a
+// report or a paper asks of the renderer. Rectangles cost little to fill again; a page cache earns
+// its place on pages like these.
+std::string TextPages() {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  static const char* const kWords[] = {"engine", "document", "page", "render", "cache", "scroll", "viewer",
+                                       "font", "glyph", "stream", "object", "content", "layout", "zoom"};
+  for (uint32_t i = 0; i < kPages; ++i) {
+    const uint32_t page = 3 + 2 * i;
+    kids += std::to_string(page) + " 0 R ";
+    std::string content = "BT /F 10 Tf 12 TL 54 740 Td\n";
+    uint32_t word = i * 7;
+    for (int line = 0; line < 60; ++line) {
+      std::string text;
+      while (text.size() < 90) {
+        text += kWords[word++ % (sizeof kWords / sizeof *kWords)];
+        text += ' ';
+      }
+      content += "(" + text + ") ' \n";
+    }
+    content += "ET\n";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                      std::to_string(page + 1) + " 0 R /Resources << /Font << /F " +
+                      std::to_string(3 + 2 * kPages) + " 0 R >> >> >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "endstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+  return Testing::MakePdf(objects);
+}
+
 const std::string& File() {
   static const std::string file = Pages();
   return file;
 }
 
+const std::string& TextFile() {
+  static const std::string file = TextPages();
+  return file;
+}
+
 struct CViewed {
-  CViewed(uint32_t cacheMiB, uint32_t stepOption, uint32_t height) {
+  CViewed(uint32_t cacheMiB, uint32_t stepOption, uint32_t height, const std::string& file = File()) {
     ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-    stream->Write(File().data(), static_cast<uint32_t>(File().size()));
+    stream->Write(file.data(), static_cast<uint32_t>(file.size()));
     stream->Rewind();
     doc = PDF::CDoc::CreateNew();
     doc->Open(stream.Get());
@@ -161,9 +199,10 @@ void BM_MutoolDrawsEveryPage(benchmark::State& state) {
 BENCHMARK(BM_MutoolDrawsEveryPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Twenty pages rendered into the page cache, then the view scrolled back over them: every frame
-// comes from the cache. Beside it the same frames rendered.
-void ScrollBack(benchmark::State& state, uint32_t cacheMiB) {
-  CViewed viewed(cacheMiB, 0, 1056);
+// comes from the cache. Beside it the same frames rendered, for the rectangle pages and for the
+// pages of running text.
+void ScrollBack(benchmark::State& state, uint32_t cacheMiB, const std::string& file = File()) {
+  CViewed viewed(cacheMiB, 0, 1056, file);
   Viewer::IViewerCanvasEx* canvas = viewed.viewer->GetCanvas();
   canvas->SetZoom(1);
   for (uint32_t page = 0; page < 20; ++page) {
@@ -181,6 +220,10 @@ void BM_ScrollBackOverCachedPages(benchmark::State& state) { ScrollBack(state, 1
 BENCHMARK(BM_ScrollBackOverCachedPages)->Unit(benchmark::kMillisecond);
 void BM_ScrollBackRendering(benchmark::State& state) { ScrollBack(state, 0); }
 BENCHMARK(BM_ScrollBackRendering)->Unit(benchmark::kMillisecond);
+void BM_ScrollBackOverCachedTextPages(benchmark::State& state) { ScrollBack(state, 1024, TextFile()); }
+BENCHMARK(BM_ScrollBackOverCachedTextPages)->Unit(benchmark::kMillisecond);
+void BM_ScrollBackRenderingTextPages(benchmark::State& state) { ScrollBack(state, 0, TextFile()); }
+BENCHMARK(BM_ScrollBackRenderingTextPages)->Unit(benchmark::kMillisecond);
 
 // One Draw step of the progressive pass.
 void BM_DrawStepWithOption16(benchmark::State& state) {

@@ -760,7 +760,12 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
     if (cut) cairo_surface_destroy(cut);
   }
   cairo_pattern_set_matrix(pattern, &deviceToPixel);
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  // A whole-pixel cut placed one to one on whole device pixels covers its quad exactly: no edge
+  // needs padding, and the image library copies rows instead of sampling every pixel.
+  const bool oneToOne = cut && deviceToPixel.xx == 1 && deviceToPixel.yy == 1 && deviceToPixel.xy == 0 &&
+                        deviceToPixel.yx == 0 && deviceToPixel.x0 == std::floor(deviceToPixel.x0) &&
+                        deviceToPixel.y0 == std::floor(deviceToPixel.y0);
+  cairo_pattern_set_extend(pattern, oneToOne ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(pattern, interpolation == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
                                         ? CAIRO_FILTER_NEAREST
                                         : CAIRO_FILTER_BILINEAR);
