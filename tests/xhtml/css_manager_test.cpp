@@ -173,6 +173,15 @@ TEST(CssManager, MatchesSelectorsAndCascades) {
       {"p:hover, h1 + p, div > p {font-size: 47pt}", "p1", 47},  // bad selectors cost only themselves
       {"p {font-size: 48pt; font-size: bogus}", "p1", 48},
       {"p {font-size: 49pt} @media print { p {font-size: 1pt} }", "p1", 49},
+      // A rule counts with the most specific of its matching selectors, whichever is met first.
+      {"p, #p1 {font-size: 50pt} .x {font-size: 51pt}", "p1", 50},
+      {"#p1, p {font-size: 50pt} .x {font-size: 51pt}", "p1", 50},
+      // Selectors that need ancestors are reached through the ancestors the element has.
+      {"div.box > p {font-size: 52pt}", "p1", 52},
+      {"#main span p {font-size: 53pt}", "deep", 53},
+      {"body.note #main p {font-size: 54pt}", "deep", 54},
+      {"#elsewhere p, .nothing p {font-size: 55pt}", "deep", 12},
+      {"ul#main li {font-size: 56pt}", "li1", 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.css << " on " << c.element);
@@ -220,6 +229,35 @@ TEST(CssManager, StylesGeneratedBoxesAfterTheElement) {
   EXPECT_DOUBLE_EQ(document.p1.Box(1)->Style()->GetMarginLeft(nullptr), 1);
   EXPECT_DOUBLE_EQ(document.p1.Box(2)->Style()->GetMarginLeft(nullptr), 2);
   EXPECT_EQ(document.h1.Box(1), nullptr);
+}
+
+TEST(CssManager, ARuleStylesEveryBoxOneOfItsSelectorsNames) {
+  // The element through one selector, its generated box through another, in either order.
+  for (const char* css : {"p, p::before {margin-left: 3pt}", "p::before, p {margin-left: 3pt}"}) {
+    SCOPED_TRACE(css);
+    Document document;
+    CManager manager;
+    manager.AddStyleText(css);
+    document.Style(manager);
+    EXPECT_DOUBLE_EQ(document.p1.Style()->GetMarginLeft(nullptr), 3);
+    ASSERT_NE(document.p1.Box(1), nullptr);
+    EXPECT_DOUBLE_EQ(document.p1.Box(1)->Style()->GetMarginLeft(nullptr), 3);
+  }
+}
+
+TEST(CssManager, ManyRulesOfOneSubjectStyleOnlyWhereTheirAncestorsAre) {
+  // Two thousand rules on p, each behind a class of its own: the element picks out its one.
+  std::string css;
+  for (int i = 0; i < 2000; ++i) css += ".c" + std::to_string(i) + " p {font-size: " + std::to_string(10 + i % 50) + "pt}\n";
+  Element html{"html", nullptr};
+  Element body{"body", &html, {{u"class", "c1234"}}};
+  Element p{"p", &body};
+  Element q{"p", &html};
+  CManager manager;
+  manager.AddStyleText(css.c_str());
+  for (Element* e : {&html, &body, &p, &q}) manager.StyleNode(e, nullptr);
+  EXPECT_DOUBLE_EQ(p.Style()->GetFontSize(), 10 + 1234 % 50);
+  EXPECT_DOUBLE_EQ(q.Style()->GetFontSize(), 12);
 }
 
 TEST(CssManager, OrdersSheetsAsAddedWithTheUserAgentSheetFirst) {

@@ -255,22 +255,25 @@ size_t KeyHash(char kind, std::string_view text) {
   return std::hash<std::string_view>()(text) * 31 + static_cast<unsigned char>(kind);
 }
 
-// The keys of the simple selectors after the subject's compound that name a type, class or id.
+// The keys of the simple selectors after the subject's compound that name a type, class or id:
+// ids first, then classes, then types, so that the first is the one fewest elements carry.
 tq_vector<size_t> AncestorKeys(const CssSelector* first) {
-  tq_vector<size_t> keys;
+  tq_vector<size_t> ids, classes, types;
   const CssSelector* s = first;
   while (s && s->relation == Platform::CssRelationSubSelector) s = s->next;
   for (s = s ? s->next : nullptr; s; s = s->next) {
     const char* value = s->data && s->data->value ? s->data->value : "";
     if (s->match == Platform::CssMatchTag && s->tag && std::string_view(s->tag) != "*") {
-      keys.push_back(KeyHash('t', Lower(s->tag)));
+      types.push_back(KeyHash('t', Lower(s->tag)));
     } else if (s->match == Platform::CssMatchClass) {
-      keys.push_back(KeyHash('.', value));
+      classes.push_back(KeyHash('.', value));
     } else if (s->match == Platform::CssMatchId) {
-      keys.push_back(KeyHash('#', value));
+      ids.push_back(KeyHash('#', value));
     }
   }
-  return keys;
+  ids.insert(ids.end(), classes.begin(), classes.end());
+  ids.insert(ids.end(), types.begin(), types.end());
+  return ids;
 }
 
 const char16_t* ConcreteFamily(int32_t generic) {
@@ -336,9 +339,14 @@ void CManager::IndexRule(CssRule* rule, uint32_t index) {
       first->unusable = 1;
       continue;
     }
-    m_index[IndexKey(first)].push_back({m_ruleCounter + index, j, specificity, pseudoElement, rule});
-    tq_vector<size_t> keys = AncestorKeys(first);
-    if (!keys.empty()) m_ancestorKeys[first] = std::move(keys);
+    RuleEntry entry{m_ruleCounter + index, specificity, pseudoElement, rule, first, AncestorKeys(first)};
+    Bucket& bucket = m_index[IndexKey(first)];
+    if (entry.ancestorKeys.empty()) {
+      bucket.open.push_back(std::move(entry));
+    } else {
+      const size_t key = entry.ancestorKeys.front();
+      bucket.byAncestor[key].push_back(std::move(entry));
+    }
   }
 }
 
@@ -361,48 +369,70 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
     m_styling = 1;
   }
   ClassCache classes;
-  // The keys of every ancestor, for the quick rejection of selectors; gathered on first need and
-  // only for shallow chains, so that deep pages cost no more than the matching itself.
+  // The keys of every ancestor, for the quick rejection of selectors, gathered only for shallow
+  // chains, so that deep pages cost no more than the matching itself. Past that depth every
+  // selector of a bucket is tried.
   constexpr int kFilterDepth = 32;
   std::unordered_set<size_t> ancestors;
-  int filter = -1;  // -1 not gathered, 0 too deep, 1 ready
-  const auto possible = [&](const CssSelector* selector) {
-    const auto keys = m_ancestorKeys.find(selector);
-    if (keys == m_ancestorKeys.end()) return true;
-    if (filter < 0) {
-      filter = 1;
-      int depth = 0;
-      for (INodeStyler* up = element->GetParent(); up && filter; up = up->GetParent()) {
-        if (++depth > kFilterDepth) {
-          filter = 0;
-          break;
-        }
-        const ClassCache::Entry& entry = classes.Of(up);
-        ancestors.insert(KeyHash('t', entry.tag));
-        if (!entry.id.empty()) ancestors.insert(KeyHash('#', entry.id));
-        for (const AString& name : entry.classes) ancestors.insert(KeyHash('.', name));
+  bool filter = true;
+  {
+    int depth = 0;
+    for (INodeStyler* up = element->GetParent(); up; up = up->GetParent()) {
+      if (++depth > kFilterDepth) {
+        filter = false;
+        break;
       }
+      const ClassCache::Entry& entry = classes.Of(up);
+      ancestors.insert(KeyHash('t', entry.tag));
+      if (!entry.id.empty()) ancestors.insert(KeyHash('#', entry.id));
+      for (const AString& name : entry.classes) ancestors.insert(KeyHash('.', name));
     }
-    if (filter == 0) return true;
-    for (size_t key : keys->second) {
+  }
+  const auto possible = [&](const RuleEntry& entry) {
+    if (!filter) return true;
+    for (size_t key : entry.ancestorKeys) {
       if (!ancestors.count(key)) return false;
     }
     return true;
   };
+  // A rule enters once per box it styles, with the highest specificity among its matching
+  // selectors ("p, #a p" matched by both counts as #a p).
+  const auto add = [&](const RuleEntry& entry) {
+    if (m_examined[entry.order] == m_styling) {
+      for (const RuleEntry*& known : matched) {
+        if (known->order != entry.order || known->pseudoElement != entry.pseudoElement) continue;
+        if (entry.specificity > known->specificity) known = &entry;
+        return;
+      }
+    }
+    m_examined[entry.order] = m_styling;
+    matched.push_back(&entry);
+  };
+  const auto tryEntries = [&](const tq_vector<RuleEntry>& entries) {
+    for (const RuleEntry& entry : entries) {
+      if (!entry.selector->unusable && possible(entry) && MatchChain(element, entry.selector, classes))
+        add(entry);
+    }
+  };
   auto lookUp = [&](std::string_view key) {
     const auto it = m_index.find(key);
     if (it == m_index.end()) return;
-    for (const RuleEntry& entry : it->second) {
-      // Orders are unique per rule, so they mark each rule examined once per element.
-      if (m_examined[entry.order] == m_styling) continue;
-      m_examined[entry.order] = m_styling;
-      const uint32_t selectors = GetSelectorCount(entry.rule);
-      for (uint32_t j = 0; j < selectors; ++j) {
-        const CssSelector* selector = GetSelector(entry.rule, j);
-        if (selector && !selector->unusable && possible(selector) && MatchChain(element, selector, classes)) {
-          matched.push_back(&entry);
-          break;
-        }
+    const Bucket& bucket = it->second;
+    tryEntries(bucket.open);
+    if (bucket.byAncestor.empty()) return;
+    if (!filter) {
+      for (const auto& [ancestor, entries] : bucket.byAncestor) tryEntries(entries);
+      return;
+    }
+    // Whichever is smaller: the ancestors' keys or the bucket's.
+    if (ancestors.size() <= bucket.byAncestor.size()) {
+      for (size_t key : ancestors) {
+        const auto found = bucket.byAncestor.find(key);
+        if (found != bucket.byAncestor.end()) tryEntries(found->second);
+      }
+    } else {
+      for (const auto& [ancestor, entries] : bucket.byAncestor) {
+        if (ancestors.count(ancestor)) tryEntries(entries);
       }
     }
   };

@@ -47,12 +47,22 @@ class CManager {
   const char16_t* FindFontFace(std::u16string_view family, uint32_t wanted) const;
 
  private:
+  // One usable selector of a style rule.
   struct RuleEntry {
     uint32_t order;
-    uint32_t selectorIndex;
     uint32_t specificity;
     uint32_t pseudoElement;
     CssRule* rule;
+    const CssSelector* selector;
+    // Hashes of the type, class and id keys its ancestor compounds need: a selector whose keys
+    // are not all among an element's ancestors cannot match it.
+    tq_vector<size_t> ancestorKeys;
+  };
+  // The selectors of one subject key. Those that need ancestor keys are filed under the first of
+  // them, so that an element reaches only the selectors its own ancestors can satisfy.
+  struct Bucket {
+    tq_vector<RuleEntry> open;
+    std::unordered_map<size_t, tq_vector<RuleEntry>> byAncestor;
   };
   struct FontFace {
     WString source;
@@ -65,10 +75,7 @@ class CManager {
   void ApplyPass(INodeStyler* element, const Platform::CssArray<CssDeclaration>* declarations,
                  Importance which);
 
-  std::map<AString, tq_vector<RuleEntry>, std::less<>> m_index;
-  // Per usable selector, hashes of the type, class and id keys its ancestor compounds need: a
-  // selector whose keys are not all among an element's ancestors cannot match it.
-  std::unordered_map<const CssSelector*, tq_vector<size_t>> m_ancestorKeys;
+  std::map<AString, Bucket, std::less<>> m_index;
   tq_vector<ISmartPtr<IStylesheet>> m_sheets;
   std::map<WString, tq_vector<FontFace>, std::less<>> m_fontFaces;
   uint32_t m_ruleCounter = 0;
