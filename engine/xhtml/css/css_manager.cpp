@@ -1,6 +1,7 @@
 #include "engine/xhtml/css/css_manager.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
@@ -121,10 +122,25 @@ class ClassCache {
     tq_vector<AString> classes;
   };
 
+  // The few elements of one styling (the element and its nearest ancestors) are searched in a
+  // list; a deep chain adds a map. Entries keep their place, so references to them stay valid.
   const Entry& Of(INodeStyler* element) {
-    const auto it = m_entries.find(element);
-    if (it != m_entries.end()) return it->second;
-    Entry& entry = m_entries[element];
+    if (m_entries.size() <= kListed) {
+      for (const auto& [key, entry] : m_entries) {
+        if (key == element) return entry;
+      }
+    } else {
+      const auto it = m_map.find(element);
+      if (it != m_map.end()) return *it->second;
+    }
+    Entry& entry = m_entries.emplace_back(element, Entry{}).second;
+    if (m_entries.size() > kListed) {
+      if (m_map.empty()) {
+        for (auto& [key, known] : m_entries) m_map.emplace(key, &known);
+      } else {
+        m_map.emplace(element, &entry);
+      }
+    }
     entry.tag = Lower(element->GetTagName());
     entry.id = element->GetAttribute(u"id");
     const AString text = element->GetAttribute(u"class");
@@ -140,7 +156,9 @@ class ClassCache {
   const tq_vector<AString>& Get(INodeStyler* element) { return Of(element).classes; }
 
  private:
-  std::unordered_map<INodeStyler*, Entry> m_entries;
+  static constexpr size_t kListed = 16;
+  std::deque<std::pair<INodeStyler*, Entry>> m_entries;
+  std::unordered_map<INodeStyler*, Entry*> m_map;
 };
 
 bool EqualsLower(const char* text, const AString& lower) {

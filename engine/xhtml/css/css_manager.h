@@ -75,7 +75,11 @@ class CManager {
   void ApplyPass(INodeStyler* element, const Platform::CssArray<CssDeclaration>* declarations,
                  Importance which);
 
-  std::map<AString, Bucket, std::less<>> m_index;
+  struct IndexHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  std::unordered_map<AString, Bucket, IndexHash, std::equal_to<>> m_index;
   tq_vector<ISmartPtr<IStylesheet>> m_sheets;
   std::map<WString, tq_vector<FontFace>, std::less<>> m_fontFaces;
   uint32_t m_ruleCounter = 0;
