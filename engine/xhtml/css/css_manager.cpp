@@ -387,25 +387,27 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
     m_styling = 1;
   }
   ClassCache classes;
-  // The keys of every ancestor, for the quick rejection of selectors, gathered only for shallow
-  // chains, so that deep pages cost no more than the matching itself. Past that depth every
-  // selector of a bucket is tried.
+  // The keys of every ancestor, for the quick rejection of selectors: gathered when a bucket
+  // first needs them, and only for shallow chains, so that deep pages cost no more than the
+  // matching itself. Past that depth every selector of a bucket is tried.
   constexpr int kFilterDepth = 32;
   std::unordered_set<size_t> ancestors;
-  bool filter = true;
-  {
+  bool gathered = false, filter = true;
+  const auto gather = [&] {
+    if (gathered) return;
+    gathered = true;
     int depth = 0;
     for (INodeStyler* up = element->GetParent(); up; up = up->GetParent()) {
       if (++depth > kFilterDepth) {
         filter = false;
-        break;
+        return;
       }
       const ClassCache::Entry& entry = classes.Of(up);
       ancestors.insert(KeyHash('t', entry.tag));
       if (!entry.id.empty()) ancestors.insert(KeyHash('#', entry.id));
       for (const AString& name : entry.classes) ancestors.insert(KeyHash('.', name));
     }
-  }
+  };
   const auto possible = [&](const RuleEntry& entry) {
     if (!filter) return true;
     for (size_t key : entry.ancestorKeys) {
@@ -438,6 +440,7 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
     const Bucket& bucket = it->second;
     tryEntries(bucket.open);
     if (bucket.byAncestor.empty()) return;
+    gather();
     if (!filter) {
       for (const auto& [ancestor, entries] : bucket.byAncestor) tryEntries(entries);
       return;
