@@ -313,22 +313,28 @@ void CHtmlDocument::Parse(IStream* stream) {
       break;
     default:
       if (count > 0) {
-        OS::IMultiLanguage* detector = OS::CSystemTools::Instance()->GetMultiLanguage();
-        const uint32_t detected = detector ? detector->DetectCodePage(bytes, static_cast<int32_t>(count)) : 0;
+        // Detection reads the whole text, so it runs only where its answer counts: for a text
+        // with zero bytes (which may be UTF-16), and for one that declares nothing and is no UTF-8.
+        const void* zero = std::memchr(bytes, 0, count);
+        const auto detect = [&]() -> uint32_t {
+          OS::IMultiLanguage* detector = OS::CSystemTools::Instance()->GetMultiLanguage();
+          return detector ? detector->DetectCodePage(bytes, static_cast<int32_t>(count)) : 0;
+        };
+        const uint32_t detected = zero ? detect() : 0;
         // Detection guesses UTF-16 for short texts of any kind; markup in UTF-16 always holds zero bytes.
-        if ((detected == 1200 || detected == 1201) && std::memchr(bytes, 0, count)) {
+        if (detected == 1200 || detected == 1201) {
           codePage = detected;
         } else {
           // The declaration is read up to the first zero byte, as in a zero-terminated text.
-          const void* zero = std::memchr(bytes, 0, count);
           const size_t length = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes) : count;
           const uint32_t declared = SniffCharsetIn(reinterpret_cast<const char*>(bytes), length);
           // A page that declares nothing the table knows and is no UTF-8 either keeps the code
           // page the detection found, rather than turning every byte above 0x7F into U+FFFD.
-          if (declared)
+          if (declared) {
             codePage = declared;
-          else if (detected && !IsUtf8(bytes, count))
-            codePage = detected;
+          } else if (!IsUtf8(bytes, count)) {
+            if (const uint32_t found = zero ? detected : detect()) codePage = found;
+          }
         }
       }
       break;
