@@ -3,35 +3,146 @@
 #include <gumbo.h>
 #include <pthread.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
 namespace TQ::Platform {
 namespace {
 
-// Room for the library's recursion over documents nested about a million elements deep.
+// Room for the library's parse of documents nested about a million elements deep.
 constexpr size_t kParserStackBytes = size_t{256} << 20;
+
+// The parser's memory, carved from aligned chunks and given back with them: the tree goes at
+// once instead of node by node, which the library does by a recursion as deep as the page (on a
+// page nested a million deep, a hundred megabytes of stack). Each chunk holds blocks of one size
+// class, named in the chunk's header, so blocks carry no header of their own; freed blocks are
+// kept in lists by class and reused while the parse runs. A block above the largest class has a
+// chunk of its own.
+class CParserArena {
+ public:
+  CParserArena() = default;
+  CParserArena(const CParserArena&) = delete;
+  CParserArena& operator=(const CParserArena&) = delete;
+  ~CParserArena() {
+    for (void* slab : m_slabs) std::free(slab);
+    while (m_large) {
+      Chunk* next = m_large->next;
+      std::free(m_large);
+      m_large = next;
+    }
+  }
+
+  static void* Allocate(void* arena, size_t size) { return static_cast<CParserArena*>(arena)->Get(size); }
+  static void Deallocate(void* arena, void* block) { static_cast<CParserArena*>(arena)->Put(block); }
+
+ private:
+  struct alignas(64) Chunk {
+    size_t sizeClass;
+    // The list of large chunks.
+    Chunk* previous;
+    Chunk* next;
+  };
+  static constexpr size_t kChunkBytes = size_t{64} << 10;
+  // Chunks come from slabs of this many, one aligned allocation each.
+  static constexpr size_t kChunksPerSlab = 32;
+  static constexpr size_t kLarge = ~size_t{0};
+  // 16-byte steps up to 256 bytes, then powers of two up to 16 KiB.
+  static constexpr size_t kClasses = 16 + 6;
+
+  static size_t ClassBytes(size_t sizeClass) {
+    return sizeClass < 16 ? 16 * (sizeClass + 1) : size_t{512} << (sizeClass - 16);
+  }
+  static size_t ClassOf(size_t size) {
+    if (size <= 256) return size == 0 ? 0 : (size - 1) / 16;
+    size_t sizeClass = 16;
+    while (sizeClass < kClasses && ClassBytes(sizeClass) < size) ++sizeClass;
+    return sizeClass;
+  }
+
+  void* Get(size_t size) {
+    const size_t sizeClass = ClassOf(size);
+    if (sizeClass >= kClasses) {
+      if (size > SIZE_MAX - sizeof(Chunk) - kChunkBytes) return nullptr;
+      const size_t bytes = (sizeof(Chunk) + size + kChunkBytes - 1) / kChunkBytes * kChunkBytes;
+      auto* chunk = static_cast<Chunk*>(std::aligned_alloc(kChunkBytes, bytes));
+      if (!chunk) return nullptr;
+      *chunk = {kLarge, nullptr, m_large};
+      if (m_large) m_large->previous = chunk;
+      m_large = chunk;
+      return chunk + 1;
+    }
+    if (void* free = m_free[sizeClass]) {
+      std::memcpy(&m_free[sizeClass], free, sizeof(void*));
+      return free;
+    }
+    const size_t bytes = ClassBytes(sizeClass);
+    if (m_left[sizeClass] < bytes) {
+      if (m_slabLeft == 0) {
+        void* slab = std::aligned_alloc(kChunkBytes, kChunkBytes * kChunksPerSlab);
+        if (!slab) return nullptr;
+        m_slabs.push_back(slab);
+        m_slabNext = static_cast<uint8_t*>(slab);
+        m_slabLeft = kChunksPerSlab;
+      }
+      auto* chunk = reinterpret_cast<Chunk*>(m_slabNext);
+      m_slabNext += kChunkBytes;
+      --m_slabLeft;
+      *chunk = {sizeClass, nullptr, nullptr};
+      m_next[sizeClass] = reinterpret_cast<uint8_t*>(chunk + 1);
+      m_left[sizeClass] = kChunkBytes - sizeof(Chunk);
+    }
+    void* block = m_next[sizeClass];
+    m_next[sizeClass] += bytes;
+    m_left[sizeClass] -= bytes;
+    return block;
+  }
+
+  void Put(void* block) {
+    if (!block) return;
+    auto* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(block) & ~(kChunkBytes - 1));
+    if (chunk->sizeClass == kLarge) {
+      if (chunk->previous) {
+        chunk->previous->next = chunk->next;
+      } else {
+        m_large = chunk->next;
+      }
+      if (chunk->next) chunk->next->previous = chunk->previous;
+      std::free(chunk);
+      return;
+    }
+    std::memcpy(block, &m_free[chunk->sizeClass], sizeof(void*));
+    m_free[chunk->sizeClass] = block;
+  }
+
+  std::vector<void*> m_slabs;
+  uint8_t* m_slabNext = nullptr;
+  size_t m_slabLeft = 0;
+  uint8_t* m_next[kClasses] = {};
+  size_t m_left[kClasses] = {};
+  void* m_free[kClasses] = {};
+  Chunk* m_large = nullptr;
+};
 
 struct ParseJob {
   const char* text;
   size_t length;
+  CParserArena* arena;
   GumboOutput* output;
 };
 
-GumboOptions Options() {
+void* RunParse(void* data) {
+  auto* job = static_cast<ParseJob*>(data);
   GumboOptions options = kGumboDefaultOptions;
   // Parse errors are not read; keeping them costs memory on broken pages.
   options.max_errors = 0;
-  return options;
-}
-
-void* RunParse(void* data) {
-  auto* job = static_cast<ParseJob*>(data);
-  const GumboOptions options = Options();
+  options.allocator = &CParserArena::Allocate;
+  options.deallocator = &CParserArena::Deallocate;
+  options.userdata = job->arena;
   job->output = gumbo_parse_with_options(&options, job->text, job->length);
-  return nullptr;
-}
-
-void* RunRelease(void* data) {
-  const GumboOptions options = Options();
-  gumbo_destroy_output(&options, static_cast<GumboOutput*>(data));
   return nullptr;
 }
 
@@ -71,21 +182,32 @@ const GumboAttribute* Attribute(const HtmlNodeRecord* element, size_t index) {
 
 }  // namespace
 
+// A parse: the library's output and the memory it lives in.
+struct HtmlOutput {
+  CParserArena arena;
+  GumboOutput* output = nullptr;
+};
+
 HtmlOutput* ParseHtml(const char* text, size_t length) {
-  ParseJob job{text, length, nullptr};
-  if (!RunOnLargeStack(RunParse, &job)) return nullptr;
-  return reinterpret_cast<HtmlOutput*>(job.output);
+  auto* result = new (std::nothrow) HtmlOutput;
+  if (!result) return nullptr;
+  ParseJob job{text, length, &result->arena, nullptr};
+  if (!RunOnLargeStack(RunParse, &job) || !job.output) {
+    delete result;
+    return nullptr;
+  }
+  result->output = job.output;
+  return result;
 }
 
 void ReleaseHtml(HtmlOutput* output) {
-  if (!output) return;
-  // Without a thread the tree is leaked rather than freed on a stack it may overflow.
-  RunOnLargeStack(RunRelease, output);
+  // Everything the parse allocated goes with its arena.
+  delete output;
 }
 
 HtmlNodeRecord* HtmlRoot(HtmlOutput* output) {
-  if (!output) return nullptr;
-  return reinterpret_cast<HtmlNodeRecord*>(reinterpret_cast<GumboOutput*>(output)->root);
+  if (!output || !output->output) return nullptr;
+  return reinterpret_cast<HtmlNodeRecord*>(output->output->root);
 }
 
 HtmlNodeType HtmlTypeOf(const HtmlNodeRecord* node) {
