@@ -546,6 +546,16 @@ def preflight_checks(tmp):
         "pf_widget_appearances": (widgets, {}),
         "pf_outline_direct": (outline, {}),
         "pf_header_13": (near_pdfa(b"/Resources << >>"), {"header": b"%PDF-1.3"}),
+        # Inline images in device CMYK, plain and indexed, on the page and in a form.
+        "pf_inline_cmyk": (near_pdfa(b"/Resources << >>", [],
+                                     b"q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /CMYK ID \x00\xff\x00\x00 EI Q"), {}),
+        "pf_inline_indexed_cmyk": (near_pdfa(b"/Resources << >>", [],
+                                             b"q 10 0 0 10 0 0 cm BI /W 2 /H 1 /BPC 8 /CS [/I /DeviceCMYK 1 "
+                                             b"<00ff0000ff000000>] ID \x00\x01 EI Q"), {}),
+        "pf_form_inline_cmyk": (near_pdfa(b"/Resources << /XObject << /F 7 0 R >> >>", [
+            stream(b"/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << >>",
+                   b"q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /DeviceCMYK ID \x00\xff\x00\x00 EI Q")],
+            b"/F Do"), {}),
     }
     refused = {
         "pf_page_long_array": near_pdfa(b"/Resources << >> /X " + long_array),
@@ -561,8 +571,6 @@ def preflight_checks(tmp):
         "pf_form_draws_itself": near_pdfa(b"/Resources << /XObject << /F 7 0 R >> >>", [
             stream(b"/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /G 8 0 R >> >>",
                    b"/G Do"), self_drawing], b"/F Do"),
-        "pf_inline_cmyk": near_pdfa(b"/Resources << >>", [],
-                                    b"q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /CMYK ID \x00\xff\x00\x00 EI Q"),
         "pf_devicen9": near_pdfa(b"/Resources << /ColorSpace << /N " + devicen + b" >> >>", [],
                                  b"/N cs 1 1 1 1 1 1 1 1 1 scn 0 0 10 10 re f"),
     }

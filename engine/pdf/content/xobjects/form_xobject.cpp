@@ -302,7 +302,16 @@ int32_t CXOForm::ConvertToPDFA(CConvert2PDFAContext* context) {
     // A form whose content cannot be read shows no text.
     parsed = false;
   }
-  if (parsed) context->CollectFonts(content.Get(), resources, false);
+  if (parsed && context->CollectFonts(content.Get(), resources, false)) {
+    // The repairs changed the content: it replaces the form's data.
+    IDOMService* dom = stream->GetDOM();
+    if (!dom) ThrowEngineError(ErrorInvalidUse);
+    ISmartPtr<IStream> bytes;
+    content->Write(bytes);
+    stream->Remove("DecodeParms");
+    stream->Set("Filter", RequireFactory(stream)->CreateName("FlateDecode", true, false));
+    dom->EncodeStream(stream, bytes, nullptr);
+  }
   return 0;
 }
 bool CXOForm::UpdateAutoTextWith(::TQ::Content::IAutoText* source, IResources* fallback, int32_t pageIndex) {

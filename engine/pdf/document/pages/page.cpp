@@ -475,7 +475,15 @@ void CPage::ConvertToPDFA(CConvert2PDFAContext* context) {
       // Content that cannot be read shows no text; its resources are still checked.
       parsed = false;
     }
-    if (parsed) context->CollectFonts(content.Get(), resources, true);
+    if (parsed && context->CollectFonts(content.Get(), resources, true)) {
+      // The repairs changed the content: it is written back as one stream.
+      IDOMService* dom = page->GetDOM();
+      if (!dom) ThrowEngineError(ErrorInvalidUse);
+      ISmartPtr<IStream> bytes;
+      content->Write(bytes);
+      IStreamObject* stream = CreateFlateStream(dom, bytes.Get());
+      page->Set("Contents", dom->GetObjectStorage()->CreateReference(stream));
+    }
   }
   if (IStreamObject* thumb = page->GetStream("Thumb")) context->WalkXObject(thumb);
   context->WalkPage(page, true);

@@ -1,8 +1,10 @@
 #include "engine/pdf/document/pdfa/convert_pdfa.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "engine/fonts/pdf/font.h"
@@ -12,6 +14,7 @@
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/model/content_stream.h"
+#include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/document/pdfa/convert_pdfa_actions.h"
@@ -676,15 +679,93 @@ void CConvert2PDFAContext::FixColorSpaces(IDictionary* resources) {
   Report(0x2037);
 }
 
-void CConvert2PDFAContext::CollectFonts(Content::IContentStream* content, IDictionary* resources, bool page) {
+bool CConvert2PDFAContext::CollectFonts(Content::IContentStream* content, IDictionary* resources, bool page) {
   if (!content) ThrowEngineError(ErrorInvalidParam);
   // The scan itself asks for the default CMYK space when the content sets CMYK colours.
   CollectUsedResourceNames(m_fontUsage, content, resources, true);
   if (page && m_fontUsage.textWithoutFont) Report(PDFATextWithoutFont);
-  // Validators do not let a DefaultCMYK entry reach an inline image's own device space.
-  if (m_fontUsage.inlineCMYK && !m_cmykIntent) Report(PDFAInlineImageCMYK);
   auto* stream = dynamic_cast<Content::CContentStream*>(content);
+  bool changed = false;
+  // Validators do not let a DefaultCMYK entry reach an inline image's own device space: the
+  // image names the calibrated space instead, as a resource.
+  if (m_fontUsage.inlineCMYK && !m_cmykIntent) {
+    changed = stream && resources && NameInlineCMYK(*stream, resources);
+    Report(changed ? PDFAInlineImageSpaceNamed : PDFAInlineImageCMYK);
+  }
   if (stream && stream->HasMismatchedOperands()) Report(PDFAOperandsMismatched);
+  return changed;
+}
+
+namespace {
+
+bool IsDeviceCMYK(const COperandValue& value) {
+  if (value.kind != OperandName || !value.text.bytes) return false;
+  const std::string_view text(value.text.bytes, value.text.length);
+  return text == "DeviceCMYK" || text == "CMYK";
+}
+
+}  // namespace
+
+bool CConvert2PDFAContext::NameInlineCMYK(Content::CContentStream& content, IDictionary* resources) {
+  IArray* calibrated = CMYKColorSpace(resources);
+  if (!calibrated) return false;
+  IObjectFactory* factory = resources->GetObjectFactory();
+  IDictionary* spaces = resources->GetDictionary("ColorSpace");
+  if (!spaces) {
+    spaces = factory->CreateDictionary(nullptr, false);
+    resources->Set("ColorSpace", spaces);
+  }
+  // Names the resources do not use for anything else; shared resources keep the one given.
+  const auto freeName = [&](const char* prefix, IObject* target) {
+    std::string name = prefix;
+    for (uint32_t i = 1; spaces->Get(name); ++i) {
+      if (target && spaces->GetResolved(name) == target) break;
+      name = prefix + std::to_string(i);
+    }
+    return name;
+  };
+  std::string plain;
+  bool changed = false;
+  for (Content::IOperator* op : *content.GetOperators()) {
+    if (!op || op->GetType() != Content::OpId_BI) continue;
+    COperandDict* parameters = static_cast<Content::Operator_BI*>(op)->dictionary;
+    if (!parameters) continue;
+    const char* key = OperandDictHasKey(parameters, "CS") ? "CS" : "ColorSpace";
+    const COperandValue* space = OperandDictGetRaw(parameters, key);
+    if (!space) continue;
+    std::string name;
+    if (IsDeviceCMYK(*space)) {
+      if (plain.empty()) {
+        plain = freeName("TQCMYK", calibrated);
+        if (spaces->GetResolved(plain) != calibrated) spaces->Set(plain, factory->CreateReference(calibrated));
+      }
+      name = plain;
+    } else if (space->kind == OperandArray && space->array && space->array->count == 4) {
+      // An indexed space over device CMYK: readers take only a whole space by name, so the
+      // indexed space itself becomes a resource over the calibrated base.
+      COperandValue parts[4];
+      uint32_t n = 0;
+      for (const COperandValue value : *space->array) parts[n++] = value;
+      const std::string_view family(parts[0].text.bytes ? parts[0].text.bytes : "", parts[0].text.length);
+      if (parts[0].kind != OperandName || (family != "I" && family != "Indexed") || !IsDeviceCMYK(parts[1]) ||
+          parts[2].kind != OperandNumber || parts[3].kind != OperandString || !std::isfinite(parts[2].number))
+        continue;
+      IArray* indexed = factory->CreateArray(false);
+      indexed->Add(factory->CreateName("Indexed", false, false));
+      indexed->Add(factory->CreateReference(calibrated));
+      indexed->Add(factory->CreateInteger(static_cast<uint32_t>(std::clamp(parts[2].number, 0.0f, 255.0f))));
+      indexed->Add(factory->CreateString(
+          std::string_view(parts[3].text.bytes ? parts[3].text.bytes : "", parts[3].text.length), false, false));
+      name = freeName("TQCMYKIndexed", nullptr);
+      spaces->Set(name, indexed);
+    } else {
+      continue;
+    }
+    OperandDictInsert(parameters, key, COperandValue(OperandName, name, content), content);
+    changed = true;
+  }
+  if (changed) content.SetModified();
+  return changed;
 }
 
 IStreamObject* CConvert2PDFAContext::FindFormCycle(IStreamObject* form, uint32_t depth) {

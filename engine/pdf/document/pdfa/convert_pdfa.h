@@ -20,6 +20,7 @@ class CDocProps;
 
 namespace Content {
 class IContentStream;
+class CContentStream;
 }
 
 // The message the caller's callback receives.
@@ -54,6 +55,7 @@ enum PDFAMessageCode : int32_t {
   PDFAInfoDateRewritten = 0x2045,   // an Info date rewritten in the standard form, or dropped unread
   PDFAPageResourcesAdded = 0x2046,  // a page that had no resources given an empty dictionary
   PDFAPrivateDataRemoved = 0x2047,  // private data (PieceInfo) beyond the level's limits removed
+  PDFAInlineImageSpaceNamed = 0x2048,  // an inline image's device CMYK named as the calibrated space
   PDFABeyondLimits = 0x4046,        // a value beyond the level's limits
   PDFAFilterNotAllowed = 0x4047,    // a stream filter the level does not allow
   PDFAProfileComponents = 0x4048,   // an ICC profile whose colour space has another number of components than N
@@ -100,10 +102,14 @@ class CConvert2PDFAContext : public CResourceWalker,
 
   // The fonts and codes the content shows, for the font checks, and the findings about the
   // content itself. `page` tells a page's content, whose text must select a font of its own (a
-  // form's may show the font of the content that draws it).
-  void CollectFonts(Content::IContentStream* content, IDictionary* resources, bool page);
+  // form's may show the font of the content that draws it). True when the content was changed
+  // and is to be written back.
+  bool CollectFonts(Content::IContentStream* content, IDictionary* resources, bool page);
   // Gives the resources a default CMYK colour space.
   void FixColorSpaces(IDictionary* resources);
+  // Names the calibrated CMYK space, as a colour space of `resources`, wherever an inline image
+  // of the content draws in device CMYK; true when it changed the content.
+  bool NameInlineCMYK(Content::CContentStream& content, IDictionary* resources);
 
   // Resource walker callbacks: graphics states, colour spaces, XObjects and fonts are checked
   // and repaired as they are met.
