@@ -506,6 +506,26 @@ void CFont::RepairForPDFA(CConvert2PDFAContext* context, const FontGlyphMap* use
     }
     if (!widths.empty()) context->Report(kWidthsCorrected);
   }
+  // An embedded Type 1 program is not rewritten: where its advance for a glyph the content
+  // shows is not the PDF width, the font cannot be made to agree, and the file is no PDF/A.
+  if (m_kind == FontKindType1 && IsEmbedded()) {
+    ISmartPtr<IFontFile> program;
+    GetFontFile(program, false, true);
+    IFontEncoding* encoding = GetEncoding();
+    IGlyphMetrics* metrics = GetGlyphMetrics();
+    if (program && program->IsValid() && !program->IsMultipleMaster() && encoding && metrics &&
+        program->GetFormat() == FontFormatType1) {
+      for (uint32_t code = 0; code < 256; ++code) {
+        const uint16_t glyph = encoding->GetGlyph(code);
+        if (glyph == 0 || (usedGlyphs && !usedGlyphs->count(glyph))) continue;
+        const double width = metrics->GetWidth(code);
+        if (!std::isfinite(width) || std::fabs(width - program->GetAdvanceWidth(glyph)) <= kWidthTolerance + 1e-9)
+          continue;
+        context->Report(kWidthsContradicted);
+        ThrowEngineError(ErrorNonConform);
+      }
+    }
+  }
 
   // The codes' glyphs in the program the font has now: a subset written below renumbers them.
   // A Type 1 font embedded from a TrueType stand-in becomes a TrueType font on the way.

@@ -458,6 +458,27 @@ def write_with_id(objects, path, header=b"%PDF-1.7", info=False):
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 
+def embedded_type1(widths):
+    """A page of "ABC" in an embedded Type 1 program of the URW base fonts, the PDF widths as
+    given: NimbusSans-Regular's own advances are 667, 667 and 722."""
+    path = "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb"
+    with open(path, "rb") as f:
+        data = f.read()
+    segments, i = [], 0
+    while i + 6 <= len(data) and data[i] == 0x80 and data[i + 1] in (1, 2):
+        n = int.from_bytes(data[i + 2:i + 6], "little")
+        segments.append(data[i + 6:i + 6 + n])
+        i += 6 + n
+    lengths = [len(s) for s in segments[:3]] + [0] * (3 - len(segments[:3]))
+    return near_pdfa(b"/Resources << /Font << /F1 7 0 R >> >>", [
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FirstChar 65 /LastChar 67 /Widths [%s]"
+        b" /FontDescriptor 8 0 R /Encoding /WinAnsiEncoding >>" % b" ".join(b"%d" % w for w in widths),
+        b"<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1200 1000]"
+        b" /ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 9 0 R >>",
+        stream(b"/Length1 %d /Length2 %d /Length3 %d" % tuple(lengths), b"".join(segments))],
+        b"BT /F1 24 Tf 20 100 Td (ABC) Tj ET")
+
+
 def truetype_without_length1():
     """A page of text in an embedded TrueType program whose stream declares no Length1; the
     widths are the program's own (read by fontTools of the system Python)."""
@@ -498,7 +519,8 @@ def identity_cid_font_without_map():
 
 # Our error findings and the validator's codes for the same fault.
 PREFLIGHT_CODES = {"0x4046": ("1.0.", "2.4.10"), "0x4047": ("1.2.12",), "0x4048": ("2.1.2",), "0x4049": ("3.3.2",),
-                   "0x404A": ("1.2.11",), "0x404B": ("8",), "0x404C": ("2.4.2",)}
+                   "0x404A": ("1.2.11",), "0x404B": ("8",), "0x404C": ("2.4.2",),
+                   "0x4036": ("3.1.6",)}
 
 
 def preflight_checks(tmp):
@@ -535,6 +557,7 @@ def preflight_checks(tmp):
         "pf_devicen_cmyk_alternate": (near_pdfa(b"/Resources << /ColorSpace << /N [/DeviceN [/Spot] /DeviceCMYK " +
                                                 tint + b"] >> >>", [], b"/N cs 1 scn 0 0 10 10 re f"), {}),
         "pf_truetype_no_length1": (truetype_without_length1(), {}),
+        "pf_type1_widths_agree": (embedded_type1((667, 667, 722)), {}),
         "pf_cid_font_without_map": (identity_cid_font_without_map(), {}),
         "pf_no_resources": (near_pdfa(b""), {}),
         "pf_dates": (near_pdfa(b"/Resources << >>", [b"<< /CreationDate (D:20200102030405Z00'00')"
@@ -571,6 +594,8 @@ def preflight_checks(tmp):
         "pf_form_draws_itself": near_pdfa(b"/Resources << /XObject << /F 7 0 R >> >>", [
             stream(b"/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /G 8 0 R >> >>",
                    b"/G Do"), self_drawing], b"/F Do"),
+        # An embedded Type 1 program is not rewritten: widths it contradicts are an error.
+        "pf_type1_widths_off": embedded_type1((500, 500, 500)),
         "pf_devicen9": near_pdfa(b"/Resources << /ColorSpace << /N " + devicen + b" >> >>", [],
                                  b"/N cs 1 1 1 1 1 1 1 1 1 scn 0 0 10 10 re f"),
     }
