@@ -464,6 +464,21 @@ void CFont::RepairForPDFA(CConvert2PDFAContext* context, const FontGlyphMap* use
   IObjectFactory* factory = dom->GetObjectStorage();
   const int32_t level = context->GetLevel();
 
+  // A TrueType font flagged symbolic but given a text encoding, over a program with a Unicode
+  // cmap, is a text font: symbolic fonts take no encoding, so the flags say what it is.
+  if (m_kind == FontKindTrueType && IsEmbedded() && IsTextEncodingName(NameValue(dict->GetName("Encoding")))) {
+    IDictionary* descriptor = dict->GetDictionary("FontDescriptor");
+    INumeric* flags = descriptor ? descriptor->GetNumeric("Flags") : nullptr;
+    ISmartPtr<IFontFile> program;
+    GetFontFile(program, false, true);
+    if (flags && (flags->GetInt() & 4) && program && program->IsValid() && program->HasUnicodeCmap()) {
+      const int64_t value = (flags->GetInt() & ~int64_t{4}) | 32;
+      descriptor->Set("Flags", factory->CreateInteger(static_cast<uint32_t>(value & 0xFFFFFFFF)));
+      ReloadDictionary(false);
+      context->Report(kDescriptorRepaired);
+    }
+  }
+
   // 0. A system stand-in whose advances are not the font's widths (a regular face standing in
   // for a narrow one) would be embedded under widths that contradict it: the multiple-master
   // substitute, whose glyphs are drawn to the widths, is embedded instead.

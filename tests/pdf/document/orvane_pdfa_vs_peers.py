@@ -558,6 +558,9 @@ def preflight_checks(tmp):
                                                 tint + b"] >> >>", [], b"/N cs 1 scn 0 0 10 10 re f"), {}),
         "pf_truetype_no_length1": (truetype_without_length1(), {}),
         "pf_type1_widths_agree": (embedded_type1((667, 667, 722)), {}),
+        # Flagged symbolic, yet WinAnsi-encoded over a Unicode cmap: a text font by its flags.
+        "pf_symbolic_truetype_text_encoding": ([o.replace(b"/Flags 32", b"/Flags 4") for o in
+                                                truetype_without_length1()], {}),
         "pf_cid_font_without_map": (identity_cid_font_without_map(), {}),
         "pf_no_resources": (near_pdfa(b""), {}),
         "pf_dates": (near_pdfa(b"/Resources << >>", [b"<< /CreationDate (D:20200102030405Z00'00')"
