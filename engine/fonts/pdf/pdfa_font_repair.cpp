@@ -42,6 +42,7 @@ constexpr int32_t kCMapNameSet = 0x2044;
 constexpr int32_t kConvertedToCIDType2 = 0x2042;
 constexpr int32_t kCharSetChanged = 0x203B;
 constexpr int32_t kWidthsAdded = 0x2029;
+constexpr int32_t kGlyphMissing = 0x404D;
 
 // A PDF width and a program advance that differ by no more than this (em units) agree.
 constexpr double kWidthTolerance = 0.001;
@@ -521,8 +522,13 @@ void CFont::RepairForPDFA(CConvert2PDFAContext* context, const FontGlyphMap* use
     }
     if (!widths.empty()) context->Report(kWidthsCorrected);
   }
-  // An embedded Type 1 program is not rewritten: where its advance for a glyph the content
-  // shows is not the PDF width, the font cannot be made to agree, and the file is no PDF/A.
+  // An embedded Type 1 program is not rewritten: where it has no glyph for a code the content
+  // shows, or its advance for a shown glyph is not the PDF width, the font cannot be made to
+  // agree, and the file is no PDF/A.
+  if (m_kind == FontKindType1 && IsEmbedded() && usedGlyphs && usedGlyphs->count(0)) {
+    context->Report(kGlyphMissing);
+    ThrowEngineError(ErrorNonConform);
+  }
   if (m_kind == FontKindType1 && IsEmbedded()) {
     ISmartPtr<IFontFile> program;
     GetFontFile(program, false, true);

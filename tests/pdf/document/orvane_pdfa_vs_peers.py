@@ -520,7 +520,7 @@ def identity_cid_font_without_map():
 # Our error findings and the validator's codes for the same fault.
 PREFLIGHT_CODES = {"0x4046": ("1.0.", "2.4.10"), "0x4047": ("1.2.12",), "0x4048": ("2.1.2",), "0x4049": ("3.3.2",),
                    "0x404A": ("1.2.11",), "0x404B": ("8",), "0x404C": ("2.4.2",),
-                   "0x4036": ("3.1.6",)}
+                   "0x4036": ("3.1.6",), "0x404D": ("3.3.1",)}
 
 
 def preflight_checks(tmp):
@@ -599,6 +599,8 @@ def preflight_checks(tmp):
                    b"/G Do"), self_drawing], b"/F Do"),
         # An embedded Type 1 program is not rewritten: widths it contradicts are an error.
         "pf_type1_widths_off": embedded_type1((500, 500, 500)),
+        "pf_type1_glyph_missing": [o.replace(b"/Encoding /WinAnsiEncoding", b"/Encoding << /Differences [65 /nosuchglyph] >>")
+                                   for o in embedded_type1((667, 667, 722))],
         "pf_devicen9": near_pdfa(b"/Resources << /ColorSpace << /N " + devicen + b" >> >>", [],
                                  b"/N cs 1 1 1 1 1 1 1 1 1 scn 0 0 10 10 re f"),
     }

@@ -63,6 +63,7 @@ enum PDFAMessageCode : int32_t {
   PDFAOperandsMismatched = 0x404A,  // an operator with another number of operands than it takes
   PDFAFormDrawsItself = 0x404B,     // a form XObject that draws itself, directly or through others
   PDFAInlineImageCMYK = 0x404C,     // an inline image in device CMYK without a CMYK output intent
+  PDFAGlyphMissing = 0x404D,        // an embedded Type 1 program without a glyph the content shows
 };
 
 class CConvert2PDFAContext : public CResourceWalker,
