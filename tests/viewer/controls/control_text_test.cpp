@@ -309,5 +309,35 @@ TEST_F(ControlTextTest, TheFieldMakesTheControlAndTheRendererDrawsItOnlyWhileAct
   EXPECT_GT(red, 10);
 }
 
+TEST_F(ControlTextTest, HostileFieldsAreEditedWithinBounds) {
+  struct Case {
+    const char* name;
+    std::string entries;
+  };
+  const Case cases[] = {
+      {"font size 0", "/Rect [10 10 210 40] /DA (/Helv 0 Tf 0 g)"},
+      {"font size 1e30", "/Rect [10 10 210 40] /DA (/Helv 1000000000000000000000000000000 Tf 0 g)"},
+      {"font size 1", "/Rect [10 10 210 40] /DA (/Helv 1 Tf 0 g)"},
+      {"a widget of zero size", "/Rect [10 10 10 10]"},
+      {"a widget without a rectangle", ""},
+      {"a rectangle beyond every number", "/Rect [0 0 1e400 -1e400]"},
+      {"a value of lone surrogates", "/Rect [10 10 210 40] /V <FEFFD800DC00DC00D800>"},
+      {"MaxLen beyond 2^31", "/Rect [10 10 210 40] /MaxLen 4294967297"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAnnotDoc doc(FieldFile(c.entries));
+    ISmartPtr<CControlText> control = Open(doc);
+    control->InsertText(u"typed");
+    for (uint32_t key : {0x25u, 0x27u, 8u, 0x2Eu, 0x24u, 0x23u}) control->OnKey(key, Viewer::KeyDown);
+    control->OnPointer(50, 270, Viewer::PointerPress);
+    control->SetView(PageView(), tq_rect{0, 0, 300, 300}, 96, m_renderer.Get());
+    EXPECT_LE(control->GetCaretPos(), control->GetLength());
+    EXPECT_TRUE(std::isfinite(control->GetCaretRect()->x));
+    control->SetActive(false, &m_sink);
+    control->Commit(false);
+  }
+}
+
 }  // namespace
 }  // namespace TQ::Controls
