@@ -309,6 +309,26 @@ TEST_F(ControlTextTest, TheFieldMakesTheControlAndTheRendererDrawsItOnlyWhileAct
   EXPECT_GT(red, 10);
 }
 
+TEST_F(ControlTextTest, ARichValueIsEditedThroughItsRichTextAndStoredBack) {
+  CAnnotDoc doc(FieldFile(
+      "/Rect [10 10 210 60] /Ff 33554432 /V (bold) /RV (<body xmlns=\"http://www.w3.org/1999/xhtml\"><p><b>bold"
+      "</b></p></body>)"));
+  ISmartPtr<CControlText> control = Open(doc);
+  ASSERT_NE(control->GetRichText(), nullptr);
+  EXPECT_EQ(control->Text(), u"bold");
+  control->InsertText(u"er");
+  control->SetActive(false, &m_sink);
+  control->Commit(false);
+  EXPECT_EQ(Value(control.Get()), u"bolder");
+  const std::string rv = PDF::Test::Syntax(static_cast<PDF::IDictionary*>(doc.Object(5)), "RV");
+  EXPECT_NE(rv.find("bolder"), std::string::npos) << rv;
+  // A rich value that reads differently from the plain one is replaced by the plain text.
+  CAnnotDoc other(FieldFile("/Rect [10 10 210 60] /Ff 33554432 /V (plain) /RV (<body><p>rich</p></body>)"));
+  ISmartPtr<CControlText> second = Open(other);
+  EXPECT_EQ(second->Text(), u"plain");
+  EXPECT_EQ(GetRefStringText(second->GetRichText()->GetText().Get()), u"plain");
+}
+
 TEST_F(ControlTextTest, HostileFieldsAreEditedWithinBounds) {
   struct Case {
     const char* name;
