@@ -7,12 +7,10 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/viewer/controls/control.h"
 
 namespace TQ {
-namespace PDF {
-class IAnnot;
-}
 namespace Controls {
 
 template <class I>
