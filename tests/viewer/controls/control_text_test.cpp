@@ -310,9 +310,10 @@ TEST_F(ControlTextTest, TheFieldMakesTheControlAndTheRendererDrawsItOnlyWhileAct
 }
 
 TEST_F(ControlTextTest, ARichValueIsEditedThroughItsRichTextAndStoredBack) {
-  CAnnotDoc doc(FieldFile(
-      "/Rect [10 10 210 60] /Ff 33554432 /V (bold) /RV (<body xmlns=\"http://www.w3.org/1999/xhtml\"><p><b>bold"
-      "</b></p></body>)"));
+  CAnnotDoc doc(
+      FieldFile("/Rect [10 10 210 60] /Ff 33554432 /V (bold) /RV (<body "
+                "xmlns=\"http://www.w3.org/1999/xhtml\"><p><b>bold"
+                "</b></p></body>)"));
   ISmartPtr<CControlText> control = Open(doc);
   ASSERT_NE(control->GetRichText(), nullptr);
   EXPECT_EQ(control->Text(), u"bold");

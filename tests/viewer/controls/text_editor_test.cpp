@@ -451,6 +451,37 @@ TEST_F(TextEditorTest, TheCaretFollowsTheTextAndAHiddenCaretIsNeverReported) {
   EXPECT_EQ(line.GetScrollOrigin().x, 0);
 }
 
+TEST_F(TextEditorTest, APasswordShowsOneMaskPerCharacterAndCannotBeCopied) {
+  CTextEditor editor(false, nullptr, false);
+  editor.SetPassword(true);
+  Prepare(editor, u"ab\U0001F600", false);
+  ASSERT_NE(editor.GetLayout()->GetText(), nullptr);
+  EXPECT_EQ(*editor.GetLayout()->GetText(), u"***");
+  editor.SetSelection(0, 4);
+  EXPECT_FALSE(editor.CanCopy());
+  // The caret after the pair stands after the third mask.
+  editor.SetCaretPos(4);
+  editor.OnKey(0x23, kDown);
+  const double end = editor.GetCaretRect()->x;
+  editor.OnKey(0x25, kDown);
+  EXPECT_EQ(editor.GetCaretPos(), 2);
+  EXPECT_LT(editor.GetCaretRect()->x, end);
+}
+
+TEST_F(TextEditorTest, MultilineTextIsPlacedByItsVerticalAlignment) {
+  double tops[4] = {};
+  for (int32_t alignment : {1, 2, 3}) {
+    CTextEditor editor(false, nullptr, false);
+    editor.SetVerticalAlign(alignment);
+    Prepare(editor, u"one line", true, 100);
+    tops[alignment] = editor.Box().y;
+    if (alignment > 1) EXPECT_LT(editor.Box().height, 100);
+  }
+  EXPECT_EQ(tops[1], 10);
+  EXPECT_GT(tops[2], tops[1]);
+  EXPECT_NEAR(tops[3] - tops[1], 2 * (tops[2] - tops[1]), 1e-9);
+}
+
 TEST_F(TextEditorTest, HostileInputStaysBounded) {
   // A megabyte pasted, lone surrogates, and boxes and sizes no layout can use.
   CTextEditor editor(false, nullptr, false);

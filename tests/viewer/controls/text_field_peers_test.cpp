@@ -128,10 +128,11 @@ struct Row {
 TEST(TextFieldPeers, EditedValuesSaveAsQpdfReadsThemAndDrawAsPdftoppmDrawsThem) {
   const Row rows[] = {
       {"single line", "/Rect [20 200 220 224] /MK << /BG [1] >>", "h\u00E9llo", true, 20, 76, 220, 100},
-      {"comb of five", "/Rect [20 200 220 224] /Ff 16777216 /MaxLen 5 /MK << /BG [1] >>", "h\u00E9ll",
-       false, 20, 76, 220, 100},
+      {"comb of five", "/Rect [20 200 220 224] /Ff 16777216 /MaxLen 5 /MK << /BG [1] >>", "h\u00E9ll", false,
+       20, 76, 220, 100},
       {"centred", "/Rect [20 200 220 224] /Q 1 /MK << /BG [1] >>", "h\u00E9llo", true, 20, 76, 220, 100},
-      {"right-aligned", "/Rect [20 200 220 224] /Q 2 /MK << /BG [1] >>", "h\u00E9llo", true, 20, 76, 220, 100},
+      {"right-aligned", "/Rect [20 200 220 224] /Q 2 /MK << /BG [1] >>", "h\u00E9llo", true, 20, 76, 220,
+       100},
       {"multiline with MaxLen 5", "/Rect [20 150 220 224] /Ff 4096 /MaxLen 5 /MK << /BG [1] >>", "h\u00E9ll",
        true, 20, 76, 220, 150},
   };
