@@ -6,6 +6,7 @@
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/fields/widget_appearance.h"
+#include "engine/pdf/forms/fields/widget_appearance_parts.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -65,6 +66,17 @@ void EnsureFieldOnStateAppearance(IWidget* widget, std::string_view name) {
   CFieldBase* self = FieldBaseOf(widget);
   if (!self) return;
   EnsureOnStateAppearance(DesignOf(self), name);
+}
+
+double ChoiceItemHeight(IWidget* widget, const tq_size& area) {
+  CFieldBase* self = FieldBaseOf(widget);
+  if (!self) return 0;
+  const WidgetDesign design = DesignOf(self);
+  AString font;
+  double size = 0;
+  ColorRecord colour{};
+  ParseWidgetDA(design, font, size, colour, false);
+  return ListItemHeight(design, font, area, size);
 }
 
 ISmartPtr<IBarcodeImage> GetBarcodeImage(IDictionary* widget) {
