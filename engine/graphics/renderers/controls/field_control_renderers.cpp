@@ -15,11 +15,6 @@
 namespace TQ::Graphics {
 namespace {
 
-D2D1_RECT_F RectF(const tq_rect& r) {
-  return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.width),
-          static_cast<float>(r.y + r.height)};
-}
-
 TComPtr<ID2D1Brush> Brush(CD2DControlRenderer* renderer, float r, float g, float b) {
   return TComPtr<ID2D1Brush>::Adopt(renderer->CreateSolidBrush(ControlColorRGB(r, g, b)));
 }

@@ -71,11 +71,19 @@ void EnsureFieldOnStateAppearance(IWidget* widget, std::string_view name) {
 double ChoiceItemHeight(IWidget* widget, const tq_size& area) {
   CFieldBase* self = FieldBaseOf(widget);
   if (!self) return 0;
-  const WidgetDesign design = DesignOf(self);
+  WidgetDesign design;
+  design.widget = self->GetWidgetDictionary();
+  design.field = self->GetFieldDictionary();
+  CFormFields* form = FormOf(design.widget);
+  design.form = form ? form->GetDictionary() : nullptr;
+  design.fieldType = FieldTypeCode(design.field);
   AString font;
   double size = 0;
   ColorRecord colour{};
   ParseWidgetDA(design, font, size, colour, false);
+  // Only an automatic size is measured against the options.
+  if (auto* choice = dynamic_cast<CFieldChoice*>(self->AsFormField()); choice && !(size >= 1))
+    choice->ReadOptions(nullptr, &design.options, nullptr);
   return ListItemHeight(design, font, area, size);
 }
 
