@@ -90,15 +90,45 @@ class CCanvas {
   uint32_t m_stride = 0;
 };
 
-// A list of 20-unit rows in a 100 × 60 box at (10, 10).
-class CScriptedList final : public CRefCounter<Controls::IControlList> {
+// What every scripted control answers besides what its renderer reads.
+template <class I>
+class CScripted : public CRefCounter<I> {
  public:
-  int32_t GetKind() override { return Controls::ControlList; }
+  ISmartPtr<PDF::IAnnot> GetAnnot() override { return nullptr; }
   bool IsVisible() override { return true; }
+  bool KeepsAppearance() override { return true; }
   bool IsHovered() override { return false; }
+  void SetVisible(bool) override {}
+  void SetActive(bool, Viewer::IViewerEvents*) override {}
+  bool IsActive() override { return true; }
+  int32_t OnPointer(int32_t, int32_t, uint32_t) override { return 0; }
+  int32_t OnKey(uint32_t, uint32_t) override { return 0; }
+  bool HitTest(double, double) override { return false; }
+  void SetView(const tq_matrix&, const tq_rect&, uint32_t, Controls::IControlRenderer*) override {}
+  void Commit(bool) override {}
   tq_rect Layout(const tq_matrix&, const tq_rect& area, uint32_t, Controls::IControlRenderer*) override {
     return area;
   }
+};
+
+template <class I>
+class CScriptedWidget : public CScripted<I> {
+ public:
+  IRefObject* GetAppearance(bool) override { return nullptr; }
+  void GetWidgetRect(tq_rect& rect) override { rect = tq_rect{}; }
+  void GetPageRect(tq_rect& rect) override { rect = tq_rect{}; }
+  void GetAppearanceMatrix(tq_matrix& matrix) override { matrix = tq_matrix(1, 0, 0, 1, 0, 0); }
+  bool GetBackground(ColorRecord& colour) override {
+    colour = ColorRecord{};
+    return false;
+  }
+  ColorRecord GetTextColor() override { return ColorRecord{}; }
+};
+
+// A list of 20-unit rows in a 100 × 60 box at (10, 10).
+class CScriptedList final : public CScriptedWidget<Controls::IControlList> {
+ public:
+  int32_t GetKind() override { return Controls::ControlList; }
   void GetMatrix(tq_matrix& matrix) override { matrix = this->matrix; }
   void GetPartRect(int32_t part, tq_rect& rect) override {
     static const tq_rect parts[] = {{0, 0, 0, 0},     {0, 0, 0, 0},     {10, 10, 100, 60}, {10, 10, 100, 60},
@@ -128,14 +158,9 @@ class CScriptedList final : public CRefCounter<Controls::IControlList> {
   std::vector<int32_t> asked;
 };
 
-class CScriptedCombo final : public CRefCounter<Controls::IControlCombo> {
+class CScriptedCombo final : public CScriptedWidget<Controls::IControlCombo> {
  public:
   int32_t GetKind() override { return Controls::ControlCombo; }
-  bool IsVisible() override { return true; }
-  bool IsHovered() override { return false; }
-  tq_rect Layout(const tq_matrix&, const tq_rect& area, uint32_t, Controls::IControlRenderer*) override {
-    return area;
-  }
   void GetMatrix(tq_matrix& matrix) override { matrix = tq_matrix(1, 0, 0, 1, 0, 0); }
   void GetPartRect(int32_t part, tq_rect& rect) override {
     rect = part == 2 ? tq_rect{80, 80, 24, 24} : tq_rect{10, 80, 94, 24};
@@ -148,15 +173,10 @@ class CScriptedCombo final : public CRefCounter<Controls::IControlCombo> {
 };
 
 // Widget and redaction controls whose appearance is a form of the test document.
-class CScriptedButton final : public CRefCounter<Controls::IControlWidget> {
+class CScriptedButton final : public CScriptedWidget<Controls::IControlWidget> {
  public:
   explicit CScriptedButton(PDF::IXOForm* form) : m_form(form) {}
   int32_t GetKind() override { return Controls::ControlButton; }
-  bool IsVisible() override { return true; }
-  bool IsHovered() override { return false; }
-  tq_rect Layout(const tq_matrix&, const tq_rect& area, uint32_t, Controls::IControlRenderer*) override {
-    return area;
-  }
   IRefObject* GetAppearance(bool) override {
     if (m_form) m_form->AddRef();
     return m_form;
@@ -167,15 +187,10 @@ class CScriptedButton final : public CRefCounter<Controls::IControlWidget> {
   PDF::IXOForm* m_form;
 };
 
-class CScriptedRedact final : public CRefCounter<Controls::IControlRedact> {
+class CScriptedRedact final : public CScripted<Controls::IControlRedact> {
  public:
   explicit CScriptedRedact(PDF::IXOForm* form) : m_form(form) {}
   int32_t GetKind() override { return Controls::ControlRedact; }
-  bool IsVisible() override { return true; }
-  bool IsHovered() override { return false; }
-  tq_rect Layout(const tq_matrix&, const tq_rect& area, uint32_t, Controls::IControlRenderer*) override {
-    return area;
-  }
   IRefObject* GetAppearance(bool) override {
     if (m_form) m_form->AddRef();
     return m_form;
@@ -309,7 +324,7 @@ TEST(AppearanceControlRenderers, DrawTheChosenAppearanceLikeTheAnnotationRendere
   EXPECT_TRUE(unbegun.AllWhite());
 }
 
-class CScriptedCalendar final : public CRefCounter<Controls::IControlCalendar> {
+class CScriptedCalendar final : public CScripted<Controls::IControlCalendar> {
  public:
   CScriptedCalendar() : m_locale(OS::CSystemTools::Instance()->CreateLocale()) {
     grid.x = 16, grid.y = 41, grid.width = 188;
@@ -318,11 +333,6 @@ class CScriptedCalendar final : public CRefCounter<Controls::IControlCalendar> {
     for (int i = 0; i < 49; ++i) grid.texts.push_back(i < 7 ? WString(u"Mo") : WString(u"12"));
   }
   int32_t GetKind() override { return Controls::ControlCalendar; }
-  bool IsVisible() override { return true; }
-  bool IsHovered() override { return false; }
-  tq_rect Layout(const tq_matrix&, const tq_rect& area, uint32_t, Controls::IControlRenderer*) override {
-    return area;
-  }
   void GetDisplayedMonth(Controls::CalendarMonth& month) override { month = {2020, 1, 1}; }
   WString GetFooterText() override { return u"1/1/2020"; }
   WString GetTitleText() override { return u"January 2020"; }

@@ -11,6 +11,7 @@
 #include "engine/graphics/renderers/controls/custom_text_renderer.h"
 #include "engine/graphics/renderers/controls/field_control_renderers.h"
 #include "engine/graphics/renderers/controls/text_block.h"
+#include "engine/graphics/renderers/controls/text_box_renderer.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
 #include "engine/graphics/renderers/pdf/annot_renderer.h"
 #include "engine/os/system_tools.h"
@@ -297,6 +298,10 @@ ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(
   auto* annotRenderer = dynamic_cast<IPDFAnnotRenderer*>(extra);
   ISmartPtr<CD2DControlRenderer> renderer;
   switch (control->GetKind()) {
+    case Controls::ControlText:
+      renderer = ISmartPtr<CD2DControlRenderer>::Adopt(
+          new CD2DTextBoxRenderer(deviceContext, control, config, nullptr, context));
+      break;
     case Controls::ControlCombo:
       renderer = ISmartPtr<CD2DControlRenderer>::Adopt(new CD2DComboRenderer(
           deviceContext, typed(static_cast<Controls::IControlCombo*>(nullptr)), config, context));
@@ -320,7 +325,7 @@ ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(
                                  config, annotRenderer, context));
       break;
     default:
-      // The popup-note, text-field, free-text and rich-text renderers come with their controls.
+      // The popup-note, free-text and rich-text renderers come with their controls.
       ThrowEngineError(ErrorNotImplemented);
   }
   renderer->SetAppearanceOption(appearanceOption);
