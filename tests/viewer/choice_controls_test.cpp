@@ -264,6 +264,28 @@ TEST(ComboControl, AnEditableComboCommitsTheChosenTextAndSelectsItsOption) {
   EXPECT_EQ(doc.Entry("V"), "(o4)");
 }
 
+TEST(ComboControl, AnEditableComboTakesTypedText) {
+  Doc doc(ComboFile(true));
+  ISmartPtr<CControlCombo> combo = doc.Make<CControlCombo>();
+  EXPECT_FALSE(combo->GetTextBox());
+  combo->SetActive(true, nullptr);
+  combo->SetView(doc.kView, tq_rect{0, 0, 400, 400}, 96, nullptr);
+  IControlTextBox* edit = combo->GetTextBox();
+  ASSERT_TRUE(edit);
+  // The whole text is selected on activation: typing replaces it.
+  edit->GetEditor()->InsertText(u"typed \u00e9");
+  EXPECT_EQ(combo->GetEditText(), WString(u"typed \u00e9"));
+  combo->Commit(false);
+  EXPECT_EQ(doc.Entry("V"), "(typed \xE9)");
+  // A typed option's text selects that option.
+  combo->SetActive(false, nullptr);
+  combo->SetActive(true, nullptr);
+  combo->SetView(doc.kView, tq_rect{0, 0, 400, 400}, 96, nullptr);
+  combo->GetTextBox()->GetEditor()->InsertText(u"o7");
+  combo->Commit(false);
+  EXPECT_EQ(doc.Entry("V"), "(o7)");
+}
+
 // The controls over the viewer's form fixture, saved and read back by qpdf and jq: the check box,
 // a radio kid, a multiple-selection list scrolled by the wheel and the editable combo box.
 TEST(ChoiceAndButtonControls, SavedValuesAsQpdfReadsThem) {

@@ -6,6 +6,7 @@
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/viewer/controls/control_list.h"
+#include "engine/viewer/controls/control_text.h"
 #include "engine/viewer/viewer_event.h"
 
 namespace TQ::Controls {
@@ -24,7 +25,10 @@ CControlCombo::CControlCombo(PDF::IWidget* widget) : CControlWidget(widget) {
   }
   m_editable = m_field && m_field->IsEditable();
   m_list = ISmartPtr<CControlList>::Adopt(new CControlList(widget, true));
-  if (m_editable) m_text = GetFieldText();
+  if (m_editable) {
+    m_edit = ISmartPtr<CControlText>::Adopt(new CControlText(widget, true, m_field->IsReadOnly()));
+    m_edit->SetText(GetFieldText(), true);
+  }
 }
 
 CControlCombo::~CControlCombo() = default;
@@ -39,7 +43,9 @@ bool CControlCombo::IsListShown() { return m_list && m_list->IsVisible(); }
 
 IControlList* CControlCombo::GetDropDownList() { return IsListShown() ? m_list.Get() : nullptr; }
 
-IControlTextBox* CControlCombo::GetTextBox() { return nullptr; }
+IControlTextBox* CControlCombo::GetTextBox() { return m_edit && m_active ? m_edit.Get() : nullptr; }
+
+WString CControlCombo::GetEditText() { return m_edit ? m_edit->Text() : WString(); }
 
 void CControlCombo::GetPartRect(int32_t part, tq_rect& rect) {
   rect = part >= 0 && part < 8 ? m_rects[part] : tq_rect{0, 0, 0, 0};
@@ -58,6 +64,7 @@ bool CControlCombo::HitTest(double x, double y) {
 
 void CControlCombo::Layout(IControlRenderer* renderer) {
   CControlWidget::Layout(renderer);
+  if (m_edit && !m_edit->IsLoaded()) m_edit->SetText(GetFieldText(), true);
   const tq_rect page = WidgetPageRect(m_widget.Get(), m_view);
   const double border = m_look.borderWidth;
   m_rects[PartOuter] = LayoutRectOf(page, m_view, m_appearance);
@@ -74,6 +81,12 @@ void CControlCombo::Layout(IControlRenderer* renderer) {
   const double touch = std::min(outer.width, std::max(28 * m_scale, button));
   m_rects[PartButtonTouch] = tq_rect{outer.x + outer.width - touch, outer.y, touch, outer.height};
   if (IsListShown()) m_list->PlaceAsDropDown(m_scale, this, m_visibleArea, m_view);
+  if (m_edit) {
+    const double by = scale * m_look.plainBorderWidth;
+    const tq_rect box{inner.x + by, inner.y + by, std::max(0.0, inner.width - button - 2 * by),
+                      std::max(0.0, inner.height - 2 * by)};
+    m_edit->SetGeometry(box, m_appearance, renderer, m_scale, scale, m_active && !IsListShown());
+  }
 }
 
 void CControlCombo::ShowList(bool show) {
@@ -83,7 +96,9 @@ void CControlCombo::ShowList(bool show) {
   if (show) m_list->PlaceAsDropDown(m_scale, this, m_visibleArea, m_view);
 }
 
-void CControlCombo::TakeChosenText(const WString& text) { m_text = text; }
+void CControlCombo::TakeChosenText(const WString& text) {
+  if (m_edit) m_edit->SetText(text, true);
+}
 
 int32_t CControlCombo::OnPointer(int32_t x, int32_t y, uint32_t flags) {
   if (IsListShown()) {
@@ -95,6 +110,10 @@ int32_t CControlCombo::OnPointer(int32_t x, int32_t y, uint32_t flags) {
       m_widget->UpdateAppearance(false);
       return ControlResultRedraw;
     }
+  }
+  if (m_edit) {
+    const int32_t answer = m_edit->OnPointer(x, y, flags);
+    if (answer == ControlResultHandled || answer == ControlResultRedraw) return answer;
   }
   tq_point point{static_cast<double>(x), static_cast<double>(y)};
   tq_matrix inverse;
@@ -124,17 +143,18 @@ int32_t CControlCombo::OnKey(uint32_t key, uint32_t flags) {
     ShowList(!IsListShown());
     return ControlResultRedraw;
   }
-  return ControlResultHandled;
+  return m_edit ? m_edit->OnKey(key, flags) : ControlResultHandled;
 }
 
 void CControlCombo::SetActive(bool active, Viewer::IViewerEvents* sink) {
   CControlWidget::SetActive(active, sink);
+  if (m_edit) m_edit->SetActive(active, sink);
   if (!active) ShowList(false);
 }
 
 void CControlCombo::Commit(bool) {
   if (!m_editable || !m_field || m_field->IsReadOnly()) return;
-  const WString text = m_text;
+  const WString text = GetEditText();
   if (GetFieldText() == text && m_field->GetSelectedText(false)) return;
   const uint32_t count = m_field->GetOptionCount();
   int32_t match = -1;

@@ -15,6 +15,7 @@ class IWidget;
 namespace Controls {
 
 class CControlList;
+class CControlText;
 
 class CControlCombo final : public CControlWidget<IControlCombo> {
  public:
@@ -46,11 +47,13 @@ class CControlCombo final : public CControlWidget<IControlCombo> {
   bool IsListShown();
   // The display text of the option the drop-down chose, for the edit box.
   void TakeChosenText(const WString& text);
-  // The text an editable combo box commits.
-  const WString& GetEditText() const { return m_text; }
+  // The text an editable combo box commits: its edit box's.
+  WString GetEditText();
   // The field's current text: the selected option's display text, else its edit text.
   WString GetFieldText();
   CControlList* GetList() const { return m_list.Get(); }
+  // Null unless the combo box is editable.
+  CControlText* GetEditBox() const { return m_edit.Get(); }
 
  private:
   ~CControlCombo() override;
@@ -60,8 +63,7 @@ class CControlCombo final : public CControlWidget<IControlCombo> {
   bool m_editable = false;
   tq_rect m_rects[8]{};
   ISmartPtr<CControlList> m_list;
-  // The text of an editable combo box that has no edit box.
-  WString m_text;
+  ISmartPtr<CControlText> m_edit;
 };
 
 }  // namespace Controls

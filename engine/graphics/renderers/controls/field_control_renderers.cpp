@@ -5,6 +5,7 @@
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
+#include "engine/graphics/renderers/controls/text_box_renderer.h"
 #include "engine/graphics/renderers/pdf/annot_renderer.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/os/locale.h"
@@ -182,6 +183,11 @@ void CD2DComboRenderer::DrawControl(uint8_t flag, const tq_rect& area) {
         ISmartPtr<CD2DListRenderer>::Adopt(new CD2DListRenderer(target, list, GetConfig(), m_context));
     renderer->DrawControl(flag, area);
     target->SetTransform(saved);
+  }
+  if (Controls::IControlTextBox* edit = m_combo->GetTextBox()) {
+    auto renderer = ISmartPtr<CD2DTextBoxRenderer>::Adopt(
+        new CD2DTextBoxRenderer(target, edit, GetConfig(), nullptr, m_context));
+    renderer->DrawControl(flag, area);
   }
   target->SetTransform(saved);
 }
