@@ -20,10 +20,6 @@ namespace {
 constexpr int32_t kFirstYear = 1900;
 constexpr int32_t kEndYear = 2100;
 
-bool Holds(const tq_rect& r, double x, double y) {
-  return x >= r.x && y >= r.y && x <= r.x + r.width && y <= r.y + r.height;
-}
-
 OS::SystemTime AsSystemTime(const DateRecord& date) {
   return OS::SystemTime{date.year, date.month,  date.dayOfWeek, date.day,
                         date.hour, date.minute, date.second,    date.milliseconds};
@@ -85,7 +81,7 @@ void CControlCalendar::GetRect(tq_rect& rect, int32_t type) {
 }
 
 bool CControlCalendar::HitTest(double x, double y) {
-  return Holds(m_open ? m_areas[AreaPanel] : m_button, x, y);
+  return (m_open ? m_areas[AreaPanel] : m_button).Contains(x, y);
 }
 
 void CControlCalendar::Layout(IControlRenderer*) {
@@ -208,14 +204,14 @@ void CControlCalendar::AddDays(int32_t days) {
 
 int32_t CControlCalendar::AreaAt(double x, double y) {
   for (int32_t area : {AreaGrid, AreaPrevious, AreaNext, AreaTitle, AreaToday, AreaPanel})
-    if (Holds(m_areas[area], x, y)) return area;
+    if (m_areas[area].Contains(x, y)) return area;
   return -1;
 }
 
 int32_t CControlCalendar::OnPointer(int32_t x, int32_t y, uint32_t flags) {
   const uint32_t action = flags & Viewer::PointerActionMask;
   if (!m_open) {
-    if (action != Viewer::PointerPress || !Holds(m_button, x, y)) return ControlResultNone;
+    if (action != Viewer::PointerPress || !m_button.Contains(x, y)) return ControlResultNone;
     OS::SystemTime now{};
     OS::CSystemTools::Instance()->GetSystemTime(now);
     m_today = DateRecord{now.year, now.month,  now.dayOfWeek, now.day,

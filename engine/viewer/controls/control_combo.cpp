@@ -10,14 +10,6 @@
 #include "engine/viewer/viewer_event.h"
 
 namespace TQ::Controls {
-namespace {
-
-bool Holds(const tq_rect& r, double x, double y) {
-  return r.width > 0 && r.height > 0 && x >= r.x && y >= r.y && x <= r.x + r.width && y <= r.y + r.height;
-}
-
-}  // namespace
-
 CControlCombo::CControlCombo(PDF::IWidget* widget) : CControlWidget(widget) {
   if (widget) {
     ISmartPtr<PDF::IFormField> field = widget->GetWidgetField();
@@ -100,16 +92,19 @@ void CControlCombo::TakeChosenText(const WString& text) {
   if (m_edit) m_edit->SetText(text, true);
 }
 
+int32_t CControlCombo::FromList(int32_t answer) {
+  if (answer != ControlResultDone) return answer;
+  // The list chose an option or was dismissed: it closes and its choice goes to the field.
+  ShowList(false);
+  m_list->Commit(false);
+  m_widget->UpdateAppearance(false);
+  return ControlResultRedraw;
+}
+
 int32_t CControlCombo::OnPointer(int32_t x, int32_t y, uint32_t flags) {
   if (IsListShown()) {
-    const int32_t answer = m_list->OnPointer(x, y, flags);
+    const int32_t answer = FromList(m_list->OnPointer(x, y, flags));
     if (answer == ControlResultHandled || answer == ControlResultRedraw) return answer;
-    if (answer == ControlResultDone) {
-      ShowList(false);
-      m_list->Commit(false);
-      m_widget->UpdateAppearance(false);
-      return ControlResultRedraw;
-    }
   }
   if (m_edit) {
     const int32_t answer = m_edit->OnPointer(x, y, flags);
@@ -119,8 +114,8 @@ int32_t CControlCombo::OnPointer(int32_t x, int32_t y, uint32_t flags) {
   tq_matrix inverse;
   if (m_appearance.GetInverse(inverse)) inverse.TransformPoint(point);
   if ((flags & Viewer::PointerActionMask) != Viewer::PointerPress) return ControlResultNone;
-  const bool onButton = Holds(m_rects[PartButtonTouch], point.x, point.y);
-  const bool onText = Holds(m_rects[PartText], point.x, point.y);
+  const bool onButton = HoldsPoint(m_rects[PartButtonTouch], point.x, point.y);
+  const bool onText = HoldsPoint(m_rects[PartText], point.x, point.y);
   if (onButton || (onText && !m_editable)) {
     ShowList(!IsListShown());
     return ControlResultRedraw;
@@ -130,14 +125,8 @@ int32_t CControlCombo::OnPointer(int32_t x, int32_t y, uint32_t flags) {
 
 int32_t CControlCombo::OnKey(uint32_t key, uint32_t flags) {
   if (IsListShown()) {
-    const int32_t answer = m_list->OnKey(key, flags);
+    const int32_t answer = FromList(m_list->OnKey(key, flags));
     if (answer == ControlResultHandled || answer == ControlResultRedraw) return answer;
-    if (answer == ControlResultDone) {
-      ShowList(false);
-      m_list->Commit(false);
-      m_widget->UpdateAppearance(false);
-      return ControlResultRedraw;
-    }
   }
   if (key == 40 && (flags & Viewer::KeyDown)) {
     ShowList(!IsListShown());

@@ -58,6 +58,8 @@ class CControlCombo final : public CControlWidget<IControlCombo> {
  private:
   ~CControlCombo() override;
   void ShowList(bool show);
+  // The list's answer as the combo box's: a finished list closes.
+  int32_t FromList(int32_t answer);
 
   ISmartPtr<PDF::IFieldChoiceEx> m_field;
   bool m_editable = false;

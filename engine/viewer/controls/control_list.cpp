@@ -15,17 +15,6 @@ namespace {
 
 constexpr double kMaxDropDownHeight = 400;
 
-bool Holds(const tq_rect& r, double x, double y) {
-  return r.width > 0 && r.height > 0 && x >= r.x && y >= r.y && x <= r.x + r.width && y <= r.y + r.height;
-}
-
-tq_rect Deflated(const tq_rect& r, double by) {
-  tq_rect out{r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by};
-  if (out.width < 0) out.width = 0;
-  if (out.height < 0) out.height = 0;
-  return out;
-}
-
 bool Finite(const tq_rect& r) {
   return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
@@ -89,6 +78,13 @@ void CControlList::GetPartRect(int32_t part, tq_rect& rect) {
   rect = part >= 0 && part < 7 ? m_rects[part] : tq_rect{0, 0, 0, 0};
 }
 
+tq_rect DeflatedRect(const tq_rect& rect, double by) {
+  return tq_rect{rect.x + by, rect.y + by, std::max(0.0, rect.width - 2 * by),
+                 std::max(0.0, rect.height - 2 * by)};
+}
+
+bool HoldsPoint(const tq_rect& rect, double x, double y) { return !rect.IsEmpty() && rect.Contains(x, y); }
+
 tq_rect LayoutRectOf(const tq_rect& pageRect, const tq_matrix& view, const tq_matrix& appearance) {
   tq_rect rect = ViewRectOf(pageRect, view);
   tq_matrix inverse;
@@ -106,7 +102,7 @@ void CControlList::Layout(IControlRenderer* renderer) {
     CControlWidget::Layout(renderer);
     const tq_rect page = WidgetPageRect(m_widget.Get(), m_view);
     m_rects[PartOuter] = LayoutRectOf(page, m_view, m_appearance);
-    m_rects[PartInner] = LayoutRectOf(Deflated(page, m_look.borderWidth), m_view, m_appearance);
+    m_rects[PartInner] = LayoutRectOf(DeflatedRect(page, m_look.borderWidth), m_view, m_appearance);
   }
   const tq_rect& outer = m_rects[PartOuter];
   const tq_rect& inner = m_rects[PartInner];
@@ -167,7 +163,7 @@ void CControlList::PlaceAsDropDown(double scale, CControlCombo* combo, const tq_
   above.y = inner.y - border - height;
   const tq_rect placed = fits(below) || !fits(above) ? below : above;
   m_rects[PartOuter] = placed;
-  m_rects[PartInner] = Deflated(placed, m_look.borderWidth);
+  m_rects[PartInner] = DeflatedRect(placed, m_look.borderWidth);
   Layout(nullptr);
 }
 
@@ -187,8 +183,8 @@ int32_t CControlList::ItemAt(double x, double y) {
 }
 
 int32_t CControlList::AreaAt(double x, double y) {
-  if (Holds(m_rects[PartScrollDrag], x, y)) return AreaScrollBar;
-  if (Holds(m_rects[PartItemDrag], x, y)) return AreaItems;
+  if (HoldsPoint(m_rects[PartScrollDrag], x, y)) return AreaScrollBar;
+  if (HoldsPoint(m_rects[PartItemDrag], x, y)) return AreaItems;
   return AreaNone;
 }
 

@@ -20,6 +20,10 @@ class CControlCombo;
 // A page rectangle taken into the view and back, through the appearance matrix, into the
 // unrotated layout space in which the choice controls place their parts.
 tq_rect LayoutRectOf(const tq_rect& pageRect, const tq_matrix& view, const tq_matrix& appearance);
+// The rectangle less `by` on every side, never below an empty size.
+tq_rect DeflatedRect(const tq_rect& rect, double by);
+// Whether a rectangle that is not empty holds the point.
+bool HoldsPoint(const tq_rect& rect, double x, double y);
 
 class CControlList final : public CControlWidget<IControlList> {
  public:

@@ -16,13 +16,19 @@ namespace PDF {
 
 namespace {
 
-WidgetDesign DesignOf(CFieldBase* self) {
+// The dictionaries and the field type, without the kind's value.
+WidgetDesign BaseDesignOf(CFieldBase* self) {
   WidgetDesign design;
   design.widget = self->GetWidgetDictionary();
   design.field = self->GetFieldDictionary();
   CFormFields* form = FormOf(design.widget);
   design.form = form ? form->GetDictionary() : nullptr;
   design.fieldType = FieldTypeCode(design.field);
+  return design;
+}
+
+WidgetDesign DesignOf(CFieldBase* self) {
+  WidgetDesign design = BaseDesignOf(self);
   IFormField* field = self->AsFormField();
   if (auto* button = dynamic_cast<IFieldButtonEx*>(field)) {
     design.buttonKind = button->GetButtonKind();
@@ -71,12 +77,7 @@ void EnsureFieldOnStateAppearance(IWidget* widget, std::string_view name) {
 double ChoiceItemHeight(IWidget* widget, const tq_size& area) {
   CFieldBase* self = FieldBaseOf(widget);
   if (!self) return 0;
-  WidgetDesign design;
-  design.widget = self->GetWidgetDictionary();
-  design.field = self->GetFieldDictionary();
-  CFormFields* form = FormOf(design.widget);
-  design.form = form ? form->GetDictionary() : nullptr;
-  design.fieldType = FieldTypeCode(design.field);
+  WidgetDesign design = BaseDesignOf(self);
   AString font;
   double size = 0;
   ColorRecord colour{};
