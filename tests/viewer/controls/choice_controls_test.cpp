@@ -4,16 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/controls/control_renderer.h"
+#include "engine/os/system_tools.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/viewer/controls/control_button.h"
 #include "engine/viewer/controls/control_combo.h"
 #include "engine/viewer/controls/control_list.h"
+#include "engine/viewer/viewer_config.h"
 #include "engine/viewer/viewer_event.h"
+#include "platform/wic/wic_bitmap.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
@@ -284,6 +292,70 @@ TEST(ComboControl, AnEditableComboTakesTypedText) {
   combo->GetTextBox()->GetEditor()->InsertText(u"o7");
   combo->Commit(false);
   EXPECT_EQ(doc.Entry("V"), "(o7)");
+}
+
+// Pixels of a control drawn active through the renderer of its kind over a white 400 × 400 view;
+// blue, green, red, alpha.
+std::vector<uint8_t> DrawnActive(IControl* control) {
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(400, 400, 96, 96, false);
+  ColorRecord white{};
+  white.tag = ColorTagRGB8;
+  white.data[0] = white.data[1] = white.data[2] = 255;
+  EXPECT_TRUE(context->BeginDraw());
+  context->Clear(white, true, 1);
+  Viewer::CViewerConfig config;
+  ISmartPtr<Graphics::CD2DControlRenderer> renderer = Graphics::CreateControlRendererOfKind(
+      context->GetD2DTarget(), control, &config, nullptr, nullptr, 0, nullptr);
+  renderer->SetTargetSize(tq_size{400, 400});
+  renderer->Draw(tq_matrix(1, 0, 0, -1, 0, 400), 1);
+  context->EndDraw();
+  TComPtr<IWICBitmapLock> lock;
+  context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf());
+  uint32_t size = 0;
+  uint8_t* data = nullptr;
+  lock->GetDataPointer(&size, &data);
+  return std::vector<uint8_t>(data, data + size);
+}
+
+bool IsSelectionBlue(const std::vector<uint8_t>& pixels, int32_t x, int32_t y) {
+  const uint8_t* p = pixels.data() + (size_t(y) * 400 + size_t(x)) * 4;
+  return std::abs(p[2] - 153) < 8 && std::abs(p[1] - 191) < 8 && std::abs(p[0] - 217) < 8;
+}
+
+TEST(ChoiceControlDrawing, TheSelectedRowIsDrawnWhereTheListPlacesIt) {
+  // Unturned, and turned by MK R 90: the rows are laid out unturned and drawn through the matrix.
+  for (const char* turn : {"", "/MK << /R 90 >>"}) {
+    SCOPED_TRACE(turn);
+    Doc doc(LongList(std::string("/TI 4 /V [(o5) (o9)] ") + turn));
+    ISmartPtr<CControlList> list = doc.Make<CControlList>();
+    const std::vector<uint8_t> pixels = DrawnActive(list.Get());
+    tq_matrix matrix;
+    list->GetMatrix(matrix);
+    for (int32_t index : {4, 5, 6, 9}) {
+      SCOPED_TRACE(index);
+      tq_rect rect{};
+      WString text;
+      bool selected = false;
+      uint8_t state = 0;
+      list->GetItem(index, rect, text, selected, state);
+      // Right of the text, inside the row.
+      tq_point point{rect.x + rect.width - 4, rect.y + rect.height / 2};
+      matrix.TransformPoint(point);
+      EXPECT_EQ(IsSelectionBlue(pixels, static_cast<int32_t>(point.x), static_cast<int32_t>(point.y)),
+                index == 5 || index == 9);
+    }
+  }
+  // The open drop-down of a combo box is drawn below it, with its selected row.
+  Doc comboDoc(ComboFile(false));
+  ISmartPtr<CControlCombo> combo = comboDoc.Make<CControlCombo>();
+  combo->OnPointer(155, 90, kPress);
+  combo->GetList()->OnPointer(0, 0, kMove);
+  const auto [x, y] = ItemPoint(combo->GetList(), 1);
+  combo->OnPointer(x, y, kMove);
+  combo->OnPointer(x, y, kPress);
+  const std::vector<uint8_t> open = DrawnActive(combo.Get());
+  EXPECT_TRUE(IsSelectionBlue(open, x + 40, y));
 }
 
 // The controls over the viewer's form fixture, saved and read back by qpdf and jq: the check box,
