@@ -181,7 +181,7 @@ class CScriptedButton final : public CScriptedWidget<Controls::IControlWidget> {
     if (m_form) m_form->AddRef();
     return m_form;
   }
-  void GetWidgetRect(tq_rect& rect) override { rect = tq_rect{20, 30, 120, 60}; }
+  void GetPageRect(tq_rect& rect) override { rect = tq_rect{20, 30, 120, 60}; }
 
  private:
   PDF::IXOForm* m_form;

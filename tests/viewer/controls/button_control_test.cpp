@@ -4,14 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/controls/control_renderer.h"
+#include "engine/graphics/renderers/pdf/annot_renderer.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/viewer/controls/control_button.h"
+#include "engine/viewer/viewer_config.h"
 #include "engine/viewer/viewer_event.h"
+#include "platform/wic/wic_bitmap.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
@@ -24,15 +33,16 @@ using PDF::Test::CAnnotDoc;
 using PDF::Test::Syntax;
 
 // Normal on and off appearances and one down appearance, told apart by the widths of their
-// boxes (objects 20, 21 and 22 of every file).
+// boxes and their colours (objects 20, 21 and 22 of every file: blue, red, green).
 std::string StateAppearances(const std::string& on) {
   return "/AP << /N << /" + on + " 20 0 R /Off 21 0 R >> /D << /" + on + " 22 0 R /Off 22 0 R >> >>";
 }
 void AddForms(std::vector<std::string>& objects) {
   while (objects.size() < 15) objects.push_back("<< >>");
+  const char* colours[] = {"0 0 1", "1 0 0", "0 1 0"};
   for (int width : {20, 21, 22})
     objects.push_back(PDF::Content::Test::StreamObject(
-        "0 0 1 rg 0 0 5 5 re f",
+        std::string(colours[width - 20]) + " rg 0 0 5 5 re f",
         "/Type /XObject /Subtype /Form /BBox [0 0 " + std::to_string(width) + " 10]"));
 }
 
@@ -218,6 +228,61 @@ TEST(ButtonControl, AppearanceFollowsHoverAndPress) {
   box->OnPointer(30, 170, kPress);
   box->SetActive(false, nullptr);
   EXPECT_FALSE(box->IsPressed());
+}
+
+// The check box drawn through its renderer and the annotation renderer, against the appearance of
+// its state drawn straight onto the widget rectangle: pixel for pixel, idle, hovered and pressed.
+TEST(ButtonControl, DrawsTheAppearanceOfItsStateLikeTheAnnotationRenderer) {
+  Doc doc(CheckBoxFile());
+  ISmartPtr<CControlButton> box = doc.Control(5);
+  const tq_matrix view(1, 0, 0, -1, 0, 200);
+  auto draw =
+      [&](const std::function<void(Graphics::CD2DBitmapContext*, Graphics::IPDFAnnotRenderer*)>& paint) {
+        ISmartPtr<Graphics::CD2DBitmapContext> context =
+            OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(200, 200, 96, 96, false);
+        ColorRecord white{};
+        white.tag = ColorTagRGB8;
+        white.data[0] = white.data[1] = white.data[2] = 255;
+        EXPECT_TRUE(context->BeginDraw());
+        context->Clear(white, true, 1);
+        auto annots = ISmartPtr<Graphics::IPDFAnnotRenderer>::Adopt(context->CreatePDFAnnotRenderer());
+        const tq_rect clip(0, 0, 200, 200);
+        annots->Begin(view, &clip, 0);
+        paint(context.Get(), annots.Get());
+        context->EndDraw();
+        TComPtr<IWICBitmapLock> lock;
+        context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf());
+        uint32_t size = 0;
+        uint8_t* data = nullptr;
+        lock->GetDataPointer(&size, &data);
+        return std::vector<uint8_t>(data, data + size);
+      };
+  Viewer::CViewerConfig config;
+  auto throughControl = [&] {
+    return draw([&](Graphics::CD2DBitmapContext* context, Graphics::IPDFAnnotRenderer* annots) {
+      ISmartPtr<Graphics::CD2DControlRenderer> renderer = Graphics::CreateControlRendererOfKind(
+          context->GetD2DTarget(), box.Get(), &config, nullptr, annots, 0, nullptr);
+      renderer->SetTargetSize(tq_size{200, 200});
+      renderer->Draw(view, 0);
+    });
+  };
+  auto direct = [&](uint32_t form) {
+    return draw([&](Graphics::CD2DBitmapContext*, Graphics::IPDFAnnotRenderer* annots) {
+      auto* xobject = dynamic_cast<PDF::IXOForm*>(
+          PDF::GetXObject(static_cast<PDF::IStreamObject*>(doc.doc.Object(form))));
+      ASSERT_TRUE(xobject);
+      annots->DrawAppearance(xobject, tq_rect{20, 20, 20, 20}, false, 0);
+    });
+  };
+  box->SetVisible(true);
+  const std::vector<uint8_t> idle = throughControl();
+  EXPECT_EQ(idle, direct(21));
+  box->OnPointer(30, 170, kMove);
+  EXPECT_EQ(throughControl(), direct(21));
+  box->OnPointer(30, 170, kPress);
+  const std::vector<uint8_t> pressed = throughControl();
+  EXPECT_EQ(pressed, direct(22));
+  EXPECT_NE(pressed, idle);
 }
 
 }  // namespace

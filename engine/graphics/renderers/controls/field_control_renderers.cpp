@@ -205,7 +205,7 @@ void CD2DButtonRenderer::DrawControl(uint8_t, const tq_rect&) {
   if (!m_button) return;
   Target();
   tq_rect rect{};
-  m_button->GetWidgetRect(rect);
+  m_button->GetPageRect(rect);
   DrawChosenAppearance(this, m_annotRenderer.Get(), rect,
                        m_button->GetAppearance(RefreshesAutoText(m_annotRenderer.Get())));
 }
