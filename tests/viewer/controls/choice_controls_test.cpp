@@ -36,7 +36,8 @@ using PDF::Test::Syntax;
 constexpr uint32_t kPress = Viewer::PointerPress, kRelease = Viewer::PointerRelease,
                    kMove = Viewer::PointerMove, kWheel = Viewer::PointerWheel;
 
-// Objects 1 catalog, 2 pages, 3 the 400 × 400 page with the field 5, 4 the AcroForm.
+// Objects 1 catalog, 2 pages, 3 the 400 × 400 page with the field 5, 4 the AcroForm. A DA among
+// the field's own entries comes after the default one and is the one read.
 std::string ChoiceFile(const std::string& field) {
   return Testing::MakePdf(
       {"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -206,6 +207,27 @@ TEST(ListControl, HostileTopIndexAndAMillionOptions) {
   EXPECT_EQ(Click(list.Get(), list->GetTopIndex() + 1), 3);
   list->Commit(false);
   EXPECT_EQ(doc.Entry("TI"), std::to_string(list->GetTopIndex()));
+}
+
+TEST(ListControl, HostileSizesStillGiveRowsAndKeepTheTopIndexInRange) {
+  // A font size of 0 (automatic) and of 10^30, a widget of no size and one of NaN size.
+  const char* cases[] = {"/DA (/Helv 0 Tf 0 g) /Rect [10 10 110 110]",
+                         "/DA (/Helv 1000000000000000000000000000000 Tf 0 g) /Rect [10 10 110 110]",
+                         "/Rect [10 10 10 10]", "/Rect [10 10 nan 110]"};
+  for (const char* entries : cases) {
+    SCOPED_TRACE(entries);
+    Doc doc(ChoiceFile(Options(50) + " /Ff 2097152 /TI 20 " + entries));
+    ISmartPtr<CControlList> list = doc.Make<CControlList>();
+    EXPECT_GE(list->GetItemHeight(), 1e-6);
+    if (std::string(entries).find("1000000000") != std::string::npos) EXPECT_GT(list->GetItemHeight(), 1e20);
+    EXPECT_LE(list->GetTopIndex(), list->GetLargestTopIndex());
+    for (uint32_t action : {kPress, kMove, kRelease}) list->OnPointer(10, 390, action | 0xFFFF);
+    list->OnPointer(60, 340, kWheel | 0x7FFF);
+    list->OnKey(35, Viewer::KeyDown);
+    list->Commit(false);
+    EXPECT_GE(list->GetTopIndex(), 0);
+    EXPECT_LE(list->GetTopIndex(), 49);
+  }
 }
 
 std::string ComboFile(bool editable) {
