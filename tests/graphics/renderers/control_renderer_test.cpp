@@ -19,6 +19,7 @@
 #include "engine/graphics/renderers/controls/text_block.h"
 #include "engine/graphics/renderers/controls/text_box_renderer.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/viewer/controls/control_base.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/rich_text_editor.h"

@@ -16,6 +16,7 @@
 #include "engine/graphics/renderers/pdf/annot_renderer.h"
 #include "engine/os/locale.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/viewer/viewer_config.h"
