@@ -7,10 +7,16 @@
 #include <vector>
 
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/controls/control_renderer.h"
 #include "engine/os/locale.h"
+#include "engine/os/system_tools.h"
 #include "engine/viewer/controls/control_calendar.h"
 #include "engine/viewer/controls/field_controls.h"
+#include "engine/viewer/viewer_config.h"
 #include "engine/viewer/viewer_event.h"
+#include "platform/wic/wic_bitmap.h"
 
 namespace TQ::Controls {
 namespace {
@@ -157,6 +163,47 @@ TEST(CalendarControl, PickingADayHandsItToTheFieldAndTheWeekdayRowPicksNothing) 
   EXPECT_EQ(picker.target.picked[0].day, 22);
   EXPECT_EQ(picker.target.picked[0].month, 1);
   EXPECT_FALSE(picker.control->IsOpen());
+}
+
+// The open picker drawn through its renderer: the panel, and the chosen day's cell tinted while
+// the other cells stay white.
+TEST(CalendarControl, TheOpenPanelIsDrawnWithTheChosenDayMarked) {
+  Picker picker(Day(2020, 1, 15));
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(300, 300, 96, 96, false);
+  ColorRecord white{};
+  white.tag = ColorTagRGB8;
+  white.data[0] = white.data[1] = white.data[2] = 255;
+  ASSERT_TRUE(context->BeginDraw());
+  context->Clear(white, true, 1);
+  Viewer::CViewerConfig config;
+  ISmartPtr<Graphics::CD2DControlRenderer> renderer = Graphics::CreateControlRendererOfKind(
+      context->GetD2DTarget(), picker.control.Get(), &config, nullptr, nullptr, 0, nullptr);
+  renderer->SetTargetSize(tq_size{300, 300});
+  renderer->Draw(tq_matrix(1, 0, 0, 1, 0, 0), 0);
+  context->EndDraw();
+  TComPtr<IWICBitmapLock> lock;
+  context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf());
+  uint32_t size = 0, stride = 0;
+  uint8_t* data = nullptr;
+  lock->GetStride(&stride);
+  lock->GetDataPointer(&size, &data);
+  auto isWhite = [&](double x, double y) {
+    const uint8_t* p = data + size_t(y) * stride + size_t(x) * 4;
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+  };
+  const CalendarGrid& grid = picker.control->GetGrid();
+  auto corner = [&](int32_t row, int32_t column) {
+    return std::make_pair(grid.x + column * grid.cellWidth + 3, grid.y + row * grid.cellHeight + 3);
+  };
+  const auto [sx, sy] = corner(grid.selectedRow, grid.selectedColumn);
+  EXPECT_FALSE(isWhite(sx, sy));
+  const int32_t other = grid.selectedRow == 6 ? 5 : 6;
+  const auto [ox, oy] = corner(other, grid.selectedColumn);
+  EXPECT_TRUE(isWhite(ox, oy));
+  // The panel's frame, and nothing right of the panel.
+  EXPECT_FALSE(isWhite(0, 100));
+  EXPECT_TRUE(isWhite(250, 100));
 }
 
 }  // namespace
