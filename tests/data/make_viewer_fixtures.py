@@ -14,6 +14,8 @@ pdf_fixtures.py, and checks each with `qpdf --check`.
   annots.pdf     a Stamp and a Highlight annotation, both with their appearances
   text.pdf       a page of Helvetica text in lines at known places
   pages500.pdf   500 pages of numbered rectangles, for the cache and the benchmark
+  text_fields.pdf  text fields for the in-page editor: a multiline field with MaxLen 5 and
+                 single-line fields with Q 0, 1 and 2, each holding a value
   choices.pdf    an editable combo box, a 50-option multi-select list scrolled to TI 3, a check
                  box and radio kids A/B/A, each with its appearances, for the choice and button
                  controls
@@ -193,6 +195,32 @@ def pages500(outdir, m):
     write(outdir, "pages500.pdf", data, m, "bench", pages=500)
 
 
+def text_fields(outdir, m):
+    """Fields 400 on, one widget each (merged), on the only page; Helvetica from the form's DR."""
+    specs = [
+        ("multi5", b"/Ff 4096 /MaxLen 5 /V (ab)", b"72 600 272 680"),
+        ("q0", b"/Q 0 /V (left)", b"72 540 272 564"),
+        ("q1", b"/Q 1 /V (centre)", b"72 500 272 524"),
+        ("q2", b"/Q 2 /V (right)", b"72 460 272 484"),
+    ]
+
+    def extra(pdf, kids):
+        nums = []
+        for k, (name, entries, rect) in enumerate(specs):
+            num = 400 + k
+            nums.append(b"%d 0 R" % num)
+            pdf.add(num, b"<< /Type /Annot /Subtype /Widget /F 4 /P %d 0 R /Rect [%s] /T (%s) /FT /Tx"
+                    b" /DA (/Helv 12 Tf 0 g) /MK << /BG [1] /BC [0] >> %s >>"
+                    % (page_ref(0), rect, name.encode(), entries))
+        annots = b" ".join(nums)
+        pdf.objects[:] = [(n, g, b.replace(b"/Contents", b"/Annots [%s] /Contents" % annots))
+                          if n == page_ref(0) else (n, g, b) for n, g, b in pdf.objects]
+        pdf.add(399, b"<< /Fields [%s] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> >>" % annots)
+
+    data = pages_file([(612, 792)], lambda i, w, h: b"", extra=extra, catalog=b"/AcroForm 399 0 R")
+    write(outdir, "text_fields.pdf", data, m, "good", pages=1, fields=len(specs))
+
+
 def choice_forms(outdir, m):
     """Fields 300 on: combo 300, list 301, check box 302, radio 303 with kids 304-306; the
     appearance states of the buttons in 310-313."""
@@ -261,7 +289,7 @@ def main():
     if os.path.exists(manifest_path):
         os.remove(manifest_path)
     m = []
-    for make in (rects, rotated, links, annots, text, pages500, choice_forms, redact):
+    for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact):
         make(outdir, m)
     for name, group, _ in m:
         if group != "link":

@@ -309,5 +309,55 @@ TEST_F(ControlTextTest, TheFieldMakesTheControlAndTheRendererDrawsItOnlyWhileAct
   EXPECT_GT(red, 10);
 }
 
+TEST_F(ControlTextTest, ARichValueIsEditedThroughItsRichTextAndStoredBack) {
+  CAnnotDoc doc(FieldFile(
+      "/Rect [10 10 210 60] /Ff 33554432 /V (bold) /RV (<body xmlns=\"http://www.w3.org/1999/xhtml\"><p><b>bold"
+      "</b></p></body>)"));
+  ISmartPtr<CControlText> control = Open(doc);
+  ASSERT_NE(control->GetRichText(), nullptr);
+  EXPECT_EQ(control->Text(), u"bold");
+  control->InsertText(u"er");
+  control->SetActive(false, &m_sink);
+  control->Commit(false);
+  EXPECT_EQ(Value(control.Get()), u"bolder");
+  const std::string rv = PDF::Test::Syntax(static_cast<PDF::IDictionary*>(doc.Object(5)), "RV");
+  EXPECT_NE(rv.find("bolder"), std::string::npos) << rv;
+  // A rich value that reads differently from the plain one is replaced by the plain text.
+  CAnnotDoc other(FieldFile("/Rect [10 10 210 60] /Ff 33554432 /V (plain) /RV (<body><p>rich</p></body>)"));
+  ISmartPtr<CControlText> second = Open(other);
+  EXPECT_EQ(second->Text(), u"plain");
+  EXPECT_EQ(GetRefStringText(second->GetRichText()->GetText().Get()), u"plain");
+}
+
+TEST_F(ControlTextTest, HostileFieldsAreEditedWithinBounds) {
+  struct Case {
+    const char* name;
+    std::string entries;
+  };
+  const Case cases[] = {
+      {"font size 0", "/Rect [10 10 210 40] /DA (/Helv 0 Tf 0 g)"},
+      {"font size 1e30", "/Rect [10 10 210 40] /DA (/Helv 1000000000000000000000000000000 Tf 0 g)"},
+      {"font size 1", "/Rect [10 10 210 40] /DA (/Helv 1 Tf 0 g)"},
+      {"a widget of zero size", "/Rect [10 10 10 10]"},
+      {"a widget without a rectangle", ""},
+      {"a rectangle beyond every number", "/Rect [0 0 1e400 -1e400]"},
+      {"a value of lone surrogates", "/Rect [10 10 210 40] /V <FEFFD800DC00DC00D800>"},
+      {"MaxLen beyond 2^31", "/Rect [10 10 210 40] /MaxLen 4294967297"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAnnotDoc doc(FieldFile(c.entries));
+    ISmartPtr<CControlText> control = Open(doc);
+    control->InsertText(u"typed");
+    for (uint32_t key : {0x25u, 0x27u, 8u, 0x2Eu, 0x24u, 0x23u}) control->OnKey(key, Viewer::KeyDown);
+    control->OnPointer(50, 270, Viewer::PointerPress);
+    control->SetView(PageView(), tq_rect{0, 0, 300, 300}, 96, m_renderer.Get());
+    EXPECT_LE(control->GetCaretPos(), control->GetLength());
+    EXPECT_TRUE(std::isfinite(control->GetCaretRect()->x));
+    control->SetActive(false, &m_sink);
+    control->Commit(false);
+  }
+}
+
 }  // namespace
 }  // namespace TQ::Controls

@@ -313,6 +313,11 @@ void CTextBlock::GetCaretRect(int32_t index, tq_rect& cell, bool& rightEdge) {
   DWRITE_HIT_TEST_METRICS hit{};
   if (FAILED(m_layout->HitTestTextPosition(position, trailing, &x, &y, &hit))) return;
   cell = tq_rect{m_box.x + hit.left, m_box.y + hit.top, hit.width, hit.height};
+  // The end of the text has no cell of its own: the caret stands on the right edge of the last
+  // one (the left edge when that one runs right to left).
+  if (index == length && length > 0 && hit.textPosition + hit.length <= static_cast<uint32_t>(index) &&
+      hit.width > 0 && m_text[length - 1] != u'\n')
+    rightEdge = !rtl(length - 1);
 }
 
 int32_t CTextBlock::HitTest(double x, double y, bool advance) {
