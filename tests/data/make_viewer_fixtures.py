@@ -16,6 +16,11 @@ pdf_fixtures.py, and checks each with `qpdf --check`.
   pages500.pdf   500 pages of numbered rectangles, for the cache and the benchmark
   text_fields.pdf  text fields for the in-page editor: a multiline field with MaxLen 5 and
                  single-line fields with Q 0, 1 and 2, each holding a value
+  choices.pdf    an editable combo box, a 50-option multi-select list scrolled to TI 3, a check
+                 box and radio kids A/B/A, each with its appearances, for the choice and button
+                 controls
+  redact.pdf     a Redact annotation with its normal and rollover appearances (and RO), and one
+                 without QuadPoints
 
 OUTDIR/manifest.txt lists "FILE GROUP TRAITS" lines; for links.pdf one line per link with its
 rectangle and what it leads to, so the tests compare against the file and not against a copy
@@ -216,6 +221,61 @@ def text_fields(outdir, m):
     write(outdir, "text_fields.pdf", data, m, "good", pages=1, fields=len(specs))
 
 
+def choice_forms(outdir, m):
+    """Fields 300 on: combo 300, list 301, check box 302, radio 303 with kids 304-306; the
+    appearance states of the buttons in 310-313."""
+    def extra(pdf, kids):
+        opts = b"[" + b" ".join(b"(item %d)" % i for i in range(50)) + b"]"
+        da = b"/DA (/Helv 10 Tf 0 g) /MK << /BC [0] /BG [1 1 1] >>"
+        pdf.add(300, b"<< /FT /Ch /T (combo) /Ff %d /Opt [(alpha) (beta) (gamma)] /V (beta) /Type /Annot"
+                b" /Subtype /Widget /Rect [72 700 272 720] /F 4 /P %d 0 R %s >>" % (0x20000 | 0x40000, page_ref(0), da))
+        pdf.add(301, b"<< /FT /Ch /T (list) /Ff %d /Opt %s /TI 3 /Type /Annot /Subtype /Widget"
+                b" /Rect [72 500 272 680] /F 4 /P %d 0 R %s >>" % (0x200000, opts, page_ref(0), da))
+        on = b"0 g 2 2 16 16 re f"
+        pdf.stream(310, b"/Type /XObject /Subtype /Form /BBox [0 0 20 20]", on)
+        pdf.stream(311, b"/Type /XObject /Subtype /Form /BBox [0 0 20 20]", b"0 G 1 1 18 18 re S")
+        pdf.stream(312, b"/Type /XObject /Subtype /Form /BBox [0 0 20 20]", b"0.5 g 0 0 20 20 re f")
+        pdf.stream(313, b"/Type /XObject /Subtype /Form /BBox [0 0 20 20]", b"0 0 1 rg 2 2 16 16 re f")
+        states = lambda name: (b"/AP << /N << /%s 310 0 R /Off 311 0 R >> /D << /%s 312 0 R /Off 312 0 R >>"
+                               b" /R << /%s 313 0 R /Off 311 0 R >> >>" % (name, name, name))
+        pdf.add(302, b"<< /FT /Btn /T (check) /Type /Annot /Subtype /Widget /Rect [72 440 92 460] /F 4"
+                b" /P %d 0 R /AS /Off %s >>" % (page_ref(0), states(b"Yes")))
+        pdf.add(303, b"<< /FT /Btn /T (radio) /Ff 49152 /Kids [304 0 R 305 0 R 306 0 R] >>")
+        for i, (num, name) in enumerate(((304, b"A"), (305, b"B"), (306, b"A"))):
+            pdf.add(num, b"<< /Type /Annot /Subtype /Widget /Parent 303 0 R /Rect [%d 400 %d 420] /F 4"
+                    b" /P %d 0 R /AS /Off %s >>" % (72 + 40 * i, 92 + 40 * i, page_ref(0), states(name)))
+        pdf.add(320, b"<< /Fields [300 0 R 301 0 R 302 0 R 303 0 R] /DA (/Helv 0 Tf 0 g)"
+                b" /DR << /Font << /Helv 3 0 R >> >> >>")
+        annots = b"/Annots [300 0 R 301 0 R 302 0 R 304 0 R 305 0 R 306 0 R] /Contents"
+        pdf.objects[:] = [(n, g, b.replace(b"/Contents", annots)) if n == page_ref(0) else (n, g, b)
+                          for n, g, b in pdf.objects]
+
+    data = pages_file([(612, 792)], lambda i, w, h: b"", extra=extra, catalog=b"/AcroForm 320 0 R")
+    write(outdir, "choices.pdf", data, m, "forms", pages=1, fields="combo,list,check,radio")
+
+
+def redact(outdir, m):
+    """Redact 300 with quads, N 301 (red frame), R 302 (green), RO 303; Redact 304 without
+    QuadPoints over the same appearances."""
+    def extra(pdf, kids):
+        box = b"/Type /XObject /Subtype /Form /BBox [0 0 200 60]"
+        pdf.stream(301, box, b"1 0 0 RG 2 w 1 1 198 58 re S")
+        pdf.stream(302, box, b"0 0.6 0 rg 0 0 200 60 re f")
+        pdf.stream(303, box, b"0 g 0 0 200 60 re f")
+        ap = b"/AP << /N 301 0 R /R 302 0 R >> /RO 303 0 R /F 4"
+        pdf.add(300, b"<< /Type /Annot /Subtype /Redact /Rect [72 600 272 660]"
+                b" /QuadPoints [72 660 272 660 72 600 272 600] %s >>" % ap)
+        pdf.add(304, b"<< /Type /Annot /Subtype /Redact /Rect [72 400 272 460] %s >>" % ap)
+        pdf.objects[:] = [(n, g, b.replace(b"/Contents", b"/Annots [300 0 R 304 0 R] /Contents"))
+                          if n == page_ref(0) else (n, g, b) for n, g, b in pdf.objects]
+
+    def content_of(i, w, h):
+        return b"0 g BT /F1 18 Tf 80 620 Td (Marked for removal) Tj 0 -200 Td (No quads) Tj ET\n"
+
+    data = pages_file([(612, 792)], content_of, extra=extra)
+    write(outdir, "redact.pdf", data, m, "good", pages=1, annots="Redact,Redact")
+
+
 def qpdf_check(path):
     done = subprocess.run(["qpdf", "--check", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if done.returncode != 0:
@@ -229,7 +289,7 @@ def main():
     if os.path.exists(manifest_path):
         os.remove(manifest_path)
     m = []
-    for make in (rects, rotated, links, annots, text, pages500, text_fields):
+    for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact):
         make(outdir, m)
     for name, group, _ in m:
         if group != "link":

@@ -9,9 +9,11 @@
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/renderers/controls/custom_text_renderer.h"
+#include "engine/graphics/renderers/controls/field_control_renderers.h"
 #include "engine/graphics/renderers/controls/text_block.h"
 #include "engine/graphics/renderers/controls/text_box_renderer.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
+#include "engine/graphics/renderers/pdf/annot_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/rich_text_editor.h"
@@ -282,20 +284,48 @@ void CD2DControlRenderer::DrawPlainText(const char16_t* text, const tq_rect& rec
                    DWRITE_MEASURING_MODE_NATURAL);
 }
 
-ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(ID2D1RenderTarget* deviceContext,
-                                                           Controls::IControl* control,
-                                                           Viewer::IViewerConfig* config,
-                                                           const RenderSettings*, IRefObject*,
-                                                           uint8_t appearanceOption, IDrawingContextEx*) {
+ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(
+    ID2D1RenderTarget* deviceContext, Controls::IControl* control, Viewer::IViewerConfig* config,
+    const RenderSettings*, IRefObject* extra, uint8_t appearanceOption, IDrawingContextEx* context) {
   if (!control) return nullptr;
+  // A control of one kind that lacks that kind's interface gets no renderer of it.
+  auto typed = [control]<class I>(I*) {
+    I* face = dynamic_cast<I*>(control);
+    if (!face) ThrowEngineError(ErrorNotImplemented);
+    return face;
+  };
+  // The buttons and redaction marks draw through the annotation renderer the caller began.
+  auto* annotRenderer = dynamic_cast<IPDFAnnotRenderer*>(extra);
   ISmartPtr<CD2DControlRenderer> renderer;
   switch (control->GetKind()) {
     case Controls::ControlText:
       renderer = ISmartPtr<CD2DControlRenderer>::Adopt(
-          new CD2DTextBoxRenderer(deviceContext, control, config, nullptr, nullptr));
+          new CD2DTextBoxRenderer(deviceContext, control, config, nullptr, context));
+      break;
+    case Controls::ControlCombo:
+      renderer = ISmartPtr<CD2DControlRenderer>::Adopt(new CD2DComboRenderer(
+          deviceContext, typed(static_cast<Controls::IControlCombo*>(nullptr)), config, context));
+      break;
+    case Controls::ControlList:
+      renderer = ISmartPtr<CD2DControlRenderer>::Adopt(new CD2DListRenderer(
+          deviceContext, typed(static_cast<Controls::IControlList*>(nullptr)), config, context));
+      break;
+    case Controls::ControlButton:
+      renderer = ISmartPtr<CD2DControlRenderer>::Adopt(
+          new CD2DButtonRenderer(deviceContext, typed(static_cast<Controls::IControlWidget*>(nullptr)),
+                                 config, annotRenderer, context));
+      break;
+    case Controls::ControlCalendar:
+      renderer = ISmartPtr<CD2DControlRenderer>::Adopt(new CD2DCalendarRenderer(
+          deviceContext, typed(static_cast<Controls::IControlCalendar*>(nullptr)), config, context));
+      break;
+    case Controls::ControlRedact:
+      renderer = ISmartPtr<CD2DControlRenderer>::Adopt(
+          new CD2DRedactRenderer(deviceContext, typed(static_cast<Controls::IControlRedact*>(nullptr)),
+                                 config, annotRenderer, context));
       break;
     default:
-      // The renderers of the other kinds come with their controls.
+      // The popup-note, free-text and rich-text renderers come with their controls.
       ThrowEngineError(ErrorNotImplemented);
   }
   renderer->SetAppearanceOption(appearanceOption);

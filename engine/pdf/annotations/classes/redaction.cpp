@@ -23,6 +23,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/values/dict_values.h"
+#include "engine/viewer/controls/control_redact.h"
 
 namespace TQ {
 namespace PDF {
@@ -120,6 +121,10 @@ void CRedaction::SetQuadPoints(Graphics::IRegion* quads) {
   }
   annot->Set("QuadPoints", stored);
   StoreAppearances();
+}
+
+ISmartPtr<IRefObject> CRedaction::CreateControl() {
+  return ISmartPtr<IRefObject>::Adopt(new Controls::CControlRedact(this));
 }
 
 void CRedaction::SetRect(const tq_rect& rect) {

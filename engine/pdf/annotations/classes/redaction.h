@@ -69,8 +69,8 @@ class CRedaction final : public CAnnot<IRedactEx> {
   void SetRect(const tq_rect& rect) override;
   void Transform(const tq_matrix& matrix) override;
   IDictionary* GetAppearanceDict(bool regenerate) override;
-  // The viewer's in-page editing control comes with the viewer engine.
-  ISmartPtr<IRefObject> CreateControl() override { ThrowEngineError(ErrorNotImplemented); }
+  // The viewer's control of the mark: the rollover appearance while the pointer is over it.
+  ISmartPtr<IRefObject> CreateControl() override;
 
   ISmartPtr<Graphics::IRegion> GetQuadPoints() override;
   void SetQuadPoints(Graphics::IRegion* quads) override;

@@ -6,6 +6,7 @@
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/fields/widget_appearance.h"
+#include "engine/pdf/forms/fields/widget_appearance_parts.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -15,13 +16,19 @@ namespace PDF {
 
 namespace {
 
-WidgetDesign DesignOf(CFieldBase* self) {
+// The dictionaries and the field type, without the kind's value.
+WidgetDesign BaseDesignOf(CFieldBase* self) {
   WidgetDesign design;
   design.widget = self->GetWidgetDictionary();
   design.field = self->GetFieldDictionary();
   CFormFields* form = FormOf(design.widget);
   design.form = form ? form->GetDictionary() : nullptr;
   design.fieldType = FieldTypeCode(design.field);
+  return design;
+}
+
+WidgetDesign DesignOf(CFieldBase* self) {
+  WidgetDesign design = BaseDesignOf(self);
   IFormField* field = self->AsFormField();
   if (auto* button = dynamic_cast<IFieldButtonEx*>(field)) {
     design.buttonKind = button->GetButtonKind();
@@ -65,6 +72,20 @@ void EnsureFieldOnStateAppearance(IWidget* widget, std::string_view name) {
   CFieldBase* self = FieldBaseOf(widget);
   if (!self) return;
   EnsureOnStateAppearance(DesignOf(self), name);
+}
+
+double ChoiceItemHeight(IWidget* widget, const tq_size& area) {
+  CFieldBase* self = FieldBaseOf(widget);
+  if (!self) return 0;
+  WidgetDesign design = BaseDesignOf(self);
+  AString font;
+  double size = 0;
+  ColorRecord colour{};
+  ParseWidgetDA(design, font, size, colour, false);
+  // Only an automatic size is measured against the options.
+  if (auto* choice = dynamic_cast<CFieldChoice*>(self->AsFormField()); choice && !(size >= 1))
+    choice->ReadOptions(nullptr, &design.options, nullptr);
+  return ListItemHeight(design, font, area, size);
 }
 
 ISmartPtr<IBarcodeImage> GetBarcodeImage(IDictionary* widget) {

@@ -81,6 +81,13 @@ bool Inflate(const AString& bytes, AString& result) {
 CFieldText::~CFieldText() = default;
 
 ISmartPtr<IRefObject> CFieldText::CreateControl() {
+  // A date field of the form description is picked in a calendar, opened at the field's date.
+  if (IsDateTime()) {
+    DateRecord date{};
+    if (!GetDateTime(date)) date = DateRecord{};
+    Controls::IControl* calendar = new Controls::CControlCalendar(this, this, date);
+    return ISmartPtr<IRefObject>::Adopt(calendar);
+  }
   // The control face, so that holders can take the object back as a control.
   Controls::IControl* control = new Controls::CControlText(this);
   return ISmartPtr<IRefObject>::Adopt(control);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 
@@ -57,6 +58,9 @@ CFieldBase* FieldBaseOf(IRefObject* object);
 bool BuildFieldAppearance(IWidget* widget, IDictionary*& cache);
 // Puts a placeholder appearance under the on-state name of a check box or radio widget.
 void EnsureFieldOnStateAppearance(IWidget* widget, std::string_view name);
+// The height in page units of one row of a choice widget's list for a text area of `area`, at
+// the size its DA gives (an automatic size fits the longest option); 0 when the font is unknown.
+double ChoiceItemHeight(IWidget* widget, const tq_size& area);
 // The barcode properties of the widget's PMD, with a reference; null without PMD.
 ISmartPtr<IBarcodeImage> GetBarcodeImage(IDictionary* widget);
 
