@@ -134,11 +134,12 @@ TEST_F(RtAsync, StateMachineOfPoolOperations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::atomic<bool> gate{!c.cancelBeforeStart};
-    // A pool item that holds the pool until the cancel has been asked for.
-    if (c.cancelBeforeStart)
+    // Items that hold every pool thread until the cancel has been asked for.
+    for (int i = 0; c.cancelBeforeStart && i < 16; ++i) {
       SubmitThreadPoolWork([&] {
         while (!gate.load()) std::this_thread::yield();
       });
+    }
     auto op = CRuntimePtr<CAsyncOperation<int>>::Adopt(CAsyncOperation<int>::StartCancelable(c.work));
     ASSERT_TRUE(op);
     if (c.cancelBeforeStart) {
