@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -322,18 +323,18 @@ TEST_F(SequentialStreamTest, FailedOrCancelledCopiesGiveTheObjectBack) {
     SCOPED_TRACE(c.name);
     auto stream = OverMemory({4, 4});
     auto platform = PlatformStream(Pattern(1000), c.faults);
-    std::atomic<bool> gate{!c.cancelFirst};
+    auto gate = std::make_shared<std::atomic<bool>>(!c.cancelFirst);
     // Holds every pool thread until the cancel has been asked for.
     if (c.cancelFirst) {
       for (int i = 0; i < 16; ++i)
-        SubmitThreadPoolWork([&] {
-          while (!gate.load()) std::this_thread::yield();
+        SubmitThreadPoolWork([gate] {
+          while (!gate->load()) std::this_thread::yield();
         });
     }
     auto action = stream->LoadFromStreamAsync(platform.Get());
     if (c.cancelFirst) {
       action->Cancel();
-      gate.store(true);
+      gate->store(true);
     }
     EXPECT_EQ(Finish(action), c.status);
     EXPECT_EQ(action->GetErrorCode(), c.error);
