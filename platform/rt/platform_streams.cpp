@@ -1,6 +1,8 @@
 #include "platform/rt/platform_streams.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -310,10 +312,16 @@ CStorageFile::OpenTransactedWriteAsync() {
       faults = m_faults;
       openError = m_openError;
     }
-    const std::string target = m_path.ToUtf8();
+    const std::string path = m_path.ToUtf8();
     using Operation = CAsyncOperation<CRuntimePtr<CStorageStreamTransaction>>;
-    return CRuntimePtr<Operation>::Adopt(Started(Operation::Start([target, faults, openError] {
+    return CRuntimePtr<Operation>::Adopt(Started(Operation::Start([path, faults, openError] {
       if (openError) ThrowRuntimeError(openError);
+      // A link is followed: the new file replaces what it points to and the link stays.
+      std::string target = path;
+      if (char* real = realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+      }
       // A target that is a directory or cannot be reached fails here, before any file is made.
       struct stat info = {};
       if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) ThrowErrno(EISDIR);

@@ -151,6 +151,18 @@ TEST_F(PlatformStreams, TransactionsReplaceOnlyWhenCommitted) {
   kept.Reset();
   EXPECT_EQ(FileCount(), 1u);
 
+  // Through a link: the file it points to is replaced, the link stays a link.
+  const std::string link = PathOf("link.bin");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  auto viaLink = CStorageFile::FromPath(HString::FromUtf8(link));
+  CRuntimePtr<CStorageStreamTransaction> linked = Await(viaLink->OpenTransactedWriteAsync().Detach());
+  WriteText(linked->GetStream().Get(), "linked");
+  EXPECT_EQ(CRuntimePtr<CAsyncAction>(linked->CommitAsync())->Wait(10s), AsyncStatus::Completed);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Content(target), "linked");
+  linked.Reset();
+  std::filesystem::remove(link);
+
   file->SetFaults({}, kAccessDenied);
   auto refused = file->OpenAsync(FileAccessMode::Read);
   EXPECT_EQ(refused->Wait(10s), AsyncStatus::Error);

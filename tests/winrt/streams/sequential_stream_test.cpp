@@ -423,6 +423,24 @@ TEST_F(SequentialStreamTest, TwoCopiesStartedAtOnceFromTwoThreads) {
   }
 }
 
+TEST_F(SequentialStreamTest, MoreCopiesThanPoolThreadsAllFinish) {
+  // Each copy waits on a pool thread for reads that run on the pool too.
+  std::vector<CRuntimePtr<SequentialStream>> streams;
+  std::vector<CRuntimePtr<CRecordingInput>> inputs;
+  std::vector<CRuntimePtr<CAsyncAction>> actions;
+  for (int i = 0; i < 12; ++i) {
+    streams.push_back(OverMemory());
+    inputs.push_back(NewRtObject<CRecordingInput>(Pattern(3 * kMiB, i)));
+    inputs.back()->Hold();
+    actions.push_back(streams.back()->LoadFromStreamAsync(inputs.back().Get()));
+  }
+  for (auto& input : inputs) input->Open();
+  for (size_t i = 0; i < actions.size(); ++i) {
+    EXPECT_EQ(Finish(actions[i]), AsyncStatus::Completed);
+    EXPECT_EQ(EngineContent(streams[i]), Pattern(3 * kMiB, static_cast<uint32_t>(i)));
+  }
+}
+
 TEST_F(SequentialStreamTest, ThreeHundredMegabytesRoundTripDirectAndChunked) {
   constexpr size_t kSize = 300 * kMiB;
   const std::string in = PathOf("in.bin");
