@@ -141,7 +141,9 @@ TEST_F(PlatformStreams, TransactionsReplaceOnlyWhenCommitted) {
 
   CRuntimePtr<CStorageStreamTransaction> kept = Await(file->OpenTransactedWriteAsync().Detach());
   for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
-    if (entry.path() != target) EXPECT_EQ(ModeOf(entry.path().string()), 0600u);
+    if (entry.path() != target) {
+      EXPECT_EQ(ModeOf(entry.path().string()), 0600u);
+    }
   }
   WriteText(kept->GetStream().Get(), "new");
   auto commit = kept->CommitAsync();

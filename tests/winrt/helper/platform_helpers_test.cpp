@@ -95,8 +95,8 @@ TEST_F(PlatformHelpers, Conversions) {
       {"kind and class disagree",
        [&] {
          auto liar = NewRtObject<CLyingColor>();
-         return std::vector<uint8_t>{
-             static_cast<uint8_t>(RaisedBy([&] { ColorFromWinRT(liar.Get()); }) == 0x80004002)};
+         return std::vector<uint8_t>{static_cast<uint8_t>(RaisedBy([&] { ColorFromWinRT(liar.Get()); }) ==
+                                                          static_cast<HResult>(0x80004002u))};
        },
        {1}},
   };

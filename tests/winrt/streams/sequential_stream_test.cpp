@@ -339,7 +339,9 @@ TEST_F(SequentialStreamTest, FailedOrCancelledCopiesGiveTheObjectBack) {
     EXPECT_EQ(Finish(action), c.status);
     EXPECT_EQ(action->GetErrorCode(), c.error);
     EXPECT_TRUE(stream->IsUsable());
-    if (c.cancelFirst) EXPECT_EQ(EngineContent(stream), (std::vector<uint8_t>{4, 4}));
+    if (c.cancelFirst) {
+      EXPECT_EQ(EngineContent(stream), (std::vector<uint8_t>{4, 4}));
+    }
   }
 }
 
@@ -374,7 +376,9 @@ TEST_F(SequentialStreamTest, SavesToFilesThroughAReplacement) {
     EXPECT_EQ(status, c.failWriteAfter == UINT64_MAX ? AsyncStatus::Completed : AsyncStatus::Error);
     EXPECT_TRUE(stream->IsUsable());
     EXPECT_EQ(ReadFile(path), c.expected);
-    if (c.targetExists) EXPECT_EQ(ModeOf(path), 0640u);
+    if (c.targetExists) {
+      EXPECT_EQ(ModeOf(path), 0640u);
+    }
     EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file is left behind";
   }
 }
@@ -417,7 +421,9 @@ TEST_F(SequentialStreamTest, TwoCopiesStartedAtOnceFromTwoThreads) {
     EXPECT_EQ((results[0] == kOk) + (results[1] == kOk), 1);
     EXPECT_EQ((results[0] == kBusy) + (results[1] == kBusy), 1);
     for (auto& action : actions) {
-      if (action) EXPECT_EQ(Finish(action), AsyncStatus::Completed);
+      if (action) {
+        EXPECT_EQ(Finish(action), AsyncStatus::Completed);
+      }
     }
     EXPECT_TRUE(stream->IsUsable());
   }
