@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,14 @@ mode_t CurrentUmask() {
 }
 
 }  // namespace
+
+void AdviseLargeTarget(void* bytes, uint64_t count) noexcept {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (!bytes || count < 2 * kHuge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + count) & ~(kHuge - 1);
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 HResult ResultOfErrno(int error) noexcept {
   uint32_t code;
@@ -221,6 +230,7 @@ CRuntimePtr<IBuffer> CByteStream::ReadWork(IBuffer* buffer, uint32_t count) {
       std::memcpy(bytes, m_memory.data() + m_position, got);
     }
   } else {
+    if (want >= 8u << 20) AdviseLargeTarget(bytes, want);
     while (got < want) {
       const ssize_t n = pread(m_fd, bytes + got, want - got, static_cast<off_t>(m_position + got));
       if (n < 0 && errno == EINTR) continue;
