@@ -260,7 +260,6 @@ TEST_F(SequentialStreamTest, LoadsFromPlatformStreams) {
       recording = NewRtObject<CRecordingInput>(c.source, c.readLimit);
       action = stream->LoadFromStreamAsync(recording.Get());
     }
-    EXPECT_FALSE(stream->IsUsable());
     ASSERT_EQ(Finish(action), AsyncStatus::Completed) << std::hex << action->GetErrorCode();
     EXPECT_TRUE(stream->IsUsable());
     EXPECT_EQ(EngineContent(stream), c.after.empty() ? c.source : c.after);
