@@ -27,6 +27,7 @@
 #include "engine/os/platform_loaders.h"
 #include "engine/os/sys_locale.h"
 #include "engine/os/timer.h"
+#include "engine/os/virtual_clock.h"
 #include "platform/crypto/random.h"
 #include "platform/net/uri.h"
 #include "platform/text/char_types.h"
@@ -403,11 +404,7 @@ void CSystemTools::DebugOutput(const char16_t* text) {
   }
 }
 
-uint64_t CSystemTools::GetTickCount() {
-  struct timespec now = {};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
-}
+uint64_t CSystemTools::GetTickCount() { return CVirtualClock::Now(); }
 
 WString CSystemTools::GetLocalFolder() { return FromUtf8(GetFolders().Local(true)); }
 WString CSystemTools::GetTemporaryFolder() { return FromUtf8(GetFolders().Temp()); }
