@@ -146,6 +146,11 @@ TEST_F(PageLoader, MissingOrWrongPagesFailTheLoading) {
                                           ComponentResourceLocation::Nested, control.Get());
             }),
             kInvalidArgument);
+  EXPECT_EQ(RaisedBy([&] {
+              CApplication::LoadComponent(control.Get(), u"ms-appx:///viewer",
+                                          ComponentResourceLocation::Nested, control.Get());
+            }),
+            kFileNotFound);
   EXPECT_TRUE(control->ids.empty());
   struct Case {
     const char* what;
