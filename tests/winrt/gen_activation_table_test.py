@@ -15,6 +15,8 @@ CASES = [
                        "- {name: A.B, type: X::Z, header: z.h, factory: refused}\n", "listed twice"),
     ("unknown factory", "- {name: A.B, type: X::Y, header: y.h, factory: magic}\n", "factory must be"),
     ("custom without function", "- {name: A.B, type: X::Y, header: y.h, factory: custom}\n", "names its function"),
+    ("custom function with code", "- {name: A.B, type: X::Y, header: y.h, factory: custom, function: 'f(); g'}\n",
+     "names its function"),
     ("bad class name", "- {name: 'A B', type: X::Y, header: y.h, factory: refused}\n", "bad class name"),
     ("code in a type", "- {name: A.B, type: 'X::Y(); system', header: y.h, factory: default}\n", "bad C++ type"),
     ("unknown key", "- {name: A.B, type: X::Y, header: y.h, factory: refused, extra: 1}\n", "unknown keys"),
