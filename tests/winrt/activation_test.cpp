@@ -26,7 +26,7 @@ TEST_F(Activation, TableIsSortedAndAnswersEachKindOfRow) {
       {u"TQ.UWP.SequentialStream", kNotImplemented},                // handed out only
       {u"TQ.RandomAccessStreamOverEngineStream", kNotImplemented},  // handed out only
       {u"TQ.UWP.PDFOrvaneControl", kNotImplemented},                // listed, not built here yet
-      {u"TQ.pdf_orvane_XamlTypeInfo.XamlMetaDataProvider", kNotImplemented},
+      {u"TQ.pdf_orvane_XamlTypeInfo.XamlMetaDataProvider", kOk},  // made with no arguments
       {u"TQ.UWP.NoSuchClass", kClassNotRegistered},
       {u"", kClassNotRegistered},
       {u"tq.uwp.sequentialstream", kClassNotRegistered},  // names are case-sensitive
