@@ -17,6 +17,7 @@
 #include "engine/os/dispatcher.h"
 #include "engine/os/virtual_clock.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/model/text_string.h"
 #include "engine/viewer/viewer.h"
 #include "samples/arguments.h"
 #include "samples/security_options.h"
@@ -46,6 +47,10 @@ std::optional<int32_t> ParseInt(const char* text) {
 class CPrintingSink final : public Viewer::IViewerEvents {
  public:
   bool OnEvent(IViewerEvent* event) override {
+    if (auto* undo = dynamic_cast<Viewer::IViewerEvent_Undo*>(event)) {
+      std::printf("{\"event\": %u, \"action\": %u}\n", event->GetType(), undo->GetAction());
+      return true;
+    }
     int32_t page = -1;
     if (auto* p = dynamic_cast<Viewer::IViewerEvent_Page*>(event)) {
       page = p->GetOpenedPage() != -1 ? p->GetOpenedPage() : p->GetClosedPage();
@@ -152,8 +157,18 @@ void DrawToEnd(Viewer::IViewer* viewer) {
   for (bool more = viewer->Draw(nullptr, true, nullptr); more;) more = viewer->Draw(nullptr, false, nullptr);
 }
 
+// Saves the viewed document, whole or as an incremental update.
+void SaveView(PDF::CDoc* doc, const std::string& out, bool incremental) {
+  const WString wide = PDF::Utf8ToWide(AString(out.c_str()));
+  const std::u16string path(wide.begin(), wide.end());
+  if (incremental)
+    doc->SaveIncrementalFile(path.c_str());
+  else
+    doc->SaveFile(path.c_str());
+}
+
 // 0 done, 2 for a line that is no verb.
-int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& clock) {
+int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& clock, PDF::CDoc* doc) {
   std::ifstream file(path);
   if (!file) {
     std::fprintf(stderr, "orvane: cannot read %s\n", path);
@@ -209,6 +224,24 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
       if (ok) clock.Advance(static_cast<uint32_t>(a));
     } else if (verb == "draw") {
       DrawToEnd(viewer);
+    } else if (verb == "tab") {
+      std::string shift;
+      words >> shift;
+      ok = shift.empty() || shift == "shift";
+      if (ok) viewer->OnKey(9, Viewer::KeyDown | (shift.empty() ? 0u : Viewer::KeyShift));
+    } else if (verb == "undo") {
+      canvas->GetUndoStack()->Undo();
+    } else if (verb == "redo") {
+      canvas->GetUndoStack()->Redo();
+    } else if (verb == "limit") {
+      ok = static_cast<bool>(words >> a) && a >= 0 && a <= UINT32_MAX;
+      if (ok) canvas->GetUndoStack()->SetLimit(static_cast<uint32_t>(a));
+    } else if (verb == "save") {
+      std::string out, flag;
+      ok = static_cast<bool>(words >> out);
+      words >> flag;
+      ok = ok && (flag.empty() || flag == "--incremental");
+      if (ok) SaveView(doc, out, !flag.empty());
     } else {
       ok = false;
     }
@@ -284,7 +317,7 @@ int RunView(int argc, char** argv) {
     if (options.zoom) canvas->SetZoom(*options.zoom);
     if (options.fit) canvas->SetFitMode(*options.fit);
     if (options.page) viewer->ShowPage(static_cast<int32_t>(*options.page - 1), false);
-    if (options.script) status = RunScript(options.script, viewer, clock);
+    if (options.script) status = RunScript(options.script, viewer, clock, doc.Get());
     if (status == 0) {
       DrawToEnd(viewer);
       const tq_point origin = canvas->GetViewOrigin();

@@ -181,7 +181,7 @@ void CViewer::ToolGetsController() {
 void CViewer::AttachStep(IViewableDocument* document) {
   m_canvas.ActivateMedia(nullptr, -1, nullptr);
   m_canvas.GetHistory().Reset();
-  m_canvas.GetUndoStack()->Clear();
+  m_canvas.GetUndoStack()->Reset();
   m_canvas.GetUndoStack()->SetDOMService(nullptr);
   if (m_tool) m_tool->SetController(nullptr);
   m_controller.Reset();
