@@ -253,5 +253,19 @@ void CUndoStack::Clean(const UndoObjectSet& objects) {
   Notify(0);
 }
 
+CPDFUndoScope::CPDFUndoScope(IUndoStackEx* stack) : m_stack(stack) {
+  if (stack) m_transaction = stack->BeginPDFTransaction();
+}
+
+CPDFUndoScope::~CPDFUndoScope() {
+  if (!m_transaction) return;
+  auto* recording = dynamic_cast<PDF::IUndoPDFTransaction*>(m_transaction.Get());
+  // The document holds the transaction while it records into it; the end needs both to let go.
+  PDF::IDOMService* dom = m_stack->GetDOMService();
+  if (dom && recording && dom->GetUndoManager(PDF::ModifyReasonNone) == recording)
+    dom->SetUndoManager(nullptr);
+  m_transaction = nullptr;
+}
+
 }  // namespace Viewer
 }  // namespace TQ

@@ -66,6 +66,7 @@ class IUndoStackEx : public IUndoStack {
   virtual void SetRecording(uint32_t kinds, bool on) = 0;
   // Not counted.
   virtual void SetDOMService(PDF::IDOMService* service) = 0;
+  virtual PDF::IDOMService* GetDOMService() = 0;
   // Records one done step; the stack takes a reference.
   virtual void Push(IUndoOperation* operation) = 0;
   // Drops every step that refers to one of the objects.
@@ -122,6 +123,7 @@ class CUndoStack final : public IUndoStackEx {
   bool IsRecording(uint32_t kinds) override { return m_limit != 0 && (m_kinds & kinds) != 0; }
   void SetRecording(uint32_t kinds, bool on) override;
   void SetDOMService(PDF::IDOMService* service) override { m_dom = service; }
+  PDF::IDOMService* GetDOMService() override { return m_dom; }
   void Push(IUndoOperation* operation) override;
   void Clean(const UndoObjectSet& objects) override;
   CUndoStackHandle* GetHandle() override { return m_handle.Get(); }
@@ -180,6 +182,22 @@ class CUndoTransaction final : public CRefCounter<IUndoTransaction> {
   ~CUndoTransaction() override { m_stack->EndTransaction(m_generation); }
   ISmartPtr<IUndoTransactionEnd> m_stack;
   uint32_t m_generation;
+};
+
+// An edit of the attached document's objects (a field's value, a widget's state) recorded as one
+// step: the PDF transaction begun here ends with the scope, the document letting go of it as
+// well. Without undo the edit is made unrecorded.
+class CPDFUndoScope {
+ public:
+  explicit CPDFUndoScope(IUndoStackEx* stack);
+  ~CPDFUndoScope();
+  CPDFUndoScope(const CPDFUndoScope&) = delete;
+  CPDFUndoScope& operator=(const CPDFUndoScope&) = delete;
+  bool IsRecording() const { return m_transaction != nullptr; }
+
+ private:
+  IUndoStackEx* m_stack;
+  ISmartPtr<IUndoTransaction> m_transaction;
 };
 
 }  // namespace Viewer
