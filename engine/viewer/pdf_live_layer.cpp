@@ -166,9 +166,18 @@ bool CPDFLiveLayer::UpdateLive(int32_t extraPage) {
   m_pages = visible;
   if (extraPage >= 0 && std::find(m_pages.begin(), m_pages.end(), extraPage) == m_pages.end())
     m_pages.push_back(extraPage);
-  std::erase_if(m_entries, [&](const LiveEntry& e) {
+  auto gone = [&](const LiveEntry& e) {
     return std::find(m_pages.begin(), m_pages.end(), e.page) == m_pages.end();
-  });
+  };
+  // The current control goes before its entry does (the canvas's events may reach handlers, so
+  // the list is not being changed meanwhile).
+  IRefObject* current = m_canvas->GetCurrentObject();
+  for (const LiveEntry& e : m_entries)
+    if (gone(e) && e.control && e.control.Get() == current) {
+      m_canvas->ReplaceCurrentObject(nullptr, -1);
+      break;
+    }
+  std::erase_if(m_entries, gone);
   IViewerConfigPDF* pdf = m_settings->GetPDFConfig();
   const uint32_t shown = pdf->GetShownAnnots(), selectable = pdf->GetSelectableAnnots();
   const bool widgetSwitch = pdf->GetWidgetSwitch();
