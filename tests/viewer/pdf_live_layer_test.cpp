@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/bitmaps/cache_data.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
@@ -20,6 +21,7 @@
 #include "engine/viewer/page_cache.h"
 #include "engine/viewer/pdf_controller.h"
 #include "engine/viewer/viewer_config.h"
+#include "tests/common/make_pdf.h"
 #include "tests/viewer/vhost/viewer_host.h"
 
 namespace TQ::Viewer {
@@ -240,6 +242,50 @@ TEST_F(LiveLayer, DecorationsSitAtTheirWidgets) {
   EXPECT_EQ(differing(plain, names, 230, 320, 290, 520), 0u);
   // The hidden field d has no name drawn.
   EXPECT_EQ(differing(plain, names, 60, 330, 220, 360), 0u);
+}
+
+// Widgets and annotations whose geometry is empty, degenerate, huge or missing cost nothing but
+// themselves: drawing, moving, pressing and Tab go on over the rest of the page.
+TEST(LiveLayerHostile, BrokenGeometryCostsOnlyItsAnnotation) {
+  const std::vector<std::string> rects = {"[0 0 0 0]", "[10 10 10 10]",     "[1e308 1e308 -1e308 -1e308]",
+                                          "[1 2 3]",   "[(a) (b) (c) (d)]", "[100 100 200 1e30]"};
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", ""};
+  std::string annots;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const std::string num = std::to_string(4 + 2 * i);
+    annots += num + " 0 R " + std::to_string(5 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (w" + std::to_string(i) + ") /Rect " +
+                      rects[i] + " /MaxLen 2147483648 /DA (0 g /Helv 0 Tf) >>");
+    objects.push_back("<< /Type /Annot /Subtype /Redact /Rect " + rects[i] + " /QuadPoints [1 2 (x) 4] >>");
+  }
+  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [" + annots + "] >>";
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  {
+    const std::string bytes = TQ::Testing::MakePdf(objects);
+    ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+    stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    stream->Rewind();
+    doc->Open(stream.Get());
+  }
+  ISmartPtr<IViewableDocument> viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
+  CViewerHost host(400, 400);
+  IViewerConfig* settings = host.viewer->GetConfig();
+  settings->GetPDFConfig()->SetWidgetSwitch(true);
+  settings->GetPDFConfig()->SetInteractiveAnnots(0x2000000);
+  settings->SetDrawFlags(settings->GetDrawFlags() | LiveDrawFillable | LiveDrawRequired | LiveDrawFieldNames);
+  host.viewer->AttachDocument(viewable.Get());
+  host.DrawAll();
+  for (int32_t y = 0; y < 400; y += 37)
+    for (int32_t x = 0; x < 400; x += 41) {
+      host.Move(x, y);
+      host.Press(x, y);
+      host.Release(x, y);
+      host.Key(9);
+      host.Key(9, KeyDown | KeyShift);
+    }
+  host.DrawAll();
+  host.viewer->AttachDocument(nullptr);
 }
 
 TEST(SignatureIcons, StatusesChooseTheirIcons) {
