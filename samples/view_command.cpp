@@ -13,13 +13,16 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/document_provider.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/bitmaps/cache_data.h"
 #include "engine/os/dispatcher.h"
 #include "engine/os/virtual_clock.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/viewer/rich_text_editor.h"
 #include "engine/viewer/viewer.h"
 #include "samples/arguments.h"
+#include "samples/json_text.h"
 #include "samples/security_options.h"
 
 namespace TQ {
@@ -43,12 +46,23 @@ std::optional<int32_t> ParseInt(const char* text) {
   return static_cast<int32_t>(v);
 }
 
-// Prints every event that reaches the host.
+// Prints every event that reaches the host, and keeps the text editor that is open, as the host
+// control does for its typing and clipboard.
 class CPrintingSink final : public Viewer::IViewerEvents {
  public:
   bool OnEvent(IViewerEvent* event) override {
     if (auto* undo = dynamic_cast<Viewer::IViewerEvent_Undo*>(event)) {
       std::printf("{\"event\": %u, \"action\": %u}\n", event->GetType(), undo->GetAction());
+      return true;
+    }
+    if (auto* activate = dynamic_cast<Viewer::IViewerEvent_TextEditorActivate*>(event)) {
+      editor.Assign(activate->GetEditor());
+      return true;
+    }
+    if (auto* edit = dynamic_cast<Viewer::IViewerEvent_TextEditor*>(event)) {
+      const char16_t* text = edit->GetText();
+      std::printf("{\"event\": %u, \"action\": %u, \"text\": %s}\n", event->GetType(), edit->GetCode(),
+                  JsonText(text ? std::u16string_view(text) : std::u16string_view()).c_str());
       return true;
     }
     int32_t page = -1;
@@ -63,7 +77,24 @@ class CPrintingSink final : public Viewer::IViewerEvents {
                 page < 0 ? -1 : page + 1, event->IsHandled() ? "true" : "false");
     return true;
   }
+
+  // The editor of the in-page text control that is open; null when none is.
+  ISmartPtr<Viewer::ITextEditorView> editor;
 };
+
+// The script's text with \r, \n, \t and \\ escapes, as UTF-16.
+WString ScriptText(const std::string& line) {
+  std::string bytes;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\\' || i + 1 == line.size()) {
+      bytes.push_back(line[i]);
+      continue;
+    }
+    const char next = line[++i];
+    bytes.push_back(next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : next);
+  }
+  return GetRefStringText(CRefString::CreateFromNarrow(bytes.c_str(), 65001).Get());
+}
 
 struct ViewOptions {
   uint32_t width = 800, height = 600;
@@ -168,7 +199,8 @@ void SaveView(PDF::CDoc* doc, const std::string& out, bool incremental) {
 }
 
 // 0 done, 2 for a line that is no verb.
-int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& clock, PDF::CDoc* doc) {
+int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& clock, CPrintingSink& sink,
+              PDF::CDoc* doc) {
   std::ifstream file(path);
   if (!file) {
     std::fprintf(stderr, "orvane: cannot read %s\n", path);
@@ -201,6 +233,27 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
     } else if (verb == "key") {
       ok = static_cast<bool>(words >> a);
       if (ok) viewer->OnKey(static_cast<uint32_t>(a), Viewer::KeyDown);
+    } else if (verb == "keydown") {
+      // keydown CODE [shift] [ctrl]
+      ok = static_cast<bool>(words >> a);
+      uint32_t flags = Viewer::KeyDown;
+      for (std::string modifier; ok && words >> modifier;) {
+        if (modifier == "shift")
+          flags |= Viewer::KeyShift;
+        else if (modifier == "ctrl")
+          flags |= Viewer::KeyControl;
+        else
+          ok = false;
+      }
+      if (ok) viewer->OnKey(static_cast<uint32_t>(a), flags);
+    } else if (verb == "type") {
+      // type TEXT: the rest of the line, typed into the open editor.
+      std::string rest;
+      std::getline(words, rest);
+      if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+      if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+        rest = rest.substr(1, rest.size() - 2);
+      if (sink.editor) sink.editor->InsertText(ScriptText(rest).c_str());
     } else if (verb == "zoom") {
       ok = static_cast<bool>(words >> c >> a >> b);
       if (ok) canvas->ZoomAt(c, static_cast<int32_t>(a), static_cast<int32_t>(b));
@@ -317,7 +370,7 @@ int RunView(int argc, char** argv) {
     if (options.zoom) canvas->SetZoom(*options.zoom);
     if (options.fit) canvas->SetFitMode(*options.fit);
     if (options.page) viewer->ShowPage(static_cast<int32_t>(*options.page - 1), false);
-    if (options.script) status = RunScript(options.script, viewer, clock, doc.Get());
+    if (options.script) status = RunScript(options.script, viewer, clock, sink, doc.Get());
     if (status == 0) {
       DrawToEnd(viewer);
       const tq_point origin = canvas->GetViewOrigin();
@@ -333,10 +386,12 @@ int RunView(int argc, char** argv) {
       }
     }
   } catch (...) {
+    sink.editor = nullptr;
     viewer->AttachDocument(nullptr);
     viewer->SetHostSink(nullptr, 1);
     throw;
   }
+  sink.editor = nullptr;
   viewer->AttachDocument(nullptr);
   viewer->SetHostSink(nullptr, 1);
   return status;

@@ -22,8 +22,30 @@ class IRegion;
 namespace XHTML {
 class IRichText;
 }
+namespace PDF {
+class IAnnot;
+}
+namespace Viewer {
+class IViewerEvents;
+}
 
 namespace Controls {
+
+// The viewer-object kind that every control answers to GetType, so that holders tell controls from
+// annotations and live notes.
+constexpr int32_t kControlObjectType = 8192;
+
+// Answers of IControl::OnPointer and OnKey.
+enum ControlResult : int32_t {
+  // The input is not for the control: the caller goes on routing it.
+  ControlResultNone = 0,
+  ControlResultHandled = 1,
+  // The control is finished with (a drop-down list chose an item, a popup asks to be closed).
+  ControlResultDone = 2,
+  ControlResultRedraw = 3,
+  // Handled and redrawn; the caller still passes the pointer event on to its own handling.
+  ControlResultRedrawPass = 4,
+};
 
 // Kinds of IControl::GetKind.
 enum ControlKind : int32_t {
@@ -97,8 +119,28 @@ class IControlRenderer {
 class IControl : public IRefObject {
  public:
   virtual int32_t GetKind() = 0;
+  // The edited annotation with a reference for the caller; null when there is none.
+  virtual ISmartPtr<PDF::IAnnot> GetAnnot() = 0;
   virtual bool IsVisible() = 0;
+  // True when the annotation's own appearance is drawn under the control.
+  virtual bool KeepsAppearance() = 0;
   virtual bool IsHovered() = 0;
+  virtual void SetVisible(bool visible) = 0;
+  // The sink receives the control's events while it is active; it is not counted.
+  virtual void SetActive(bool active, Viewer::IViewerEvents* sink) = 0;
+  virtual bool IsActive() = 0;
+  // Pointer input in view pixels (the action in bits 16-19 of the flags); a ControlResult.
+  virtual int32_t OnPointer(int32_t x, int32_t y, uint32_t flags) = 0;
+  // Key input (virtual-key code and key flags); a ControlResult.
+  virtual int32_t OnKey(uint32_t key, uint32_t flags) = 0;
+  // False for an invisible control; else whether the control's bounds hold the view point.
+  virtual bool HitTest(double x, double y) = 0;
+  // Stores the view geometry (page to view, the part of the view the control may use, the view
+  // resolution) and lays the control out with the renderer's text layouts.
+  virtual void SetView(const tq_matrix& view, const tq_rect& visibleArea, uint32_t dpi,
+                       IControlRenderer* renderer) = 0;
+  // Writes the edited value to the document.
+  virtual void Commit(bool flag) = 0;
   // Lays the control out in `area` (device units) and gives the rectangle to draw in.
   virtual tq_rect Layout(const tq_matrix& matrix, const tq_rect& area, uint32_t dpi,
                          IControlRenderer* renderer) = 0;

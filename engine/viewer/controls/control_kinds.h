@@ -62,7 +62,29 @@ class IControlCalendar : public IControl {
 class IControlList;
 class IControlTextBox;
 
-class IControlCombo : public IControl {
+// A control that edits a form widget.
+class IControlWidget : public IControl {
+ public:
+  // The appearance of the widget's current state (null when none); the flag asks for automatic
+  // text to be refreshed.
+  virtual IRefObject* GetAppearance(bool refreshText) = 0;
+  // The widget rectangle in view space.
+  virtual void GetWidgetRect(tq_rect& rect) = 0;
+  // The widget rectangle in page space, adjusted at the current view for widgets that keep their
+  // size when zoomed or rotated.
+  virtual void GetPageRect(tq_rect& rect) = 0;
+  // From the control's unrotated layout space into view space.
+  virtual void GetAppearanceMatrix(tq_matrix& matrix) = 0;
+  // The widget's background as float RGB; false when it has none (the colour is then white).
+  virtual bool GetBackground(ColorRecord& colour) = 0;
+  // Float RGB, kept apart from the background.
+  virtual ColorRecord GetTextColor() = 0;
+
+ protected:
+  ~IControlWidget() = default;
+};
+
+class IControlCombo : public IControlWidget {
  public:
   virtual void GetMatrix(tq_matrix& matrix) = 0;
   virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
@@ -89,7 +111,7 @@ class IControlFreeText : public IControl {
   ~IControlFreeText() = default;
 };
 
-class IControlList : public IControl {
+class IControlList : public IControlWidget {
  public:
   virtual void GetMatrix(tq_matrix& matrix) = 0;
   virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
@@ -177,28 +199,24 @@ class IControlRichTextBox : public IControl {
   ~IControlRichTextBox() = default;
 };
 
-class IControlTextBox : public IControl {
+class IControlTextBox : public IControlWidget {
  public:
   virtual void GetMatrix(tq_matrix& matrix) = 0;
   virtual void GetBackgroundColor(ColorRecord& colour) = 0;
-  virtual ColorRecord GetTextColor() = 0;
+  // Null before the first layout; not counted for the caller.
   virtual ITextLayout* GetTextLayout() = 0;
   virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
+  // 0 the editor box, 2 the widget and 3 the inside of its border (layout space), 6 the scroll
+  // thumb, 7 the scroll track; 1, 4 and 5 stay empty.
   virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
+  // Used by a combo box for its edit box: the widget, inner and editor rectangles become `rect`,
+  // the appearance matrix `matrix`; a widget scale of 0 keeps the current one. The value counts
+  // as loaded, and the control is laid out.
+  virtual void SetGeometry(const tq_rect& rect, const tq_matrix& matrix, IControlRenderer* renderer,
+                           double scale, double widgetScale, bool active) = 0;
 
  protected:
   ~IControlTextBox() = default;
-};
-
-class IControlWidget : public IControl {
- public:
-  // The appearance of the widget's current state (null when none); the flag asks for automatic
-  // text to be refreshed.
-  virtual IRefObject* GetAppearance(bool refreshText) = 0;
-  virtual void GetWidgetRect(tq_rect& rect) = 0;
-
- protected:
-  ~IControlWidget() = default;
 };
 
 }  // namespace Controls

@@ -17,7 +17,9 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/controls/custom_text_renderer.h"
 #include "engine/graphics/renderers/controls/text_block.h"
+#include "engine/graphics/renderers/controls/text_box_renderer.h"
 #include "engine/os/system_tools.h"
+#include "engine/viewer/controls/control_base.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/rich_text_editor.h"
 #include "engine/viewer/viewer_config.h"
@@ -50,11 +52,10 @@ class CTestConfig final : public Viewer::CViewerConfig {
   }
 };
 
-class CTestControl final : public CRefCounter<Controls::IControl> {
+class CTestControl final : public Controls::CControlBase<Controls::IControl> {
  public:
   int32_t GetKind() override { return kind; }
   bool IsVisible() override { return visible; }
-  bool IsHovered() override { return false; }
   tq_rect Layout(const tq_matrix&, const tq_rect& area, uint32_t, Controls::IControlRenderer*) override {
     ++layouts;
     return area;
@@ -73,6 +74,27 @@ class CTestNote final : public CRefCounter<Viewer::IDynNote> {
 
 class CTestEditor final : public CRefCounter<Viewer::IRichTextEditorEx> {
  public:
+  ISmartPtr<IStr> GetText() override { return nullptr; }
+  int32_t GetLength() override { return 0; }
+  XHTML::IRichText* GetRichText() override { return nullptr; }
+  bool GetCustomFlag() override { return false; }
+  void SetCustomFlag(bool) override {}
+  bool IsReadOnly() override { return false; }
+  int32_t GetCaretPos() override { return end; }
+  void SetCaretPos(int32_t) override {}
+  int32_t GetSelStart() override { return start; }
+  int32_t GetSelEnd() override { return end; }
+  ISmartPtr<PDF::IAnnot> GetAnnot() override { return nullptr; }
+  ISmartPtr<IRefObject> GetDynNote() override { return nullptr; }
+  void SetSelection(int32_t, int32_t) override {}
+  void SetCaretCallback(Viewer::ITextEditCallback*) override {}
+  const tq_rect* GetCaretRect() override { return &caret; }
+  double GetCaretAngle() override { return 0; }
+  void InsertText(const char16_t*) override {}
+  void GetBox(tq_rect&) override {}
+  bool CanCopy() override { return false; }
+  bool CanPaste() override { return false; }
+  void DeleteSelection() override {}
   Viewer::CTracker* GetTracker() override { return nullptr; }
   tq_point GetScrollOrigin() override { return tq_point{0, 0}; }
   bool GetSelection(int32_t& s, int32_t& e, bool) override {
@@ -81,6 +103,7 @@ class CTestEditor final : public CRefCounter<Viewer::IRichTextEditorEx> {
     return true;
   }
   int32_t start = 0, end = 0;
+  tq_rect caret{0, 0, 0, 0};
 };
 
 class CTestStyle final : public CRefCounter<XHTML::IRichTextStyle> {
@@ -188,7 +211,15 @@ TEST(ControlRenderer, FactoriesChooseByKind) {
   CTestConfig config;
   ID2D1RenderTarget* target = context->GetD2DTarget();
   EXPECT_FALSE(CreateControlRendererOfKind(target, nullptr, &config, nullptr, nullptr, 0, nullptr));
-  for (int32_t kind : {0, 1, 4, 8, 9, 10, -1}) {
+  {
+    CTestControl text;
+    text.kind = Controls::ControlText;
+    ISmartPtr<CD2DControlRenderer> renderer =
+        CreateControlRendererOfKind(target, &text, &config, nullptr, nullptr, 7, nullptr);
+    EXPECT_TRUE(dynamic_cast<CD2DTextBoxRenderer*>(renderer.Get()));
+    EXPECT_EQ(renderer->GetAppearanceOption(), 7);
+  }
+  for (int32_t kind : {0, 8, 10, -1}) {
     CTestControl control;
     control.kind = kind;
     EXPECT_EQ(Testing::ErrorOf([&] {

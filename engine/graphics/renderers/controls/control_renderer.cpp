@@ -9,8 +9,9 @@
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/renderers/controls/custom_text_renderer.h"
-#include "engine/graphics/renderers/d2d_blocks.h"
 #include "engine/graphics/renderers/controls/text_block.h"
+#include "engine/graphics/renderers/controls/text_box_renderer.h"
+#include "engine/graphics/renderers/d2d_blocks.h"
 #include "engine/os/system_tools.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/rich_text_editor.h"
@@ -281,13 +282,24 @@ void CD2DControlRenderer::DrawPlainText(const char16_t* text, const tq_rect& rec
                    DWRITE_MEASURING_MODE_NATURAL);
 }
 
-ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(ID2D1RenderTarget*, Controls::IControl* control,
-                                                           Viewer::IViewerConfig*, const RenderSettings*,
-                                                           IRefObject*, uint8_t, IDrawingContextEx*) {
+ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(ID2D1RenderTarget* deviceContext,
+                                                           Controls::IControl* control,
+                                                           Viewer::IViewerConfig* config,
+                                                           const RenderSettings*, IRefObject*,
+                                                           uint8_t appearanceOption, IDrawingContextEx*) {
   if (!control) return nullptr;
-  // The renderers of each control kind come with their controls.
-  control->GetKind();
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<CD2DControlRenderer> renderer;
+  switch (control->GetKind()) {
+    case Controls::ControlText:
+      renderer = ISmartPtr<CD2DControlRenderer>::Adopt(
+          new CD2DTextBoxRenderer(deviceContext, control, config, nullptr, nullptr));
+      break;
+    default:
+      // The renderers of the other kinds come with their controls.
+      ThrowEngineError(ErrorNotImplemented);
+  }
+  renderer->SetAppearanceOption(appearanceOption);
+  return renderer;
 }
 
 ISmartPtr<CD2DControlRenderer> CreateNoteRendererOfKind(ID2D1RenderTarget*, Viewer::IDynNote* note,

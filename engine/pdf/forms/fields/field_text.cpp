@@ -81,7 +81,9 @@ bool Inflate(const AString& bytes, AString& result) {
 CFieldText::~CFieldText() = default;
 
 ISmartPtr<IRefObject> CFieldText::CreateControl() {
-  return ISmartPtr<IRefObject>::Adopt(new Controls::CControlText(this));
+  // The control face, so that holders can take the object back as a control.
+  Controls::IControl* control = new Controls::CControlText(this);
+  return ISmartPtr<IRefObject>::Adopt(control);
 }
 
 void CFieldText::ApplyFlagChanges(IDictionary* formData) {

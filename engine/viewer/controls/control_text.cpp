@@ -1,0 +1,200 @@
+#include "engine/viewer/controls/control_text.h"
+
+#include <algorithm>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/text/ref_string.h"
+#include "engine/pdf/annotations/appearance/rich_text.h"
+#include "engine/xhtml/richtext/xhtml_text.h"
+
+namespace TQ::Controls {
+namespace {
+
+// The width of the scroll track in units of the widget scale.
+constexpr double kScrollTrackWidth = 10;
+
+// Line breaks of a stored value (CR LF, LF) as the editor keeps them.
+WString EditorText(const WString& value) {
+  WString out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    char16_t c = value[i];
+    if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') ++i;
+    out.push_back(c == u'\n' ? u'\r' : c);
+  }
+  return out;
+}
+
+// Equal texts where a blank and a no-break space count as the same.
+bool SameText(const WString& a, const WString& b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char16_t c) { return c == 0xA0 ? u' ' : c; };
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+tq_rect Through(const tq_rect& rect, const tq_matrix& matrix) {
+  tq_rect out = rect;
+  matrix.TransformRect(out);
+  return out;
+}
+
+tq_rect Deflated(const tq_rect& rect, double by) {
+  const double w = std::max(rect.width - 2 * by, 0.0), h = std::max(rect.height - 2 * by, 0.0);
+  return {rect.x + by, rect.y + by, w, h};
+}
+
+}  // namespace
+
+CControlText::CControlText(PDF::IWidget* widget, bool comboEdit, bool readOnly)
+    : CControlWidget<IControlTextBox>(widget),
+      CTextEditor(readOnly, static_cast<IRefObject*>(widget), false),
+      m_comboEdit(comboEdit) {
+  if (widget) {
+    ISmartPtr<PDF::IFormField> field = widget->GetWidgetField();
+    m_field.Assign(dynamic_cast<PDF::IFieldText*>(field.Get()));
+  }
+  if (comboEdit) {
+    m_multiline = m_wordWrap = false;
+  } else if (m_field) {
+    m_multiline = m_wordWrap = m_field->IsMultiline();
+    // A maximum beyond what the editor ever holds is no limit.
+    const uint32_t maxLength = m_field->GetMaxLen();
+    m_maxLength = maxLength == 0 || maxLength > static_cast<uint32_t>(kMaxTextLength)
+                      ? -1
+                      : static_cast<int32_t>(maxLength);
+    m_doNotScroll = m_field->IsDoNotScroll();
+    m_readOnly = m_readOnly || m_field->IsReadOnly();
+    m_password = m_field->IsPassword();
+  }
+  const WidgetLook& look = GetLook();
+  SetFont(look.fontFamily, look.requestedFontSize);
+  SetLineFactors(m_multiline ? 1.5 : look.lineHeight, look.ascent);
+  m_horizontalAlign = look.quadding == 1 ? 2 : (look.quadding == 2 ? 3 : 1);
+}
+
+CControlText::~CControlText() = default;
+
+void CControlText::SetActive(bool active, Viewer::IViewerEvents* sink) {
+  if (!m_active && active) {
+    // Reactivation reloads the field: what was typed and not committed is dropped.
+    m_loaded = false;
+    m_text.clear();
+    m_caret = m_anchor = m_activeEnd = 0;
+    m_sink = nullptr;
+    m_richValue = nullptr;
+    ClearBox();
+  }
+  Activate(active, sink);
+  m_active = active;
+}
+
+void CControlText::LoadValue() {
+  WString value = m_field ? GetRefStringText(m_field->GetValue().Get()) : WString();
+  WString text = EditorText(value);
+  if (text.size() > static_cast<size_t>(kMaxTextLength)) text.resize(kMaxTextLength);
+  m_sink = nullptr;
+  m_richValue = nullptr;
+  if (m_field && m_field->IsRichText()) {
+    try {
+      PDF::CRichText* accessor = m_field->GetRichText();
+      if (accessor && accessor->GetRichContents()) {
+        m_richValue = accessor->CreateRichTextDocument();
+        if (m_richValue) {
+          const WString rich = EditorText(GetRefStringText(m_richValue->GetText().Get()));
+          if (!SameText(rich, text)) {
+            m_richValue->Delete(0, m_richValue->GetLength());
+            m_richValue->InsertText(0, text, nullptr);
+          }
+          m_sink = ISmartPtr<XHTML::IRichText>(m_richValue.Get());
+        }
+      }
+    } catch (const CException&) {
+      // Damaged rich contents cost the styles only: the plain value is edited.
+      m_richValue = nullptr;
+      m_sink = nullptr;
+    }
+  }
+  SetText(text, false);
+}
+
+void CControlText::Layout(IControlRenderer* renderer) {
+  if (!m_comboEdit) {
+    CControlWidget<IControlTextBox>::Layout(renderer);
+    tq_matrix inverse;
+    if (!m_appearance.GetInverse(inverse)) inverse = tq_matrix();
+    const tq_rect page = WidgetPageRect(GetWidget(), m_view);
+    m_rects[PartWidget] = Through(Through(page, m_view), inverse);
+    m_rects[PartInner] = Through(Through(Deflated(page, GetLook().borderWidth), m_view), inverse);
+  }
+  if (!m_loaded && m_field) {
+    LoadValue();
+    m_loaded = true;
+  }
+  CTextEditor::Layout(renderer, m_rects[PartInner], GetLook().plainBorderWidth, m_widgetScale, m_active,
+                      m_appearance);
+  m_rects[PartEditorBox] = m_box;
+  m_rects[PartScrollThumb] = m_rects[PartScrollTrack] = tq_rect{0, 0, 0, 0};
+
+  ITextLayout* layout = GetLayout();
+  if (!layout || !m_multiline || m_doNotScroll) return;
+  const double textHeight = layout->GetSize().height;
+  const double boxHeight = m_box.height;
+  if (!(textHeight > boxHeight) || !(textHeight > 0)) return;
+  const tq_rect& widgetRect = m_rects[PartWidget];
+  tq_rect track{widgetRect.x + widgetRect.width, widgetRect.y, kScrollTrackWidth * m_widgetScale,
+                widgetRect.height};
+  const double offset = std::clamp(m_scrollY, 0.0, textHeight - boxHeight);
+  m_rects[PartScrollTrack] = track;
+  m_rects[PartScrollThumb] = tq_rect{track.x, track.y + track.height * offset / textHeight, track.width,
+                                     track.height * boxHeight / textHeight};
+}
+
+void CControlText::SetGeometry(const tq_rect& rect, const tq_matrix& matrix, IControlRenderer* renderer,
+                               double scale, double widgetScale, bool active) {
+  m_rects[PartWidget] = m_rects[PartInner] = rect;
+  m_box = rect;
+  m_appearance = matrix;
+  m_scale = scale;
+  if (widgetScale != 0) m_widgetScale = widgetScale;
+  m_active = active;
+  m_loaded = true;
+  Layout(renderer);
+}
+
+void CControlText::GetPartRect(int32_t part, tq_rect& rect) {
+  rect = part >= 0 && part < PartCount ? m_rects[part] : tq_rect{0, 0, 0, 0};
+}
+
+void CControlText::GetBox(tq_rect& box) { box = Through(m_rects[PartWidget], m_appearance); }
+
+bool CControlText::HitTest(double x, double y) {
+  if (!IsVisible()) return false;
+  tq_point point{x, y};
+  tq_matrix inverse;
+  if (m_appearance.GetInverse(inverse)) inverse.TransformPoint(point);
+  const tq_rect& bounds = m_rects[PartWidget];
+  return point.x >= bounds.x && point.y >= bounds.y && point.x <= bounds.x + bounds.width &&
+         point.y <= bounds.y + bounds.height;
+}
+
+void CControlText::Commit(bool) {
+  if (!m_loaded || !m_field || m_field->IsReadOnly() || !GetLayout()) return;
+  PadEmptyLines();
+  if (!m_multiline) std::replace(m_text.begin(), m_text.end(), u'\r', u' ');
+  const WString value = m_text;
+  ISmartPtr<IStr> current = m_field->GetValue();
+  if (!current && value.empty()) return;
+  if (current && EditorText(GetRefStringText(current.Get())) == value) return;
+  m_field->SetValue(value.c_str());
+  if (m_richValue)
+    if (PDF::CRichText* accessor = m_field->GetRichText()) accessor->StoreRichTextDocument(m_richValue.Get());
+  for (ISmartPtr<PDF::IWidget> widget = m_field->GetFirstWidget(); widget;
+       widget = m_field->GetNextWidget(widget.Get()))
+    widget->UpdateAppearance(false);
+  ClearModified();
+}
+
+}  // namespace TQ::Controls
