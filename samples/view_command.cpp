@@ -350,6 +350,8 @@ int RunView(int argc, char** argv) {
   CPrintingSink sink;
   viewer->SetHostSink(&sink, 1);
   Viewer::IViewerConfig* settings = viewer->GetConfig();
+  // The host fills forms: widgets get their in-page controls.
+  settings->GetPDFConfig()->SetWidgetSwitch(true);
   if (options.mode) settings->SetViewMode(*options.mode);
   if (options.cache) settings->SetCacheSize(*options.cache);
   if (options.delay) settings->SetCacheDelay(*options.delay);

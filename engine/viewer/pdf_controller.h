@@ -14,6 +14,9 @@
 #include "engine/viewer/viewer_event.h"
 
 namespace TQ {
+namespace Controls {
+class IControl;
+}
 namespace PDF {
 class IAnnot;
 class IDest;
@@ -62,13 +65,13 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
   void DrawPage(Graphics::IDrawingContext* context, uint32_t page, const tq_matrix& matrix,
                 bool withControls) override;
   void Navigate(IRefObject* target) override;
-  void SetViewFocus(bool) override {}
+  void SetViewFocus(bool focused) override;
   bool OpenPopup(uint32_t, IRefObject*, bool) override { ThrowEngineError(ErrorNotImplemented); }
   ISmartPtr<IRefObject> GetTextRegions(uint32_t page, tq_matrix& matrix, uint32_t options) override;
   void SetToolMode(bool toolActive, ITool* tool) override;
   void Refresh(bool toolActive, ITool* tool) override;
   uint32_t GetKind() override { return 0; }
-  void OnFocusChange(IRefObject*, int32_t, bool) override {}
+  void OnFocusChange(IRefObject* object, int32_t page, bool before) override;
   void ActivateTarget(IRefObject* target, int32_t page) override;
   // The rectangle of a form field's or an annotation's dictionary on the page; null for others.
   ISmartPtr<IRefObject> GetTargetRegion(IRefObject* query, int32_t page) override;
@@ -92,6 +95,11 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
   uint32_t PageDrawFlags();
   ~CViewerPDFController() override;
   bool AnnotPointer(int32_t x, int32_t y, uint32_t action);
+  // Input for the in-page controls of the live list; true when a control took it.
+  bool ControlPointer(int32_t x, int32_t y, uint32_t flags);
+  // Ends a control's editing: what it holds is written to the field as one undo step.
+  void CommitControl(Controls::IControl* control);
+  void Redraw();
   // The annotation of the canvas's current object (itself, or a control's); null for others.
   PDF::IAnnot* CurrentAnnotation();
   void SetCurrentControl(IRefObject* control, int32_t page);

@@ -2,6 +2,7 @@
 // page under the pointer, their triggers, the current object, links and Tab between widgets.
 
 #include <cmath>
+#include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -16,7 +17,9 @@
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/viewer/canvas.h"
+#include "engine/viewer/controls/control.h"
 #include "engine/viewer/pdf_controller.h"
+#include "engine/viewer/undo/undo_stack.h"
 #include "engine/viewer/viewer_config.h"
 
 namespace TQ::Viewer {
@@ -80,6 +83,12 @@ bool RectContains(PDF::IAnnot* annotation, const tq_point& p) {
   constexpr double kTolerance = 0.001;
   return p.x >= r.x - kTolerance && p.x <= r.x + r.width + kTolerance && p.y >= r.y - kTolerance &&
          p.y <= r.y + r.height + kTolerance;
+}
+
+Controls::IControl* AsControl(IRefObject* object) {
+  return object && object->GetType() == Controls::kControlObjectType
+             ? dynamic_cast<Controls::IControl*>(object)
+             : nullptr;
 }
 
 bool IsEligibleWidget(PDF::IAnnot* annotation) {
@@ -148,12 +157,29 @@ PDF::IAnnot* CViewerPDFController::CurrentAnnotation() {
   return nullptr;
 }
 
-void CViewerPDFController::SetCurrentControl(IRefObject* control, int32_t page) {
-  IRefObject* current = m_canvas->GetCurrentObject();
-  const bool currentIsControl = current && current->GetType() == kControlKind;
-  if ((currentIsControl ? current : nullptr) == control) return;
-  if (!control && !currentIsControl) return;
-  m_canvas->ReplaceCurrentObject(control, page < 0 ? 0 : page);
+void CViewerPDFController::Redraw() { m_canvas->SendCode(viewer_event_redraw); }
+
+void CViewerPDFController::CommitControl(Controls::IControl* control) {
+  CPDFUndoScope scope(m_canvas->GetUndoStack());
+  control->Commit(true);
+}
+
+void CViewerPDFController::SetCurrentControl(IRefObject* object, int32_t page) {
+  ISmartPtr<Controls::IControl> previous(AsControl(m_canvas->GetCurrentObject()));
+  Controls::IControl* control = AsControl(object);
+  if (previous.Get() == control && (control || !object)) {
+    if (control && !control->IsActive()) control->SetActive(true, &m_translator);
+    return;
+  }
+  if (previous && previous->IsActive()) {
+    previous->SetActive(false, &m_translator);
+    CommitControl(previous.Get());
+  }
+  if (control) {
+    control->SetVisible(true);
+    if (!control->IsActive()) control->SetActive(true, &m_translator);
+  }
+  if (previous || control) m_canvas->ReplaceCurrentObject(control, page < 0 ? 0 : page);
 }
 
 void CViewerPDFController::SetCurrentObject(PDF::IAnnot* annotation, int32_t page) {
@@ -209,6 +235,71 @@ bool CViewerPDFController::AnnotPointer(int32_t x, int32_t y, uint32_t action) {
   return onLink;
 }
 
+bool CViewerPDFController::ControlPointer(int32_t x, int32_t y, uint32_t flags) {
+  const uint32_t action = flags & PointerActionMask;
+  ISmartPtr<Controls::IControl> current(AsControl(m_canvas->GetCurrentObject()));
+  if (current && current->IsVisible() && current->IsActive()) {
+    const int32_t result = current->OnPointer(x, y, flags);
+    // A release ends the press the control took, with the annotation's mouse-up trigger.
+    if (action == PointerRelease && m_pressed &&
+        (result != Controls::ControlResultNone || current->HitTest(x, y))) {
+      m_pressed = false;
+      m_pressedAnnot = nullptr;
+      m_translator.FireAnnotEvent(TriggerMouseUp, CurrentAnnotation());
+      if (result == Controls::ControlResultRedraw || result == Controls::ControlResultRedrawPass) Redraw();
+      return true;
+    }
+    switch (result) {
+      case Controls::ControlResultHandled:
+      case Controls::ControlResultDone:
+        return true;
+      case Controls::ControlResultRedraw:
+        Redraw();
+        return true;
+      case Controls::ControlResultRedrawPass:
+        Redraw();
+        return false;
+      default:
+        break;
+    }
+    if (current->HitTest(x, y) && action == PointerPress) return true;
+  }
+  if (action != PointerPress && action != PointerHold && action != PointerMove) return false;
+  // Later entries lie on top: they are asked first. The entries are copied, since the triggers
+  // reach handlers that may change the list.
+  struct Candidate {
+    ISmartPtr<PDF::IAnnot> annotation;
+    ISmartPtr<Controls::IControl> control;
+    int32_t page;
+  };
+  std::vector<Candidate> candidates;
+  const std::vector<LiveEntry>& entries = m_live.GetEntries();
+  for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+    Controls::IControl* control = AsControl(e->control.Get());
+    if (!control || control == current.Get() || !CPDFLiveLayer::IsShown(e->annotation.Get())) continue;
+    if (control->HitTest(x, y))
+      candidates.push_back({e->annotation, ISmartPtr<Controls::IControl>(control), e->page});
+  }
+  for (const Candidate& c : candidates) {
+    if (action == PointerPress) {
+      m_pressed = true;
+      m_pressedAnnot = c.annotation;
+      m_translator.FireAnnotEvent(TriggerMouseDown, c.annotation.Get());
+      SetCurrentObject(c.annotation.Get(), c.page);
+      c.control->OnPointer(x, y, flags);
+      return true;
+    }
+    if (action == PointerHold) {
+      SetCurrentObject(c.annotation.Get(), c.page);
+      c.control->OnPointer(x, y, flags);
+      Redraw();
+      return true;
+    }
+    if (c.control->OnPointer(x, y, flags) == Controls::ControlResultRedraw) Redraw();
+  }
+  return false;
+}
+
 bool CViewerPDFController::OnPointer(int32_t x, int32_t y, uint32_t flags) {
   // With a tool active only an open popup note takes input, and those come with the live notes.
   if (m_toolActive) return false;
@@ -218,6 +309,7 @@ bool CViewerPDFController::OnPointer(int32_t x, int32_t y, uint32_t flags) {
     ~BusyGuard() { --busy; }
   } guard{m_busy};
   const uint32_t action = flags & PointerActionMask;
+  if (ControlPointer(x, y, flags)) return true;
   switch (action) {
     case PointerPress:
     case PointerRelease:
@@ -246,7 +338,35 @@ bool CViewerPDFController::OnKey(uint32_t key, uint32_t flags) {
     if (TabToWidget((flags & KeyShift) != 0)) return true;
   // Keys for an annotation that is not shown go nowhere.
   if (PDF::IAnnot* current = CurrentAnnotation(); current && !CPDFLiveLayer::IsShown(current)) return true;
-  return false;
+  ISmartPtr<Controls::IControl> control(AsControl(m_canvas->GetCurrentObject()));
+  if (!control) return false;
+  const int32_t result = control->OnKey(key, flags);
+  if (result == Controls::ControlResultRedraw) Redraw();
+  return result == Controls::ControlResultHandled || result == Controls::ControlResultRedraw;
+}
+
+void CViewerPDFController::SetViewFocus(bool focused) {
+  ISmartPtr<Controls::IControl> control(AsControl(m_canvas->GetCurrentObject()));
+  if (!focused) {
+    if (m_pressed) OnPointer(-1, -1, PointerRelease);
+    if (control && control->IsActive()) {
+      control->SetActive(false, &m_translator);
+      CommitControl(control.Get());
+    }
+  } else if (control && control->IsVisible() && !control->IsActive()) {
+    control->SetActive(true, &m_translator);
+  }
+  Redraw();
+}
+
+void CViewerPDFController::OnFocusChange(IRefObject*, int32_t, bool before) {
+  if (!before) return;
+  // What the control holds is written before it lets go, or a reactivation would drop it.
+  ISmartPtr<Controls::IControl> control(AsControl(m_canvas->GetCurrentObject()));
+  if (control && control->IsActive()) {
+    control->SetActive(false, &m_translator);
+    CommitControl(control.Get());
+  }
 }
 
 bool CViewerPDFController::TabToWidget(bool backwards) {

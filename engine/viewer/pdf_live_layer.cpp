@@ -26,6 +26,7 @@
 #include "engine/pdf/objects/values/dict_values.h"
 #include "engine/security/signatures/signature.h"
 #include "engine/viewer/canvas.h"
+#include "engine/viewer/controls/control.h"
 #include "engine/viewer/doc_controller.h"
 #include "engine/viewer/viewer_config.h"
 
@@ -303,16 +304,26 @@ void CPDFLiveLayer::DrawEntry(Graphics::IDrawingContext* context, const LiveEntr
                               Graphics::IPDFAnnotRenderer* renderer, const tq_matrix& matrix, bool current,
                               int32_t pass) {
   PDF::IAnnot* annot = entry.annotation.Get();
-  // One damaged annotation costs that annotation, not the layer.
+  // One damaged annotation or control costs that one, not the layer.
   try {
     if (!IsShown(annot)) return;
+    auto* control = entry.control && entry.control->GetType() == Controls::kControlObjectType
+                        ? dynamic_cast<Controls::IControl*>(entry.control.Get())
+                        : nullptr;
+    const bool keeps = !control || control->KeepsAppearance();
     const bool live = (annot->GetSubtype() & kLiveAnnotKinds) != 0;
-    if (pass == 1 && live) {
+    if (pass == 1 && live && keeps) {
       const bool filled = Decorate(context, annot, renderer, matrix, current, false, entry.page);
       DrawAppearance(annot, renderer, filled);
       Decorate(context, annot, renderer, matrix, current, true, entry.page);
     }
-    if (pass == 2 && !current) DrawFieldName(context, annot, matrix);
+    if (pass != 2) return;
+    if (control && control->GetKind() != Controls::ControlPopup) {
+      if (!keeps) Decorate(context, annot, renderer, matrix, current, false, entry.page);
+      if (auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context))
+        drawing->DrawControl(control, m_settings, matrix, current ? 1 : 0, nullptr, 0);
+    }
+    if (!current) DrawFieldName(context, annot, matrix);
   } catch (const CException& e) {
     LogFault("an annotation", e.GetCode());
   }

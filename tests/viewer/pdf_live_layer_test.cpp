@@ -18,6 +18,7 @@
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/security/signatures/signature.h"
+#include "engine/viewer/controls/control.h"
 #include "engine/viewer/page_cache.h"
 #include "engine/viewer/pdf_controller.h"
 #include "engine/viewer/viewer_config.h"
@@ -37,6 +38,12 @@ std::string Ascii(const char16_t* text) {
 }
 
 std::string NameOf(IRefObject* object) {
+  // A control stands for the widget it edits.
+  ISmartPtr<PDF::IAnnot> edited;
+  if (auto* control = dynamic_cast<Controls::IControl*>(object)) {
+    edited = control->GetAnnot();
+    object = edited.Get();
+  }
   auto* widget = dynamic_cast<PDF::IWidget*>(object);
   ISmartPtr<PDF::IFormField> field = widget ? widget->GetWidgetField() : nullptr;
   ISmartPtr<IStr> name = field ? field->GetFullName() : nullptr;
@@ -126,11 +133,11 @@ TEST_F(LiveLayer, APressFiresItsTriggersAndAReadOnlyFieldTakesFocus) {
   EXPECT_EQ(triggers,
             (std::vector<std::pair<int32_t, std::string>>{
                 {TriggerMouseDown, "b"}, {TriggerBlur, "a"}, {TriggerFocus, "b"}, {TriggerMouseUp, "b"}}));
-  // A second press inside the current field is no new focus.
+  // The field's control is current and takes a second press inside it: no new focus.
+  EXPECT_EQ(host.viewer->GetCanvas()->GetCurrentObject()->GetType(), Controls::kControlObjectType);
   triggers.clear();
   Click(0, 150, 445);
-  EXPECT_EQ(triggers,
-            (std::vector<std::pair<int32_t, std::string>>{{TriggerMouseDown, "b"}, {TriggerMouseUp, "b"}}));
+  EXPECT_EQ(triggers, (std::vector<std::pair<int32_t, std::string>>{}));
   // A press beside every annotation clears the current object.
   Click(0, 400, 300);
   EXPECT_EQ(host.viewer->GetCanvas()->GetCurrentObject(), nullptr);
