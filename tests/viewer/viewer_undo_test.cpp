@@ -11,7 +11,9 @@
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/viewer/rich_text_editor.h"
 #include "engine/viewer/undo/undo_stack.h"
+#include "engine/viewer/viewer_config.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/viewer/vhost/viewer_host.h"
@@ -126,6 +128,54 @@ TEST_F(ViewerUndo, TransactionsKeptPastADetachEndNothing) {
   ASSERT_TRUE(value);
   EXPECT_EQ(std::u16string(value->GetText()), u"a");
   host.viewer->AttachDocument(nullptr);
+}
+
+// Typing into a field's control and tabbing away is one undo step; a read-only field takes the
+// focus and the typing, but keeps its value and records nothing.
+TEST_F(ViewerUndo, TypingIntoAFieldAndTabbingAwayIsOneStep) {
+  host.Resize(700, 1700);
+  host.viewer->GetConfig()->GetPDFConfig()->SetWidgetSwitch(true);
+  host.viewer->GetCanvas()->SetZoom(0.75);
+  ISmartPtr<ITextEditorView> editor;
+  host.sink.onEvent = [&](IViewerEvent* e) {
+    if (auto* open = dynamic_cast<IViewerEvent_TextEditorActivate*>(e)) editor.Assign(open->GetEditor());
+    if (auto* undo = dynamic_cast<IViewerEvent_Undo*>(e)) actions.push_back(undo->GetAction());
+  };
+  auto typeInto = [&](double pdfY, const char16_t* text) {
+    tq_rect r;
+    host.viewer->GetCanvas()->GetPageRect(0, r);
+    const tq_point o = host.viewer->GetCanvas()->GetViewOrigin();
+    const int32_t x = int32_t(r.x + o.x + 140), y = int32_t(r.y + o.y + 792 - pdfY);
+    host.DrawAll();
+    host.Press(x, y);
+    host.Release(x, y);
+    host.DrawAll();
+    EXPECT_TRUE(editor) << "the field takes the focus";
+    if (editor) editor->InsertText(text);
+    host.Key(9);
+    host.DrawAll();
+  };
+  struct Case {
+    const char16_t* field;
+    double y;
+    uint32_t steps;
+    std::u16string value;
+  };
+  const Case cases[] = {{u"a", 495, 1, u"ax\u00e9"}, {u"b", 445, 0, u"b"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field, c.field + 1));
+    stack->Clear();
+    editor = nullptr;
+    typeInto(c.y, u"x\u00e9");
+    ISmartPtr<IStr> value = Field(doc.Get(), c.field)->GetValue();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(std::u16string(value->GetText()), c.value);
+    EXPECT_EQ(stack->GetUndoCount(), c.steps);
+    if (c.steps == 0) continue;
+    ASSERT_TRUE(stack->Undo());
+    value = Field(doc.Get(), c.field)->GetValue();
+    EXPECT_EQ(std::u16string(value->GetText()), u"a");
+  }
 }
 
 TEST(ViewerUndoLifetime, TransactionsKeptPastTheViewerEndNothing) {
