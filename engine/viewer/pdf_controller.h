@@ -99,6 +99,9 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
   bool ControlPointer(int32_t x, int32_t y, uint32_t flags);
   // Ends a control's editing: what it holds is written to the field as one undo step.
   void CommitControl(Controls::IControl* control);
+  // Runs an input of a control inside a PDF transaction, so that what it writes is one step.
+  template <class Input>
+  int32_t ControlInput(Input input);
   void Redraw();
   // The annotation of the canvas's current object (itself, or a control's); null for others.
   PDF::IAnnot* CurrentAnnotation();

@@ -159,6 +159,13 @@ PDF::IAnnot* CViewerPDFController::CurrentAnnotation() {
 
 void CViewerPDFController::Redraw() { m_canvas->SendCode(viewer_event_redraw); }
 
+template <class Input>
+int32_t CViewerPDFController::ControlInput(Input input) {
+  // A click that checks a box or picks an option writes the field at once: one step.
+  CPDFUndoScope scope(m_canvas->GetUndoStack());
+  return input();
+}
+
 void CViewerPDFController::CommitControl(Controls::IControl* control) {
   CPDFUndoScope scope(m_canvas->GetUndoStack());
   control->Commit(true);
@@ -239,7 +246,7 @@ bool CViewerPDFController::ControlPointer(int32_t x, int32_t y, uint32_t flags) 
   const uint32_t action = flags & PointerActionMask;
   ISmartPtr<Controls::IControl> current(AsControl(m_canvas->GetCurrentObject()));
   if (current && current->IsVisible() && current->IsActive()) {
-    const int32_t result = current->OnPointer(x, y, flags);
+    const int32_t result = ControlInput([&] { return current->OnPointer(x, y, flags); });
     // A release ends the press the control took, with the annotation's mouse-up trigger.
     if (action == PointerRelease && m_pressed &&
         (result != Controls::ControlResultNone || current->HitTest(x, y))) {
@@ -286,12 +293,12 @@ bool CViewerPDFController::ControlPointer(int32_t x, int32_t y, uint32_t flags) 
       m_pressedAnnot = c.annotation;
       m_translator.FireAnnotEvent(TriggerMouseDown, c.annotation.Get());
       SetCurrentObject(c.annotation.Get(), c.page);
-      c.control->OnPointer(x, y, flags);
+      ControlInput([&] { return c.control->OnPointer(x, y, flags); });
       return true;
     }
     if (action == PointerHold) {
       SetCurrentObject(c.annotation.Get(), c.page);
-      c.control->OnPointer(x, y, flags);
+      ControlInput([&] { return c.control->OnPointer(x, y, flags); });
       Redraw();
       return true;
     }
@@ -340,7 +347,7 @@ bool CViewerPDFController::OnKey(uint32_t key, uint32_t flags) {
   if (PDF::IAnnot* current = CurrentAnnotation(); current && !CPDFLiveLayer::IsShown(current)) return true;
   ISmartPtr<Controls::IControl> control(AsControl(m_canvas->GetCurrentObject()));
   if (!control) return false;
-  const int32_t result = control->OnKey(key, flags);
+  const int32_t result = ControlInput([&] { return control->OnKey(key, flags); });
   if (result == Controls::ControlResultRedraw) Redraw();
   return result == Controls::ControlResultHandled || result == Controls::ControlResultRedraw;
 }

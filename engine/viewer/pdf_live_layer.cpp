@@ -242,12 +242,20 @@ void CPDFLiveLayer::Clear() {
 
 void CPDFLiveLayer::Prune() {
   PDF::IPagesEx* pages = m_document->GetPages();
-  std::erase_if(m_entries, [&](const LiveEntry& e) {
+  auto gone = [&](const LiveEntry& e) {
     if (e.page < 0 || static_cast<uint32_t>(e.page) >= pages->GetCount()) return true;
     ISmartPtr<PDF::IPageEx> page = pages->GetPage(static_cast<uint32_t>(e.page));
     ISmartPtr<PDF::IAnnotsEx> annots = page ? ISmartPtr<PDF::IAnnotsEx>::Adopt(page->GetAnnots()) : nullptr;
     return !annots || annots->IndexOf(e.annotation.Get()) < 0;
-  });
+  };
+  // The current control goes before its entry does.
+  IRefObject* current = m_canvas->GetCurrentObject();
+  for (const LiveEntry& e : m_entries)
+    if (current && e.control.Get() == current && gone(e)) {
+      m_canvas->ReplaceCurrentObject(nullptr, -1);
+      break;
+    }
+  std::erase_if(m_entries, gone);
   m_pages.clear();
 }
 
