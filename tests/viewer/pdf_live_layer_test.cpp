@@ -295,6 +295,48 @@ TEST(LiveLayerHostile, BrokenGeometryCostsOnlyItsAnnotation) {
   host.viewer->AttachDocument(nullptr);
 }
 
+// A link under the pointer wins over any other annotation there, whatever their order on the
+// page, while links are interactive; otherwise the first annotation hit is.
+TEST(LiveLayerHitTest, ALinkWinsOverASquareItOverlaps) {
+  struct Case {
+    bool linkFirst;
+    uint32_t kinds;
+    uint32_t hit;
+  };
+  const Case cases[] = {
+      {false, 0x12, 0x2}, {true, 0x12, 0x2}, {false, 0x10, 0x10}, {true, 0x10, 0x10}, {false, 0x0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.linkFirst << " " << c.kinds);
+    const std::string link = "<< /Type /Annot /Subtype /Link /Rect [50 50 150 150] /Border [0 0 0] >>";
+    const std::string square = "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] >>";
+    const std::string bytes = TQ::Testing::MakePdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>",
+         c.linkFirst ? link : square, c.linkFirst ? square : link});
+    ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+    stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    stream->Rewind();
+    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+    doc->Open(stream.Get());
+    ISmartPtr<IViewableDocument> viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
+    CViewerHost host(400, 400);
+    host.viewer->AttachDocument(viewable.Get());
+    host.viewer->GetCanvas()->SetZoom(0.75);
+    auto* controller = dynamic_cast<CViewerPDFController*>(host.viewer->GetController());
+    ASSERT_NE(controller, nullptr);
+    tq_rect r;
+    host.viewer->GetCanvas()->GetPageRect(0, r);
+    const tq_point o = host.viewer->GetCanvas()->GetViewOrigin();
+    // PDF (125, 125), where both lie.
+    int32_t page = -1;
+    ISmartPtr<PDF::IAnnot> hit =
+        controller->HitTest(int32_t(r.x + o.x + 125), int32_t(r.y + o.y + 175), c.kinds, page);
+    EXPECT_EQ(hit ? hit->GetSubtype() : 0u, c.hit);
+    if (hit) EXPECT_EQ(page, 0);
+    host.viewer->AttachDocument(nullptr);
+  }
+}
+
 TEST(SignatureIcons, StatusesChooseTheirIcons) {
   struct Case {
     uint32_t flags;
