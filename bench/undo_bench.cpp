@@ -60,10 +60,20 @@ struct Session {
   ISmartPtr<PDF::IFieldText> field;
 };
 
+// The field's value as text, to check that the steps undo what they recorded.
+std::u16string Value(PDF::IFieldText* field) {
+  ISmartPtr<IStr> value = field->GetValue();
+  return value ? std::u16string(value->GetText()) : std::u16string();
+}
+
 void BM_UndoThousandFieldEdits(benchmark::State& state) {
   Session session;
   for (auto _ : state) {
     for (int i = 0; i < kSteps; ++i) session.stack->Undo();
+    if (Value(session.field.Get()) != u"start") {
+      state.SkipWithError("the undos did not restore the first value");
+      break;
+    }
     state.PauseTiming();
     while (session.stack->Redo()) {
     }
