@@ -33,16 +33,6 @@ constexpr uint32_t kRedactKind = 0x2000000;
 constexpr int32_t kFirstFieldKind = 19, kAnnotKind = 24, kControlKind = 8192;
 constexpr uint32_t kTabKey = 9;
 
-PDF::IDictionary* DictOf(PDF::IAnnot* annotation) {
-  auto* object = dynamic_cast<PDF::IDocObject*>(annotation);
-  return object ? object->GetDictionary() : nullptr;
-}
-
-bool SameAnnot(PDF::IAnnot* a, PDF::IAnnot* b) {
-  if (a == b) return true;
-  return a && b && DictOf(a) && DictOf(a) == DictOf(b);
-}
-
 double Cross(const tq_point& o, const tq_point& a, const tq_point& b) {
   return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
@@ -132,10 +122,10 @@ ISmartPtr<PDF::IAnnot> CViewerPDFController::HitTest(int32_t x, int32_t y, uint3
     bool hit;
     bool any = false;
     if (kind == kRedactKind) {
-      hit = QuadsContain(DictOf(annot.Get()), point, any);
+      hit = QuadsContain(AnnotDictionary(annot.Get()), point, any);
       if (!any) hit = RectContains(annot.Get(), point);
     } else if (kind & kTextMarkupKinds) {
-      hit = QuadsContain(DictOf(annot.Get()), point, any);
+      hit = QuadsContain(AnnotDictionary(annot.Get()), point, any);
     } else {
       hit = RectContains(annot.Get(), point);
     }
@@ -191,7 +181,7 @@ void CViewerPDFController::SetCurrentControl(IRefObject* object, int32_t page) {
 
 void CViewerPDFController::SetCurrentObject(PDF::IAnnot* annotation, int32_t page) {
   ISmartPtr<PDF::IAnnot> previous(CurrentAnnotation());
-  const bool changed = !SameAnnot(previous.Get(), annotation);
+  const bool changed = !IsSameAnnot(previous.Get(), annotation);
   if (changed && previous) {
     SetCurrentControl(nullptr, -1);
     m_translator.FireAnnotEvent(TriggerBlur, previous.Get());
@@ -237,7 +227,7 @@ bool CViewerPDFController::AnnotPointer(int32_t x, int32_t y, uint32_t action) {
   if (!wasPressed || !hit) return false;
   const bool handled = m_translator.FireAnnotEvent(TriggerMouseUp, hit.Get());
   // Only a release on the link the press landed on follows it.
-  if (!handled && onLink && m_settings->GetFollowLinks() && SameAnnot(pressed.Get(), hit.Get()))
+  if (!handled && onLink && m_settings->GetFollowLinks() && IsSameAnnot(pressed.Get(), hit.Get()))
     Navigate(hit.Get());
   return onLink;
 }
@@ -326,7 +316,7 @@ bool CViewerPDFController::OnPointer(int32_t x, int32_t y, uint32_t flags) {
     case PointerMove: {
       int32_t page = -1;
       ISmartPtr<PDF::IAnnot> hit = HitTest(x, y, m_settings->GetPDFConfig()->GetInteractiveAnnots(), page);
-      if (!SameAnnot(hit.Get(), m_hover.Get()) && !m_pressed) {
+      if (!IsSameAnnot(hit.Get(), m_hover.Get()) && !m_pressed) {
         ISmartPtr<PDF::IAnnot> previous = std::move(m_hover);
         if (previous) m_translator.FireAnnotEvent(TriggerPointerExit, previous.Get());
         if (hit) m_translator.FireAnnotEvent(TriggerPointerEnter, hit.Get());
@@ -399,7 +389,7 @@ bool CViewerPDFController::TabToWidget(bool backwards) {
         continue;
       }
       if (!annot) continue;
-      if (SameAnnot(annot.Get(), current.Get())) break;
+      if (IsSameAnnot(annot.Get(), current.Get())) break;
       if (IsEligibleWidget(annot.Get())) candidate = annot;
     }
     if (!candidate) continue;

@@ -57,11 +57,6 @@ PDF::IWidget* AsWidget(PDF::IAnnot* annotation) {
                                                                : nullptr;
 }
 
-PDF::IDictionary* DictOf(PDF::IAnnot* annotation) {
-  auto* object = dynamic_cast<PDF::IDocObject*>(annotation);
-  return object ? object->GetDictionary() : nullptr;
-}
-
 bool IsSignatureField(PDF::IFormField* field) {
   return field && field->GetFieldType() == PDF::FieldKindSignature;
 }
@@ -99,6 +94,17 @@ bool ViewRect(PDF::IAnnot* annotation, const tq_matrix& matrix, tq_rect& rect) {
 }
 
 }  // namespace
+
+PDF::IDictionary* AnnotDictionary(PDF::IAnnot* annotation) {
+  auto* object = dynamic_cast<PDF::IDocObject*>(annotation);
+  return object ? object->GetDictionary() : nullptr;
+}
+
+bool IsSameAnnot(PDF::IAnnot* a, PDF::IAnnot* b) {
+  if (a == b) return true;
+  PDF::IDictionary* dict = AnnotDictionary(a);
+  return dict && dict == AnnotDictionary(b);
+}
 
 int32_t SignatureIconId(uint32_t drawFlags, const SignatureIconState& state) {
   int32_t icon = 0;
@@ -147,7 +153,7 @@ bool CPDFLiveLayer::GetPageDeviceMatrix(int32_t page, tq_matrix& matrix) {
 ISmartPtr<IRefObject> CPDFLiveLayer::MakeControl(PDF::IAnnot* annotation, bool widgetSwitch) {
   PDF::IWidget* widget = AsWidget(annotation);
   if (!widget || !widgetSwitch) return nullptr;
-  PDF::IDictionary* dict = DictOf(annotation);
+  PDF::IDictionary* dict = AnnotDictionary(annotation);
   if (dict && dict->Get("PMD")) return nullptr;
   ISmartPtr<PDF::IFormField> field = widget->GetWidgetField();
   if (!field || IsSignatureField(field.Get())) return nullptr;
@@ -217,11 +223,11 @@ bool CPDFLiveLayer::UpdateLive(int32_t extraPage) {
 LiveEntry* CPDFLiveLayer::FindEntry(IRefObject* object, int32_t page) {
   if (!object) return nullptr;
   // Annotation objects are made afresh by each request: the dictionary is what is the same.
-  PDF::IDictionary* dict = DictOf(dynamic_cast<PDF::IAnnot*>(object));
+  PDF::IDictionary* dict = AnnotDictionary(dynamic_cast<PDF::IAnnot*>(object));
   for (LiveEntry& e : m_entries) {
     if (page >= 0 && e.page != page) continue;
     if (e.annotation.Get() == object || e.control.Get() == object) return &e;
-    if (dict && DictOf(e.annotation.Get()) == dict) return &e;
+    if (dict && AnnotDictionary(e.annotation.Get()) == dict) return &e;
   }
   return nullptr;
 }
@@ -304,7 +310,7 @@ bool CPDFLiveLayer::Draw(Graphics::IDrawingContext* context, IRefObject* current
 
 void CPDFLiveLayer::DrawAppearance(PDF::IAnnot* annotation, Graphics::IPDFAnnotRenderer* renderer,
                                    bool filled) {
-  PDF::IDictionary* dict = DictOf(annotation);
+  PDF::IDictionary* dict = AnnotDictionary(annotation);
   if (dict) renderer->DrawAnnotation(dict, filled);
 }
 
@@ -348,7 +354,7 @@ bool CPDFLiveLayer::Decorate(Graphics::IDrawingContext* context, PDF::IAnnot* an
     if (!(flags & (LiveDrawUnsignedIcon | LiveDrawSignatureIcons)) || !IsSignatureField(field.Get()))
       return false;
     const int32_t icon = SignatureIconId(flags, SignatureStateOf(field.Get()));
-    PDF::IDictionary* dict = DictOf(annotation);
+    PDF::IDictionary* dict = AnnotDictionary(annotation);
     PDF::IDOMService* dom = dict ? dict->GetDOM() : nullptr;
     PDF::IStreamObject* stream = icon && dom ? dom->GetStockAppearance(icon) : nullptr;
     auto* form = stream ? dynamic_cast<PDF::IXOForm*>(PDF::GetXObject(stream)) : nullptr;

@@ -19,6 +19,7 @@ class IPDFAnnotRenderer;
 }  // namespace Graphics
 namespace PDF {
 class IAnnot;
+class IDictionary;
 class IDocumentEx;
 }  // namespace PDF
 namespace Viewer {
@@ -49,6 +50,12 @@ struct SignatureIconState {
 };
 // The resource icon id (21 to 28) for the drawing flags, or 0 for none.
 int32_t SignatureIconId(uint32_t drawFlags, const SignatureIconState& state);
+
+// An annotation's dictionary; null for null or an object without one.
+PDF::IDictionary* AnnotDictionary(PDF::IAnnot* annotation);
+// Annotation objects are made afresh by each request: two stand for one annotation when they
+// share its dictionary.
+bool IsSameAnnot(PDF::IAnnot* a, PDF::IAnnot* b);
 
 struct LiveEntry {
   ISmartPtr<PDF::IAnnot> annotation;

@@ -332,7 +332,9 @@ TEST(LiveLayerHitTest, ALinkWinsOverASquareItOverlaps) {
     ISmartPtr<PDF::IAnnot> hit =
         controller->HitTest(int32_t(r.x + o.x + 125), int32_t(r.y + o.y + 175), c.kinds, page);
     EXPECT_EQ(hit ? hit->GetSubtype() : 0u, c.hit);
-    if (hit) EXPECT_EQ(page, 0);
+    if (hit) {
+      EXPECT_EQ(page, 0);
+    }
     host.viewer->AttachDocument(nullptr);
   }
 }
