@@ -25,6 +25,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/values/dict_values.h"
 #include "engine/viewer/canvas.h"
+#include "engine/viewer/controls/control.h"
 #include "engine/viewer/hot_spot.h"
 #include "engine/viewer/viewer_config.h"
 
@@ -296,6 +297,10 @@ void CViewerPDFController::SetToolMode(bool toolActive, ITool* tool) {
   m_toolActive = toolActive;
   m_tool = tool;
   m_live.SetToolMode(toolActive);
+  // The list's controls go with it: the current one writes what it holds first.
+  if (IRefObject* current = m_canvas->GetCurrentObject();
+      current && m_live.FindEntry(current, -1) && current->GetType() == Controls::kControlObjectType)
+    SetCurrentControl(nullptr, -1);
   m_live.Clear();
   m_hover = nullptr;
   m_hoverPage = -1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,7 @@ TEST_F(ViewerUndo, TypingIntoAFieldAndTabbingAwayIsOneStep) {
     if (auto* open = dynamic_cast<IViewerEvent_TextEditorActivate*>(e)) editor.Assign(open->GetEditor());
     if (auto* undo = dynamic_cast<IViewerEvent_Undo*>(e)) actions.push_back(undo->GetAction());
   };
+  std::function<void()> leave;
   auto typeInto = [&](double pdfY, const char16_t* text) {
     tq_rect r;
     host.viewer->GetCanvas()->GetPageRect(0, r);
@@ -152,7 +154,10 @@ TEST_F(ViewerUndo, TypingIntoAFieldAndTabbingAwayIsOneStep) {
     host.DrawAll();
     EXPECT_TRUE(editor) << "the field takes the focus";
     if (editor) editor->InsertText(text);
-    host.Key(9);
+    if (leave)
+      leave();
+    else
+      host.Key(9);
     host.DrawAll();
   };
   struct Case {
@@ -176,6 +181,13 @@ TEST_F(ViewerUndo, TypingIntoAFieldAndTabbingAwayIsOneStep) {
     value = Field(doc.Get(), c.field)->GetValue();
     EXPECT_EQ(std::u16string(value->GetText()), u"a");
   }
+  // A change of the settings rebuilds the live list: the open control writes its text first.
+  stack->Clear();
+  editor = nullptr;
+  leave = [&] { host.viewer->GetConfig()->NotifyChanged(); };
+  typeInto(495, u"z");
+  EXPECT_EQ(std::u16string(Field(doc.Get(), u"a")->GetValue()->GetText()), u"az");
+  EXPECT_EQ(stack->GetUndoCount(), 1u);
 }
 
 TEST(ViewerUndoLifetime, TransactionsKeptPastTheViewerEndNothing) {
