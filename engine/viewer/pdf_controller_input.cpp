@@ -274,7 +274,8 @@ bool CViewerPDFController::ControlPointer(int32_t x, int32_t y, uint32_t flags) 
   for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
     Controls::IControl* control = AsControl(e->control.Get());
     if (!control || control == current.Get() || !CPDFLiveLayer::IsShown(e->annotation.Get())) continue;
-    if (control->HitTest(x, y))
+    // A control the pointer has just left hears the move too, so that its hover ends.
+    if (control->HitTest(x, y) || (action == PointerMove && control->IsHovered()))
       candidates.push_back({e->annotation, ISmartPtr<Controls::IControl>(control), e->page});
   }
   for (const Candidate& c : candidates) {
