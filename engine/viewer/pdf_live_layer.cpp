@@ -37,6 +37,7 @@ constexpr uint32_t kAnnotHidden = 0x2;
 constexpr uint32_t kAnnotNoView = 0x20;
 constexpr uint32_t kRedactKind = 0x2000000;
 constexpr uint32_t kWidgetKind = 0x100000;
+constexpr uint32_t kTextMarkupKinds = 0xF00;
 // Signature status icons of the resource package's icon table.
 constexpr int32_t kIconUnsigned = 21, kIconTimestamp = 22, kIconCertified = 23, kIconValidTimestamp = 24,
                   kIconValidChanged = 25, kIconValid = 26, kIconInvalid = 27, kIconCertifiedChanged = 28;
@@ -330,6 +331,11 @@ void CPDFLiveLayer::DrawEntry(Graphics::IDrawingContext* context, const LiveEntr
       const bool filled = Decorate(context, annot, renderer, matrix, current, false, entry.page);
       DrawAppearance(annot, renderer, filled);
       Decorate(context, annot, renderer, matrix, current, true, entry.page);
+      // Over the appearance, which would hide it.
+      if (current) DrawCurrentOutline(context, annot, matrix);
+    } else if (pass == 4 && current && !(live && keeps) && !control) {
+      // A current annotation of the cached kinds gets its outline over the page.
+      DrawCurrentOutline(context, annot, matrix);
     }
     if (pass != 2) return;
     if (control && control->GetKind() != Controls::ControlPopup) {
@@ -392,13 +398,37 @@ bool CPDFLiveLayer::Decorate(Graphics::IDrawingContext* context, PDF::IAnnot* an
       }
     }
   }
-  if (current && drawing) {
-    tq_rect rect;
-    if (ViewRect(annotation, matrix, rect))
-      drawing->DrawRectangle(rect, m_settings->GetFrameColor(), true,
-                             annotation->GetSubtype() == kRedactKind ? 3.0 : 1.0, 1.0, 0, nullptr, false);
-  }
   return filled;
+}
+
+void CPDFLiveLayer::DrawCurrentOutline(Graphics::IDrawingContext* context, PDF::IAnnot* annotation,
+                                       const tq_matrix& matrix) {
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
+  if (!drawing) return;
+  // Redactions and text markup show their marked region, other kinds their rectangle.
+  const uint32_t kind = annotation->GetSubtype();
+  PDF::IDictionary* dict = AnnotDictionary(annotation);
+  PDF::IArray* quads =
+      (kind == kRedactKind || (kind & kTextMarkupKinds)) && dict ? dict->GetArray("QuadPoints") : nullptr;
+  bool outlined = false;
+  for (uint32_t q = 0; quads && q < quads->GetCount() / 8; ++q) {
+    tq_point corners[4];
+    bool numbers = true;
+    for (uint32_t i = 0; i < 4 && numbers; ++i) {
+      PDF::INumeric* x = quads->GetNumericAt(q * 8 + i * 2);
+      PDF::INumeric* y = quads->GetNumericAt(q * 8 + i * 2 + 1);
+      numbers = x && y && std::isfinite(x->GetReal()) && std::isfinite(y->GetReal());
+      if (numbers) corners[i] = tq_point(x->GetReal(), y->GetReal());
+    }
+    if (!numbers) continue;
+    // Quad points run across the top, then across the bottom: the outline goes round.
+    std::swap(corners[2], corners[3]);
+    drawing->DrawPolygon(corners, 4, 3.0, matrix, m_settings->GetFrameColor(), true, true, 0, 1.0);
+    outlined = true;
+  }
+  tq_rect rect;
+  if (!outlined && ViewRect(annotation, matrix, rect))
+    drawing->DrawRectangle(rect, m_settings->GetFrameColor(), true, 1.0, 1.0, 0, nullptr, false);
 }
 
 void CPDFLiveLayer::DrawFieldName(Graphics::IDrawingContext* context, PDF::IAnnot* annotation,

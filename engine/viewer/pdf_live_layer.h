@@ -103,6 +103,9 @@ class CPDFLiveLayer {
                 Graphics::IPDFAnnotRenderer* renderer, const tq_matrix& matrix, bool current,
                 bool signaturePass, int32_t page);
   void DrawFieldName(Graphics::IDrawingContext* context, PDF::IAnnot* annotation, const tq_matrix& matrix);
+  // The current object's region (redactions, text markup) or rectangle in the frame colour.
+  void DrawCurrentOutline(Graphics::IDrawingContext* context, PDF::IAnnot* annotation,
+                          const tq_matrix& matrix);
   void DrawAppearance(PDF::IAnnot* annotation, Graphics::IPDFAnnotRenderer* renderer, bool filled);
   ISmartPtr<Graphics::IPDFAnnotRenderer> PreparePage(Graphics::IDrawingContext* context, int32_t page,
                                                      tq_matrix& matrix);

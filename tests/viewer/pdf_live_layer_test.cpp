@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,6 +205,36 @@ TEST_F(LiveLayer, TheCachedPageNeverHoldsLiveKinds) {
   for (size_t i = 0; i < all.size(); ++i) differing += all[i] != without[i];
   EXPECT_EQ(differing, 0u);
   EXPECT_NE(At(0, 62, 700), edge);
+}
+
+TEST_F(LiveLayer, TheCurrentAnnotationIsOutlinedInTheFrameColour) {
+  PDFConfig()->SetSelectableAnnots(0x10 | 0x2000000);
+  const ColorRecord frame = host.viewer->GetConfig()->GetFrameColor();
+  const Pixel framePixel{frame.data[0], frame.data[1], frame.data[2]};
+  struct Case {
+    int32_t page;
+    double x, y;          // a point inside
+    double edgeX, edgeY;  // a point just inside the rectangle's edge
+  };
+  // The square, and the redaction without QuadPoints, outlined along their rectangles.
+  const Case cases[] = {{0, 120, 700, 120, 739.6}, {1, 350, 625, 350, 649.6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    auto distance = [&](const Pixel& p) {
+      return std::abs(p.r - framePixel.r) + std::abs(p.g - framePixel.g) + std::abs(p.b - framePixel.b);
+    };
+    host.DrawAll();
+    const Pixel before = At(c.page, c.edgeX, c.edgeY);
+    Click(c.page, c.x, c.y);
+    host.DrawAll();
+    // The one-pixel line straddles the edge: the pixel takes at least half the frame colour.
+    const Pixel after = At(c.page, c.edgeX, c.edgeY);
+    EXPECT_LE(distance(after) * 2, distance(before) + 6);
+    EXPECT_GT(distance(before), 60);
+    Click(c.page, 580, 30);
+    host.DrawAll();
+    EXPECT_EQ(At(c.page, c.edgeX, c.edgeY), before);
+  }
 }
 
 TEST_F(LiveLayer, DecorationsSitAtTheirWidgets) {
