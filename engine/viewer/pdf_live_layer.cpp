@@ -168,6 +168,23 @@ ISmartPtr<IRefObject> CPDFLiveLayer::MakeControl(PDF::IAnnot* annotation, bool w
   }
 }
 
+ISmartPtr<IRefObject> CPDFLiveLayer::MakeRedactionControl(PDF::IAnnot* annotation) {
+  auto* maker = dynamic_cast<PDF::IAnnotEx*>(annotation);
+  if (!maker) return nullptr;
+  try {
+    ISmartPtr<IRefObject> control = maker->CreateControl();
+    auto* shown = control && control->GetType() == Controls::kControlObjectType
+                      ? dynamic_cast<Controls::IControl*>(control.Get())
+                      : nullptr;
+    if (!shown) return nullptr;
+    shown->SetVisible(true);
+    return control;
+  } catch (const CException& e) {
+    LogFault("a redaction control", e.GetCode());
+    return nullptr;
+  }
+}
+
 bool CPDFLiveLayer::UpdateLive(int32_t extraPage) {
   const std::vector<int32_t>& visible = m_canvas->GetVisiblePages();
   if (visible == m_pages && extraPage < 0) return !m_entries.empty();
@@ -214,6 +231,10 @@ bool CPDFLiveLayer::UpdateLive(int32_t extraPage) {
         entry.control = MakeControl(annot.Get(), widgetSwitch);
       }
       (kind == kWidgetKind ? widgets : others).push_back(std::move(entry));
+      // A selectable redaction has a second entry, with its redaction control shown.
+      if (kind == kRedactKind && (kind & selectable))
+        if (ISmartPtr<IRefObject> redaction = MakeRedactionControl(annot.Get()))
+          others.push_back(LiveEntry{annot, index, std::move(redaction)});
     }
   }
   for (LiveEntry& e : others) m_entries.push_back(std::move(e));

@@ -111,6 +111,7 @@ class CPDFLiveLayer {
                                                      tq_matrix& matrix);
   // The control of a new entry, or null; a control that cannot be made costs only the control.
   ISmartPtr<IRefObject> MakeControl(PDF::IAnnot* annotation, bool widgetSwitch);
+  ISmartPtr<IRefObject> MakeRedactionControl(PDF::IAnnot* annotation);
 
   IViewerCanvasEx* m_canvas;
   IViewerConfig* m_settings;
