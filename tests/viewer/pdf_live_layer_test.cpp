@@ -144,6 +144,32 @@ TEST_F(LiveLayer, APressFiresItsTriggersAndAReadOnlyFieldTakesFocus) {
   EXPECT_EQ(host.viewer->GetCanvas()->GetCurrentObject(), nullptr);
 }
 
+TEST_F(LiveLayer, EntriesFollowTheWidgetSwitchAndSurviveAToolSwitchDuringAPress) {
+  auto* controller = dynamic_cast<CViewerPDFController*>(host.viewer->GetController());
+  ASSERT_NE(controller, nullptr);
+  auto controls = [&] {
+    size_t withControl = 0;
+    for (const LiveEntry& e : controller->GetLiveLayer().GetEntries()) withControl += e.control != nullptr;
+    return std::make_pair(controller->GetLiveLayer().GetEntries().size(), withControl);
+  };
+  // Switch off: the five live kinds and the seven widgets of both pages, none with a control.
+  host.DrawAll();
+  EXPECT_EQ(controls(), std::make_pair(size_t{5 + 7 + 1}, size_t{0}));
+  // Switch on: every widget but the signature field's gets its control.
+  PDFConfig()->SetWidgetSwitch(true);
+  host.viewer->GetConfig()->NotifyChanged();
+  host.DrawAll();
+  EXPECT_EQ(controls(), std::make_pair(size_t{5 + 7 + 1}, size_t{6}));
+  // A handler that switches the tool while the press is handled changes nothing.
+  host.sink.onEvent = [&](IViewerEvent* e) {
+    if (auto* a = dynamic_cast<IViewerEvent_PDF_Annot*>(e); a && a->GetTrigger() == TriggerMouseDown)
+      controller->SetToolMode(true, nullptr);
+  };
+  Click(0, 100, 495);
+  EXPECT_EQ(controls(), std::make_pair(size_t{5 + 7 + 1}, size_t{6}));
+  EXPECT_EQ(Current(), "a");
+}
+
 TEST_F(LiveLayer, MovesFireExitBeforeEnterAndNoneWhilePressed) {
   PDFConfig()->SetInteractiveAnnots(0x10 | 0x20 | 0x2000000);
   auto move = [&](int32_t page, double x, double y) {
