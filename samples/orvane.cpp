@@ -164,6 +164,8 @@ int Usage() {
                "       orvane view FILE [--size WxH] [--mode 1-4] [--columns N] [--cover] [--horizontal]\n"
                "                  [--zoom Z | --fit page|width|height] [--rotate DEG] [--page N] [--cache MIB]\n"
                "                  [--delay MS] [--script FILE] [-o OUT.ppm] [--password PW]\n"
+               "                  (script verbs for forms and undo: tab [shift], undo, redo, limit N,\n"
+               "                  save OUT [--incremental])\n"
                "                  (script verbs also: type TEXT, keydown CODE [shift] [ctrl])\n"
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
                "       orvane edit IN OUT OP... (OP: --place PAGES SRC [--underlay] [--fit], --scale PAGES FX FY,\n"

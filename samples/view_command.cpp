@@ -18,6 +18,7 @@
 #include "engine/os/dispatcher.h"
 #include "engine/os/virtual_clock.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/model/text_string.h"
 #include "engine/viewer/rich_text_editor.h"
 #include "engine/viewer/viewer.h"
 #include "samples/arguments.h"
@@ -50,6 +51,10 @@ std::optional<int32_t> ParseInt(const char* text) {
 class CPrintingSink final : public Viewer::IViewerEvents {
  public:
   bool OnEvent(IViewerEvent* event) override {
+    if (auto* undo = dynamic_cast<Viewer::IViewerEvent_Undo*>(event)) {
+      std::printf("{\"event\": %u, \"action\": %u}\n", event->GetType(), undo->GetAction());
+      return true;
+    }
     if (auto* activate = dynamic_cast<Viewer::IViewerEvent_TextEditorActivate*>(event)) {
       editor.Assign(activate->GetEditor());
       return true;
@@ -183,8 +188,19 @@ void DrawToEnd(Viewer::IViewer* viewer) {
   for (bool more = viewer->Draw(nullptr, true, nullptr); more;) more = viewer->Draw(nullptr, false, nullptr);
 }
 
+// Saves the viewed document, whole or as an incremental update.
+void SaveView(PDF::CDoc* doc, const std::string& out, bool incremental) {
+  const WString wide = PDF::Utf8ToWide(AString(out.c_str()));
+  const std::u16string path(wide.begin(), wide.end());
+  if (incremental)
+    doc->SaveIncrementalFile(path.c_str());
+  else
+    doc->SaveFile(path.c_str());
+}
+
 // 0 done, 2 for a line that is no verb.
-int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& clock, CPrintingSink& sink) {
+int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& clock, CPrintingSink& sink,
+              PDF::CDoc* doc) {
   std::ifstream file(path);
   if (!file) {
     std::fprintf(stderr, "orvane: cannot read %s\n", path);
@@ -261,6 +277,24 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
       if (ok) clock.Advance(static_cast<uint32_t>(a));
     } else if (verb == "draw") {
       DrawToEnd(viewer);
+    } else if (verb == "tab") {
+      std::string shift;
+      words >> shift;
+      ok = shift.empty() || shift == "shift";
+      if (ok) viewer->OnKey(9, Viewer::KeyDown | (shift.empty() ? 0u : Viewer::KeyShift));
+    } else if (verb == "undo") {
+      canvas->GetUndoStack()->Undo();
+    } else if (verb == "redo") {
+      canvas->GetUndoStack()->Redo();
+    } else if (verb == "limit") {
+      ok = static_cast<bool>(words >> a) && a >= 0 && a <= UINT32_MAX;
+      if (ok) canvas->GetUndoStack()->SetLimit(static_cast<uint32_t>(a));
+    } else if (verb == "save") {
+      std::string out, flag;
+      ok = static_cast<bool>(words >> out);
+      words >> flag;
+      ok = ok && (flag.empty() || flag == "--incremental");
+      if (ok) SaveView(doc, out, !flag.empty());
     } else {
       ok = false;
     }
@@ -316,6 +350,8 @@ int RunView(int argc, char** argv) {
   CPrintingSink sink;
   viewer->SetHostSink(&sink, 1);
   Viewer::IViewerConfig* settings = viewer->GetConfig();
+  // The host fills forms: widgets get their in-page controls.
+  settings->GetPDFConfig()->SetWidgetSwitch(true);
   if (options.mode) settings->SetViewMode(*options.mode);
   if (options.cache) settings->SetCacheSize(*options.cache);
   if (options.delay) settings->SetCacheDelay(*options.delay);
@@ -336,7 +372,7 @@ int RunView(int argc, char** argv) {
     if (options.zoom) canvas->SetZoom(*options.zoom);
     if (options.fit) canvas->SetFitMode(*options.fit);
     if (options.page) viewer->ShowPage(static_cast<int32_t>(*options.page - 1), false);
-    if (options.script) status = RunScript(options.script, viewer, clock, sink);
+    if (options.script) status = RunScript(options.script, viewer, clock, sink, doc.Get());
     if (status == 0) {
       DrawToEnd(viewer);
       const tq_point origin = canvas->GetViewOrigin();

@@ -25,6 +25,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/values/dict_values.h"
 #include "engine/viewer/canvas.h"
+#include "engine/viewer/controls/control.h"
 #include "engine/viewer/hot_spot.h"
 #include "engine/viewer/viewer_config.h"
 
@@ -54,7 +55,8 @@ CViewerPDFController::CViewerPDFController(IViewerCanvasEx* canvas, IViewerConfi
       m_settings(settings),
       m_document(document),
       m_viewable(viewable),
-      m_translator(canvas, document) {
+      m_translator(canvas, document),
+      m_live(canvas, settings, document, viewable) {
   if (settings->GetDocEvents() && document) {
     document->SetObserver(this);
     m_observing = true;
@@ -242,33 +244,6 @@ void CViewerPDFController::GoToDest(PDF::IDest* dest) {
   m_canvas->GoToDestination(index, zoom, rect, mode, fitRect, keepX, keepY);
 }
 
-bool CViewerPDFController::OnPointer(int32_t x, int32_t y, uint32_t flags) {
-  const uint32_t action = flags & PointerActionMask;
-  if (action != PointerPress && action != PointerRelease) return false;
-  ISmartPtr<IRefObject> pressed = std::move(m_pressedLink);
-  const tq_point origin = m_canvas->GetViewOrigin();
-  const double sx = x - origin.x, sy = y - origin.y;
-  if (sx < 0 || sy < 0 || sx >= double(UINT32_MAX) || sy >= double(UINT32_MAX)) return false;
-  const int32_t page = m_canvas->PageAtPoint(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy));
-  if (page < 0) return false;
-  tq_point point;
-  m_canvas->ViewToPage(page, tq_point(sx, sy), point);
-  ISmartPtr<IRefObject> spot = ISmartPtr<IRefObject>::Adopt(
-      m_viewable->HitTestLink(point.x, point.y, static_cast<uint32_t>(page), nullptr));
-  auto* hot = dynamic_cast<IHotSpot*>(spot.Get());
-  IRefObject* link = hot ? hot->GetArea() : nullptr;
-  if (!link) return false;
-  if (action == PointerPress) {
-    m_pressedLink = ISmartPtr<IRefObject>(link);
-    m_translator.FireAnnotEvent(TriggerMouseDown, link);
-    return true;
-  }
-  if (pressed.Get() != link) return false;
-  const bool handled = m_translator.FireAnnotEvent(TriggerMouseUp, link);
-  if (!handled && m_settings->GetFollowLinks() && dynamic_cast<IHotSpotLocalLink*>(hot)) Navigate(link);
-  return true;
-}
-
 ISmartPtr<IRefObject> CViewerPDFController::GetTargetRegion(IRefObject* query, int32_t page) {
   if (!query) return nullptr;
   const int32_t kind = query->GetType();
@@ -317,8 +292,37 @@ ISmartPtr<IRefObject> CViewerPDFController::GetTextRegions(uint32_t page, tq_mat
 }
 
 void CViewerPDFController::SetToolMode(bool toolActive, ITool* tool) {
+  // A switch asked for by a handler while a press is being handled waits for the next one.
+  if (m_busy != 0) return;
   m_toolActive = toolActive;
   m_tool = tool;
+  m_live.SetToolMode(toolActive);
+  // The list's controls go with it: the current one writes what it holds first.
+  if (IRefObject* current = m_canvas->GetCurrentObject();
+      current && m_live.FindEntry(current, -1) && current->GetType() == Controls::kControlObjectType)
+    SetCurrentControl(nullptr, -1);
+  m_live.Clear();
+  m_hover = nullptr;
+  m_hoverPage = -1;
+}
+
+void CViewerPDFController::Refresh(bool toolActive, ITool* tool) {
+  m_toolActive = toolActive;
+  m_tool = tool;
+  m_live.SetToolMode(toolActive);
+  m_live.Prune();
+}
+
+void CViewerPDFController::ActivateTarget(IRefObject* target, int32_t page) {
+  if (!target) return;
+  const int32_t kind = target->GetType();
+  auto* annot = dynamic_cast<PDF::IAnnot*>(target);
+  if (kind < 20 || kind > kAnnotationKind || !annot) return;
+  if (annot->GetSubtype() & m_settings->GetPDFConfig()->GetSelectableAnnots()) m_live.UpdateLive(page);
+}
+
+bool CViewerPDFController::DrawLiveLayer(Graphics::IDrawingContext* context) {
+  return m_live.Draw(context, m_canvas->GetCurrentObject(), PageDrawFlags());
 }
 
 IDocumentProvider* CViewerPDFController::GetDocumentProvider() {

@@ -1,18 +1,24 @@
 #pragma once
 // The document controller of PDF documents: draws the pages progressively into the page cache
-// and completely into single bitmaps, leaves the live annotation kinds to the live layer, fires
-// the page open and close triggers and passes the document's events to the host. Its live layer
-// and its own input handling come later: it draws no live kinds and leaves input unhandled.
+// and completely into single bitmaps, leaves the live annotation kinds to the live layer, which
+// it draws over the cached pages, fires the page open and close triggers and the annotations'
+// pointer and focus triggers, follows links, moves between form fields with Tab and passes the
+// document's events to the host.
 
 #include <cstdint>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/viewer/doc_controller.h"
+#include "engine/viewer/pdf_live_layer.h"
 #include "engine/viewer/viewer_event.h"
 
 namespace TQ {
+namespace Controls {
+class IControl;
+}
 namespace PDF {
+class IAnnot;
 class IDest;
 class IDocumentEx;
 }  // namespace PDF
@@ -49,24 +55,24 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
                        IViewableDocument* viewable);
 
   bool BeginPageDrawing(Graphics::IDrawingContext* context, uint32_t page, double x, double y) override;
-  bool DrawLiveLayer(Graphics::IDrawingContext*) override { return false; }
+  bool DrawLiveLayer(Graphics::IDrawingContext* context) override;
   bool IsEditing() override { return false; }
-  // Links only, until the live layer takes the rest of the input: a press on a link raises its
-  // mouse-down event, a release on the same link its mouse-up event, and an unhandled release
-  // follows a link into the document when the settings allow it.
+  // Presses, releases, holds and moves over the annotations of the interactive kinds: their
+  // triggers, the current object, and links followed on release when the settings allow it.
   bool OnPointer(int32_t x, int32_t y, uint32_t flags) override;
-  bool OnKey(uint32_t, uint32_t) override { return false; }
+  // Tab and Shift+Tab move between the fillable widgets.
+  bool OnKey(uint32_t key, uint32_t flags) override;
   void DrawPage(Graphics::IDrawingContext* context, uint32_t page, const tq_matrix& matrix,
                 bool withControls) override;
   void Navigate(IRefObject* target) override;
-  void SetViewFocus(bool) override {}
+  void SetViewFocus(bool focused) override;
   bool OpenPopup(uint32_t, IRefObject*, bool) override { ThrowEngineError(ErrorNotImplemented); }
   ISmartPtr<IRefObject> GetTextRegions(uint32_t page, tq_matrix& matrix, uint32_t options) override;
   void SetToolMode(bool toolActive, ITool* tool) override;
-  void Refresh(bool toolActive, ITool* tool) override { SetToolMode(toolActive, tool); }
+  void Refresh(bool toolActive, ITool* tool) override;
   uint32_t GetKind() override { return 0; }
-  void OnFocusChange(IRefObject*, int32_t, bool) override {}
-  void ActivateTarget(IRefObject*, int32_t) override {}
+  void OnFocusChange(IRefObject* object, int32_t page, bool before) override;
+  void ActivateTarget(IRefObject* target, int32_t page) override;
   // The rectangle of a form field's or an annotation's dictionary on the page; null for others.
   ISmartPtr<IRefObject> GetTargetRegion(IRefObject* query, int32_t page) override;
   double GetResolution() override { return 72.0; }
@@ -77,9 +83,29 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
 
   bool OnDocEvent(IDocEvent* event) override;
 
+  // The annotation of the interactive kinds under a view point, Links first; null when none.
+  ISmartPtr<PDF::IAnnot> HitTest(int32_t x, int32_t y, uint32_t kinds, int32_t& page);
+  // Moves to the next (or previous) fillable widget in page order; false at either end.
+  bool TabToWidget(bool backwards);
+  // Makes the annotation (or its control) the current object, with blur and focus triggers.
+  void SetCurrentObject(PDF::IAnnot* annotation, int32_t page);
+  CPDFLiveLayer& GetLiveLayer() { return m_live; }
+
  private:
   uint32_t PageDrawFlags();
   ~CViewerPDFController() override;
+  bool AnnotPointer(int32_t x, int32_t y, uint32_t action);
+  // Input for the in-page controls of the live list; true when a control took it.
+  bool ControlPointer(int32_t x, int32_t y, uint32_t flags);
+  // Ends a control's editing: what it holds is written to the field as one undo step.
+  void CommitControl(Controls::IControl* control);
+  // Runs an input of a control inside a PDF transaction, so that what it writes is one step.
+  template <class Input>
+  int32_t ControlInput(Input input);
+  void Redraw();
+  // The annotation of the canvas's current object (itself, or a control's); null for others.
+  PDF::IAnnot* CurrentAnnotation();
+  void SetCurrentControl(IRefObject* control, int32_t page);
   // Raises ErrorInvalidFormat for a destination without a page of this document.
   void GoToDest(PDF::IDest* dest);
 
@@ -91,8 +117,14 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
   bool m_toolActive = false;
   ITool* m_tool = nullptr;
   bool m_observing = false;
-  // The link annotation a press landed on.
-  ISmartPtr<IRefObject> m_pressedLink;
+  CPDFLiveLayer m_live;
+  ISmartPtr<PDF::IAnnot> m_hover;
+  int32_t m_hoverPage = -1;
+  // The annotation a press landed on, until the release.
+  ISmartPtr<PDF::IAnnot> m_pressedAnnot;
+  bool m_pressed = false;
+  // Pointer handling is running: tool-mode changes that reach the controller meanwhile wait.
+  uint32_t m_busy = 0;
 };
 
 }  // namespace Viewer

@@ -21,6 +21,10 @@ pdf_fixtures.py, and checks each with `qpdf --check`.
                  controls
   redact.pdf     a Redact annotation with its normal and rollover appearances (and RO), and one
                  without QuadPoints
+  live.pdf       two pages of the live kinds with their appearances: Square, Circle, Ink, Text
+                 and FreeText annotations and text widgets on page 1 (a, b read-only, c required,
+                 d hidden, an unsigned signature field), widgets e and f on page 2 and a Redact
+                 annotation without QuadPoints whose rollover appearance is green
 
 OUTDIR/manifest.txt lists "FILE GROUP TRAITS" lines; for links.pdf one line per link with its
 rectangle and what it leads to, so the tests compare against the file and not against a copy
@@ -276,6 +280,80 @@ def redact(outdir, m):
     write(outdir, "redact.pdf", data, m, "good", pages=1, annots="Redact,Redact")
 
 
+def live(outdir, m):
+    """The live kinds, each with an appearance that peers draw as it is, and form widgets whose
+    order on the page differs from their order in the field tree."""
+    def form(pdf, num, w, h, content, resources=b""):
+        pdf.stream(num, b"/Type /XObject /Subtype /Form /BBox [0 0 %g %g] %s" % (w, h, resources), content)
+
+    def extra(pdf, kids):
+        font = b"/Resources << /Font << /F1 3 0 R >> >>"
+        p1, p2 = b"%d 0 R" % page_ref(0), b"%d 0 R" % page_ref(1)
+        annots1, annots2, fields = [], [], []
+        form(pdf, 400, 120, 80, b"0 0 1 RG 4 w 2 2 116 76 re S\n")
+        pdf.add(401, b"<< /Type /Annot /Subtype /Square /Rect [60 660 180 740] /C [0 0 1] /BS << /W 4 >>"
+                b" /F 4 /P %s /AP << /N 400 0 R >> >>" % p1)
+        k = 0.5523
+        circle = (b"1 0 0 RG 3 w 60 40 m %s c %s c %s c %s c S\n"
+                  % (b"60 %g %g 75 35 75" % (40 + 35 * k, 35 + 25 * k),
+                     b"%g 75 10 %g 10 40" % (35 - 25 * k, 40 + 35 * k),
+                     b"10 %g %g 5 35 5" % (40 - 35 * k, 35 - 25 * k),
+                     b"%g 5 60 %g 60 40" % (35 + 25 * k, 40 - 35 * k)))
+        form(pdf, 402, 70, 80, circle)
+        pdf.add(403, b"<< /Type /Annot /Subtype /Circle /Rect [220 660 290 740] /C [1 0 0] /BS << /W 3 >>"
+                b" /F 4 /P %s /AP << /N 402 0 R >> >>" % p1)
+        form(pdf, 404, 140, 60, b"0 0.5 0 RG 5 w 1 J 10 10 m 40 50 l 70 10 l 100 50 l 130 10 l S\n")
+        pdf.add(405, b"<< /Type /Annot /Subtype /Ink /Rect [320 660 460 720] /C [0 0.5 0] /BS << /W 5 >>"
+                b" /InkList [[330 670 360 710 390 670 420 710 450 670]] /F 4 /P %s /AP << /N 404 0 R >> >>" % p1)
+        form(pdf, 406, 24, 24, b"1 0.9 0.2 rg 0 G 1 w 1 1 22 22 re B 5 16 m 19 16 l 5 11 m 19 11 l"
+             b" 5 6 m 14 6 l S\n")
+        pdf.add(407, b"<< /Type /Annot /Subtype /Text /Rect [500 700 524 724] /Contents (note) /F 4 /P %s"
+                b" /AP << /N 406 0 R >> >>" % p1)
+        form(pdf, 408, 200, 40, b"0.9 0.9 1 rg 0 0 1 RG 1 w 0.5 0.5 199 39 re B"
+             b" 0 g BT /F1 16 Tf 8 14 Td (Free text words) Tj ET\n", font)
+        pdf.add(409, b"<< /Type /Annot /Subtype /FreeText /Rect [60 580 260 620] /DA (0 g /F1 16 Tf)"
+                b" /Contents (Free text words) /F 4 /P %s /AP << /N 408 0 R >> >>" % p1)
+        annots1 += [401, 403, 405, 407, 409]
+
+        def widget(num, page, name, rect, ff=0, f=4, ft=b"/Tx", value=b"(%s)"):
+            w, h = rect[2] - rect[0], rect[3] - rect[1]
+            text = b"" if ft == b"/Sig" else b"0 g BT /F1 12 Tf 4 %g Td (%s) Tj ET" % (h / 2 - 4, name)
+            form(pdf, num + 1, w, h, b"1 1 0.85 rg 0 0 0.6 RG 1 w 0.5 0.5 %g %g re B %s\n" % (w - 1, h - 1, text),
+                 font)
+            v = b" /V " + (value % name) if ft == b"/Tx" else b""
+            pdf.add(num, b"<< /Type /Annot /Subtype /Widget /FT %s /T (%s)%s /Ff %d /F %d /Rect [%s] /P %s"
+                    b" /DA (0 g /F1 12 Tf) /AP << /N %d 0 R >> >>"
+                    % (ft, name, v, ff, f, b" ".join(b"%g" % c for c in rect), page, num + 1))
+            fields.append(num)
+
+        # Page order e, c … differs from field order; the page's annotation order is what Tab follows.
+        widget(420, p1, b"a", (60, 480, 220, 510))
+        widget(422, p1, b"b", (60, 430, 220, 460), ff=1)
+        widget(424, p1, b"c", (60, 380, 220, 410), ff=2)
+        widget(426, p1, b"d", (60, 330, 220, 360), f=6)
+        widget(428, p1, b"sig", (300, 380, 460, 440), ft=b"/Sig")
+        annots1 += [420, 422, 424, 426, 428]
+        widget(430, p2, b"e", (60, 700, 220, 730))
+        widget(432, p2, b"f", (60, 640, 220, 670))
+        form(pdf, 440, 100, 50, b"0 0 0 rg 0 0 100 50 re f\n")
+        form(pdf, 441, 100, 50, b"0 0.8 0 rg 0 0 100 50 re f\n")
+        pdf.add(442, b"<< /Type /Annot /Subtype /Redact /Rect [300 600 400 650] /F 4 /P %s"
+                b" /AP << /N 440 0 R /R 441 0 R >> >>" % p2)
+        annots2 += [430, 432, 442]
+        refs = lambda nums: b" ".join(b"%d 0 R" % n for n in nums)
+        pdf.objects[:] = [(n, g, b.replace(b"/Contents", b"/Annots [%s] /Contents"
+                                           % refs(annots1 if n == page_ref(0) else annots2)))
+                          if n in (page_ref(0), page_ref(1)) else (n, g, b) for n, g, b in pdf.objects]
+        pdf.add(450, b"<< /Fields [%s] /DA (0 g /F1 12 Tf) /DR << /Font << /F1 3 0 R >> >> >>"
+                % refs(sorted(fields, reverse=True)))
+
+    def content_of(i, w, h):
+        return rect_content(i, w, h, cols=2, rows=2)
+
+    data = pages_file([(612, 792), (612, 792)], content_of, extra=extra, catalog=b"/AcroForm 450 0 R")
+    write(outdir, "live.pdf", data, m, "good", pages=2, widgets="a,b,c,d,sig,e,f")
+
+
 def qpdf_check(path):
     done = subprocess.run(["qpdf", "--check", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if done.returncode != 0:
@@ -289,7 +367,7 @@ def main():
     if os.path.exists(manifest_path):
         os.remove(manifest_path)
     m = []
-    for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact):
+    for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact, live):
         make(outdir, m)
     for name, group, _ in m:
         if group != "link":

@@ -8,8 +8,8 @@ qpdf turned by the same angle, so each side rounds the turned page its own way.
 
 The same against `mutool draw -r`. Prints "view agrees with pdftoppm and mutool" when every case
 reaches 30 dB against both, differs from pdftoppm in at most 0.5 % of its pixels at a fuzz of
-10 %, and from mutool in at most 0.5 % more than the two peers differ from each other. The page
-with annotations (annots.pdf) is held to 30 dB or, where the peers themselves draw its appearances
+10 %, and from mutool in at most 0.5 % more than the two peers differ from each other. The pages
+with annotations (annots.pdf, and live.pdf with the kinds the live layer draws) are held to 30 dB or, where the peers themselves draw its appearances
 further apart, to within 1.5 dB of their PSNR against each other.
 """
 import json
@@ -35,7 +35,8 @@ def main():
         subprocess.run([sys.executable, os.path.join(HERE, "..", "data", "make_viewer_fixtures.py"), tmp],
                        check=True, capture_output=True)
         cases = []
-        for name, page in (("rects.pdf", 2), ("rotated.pdf", 1), ("rotated.pdf", 2), ("annots.pdf", 1)):
+        for name, page in (("rects.pdf", 2), ("rotated.pdf", 1), ("rotated.pdf", 2), ("annots.pdf", 1),
+                           ("live.pdf", 1), ("live.pdf", 2)):
             for zoom in (0.5, 1, 2):
                 for rotation in (0, 90, 270):
                     for mode in (1, 3, 4):
@@ -70,7 +71,8 @@ def main():
             # viewer may differ from mutool as much as pdftoppm does, and 0.5 % more.
             pw, ph = min(pdftoppm[0], mutool[0]), min(pdftoppm[1], mutool[1])
             mutual = ae(crop(pdftoppm, 0, 0, pw, ph), crop(mutool, 0, 0, pw, ph), 0.1) / float(pw * ph)
-            annotated = name == "annots.pdf"
+            # The live kinds and widgets of live.pdf are drawn over the cached page by the live layer.
+            annotated = name in ("annots.pdf", "live.pdf")
             mutual_db = psnr(crop(pdftoppm, 0, 0, pw, ph), crop(mutool, 0, 0, pw, ph))
             for peer_name, peer, allowed in (("pdftoppm", pdftoppm, 0.005), ("mutool", mutool, mutual + 0.005)):
                 # The viewer rounds the page rectangle to whole pixels: compare the common part.

@@ -39,6 +39,12 @@ bool CUndoList::ForgetObjects(const UndoObjectSet& objects) {
   return m_steps.empty();
 }
 
+uint64_t CUndoList::EstimateSize() {
+  uint64_t total = kUndoStepSize;
+  for (const ISmartPtr<IUndoOperation>& step : m_steps) total += step->EstimateSize();
+  return total;
+}
+
 ISmartPtr<IUndoOperation> CUndoList::RemoveAt(uint32_t index) {
   if (index >= m_steps.size()) ThrowEngineError(ErrorOutOfRange);
   ISmartPtr<IUndoOperation> step = std::move(m_steps[index]);

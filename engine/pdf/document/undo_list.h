@@ -21,6 +21,8 @@ class CUndoList final : public CRefCounter<IUndoOperation> {
   bool IsEmpty() override { return m_steps.empty(); }
   // Removes the members that answer true, keeping the order of the others; true when none is left.
   bool ForgetObjects(const UndoObjectSet& objects) override;
+  // The members' estimates summed.
+  uint64_t EstimateSize() override;
 
   // Appends the step; the list takes a reference.
   void Add(IUndoOperation* step);

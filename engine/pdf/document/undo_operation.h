@@ -27,6 +27,11 @@ class IUndoOperation : public IRefObject {
     (void)objects;
     return false;
   }
+  // About how many bytes the step keeps alive; the stack bounds its history by the sum.
+  virtual uint64_t EstimateSize() { return kUndoStepSize; }
+
+  // What a step that keeps no data of its own is counted as.
+  static constexpr uint64_t kUndoStepSize = 64;
 
  protected:
   ~IUndoOperation() = default;
@@ -38,10 +43,14 @@ class IUndoTransaction : public IRefObject {
   ~IUndoTransaction() = default;
 };
 
-// The owner of transactions (the viewer's undo stack), told once when one of them ends.
-class IUndoTransactionEnd {
+// The owner's side of open transactions (the viewer's undo stack), told once when one of them
+// ends. It is counted and outlives the stack, so a transaction kept past the stack reaches no
+// freed memory; each transaction keeps the generation it began in, and an end from an older
+// generation (a transaction begun before the document was detached) changes nothing.
+class IUndoTransactionEnd : public IRefObject {
  public:
-  virtual void EndTransaction() = 0;
+  virtual uint32_t GetGeneration() = 0;
+  virtual void EndTransaction(uint32_t generation) = 0;
 
  protected:
   ~IUndoTransactionEnd() = default;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/pdf/document/undo_list.h"
 #include "engine/pdf/document/undo_operation.h"
@@ -24,6 +25,9 @@ enum UndoRecordingKind : uint32_t {
 
 // The most steps a stack keeps.
 constexpr uint32_t kMaxUndoLimit = 1000;
+// The most bytes its steps may keep alive, by their own estimates: beyond, the oldest done steps
+// go, and a transaction's open group is taken as a step as it stands.
+constexpr uint64_t kMaxUndoBytes = uint64_t{256} << 20;
 
 // What the stack tells its owner: 0 the stack changed, 1 a step was undone, 2 one was redone.
 class IUndoStackOwner {
@@ -62,10 +66,14 @@ class IUndoStackEx : public IUndoStack {
   virtual void SetRecording(uint32_t kinds, bool on) = 0;
   // Not counted.
   virtual void SetDOMService(PDF::IDOMService* service) = 0;
+  virtual PDF::IDOMService* GetDOMService() = 0;
   // Records one done step; the stack takes a reference.
   virtual void Push(IUndoOperation* operation) = 0;
   // Drops every step that refers to one of the objects.
   virtual void Clean(const UndoObjectSet& objects) = 0;
+  // Clears the history and forgets every open transaction, as when the document is detached:
+  // their ends change nothing, and the next document's transactions start from depth 0.
+  virtual void Reset() = 0;
   // The counted handle that holders of the stack keep: it forgets the stack when the stack goes,
   // so that a holder outliving the stack records nothing instead of reaching freed memory.
   virtual CUndoStackHandle* GetHandle() = 0;
@@ -74,19 +82,26 @@ class IUndoStackEx : public IUndoStack {
   ~IUndoStackEx() = default;
 };
 
-class CUndoStackHandle final : public CRefCounter<IRefObject> {
+class CUndoStack;
+
+// What transactions and rich contents hold of the stack; it outlives the stack and then passes
+// nothing on.
+class CUndoStackHandle final : public CRefCounter<IUndoTransactionEnd> {
  public:
-  explicit CUndoStackHandle(IUndoStackEx* stack) : m_stack(stack) {}
+  explicit CUndoStackHandle(CUndoStack* stack) : m_stack(stack) {}
   // Null once the stack is destroyed.
-  IUndoStackEx* GetStack() const { return m_stack; }
+  IUndoStackEx* GetStack() const;
   void Forget() { m_stack = nullptr; }
+
+  uint32_t GetGeneration() override;
+  void EndTransaction(uint32_t generation) override;
 
  private:
   ~CUndoStackHandle() override = default;
-  IUndoStackEx* m_stack;
+  CUndoStack* m_stack;
 };
 
-class CUndoStack final : public IUndoStackEx, public IUndoTransactionEnd {
+class CUndoStack final : public IUndoStackEx {
  public:
   // `owner` (not counted, may be null) hears the stack's events.
   explicit CUndoStack(IUndoStackOwner* owner);
@@ -108,25 +123,50 @@ class CUndoStack final : public IUndoStackEx, public IUndoTransactionEnd {
   bool IsRecording(uint32_t kinds) override { return m_limit != 0 && (m_kinds & kinds) != 0; }
   void SetRecording(uint32_t kinds, bool on) override;
   void SetDOMService(PDF::IDOMService* service) override { m_dom = service; }
+  PDF::IDOMService* GetDOMService() override { return m_dom; }
   void Push(IUndoOperation* operation) override;
   void Clean(const UndoObjectSet& objects) override;
   CUndoStackHandle* GetHandle() override { return m_handle.Get(); }
+  void Reset() override;
 
-  void EndTransaction() override;
+  // Bumped by every reset: transactions begun before it end nothing.
+  uint32_t GetGeneration() const { return m_generation; }
+  // The end of a transaction begun in `generation`.
+  void EndTransaction(uint32_t generation);
+  // The bytes the history's steps keep, by their estimates when they were added.
+  uint64_t GetByteCount() const { return m_bytes; }
+  // Lower caps for tests; the default is kMaxUndoBytes.
+  void SetByteLimit(uint64_t bytes) { m_byteLimit = bytes; }
 
  private:
   uint32_t StepCount() const { return m_history->GetCount(); }
   void OpenGroup();
-  // Appends a step after dropping the redo part and the steps beyond the limit.
+  // Appends a step after dropping the redo part and the steps beyond the limits.
   void Append(IUndoOperation* operation);
+  void RemoveStep(uint32_t index);
+  void ClearHistory();
   void Notify(uint32_t action);
+  // Runs a step's Undo or Redo with pushes shut out.
+  template <class Call>
+  void RunStep(IUndoOperation* step, Call call);
 
   ISmartPtr<CUndoList> m_history;
+  // Each step's estimated size, beside the history.
+  tq_vector<uint64_t> m_sizes;
+  uint64_t m_bytes = 0;
+  uint64_t m_byteLimit = kMaxUndoBytes;
   ISmartPtr<CUndoList> m_group;
+  // What the pushes into the open group estimated.
+  uint64_t m_groupBytes = 0;
   uint32_t m_limit = 0;
   uint32_t m_position = 0;
   uint32_t m_kinds = UndoRecordDefault;
   uint32_t m_depth = 0;
+  uint32_t m_generation = 0;
+  // A PDF transaction is open: its end removes recording kind 4 again.
+  bool m_pdfOpen = false;
+  // A step's Undo or Redo is running: what it pushes is not recorded.
+  bool m_running = false;
   IUndoStackOwner* m_owner;
   PDF::IDOMService* m_dom = nullptr;
   ISmartPtr<CUndoStackHandle> m_handle;
@@ -135,11 +175,29 @@ class CUndoStack final : public IUndoStackEx, public IUndoTransactionEnd {
 // An open transaction of a stack; releasing its last reference ends it.
 class CUndoTransaction final : public CRefCounter<IUndoTransaction> {
  public:
-  explicit CUndoTransaction(IUndoTransactionEnd* stack) : m_stack(stack) {}
+  explicit CUndoTransaction(IUndoTransactionEnd* stack)
+      : m_stack(stack), m_generation(stack->GetGeneration()) {}
 
  private:
-  ~CUndoTransaction() override { m_stack->EndTransaction(); }
-  IUndoTransactionEnd* m_stack;
+  ~CUndoTransaction() override { m_stack->EndTransaction(m_generation); }
+  ISmartPtr<IUndoTransactionEnd> m_stack;
+  uint32_t m_generation;
+};
+
+// An edit of the attached document's objects (a field's value, a widget's state) recorded as one
+// step: the PDF transaction begun here ends with the scope, the document letting go of it as
+// well. Without undo the edit is made unrecorded.
+class CPDFUndoScope {
+ public:
+  explicit CPDFUndoScope(IUndoStackEx* stack);
+  ~CPDFUndoScope();
+  CPDFUndoScope(const CPDFUndoScope&) = delete;
+  CPDFUndoScope& operator=(const CPDFUndoScope&) = delete;
+  bool IsRecording() const { return m_transaction != nullptr; }
+
+ private:
+  IUndoStackEx* m_stack;
+  ISmartPtr<IUndoTransaction> m_transaction;
 };
 
 }  // namespace Viewer

@@ -28,10 +28,11 @@ using Test::MakeData;
 using Test::ReadAll;
 
 // Hears the end of a transaction and what the list held then.
-class CStackEnd final : public Viewer::IUndoTransactionEnd {
+class CStackEnd final : public CRefCounter<Viewer::IUndoTransactionEnd> {
  public:
   explicit CStackEnd(Viewer::CUndoList* list) : m_list(list) {}
-  void EndTransaction() override {
+  uint32_t GetGeneration() override { return 0; }
+  void EndTransaction(uint32_t) override {
     ++ends;
     stepsAtEnd = m_list->GetCount();
   }
@@ -64,8 +65,8 @@ class UndoTest : public ::testing::Test {
  public:
   UndoTest()
       : list(MakeRef<Viewer::CUndoList>()),
-        stack(list.Get()),
-        transaction(MakeRef<CUndoPDFTransaction>(&stack, list.Get())),
+        stack(MakeRef<CStackEnd>(list.Get())),
+        transaction(MakeRef<CUndoPDFTransaction>(stack.Get(), list.Get())),
         dom(std::make_unique<CDom>()) {}
 
   IObjectFactory* F() { return dom->GetObjectStorage(); }
@@ -89,7 +90,7 @@ class UndoTest : public ::testing::Test {
   }
 
   ISmartPtr<Viewer::CUndoList> list;
-  CStackEnd stack;
+  ISmartPtr<CStackEnd> stack;
   ISmartPtr<CUndoPDFTransaction> transaction;
   std::unique_ptr<CDom> dom;
 };
@@ -225,8 +226,8 @@ TEST_F(UndoTest, ScopesSuspendRecordingAndRecordsJoinTheListInOrder) {
   o.dict->Set("C", Num(3));
   dom->SetUndoManager(nullptr);
   transaction = nullptr;
-  EXPECT_EQ(stack.ends, 1);
-  EXPECT_EQ(stack.stepsAtEnd, 4u);
+  EXPECT_EQ(stack->ends, 1);
+  EXPECT_EQ(stack->stepsAtEnd, 4u);
 }
 
 // The document holds its transaction: the one that installed it may let it go.
@@ -234,10 +235,10 @@ TEST_F(UndoTest, TheDocumentHoldsItsTransaction) {
   Objects o = Make();
   dom->SetUndoManager(transaction.Get());
   transaction = nullptr;
-  EXPECT_EQ(stack.ends, 0);
+  EXPECT_EQ(stack->ends, 0);
   o.dict->Set("A", Num(1));
   dom->SetUndoManager(nullptr);  // the last reference: the transaction ends with its record
-  EXPECT_EQ(stack.ends, 1);
+  EXPECT_EQ(stack->ends, 1);
   EXPECT_EQ(list->GetCount(), 1u);
 }
 

@@ -73,7 +73,7 @@ void CUndoPDFDom::AddAtom(Args... args) {
 }
 
 IStream* CUndoPDFDom::HoldData(const ISmartPtr<IStream>& data) {
-  if (data) m_streams.try_emplace(data.Get(), data);
+  if (data && m_streams.try_emplace(data.Get(), data).second) m_dataBytes += data->GetSize();
   return data.Get();
 }
 

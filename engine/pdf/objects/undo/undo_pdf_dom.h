@@ -88,6 +88,8 @@ class CUndoPDFDom final : public CRefCounter<Viewer::IUndoOperation> {
   void Redo() override;
   IRefObject* GetDetails() override { return nullptr; }
   bool IsEmpty() override { return m_atoms.empty(); }
+  // The atoms and the data of the streams they hold.
+  uint64_t EstimateSize() override { return kUndoStepSize + m_atoms.size() * kAtomSize + m_dataBytes; }
   uint32_t GetAtomCount() const { return static_cast<uint32_t>(m_atoms.size()); }
 
  private:
@@ -96,8 +98,11 @@ class CUndoPDFDom final : public CRefCounter<Viewer::IUndoOperation> {
   void AddAtom(Args... args);
   IStream* HoldData(const ISmartPtr<IStream>& data);
 
+  static constexpr uint64_t kAtomSize = 64;
+
   tq_vector<CUndoPDFAtom*> m_atoms;
   tq_map<IStream*, ISmartPtr<IStream>> m_streams;
+  uint64_t m_dataBytes = 0;
   OS::IClusterHeap* m_heap;
 };
 

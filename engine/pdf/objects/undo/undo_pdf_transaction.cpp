@@ -8,7 +8,7 @@ namespace TQ {
 namespace PDF {
 
 CUndoPDFTransaction::CUndoPDFTransaction(Viewer::IUndoTransactionEnd* stack, Viewer::CUndoList* list)
-    : m_stack(stack), m_list(list) {
+    : m_stack(stack), m_generation(stack ? stack->GetGeneration() : 0), m_list(list) {
   if (!list) ThrowEngineError(ErrorInvalidParam);
 }
 
@@ -19,7 +19,7 @@ CUndoPDFTransaction::~CUndoPDFTransaction() {
     CloseRecord();
   } catch (const IException&) {
   }
-  if (m_stack) m_stack->EndTransaction();
+  if (m_stack) m_stack->EndTransaction(m_generation);
 }
 
 CUndoPDFDom* CUndoPDFTransaction::Current() {

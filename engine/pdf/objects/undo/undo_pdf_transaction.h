@@ -16,7 +16,8 @@ namespace PDF {
 
 class CUndoPDFTransaction final : public CRefCounter<IUndoPDFTransaction> {
  public:
-  // `stack` (not counted, may be null) hears once when the transaction ends.
+  // `stack` (may be null) hears once when the transaction ends, unless it has moved to a newer
+  // generation since.
   CUndoPDFTransaction(Viewer::IUndoTransactionEnd* stack, Viewer::CUndoList* list);
 
   void RecordStreamData(IStreamObject* stream, const ISmartPtr<IStream>& oldData,
@@ -38,7 +39,8 @@ class CUndoPDFTransaction final : public CRefCounter<IUndoPDFTransaction> {
   CUndoPDFDom* Current();
   void CloseRecord();
 
-  Viewer::IUndoTransactionEnd* m_stack;
+  ISmartPtr<Viewer::IUndoTransactionEnd> m_stack;
+  uint32_t m_generation;
   ISmartPtr<Viewer::CUndoList> m_list;
   ISmartPtr<CUndoPDFDom> m_current;
   uint32_t m_suspension = 0;

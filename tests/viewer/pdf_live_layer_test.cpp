@@ -1,0 +1,429 @@
+// The PDF controller's live layer and its input over live.pdf (tests/data/make_viewer_fixtures.py):
+// what stays out of the page cache and is drawn over it, the decorations at the widgets, the
+// pointer triggers of hit annotations and Tab between widgets.
+
+#include "engine/viewer/pdf_live_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/ref_string.h"
+#include "engine/graphics/bitmaps/cache_data.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/forms/fields/field_interfaces.h"
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/security/signatures/signature.h"
+#include "engine/viewer/controls/control.h"
+#include "engine/viewer/page_cache.h"
+#include "engine/viewer/pdf_controller.h"
+#include "engine/viewer/viewer_config.h"
+#include "tests/common/make_pdf.h"
+#include "tests/viewer/vhost/viewer_host.h"
+
+namespace TQ::Viewer {
+namespace {
+
+using Testing::CViewerHost;
+using Testing::Pixel;
+
+std::string Ascii(const char16_t* text) {
+  std::string out;
+  for (; text && *text; ++text) out.push_back(static_cast<char>(*text));
+  return out;
+}
+
+std::string NameOf(IRefObject* object) {
+  // A control stands for the widget it edits.
+  ISmartPtr<PDF::IAnnot> edited;
+  if (auto* control = dynamic_cast<Controls::IControl*>(object)) {
+    edited = control->GetAnnot();
+    object = edited.Get();
+  }
+  auto* widget = dynamic_cast<PDF::IWidget*>(object);
+  ISmartPtr<PDF::IFormField> field = widget ? widget->GetWidgetField() : nullptr;
+  ISmartPtr<IStr> name = field ? field->GetFullName() : nullptr;
+  if (name) return Ascii(name->GetText());
+  auto* annot = dynamic_cast<PDF::IAnnot*>(object);
+  return annot ? "kind " + std::to_string(annot->GetSubtype()) : "";
+}
+
+class LiveLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc = PDF::CDoc::CreateNew();
+    const std::string path = std::string(TQ_VIEWER_FIXTURE_DIR) + "/live.pdf";
+    doc->OpenFile(std::u16string(path.begin(), path.end()).c_str(), 0);
+    viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
+    host.viewer->GetConfig()->SetRenderOptionA(0);
+    host.viewer->AttachDocument(viewable.Get());
+    // One point, one pixel: 96 dpi × 0.75 / 72.
+    host.viewer->GetCanvas()->SetZoom(0.75);
+    host.sink.onEvent = [this](IViewerEvent* e) {
+      if (auto* a = dynamic_cast<IViewerEvent_PDF_Annot*>(e))
+        triggers.push_back({a->GetTrigger(), NameOf(a->GetAnnot().Get())});
+    };
+  }
+  void TearDown() override { host.sink.onEvent = nullptr; }
+  IViewerConfigPDF* PDFConfig() { return host.viewer->GetConfig()->GetPDFConfig(); }
+  // A point of a page in PDF user space (y up), in the view.
+  tq_point View(int32_t page, double x, double y) {
+    tq_rect r;
+    host.viewer->GetCanvas()->GetPageRect(page, r);
+    const tq_point o = host.viewer->GetCanvas()->GetViewOrigin();
+    return {r.x + o.x + x, r.y + o.y + 792 - y};
+  }
+  void Click(int32_t page, double x, double y) {
+    const tq_point p = View(page, x, y);
+    host.Press(int32_t(p.x), int32_t(p.y));
+    host.Release(int32_t(p.x), int32_t(p.y));
+  }
+  std::string Current() { return NameOf(host.viewer->GetCanvas()->GetCurrentObject()); }
+  Pixel At(int32_t page, double x, double y) {
+    const tq_point p = View(page, x, y);
+    return host.At(uint32_t(p.x), uint32_t(p.y));
+  }
+
+  CViewerHost host{700, 1700};
+  ISmartPtr<PDF::CDoc> doc;
+  ISmartPtr<IViewableDocument> viewable;
+  std::vector<std::pair<int32_t, std::string>> triggers;
+};
+
+TEST_F(LiveLayer, TabFollowsThePagesAndTheirWidgetOrderWithoutWrapping) {
+  PDFConfig()->SetWidgetSwitch(true);
+  host.DrawAll();
+  Click(0, 100, 495);
+  ASSERT_EQ(Current(), "a");
+  // b is read-only and d hidden; the signature field is reached; page 2 follows page 1.
+  const std::vector<std::string> forwards = {"c", "sig", "e", "f"};
+  for (const std::string& name : forwards) {
+    triggers.clear();
+    EXPECT_TRUE(host.Key(9));
+    EXPECT_EQ(Current(), name);
+  }
+  EXPECT_FALSE(host.Key(9));
+  EXPECT_EQ(Current(), "f");
+  const std::vector<std::string> backwards = {"e", "sig", "c", "a"};
+  for (const std::string& name : backwards) {
+    triggers.clear();
+    EXPECT_TRUE(host.Key(9, KeyDown | KeyShift));
+    EXPECT_EQ(Current(), name);
+  }
+  EXPECT_EQ(triggers,
+            (std::vector<std::pair<int32_t, std::string>>{{TriggerBlur, "c"}, {TriggerFocus, "a"}}));
+  EXPECT_FALSE(host.Key(9, KeyDown | KeyShift));
+  EXPECT_EQ(Current(), "a");
+  // Without the widget switch Tab is not the controller's.
+  PDFConfig()->SetWidgetSwitch(false);
+  EXPECT_FALSE(host.Key(9));
+}
+
+TEST_F(LiveLayer, APressFiresItsTriggersAndAReadOnlyFieldTakesFocus) {
+  PDFConfig()->SetWidgetSwitch(true);
+  host.DrawAll();
+  Click(0, 100, 495);
+  triggers.clear();
+  Click(0, 100, 445);
+  EXPECT_EQ(Current(), "b");
+  EXPECT_EQ(triggers,
+            (std::vector<std::pair<int32_t, std::string>>{
+                {TriggerMouseDown, "b"}, {TriggerBlur, "a"}, {TriggerFocus, "b"}, {TriggerMouseUp, "b"}}));
+  // The field's control is current and takes a second press inside it: no new focus.
+  EXPECT_EQ(host.viewer->GetCanvas()->GetCurrentObject()->GetType(), Controls::kControlObjectType);
+  triggers.clear();
+  Click(0, 150, 445);
+  EXPECT_EQ(triggers, (std::vector<std::pair<int32_t, std::string>>{}));
+  // A press beside every annotation clears the current object.
+  Click(0, 400, 300);
+  EXPECT_EQ(host.viewer->GetCanvas()->GetCurrentObject(), nullptr);
+}
+
+TEST_F(LiveLayer, EntriesFollowTheWidgetSwitchAndSurviveAToolSwitchDuringAPress) {
+  auto* controller = dynamic_cast<CViewerPDFController*>(host.viewer->GetController());
+  ASSERT_NE(controller, nullptr);
+  auto controls = [&] {
+    size_t withControl = 0;
+    for (const LiveEntry& e : controller->GetLiveLayer().GetEntries()) withControl += e.control != nullptr;
+    return std::make_pair(controller->GetLiveLayer().GetEntries().size(), withControl);
+  };
+  // Switch off: the five live kinds and the seven widgets of both pages, none with a control.
+  host.DrawAll();
+  EXPECT_EQ(controls(), std::make_pair(size_t{5 + 7 + 1}, size_t{0}));
+  // Switch on: every widget but the signature field's gets its control.
+  PDFConfig()->SetWidgetSwitch(true);
+  host.viewer->GetConfig()->NotifyChanged();
+  host.DrawAll();
+  EXPECT_EQ(controls(), std::make_pair(size_t{5 + 7 + 1}, size_t{6}));
+  // A handler that switches the tool while the press is handled changes nothing.
+  host.sink.onEvent = [&](IViewerEvent* e) {
+    if (auto* a = dynamic_cast<IViewerEvent_PDF_Annot*>(e); a && a->GetTrigger() == TriggerMouseDown)
+      controller->SetToolMode(true, nullptr);
+  };
+  Click(0, 100, 495);
+  EXPECT_EQ(controls(), std::make_pair(size_t{5 + 7 + 1}, size_t{6}));
+  EXPECT_EQ(Current(), "a");
+}
+
+TEST_F(LiveLayer, MovesFireExitBeforeEnterAndNoneWhilePressed) {
+  PDFConfig()->SetInteractiveAnnots(0x10 | 0x20 | 0x2000000);
+  auto move = [&](int32_t page, double x, double y) {
+    const tq_point p = View(page, x, y);
+    host.Move(int32_t(p.x), int32_t(p.y));
+  };
+  move(0, 120, 700);
+  move(0, 250, 700);
+  const std::string square = "kind 16", circle = "kind 32";
+  EXPECT_EQ(triggers,
+            (std::vector<std::pair<int32_t, std::string>>{
+                {TriggerPointerEnter, square}, {TriggerPointerExit, square}, {TriggerPointerEnter, circle}}));
+  triggers.clear();
+  const tq_point p = View(0, 250, 700);
+  host.Press(int32_t(p.x), int32_t(p.y));
+  move(0, 120, 700);
+  EXPECT_EQ(triggers, (std::vector<std::pair<int32_t, std::string>>{{TriggerMouseDown, circle}}));
+  host.Release(int32_t(p.x), int32_t(p.y));
+  // A Redact annotation without QuadPoints is hit by its rectangle.
+  triggers.clear();
+  move(1, 350, 625);
+  EXPECT_EQ(triggers, (std::vector<std::pair<int32_t, std::string>>{{TriggerPointerExit, circle},
+                                                                    {TriggerPointerEnter, "kind 33554432"}}));
+}
+
+// The page cache holds the page without the live kinds, pixel for pixel, and the view shows
+// them over it.
+TEST_F(LiveLayer, TheCachedPageNeverHoldsLiveKinds) {
+  IViewerConfig* settings = host.viewer->GetConfig();
+  settings->SetCacheSize(256);
+  settings->NotifyChanged();
+  auto cachedPage = [&] {
+    host.DrawAll();
+    IPageCache* cache = host.viewer->GetCanvas()->GetPageCache();
+    double zoom = 0;
+    int32_t rotation = 0;
+    auto* bitmap = cache ? dynamic_cast<ICacheData*>(cache->Find(0, zoom, rotation)) : nullptr;
+    std::vector<uint8_t> copy;
+    if (!bitmap) return copy;
+    uint32_t w = 0, h = 0;
+    const uint8_t* bgra = bitmap->LockPixels(w, h);
+    copy.assign(bgra, bgra + uint64_t{w} * h * 4);
+    bitmap->UnlockPixels();
+    return copy;
+  };
+  const std::vector<uint8_t> all = cachedPage();
+  ASSERT_FALSE(all.empty());
+  // The square's blue edge and the free text's box are drawn over the cached page.
+  const Pixel edge = At(0, 62, 700);
+  EXPECT_LT(edge.r, 60);
+  EXPECT_GT(edge.b, 180);
+  const Pixel freeText = At(0, 240, 600);
+  EXPECT_GT(freeText.r, 200);
+  PDFConfig()->SetShownAnnots(PDFConfig()->GetShownAnnots() & ~kLiveAnnotKinds);
+  settings->NotifyChanged();
+  const std::vector<uint8_t> without = cachedPage();
+  ASSERT_EQ(all.size(), without.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < all.size(); ++i) differing += all[i] != without[i];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_NE(At(0, 62, 700), edge);
+}
+
+TEST_F(LiveLayer, TheCurrentAnnotationIsOutlinedInTheFrameColour) {
+  PDFConfig()->SetSelectableAnnots(0x10 | 0x2000000);
+  const ColorRecord frame = host.viewer->GetConfig()->GetFrameColor();
+  const Pixel framePixel{frame.data[0], frame.data[1], frame.data[2]};
+  struct Case {
+    int32_t page;
+    double x, y;          // a point inside
+    double edgeX, edgeY;  // a point just inside the rectangle's edge
+  };
+  // The square, and the redaction without QuadPoints, outlined along their rectangles.
+  const Case cases[] = {{0, 120, 700, 120, 739.6}, {1, 350, 625, 350, 649.6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    auto distance = [&](const Pixel& p) {
+      return std::abs(p.r - framePixel.r) + std::abs(p.g - framePixel.g) + std::abs(p.b - framePixel.b);
+    };
+    host.DrawAll();
+    const Pixel before = At(c.page, c.edgeX, c.edgeY);
+    Click(c.page, c.x, c.y);
+    host.DrawAll();
+    // The one-pixel line straddles the edge: the pixel takes at least half the frame colour.
+    const Pixel after = At(c.page, c.edgeX, c.edgeY);
+    EXPECT_LE(distance(after) * 2, distance(before) + 6);
+    EXPECT_GT(distance(before), 60);
+    Click(c.page, 580, 30);
+    host.DrawAll();
+    EXPECT_EQ(At(c.page, c.edgeX, c.edgeY), before);
+  }
+}
+
+TEST_F(LiveLayer, DecorationsSitAtTheirWidgets) {
+  PDFConfig()->SetWidgetSwitch(true);
+  IViewerConfig* settings = host.viewer->GetConfig();
+  const uint32_t base = settings->GetDrawFlags();
+  auto drawWith = [&](uint32_t flags) {
+    settings->SetDrawFlags(base | flags);
+    host.DrawAll();
+    return host.Pixels();
+  };
+  // Pixels that differ between two views inside a rectangle of page 1 (PDF user space).
+  auto differing = [&](const std::vector<uint8_t>& one, const std::vector<uint8_t>& two, double x0, double y0,
+                       double x1, double y1) {
+    const tq_point a = View(0, x0, y1), b = View(0, x1, y0);
+    size_t n = 0;
+    for (int32_t y = int32_t(a.y); y < int32_t(b.y); ++y)
+      for (int32_t x = int32_t(a.x); x < int32_t(b.x); ++x) {
+        const size_t i = (size_t(y) * 700 + size_t(x)) * 4;
+        n += one[i] != two[i] || one[i + 1] != two[i + 1] || one[i + 2] != two[i + 2];
+      }
+    return n;
+  };
+  const std::vector<uint8_t> plain = drawWith(0);
+  // Fillable a turns light blue, read-only b keeps its colours, required c gets a red ring.
+  const std::vector<uint8_t> fields = drawWith(LiveDrawFillable | LiveDrawRequired);
+  EXPECT_GT(differing(plain, fields, 62, 482, 218, 508), 156u * 26 * 9 / 10);
+  const Pixel tinted = At(0, 200, 495);
+  EXPECT_GT(int(tinted.b), int(tinted.r) + 20);
+  EXPECT_EQ(differing(plain, fields, 60, 430, 220, 460), 0u);
+  EXPECT_GT(differing(plain, fields, 70, 410.2, 210, 411.8), 100u);
+  const Pixel ring = At(0, 140, 411);
+  EXPECT_GT(ring.r, 200);
+  EXPECT_LT(ring.g, 60);
+  // The unsigned signature field shows its icon in its top-left corner and nowhere else.
+  const std::vector<uint8_t> icons = drawWith(LiveDrawUnsignedIcon);
+  EXPECT_GT(differing(plain, icons, 300, 410, 330, 440), 0u);
+  EXPECT_EQ(differing(plain, icons, 332, 380, 460, 440), 0u);
+  EXPECT_EQ(differing(plain, icons, 300, 380, 460, 408), 0u);
+  // Field names are written inside the widgets, never beside them.
+  const std::vector<uint8_t> names = drawWith(LiveDrawFieldNames);
+  EXPECT_GT(differing(plain, names, 60, 480, 220, 510), 0u);
+  EXPECT_EQ(differing(plain, names, 230, 320, 290, 520), 0u);
+  // The hidden field d has no name drawn.
+  EXPECT_EQ(differing(plain, names, 60, 330, 220, 360), 0u);
+}
+
+// Widgets and annotations whose geometry is empty, degenerate, huge or missing cost nothing but
+// themselves: drawing, moving, pressing and Tab go on over the rest of the page.
+TEST(LiveLayerHostile, BrokenGeometryCostsOnlyItsAnnotation) {
+  const std::vector<std::string> rects = {"[0 0 0 0]", "[10 10 10 10]",     "[1e308 1e308 -1e308 -1e308]",
+                                          "[1 2 3]",   "[(a) (b) (c) (d)]", "[100 100 200 1e30]"};
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", ""};
+  std::string annots;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const std::string num = std::to_string(4 + 2 * i);
+    annots += num + " 0 R " + std::to_string(5 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (w" + std::to_string(i) + ") /Rect " +
+                      rects[i] + " /MaxLen 2147483648 /DA (0 g /Helv 0 Tf) >>");
+    objects.push_back("<< /Type /Annot /Subtype /Redact /Rect " + rects[i] + " /QuadPoints [1 2 (x) 4] >>");
+  }
+  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [" + annots + "] >>";
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  {
+    const std::string bytes = TQ::Testing::MakePdf(objects);
+    ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+    stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    stream->Rewind();
+    doc->Open(stream.Get());
+  }
+  ISmartPtr<IViewableDocument> viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
+  CViewerHost host(400, 400);
+  IViewerConfig* settings = host.viewer->GetConfig();
+  settings->GetPDFConfig()->SetWidgetSwitch(true);
+  settings->GetPDFConfig()->SetInteractiveAnnots(0x2000000);
+  settings->SetDrawFlags(settings->GetDrawFlags() | LiveDrawFillable | LiveDrawRequired | LiveDrawFieldNames);
+  host.viewer->AttachDocument(viewable.Get());
+  host.DrawAll();
+  for (int32_t y = 0; y < 400; y += 37)
+    for (int32_t x = 0; x < 400; x += 41) {
+      host.Move(x, y);
+      host.Press(x, y);
+      host.Release(x, y);
+      host.Key(9);
+      host.Key(9, KeyDown | KeyShift);
+    }
+  host.DrawAll();
+  host.viewer->AttachDocument(nullptr);
+}
+
+// A link under the pointer wins over any other annotation there, whatever their order on the
+// page, while links are interactive; otherwise the first annotation hit is.
+TEST(LiveLayerHitTest, ALinkWinsOverASquareItOverlaps) {
+  struct Case {
+    bool linkFirst;
+    uint32_t kinds;
+    uint32_t hit;
+  };
+  const Case cases[] = {
+      {false, 0x12, 0x2}, {true, 0x12, 0x2}, {false, 0x10, 0x10}, {true, 0x10, 0x10}, {false, 0x0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.linkFirst << " " << c.kinds);
+    const std::string link = "<< /Type /Annot /Subtype /Link /Rect [50 50 150 150] /Border [0 0 0] >>";
+    const std::string square = "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] >>";
+    const std::string bytes = TQ::Testing::MakePdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>",
+         c.linkFirst ? link : square, c.linkFirst ? square : link});
+    ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+    stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    stream->Rewind();
+    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+    doc->Open(stream.Get());
+    ISmartPtr<IViewableDocument> viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
+    CViewerHost host(400, 400);
+    host.viewer->AttachDocument(viewable.Get());
+    host.viewer->GetCanvas()->SetZoom(0.75);
+    auto* controller = dynamic_cast<CViewerPDFController*>(host.viewer->GetController());
+    ASSERT_NE(controller, nullptr);
+    tq_rect r;
+    host.viewer->GetCanvas()->GetPageRect(0, r);
+    const tq_point o = host.viewer->GetCanvas()->GetViewOrigin();
+    // PDF (125, 125), where both lie.
+    int32_t page = -1;
+    ISmartPtr<PDF::IAnnot> hit =
+        controller->HitTest(int32_t(r.x + o.x + 125), int32_t(r.y + o.y + 175), c.kinds, page);
+    EXPECT_EQ(hit ? hit->GetSubtype() : 0u, c.hit);
+    if (hit) {
+      EXPECT_EQ(page, 0);
+    }
+    host.viewer->AttachDocument(nullptr);
+  }
+}
+
+TEST(SignatureIcons, StatusesChooseTheirIcons) {
+  struct Case {
+    uint32_t flags;
+    SignatureIconState state;
+    int32_t icon;
+  };
+  using namespace PDF;
+  const Case cases[] = {
+      {LiveDrawUnsignedIcon, {false, 0, 0, 0}, 21},
+      {LiveDrawUnsignedIcon, {true, SignatureValid, 0, 0}, 0},
+      {LiveDrawUnsignedIcon, {true, SignatureUnsigned, 0, 0}, 21},
+      {LiveDrawSignatureIcons, {false, 0, 0, 0}, 0},
+      {LiveDrawSignatureIcons, {true, SignatureInvalid, 0, 0}, 27},
+      {LiveDrawSignatureIcons, {true, SignatureValidChanged, 0, 0}, 25},
+      {LiveDrawSignatureIcons, {true, SignatureValid, SubFilterRfc3161, 0}, 22},
+      {LiveDrawSignatureIcons, {true, SignatureValid, SubFilterPkcs7Detached, TimestampVerified}, 24},
+      {LiveDrawSignatureIcons, {true, SignatureValid, SubFilterPkcs7Detached, TimestampUnverified}, 27},
+      {LiveDrawSignatureIcons, {true, SignatureValid, SubFilterPkcs7Detached, TimestampNone}, 26},
+      {LiveDrawSignatureIcons, {true, SignatureCertified, 0, 0}, 23},
+      {LiveDrawSignatureIcons, {true, SignatureCertifiedChanged, 0, 0}, 28},
+      {LiveDrawSignatureIcons | LiveDrawUnsignedIcon, {true, SignatureUnsigned, 0, 0}, 21},
+      {LiveDrawSignatureIcons, {true, SignatureUnknown, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags << " " << c.state.present << " " << c.state.status);
+    EXPECT_EQ(SignatureIconId(c.flags, c.state), c.icon);
+  }
+}
+
+}  // namespace
+}  // namespace TQ::Viewer
