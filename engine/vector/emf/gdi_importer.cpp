@@ -21,12 +21,6 @@
 namespace TQ {
 namespace PDF {
 
-namespace {
-EmfPlusPlayerMaker g_emfPlusMaker = nullptr;
-}  // namespace
-
-void RegisterEmfPlusPlayer(EmfPlusPlayerMaker maker) { g_emfPlusMaker = maker; }
-
 CGDIImporter::CGDIImporter(IObjectFactory* target, IDOMService* dom, IStream* stream, uint32_t flags,
                            double resolution)
     : CEMFReader(stream, this),
@@ -35,7 +29,7 @@ CGDIImporter::CGDIImporter(IObjectFactory* target, IDOMService* dom, IStream* st
       m_resolutionX(resolution),
       m_resolutionY(resolution),
       m_flags(flags) {
-  if ((flags & FlagEmfPlus) && g_emfPlusMaker) m_emfPlus = g_emfPlusMaker(*this);
+  if (flags & FlagEmfPlus) m_emfPlus = CreateEmfPlusPlayer(*this);
 }
 
 CGDIImporter::~CGDIImporter() {
@@ -97,6 +91,7 @@ uint32_t CGDIImporter::Import() {
   }
   PopClipState();
   if (m_emfPlus) m_emfPlus->ReleaseClipState();
+  FinishFonts();
   ISmartPtr<IStream> bytes = m_graphics->WriteTo();
   CreateFlateStream(m_dom, bytes.Get(), m_form);
   return m_status;
