@@ -229,7 +229,7 @@ void CGDIImporter::SetBrushOrg(const GDI::EmfPoint& p) {
 
 void CGDIImporter::SaveDC() {
   // Metafiles that save without restoring would grow the stack without end: the oldest go.
-  if (m_saved.size() >= kMaxSavedStates) m_saved.erase(m_saved.begin());
+  if (m_saved.size() >= kMaxSavedStates) m_saved.pop_front();
   m_saved.push_back(m_state);
 }
 

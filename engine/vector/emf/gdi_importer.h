@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -344,7 +345,7 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   double m_deviceHeight = 0;
   GDI::EmfRect m_bounds;
   CDCState m_state;
-  std::vector<CDCState> m_saved;  // the newest last
+  std::deque<CDCState> m_saved;  // the newest last
   std::map<uint32_t, std::unique_ptr<CGdiObject>> m_objects;
   CPathData m_path;
   bool m_pathOpen = false;
