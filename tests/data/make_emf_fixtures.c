@@ -134,7 +134,7 @@ static void Dashes(void) {
   Add(&e, U_EMRSETBKMODE_set(U_TRANSPARENT));
   static const uint32_t styles[5] = {U_PS_SOLID, U_PS_DASH, 2, 3, 4};
   for (int i = 0; i < 5; ++i) {
-    Pen(&e, styles[i], 1, U_RGB(0, 0, 0));
+    Pen(&e, styles[i] | U_PS_GEOMETRIC | U_PS_ENDCAP_FLAT, 6, U_RGB(0, 0, 0));
     U_POINTL line[2] = {{60, 80 + 120 * i}, {900, 80 + 120 * i}};
     Add(&e, U_EMRPOLYLINE_set(Rect(60, 80, 900, 600), 2, line));
   }
