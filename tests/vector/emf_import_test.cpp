@@ -272,6 +272,112 @@ TEST(EmfImport, ShapesPathsAndPensBecomePathOperators) {
   }
 }
 
+// EMR_STRETCHDIBITS of a w x h 24-bit bitmap, bottom-up, onto (0, 0, 100, 100).
+std::string StretchDIBits(int32_t w, int32_t h) {
+  const int32_t stride = (24 * w + 31) / 32 * 4;
+  std::string body(72, '\0');
+  auto put = [&](size_t at, int32_t v) { std::memcpy(&body[at], &v, 4); };
+  put(40 - 8 + 8, 0);
+  // Offsets from the record start: header at 80, bits after it.
+  put(32, w), put(36, h);             // cxSrc, cySrc at 40, 44
+  put(40, 80), put(44, 40);           // offBmi, cbBmi at 48, 52
+  put(48, 120), put(52, stride * h);  // offBits, cbBits at 56, 60
+  put(56, 0), put(60, 0x00CC0020);    // usage, rop at 64, 68
+  put(64, 100), put(68, 100);         // cxDest, cyDest at 72, 76
+  std::string info(40, '\0');
+  const int32_t header = 40;
+  const uint16_t planes = 1, bits = 24;
+  std::memcpy(&info[0], &header, 4);
+  std::memcpy(&info[4], &w, 4);
+  std::memcpy(&info[8], &h, 4);
+  std::memcpy(&info[12], &planes, 2);
+  std::memcpy(&info[14], &bits, 2);
+  return body + info + std::string(size_t(stride) * h, '\x40');
+}
+
+TEST(EmfImport, BitmapsBecomeInlineImagesOrImageXObjectsBySize) {
+  auto dom = EmptyDocument();
+  const Imported small = Import(*dom, EmfBuilder().Raw(81, StretchDIBits(4, 4)).Eof().Build());
+  EXPECT_NE(small.content.find("BI"), std::string::npos);
+  EXPECT_NE(small.content.find("EI"), std::string::npos);
+  const Imported large = Import(*dom, EmfBuilder().Raw(81, StretchDIBits(40, 40)).Eof().Build());
+  EXPECT_EQ(large.content.find("BI"), std::string::npos);
+  EXPECT_EQ(Ops(large.content, "Do"), "/I0 Do");
+  // The unit square lands on the destination, rows flipped: the bitmap's first row is its top.
+  EXPECT_NE(large.content.find("100 0 0 -100 0 100 cm"), std::string::npos);
+}
+
+TEST(EmfImport, ClipRecordsCombineAndApplyBeforeTheNextDrawing) {
+  struct Case {
+    const char* name;
+    std::function<void(EmfBuilder&)> records;
+    const char* clip;  // the clipping operators written before the rectangle
+  };
+  const Case cases[] = {
+      {"one rectangle",
+       [](EmfBuilder& b) {
+         b.Record(30, {0, 0, 50, 40});
+       },
+       "0 0 50 40 re"},
+      // Disjoint rectangles leave nothing: one point is the clip.
+      {"two disjoint",
+       [](EmfBuilder& b) {
+         b.Record(30, {0, 0, 50, 40}).Record(30, {60, 60, 90, 90});
+       },
+       "0 0 m"},
+      {"region data removed without it",
+       [](EmfBuilder& b) {
+         b.Record(30, {0, 0, 50, 40}).Record(75, {0, 1});
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    EmfBuilder builder;
+    c.records(builder);
+    builder.Record(43, {0, 0, 100, 100}).Eof();
+    const Imported form = Import(*dom, builder.Build());
+    const size_t clip = form.content.find("W*\nn\n");
+    if (std::string(c.clip).empty()) {
+      EXPECT_EQ(clip, std::string::npos);
+      continue;
+    }
+    ASSERT_NE(clip, std::string::npos) << form.content;
+    EXPECT_NE(form.content.rfind(c.clip, clip), std::string::npos) << form.content;
+    EXPECT_LT(form.content.find("q\n"), clip);
+  }
+}
+
+TEST(EmfImport, TextIsWrittenAsPdfTextAndIntoOpenPathsAsOutlines) {
+  auto dom = EmptyDocument();
+  const std::string text = EmfBuilder()
+                               .Font(1, -20, 400, 0, u"Liberation Sans")
+                               .Record(37, {1})
+                               .Record(22, {24})
+                               .TextW(10, 50, u"Hi")
+                               .Eof()
+                               .Build();
+  const Imported shown = Import(*dom, text);
+  EXPECT_NE(Ops(shown.content, "Tf").find(" 20 Tf"), std::string::npos) << shown.content;
+  EXPECT_EQ(Ops(shown.content, "Tm"), "1 0 0 -1 10 50 Tm");
+  EXPECT_NE(shown.content.find("BT"), std::string::npos);
+
+  const std::string outlined = EmfBuilder()
+                                   .Font(1, -20, 400, 0, u"Liberation Sans")
+                                   .Record(37, {1})
+                                   .Record(59, {})
+                                   .TextW(10, 50, u"Hi")
+                                   .Record(60, {})
+                                   .Record(62, {0, 0, 0, 0})
+                                   .Eof()
+                                   .Build();
+  const Imported path = Import(*dom, outlined);
+  EXPECT_EQ(path.content.find("BT"), std::string::npos);
+  EXPECT_NE(path.content.find("f*"), std::string::npos);
+  EXPECT_GT(Ops(path.content, "l").size(), 10u);
+}
+
 TEST(EmfImport, HostileMetafilesEndCleanlyOrRaiseInvalidFormat) {
   auto poly = [](uint32_t type, uint32_t count, size_t points) {
     std::string body(16, '\0');

@@ -300,6 +300,8 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   ISmartPtr<Graphics::IBitmapDataEx> DecodeDIB(const GDI::EmfDib& dib, bool monochrome) const;
 
  private:
+  class CGlyphBuilder;
+
   // Drawing steps shared by the records.
   bool BeginDrawing();
   bool CanDraw() const;
