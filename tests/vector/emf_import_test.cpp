@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
@@ -376,6 +379,23 @@ TEST(EmfImport, TextIsWrittenAsPdfTextAndIntoOpenPathsAsOutlines) {
   EXPECT_EQ(path.content.find("BT"), std::string::npos);
   EXPECT_NE(path.content.find("f*"), std::string::npos);
   EXPECT_GT(Ops(path.content, "l").size(), 10u);
+}
+
+TEST(EmfImport, AFailedImportLeavesNoFormInTheSavedDocument) {
+  ISmartPtr<CDoc> doc = CDoc::CreateNew();
+  // A polygon that claims more points than its record holds, after a drawing.
+  std::string body(16, '\0');
+  EmfBuilder::Put(body, 1000u);
+  body += std::string(16, '\0');
+  const std::string emf = EmfBuilder().Poly(3, {0, 0, 10, 0, 10, 10}).Raw(3, body).Eof().Build();
+  ISmartPtr<IStream> stream = BytesStream(emf);
+  EXPECT_EQ(ErrorOf([&] { doc->ImportEMF(stream.Get(), 96, 0); }), ErrorInvalidFormat);
+  doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  doc->Save(saved.Get());
+  const std::string bytes = StreamBytes(saved.Get());
+  EXPECT_EQ(bytes.find("/Form"), std::string::npos);
+  EXPECT_EQ(bytes.find("/BBox"), std::string::npos);
 }
 
 TEST(EmfImport, HostileMetafilesEndCleanlyOrRaiseInvalidFormat) {
