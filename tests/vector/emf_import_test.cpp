@@ -8,8 +8,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -379,6 +379,61 @@ TEST(EmfImport, TextIsWrittenAsPdfTextAndIntoOpenPathsAsOutlines) {
   EXPECT_EQ(path.content.find("BT"), std::string::npos);
   EXPECT_NE(path.content.find("f*"), std::string::npos);
   EXPECT_GT(Ops(path.content, "l").size(), 10u);
+}
+
+// EMR_BITBLT of a w x h bitmap of `bits` per pixel (1: a checker with a black, white palette; 24:
+// one grey) onto (0, 0, 100, 100) under `rop`; bits 0 writes no bitmap.
+std::string BitBlt(uint32_t rop, int32_t w, int32_t h, uint16_t bits) {
+  std::string body(92, '\0');
+  auto put = [&](size_t at, uint32_t v) { std::memcpy(&body[at - 8], &v, 4); };
+  put(32, 100), put(36, 100), put(40, rop);
+  const float one = 1.0f;
+  std::memcpy(&body[52 - 8], &one, 4);
+  std::memcpy(&body[64 - 8], &one, 4);
+  if (bits == 0) return body;
+  const int32_t stride = (bits * w + 31) / 32 * 4;
+  const uint32_t infoSize = 40 + (bits == 1 ? 8 : 0);
+  put(84, 100), put(88, infoSize), put(92, 100 + infoSize), put(96, uint32_t(stride * h));
+  std::string info(infoSize, '\0');
+  const int32_t header = 40;
+  const uint16_t planes = 1;
+  std::memcpy(&info[0], &header, 4);
+  std::memcpy(&info[4], &w, 4);
+  std::memcpy(&info[8], &h, 4);
+  std::memcpy(&info[12], &planes, 2);
+  std::memcpy(&info[14], &bits, 2);
+  if (bits == 1) info[44] = info[45] = info[46] = '\xff';
+  std::string pixels(size_t(stride) * h, bits == 1 ? '\xaa' : '\x80');
+  return body + info + pixels;
+}
+
+TEST(EmfImport, TransparencyIdiomsDrawOnceWhenEmulatedAndReportOtherwise) {
+  constexpr uint32_t kSrcInvert = 0x00660046, kSrcAnd = 0x008800C6, kPatInvert = 0x005A0049;
+  const std::string xorAndXor = EmfBuilder()
+                                    .Raw(76, BitBlt(kSrcInvert, 40, 40, 24))
+                                    .Raw(76, BitBlt(kSrcAnd, 40, 40, 1))
+                                    .Raw(76, BitBlt(kSrcInvert, 40, 40, 24))
+                                    .Eof()
+                                    .Build();
+  auto dom = EmptyDocument();
+  const Imported emulated = Import(*dom, xorAndXor, 96, 0x1000);
+  EXPECT_EQ(Ops(emulated.content, "Do"), "/I0 Do");
+  const Imported plain = Import(*dom, xorAndXor, 96, 0);
+  EXPECT_EQ(Ops(plain.content, "Do"), "/I0 Do");
+  // Reported raster operations fail the import.
+  EXPECT_EQ(ErrorOf([&] { Import(*dom, xorAndXor, 96, 0x2); }), ErrorInvalidFormat);
+
+  const std::string patterned = EmfBuilder()
+                                    .Raw(76, BitBlt(kPatInvert, 0, 0, 0))
+                                    .Record(42, {10, 10, 90, 90})
+                                    .Raw(76, BitBlt(kPatInvert, 0, 0, 0))
+                                    .Eof()
+                                    .Build();
+  const Imported masked = Import(*dom, patterned, 96, 0x1000);
+  // The ellipse clips the fill of the destination and is not painted itself.
+  EXPECT_EQ(Ops(masked.content, "f*"), "f*");
+  EXPECT_EQ(Ops(masked.content, "B*"), "");
+  EXPECT_GE(Ops(masked.content, "c").size(), 4u);
 }
 
 TEST(EmfImport, AFailedImportLeavesNoFormInTheSavedDocument) {

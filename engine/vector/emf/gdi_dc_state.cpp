@@ -346,6 +346,7 @@ void CGDIImporter::CreateDIBPatternBrush(uint32_t index, const GDI::EmfDib& dib)
   auto brush = std::make_unique<CBrush>();
   brush->style = 6;
   brush->bitmap = DecodeDIB(dib, false);
+  m_coverage = GetMaskCoverage(brush->bitmap.Get());
   m_objects[index] = std::move(brush);
 }
 

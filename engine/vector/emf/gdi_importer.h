@@ -331,6 +331,11 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   void CombineClip(CPathData& clip, const CPathData* with, uint32_t mode);
   void DrawBitmap(const tq_matrix& destination, const tq_matrix& source, const GDI::EmfDib& dib, uint32_t rop,
                   const GDI::EmfDib* mask, const GDI::EmfColor* transparent, double opacity, bool useAlpha);
+  // The raster-mask emulation of the transparency idioms (import flag 0x1000) is active.
+  bool MaskActive() const { return m_maskBitmap || m_maskRectSet; }
+  static double GetMaskCoverage(Graphics::IBitmapDataEx* bitmap);
+  // Clips to the collected mask path (saving the state first unless `saved`), then empties it.
+  void ClipToMaskPath(bool& saved);
   CFont* RequestFont(const std::u16string& face, int32_t weight, bool italic, bool unicode);
   void FillQuad(const tq_matrix& matrix, double x0, double y0, double x1, double y1,
                 const GDI::EmfColor& color);
@@ -369,6 +374,14 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   std::set<std::string> m_spoolDigests;
   // The builder of each font text used, finished (widths, subset) when the content is written.
   std::map<CFont*, ISmartPtr<IFontBuilder>> m_fontBuilders;
+  // Raster-mask state: the held bitmap of a first SRCINVERT, the destination of a first
+  // PATINVERT, the shapes drawn meanwhile (form space), the coverage of a pattern brush, and
+  // whether the last masked bitmap was 1-bit.
+  ISmartPtr<Graphics::IBitmapDataEx> m_maskBitmap;
+  bool m_maskRectSet = false;
+  CPathData m_maskPath;
+  double m_coverage = 1.0;
+  bool m_maskMono = false;
 };
 
 }  // namespace PDF
