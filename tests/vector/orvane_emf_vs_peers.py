@@ -179,6 +179,15 @@ def main():
         if len(names) != len(set(names)):
             fail("%s: fonts listed more than once: %r" % (stem, names))
 
+    # Bitmaps: one image of the fixture's 32 x 24 pixels each, by pdfimages.
+    for stem in FIXTURES:
+        if not stem.startswith("bitmap_"):
+            continue
+        listed = run(["pdfimages", "-list", os.path.join(ours_dir, stem + ".pdf")]).stdout.decode().splitlines()[2:]
+        sizes = [(l.split()[3], l.split()[4]) for l in listed if l.strip()]
+        if sizes != [("32", "24")]:
+            fail("%s: pdfimages -list gave %r" % (stem, sizes))
+
     # Renders against LibreOffice (one batch), Inkscape where the two disagree.
     sources = [os.path.join(fixtures, stem + ".emf") for stem in FIXTURES]
     run(["soffice", "--headless", "-env:UserInstallation=file://" + os.path.join(WORK, "lo"), "--convert-to",
