@@ -513,6 +513,20 @@ TEST(EmfImport, HostileMetafilesEndCleanlyOrRaiseInvalidFormat) {
          for (int i = 0; i < 100000; ++i) b.Record(33, {});
        },
        0},
+      {"a large clip saved a hundred thousand times",
+       [](EmfBuilder& b) {
+         // EMR_EXTSELECTCLIPRGN (copy) of 4,000 rectangles.
+         const uint32_t count = 4000;
+         std::string body;
+         EmfBuilder::Put(body, 32 + 16 * count);
+         EmfBuilder::Put(body, 5u);
+         for (uint32_t v : {32u, 1u, count, 16 * count, 0u, 0u, 100u, 100u}) EmfBuilder::Put(body, v);
+         for (uint32_t i = 0; i < count; ++i)
+           for (uint32_t v : {i % 90, i % 80, i % 90 + 5, i % 80 + 5}) EmfBuilder::Put(body, v);
+         b.Raw(75, body);
+         for (int i = 0; i < 100000; ++i) b.Record(33, {});
+       },
+       0},
       {"ten thousand clip records",
        [](EmfBuilder& b) {
          for (int i = 0; i < 10000; ++i)

@@ -66,6 +66,8 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   };
   // Deepest SaveDC stack kept; older states are dropped first.
   static constexpr uint32_t kMaxSavedStates = 4096;
+  // Path points and entries all saved states hold together at most.
+  static constexpr size_t kMaxSavedElements = size_t{1} << 22;
 
   // A path of GDI point types: 6 starts a figure, 2 a line point, 4 a Bezier point; bit 0 closes.
   struct CPathData {
@@ -87,6 +89,30 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
     static CPathData FromRect(const GDI::EmfRect& rect, const tq_matrix& matrix);
     // Multiplies the points from `first` on by the matrix.
     void Transform(const tq_matrix& matrix, size_t first);
+  };
+
+  // A clip or meta region shared between the current state and the saved copies of it, copied
+  // only when one of them changes it: saving a state costs nothing per point of its clip.
+  class CSharedPath {
+   public:
+    const CPathData& Get() const { return m_path ? *m_path : Empty(); }
+    CPathData& Edit() {
+      if (!m_path)
+        m_path = std::make_shared<CPathData>();
+      else if (m_path.use_count() > 1)
+        m_path = std::make_shared<CPathData>(*m_path);
+      return *m_path;
+    }
+    bool IsEmpty() const { return !m_path || m_path->Empty(); }
+    const void* Identity() const { return m_path.get(); }
+    void Reset() { m_path.reset(); }
+
+   private:
+    static const CPathData& Empty() {
+      static const CPathData kEmpty;
+      return kEmpty;
+    }
+    std::shared_ptr<CPathData> m_path;
   };
 
   class CGdiObject {
@@ -153,8 +179,8 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
     CPalette palette;
     CBrush brush;
     CPen pen;
-    CPathData clip;
-    CPathData meta;
+    CSharedPath clip;
+    CSharedPath meta;
     CFontObject font;
     uint32_t rop2 = 13;
   };
@@ -352,7 +378,12 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   double m_deviceHeight = 0;
   GDI::EmfRect m_bounds;
   CDCState m_state;
-  std::deque<CDCState> m_saved;  // the newest last
+  struct SavedState {
+    CDCState state;
+    size_t cost;  // elements this copy added to what the saved states hold
+  };
+  std::deque<SavedState> m_saved;  // the newest last
+  size_t m_savedCost = 0;
   std::map<uint32_t, std::unique_ptr<CGdiObject>> m_objects;
   CPathData m_path;
   bool m_pathOpen = false;

@@ -157,7 +157,7 @@ bool CGDIImporter::BeginDrawing() {
   if (m_clipPushed) return true;
   bool pushed = false;
   const tq_matrix pageToForm = m_deviceMatrix.Multiplied(m_layoutMatrix);
-  for (const CPathData* region : {&m_state.clip, &m_state.meta}) {
+  for (const CPathData* region : {&m_state.clip.Get(), &m_state.meta.Get()}) {
     if (region->Empty()) continue;
     if (!pushed) {
       m_graphics->SaveState();
