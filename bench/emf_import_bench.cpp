@@ -41,12 +41,11 @@ void ImportAndSave(const std::string& bytes, bool save) {
     if (form && save) {
       ISmartPtr<PDF::IPageEx> page = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
       page->PlaceXObjectCore(form, tq_matrix(), false, 0);
+      ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+      doc->Save(out.Get());
     }
   } catch (const IException&) {
-  }
-  if (save) {
-    ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
-    doc->Save(out.Get());
+    // Hostile fixtures raise the invalid-format error: nothing to save.
   }
 }
 
