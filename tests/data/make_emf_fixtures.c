@@ -99,6 +99,29 @@ static void TextW(Emf* e, int x, int y, const char* utf8) {
   Add(e, (char*)r);
 }
 
+/* EMR_EXTTEXTOUTA of the bytes as given, in the code page of the selected font's character set. */
+static void TextA(Emf* e, int x, int y, const char* bytes) {
+  const size_t length = strlen(bytes);
+  const uint32_t size = (uint32_t)(76 + ((length + 3) & ~(size_t)3));
+  unsigned char* r = calloc(1, size);
+  uint32_t v;
+  v = U_EMR_EXTTEXTOUTA, memcpy(r, &v, 4);
+  memcpy(r + 4, &size, 4);
+  v = U_GM_COMPATIBLE, memcpy(r + 24, &v, 4);
+  float scale = 1.0f;
+  memcpy(r + 28, &scale, 4);
+  memcpy(r + 32, &scale, 4);
+  int32_t p = x;
+  memcpy(r + 36, &p, 4);
+  p = y;
+  memcpy(r + 40, &p, 4);
+  v = (uint32_t)length, memcpy(r + 44, &v, 4);
+  v = 76, memcpy(r + 48, &v, 4);
+  v = U_ETO_NO_RECT, memcpy(r + 52, &v, 4);
+  memcpy(r + 76, bytes, length);
+  Add(e, (char*)r);
+}
+
 /* ---- plain fixtures ---- */
 
 static void Shapes(void) {
@@ -189,6 +212,24 @@ static void Text(void) {
   TextW(&e, 60, 360, "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");
   Font(&e, 36, U_FW_NORMAL, 161, "DejaVu Sans", 0);
   TextW(&e, 60, 480, "\xce\x9a\xce\xb1\xce\xbb\xce\xb7\xce\xbc\xce\xad\xcf\x81\xce\xb1");
+  End(&e);
+}
+
+/* 8-bit text in several character sets: Western, Cyrillic, Greek, Central European, OEM. */
+static void Charsets(void) {
+  Emf e = Begin("charsets");
+  Add(&e, U_EMRSETBKMODE_set(U_TRANSPARENT));
+  Add(&e, U_EMRSETTEXTALIGN_set(U_TA_BASELINE));
+  Font(&e, 36, U_FW_NORMAL, 0, "DejaVu Sans", 0);
+  TextA(&e, 60, 100, "caf\xe9");
+  Font(&e, 36, U_FW_NORMAL, 204, "DejaVu Sans", 0);
+  TextA(&e, 60, 200, "\xcf\xf0\xe8\xe2\xe5\xf2");
+  Font(&e, 36, U_FW_NORMAL, 161, "DejaVu Sans", 0);
+  TextA(&e, 60, 300, "\xca\xe1\xeb\xe7\xec\xdd\xf1\xe1");
+  Font(&e, 36, U_FW_NORMAL, 238, "DejaVu Sans", 0);
+  TextA(&e, 60, 400, "\x8a\xe8\x9e");
+  Font(&e, 36, U_FW_NORMAL, 255, "DejaVu Sans", 0);
+  TextA(&e, 60, 500, "\x82t\x82");
   End(&e);
 }
 
@@ -349,6 +390,7 @@ int main(int argc, char** argv) {
   WorldTransform();
   Clips();
   Text();
+  Charsets();
   RotatedText();
   Bitmaps();
   HostileFiles();

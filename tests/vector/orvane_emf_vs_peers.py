@@ -36,6 +36,8 @@ FIXTURES = {
     "bitmap_32bpp": ("vector", None),
     "text": ("text", ["Metafile text", "Bold serif words", "Привет", "Καλημέρα"]),
     "rotated_text": ("text", None),
+    # Character sets 0 (1252), 204 (1251), 161 (1253), 238 (1250) and 255 (OEM, 437).
+    "charsets": ("text", ["café", "Привет", "Καλημέρα", "Ščž", "été"]),
 }
 LIMITS = {"vector": 0.03, "text": 0.08}
 
