@@ -298,7 +298,32 @@ static void Bitmap(const char* name, int bits, int topDown) {
   End(&e);
 }
 
+/* A 16-bit BI_BITFIELDS bitmap of 5-6-5 masks: red across, green down. */
+static void Bitfields565(void) {
+  Emf e = Begin("bitmap_16bpp_565");
+  const int w = 32, h = 24, stride = 64;
+  char* px = calloc((size_t)stride, (size_t)h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint16_t p = (uint16_t)(((x * 31 / (w - 1)) << 11) | ((y * 63 / (h - 1)) << 5) | 8);
+      memcpy(px + y * stride + 2 * x, &p, 2);
+    }
+  /* The three masks take the place of a colour table of three entries. */
+  U_RGBQUAD masks[3];
+  const uint32_t values[3] = {0xF800, 0x07E0, 0x001F};
+  memcpy(masks, values, sizeof values);
+  U_BITMAPINFOHEADER header = bitmapinfoheader_set(w, h, 1, 16, 3, (uint32_t)(stride * h), 2835, 2835, 3, 0);
+  PU_BITMAPINFO info = bitmapinfo_set(header, masks);
+  Add(&e, U_EMRSTRETCHDIBITS_set(Rect(100, 100, 740, 580), pointl_set(100, 100), pointl_set(640, 480),
+                                 pointl_set(0, 0), pointl_set(w, h), U_DIB_RGB_COLORS, U_SRCCOPY, info,
+                                 (uint32_t)(stride * h), px));
+  free(info);
+  free(px);
+  End(&e);
+}
+
 static void Bitmaps(void) {
+  Bitfields565();
   Bitmap("bitmap_1bpp", 1, 0);
   Bitmap("bitmap_4bpp", 4, 0);
   Bitmap("bitmap_8bpp", 8, 1);

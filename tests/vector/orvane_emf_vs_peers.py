@@ -31,6 +31,7 @@ FIXTURES = {
     "bitmap_4bpp": ("vector", None),
     "bitmap_8bpp": ("vector", None),
     "bitmap_16bpp": ("vector", None),
+    "bitmap_16bpp_565": ("vector", None),
     "bitmap_24bpp": ("vector", None),
     "bitmap_24bpp_topdown": ("vector", None),
     "bitmap_32bpp": ("vector", None),
