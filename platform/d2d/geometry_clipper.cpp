@@ -4,8 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/library_loader.h"
-#include "platform/modules/clipper_module.h"
+#include "platform/clipper_binding.h"
 
 namespace TQ::Platform::D2D {
 
@@ -17,26 +16,6 @@ constexpr double kScale = 512;
 enum ClipOperation : int { kIntersection = 0, kUnion = 1, kDifference = 2, kXor = 3 };
 constexpr int kEvenOddFill = 0;
 constexpr int kNonZeroFill = 1;
-
-struct ClipperModule {
-  decltype(&tq_clipper_execute) execute;
-  decltype(&tq_clipper_release) release;
-};
-
-// The module is loaded on the first combine and stays for the life of the process; null when it
-// cannot be loaded, and every operation then fails as the library's refusal does.
-const ClipperModule* Module() {
-  static const ClipperModule* module = []() -> const ClipperModule* {
-    void* library = OpenLibrary(TQ_CLIPPER_MODULE_PATH);
-    if (!library) library = OpenLibrary("libtq-clipper.so");
-    if (!library) return nullptr;
-    static ClipperModule bound{};
-    const bool ok = BindSymbol(library, "tq_clipper_execute", bound.execute) &&
-                    BindSymbol(library, "tq_clipper_release", bound.release);
-    return ok ? &bound : nullptr;
-  }();
-  return module;
-}
 
 // Polygons on the integer grid, laid out as the module takes them; an operation's result also
 // carries its area.
@@ -86,7 +65,7 @@ bool Execute(const GridPolygons& a, bool aEvenOdd, const GridPolygons* b, bool b
   result.area = 0;
   if (a.Empty() && (!b || b->Empty())) return true;  // nothing in, nothing out
   if (a.xy.size() / 2 + (b ? b->xy.size() / 2 : 0) > kMaxClippedPoints) return false;
-  const ClipperModule* module = Module();
+  const ClipperModule* module = GetClipperModule();
   if (!module) return false;
   const TQClipperPolygons subject = a.View();
   TQClipperPolygons clip{};
