@@ -4,8 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/library_loader.h"
-#include "platform/modules/clipper_module.h"
+#include "platform/clipper_module_access.h"
 
 namespace TQ::Platform::D2D {
 
@@ -18,25 +17,9 @@ enum ClipOperation : int { kIntersection = 0, kUnion = 1, kDifference = 2, kXor 
 constexpr int kEvenOddFill = 0;
 constexpr int kNonZeroFill = 1;
 
-struct ClipperModule {
-  decltype(&tq_clipper_execute) execute;
-  decltype(&tq_clipper_release) release;
-};
+using ClipperModule = ::TQ::Platform::ClipperModuleFunctions;
 
-// The module is loaded on the first combine and stays for the life of the process; null when it
-// cannot be loaded, and every operation then fails as the library's refusal does.
-const ClipperModule* Module() {
-  static const ClipperModule* module = []() -> const ClipperModule* {
-    void* library = OpenLibrary(TQ_CLIPPER_MODULE_PATH);
-    if (!library) library = OpenLibrary("libtq-clipper.so");
-    if (!library) return nullptr;
-    static ClipperModule bound{};
-    const bool ok = BindSymbol(library, "tq_clipper_execute", bound.execute) &&
-                    BindSymbol(library, "tq_clipper_release", bound.release);
-    return ok ? &bound : nullptr;
-  }();
-  return module;
-}
+const ClipperModule* Module() { return ::TQ::Platform::ClipperModule(); }
 
 // Polygons on the integer grid, laid out as the module takes them; an operation's result also
 // carries its area.
