@@ -61,6 +61,9 @@ packages=(
   python3-tinycss2 python-tinycss2-common
   # HTML trees and rich-text XHTML compared with another HTML5 parser's and an XML library's walk.
   python3-html5lib python3-lxml
+  # Metafiles: the record writer our fixture program links, and three independent renderers and
+  # makers of EMF the import is compared with.
+  libuemf-dev emf2svg inkscape libreoffice-draw-nogui
 )
 
 missing=()

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/clipper_module_access.h"
+#include "platform/clipper_binding.h"
 
 namespace TQ::Platform::D2D {
 
@@ -16,10 +16,6 @@ constexpr double kScale = 512;
 enum ClipOperation : int { kIntersection = 0, kUnion = 1, kDifference = 2, kXor = 3 };
 constexpr int kEvenOddFill = 0;
 constexpr int kNonZeroFill = 1;
-
-using ClipperModule = ::TQ::Platform::ClipperModuleFunctions;
-
-const ClipperModule* Module() { return ::TQ::Platform::ClipperModule(); }
 
 // Polygons on the integer grid, laid out as the module takes them; an operation's result also
 // carries its area.
@@ -69,7 +65,7 @@ bool Execute(const GridPolygons& a, bool aEvenOdd, const GridPolygons* b, bool b
   result.area = 0;
   if (a.Empty() && (!b || b->Empty())) return true;  // nothing in, nothing out
   if (a.xy.size() / 2 + (b ? b->xy.size() / 2 : 0) > kMaxClippedPoints) return false;
-  const ClipperModule* module = Module();
+  const ClipperModule* module = GetClipperModule();
   if (!module) return false;
   const TQClipperPolygons subject = a.View();
   TQClipperPolygons clip{};

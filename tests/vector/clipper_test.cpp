@@ -30,7 +30,7 @@ TEST(Clipper, OperationsRoundingAndRefusals) {
   CClipper c(1000000, 0.01);
   Square(c, 0, 0, 10, 0);
   Square(c, 5, 5, 10, 1);
-  ASSERT_TRUE(c.Execute(Clipper::kClipIntersection, 0, 0));
+  ASSERT_TRUE(c.Execute(0, 0, 0));
   ASSERT_EQ(c.GetPathCount(), 1u);
   ASSERT_EQ(c.GetPointCount(0), 4u);
   tq_point p[4];
@@ -43,7 +43,7 @@ TEST(Clipper, OperationsRoundingAndRefusals) {
   r.MoveTo({0.0000015, -0.0000025}, 0);
   r.LineTo({1, 0});
   r.LineTo({1, 1});
-  ASSERT_TRUE(r.Execute(Clipper::kClipUnion, 0, 0));
+  ASSERT_TRUE(r.Execute(1, 0, 0));
   ASSERT_EQ(r.GetPathCount(), 1u);
   tq_point q[3];
   r.GetPath(0, q);
@@ -72,14 +72,16 @@ TEST(Clipper, OperationsRoundingAndRefusals) {
   CClipper nan(1000000, 0.01);
   nan.MoveTo({0, 0}, 0);
   const double inf = std::numeric_limits<double>::infinity();
-  nan.CurveTo({tq_point{inf, 0}, tq_point{0, 1}, tq_point{1, 1}});
-  EXPECT_FALSE(nan.Execute(Clipper::kClipUnion, 0, 0));
+  const tq_point bad[3] = {{inf, 0}, {0, 1}, {1, 1}};
+  nan.CurveTo(bad);
+  EXPECT_FALSE(nan.Execute(1, 0, 0));
   // A straight curve adds its end point only.
   CClipper line(1000000, 0.01);
   line.MoveTo({0, 0}, 0);
-  line.CurveTo({tq_point{1, 0}, tq_point{2, 0}, tq_point{3, 0}});
+  const tq_point straight[3] = {{1, 0}, {2, 0}, {3, 0}};
+  line.CurveTo(straight);
   line.LineTo({3, 3});
-  ASSERT_TRUE(line.Execute(Clipper::kClipUnion, 0, 0));
+  ASSERT_TRUE(line.Execute(1, 0, 0));
   EXPECT_EQ(line.GetPointCount(0), 3u);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/fonts/programs/elliptical_arc.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/vector/emfplus/gdiplus_brush.h"
 #include "engine/vector/emfplus/gdiplus_host.h"
@@ -31,8 +32,11 @@ bool Finite(const tq_rect& r) {
 // Degrees to radians with the sign turned, in single precision as the metafile's player does.
 double Radians(float degrees) { return double(degrees * -0.017453292f); }
 
-tq_point EllipsePointAtAngle(const tq_point& c, const tq_point& r, double a) {
-  return {c.x + r.x * std::cos(a), c.y + r.y * std::sin(a)};
+// The arc from the current point on, as cubic curves.
+void AppendArcCurves(Content::CPDFGraphics& g, const tq_point& c, const tq_point& r, double start, double sweep) {
+  tq_array<tq_point> curves;
+  AppendEllipseArc(c, r, sweep >= 0, curves, start, std::fabs(sweep));
+  if (const uint32_t n = curves.Count() / 3 * 3) g.CurveTo(curves.Data(), n);
 }
 
 void Polyline(Content::CPDFGraphics& g, const tq_point* p, uint32_t n) {
@@ -53,7 +57,7 @@ void CGDIPlusImporter::AppendEllipse(const tq_rect& rect) {
   const tq_point c{rect.x + r.x, rect.y + r.y};
   Content::CPDFGraphics& g = m_host.GetGraphics();
   g.MoveTo({rect.x + rect.width, c.y});
-  m_host.AppendArcCurves(c, r, 0, 2 * std::numbers::pi);
+  AppendArcCurves(g, c, r, 0, 2 * std::numbers::pi);
   g.ClosePath(true);
 }
 
@@ -65,7 +69,7 @@ void CGDIPlusImporter::AppendPie(const tq_rect& rect, float start, float sweep) 
   g.MoveTo(c);
   const tq_point first = EllipsePointAtAngle(c, r, a0);
   g.LineTo(&first, 1);
-  m_host.AppendArcCurves(c, r, a0, Radians(sweep));
+  AppendArcCurves(g, c, r, a0, Radians(sweep));
   g.ClosePath(true);
 }
 
@@ -152,7 +156,7 @@ void CGDIPlusImporter::DrawArc(uint32_t penId, float start, float sweep, const t
   const tq_point c{rect.x + r.x, rect.y + r.y};
   const double a0 = Radians(start);
   m_host.GetGraphics().MoveTo(EllipsePointAtAngle(c, r, a0));
-  m_host.AppendArcCurves(c, r, a0, Radians(sweep));
+  AppendArcCurves(m_host.GetGraphics(), c, r, a0, Radians(sweep));
   m_host.GetGraphics().EndPath(kStroke);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/foundation/geometry/tq_rect.h"
 
 namespace TQ::PDF {
+class IObjectFactory;
 namespace Content {
 class CPDFGraphics;
 }
@@ -25,8 +26,10 @@ class IGDIPlusHost {
   virtual void AddResultFlags(uint32_t flags) = 0;
   // Makes `matrix` the drawing's current transformation (nothing when it is singular).
   virtual void SetTransform(const tq_matrix& matrix) = 0;
-  // Appends an elliptical arc (radians, y down as the metafile has it) as cubic curves.
-  virtual void AppendArcCurves(const tq_point& centre, const tq_point& radii, double start, double sweep) = 0;
+  // The document's object factory (images and nested metafiles are made there).
+  virtual IObjectFactory* GetTarget() const = 0;
+  // Nesting of the import among metafile images.
+  virtual uint32_t GetDepth() const = 0;
 
  protected:
   ~IGDIPlusHost() = default;

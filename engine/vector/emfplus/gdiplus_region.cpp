@@ -96,7 +96,7 @@ namespace {
 class CClipperFeed final : public IPolygonReceiver {
  public:
   CClipperFeed(Clipper::CClipper& clipper, uint32_t kind) : m_clipper(clipper), m_kind(kind) {}
-  void MoveTo(const tq_point& p) override { m_clipper.MoveTo(p, m_kind); }
+  void MoveTo(const tq_point& p) override { m_clipper.MoveTo(p, int32_t(m_kind)); }
   void LineTo(const tq_point& p) override { m_clipper.LineTo(p); }
   void CurveTo(const tq_point (&p)[3]) override { m_clipper.CurveTo(p); }
 
@@ -117,17 +117,18 @@ void Feed(Clipper::CClipper& clipper, const CPathDataT& outline, uint32_t kind, 
 
 void CombineOutlines(const CPathDataT& subject, const CPathDataT& clip, uint32_t mode, const tq_rect& bounds,
                      CPathDataT& out) {
-  int32_t type = Clipper::kClipDifference;
-  if (mode == kCombineIntersect) type = Clipper::kClipIntersection;
-  if (mode == kCombineUnion) type = Clipper::kClipUnion;
-  if (mode == kCombineXor) type = Clipper::kClipXor;
+  // The clipper's operations: 0 intersection, 1 union, 2 difference, 3 xor.
+  int32_t type = 2;
+  if (mode == kCombineIntersect) type = 0;
+  if (mode == kCombineUnion) type = 1;
+  if (mode == kCombineXor) type = 3;
   Clipper::CClipper clipper(1000000, 0.01);
   Feed(clipper, subject, 0, bounds);
   Feed(clipper, clip, 1, bounds);
   out.Clear();
   // An operation the clipper cannot run leaves nothing: drawing under it is clipped away
   // rather than left unclipped.
-  if (clipper.Execute(type, Clipper::kFillEvenOdd, Clipper::kFillEvenOdd)) {
+  if (clipper.Execute(type, 0, 0)) {
     tq_array<tq_point> polygon;
     for (uint32_t i = 0; i < clipper.GetPathCount(); ++i) {
       const uint32_t n = clipper.GetPointCount(i);

@@ -34,6 +34,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/content_support.h"
+#include "tests/vector/emf_builder.h"
 
 namespace TQ {
 namespace PDF {
@@ -510,6 +511,8 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
   emf->Seek(50, SeekFromStart);
   ISmartPtr<IStream> longer = Content::Test::BytesStream(std::string(150, 'x'));
   longer->Seek(49, SeekFromStart);
+  ISmartPtr<IStream> metafile =
+      Content::Test::BytesStream(::TQ::Test::EmfBuilder().Poly(3, {0, 0, 10, 0, 10, 10}).Eof().Build());
   struct Case {
     const char* name;
     std::function<void()> run;
@@ -530,7 +533,8 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"ink", [&] { doc.props->ImportInk(data.Get(), 0); }, ErrorNotImplemented},
       {"EMF of nothing", [&] { doc.props->ImportEMF(nullptr, 96, 0); }, ErrorInvalidParam},
       {"EMF of 100 bytes", [&] { doc.props->ImportEMF(emf.Get(), 96, 0); }, ErrorInvalidUse},
-      {"EMF", [&] { doc.props->ImportEMF(longer.Get(), 96, 0); }, ErrorNotImplemented},
+      {"EMF that is no metafile", [&] { doc.props->ImportEMF(longer.Get(), 96, 0); }, ErrorInvalidFormat},
+      {"EMF", [&] { EXPECT_NE(doc.props->ImportEMF(metafile.Get(), 96, 0), nullptr); }, 0},
       {"SVG of nothing", [&] { doc.props->ImportSVG(nullptr, 0, nullptr); }, ErrorInvalidParam},
       {"SVG", [&] { doc.props->ImportSVG(data.Get(), 0, nullptr); }, ErrorNotImplemented},
       {"MathML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorNotImplemented},

@@ -11,7 +11,9 @@
 #include "engine/foundation/version.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/vector/emf/emf_import.h"
 #include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/pdf/document/properties/doc_reqs.h"
 #include "engine/pdf/document/properties/doc_scripts.h"
@@ -731,14 +733,18 @@ IRefObject* CDocProps::GetLayer(IDictionary* optionalContent) {
 void CDocProps::ConvertToPDFA(int32_t level, int32_t reserved, IStatusPDFA* status) {
   CConvert2PDFAContext::ConvertDocument(this, level, reserved, status);
 }
-IRefObject* CDocProps::ImportEMF(IStream* stream, double, uint32_t) {
+IRefObject* CDocProps::ImportEMF(IStream* stream, double resolution, uint32_t flags) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
   // No drawing fits in 100 bytes after the header position.
   const uint64_t size = stream->GetSize();
   const uint64_t position = stream->GetPosition();
   if (position >= size || size - position <= 100) ThrowEngineError(ErrorInvalidUse);
-  // Drawings in other formats come with their importers.
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<IStream> held(stream);
+  IDictionary* trailer = GetTrailer();
+  IStreamObject* form = RunEMFImport(trailer->GetObjectFactory(), trailer->GetDOM(), stream, position, resolution,
+                                     flags, 0);
+  if (!form) ThrowEngineError(ErrorInvalidFormat);
+  return GetXObject(form);
 }
 IRefObject* CDocProps::ImportSVG(IStream* stream, uint32_t, const tq_rect*) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
