@@ -1,0 +1,254 @@
+// EMF+ drawings imported through the catalog's metafile import: the hand-over between EMF+ and
+// plain records, transforms, containers, clipping, pens and brushes, and hostile values.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "tests/common/engine_error.h"
+#include "tests/pdf/content/content_support.h"
+#include "tests/vector/emf_builder.h"
+#include "tests/vector/emfplus_record_builder.h"
+
+namespace TQ {
+namespace PDF {
+namespace {
+
+using Content::Test::BytesStream;
+using Content::Test::MakePdf;
+using Content::Test::OpenPdf;
+using Content::Test::StreamBytes;
+using Test::EmfBuilder;
+using Testing::CEMFPlusBytes;
+using Testing::Concat;
+using Testing::EMFPlusRecord;
+using Testing::ObjectFlags;
+
+constexpr uint32_t kEmfPlus = 0x100000;
+
+std::unique_ptr<CDom> EmptyDocument() {
+  return OpenPdf(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>"}));
+}
+
+std::string Content(CDom& dom, const std::string& emf, uint32_t flags = kEmfPlus) {
+  ISmartPtr<IStream> stream = BytesStream(emf);
+  IRefObject* object = dom.GetDocProps()->ImportEMF(stream.Get(), 96, flags);
+  auto* doc = dynamic_cast<IDocObject*>(object);
+  if (!doc) return "(none)";
+  ISmartPtr<IStream> data;
+  static_cast<IStreamObject*>(doc->GetDictionary())->GetDecodedData(data, true);
+  return data ? StreamBytes(data.Get()) : "";
+}
+
+// One EMF+ comment holding the records.
+std::string Comment(const std::vector<uint8_t>& records) {
+  std::string body;
+  EmfBuilder::Put(body, uint32_t(records.size() + 4));
+  EmfBuilder::Put(body, 0x2B464D45u);
+  body.append(records.begin(), records.end());
+  return body;
+}
+
+std::vector<uint8_t> Header() { return EMFPlusRecord(0x4001, 1, CEMFPlusBytes().U32(0xDBC01002).U32(1).U32(96).U32(96).Data()); }
+
+std::vector<uint8_t> FillRect(uint32_t argb, float x, float y, float w, float h) {
+  return EMFPlusRecord(0x400A, 0x8000, CEMFPlusBytes().U32(argb).U32(1).F32(x).F32(y).F32(w).F32(h).Data());
+}
+
+std::string Emf(std::initializer_list<std::vector<uint8_t>> blocks, bool polygonAfter = false) {
+  EmfBuilder b;
+  for (const auto& block : blocks) b.Raw(70, Comment(block));
+  if (polygonAfter) b.Poly(3, {0, 0, 100, 0, 100, 50});
+  return b.Eof().Build();
+}
+
+size_t Count(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+std::vector<uint8_t> Record(uint16_t type, uint16_t flags, const CEMFPlusBytes& b = CEMFPlusBytes()) {
+  return EMFPlusRecord(type, flags, b.Data());
+}
+
+TEST(EmfPlusImport, PlainRecordsAfterABlockAreSkippedUnlessItEndedWithGetDC) {
+  const auto fill = Concat({Header(), FillRect(0xFF0000FF, 10, 20, 30, 40)});
+  struct Case {
+    const char* name;
+    std::string emf;
+    uint32_t flags;
+    bool emfPlusDrawn, plainDrawn;
+  } cases[] = {
+      {"EMF+ stands in for the plain records", Emf({fill}, true), kEmfPlus, true, false},
+      {"GetDC hands back to them", Emf({Concat({fill, Record(0x4004, 0)})}, true), kEmfPlus, true, true},
+      {"records behind GetDC in its block are not played",
+       Emf({Concat({Header(), Record(0x4004, 0), FillRect(0xFF0000FF, 10, 20, 30, 40)})}, true), kEmfPlus, false,
+       true},
+      {"without the EMF+ option only plain records draw", Emf({fill}, true), 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    const std::string content = Content(*dom, c.emf, c.flags);
+    EXPECT_EQ(content.find("10 20 30 40 re") != std::string::npos, c.emfPlusDrawn) << content;
+    EXPECT_EQ(content.find("100 50 l") != std::string::npos, c.plainDrawn) << content;
+  }
+}
+
+TEST(EmfPlusImport, PageUnitsWorldTransformsAndContainersPlaceTheDrawing) {
+  const auto fill = FillRect(0xFF000000, 1, 1, 2, 2);
+  auto pageTransform = [](uint8_t unit, float scale) { return Record(0x4030, unit, CEMFPlusBytes().F32(scale)); };
+  auto container = [](float sx, float sw) {
+    return Record(0x4027, 2, CEMFPlusBytes().F32(10).F32(20).F32(100).F32(100).F32(sx).F32(0).F32(sw).F32(50).U32(1));
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> records;
+    const char* matrix;  // the drawing's cm; null: nothing drawn
+  } cases[] = {
+      {"display units ignore the page scale", Concat({Header(), pageTransform(1, 2), fill}), ".75 0 0 -.75 0 540 cm"},
+      {"pixels take it", Concat({Header(), pageTransform(2, 2), fill}), "1.5 0 0 -1.5 0 540 cm"},
+      {"points at 96 dpi", Concat({Header(), pageTransform(3, 1), fill}), "1 0 0 -1 0 540 cm"},
+      {"millimetres", Concat({Header(), pageTransform(6, 1), fill}), "2.834646 0 0 -2.834646 0 540 cm"},
+      {"translate, then a scale acting first",
+       Concat({Header(), Record(0x402D, 0, CEMFPlusBytes().F32(10).F32(20)),
+               Record(0x402E, 0, CEMFPlusBytes().F32(2).F32(2)), fill}),
+       "1.5 0 0 -1.5 7.5 525 cm"},
+      {"a scale appended after the translation",
+       Concat({Header(), Record(0x402D, 0, CEMFPlusBytes().F32(10).F32(20)),
+               Record(0x402E, 0x2000, CEMFPlusBytes().F32(2).F32(2)), fill}),
+       "1.5 0 0 -1.5 15 510 cm"},
+      {"a container maps its source onto its destination", Concat({Header(), container(0, 50), fill}),
+       "1.5 0 0 -1.5 7.5 525 cm"},
+      {"a container of zero source width draws nothing", Concat({Header(), container(0, 0), fill}), nullptr},
+      {"ending it draws again",
+       Concat({Header(), container(0, 0), fill, Record(0x4029, 0, CEMFPlusBytes().U32(1)), fill}),
+       ".75 0 0 -.75 0 540 cm"},
+      {"restore brings back the state of its own index",
+       Concat({Header(), Record(0x402D, 0, CEMFPlusBytes().F32(10).F32(20)), Record(0x4025, 0, CEMFPlusBytes().U32(5)),
+               Record(0x402B, 0), Record(0x4025, 0, CEMFPlusBytes().U32(7)), Record(0x4026, 0, CEMFPlusBytes().U32(5)),
+               Record(0x4026, 0, CEMFPlusBytes().U32(9)), fill}),
+       ".75 0 0 -.75 7.5 525 cm"},
+      {"a singular world transform draws nothing",
+       Concat({Header(), Record(0x402A, 0, CEMFPlusBytes().F32(0).F32(0).F32(0).F32(0).F32(1).F32(1)), fill}), nullptr},
+      {"a world transform of NaN draws nothing",
+       Concat({Header(), Record(0x402E, 0, CEMFPlusBytes().F32(std::nanf("")).F32(1)), fill}), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    const std::string content = Content(*dom, Emf({c.records}));
+    if (c.matrix) {
+      EXPECT_NE(content.find(std::string(c.matrix) + "\n"), std::string::npos) << content;
+      EXPECT_NE(content.find("re\nf*"), std::string::npos) << content;
+    } else {
+      EXPECT_EQ(content.find(" re"), std::string::npos) << content;
+    }
+  }
+}
+
+std::vector<uint8_t> ClipRect(uint32_t mode, float x, float y, float w, float h) {
+  return Record(0x4032, uint16_t(mode << 8), CEMFPlusBytes().F32(x).F32(y).F32(w).F32(h));
+}
+
+TEST(EmfPlusImport, ClipRecordsCombineWithTheClipAndOpenOneStateForManyDrawings) {
+  const auto a = ClipRect(0, 0, 0, 50, 50);
+  const auto fill = FillRect(0xFF000000, 0, 0, 100, 100);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> records;
+    const char* clip;  // the start of the clip path; null: unclipped
+    int figures;
+  } cases[] = {
+      {"replace", Concat({a, ClipRect(0, 25, 25, 50, 50), fill}), "25 25 50 50 re\nW*", 1},
+      {"intersect", Concat({a, ClipRect(1, 25, 25, 50, 50), fill}), "50 50 -25 -25 re\nW*", 1},
+      {"union", Concat({a, ClipRect(2, 25, 25, 50, 50), fill}), " m\n", 1},
+      {"xor", Concat({a, ClipRect(3, 25, 25, 50, 50), fill}), " m\n", 2},
+      {"exclude", Concat({a, ClipRect(4, 25, 25, 50, 50), fill}), " m\n", 1},
+      {"complement", Concat({a, ClipRect(5, 25, 25, 50, 50), fill}), " m\n", 1},
+      {"union without a clip leaves none", Concat({ClipRect(2, 25, 25, 50, 50), fill}), nullptr, 0},
+      {"complement without a clip hides everything", Concat({ClipRect(5, 25, 25, 50, 50), fill}), "0 0 0 0 re\nW*", 1},
+      {"mode 7 is ignored", Concat({ClipRect(7, 25, 25, 50, 50), fill}), nullptr, 0},
+      {"offset moves the clip", Concat({a, Record(0x4035, 0, CEMFPlusBytes().F32(5).F32(6)), fill}),
+       "5 6 50 50 re\nW*", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    const std::string content = Content(*dom, Emf({Concat({Header(), c.records})}));
+    if (!c.clip) {
+      EXPECT_EQ(content.find("W*"), std::string::npos) << content;
+      continue;
+    }
+    const size_t clip = content.find("W*");
+    ASSERT_NE(clip, std::string::npos) << content;
+    EXPECT_NE(content.rfind(c.clip, clip), std::string::npos) << content;
+    const std::string path = content.substr(content.find("q\n"), clip - content.find("q\n"));
+    EXPECT_EQ(int(Count(path, " m\n") + Count(path, " re\n")), c.figures) << content;
+  }
+  // One clip state serves two drawings; a clip record closes it.
+  auto dom = EmptyDocument();
+  const std::string content = Content(*dom, Emf({Concat({Header(), a, fill, fill, Record(0x4031, 0), fill})}));
+  EXPECT_EQ(Count(content, "W*"), 1u) << content;
+  EXPECT_EQ(Count(content, "q\n"), 1u);
+  EXPECT_EQ(Count(content, "Q\n"), 1u);
+  EXPECT_EQ(Count(content, "re\nf*"), 3u);
+}
+
+TEST(EmfPlusImport, HostileValuesAndCountsStayBounded) {
+  std::vector<uint8_t> manyClips = Header();
+  for (int i = 0; i < 10000; ++i) {
+    const auto r = ClipRect(i % 2 ? 1 : 2, float(i % 50), 0, 50, 50);
+    manyClips.insert(manyClips.end(), r.begin(), r.end());
+  }
+  const auto fill = FillRect(0xFF000000, 0, 0, 100, 100);
+  manyClips = Concat({manyClips, fill});
+  std::vector<uint8_t> manySaves = Header();
+  for (int i = 0; i < 100000; ++i) {
+    const auto r = Record(0x4025, 0, CEMFPlusBytes().U32(uint32_t(i)));
+    manySaves.insert(manySaves.end(), r.begin(), r.end());
+  }
+  manySaves = Concat({manySaves, fill});
+  const float huge = 3.4e38f, nan = std::nanf("");
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> records;
+  } cases[] = {
+      {"10^4 combining clip records", manyClips},
+      {"10^5 saved states", manySaves},
+      {"rectangles of 3.4e38 and NaN", Concat({Header(), FillRect(0xFF000000, huge, huge, huge, 1),
+                                                FillRect(0xFF000000, nan, 0, 1, 1), fill})},
+      {"clip of 3.4e38", Concat({Header(), ClipRect(0, huge, -huge, huge, huge), ClipRect(1, 0, 0, 5, 5), fill})},
+      {"offset clip by NaN", Concat({Header(), ClipRect(0, 0, 0, 5, 5), Record(0x4035, 0, CEMFPlusBytes().F32(nan).F32(0)), fill})},
+      {"size 11", Concat({Header(), EMFPlusRecord(0x400A, 0x8000, {}, 11), fill})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    const std::string content = Content(*dom, Emf({c.records}));
+    EXPECT_EQ(content.find("nan"), std::string::npos);
+    EXPECT_EQ(content.find("inf"), std::string::npos);
+    EXPECT_NE(content, "(none)");
+  }
+  // A region tree 10^5 deep is refused as a whole.
+  CEMFPlusBytes deep;
+  deep.U32(0xDBC01002).U32(0);
+  for (int i = 0; i < 100000; ++i) deep.U32(1);
+  for (int i = 0; i < 100001; ++i) deep.U32(0x10000002);
+  auto dom = EmptyDocument();
+  ISmartPtr<IStream> stream =
+      BytesStream(Emf({Concat({Header(), EMFPlusRecord(0x4008, ObjectFlags(4, 1), deep.Data())})}));
+  EXPECT_EQ(::TQ::Testing::ErrorOf([&] { dom->GetDocProps()->ImportEMF(stream.Get(), 96, kEmfPlus); }),
+            ErrorInvalidFormat);
+}
+
+}  // namespace
+}  // namespace PDF
+}  // namespace TQ
