@@ -12,6 +12,8 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
 #include "tests/pdf/content/content_support.h"
 #include "tests/vector/emf_builder.h"
 #include "tests/vector/emfplus_record_builder.h"
@@ -66,6 +68,23 @@ std::string Emf(std::initializer_list<std::vector<uint8_t>> blocks, bool polygon
   for (const auto& block : blocks) b.Raw(70, Comment(block));
   if (polygonAfter) b.Poly(3, {0, 0, 100, 0, 100, 50});
   return b.Eof().Build();
+}
+
+// The document saved and expanded by qpdf (uncompressed, no object streams); empty when qpdf
+// finds the file unsound.
+std::string SavedText(CDom& dom, IDictionary* form) {
+  // The form is kept by the catalog, so that the save writes it.
+  IDictionary* catalog = dom.GetTrailer()->GetDictionary("Root");
+  catalog->Set("Form", dom.GetObjectStorage()->CreateReference(form));
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  ISmartPtr<IStream> output(saved.Get());
+  dom.Save(output, false);
+  Testing::CTempFolder folder("emfplus");
+  const std::string in = folder.Write("in.pdf", StreamBytes(saved.Get()));
+  if (Testing::RunProgram({"qpdf", "--check", in}).status != 0) return "";
+  const std::string out = folder.File("out.pdf");
+  Testing::RunProgram({"qpdf", "--qdf", "--object-streams=disable", in, out});
+  return Testing::RunProgram({"cat", out}).output;
 }
 
 size_t Count(const std::string& text, const std::string& piece) {
@@ -247,6 +266,97 @@ TEST(EmfPlusImport, HostileValuesAndCountsStayBounded) {
       BytesStream(Emf({Concat({Header(), EMFPlusRecord(0x4008, ObjectFlags(4, 1), deep.Data())})}));
   EXPECT_EQ(::TQ::Testing::ErrorOf([&] { dom->GetDocProps()->ImportEMF(stream.Get(), 96, kEmfPlus); }),
             ErrorInvalidFormat);
+}
+
+// A pen object: flags, width, the optional fields as given, then a solid brush.
+std::vector<uint8_t> Pen(uint8_t id, uint32_t flags, float width, const std::vector<uint8_t>& optional,
+                         uint32_t argb = 0xFF0000FF) {
+  return EMFPlusRecord(0x4008, ObjectFlags(2, id),
+                       Concat({CEMFPlusBytes().U32(0xDBC01002).U32(0).U32(flags).U32(0).F32(width).Data(), optional,
+                               CEMFPlusBytes().U32(0xDBC01002).U32(0).U32(argb).Data()}));
+}
+
+std::vector<uint8_t> Lines(uint8_t pen, std::initializer_list<float> xy) {
+  CEMFPlusBytes b;
+  b.U32(uint32_t(xy.size() / 2));
+  for (float v : xy) b.F32(v);
+  return EMFPlusRecord(0x400D, pen, b.Data());
+}
+
+TEST(EmfPlusImport, PensSetTheStrokeStateAndDrawTheirCaps) {
+  // An adjustable arrow cap: width 4, height 4, filled.
+  const auto arrow = CEMFPlusBytes()
+                         .U32(60).U32(0xDBC01002).U32(1)
+                         .F32(4).F32(4).F32(0).U32(1).U32(0).U32(0).U32(0).F32(10).F32(1).F32(0).F32(0).F32(0).F32(0)
+                         .Data();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> pen;
+    std::vector<const char*> expected;
+  } cases[] = {
+      {"dashes in units of a wide pen", Pen(1, 0x20, 2, CEMFPlusBytes().U32(1).Data()), {"2 w\n", "[6 2] 0 d\n", "0 0 1 RG\n"}},
+      {"dashes of a thin pen in whole units", Pen(1, 0x20, 0.05f, CEMFPlusBytes().U32(1).Data()), {"[3 1] 0 d\n"}},
+      {"round dots", Pen(1, 0x66, 2, CEMFPlusBytes().U32(2).U32(2).U32(2).U32(2).Data()), {"1 J\n", "[0 4] 0 d\n"}},
+      {"a custom pattern of three dashes is solid",
+       Pen(1, 0x100, 1, CEMFPlusBytes().U32(3).F32(1).F32(2).F32(3).Data()), {"S\n"}},
+      {"miter clipped join", Pen(1, 0x18, 1, CEMFPlusBytes().U32(3).F32(4).Data()), {"4 M\n"}},
+      {"an arrow cap is filled with the pen's brush", Pen(1, 0x1000, 1, arrow), {"0 0 1 rg\n", "S\n", "f\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    const std::string content = Content(*dom, Emf({Concat({Header(), c.pen, Lines(1, {0, 0, 10, 0})})}));
+    for (const char* piece : c.expected) EXPECT_NE(content.find(piece), std::string::npos) << piece << "\n" << content;
+  }
+}
+
+TEST(EmfPlusImport, BrushesPaintThroughPatternsOrTheirFallbackColours) {
+  const auto fill = EMFPlusRecord(0x400A, 0, CEMFPlusBytes().U32(4).U32(1).F32(0).F32(0).F32(10).F32(10).Data());
+  auto brush = [](const CEMFPlusBytes& b) { return EMFPlusRecord(0x4008, ObjectFlags(1, 4), b.Data()); };
+  const auto hatch = brush(CEMFPlusBytes().U32(0xDBC01002).U32(1).U32(12).U32(0xFF000000).U32(0xFFFFFFFF));
+  const auto linear = brush(CEMFPlusBytes()
+                                .U32(0xDBC01002).U32(4).U32(0x04).U32(1).F32(0).F32(0).F32(20).F32(10)
+                                .U32(0xFFFF0000).U32(0xFF0000FF).U32(0).U32(0)
+                                .U32(4).F32(0).F32(0.2f).F32(0.7f).F32(1)
+                                .U32(0xFFFF0000).U32(0xFF00FF00).U32(0xFF0000FF).U32(0xFFFFFFFF));
+  const auto mixedAlpha = brush(CEMFPlusBytes()
+                                    .U32(0xDBC01002).U32(4).U32(0).U32(0).F32(0).F32(0).F32(20).F32(10)
+                                    .U32(0xFFFF0000).U32(0x800000FF).U32(0).U32(0));
+  const auto flat = brush(CEMFPlusBytes()
+                              .U32(0xDBC01002).U32(4).U32(0).U32(0).F32(0).F32(0).F32(0).F32(10)
+                              .U32(0xFF00FF00).U32(0xFF0000FF).U32(0).U32(0));
+  const auto texture = brush(CEMFPlusBytes().U32(0xDBC01002).U32(2).U32(0).U32(0));
+  const auto pathGradient = brush(CEMFPlusBytes()
+                                      .U32(0xDBC01002).U32(3).U32(0).U32(0).U32(0xFF00FF00).F32(5).F32(5).U32(1)
+                                      .U32(0xFFFF0000).U32(3).F32(0).F32(0).F32(10).F32(0).F32(5).F32(10));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> brush;
+    std::vector<const char*> content;
+    std::vector<const char*> saved;
+  } cases[] = {
+      {"hatch: a cached 8 x 8 checkerboard", hatch, {"/Pattern cs\n", "scn\n"}, {"/PatternType 1", "/XStep 8"}},
+      {"linear gradient with preset colours", linear, {"scn\n"}, {"/ShadingType 2", "/Bounds", "/FunctionType 3"}},
+      {"linear gradient with two alphas is opaque", mixedAlpha, {"scn\n"}, {"/ShadingType 2", "/FunctionType 2"}},
+      {"a gradient of zero width falls back to its start colour", flat, {"0 1 0 rg\n"}, {}},
+      {"a texture without image paints transparent black", texture, {"0 0 0 rg\n"}, {"/ca 0"}},
+      {"a path gradient paints its centre colour", pathGradient, {"0 1 0 rg\n"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    ISmartPtr<IStream> stream = BytesStream(Emf({Concat({Header(), c.brush, fill})}));
+    IRefObject* object = dom->GetDocProps()->ImportEMF(stream.Get(), 96, kEmfPlus);
+    auto* doc = dynamic_cast<IDocObject*>(object);
+    ASSERT_NE(doc, nullptr);
+    ISmartPtr<IStream> data;
+    static_cast<IStreamObject*>(doc->GetDictionary())->GetDecodedData(data, true);
+    const std::string content = StreamBytes(data.Get());
+    for (const char* piece : c.content) EXPECT_NE(content.find(piece), std::string::npos) << piece << "\n" << content;
+    const std::string saved = SavedText(*dom, doc->GetDictionary());
+    EXPECT_FALSE(saved.empty());
+    for (const char* piece : c.saved) EXPECT_NE(saved.find(piece), std::string::npos) << piece;
+  }
 }
 
 }  // namespace
