@@ -359,6 +359,72 @@ TEST(EmfPlusImport, BrushesPaintThroughPatternsOrTheirFallbackColours) {
   }
 }
 
+std::vector<uint8_t> DrawImage(uint8_t id, float srcW, float srcH, float x, float y, float w, float h) {
+  return EMFPlusRecord(0x401A, id,
+                       CEMFPlusBytes().U32(0xFFFFFFFF).U32(2).F32(0).F32(0).F32(srcW).F32(srcH).F32(x).F32(y).F32(w).F32(h).Data());
+}
+
+std::vector<uint8_t> MetafileImage(uint8_t id, const std::string& emf, uint32_t type = 3) {
+  CEMFPlusBytes b;
+  b.U32(0xDBC01002).U32(2).U32(type).U32(uint32_t(emf.size())).Raw(emf.data(), emf.size());
+  return EMFPlusRecord(0x4008, ObjectFlags(5, id), b.Data());
+}
+
+TEST(EmfPlusImport, ImagesBecomeXObjectsPlacedOnTheirDestination) {
+  // 2 x 1 pixels of 24bppRGB: bytes B G R, so red then blue.
+  const auto bitmap = EMFPlusRecord(
+      0x4008, ObjectFlags(5, 2),
+      CEMFPlusBytes().U32(0xDBC01002).U32(1).U32(2).U32(1).U32(8).U32(0x21808).U32(0).U8(0).U8(0).U8(255).U8(255).U8(0).U8(0).U16(0).Data());
+  auto dom = EmptyDocument();
+  ISmartPtr<IStream> stream = BytesStream(Emf({Concat({Header(), bitmap, DrawImage(2, 2, 1, 10, 20, 40, 20)})}));
+  auto* doc = dynamic_cast<IDocObject*>(dom->GetDocProps()->ImportEMF(stream.Get(), 96, kEmfPlus));
+  ASSERT_NE(doc, nullptr);
+  ISmartPtr<IStream> data;
+  static_cast<IStreamObject*>(doc->GetDictionary())->GetDecodedData(data, true);
+  const std::string content = StreamBytes(data.Get());
+  // The unit square's image, turned upside down onto the destination, clipped to the source.
+  EXPECT_NE(content.find("30 0 0 15 7.5 510 cm\n0 0 1 1 re\nW\nn\n"), std::string::npos) << content;
+  EXPECT_NE(content.find(" Do\n"), std::string::npos) << content;
+  const std::string saved = SavedText(*dom, doc->GetDictionary());
+  EXPECT_NE(saved.find("/Width 2"), std::string::npos);
+  EXPECT_NE(saved.find(std::string("\xff\x00\x00\x00\x00\xff", 6)), std::string::npos);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    bool drawn;
+  } cases[] = {
+      {"a nested metafile", MetafileImage(2, Emf({Concat({Header(), FillRect(0xFF00FF00, 0, 0, 50, 50)})})), true},
+      {"a placeable WMF draws nothing", MetafileImage(2, Emf({Header()}), 2), false},
+      {"an unreadable image file draws nothing",
+       EMFPlusRecord(0x4008, ObjectFlags(5, 2), CEMFPlusBytes().U32(0).U32(1).U32(1).U32(1).U32(4).U32(0).U32(1).U32(0x12345678).Data()),
+       false},
+      {"an unknown pixel format draws nothing",
+       EMFPlusRecord(0x4008, ObjectFlags(5, 2), CEMFPlusBytes().U32(0).U32(1).U32(1).U32(1).U32(4).U32(0x61007).U32(0).U32(0).Data()),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = EmptyDocument();
+    const std::string drawn = Content(*d, Emf({Concat({Header(), c.image, DrawImage(2, 10, 10, 0, 0, 10, 10)})}));
+    EXPECT_EQ(drawn.find(" Do\n") != std::string::npos, c.drawn) << drawn;
+  }
+}
+
+TEST(EmfPlusImport, MetafileImagesNestAtMostFourDeep) {
+  // Each level draws the one inside it: ten levels.
+  std::string emf = Emf({Concat({Header(), FillRect(0xFF00FF00, 0, 0, 50, 50)})});
+  for (int level = 0; level < 10; ++level)
+    emf = Emf({Concat({Header(), MetafileImage(1, emf), DrawImage(1, 960, 720, 0, 0, 100, 100)})});
+  auto dom = EmptyDocument();
+  ISmartPtr<IStream> stream = BytesStream(emf);
+  auto* doc = dynamic_cast<IDocObject*>(dom->GetDocProps()->ImportEMF(stream.Get(), 96, kEmfPlus));
+  ASSERT_NE(doc, nullptr);
+  // The forms drawn inside one another: the outer one and four nested.
+  const std::string saved = SavedText(*dom, doc->GetDictionary());
+  EXPECT_EQ(Count(saved, "/Subtype /Form"), 5u);
+}
+
 }  // namespace
 }  // namespace PDF
 }  // namespace TQ

@@ -10,6 +10,7 @@
 
 namespace TQ::PDF {
 class IObjectFactory;
+class IDOMService;
 namespace Content {
 class CPDFGraphics;
 }
@@ -28,6 +29,7 @@ class IGDIPlusHost {
   virtual void SetTransform(const tq_matrix& matrix) = 0;
   // The document's object factory (images and nested metafiles are made there).
   virtual IObjectFactory* GetTarget() const = 0;
+  virtual IDOMService* GetDOM() const = 0;
   // Nesting of the import among metafile images.
   virtual uint32_t GetDepth() const = 0;
 
