@@ -425,6 +425,82 @@ TEST(EmfPlusImport, MetafileImagesNestAtMostFourDeep) {
   EXPECT_EQ(Count(saved, "/Subtype /Form"), 5u);
 }
 
+std::vector<uint8_t> Font(uint8_t id, const std::u16string& family, float size, uint32_t style = 0, uint32_t unit = 2) {
+  return EMFPlusRecord(0x4008, ObjectFlags(6, id),
+                       Concat({CEMFPlusBytes().U32(0xDBC01002).F32(size).U32(unit).U32(style).U32(0).U32(uint32_t(family.size())).Data(),
+                               CEMFPlusBytes().Raw(family.data(), 2 * family.size()).Data()}));
+}
+
+std::vector<uint8_t> String(uint8_t font, const std::u16string& text, float x, float y, float w, float h,
+                            uint32_t format = 0xFFFFFFFF) {
+  CEMFPlusBytes b;
+  b.U32(0xFF000000).U32(format).U32(uint32_t(text.size())).F32(x).F32(y).F32(w).F32(h).Raw(text.data(), 2 * text.size());
+  if (text.size() % 2) b.U16(0);
+  return EMFPlusRecord(0x401C, uint16_t(0x8000 | font), b.Data());
+}
+
+std::vector<uint8_t> Format(uint8_t id, uint32_t flags, uint32_t alignment, uint32_t lineAlign, uint32_t trimming,
+                            float tabStop = 0) {
+  CEMFPlusBytes b;
+  b.U32(0xDBC01002).U32(flags).U32(0).U32(alignment).U32(lineAlign).U32(0).U32(0).F32(0).U32(0).F32(0).F32(0).F32(1)
+      .U32(trimming).U32(tabStop > 0 ? 1 : 0).U32(0);
+  if (tabStop > 0) b.F32(tabStop);
+  return EMFPlusRecord(0x4008, ObjectFlags(7, id), b.Data());
+}
+
+std::vector<uint8_t> DriverString(uint8_t font, const std::u16string& text, uint32_t options,
+                                  std::initializer_list<float> xy) {
+  CEMFPlusBytes b;
+  b.U32(0xFF000000).U32(options).U32(0).U32(uint32_t(text.size())).Raw(text.data(), 2 * text.size());
+  for (float v : xy) b.F32(v);
+  return EMFPlusRecord(0x4036, uint16_t(0x8000 | font), b.Data());
+}
+
+TEST(EmfPlusImport, StringsAreLaidOutAsPdfText) {
+  const auto arial = Font(1, u"Arial", 20);
+  const auto underlined = Font(1, u"Arial", 20, 4);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> records;
+    size_t runs;  // Tj operators
+    std::vector<const char*> expected;
+    std::vector<const char*> absent;
+  } cases[] = {
+      {"a line feed breaks", Concat({arial, String(1, u"ab\ncd", 0, 0, 200, 100)}), 2, {"(ab)Tj", "(cd)Tj"}, {}},
+      {"a carriage return behind it belongs to it", Concat({arial, String(1, u"ab\n\rcd", 0, 0, 200, 100)}), 2, {}, {}},
+      {"a lone carriage return does not", Concat({arial, String(1, u"ab\rcd", 0, 0, 200, 100)}), 1, {}, {}},
+      {"words wrap at spaces", Concat({arial, String(1, u"Hello world, again", 10, 10, 100, 0)}), 3,
+       {"(Hello)Tj", "(world,)Tj", "(again)Tj"}, {}},
+      {"a long word breaks before the character that overflows",
+       Concat({arial, String(1, u"abcdefghijklmnop", 0, 0, 60, 0)}), 3, {"(abcde)Tj"}, {}},
+      {"an empty rectangle neither wraps nor clips",
+       Concat({arial, Format(2, 0, 1, 0, 0), String(1, u"Hello world", 100, 50, 0, 0, 2)}), 1, {"(Hello world)Tj"},
+       {"W*"}},
+      {"no-wrap trimming with an ellipsis",
+       Concat({arial, Format(2, 0x1000, 0, 0, 3), String(1, u"Hello wonderful world", 0, 0, 80, 40, 2)}), 1,
+       {"\x85)Tj"}, {}},
+      {"underline bars are filled after the text", Concat({underlined, String(1, u"ab", 0, 0, 100, 40)}), 1,
+       {"ET\n", "h\nf*\n"}, {}},
+      {"text beyond single-byte codes takes a composite font",
+       Concat({arial, String(1, u"Привет", 0, 0, 200, 40)}), 1, {"(\x04\x1f\x04@"}, {}},
+      {"a tab advances to the stop",
+       Concat({arial, Format(2, 0, 0, 0, 0, 36), String(1, u"a\tb", 0, 0, 200, 40, 2)}), 0, {"TJ"}, {}},
+      {"driver string glyphs each at their position",
+       Concat({arial, DriverString(1, u"abc", 1, {0, 10, 10, 10, 20, 10})}), 3, {}, {}},
+      {"driver string with realized advance in one run",
+       Concat({arial, DriverString(1, u"abc", 5, {0, 10})}), 1, {"(abc)Tj"}, {}},
+      {"a missing font draws nothing", String(1, u"ab", 0, 0, 100, 40), 0, {}, {"BT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    const std::string content = Content(*dom, Emf({Concat({Header(), c.records})}));
+    EXPECT_EQ(Count(content, "Tj\n"), c.runs) << content;
+    for (const char* piece : c.expected) EXPECT_NE(content.find(piece), std::string::npos) << piece << "\n" << content;
+    for (const char* piece : c.absent) EXPECT_EQ(content.find(piece), std::string::npos) << piece << "\n" << content;
+  }
+}
+
 }  // namespace
 }  // namespace PDF
 }  // namespace TQ

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/vector/emfplus/emfplus_callback.h"
@@ -96,6 +97,12 @@ class CGDIPlusImporter final : public GDIPlus::IEMFPlusCallback {
   void DrawImage(uint32_t imageId, const tq_rect& dest, const tq_rect& src, uint32_t srcUnit,
                  uint32_t attributesId) override;
 
+  // Text.
+  void DrawString(const uint8_t* text, uint32_t length, uint32_t fontId, uint32_t brush, uint32_t brushKind,
+                  const tq_rect& layout, uint32_t formatId) override;
+  void DrawDriverString(const uint8_t* glyphs, uint32_t count, uint32_t fontId, uint32_t brush, uint32_t brushKind,
+                        const tq_point* positions, uint32_t options, const tq_matrix* matrix) override;
+
   // Create operations: the objects are made by the callback's own operations and filed here.
   ISmartPtr<CGDIPlusPen> CreatePen(uint32_t id, const GDIPlus::SEMFPlusPenData& pen) override;
   ISmartPtr<CGDIPlusImage> CreateCompressedImage(uint32_t id, const uint8_t* data, uint32_t length) override;
@@ -137,6 +144,18 @@ class CGDIPlusImporter final : public GDIPlus::IEMFPlusCallback {
     tq_matrix container;
     ISmartPtr<CGDIPlusRegion> clip;
   };
+
+  struct STextContext;
+  struct STextLine;
+  bool PrepareFont(STextContext& context, const char16_t* text, uint32_t count, const CGDIPlusFont& font,
+                   bool glyphMode);
+  void SelectTextPaint(const STextContext& context, uint32_t brush, uint32_t kind);
+  double BuildTextRun(const STextContext& context, const char16_t* text, uint32_t count, double limit,
+                      STextLine* line, bool glyphMode, bool measure, bool trimSpaces,
+                      const CGDIPlusStringFormat& format, uint32_t* used = nullptr);
+  double BreakLines(const char16_t* text, uint32_t count, const STextContext& context, double maxWidth,
+                    double maxHeight, const CGDIPlusStringFormat& format, std::vector<STextLine>& lines);
+  void FillQuads(const std::vector<tq_point>& quads);
 
   // The preamble of every drawing record: clip, then the transform when it changed. False when
   // the transform is singular or not finite: the record draws nothing.
