@@ -77,6 +77,47 @@ class EmfBuilder {
     return Raw(type, body);
   }
   EmfBuilder& Eof() { return Record(14, {0, 16, 20}); }
+  // A record of six floats (world transforms) and optional trailing 32-bit fields.
+  EmfBuilder& XForm(uint32_t type, std::initializer_list<float> m,
+                    std::initializer_list<int32_t> after = {}) {
+    std::string body;
+    for (float v : m) Put(body, v);
+    for (int32_t v : after) Put(body, v);
+    return Raw(type, body);
+  }
+  // EMR_EXTTEXTOUTW of `text` (UTF-16) at (x, y), without advances.
+  EmfBuilder& TextW(int32_t x, int32_t y, const std::u16string& text, uint32_t options = 0) {
+    std::string body;
+    for (int i = 0; i < 4; ++i) Put(body, int32_t{0});  // bounds
+    Put(body, 1u);                                      // graphics mode
+    Put(body, 1.0f);
+    Put(body, 1.0f);
+    Put(body, x);
+    Put(body, y);
+    Put(body, static_cast<uint32_t>(text.size()));
+    Put(body, 76u);  // string offset from the record start
+    Put(body, options | 0x100u);
+    for (int i = 0; i < 4; ++i) Put(body, int32_t{0});
+    Put(body, 0u);  // no advances
+    for (char16_t c : text) Put(body, static_cast<uint16_t>(c));
+    return Raw(84, body);
+  }
+  // EMR_EXTCREATEFONTINDIRECTW: a LOGFONTW of height, weight, character set and face.
+  EmfBuilder& Font(uint32_t index, int32_t height, int32_t weight, uint8_t charset,
+                   const std::u16string& face, int32_t escapement = 0) {
+    std::string body;
+    Put(body, index);
+    Put(body, height);
+    Put(body, int32_t{0});
+    Put(body, escapement);
+    Put(body, escapement);
+    Put(body, weight);
+    body += std::string("\0\0\0", 3);
+    body.push_back(static_cast<char>(charset));
+    body += std::string(4, '\0');
+    for (int i = 0; i < 32; ++i) Put(body, static_cast<uint16_t>(i < int(face.size()) ? face[i] : 0));
+    return Raw(82, body);
+  }
 
   std::string Build() const {
     std::string out = m_bytes;

@@ -229,7 +229,7 @@ void CGDIImporter::SetBrushOrg(const GDI::EmfPoint& p) {
 
 void CGDIImporter::SaveDC() {
   // Metafiles that save without restoring would grow the stack without end: the oldest go.
-  if (m_saved.size() >= kMaxSavedStates) m_saved.erase(m_saved.begin());
+  if (m_saved.size() >= kMaxSavedStates) m_saved.pop_front();
   m_saved.push_back(m_state);
 }
 
@@ -250,13 +250,11 @@ void CGDIImporter::RestoreDC(int32_t index) {
 ColorRecord CGDIImporter::ColorRefToColor(const GDI::EmfColor& color) const {
   GDI::EmfColor c = color;
   if (color.reserved == 1) {
-    // A palette index in the low 16 bits.
-    const uint32_t index = color.r | (uint32_t{color.g} << 8);
+    // A palette index in the low 24 bits; one beyond the palette keeps the bytes as they are.
+    const uint32_t index = color.r | (uint32_t{color.g} << 8) | (uint32_t{color.b} << 16);
     if (index < m_state.palette.entries.size()) {
       const uint32_t entry = m_state.palette.entries[index];
       c = {uint8_t(entry), uint8_t(entry >> 8), uint8_t(entry >> 16), 0};
-    } else {
-      c = {0, 0, 0, 0};
     }
   }
   ColorRecord record{};

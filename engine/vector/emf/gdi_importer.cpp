@@ -17,16 +17,9 @@
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/values/dict_values.h"
 #include "engine/vector/emf/gdi_log.h"
-#include "engine/vector/emfplus/gdiplus_player.h"
 
 namespace TQ {
 namespace PDF {
-
-namespace {
-EmfPlusPlayerMaker g_emfPlusMaker = MakeGDIPlusPlayer;
-}  // namespace
-
-void RegisterEmfPlusPlayer(EmfPlusPlayerMaker maker) { g_emfPlusMaker = maker; }
 
 CGDIImporter::CGDIImporter(IObjectFactory* target, IDOMService* dom, IStream* stream, uint32_t flags,
                            double resolution)
@@ -36,7 +29,7 @@ CGDIImporter::CGDIImporter(IObjectFactory* target, IDOMService* dom, IStream* st
       m_resolutionX(resolution),
       m_resolutionY(resolution),
       m_flags(flags) {
-  if ((flags & FlagEmfPlus) && g_emfPlusMaker) m_emfPlus = g_emfPlusMaker(*this);
+  if (flags & FlagEmfPlus) m_emfPlus = CreateEmfPlusPlayer(*this);
 }
 
 CGDIImporter::~CGDIImporter() {
@@ -98,6 +91,7 @@ uint32_t CGDIImporter::Import() {
   }
   PopClipState();
   if (m_emfPlus) m_emfPlus->ReleaseClipState();
+  FinishFonts();
   ISmartPtr<IStream> bytes = m_graphics->WriteTo();
   CreateFlateStream(m_dom, bytes.Get(), m_form);
   return m_status;

@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -48,9 +50,9 @@ class IEmfPlusPlayer {
   virtual void ReleaseClipState() = 0;
 };
 
-// Makes the EMF+ player of an importer; none is attached while no maker is registered.
-using EmfPlusPlayerMaker = std::unique_ptr<IEmfPlusPlayer> (*)(CGDIImporter& importer);
-void RegisterEmfPlusPlayer(EmfPlusPlayerMaker maker);
+// The EMF+ player of an importer (made when its flags ask for EMF+), or none while no player is
+// built in: the EMF+ comments are then passed over and the plain records drawn.
+std::unique_ptr<IEmfPlusPlayer> CreateEmfPlusPlayer(CGDIImporter& importer);
 
 class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
  public:
@@ -300,8 +302,6 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   ISmartPtr<Graphics::IBitmapDataEx> DecodeDIB(const GDI::EmfDib& dib, bool monochrome) const;
 
  private:
-  struct TextRun;
-
   // Drawing steps shared by the records.
   bool BeginDrawing();
   bool CanDraw() const;
@@ -332,7 +332,9 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   void DrawBitmap(const tq_matrix& destination, const tq_matrix& source, const GDI::EmfDib& dib, uint32_t rop,
                   const GDI::EmfDib* mask, const GDI::EmfColor* transparent, double opacity, bool useAlpha);
   CFont* RequestFont(const std::u16string& face, int32_t weight, bool italic, bool unicode);
-  void DrawTextFill(const std::vector<tq_point>& quad, const GDI::EmfColor& color);
+  void FillQuad(const tq_matrix& matrix, double x0, double y0, double x1, double y1,
+                const GDI::EmfColor& color);
+  void FinishFonts();
 
   IObjectFactory* m_target;
   IDOMService* m_dom;
@@ -345,7 +347,7 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   double m_deviceHeight = 0;
   GDI::EmfRect m_bounds;
   CDCState m_state;
-  std::vector<CDCState> m_saved;  // the newest last
+  std::deque<CDCState> m_saved;  // the newest last
   std::map<uint32_t, std::unique_ptr<CGdiObject>> m_objects;
   CPathData m_path;
   bool m_pathOpen = false;
@@ -365,6 +367,8 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   std::map<std::u16string, std::u16string> m_fontSubstitutions;
   std::set<std::u16string> m_fontNames;
   std::set<std::string> m_spoolDigests;
+  // The builder of each font text used, finished (widths, subset) when the content is written.
+  std::map<CFont*, ISmartPtr<IFontBuilder>> m_fontBuilders;
 };
 
 }  // namespace PDF

@@ -1,5 +1,4 @@
-#include "engine/vector/emfplus/gdiplus_player.h"
-
+#include "engine/vector/emf/gdi_importer.h"
 #include "engine/vector/emfplus/gdiplus_host.h"
 #include "engine/vector/emfplus/gdiplus_importer.h"
 
@@ -39,7 +38,7 @@ class CGDIPlusPlayer final : public IEmfPlusPlayer, public IGDIPlusHost {
 
 }  // namespace
 
-std::unique_ptr<IEmfPlusPlayer> MakeGDIPlusPlayer(CGDIImporter& importer) {
+std::unique_ptr<IEmfPlusPlayer> CreateEmfPlusPlayer(CGDIImporter& importer) {
   return std::make_unique<CGDIPlusPlayer>(importer);
 }
 
