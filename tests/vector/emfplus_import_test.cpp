@@ -12,41 +12,21 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/common/engine_error.h"
-#include "tests/common/run_program.h"
-#include "tests/common/temp_folder.h"
 #include "tests/pdf/content/content_support.h"
 #include "tests/vector/emf_builder.h"
+#include "tests/vector/import_support.h"
 #include "tests/vector/emfplus_record_builder.h"
 
 namespace TQ {
 namespace PDF {
 namespace {
 
-using Content::Test::BytesStream;
-using Content::Test::MakePdf;
-using Content::Test::OpenPdf;
-using Content::Test::StreamBytes;
-using Test::EmfBuilder;
+using namespace ::TQ::PDF::Test;
+using ::TQ::Test::EmfBuilder;
 using Testing::CEMFPlusBytes;
 using Testing::Concat;
 using Testing::EMFPlusRecord;
 using Testing::ObjectFlags;
-
-constexpr uint32_t kEmfPlus = 0x100000;
-
-std::unique_ptr<CDom> EmptyDocument() {
-  return OpenPdf(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>"}));
-}
-
-std::string Content(CDom& dom, const std::string& emf, uint32_t flags = kEmfPlus) {
-  ISmartPtr<IStream> stream = BytesStream(emf);
-  IRefObject* object = dom.GetDocProps()->ImportEMF(stream.Get(), 96, flags);
-  auto* doc = dynamic_cast<IDocObject*>(object);
-  if (!doc) return "(none)";
-  ISmartPtr<IStream> data;
-  static_cast<IStreamObject*>(doc->GetDictionary())->GetDecodedData(data, true);
-  return data ? StreamBytes(data.Get()) : "";
-}
 
 // One EMF+ comment holding the records.
 std::string Comment(const std::vector<uint8_t>& records) {
@@ -68,29 +48,6 @@ std::string Emf(std::initializer_list<std::vector<uint8_t>> blocks, bool polygon
   for (const auto& block : blocks) b.Raw(70, Comment(block));
   if (polygonAfter) b.Poly(3, {0, 0, 100, 0, 100, 50});
   return b.Eof().Build();
-}
-
-// The document saved and expanded by qpdf (uncompressed, no object streams); empty when qpdf
-// finds the file unsound.
-std::string SavedText(CDom& dom, IDictionary* form) {
-  // The form is kept by the catalog, so that the save writes it.
-  IDictionary* catalog = dom.GetTrailer()->GetDictionary("Root");
-  catalog->Set("Form", dom.GetObjectStorage()->CreateReference(form));
-  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
-  ISmartPtr<IStream> output(saved.Get());
-  dom.Save(output, false);
-  Testing::CTempFolder folder("emfplus");
-  const std::string in = folder.Write("in.pdf", StreamBytes(saved.Get()));
-  if (Testing::RunProgram({"qpdf", "--check", in}).status != 0) return "";
-  const std::string out = folder.File("out.pdf");
-  Testing::RunProgram({"qpdf", "--qdf", "--object-streams=disable", in, out});
-  return Testing::RunProgram({"cat", out}).output;
-}
-
-size_t Count(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
 }
 
 std::vector<uint8_t> Record(uint16_t type, uint16_t flags, const CEMFPlusBytes& b = CEMFPlusBytes()) {
@@ -115,7 +72,7 @@ TEST(EmfPlusImport, PlainRecordsAfterABlockAreSkippedUnlessItEndedWithGetDC) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto dom = EmptyDocument();
-    const std::string content = Content(*dom, c.emf, c.flags);
+    const std::string content = FormContent(*dom, c.emf, c.flags);
     EXPECT_EQ(content.find("10 20 30 40 re") != std::string::npos, c.emfPlusDrawn) << content;
     EXPECT_EQ(content.find("100 50 l") != std::string::npos, c.plainDrawn) << content;
   }
@@ -163,7 +120,7 @@ TEST(EmfPlusImport, PageUnitsWorldTransformsAndContainersPlaceTheDrawing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto dom = EmptyDocument();
-    const std::string content = Content(*dom, Emf({c.records}));
+    const std::string content = FormContent(*dom, Emf({c.records}));
     if (c.matrix) {
       EXPECT_NE(content.find(std::string(c.matrix) + "\n"), std::string::npos) << content;
       EXPECT_NE(content.find("re\nf*"), std::string::npos) << content;
@@ -201,7 +158,7 @@ TEST(EmfPlusImport, ClipRecordsCombineWithTheClipAndOpenOneStateForManyDrawings)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto dom = EmptyDocument();
-    const std::string content = Content(*dom, Emf({Concat({Header(), c.records})}));
+    const std::string content = FormContent(*dom, Emf({Concat({Header(), c.records})}));
     if (!c.clip) {
       EXPECT_EQ(content.find("W*"), std::string::npos) << content;
       continue;
@@ -214,7 +171,7 @@ TEST(EmfPlusImport, ClipRecordsCombineWithTheClipAndOpenOneStateForManyDrawings)
   }
   // One clip state serves two drawings; a clip record closes it.
   auto dom = EmptyDocument();
-  const std::string content = Content(*dom, Emf({Concat({Header(), a, fill, fill, Record(0x4031, 0), fill})}));
+  const std::string content = FormContent(*dom, Emf({Concat({Header(), a, fill, fill, Record(0x4031, 0), fill})}));
   EXPECT_EQ(Count(content, "W*"), 1u) << content;
   EXPECT_EQ(Count(content, "q\n"), 1u);
   EXPECT_EQ(Count(content, "Q\n"), 1u);
@@ -251,7 +208,7 @@ TEST(EmfPlusImport, HostileValuesAndCountsStayBounded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto dom = EmptyDocument();
-    const std::string content = Content(*dom, Emf({c.records}));
+    const std::string content = FormContent(*dom, Emf({c.records}));
     EXPECT_EQ(content.find("nan"), std::string::npos);
     EXPECT_EQ(content.find("inf"), std::string::npos);
     EXPECT_NE(content, "(none)");
@@ -305,7 +262,7 @@ TEST(EmfPlusImport, PensSetTheStrokeStateAndDrawTheirCaps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto dom = EmptyDocument();
-    const std::string content = Content(*dom, Emf({Concat({Header(), c.pen, Lines(1, {0, 0, 10, 0})})}));
+    const std::string content = FormContent(*dom, Emf({Concat({Header(), c.pen, Lines(1, {0, 0, 10, 0})})}));
     for (const char* piece : c.expected) EXPECT_NE(content.find(piece), std::string::npos) << piece << "\n" << content;
   }
 }
@@ -406,7 +363,7 @@ TEST(EmfPlusImport, ImagesBecomeXObjectsPlacedOnTheirDestination) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto d = EmptyDocument();
-    const std::string drawn = Content(*d, Emf({Concat({Header(), c.image, DrawImage(2, 10, 10, 0, 0, 10, 10)})}));
+    const std::string drawn = FormContent(*d, Emf({Concat({Header(), c.image, DrawImage(2, 10, 10, 0, 0, 10, 10)})}));
     EXPECT_EQ(drawn.find(" Do\n") != std::string::npos, c.drawn) << drawn;
   }
 }
@@ -494,7 +451,7 @@ TEST(EmfPlusImport, StringsAreLaidOutAsPdfText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto dom = EmptyDocument();
-    const std::string content = Content(*dom, Emf({Concat({Header(), c.records})}));
+    const std::string content = FormContent(*dom, Emf({Concat({Header(), c.records})}));
     EXPECT_EQ(Count(content, "Tj\n"), c.runs) << content;
     for (const char* piece : c.expected) EXPECT_NE(content.find(piece), std::string::npos) << piece << "\n" << content;
     for (const char* piece : c.absent) EXPECT_EQ(content.find(piece), std::string::npos) << piece << "\n" << content;

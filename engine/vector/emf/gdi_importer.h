@@ -298,6 +298,21 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   void TextOutA(const GDI::EmfText& text) override;
   void TextOutW(const GDI::EmfText& text) override;
 
+  // Hatch and DIB pattern brushes paint through tiling patterns made once per key.
+  struct PatternKey {
+    Graphics::IBitmapDataEx* bitmap = nullptr;  // held by `held`
+    ISmartPtr<Graphics::IBitmapDataEx> held;
+    uint32_t hatchOrMonochrome = 0;
+    GDI::EmfColor foreground;
+    GDI::EmfColor background;
+    uint32_t bkMode = 0;
+    int32_t originX = 0, originY = 0;
+    bool operator<(const PatternKey& o) const;
+  };
+  // The pattern of a hatch or DIB pattern brush under the current DC state; null when none.
+  IObject* GetBrushPattern(const CBrush& brush);
+  IObject* CreateBrushPattern(const PatternKey& key);
+
   // Decodes a DIB (BITMAPINFO and bits) into an engine bitmap; none when it cannot.
   ISmartPtr<Graphics::IBitmapDataEx> DecodeDIB(const GDI::EmfDib& dib, bool monochrome) const;
 
@@ -367,6 +382,7 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   std::map<std::u16string, std::u16string> m_fontSubstitutions;
   std::set<std::u16string> m_fontNames;
   std::set<std::string> m_spoolDigests;
+  std::map<PatternKey, IObject*> m_patterns;  // the document owns the patterns
   // The builder of each font text used, finished (widths, subset) when the content is written.
   std::map<CFont*, ISmartPtr<IFontBuilder>> m_fontBuilders;
 };
