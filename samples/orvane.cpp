@@ -39,6 +39,7 @@
 #include "samples/image_command.h"
 #include "samples/image_replace_command.h"
 #include "samples/imageinfo_command.h"
+#include "samples/import_command.h"
 #include "samples/invoice_command.h"
 #include "samples/labels_command.h"
 #include "samples/layout_command.h"
@@ -105,6 +106,7 @@ int Usage() {
                "                [--contents TEXT] [--opacity A] [--file PATH] [--parent I]\n"
                "                | --remove I | --move I --before J | --copy-from PAGE:I)\n"
                "       orvane flatten FILE [--kinds KINDS] [--printable] [--visible] [--layers] -o OUT\n"
+               "       orvane import FILE -o OUT.pdf [--format emf] [--dpi N] [--flags HEX] [--no-emfplus]\n"
                "       orvane fields FILE [--password PW]\n"
                "       orvane afrun FILE FIELD --trigger keystroke|format|validate|calculate [--value TEXT]\n"
                "                    [--script TEXT]\n"
@@ -337,6 +339,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "annotate") == 0) {
     const int status = Sample::RunAnnotate(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "import") == 0) {
+    const int status = Sample::RunImport(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "flatten") == 0) {

@@ -58,6 +58,14 @@ fi
 for f in "$math_fixtures"/seeds/*.bin; do
   { printf '\0\0\0\0\0\0\x08\x40\0\0\0\0\0\0\x3e\x40'; cat "$f"; } >"$build/fuzz-seeds-math_table_fuzzer/$(basename "$f")"
 done
+# Metafiles written by the fixture program, each behind the byte that picks the import flags.
+rm -rf "$build/fuzz-seeds-emf_import_fuzzer" "$build/fuzz-emf" && mkdir -p "$build/fuzz-seeds-emf_import_fuzzer"
+if cmake --build "$build" --target make_emf_fixtures >/dev/null 2>&1; then
+  mkdir -p "$build/fuzz-emf" && "$build/tests/make_emf_fixtures" "$build/fuzz-emf"
+  for f in "$build"/fuzz-emf/*.emf; do
+    { printf '\001'; cat "$f"; } >"$build/fuzz-seeds-emf_import_fuzzer/$(basename "$f")"
+  done
+fi
 # FDF and XFDF files, for the form-data fuzzer.
 rm -rf "$build/fuzz-seeds-form_data_fuzzer"
 cp -r fuzz/form_data_seeds "$build/fuzz-seeds-form_data_fuzzer"

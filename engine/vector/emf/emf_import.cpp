@@ -23,13 +23,18 @@ void DiscardForm(IStreamObject* form) {
   form->Remove("Type");
 }
 
+thread_local uint32_t t_attempts = 0;
+
 }  // namespace
+
+uint32_t LastEMFImportAttempts() { return t_attempts; }
 
 IStreamObject* RunEMFImport(IObjectFactory* target, IDOMService* dom, IStream* stream, uint64_t position,
                             double resolution, uint32_t flags, uint32_t depth) {
   if (depth > kMaxMetafileDepth) return nullptr;
   IStreamObject* result = nullptr;
   std::unique_ptr<CGDIImporter> importer;
+  t_attempts = 1;
   try {
     importer =
         std::make_unique<CGDIImporter>(target, dom, stream, flags | CGDIImporter::FlagFontReport, resolution);
@@ -48,6 +53,7 @@ IStreamObject* RunEMFImport(IObjectFactory* target, IDOMService* dom, IStream* s
     if (!result) DiscardForm(importer->GetForm());
     importer.reset();
     if (again) {
+      t_attempts = 2;
       stream->Seek(position, SeekFromStart);
       importer = std::make_unique<CGDIImporter>(target, dom, stream, flags, resolution);
       importer->SetDepth(depth);

@@ -1,0 +1,117 @@
+#include "samples/import_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "engine/vector/emf/emf_import.h"
+
+namespace TQ {
+namespace Sample {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+std::u16string Utf16(const char* text) {
+  const WString wide = PDF::Utf8ToWide(AString(text));
+  return std::u16string(wide.begin(), wide.end());
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+}  // namespace
+
+int RunImport(int argc, char** argv) {
+  if (argc < 3) return kUsageError;
+  const char* input = argv[2];
+  const char* output = nullptr;
+  double dpi = 0;
+  uint32_t flags = 0x100000;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+      output = argv[++i];
+    } else if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
+      if (std::strcmp(argv[++i], "emf") != 0) return kUsageError;
+    } else if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      dpi = std::strtod(argv[++i], &end);
+      if (!end || *end || !(dpi >= 0 && dpi < 1e6)) return kUsageError;
+    } else if (std::strcmp(argv[i], "--flags") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      flags = static_cast<uint32_t>(std::strtoul(argv[++i], &end, 16));
+      if (!end || *end) return kUsageError;
+    } else if (std::strcmp(argv[i], "--no-emfplus") == 0) {
+      flags &= ~0x100000u;
+    } else {
+      return kUsageError;
+    }
+  }
+  if (!output) return kUsageError;
+  std::ifstream file(input, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", input);
+    return kUsageError;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  if (!bytes.empty()) stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  stream->Rewind();
+
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  IRefObject* imported = nullptr;
+  try {
+    imported = doc->ImportEMF(stream.Get(), dpi, flags);
+  } catch (const CException& e) {
+    std::printf("{\"format\":\"emf\",\"attempts\":%u,\"error\":%d}\n", PDF::LastEMFImportAttempts(),
+                e.GetCode());
+    return 1;
+  }
+  auto* object = dynamic_cast<PDF::IDocObject*>(imported);
+  PDF::IDictionary* form = object ? object->GetDictionary() : nullptr;
+  if (!form) {
+    std::printf("{\"format\":\"emf\",\"error\":%d}\n", ErrorInvalidFormat);
+    return 1;
+  }
+  double box[4] = {0, 0, 0, 0};
+  if (PDF::IArray* array = form->GetArray("BBox"))
+    for (uint32_t i = 0; i < 4 && i < array->GetCount(); ++i) box[i] = array->GetNumericAt(i)->GetReal();
+  const tq_rect rect(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+  try {
+    ISmartPtr<PDF::IPageEx> page = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+    page->SetMediaBox(rect);
+    page->PlaceXObjectCore(imported, tq_matrix(), false, 0);
+    doc->SaveFile(Utf16(output).c_str());
+  } catch (const CException& e) {
+    std::fprintf(stderr, "orvane: cannot write %s (%d)\n", output, e.GetCode());
+    return kUsageError;
+  }
+  std::string bbox;
+  for (double v : box) bbox += (bbox.empty() ? "" : ",") + Number(v);
+  std::printf(
+      "{\"format\":\"emf\",\"object\":%u,\"bbox\":[%s],\"matrix\":[1,0,0,1,0,0],\"attempts\":%u,"
+      "\"status\":0}\n",
+      form->GetObjNum(), bbox.c_str(), PDF::LastEMFImportAttempts());
+  return 0;
+}
+
+}  // namespace Sample
+}  // namespace TQ

@@ -1,0 +1,184 @@
+#!/usr/bin/python3
+"""`orvane import` over the metafiles the fixture program writes, against independent peers:
+qpdf checks every file and no content stream holds a non-finite number; pdftotext and pdffonts
+read the text fixtures; LibreOffice Draw (one batch) renders each fixture as the reference, with
+Inkscape as the second opinion where LibreOffice and we differ; hostile files end cleanly and
+quickly.
+
+usage: orvane_emf_vs_peers.py ORVANE MAKE_EMF_FIXTURES WORK_FOLDER
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+from PIL import Image, ImageChops, ImageFilter
+
+ORVANE, MAKER, WORK = sys.argv[1:4]
+
+# Fixture name: kind ("vector" or "text") and the strings of a text fixture, in order.
+FIXTURES = {
+    "shapes": ("vector", None),
+    "curves": ("vector", None),
+    # dashes.emf is checked by qpdf only: both peers draw its pen styles as solid lines.
+    "mapmodes": ("vector", None),
+    "world": ("vector", None),
+    "clips": ("vector", None),
+    "bitmap_1bpp": ("vector", None),
+    "bitmap_4bpp": ("vector", None),
+    "bitmap_8bpp": ("vector", None),
+    "bitmap_16bpp": ("vector", None),
+    "bitmap_24bpp": ("vector", None),
+    "bitmap_24bpp_topdown": ("vector", None),
+    "bitmap_32bpp": ("vector", None),
+    "text": ("text", ["Metafile text", "Bold serif words", "Привет", "Καλημέρα"]),
+    "rotated_text": ("text", None),
+}
+LIMITS = {"vector": 0.03, "text": 0.08}
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message)
+
+
+def run(command, timeout=120, env=None):
+    return subprocess.run(command, capture_output=True, timeout=timeout, env=env)
+
+
+def render(pdf, stem):
+    run(["pdftoppm", "-r", "96", "-singlefile", "-png", pdf, stem])
+    return Image.open(stem + ".png").convert("RGB")
+
+
+def ink_box(image):
+    grey = image.convert("L").point(lambda v: 255 if v < 250 else 0)
+    return grey.getbbox()
+
+
+def difference(ours, peer, blur):
+    """Share of ink pixels whose largest channel difference exceeds 48, a 1-px shift allowed."""
+    box_ours, box_peer = ink_box(ours), ink_box(peer)
+    if not box_ours or not box_peer:
+        return 0.0 if box_ours == box_peer else 1.0
+    peer = peer.crop(box_peer)
+    ours = ours.crop(box_ours).resize(peer.size, Image.BILINEAR)
+    if blur:
+        peer = peer.filter(ImageFilter.GaussianBlur(1))
+        ours = ours.filter(ImageFilter.GaussianBlur(1))
+    # Padded by one pixel so that shifted copies line up.
+    pad = Image.new("RGB", (peer.width + 2, peer.height + 2), "white")
+    pad.paste(ours, (1, 1))
+    best = None
+    for dx in (0, 1, 2):
+        for dy in (0, 1, 2):
+            shifted = pad.crop((dx, dy, dx + peer.width, dy + peer.height))
+            diff = ImageChops.difference(shifted, peer)
+            channels = diff.split()
+            largest = ImageChops.lighter(ImageChops.lighter(channels[0], channels[1]), channels[2])
+            wrong = largest.point(lambda v: 255 if v > 48 else 0)
+            best = wrong if best is None else ImageChops.darker(best, wrong)
+    ink = ImageChops.lighter(peer.convert("L").point(lambda v: 255 if v < 250 else 0),
+                             ours.convert("L").point(lambda v: 255 if v < 250 else 0))
+    ink_count = ink.histogram()[255]
+    wrong_count = ImageChops.darker(best, ink).histogram()[255]
+    return wrong_count / max(ink_count, 1)
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    fixtures = os.path.join(WORK, "fixtures")
+    ours_dir = os.path.join(WORK, "ours")
+    peer_dir = os.path.join(WORK, "peer")
+    for folder in (fixtures, ours_dir, peer_dir):
+        os.makedirs(folder)
+    made = run([MAKER, fixtures])
+    if made.returncode != 0:
+        fail("fixture program: " + made.stderr.decode(errors="replace"))
+        return
+    env = dict(os.environ, HOME=WORK)
+
+    # Every fixture imports, checks clean and holds only finite numbers.
+    for name in sorted(os.listdir(fixtures)):
+        stem = name[:-4]
+        source = os.path.join(fixtures, name)
+        out = os.path.join(ours_dir, stem + ".pdf")
+        start = time.monotonic()
+        result = run([ORVANE, "import", source, "-o", out])
+        elapsed = time.monotonic() - start
+        if stem.startswith("hostile_"):
+            if result.returncode not in (0, 1) or elapsed > 2:
+                fail("%s: exit %d after %.2f s" % (stem, result.returncode, elapsed))
+            if result.returncode == 1 and b'"error":16389' not in result.stdout:
+                fail("%s: %s" % (stem, result.stdout))
+            if result.returncode != 0:
+                continue
+        elif result.returncode != 0:
+            fail("%s: import failed: %s" % (stem, result.stdout + result.stderr))
+            continue
+        check = run(["qpdf", "--check", out])
+        if check.returncode != 0 or b"No syntax or stream encoding errors" not in check.stdout:
+            fail("%s: qpdf --check: %s" % (stem, check.stdout[-300:]))
+        qdf = os.path.join(ours_dir, stem + ".qdf")
+        run(["qpdf", "--qdf", "--object-streams=disable", out, qdf])
+        with open(qdf, "rb") as f:
+            text = f.read().decode("latin-1")
+        if re.search(r"(?i)\b(nan|inf|infinity)\b", text):
+            fail("%s: a non-finite number in the content" % stem)
+
+    # Text: the strings come back, each font is listed once.
+    for stem, (kind, strings) in FIXTURES.items():
+        if not strings:
+            continue
+        pdf = os.path.join(ours_dir, stem + ".pdf")
+        lines = [l.strip() for l in run(["pdftotext", pdf, "-"]).stdout.decode().splitlines() if l.strip()]
+        if lines != strings:
+            fail("%s: pdftotext gave %r" % (stem, lines))
+        fonts = run(["pdffonts", pdf]).stdout.decode().splitlines()[2:]
+        names = [f.split()[0] for f in fonts if f.strip()]
+        if len(names) != len(set(names)):
+            fail("%s: fonts listed more than once: %r" % (stem, names))
+
+    # Renders against LibreOffice (one batch), Inkscape where the two disagree.
+    sources = [os.path.join(fixtures, stem + ".emf") for stem in FIXTURES]
+    run(["soffice", "--headless", "-env:UserInstallation=file://" + os.path.join(WORK, "lo"), "--convert-to",
+         "pdf", "--outdir", peer_dir] + sources, timeout=600, env=env)
+    for stem, (kind, _) in FIXTURES.items():
+        reference = os.path.join(peer_dir, stem + ".pdf")
+        if not os.path.exists(reference):
+            fail("%s: LibreOffice wrote nothing" % stem)
+            continue
+        ours = render(os.path.join(ours_dir, stem + ".pdf"), os.path.join(ours_dir, stem))
+        peer = render(reference, os.path.join(peer_dir, stem))
+        d = difference(ours, peer, kind == "text")
+        limit = LIMITS[kind]
+        verdict = "ok"
+        if d > limit:
+            # A second, independent renderer: LibreOffice is not always right about GDI.
+            emf = os.path.join(peer_dir, stem + ".emf")
+            shutil.copy(os.path.join(fixtures, stem + ".emf"), emf)
+            run(["inkscape", emf, "--export-type=png", "--export-dpi=96"], timeout=120, env=env)
+            png = os.path.join(peer_dir, stem + ".png")
+            second = None
+            if os.path.exists(png):
+                image = Image.open(png).convert("RGBA")
+                white = Image.new("RGBA", image.size, "white")
+                second = difference(ours, Image.alpha_composite(white, image).convert("RGB"), kind == "text")
+            if second is not None and second <= limit:
+                verdict = "ok (Inkscape %.3f)" % second
+            else:
+                verdict = "too far"
+                fail("%s: %.3f of ink pixels differ from LibreOffice (limit %.2f), Inkscape %s" %
+                     (stem, d, limit, "%.3f" % second if second is not None else "none"))
+        print("%-22s %.3f %s" % (stem, d, verdict))
+
+
+main()
+if failures:
+    sys.exit(1)
+print("metafile imports agree with the peers")
