@@ -4,7 +4,9 @@
 #include <numbers>
 
 #include "engine/foundation/records/color_record.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/stream.h"
+#include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
@@ -305,8 +307,7 @@ IObject* CLinearGradientBrush::CreatePattern(Content::CPDFGraphics& graphics, co
   const double size[4] = {m_rect.x, m_rect.y, width, height};
   if (!Finite(size, 4) || !(width > 0) || !(height > 0)) return nullptr;
   IObjectFactory& factory = *graphics.GetObjectFactory();
-  const bool mirrored = m_wrapMode == 1 || m_wrapMode == 3;
-  if (!m_shadingPattern) {
+  if (!m_shadingForm) {
     IDictionary* shading = factory.CreateDictionary(nullptr, false);
     shading->Set("ShadingType", factory.CreateInteger(2));
     shading->Set("ColorSpace", factory.CreateName("DeviceRGB", true, false));
@@ -320,28 +321,33 @@ IObject* CLinearGradientBrush::CreatePattern(Content::CPDFGraphics& graphics, co
     const double box[4] = {0, 0, width, height};
     shading->Set("BBox", Numbers(factory, box, 4));
     shading->Set("AntiAlias", factory.CreateBoolean(true, true, false));
-    auto makePattern = [&](const tq_matrix* m) {
-      IDictionary* p = factory.CreateDictionary(nullptr, false);
-      p->Set("Type", factory.CreateName("Pattern", true, false));
-      p->Set("PatternType", factory.CreateInteger(2));
-      p->Set("Shading", factory.CreateReference(shading));
-      if (m) p->Set("Matrix", MatrixArray(factory, *m));
-      return p;
-    };
-    m_shadingPattern = makePattern(nullptr);
-    if (mirrored) {
-      const tq_matrix mirror(-1, 0, 0, 1, 2 * width, 0);
-      m_mirroredPattern = makePattern(&mirror);
-    }
+    // The cell paints the shading from a form of its own, with "sh": a shading pattern inside
+    // the tiling cell would be placed differently by different viewers.
+    IStreamObject* form = factory.CreateStream(factory.CreateDictEntries(), ISmartPtr<IStream>(), false);
+    form->Set("Type", factory.CreateName("XObject", true, false));
+    form->Set("Subtype", factory.CreateName("Form", true, false));
+    form->Set("BBox", Numbers(factory, box, 4));
+    IDictionary* resources = factory.CreateDictionary(nullptr, false);
+    IDictionary* shadings = factory.CreateDictionary(nullptr, false);
+    shadings->Set("Sh0", factory.CreateReference(shading));
+    resources->Set("Shading", shadings);
+    form->Set("Resources", resources);
+    ISmartPtr<CMemoryStream> content = CMemoryStream::Create();
+    static const char kPaint[] = "/Sh0 sh\n";
+    content->Write(kPaint, sizeof kPaint - 1);
+    content->Rewind();
+    CreateFlateStream(graphics.GetDOM(), content.Get(), form);
+    m_shadingForm = form;
   }
+  const bool mirrored = m_wrapMode == 1 || m_wrapMode == 3;
   const tq_matrix placement = tq_matrix::MakeTranslate(m_rect.x, m_rect.y).Multiplied(m_matrix).Multiplied(matrix);
-  STilingPattern pattern(graphics, m_mirroredPattern ? 2 * width : width, height, placement);
+  STilingPattern pattern(graphics, mirrored ? 2 * width : width, height, placement);
   if (!pattern.stream) return nullptr;
-  pattern.cell->SetPattern(m_shadingPattern, false);
-  FillRect(*pattern.cell, 0, 0, width, height);
-  if (m_mirroredPattern) {
-    pattern.cell->SetPattern(m_mirroredPattern, false);
-    FillRect(*pattern.cell, width, 0, width, height);
+  IRefObject* form = GetXObject(static_cast<IStreamObject*>(m_shadingForm));
+  pattern.cell->DrawXObject(form, nullptr, nullptr, false);
+  if (mirrored) {
+    const tq_matrix mirror(-1, 0, 0, 1, 2 * width, 0);
+    pattern.cell->DrawXObject(form, &mirror, nullptr, true);
   }
   return pattern.Finish(graphics);
 }

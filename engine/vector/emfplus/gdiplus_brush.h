@@ -157,8 +157,7 @@ class CLinearGradientBrush final : public CGradientBrush {
   uint32_t m_start;
   uint32_t m_end;
   SGradientBlend m_vertical;
-  IObject* m_shadingPattern = nullptr;   // owned by the document
-  IObject* m_mirroredPattern = nullptr;  // owned by the document
+  IObject* m_shadingForm = nullptr;  // the form that paints the shading; owned by the document
 };
 
 class CPathGradientBrush final : public CGradientBrush {
