@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
@@ -272,6 +275,184 @@ TEST(EmfImport, ShapesPathsAndPensBecomePathOperators) {
   }
 }
 
+// EMR_STRETCHDIBITS of a w x h 24-bit bitmap, bottom-up, onto (0, 0, 100, 100).
+std::string StretchDIBits(int32_t w, int32_t h) {
+  const int32_t stride = (24 * w + 31) / 32 * 4;
+  std::string body(72, '\0');
+  auto put = [&](size_t at, int32_t v) { std::memcpy(&body[at], &v, 4); };
+  put(40 - 8 + 8, 0);
+  // Offsets from the record start: header at 80, bits after it.
+  put(32, w), put(36, h);             // cxSrc, cySrc at 40, 44
+  put(40, 80), put(44, 40);           // offBmi, cbBmi at 48, 52
+  put(48, 120), put(52, stride * h);  // offBits, cbBits at 56, 60
+  put(56, 0), put(60, 0x00CC0020);    // usage, rop at 64, 68
+  put(64, 100), put(68, 100);         // cxDest, cyDest at 72, 76
+  std::string info(40, '\0');
+  const int32_t header = 40;
+  const uint16_t planes = 1, bits = 24;
+  std::memcpy(&info[0], &header, 4);
+  std::memcpy(&info[4], &w, 4);
+  std::memcpy(&info[8], &h, 4);
+  std::memcpy(&info[12], &planes, 2);
+  std::memcpy(&info[14], &bits, 2);
+  return body + info + std::string(size_t(stride) * h, '\x40');
+}
+
+TEST(EmfImport, BitmapsBecomeInlineImagesOrImageXObjectsBySize) {
+  auto dom = EmptyDocument();
+  const Imported small = Import(*dom, EmfBuilder().Raw(81, StretchDIBits(4, 4)).Eof().Build());
+  EXPECT_NE(small.content.find("BI"), std::string::npos);
+  EXPECT_NE(small.content.find("EI"), std::string::npos);
+  const Imported large = Import(*dom, EmfBuilder().Raw(81, StretchDIBits(40, 40)).Eof().Build());
+  EXPECT_EQ(large.content.find("BI"), std::string::npos);
+  EXPECT_EQ(Ops(large.content, "Do"), "/I0 Do");
+  // The unit square lands on the destination, rows flipped: the bitmap's first row is its top.
+  EXPECT_NE(large.content.find("100 0 0 -100 0 100 cm"), std::string::npos);
+}
+
+TEST(EmfImport, ClipRecordsCombineAndApplyBeforeTheNextDrawing) {
+  struct Case {
+    const char* name;
+    std::function<void(EmfBuilder&)> records;
+    const char* clip;  // the clipping operators written before the rectangle
+  };
+  const Case cases[] = {
+      {"one rectangle",
+       [](EmfBuilder& b) {
+         b.Record(30, {0, 0, 50, 40});
+       },
+       "0 0 50 40 re"},
+      // Disjoint rectangles leave nothing: one point is the clip.
+      {"two disjoint",
+       [](EmfBuilder& b) {
+         b.Record(30, {0, 0, 50, 40}).Record(30, {60, 60, 90, 90});
+       },
+       "0 0 m"},
+      {"region data removed without it",
+       [](EmfBuilder& b) {
+         b.Record(30, {0, 0, 50, 40}).Record(75, {0, 1});
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    EmfBuilder builder;
+    c.records(builder);
+    builder.Record(43, {0, 0, 100, 100}).Eof();
+    const Imported form = Import(*dom, builder.Build());
+    const size_t clip = form.content.find("W*\nn\n");
+    if (std::string(c.clip).empty()) {
+      EXPECT_EQ(clip, std::string::npos);
+      continue;
+    }
+    ASSERT_NE(clip, std::string::npos) << form.content;
+    EXPECT_NE(form.content.rfind(c.clip, clip), std::string::npos) << form.content;
+    EXPECT_LT(form.content.find("q\n"), clip);
+  }
+}
+
+TEST(EmfImport, TextIsWrittenAsPdfTextAndIntoOpenPathsAsOutlines) {
+  auto dom = EmptyDocument();
+  const std::string text = EmfBuilder()
+                               .Font(1, -20, 400, 0, u"Liberation Sans")
+                               .Record(37, {1})
+                               .Record(22, {24})
+                               .TextW(10, 50, u"Hi")
+                               .Eof()
+                               .Build();
+  const Imported shown = Import(*dom, text);
+  EXPECT_NE(Ops(shown.content, "Tf").find(" 20 Tf"), std::string::npos) << shown.content;
+  EXPECT_EQ(Ops(shown.content, "Tm"), "1 0 0 -1 10 50 Tm");
+  EXPECT_NE(shown.content.find("BT"), std::string::npos);
+
+  const std::string outlined = EmfBuilder()
+                                   .Font(1, -20, 400, 0, u"Liberation Sans")
+                                   .Record(37, {1})
+                                   .Record(59, {})
+                                   .TextW(10, 50, u"Hi")
+                                   .Record(60, {})
+                                   .Record(62, {0, 0, 0, 0})
+                                   .Eof()
+                                   .Build();
+  const Imported path = Import(*dom, outlined);
+  EXPECT_EQ(path.content.find("BT"), std::string::npos);
+  EXPECT_NE(path.content.find("f*"), std::string::npos);
+  EXPECT_GT(Ops(path.content, "l").size(), 10u);
+}
+
+// EMR_BITBLT of a w x h bitmap of `bits` per pixel (1: a checker with a black, white palette; 24:
+// one grey) onto (0, 0, 100, 100) under `rop`; bits 0 writes no bitmap.
+std::string BitBlt(uint32_t rop, int32_t w, int32_t h, uint16_t bits) {
+  std::string body(92, '\0');
+  auto put = [&](size_t at, uint32_t v) { std::memcpy(&body[at - 8], &v, 4); };
+  put(32, 100), put(36, 100), put(40, rop);
+  const float one = 1.0f;
+  std::memcpy(&body[52 - 8], &one, 4);
+  std::memcpy(&body[64 - 8], &one, 4);
+  if (bits == 0) return body;
+  const int32_t stride = (bits * w + 31) / 32 * 4;
+  const uint32_t infoSize = 40 + (bits == 1 ? 8 : 0);
+  put(84, 100), put(88, infoSize), put(92, 100 + infoSize), put(96, uint32_t(stride * h));
+  std::string info(infoSize, '\0');
+  const int32_t header = 40;
+  const uint16_t planes = 1;
+  std::memcpy(&info[0], &header, 4);
+  std::memcpy(&info[4], &w, 4);
+  std::memcpy(&info[8], &h, 4);
+  std::memcpy(&info[12], &planes, 2);
+  std::memcpy(&info[14], &bits, 2);
+  if (bits == 1) info[44] = info[45] = info[46] = '\xff';
+  std::string pixels(size_t(stride) * h, bits == 1 ? '\xaa' : '\x80');
+  return body + info + pixels;
+}
+
+TEST(EmfImport, TransparencyIdiomsDrawOnceWhenEmulatedAndReportOtherwise) {
+  constexpr uint32_t kSrcInvert = 0x00660046, kSrcAnd = 0x008800C6, kPatInvert = 0x005A0049;
+  const std::string xorAndXor = EmfBuilder()
+                                    .Raw(76, BitBlt(kSrcInvert, 40, 40, 24))
+                                    .Raw(76, BitBlt(kSrcAnd, 40, 40, 1))
+                                    .Raw(76, BitBlt(kSrcInvert, 40, 40, 24))
+                                    .Eof()
+                                    .Build();
+  auto dom = EmptyDocument();
+  const Imported emulated = Import(*dom, xorAndXor, 96, 0x1000);
+  EXPECT_EQ(Ops(emulated.content, "Do"), "/I0 Do");
+  const Imported plain = Import(*dom, xorAndXor, 96, 0);
+  EXPECT_EQ(Ops(plain.content, "Do"), "/I0 Do");
+  // Reported raster operations fail the import.
+  EXPECT_EQ(ErrorOf([&] { Import(*dom, xorAndXor, 96, 0x2); }), ErrorInvalidFormat);
+
+  const std::string patterned = EmfBuilder()
+                                    .Raw(76, BitBlt(kPatInvert, 0, 0, 0))
+                                    .Record(42, {10, 10, 90, 90})
+                                    .Raw(76, BitBlt(kPatInvert, 0, 0, 0))
+                                    .Eof()
+                                    .Build();
+  const Imported masked = Import(*dom, patterned, 96, 0x1000);
+  // The ellipse clips the fill of the destination and is not painted itself.
+  EXPECT_EQ(Ops(masked.content, "f*"), "f*");
+  EXPECT_EQ(Ops(masked.content, "B*"), "");
+  EXPECT_GE(Ops(masked.content, "c").size(), 4u);
+}
+
+TEST(EmfImport, AFailedImportLeavesNoFormInTheSavedDocument) {
+  ISmartPtr<CDoc> doc = CDoc::CreateNew();
+  // A polygon that claims more points than its record holds, after a drawing.
+  std::string body(16, '\0');
+  EmfBuilder::Put(body, 1000u);
+  body += std::string(16, '\0');
+  const std::string emf = EmfBuilder().Poly(3, {0, 0, 10, 0, 10, 10}).Raw(3, body).Eof().Build();
+  ISmartPtr<IStream> stream = BytesStream(emf);
+  EXPECT_EQ(ErrorOf([&] { doc->ImportEMF(stream.Get(), 96, 0); }), ErrorInvalidFormat);
+  doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  doc->Save(saved.Get());
+  const std::string bytes = StreamBytes(saved.Get());
+  EXPECT_EQ(bytes.find("/Form"), std::string::npos);
+  EXPECT_EQ(bytes.find("/BBox"), std::string::npos);
+}
+
 TEST(EmfImport, HostileMetafilesEndCleanlyOrRaiseInvalidFormat) {
   auto poly = [](uint32_t type, uint32_t count, size_t points) {
     std::string body(16, '\0');
@@ -329,6 +510,20 @@ TEST(EmfImport, HostileMetafilesEndCleanlyOrRaiseInvalidFormat) {
        ErrorInvalidFormat},
       {"a hundred thousand SaveDC",
        [](EmfBuilder& b) {
+         for (int i = 0; i < 100000; ++i) b.Record(33, {});
+       },
+       0},
+      {"a large clip saved a hundred thousand times",
+       [](EmfBuilder& b) {
+         // EMR_EXTSELECTCLIPRGN (copy) of 4,000 rectangles.
+         const uint32_t count = 4000;
+         std::string body;
+         EmfBuilder::Put(body, 32 + 16 * count);
+         EmfBuilder::Put(body, 5u);
+         for (uint32_t v : {32u, 1u, count, 16 * count, 0u, 0u, 100u, 100u}) EmfBuilder::Put(body, v);
+         for (uint32_t i = 0; i < count; ++i)
+           for (uint32_t v : {i % 90, i % 80, i % 90 + 5, i % 80 + 5}) EmfBuilder::Put(body, v);
+         b.Raw(75, body);
          for (int i = 0; i < 100000; ++i) b.Record(33, {});
        },
        0},

@@ -50,6 +50,18 @@ DUAL = ["plus_dual", "plus_dual_getdc"]
 DUAL_LIMIT = 0.02
 LIMITS = {"vector": 0.03, "text": 0.08}
 
+# Drawings that the peers turn into metafiles: LibreOffice writes an EMF+ header and GetDC, then
+# plain records; Inkscape writes plain EMF.
+SVG = {
+    "svg_shapes": ("vector", '<rect x="20" y="20" width="200" height="120" fill="#c83030" stroke="#000030" '
+                   'stroke-width="4"/><circle cx="330" cy="90" r="70" fill="#30a030"/>'
+                   '<path d="M40 200 C 120 320, 260 120, 380 260" fill="none" stroke="#802080" stroke-width="6"/>'),
+    "svg_rotated": ("vector", '<g transform="rotate(30 200 150)"><rect x="120" y="100" width="160" height="80" '
+                    'fill="#1060c0"/></g><polygon points="40,260 120,180 200,280" fill="#e0a000"/>'),
+    "svg_text": ("text", '<text x="30" y="80" font-family="Liberation Sans" font-size="36">Drawn words</text>'
+                 '<text x="30" y="160" font-family="Liberation Serif" font-size="30">Second line</text>'),
+}
+
 failures = []
 
 
@@ -113,6 +125,29 @@ def main():
         fail("fixture program: " + made.stderr.decode(errors="replace"))
         return
     env = dict(os.environ, HOME=WORK)
+    svg_dir = os.path.join(WORK, "svg")
+    os.makedirs(svg_dir)
+    for stem, (kind, body) in SVG.items():
+        with open(os.path.join(svg_dir, stem + ".svg"), "w") as f:
+            f.write('<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300">' + body + "</svg>")
+    svgs = [os.path.join(svg_dir, stem + ".svg") for stem in SVG]
+    run(["soffice", "--headless", "-env:UserInstallation=file://" + os.path.join(WORK, "lo"), "--convert-to", "emf",
+         "--outdir", svg_dir] + svgs, timeout=600, env=env)
+    for stem, (kind, _) in SVG.items():
+        made_emf = os.path.join(svg_dir, stem + ".emf")
+        if os.path.exists(made_emf):
+            shutil.copy(made_emf, os.path.join(fixtures, "lo_" + stem + ".emf"))
+            FIXTURES["lo_" + stem] = (kind, None)
+        else:
+            fail("%s: LibreOffice wrote no metafile" % stem)
+        ink = os.path.join(svg_dir, "ink_" + stem + ".svg")
+        shutil.copy(os.path.join(svg_dir, stem + ".svg"), ink)
+        run(["inkscape", ink, "--export-type=emf"], timeout=120, env=env)
+        if os.path.exists(ink[:-4] + ".emf"):
+            shutil.copy(ink[:-4] + ".emf", os.path.join(fixtures, "ink_" + stem + ".emf"))
+            FIXTURES["ink_" + stem] = (kind, None)
+        else:
+            fail("%s: Inkscape wrote no metafile" % stem)
 
     # Every fixture imports, checks clean and holds only finite numbers.
     for name in sorted(os.listdir(fixtures)):
@@ -165,6 +200,15 @@ def main():
         print("%-22s %.3f %s" % (stem + " on/off", d, "ok" if d <= DUAL_LIMIT else "too far"))
         if d > DUAL_LIMIT:
             fail("%s: EMF+ on and off differ in %.3f of ink pixels" % (stem, d))
+
+    # Bitmaps: one image of the fixture's 32 x 24 pixels each, by pdfimages.
+    for stem in FIXTURES:
+        if not stem.startswith("bitmap_"):
+            continue
+        listed = run(["pdfimages", "-list", os.path.join(ours_dir, stem + ".pdf")]).stdout.decode().splitlines()[2:]
+        sizes = [(l.split()[3], l.split()[4]) for l in listed if l.strip()]
+        if sizes != [("32", "24")]:
+            fail("%s: pdfimages -list gave %r" % (stem, sizes))
 
     # Renders against LibreOffice (one batch), Inkscape where the two disagree.
     sources = [os.path.join(fixtures, stem + ".emf") for stem in FIXTURES]

@@ -227,14 +227,58 @@ ISmartPtr<Graphics::IBitmapDataEx> CGDIImporter::DecodeDIB(const GDI::EmfDib& di
   return DecodeDIBWith(dib, options, m_state.palette.entries);
 }
 
+double CGDIImporter::GetMaskCoverage(Graphics::IBitmapDataEx* bitmap) {
+  if (!bitmap || bitmap->GetFormat() != Graphics::BitmapGray1) return 1.0;
+  const uint32_t w = bitmap->GetWidth(), h = bitmap->GetHeight();
+  if (w == 0 || h == 0) return 1.0;
+  uint64_t zeros = 0;
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* row = bitmap->GetRow(static_cast<int32_t>(y));
+    if (!row) return 1.0;
+    for (uint32_t x = 0; x < w; ++x)
+      if (!(row[x / 8] & (0x80 >> (x % 8)))) ++zeros;
+  }
+  return double(zeros) / (double(w) * h);
+}
+
+void CGDIImporter::ClipToMaskPath(bool& saved) {
+  if (m_maskPath.Empty()) return;
+  tq_matrix back = m_graphics->GetCTM();
+  if (back.Invert()) {
+    if (!saved) {
+      m_graphics->SaveState();
+      saved = true;
+    }
+    CPathData copy = m_maskPath;
+    copy.Transform(back, 0);
+    WritePath(copy);
+    m_graphics->SetEvenOdd(m_state.polyFillMode == 1);
+    m_graphics->EndPath(1);
+    m_graphics->EndPath(0);
+  }
+  m_maskPath.Clear();
+}
+
 void CGDIImporter::DrawBitmap(const tq_matrix& destination, const tq_matrix& source, const GDI::EmfDib& dib,
                               uint32_t rop, const GDI::EmfDib* mask, const GDI::EmfColor* transparent,
                               double opacity, bool useAlpha) {
+  const bool emulate = (m_flags & 0x1000) != 0;
   const bool mirror = m_state.world.a * m_state.world.d - m_state.world.b * m_state.world.c < 0;
-  const bool report = (m_flags & FlagRopReport) != 0;
+  auto report = [&]() {
+    if (m_flags & FlagRopReport) m_status |= 0x2;
+  };
   auto fillDestination = [&]() {
     if (!BeginDrawing()) return;
     ApplyTransform();
+    bool saved = false;
+    if (emulate) {
+      if (m_coverage != 1.0) {
+        m_graphics->SaveState();
+        saved = true;
+        m_graphics->SetTransparency(static_cast<float>(m_coverage), -1.0f, nullptr);
+      }
+      ClipToMaskPath(saved);
+    }
     tq_point corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     destination.TransformPoints(corners, 4);
     m_graphics->MoveTo(corners[0]);
@@ -242,69 +286,127 @@ void CGDIImporter::DrawBitmap(const tq_matrix& destination, const tq_matrix& sou
     m_graphics->ClosePath(true);
     m_graphics->SetEvenOdd(true);
     m_graphics->EndPath(4);
+    if (saved) {
+      m_graphics->RestoreState();
+      m_brushDirty = m_penDirty = true;
+    }
   };
+  auto decode = [&](const GDI::EmfDib& d, const GDI::EmfColor* key, bool invert, bool monochrome,
+                    bool topDown) {
+    DibOptions options;
+    options.transparent = key;
+    options.useAlpha = useAlpha;
+    options.invert = invert;
+    options.monochrome = monochrome;
+    options.topDown = topDown;
+    return DecodeDIBWith(d, options, m_state.palette.entries);
+  };
+  auto draw = [&](Graphics::IBitmapDataEx* bitmap, Graphics::IBitmapDataEx* maskBitmap, bool stencil) {
+    if (!bitmap) return;
+    Graphics::IBitmapDataEx* sized = maskBitmap && rop == kSrcAnd ? maskBitmap : bitmap;
+    const double w = sized->GetWidth(), h = sized->GetHeight();
+    tq_matrix unit = source.Multiplied(tq_matrix(1 / w, 0, 0, 1 / h, 0, 0));
+    if (!unit.Invert()) return;
+    const tq_matrix placement = unit.Multiplied(tq_matrix(1, 0, 0, -1, 0, 1)).Multiplied(destination);
+    if (!IsFiniteMatrix(placement) ||
+        std::fabs(placement.a * placement.d - placement.b * placement.c) < 1e-12)
+      return;
+    if (!BeginDrawing()) return;
+    ApplyTransform();
+    if (stencil) ApplyBrush();
+    m_graphics->SaveState();
+    bool saved = true;
+    double alpha = opacity;
+    if (emulate) {
+      alpha *= m_coverage;
+      ClipToMaskPath(saved);
+      m_coverage = 1.0;
+    }
+    if (alpha < 1) m_graphics->SetTransparency(static_cast<float>(alpha), -1.0f, nullptr);
+    m_graphics->Concat(placement);
+    m_graphics->DrawImage(bitmap, maskBitmap, stencil, 1024);
+    m_graphics->RestoreState();
+    m_brushDirty = m_penDirty = true;
+  };
+  auto isMono = [](Graphics::IBitmapDataEx* b) { return b && b->GetFormat() == Graphics::BitmapGray1; };
   static const GDI::EmfColor kBlack{0, 0, 0, 0}, kWhite{255, 255, 255, 0};
+  const bool idle = !MaskActive();
   switch (rop) {
     case kPatCopy:
       if (!m_state.brush.Paints()) return;
       ApplyBrush();
       return fillDestination();
     case kWhiteness:
-    case kBlackness: {
-      const ColorRecord c = ColorRefToColor(rop == kWhiteness ? kWhite : kBlack);
-      m_graphics->SetColor(c, false, nullptr, nullptr);
+    case kBlackness:
+      m_graphics->SetColor(ColorRefToColor(rop == kWhiteness ? kWhite : kBlack), false, nullptr, nullptr);
       m_brushDirty = true;
       return fillDestination();
-    }
     case kDestinationAnd:
+      if (emulate && m_state.brush.bitmap) m_coverage = GetMaskCoverage(m_state.brush.bitmap.Get());
       return;
     case kSrcInvert:
+      if (!emulate) return report();
+      if (!m_maskBitmap) {
+        m_maskBitmap = decode(dib, transparent, false, false, false);
+        m_maskMono = false;
+        m_coverage = 1.0;
+        // A bitmap that cannot be decoded leaves the emulation idle.
+        return;
+      }
+      if (!m_maskMono) draw(m_maskBitmap.Get(), nullptr, false);
+      m_maskBitmap = nullptr;
+      m_maskPath.Clear();
+      m_coverage = 1.0;
+      return;
     case kPatInvert:
-      // Halves of the XOR transparency idiom: alone they leave the page as it was.
-      if (report) m_status |= 0x2;
+      if (!emulate) return report();
+      if (!m_state.brush.Paints()) return;
+      if (!m_maskRectSet) {
+        m_maskRectSet = true;
+        m_maskMono = false;
+        return;
+      }
+      if (!m_maskMono) {
+        ApplyBrush();
+        fillDestination();
+      }
+      m_maskRectSet = false;
+      m_maskPath.Clear();
+      m_coverage = 1.0;
+      return;
+    case kSrcAnd:
+      if (!emulate || idle) {
+        report();
+        if (!transparent) transparent = &kWhite;
+        break;
+      }
+      if (m_maskRectSet) {
+        ISmartPtr<Graphics::IBitmapDataEx> b = decode(dib, nullptr, false, false, false);
+        m_maskMono = isMono(b.Get());
+        draw(b.Get(), nullptr, m_maskMono);
+      } else {
+        ISmartPtr<Graphics::IBitmapDataEx> k = decode(dib, nullptr, true, true, mirror);
+        m_maskMono = isMono(k.Get());
+        draw(m_maskBitmap.Get(), k.Get(), false);
+      }
       return;
     case kSrcCopy:
     case kMaskedStencil:
       break;
-    case kSrcAnd:
-      if (report) m_status |= 0x2;
-      if (!transparent) transparent = &kWhite;
-      break;
     case kSrcPaint:
-      if (report) m_status |= 0x2;
+      report();
       if (!transparent) transparent = &kBlack;
       break;
     default:
-      if (report) m_status |= 0x2;
+      report();
       break;
   }
-  DibOptions options;
-  options.transparent = transparent;
-  options.useAlpha = useAlpha;
-  ISmartPtr<Graphics::IBitmapDataEx> bitmap = DecodeDIBWith(dib, options, m_state.palette.entries);
+  ISmartPtr<Graphics::IBitmapDataEx> bitmap = decode(dib, transparent, false, false, false);
   if (!bitmap) return;
   ISmartPtr<Graphics::IBitmapDataEx> maskBitmap;
-  if (mask && mask->info.data) {
-    DibOptions maskOptions;
-    maskOptions.monochrome = true;
-    maskOptions.topDown = mirror;
-    maskBitmap = DecodeDIBWith(*mask, maskOptions, m_state.palette.entries);
-  }
-  const bool stencil = rop == kMaskedStencil && bitmap->GetFormat() == Graphics::BitmapGray1;
-  const double w = bitmap->GetWidth(), h = bitmap->GetHeight();
-  tq_matrix unit = source.Multiplied(tq_matrix(1 / w, 0, 0, 1 / h, 0, 0));
-  if (!unit.Invert()) return;
-  const tq_matrix placement = unit.Multiplied(tq_matrix(1, 0, 0, -1, 0, 1)).Multiplied(destination);
-  if (!IsFiniteMatrix(placement) || std::fabs(placement.a * placement.d - placement.b * placement.c) < 1e-12)
-    return;
-  if (!BeginDrawing()) return;
-  ApplyTransform();
-  if (stencil) ApplyBrush();
-  m_graphics->SaveState();
-  if (opacity < 1) m_graphics->SetTransparency(static_cast<float>(opacity), -1.0f, nullptr);
-  m_graphics->Concat(placement);
-  m_graphics->DrawImage(bitmap.Get(), maskBitmap.Get(), stencil, 1024);
-  m_graphics->RestoreState();
+  if (mask && mask->info.data) maskBitmap = decode(*mask, nullptr, false, true, mirror);
+  const bool stencil = rop == kMaskedStencil && isMono(bitmap.Get());
+  draw(bitmap.Get(), maskBitmap.Get(), stencil);
 }
 
 void CGDIImporter::BitBlt(const GDI::EmfBlt& b) {

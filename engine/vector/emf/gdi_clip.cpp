@@ -85,29 +85,30 @@ void CGDIImporter::CombineClip(CPathData& clip, const CPathData* with, uint32_t 
 void CGDIImporter::IntersectClipRect(const GDI::EmfRect& rect) {
   PopClipState();
   const CPathData path = CPathData::FromRect(rect, GetWorldPage());
-  CombineClip(m_state.clip, &path, 1);
+  CombineClip(m_state.clip.Edit(), &path, 1);
 }
 
 void CGDIImporter::ExcludeClipRect(const GDI::EmfRect& rect) {
   PopClipState();
   const CPathData path = CPathData::FromRect(rect, GetWorldPage());
-  CombineClip(m_state.clip, &path, 4);
+  CombineClip(m_state.clip.Edit(), &path, 4);
 }
 
 void CGDIImporter::ExtSelectClipRgn(uint32_t mode, const GDI::EmfBytes& region) {
   PopClipState();
   if (!region.data) {
-    m_state.clip.Clear();
+    m_state.clip.Reset();
     return;
   }
   CPathData path;
   path.AddRegion(region, nullptr, (m_flags & 0x10000) != 0);
-  CombineClip(m_state.clip, &path, mode);
+  CombineClip(m_state.clip.Edit(), &path, mode);
 }
 
 void CGDIImporter::OffsetClipRgn(const GDI::EmfPoint& offset) {
   PopClipState();
-  for (tq_point& p : m_state.clip.points) {
+  if (m_state.clip.IsEmpty()) return;
+  for (tq_point& p : m_state.clip.Edit().points) {
     p.x += offset.x;
     p.y += offset.y;
   }
@@ -115,13 +116,16 @@ void CGDIImporter::OffsetClipRgn(const GDI::EmfPoint& offset) {
 
 void CGDIImporter::SelectClipPath(uint32_t mode) {
   PopClipState();
-  CombineClip(m_state.clip, &m_path, mode);
+  CombineClip(m_state.clip.Edit(), &m_path, mode);
 }
 
 void CGDIImporter::SetMetaRgn() {
   PopClipState();
-  if (!m_state.clip.Empty()) CombineClip(m_state.meta, &m_state.clip, 1);
-  m_state.clip = CPathData();
+  if (!m_state.clip.IsEmpty()) {
+    const CPathData clip = m_state.clip.Get();
+    CombineClip(m_state.meta.Edit(), &clip, 1);
+  }
+  m_state.clip.Reset();
 }
 
 }  // namespace PDF

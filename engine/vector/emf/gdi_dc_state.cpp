@@ -228,9 +228,21 @@ void CGDIImporter::SetBrushOrg(const GDI::EmfPoint& p) {
 }
 
 void CGDIImporter::SaveDC() {
-  // Metafiles that save without restoring would grow the stack without end: the oldest go.
-  if (m_saved.size() >= kMaxSavedStates) m_saved.pop_front();
-  m_saved.push_back(m_state);
+  // Metafiles that save without restoring would grow the stack without end: the oldest states
+  // go first, past a count and past a total of entries and of clip points not shared with the
+  // state saved before.
+  const CDCState* previous = m_saved.empty() ? nullptr : &m_saved.back().state;
+  size_t cost = m_state.palette.entries.size() + m_state.pen.entries.size();
+  if (!previous || previous->clip.Identity() != m_state.clip.Identity())
+    cost += m_state.clip.Get().points.size();
+  if (!previous || previous->meta.Identity() != m_state.meta.Identity())
+    cost += m_state.meta.Get().points.size();
+  while (!m_saved.empty() && (m_saved.size() >= kMaxSavedStates || m_savedCost + cost > kMaxSavedElements)) {
+    m_savedCost -= m_saved.front().cost;
+    m_saved.pop_front();
+  }
+  m_saved.push_back({m_state, cost});
+  m_savedCost += cost;
 }
 
 void CGDIImporter::RestoreDC(int32_t index) {
@@ -238,8 +250,12 @@ void CGDIImporter::RestoreDC(int32_t index) {
   int64_t target = index;
   if (target < 0) target = count + target + 1;
   if (target < 1 || target > count) return;
-  m_saved.resize(static_cast<size_t>(target));
-  m_state = std::move(m_saved.back());
+  while (m_saved.size() > static_cast<size_t>(target)) {
+    m_savedCost -= m_saved.back().cost;
+    m_saved.pop_back();
+  }
+  m_savedCost -= m_saved.back().cost;
+  m_state = std::move(m_saved.back().state);
   m_saved.pop_back();
   m_transformDirty = m_brushDirty = m_penDirty = true;
   PopClipState();
@@ -346,6 +362,7 @@ void CGDIImporter::CreateDIBPatternBrush(uint32_t index, const GDI::EmfDib& dib)
   auto brush = std::make_unique<CBrush>();
   brush->style = 6;
   brush->bitmap = DecodeDIB(dib, false);
+  m_coverage = GetMaskCoverage(brush->bitmap.Get());
   m_objects[index] = std::move(brush);
 }
 

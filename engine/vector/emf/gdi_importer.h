@@ -66,6 +66,8 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   };
   // Deepest SaveDC stack kept; older states are dropped first.
   static constexpr uint32_t kMaxSavedStates = 4096;
+  // Path points and entries all saved states hold together at most.
+  static constexpr size_t kMaxSavedElements = size_t{1} << 22;
 
   // A path of GDI point types: 6 starts a figure, 2 a line point, 4 a Bezier point; bit 0 closes.
   struct CPathData {
@@ -87,6 +89,30 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
     static CPathData FromRect(const GDI::EmfRect& rect, const tq_matrix& matrix);
     // Multiplies the points from `first` on by the matrix.
     void Transform(const tq_matrix& matrix, size_t first);
+  };
+
+  // A clip or meta region shared between the current state and the saved copies of it, copied
+  // only when one of them changes it: saving a state costs nothing per point of its clip.
+  class CSharedPath {
+   public:
+    const CPathData& Get() const { return m_path ? *m_path : Empty(); }
+    CPathData& Edit() {
+      if (!m_path)
+        m_path = std::make_shared<CPathData>();
+      else if (m_path.use_count() > 1)
+        m_path = std::make_shared<CPathData>(*m_path);
+      return *m_path;
+    }
+    bool IsEmpty() const { return !m_path || m_path->Empty(); }
+    const void* Identity() const { return m_path.get(); }
+    void Reset() { m_path.reset(); }
+
+   private:
+    static const CPathData& Empty() {
+      static const CPathData kEmpty;
+      return kEmpty;
+    }
+    std::shared_ptr<CPathData> m_path;
   };
 
   class CGdiObject {
@@ -153,8 +179,8 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
     CPalette palette;
     CBrush brush;
     CPen pen;
-    CPathData clip;
-    CPathData meta;
+    CSharedPath clip;
+    CSharedPath meta;
     CFontObject font;
     uint32_t rop2 = 13;
   };
@@ -317,6 +343,8 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   ISmartPtr<Graphics::IBitmapDataEx> DecodeDIB(const GDI::EmfDib& dib, bool monochrome) const;
 
  private:
+  class CGlyphBuilder;
+
   // Drawing steps shared by the records.
   bool BeginDrawing();
   bool CanDraw() const;
@@ -346,6 +374,11 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   void CombineClip(CPathData& clip, const CPathData* with, uint32_t mode);
   void DrawBitmap(const tq_matrix& destination, const tq_matrix& source, const GDI::EmfDib& dib, uint32_t rop,
                   const GDI::EmfDib* mask, const GDI::EmfColor* transparent, double opacity, bool useAlpha);
+  // The raster-mask emulation of the transparency idioms (import flag 0x1000) is active.
+  bool MaskActive() const { return m_maskBitmap || m_maskRectSet; }
+  static double GetMaskCoverage(Graphics::IBitmapDataEx* bitmap);
+  // Clips to the collected mask path (saving the state first unless `saved`), then empties it.
+  void ClipToMaskPath(bool& saved);
   CFont* RequestFont(const std::u16string& face, int32_t weight, bool italic, bool unicode);
   void FillQuad(const tq_matrix& matrix, double x0, double y0, double x1, double y1,
                 const GDI::EmfColor& color);
@@ -362,7 +395,12 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   double m_deviceHeight = 0;
   GDI::EmfRect m_bounds;
   CDCState m_state;
-  std::deque<CDCState> m_saved;  // the newest last
+  struct SavedState {
+    CDCState state;
+    size_t cost;  // elements this copy added to what the saved states hold
+  };
+  std::deque<SavedState> m_saved;  // the newest last
+  size_t m_savedCost = 0;
   std::map<uint32_t, std::unique_ptr<CGdiObject>> m_objects;
   CPathData m_path;
   bool m_pathOpen = false;
@@ -385,6 +423,14 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   std::map<PatternKey, IObject*> m_patterns;  // the document owns the patterns
   // The builder of each font text used, finished (widths, subset) when the content is written.
   std::map<CFont*, ISmartPtr<IFontBuilder>> m_fontBuilders;
+  // Raster-mask state: the held bitmap of a first SRCINVERT, the destination of a first
+  // PATINVERT, the shapes drawn meanwhile (form space), the coverage of a pattern brush, and
+  // whether the last masked bitmap was 1-bit.
+  ISmartPtr<Graphics::IBitmapDataEx> m_maskBitmap;
+  bool m_maskRectSet = false;
+  CPathData m_maskPath;
+  double m_coverage = 1.0;
+  bool m_maskMono = false;
 };
 
 }  // namespace PDF

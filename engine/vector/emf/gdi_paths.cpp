@@ -157,7 +157,7 @@ bool CGDIImporter::BeginDrawing() {
   if (m_clipPushed) return true;
   bool pushed = false;
   const tq_matrix pageToForm = m_deviceMatrix.Multiplied(m_layoutMatrix);
-  for (const CPathData* region : {&m_state.clip, &m_state.meta}) {
+  for (const CPathData* region : {&m_state.clip.Get(), &m_state.meta.Get()}) {
     if (region->Empty()) continue;
     if (!pushed) {
       m_graphics->SaveState();
@@ -177,9 +177,16 @@ bool CGDIImporter::BeginDrawing() {
 }
 
 CGDIImporter::CPathData* CGDIImporter::GetPathTarget(tq_matrix& matrix) {
-  if (!m_pathOpen) return nullptr;
-  matrix = GetWorldPage();
-  return &m_path;
+  if (m_pathOpen) {
+    matrix = GetWorldPage();
+    return &m_path;
+  }
+  if (MaskActive()) {
+    // Shapes between the halves of a transparency idiom shape its mask, in form space.
+    matrix = GetTotalTransform();
+    return &m_maskPath;
+  }
+  return nullptr;
 }
 
 void CGDIImporter::BeginPath() {
@@ -324,6 +331,13 @@ void CGDIImporter::Ellipse(const GDI::EmfRect& box) {
 
 void CGDIImporter::FillPath() {
   if (m_path.Empty() || m_pathOpen || !m_state.brush.Paints()) return;
+  if (MaskActive()) {
+    const size_t first = m_maskPath.points.size();
+    m_maskPath.points.insert(m_maskPath.points.end(), m_path.points.begin(), m_path.points.end());
+    m_maskPath.types.insert(m_maskPath.types.end(), m_path.types.begin(), m_path.types.end());
+    m_maskPath.Transform(m_deviceMatrix.Multiplied(m_layoutMatrix), first);
+    return;
+  }
   ApplyBrush();
   if (!BeginDrawing()) return;
   ApplyTransform();
@@ -338,7 +352,13 @@ void CGDIImporter::FillPath() {
 
 void CGDIImporter::FillRgn(uint32_t brush, const GDI::EmfBytes& region) {
   const uint32_t count = GDI::ReadU32(region.data + 8);
-  if (count == 0 || !BeginDrawing()) return;
+  if (count == 0) return;
+  if (MaskActive()) {
+    const tq_matrix total = GetTotalTransform();
+    m_maskPath.AddRegion(region, &total, false);
+    return;
+  }
+  if (!BeginDrawing()) return;
   ApplyTransform();
   m_graphics->SaveState();
   if (SelectBrushByIndex(brush)) {

@@ -131,6 +131,13 @@ void CGDIImporter::StrokePath() {
 void CGDIImporter::StrokeAndFillPath() {
   if (m_path.Empty() || m_pathOpen) return;
   const int32_t mode = ClosedPaintMode();
+  if (MaskActive()) {
+    const size_t first = m_maskPath.points.size();
+    m_maskPath.points.insert(m_maskPath.points.end(), m_path.points.begin(), m_path.points.end());
+    m_maskPath.types.insert(m_maskPath.types.end(), m_path.types.begin(), m_path.types.end());
+    m_maskPath.Transform(m_deviceMatrix.Multiplied(m_layoutMatrix), first);
+    return;
+  }
   tq_matrix back = GetWorldPage();
   if (!back.Invert() || !ClosedPreamble()) return;
   CPathData copy = m_path;
@@ -142,7 +149,13 @@ void CGDIImporter::StrokeAndFillPath() {
 
 void CGDIImporter::PaintRgn(const GDI::EmfBytes& region) {
   const uint32_t count = GDI::ReadU32(region.data + 8);
-  if (count == 0 || !m_state.brush.Paints() || !BeginDrawing()) return;
+  if (count == 0 || !m_state.brush.Paints()) return;
+  if (MaskActive()) {
+    const tq_matrix total = GetTotalTransform();
+    m_maskPath.AddRegion(region, &total, false);
+    return;
+  }
+  if (!BeginDrawing()) return;
   ApplyTransform();
   ApplyBrush();
   for (uint32_t i = 0; i < count; ++i) {

@@ -80,6 +80,40 @@ bool Finite(double v) { return std::isfinite(v); }
 
 }  // namespace
 
+// Glyph outlines (em units) into a path record through a matrix.
+class CGDIImporter::CGlyphBuilder final : public CRefCounter<IGlyphBuilder> {
+ public:
+  CGlyphBuilder(CPathData& path, const tq_matrix& matrix) : m_path(path), m_matrix(matrix) {}
+  void BeginGlyph(uint32_t) override {}
+  void MoveTo(double x, double y) override { m_path.MoveTo(Map(x, y)); }
+  void LineTo(double x, double y) override {
+    const tq_point p = Map(x, y);
+    m_path.LineTo(&p, 1);
+  }
+  void QuadTo(double cx, double cy, double x, double y) override {
+    if (m_path.Empty()) return;
+    // The quadratic as the cubic of the same curve, from the path's last point.
+    const tq_point p0 = m_path.points.back(), c = Map(cx, cy), e = Map(x, y);
+    const tq_point curve[3] = {p0 + (c - p0) * (2.0 / 3), c + (e - c) * (1.0 / 3), e};
+    m_path.CurveTo(curve, 3);
+  }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    const tq_point curve[3] = {Map(x1, y1), Map(x2, y2), Map(x3, y3)};
+    m_path.CurveTo(curve, 3);
+  }
+  void ClosePath() override { m_path.CloseFigure(); }
+  void EndGlyph() override {}
+
+ private:
+  tq_point Map(double x, double y) const {
+    tq_point p(x, y);
+    m_matrix.TransformPoint(p);
+    return p;
+  }
+  CPathData& m_path;
+  tq_matrix m_matrix;
+};
+
 int32_t CGDIImporter::AddSpoolFont(const uint8_t* data, uint32_t length, bool type1, uint32_t id1, uint32_t,
                                    bool delta) {
   GdiLog(2, delta ? "Spool font (delta)" : "Spool font");
@@ -168,11 +202,11 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
   if (text.count == 0 && !(rectangle && (text.options & 0x2))) return;
   std::u16string chars(text.count, u'\0');
   for (uint32_t i = 0; i < text.count; ++i) chars[i] = GDI::ReadU16(text.chars + 2 * size_t{i});
-  // Glyph indices cannot be turned back into text without the program's reverse map; they
-  // and outlines into a path bracket are left for later.
-  if (bracket || (text.options & 0x10)) return;
-  if (!BeginDrawing()) return;
-  ApplyTransform();
+  const bool glyphMode = (text.options & 0x10) != 0;
+  if (!bracket) {
+    if (!BeginDrawing()) return;
+    ApplyTransform();
+  }
 
   bool saved = false;
   if (rectangle && (text.options & (0x2 | 0x4))) {
@@ -209,7 +243,8 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
   const bool vertical = !face.empty() && face[0] == u'@';
   if (vertical) face.erase(0, 1);
   if (auto it = m_fontSubstitutions.find(face); it != m_fontSubstitutions.end()) face = it->second;
-  bool winAnsi = true;
+  // Glyph indices count as text beyond the single-byte set: they need a composite font.
+  bool winAnsi = !glyphMode;
   for (char16_t c : chars) winAnsi = winAnsi && IsWinAnsi(c);
   m_fontNames.insert(face);
   const int32_t weight = logfont.Weight() > 0 ? logfont.Weight() : 400;
@@ -268,6 +303,7 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
   // Codes and advances.
   std::vector<AString> codes(text.count);
   std::vector<double> glyphAdvance(text.count), advance(text.count);
+  std::vector<uint16_t> glyphs(text.count, 0);
   double total = 0;
   const bool composite = !winAnsi;
   for (uint32_t i = 0; i < text.count; ++i) {
@@ -275,14 +311,17 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
     if (!composite) {
       const uint32_t code = builder->AddChar(chars[i]);
       if (code != 0 || chars[i] == 0) bytes.push_back(static_cast<char>(code));
+    } else if (glyphMode) {
+      glyphs[i] = chars[i];
+      builder->AddGlyphs(nullptr, 0, &glyphs[i], 1, bytes);
     } else {
-      uint16_t glyph = 0;
-      if (program) glyph = program->GlyphIdFromCode(chars[i], true);
+      if (program) glyphs[i] = program->GlyphIdFromCode(chars[i], true);
       const char16_t unit = chars[i];
-      builder->AddGlyphs(&unit, 1, &glyph, 1, bytes);
+      builder->AddGlyphs(&unit, 1, &glyphs[i], 1, bytes);
     }
     uint32_t code = 0;
     for (size_t b = 0; b < bytes.size(); ++b) code = (code << 8) | uint8_t(bytes[b]);
+    if (!composite && !bytes.empty()) glyphs[i] = encoding->GetGlyph(code);
     glyphAdvance[i] = bytes.empty() ? 0 : metrics->GetWidth(code) * size * h;
     if (!Finite(glyphAdvance[i])) glyphAdvance[i] = 0;
     double a = glyphAdvance[i];
@@ -329,6 +368,28 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
   }
   // Text space of the matrix is in logical units at scale h: advances divide by h.
   const double emUnit = size;
+
+  if (bracket) {
+    // Outlines into the path, in page space as every point of a bracket is.
+    const tq_matrix toPage = m.Multiplied(GetWorldPage());
+    if (program) {
+      double x = 0;
+      for (uint32_t i = 0; i < text.count; ++i) {
+        ISmartPtr<CGlyphBuilder> outline =
+            MakeRef<CGlyphBuilder>(m_path, tq_matrix(size, 0, 0, size, x, 0).Multiplied(toPage));
+        program->BuildGlyph(glyphs[i], outline.Get(), 0);
+        x += advance[i] / h;
+      }
+    }
+    auto decoration = [&](double y0, double y1) {
+      const size_t first = m_path.points.size();
+      m_path.AddRect(0, y0, total / h, y1 - y0, nullptr);
+      m_path.Transform(toPage, first);
+    };
+    if (logfont.Underline()) decoration(-0.249511719 * size, -0.199707031 * size);
+    if (logfont.StrikeOut()) decoration(0.25 * size, 0.2998046875 * size);
+    return;
+  }
 
   if (m_state.bkMode == 2) FillQuad(m, 0, descent * size, total / h, (descent + 1) * size, m_state.bkColor);
 
