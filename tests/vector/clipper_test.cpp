@@ -1,11 +1,12 @@
 // The polygon clipping wrapper and the region outlines built on it.
 
+#include "engine/vector/common/clipper.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "engine/vector/common/clipper.h"
 #include "engine/vector/emfplus/gdiplus_region.h"
 
 namespace TQ {

@@ -20,8 +20,8 @@ using ::TQ::Test::EmfBuilder;
 // A hatch brush selected, then a rectangle.
 EmfBuilder& HatchRectangle(EmfBuilder& b, int32_t index, int32_t hatch, int32_t colour) {
   b.Record(39, {index, 2, colour, hatch});  // EMR_CREATEBRUSHINDIRECT
-  b.Record(37, {index});                     // EMR_SELECTOBJECT
-  return b.Record(43, {10, 10, 200, 100});   // EMR_RECTANGLE
+  b.Record(37, {index});                    // EMR_SELECTOBJECT
+  return b.Record(43, {10, 10, 200, 100});  // EMR_RECTANGLE
 }
 
 std::string Saved(const std::string& emf) {
@@ -41,8 +41,8 @@ TEST(EmfPatterns, HatchBrushesShareAPatternPerKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EmfBuilder b;
-    b.Record(18, {c.bkMode});      // EMR_SETBKMODE
-    b.Record(25, {0x00FFFFFF});    // EMR_SETBKCOLOR
+    b.Record(18, {c.bkMode});    // EMR_SETBKMODE
+    b.Record(25, {0x00FFFFFF});  // EMR_SETBKCOLOR
     HatchRectangle(b, 1, 2, 0x0000FF);
     b.Record(25, {0x0000FF00});
     HatchRectangle(b, 2, 2, 0x0000FF);
@@ -87,15 +87,22 @@ TEST(EmfPatterns, GradientFillsBecomeShadings) {
     std::vector<const char*> expected;
     size_t shadings;
   } cases[] = {
-      {"horizontal rectangle", GradientFill(0, {{0, 0, 65535, 0, 0}, {100, 50, 0, 0, 65535}}, {0, 1}, 1),
-       {"/ShadingType 2", "/C0 [\n"}, 1},
-      {"vertical rectangle", GradientFill(1, {{0, 0, 65535, 0, 0}, {100, 50, 0, 0, 65535}}, {0, 1}, 1),
-       {"/ShadingType 2"}, 1},
+      {"horizontal rectangle",
+       GradientFill(0, {{0, 0, 65535, 0, 0}, {100, 50, 0, 0, 65535}}, {0, 1}, 1),
+       {"/ShadingType 2", "/C0 [\n"},
+       1},
+      {"vertical rectangle",
+       GradientFill(1, {{0, 0, 65535, 0, 0}, {100, 50, 0, 0, 65535}}, {0, 1}, 1),
+       {"/ShadingType 2"},
+       1},
       {"an index out of range skips its rectangle only",
-       GradientFill(0, {{0, 0, 65535, 0, 0}, {100, 50, 0, 0, 65535}}, {0, 2, 0, 1}, 2), {"/ShadingType 2"}, 1},
+       GradientFill(0, {{0, 0, 65535, 0, 0}, {100, 50, 0, 0, 65535}}, {0, 2, 0, 1}, 2),
+       {"/ShadingType 2"},
+       1},
       {"triangles become a mesh",
        GradientFill(2, {{0, 0, 65535, 0, 0}, {100, 0, 0, 65535, 0}, {50, 80, 0, 0, 65535}}, {0, 1, 2}, 1),
-       {"/ShadingType 4", "/BitsPerCoordinate 32"}, 1},
+       {"/ShadingType 4", "/BitsPerCoordinate 32"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,10 +112,14 @@ TEST(EmfPatterns, GradientFillsBecomeShadings) {
     EXPECT_EQ(Count(saved, "/ShadingType"), c.shadings);
   }
   // The axis follows the mode: across x for horizontal, down y for vertical (form units, y up).
-  const std::string horizontal = Saved(GradientFill(0, {{0, 0, 65535, 0, 0}, {100, 50, 0, 0, 65535}}, {0, 1}, 1));
-  const std::string vertical = Saved(GradientFill(1, {{0, 0, 65535, 0, 0}, {100, 50, 0, 0, 65535}}, {0, 1}, 1));
-  EXPECT_NE(horizontal.find("/Coords [\n      0\n      540\n      75\n      540\n    ]"), std::string::npos) << horizontal;
-  EXPECT_NE(vertical.find("/Coords [\n      0\n      540\n      0\n      502.5\n    ]"), std::string::npos) << vertical;
+  const std::string horizontal =
+      Saved(GradientFill(0, {{0, 0, 65535, 0, 0}, {100, 50, 0, 0, 65535}}, {0, 1}, 1));
+  const std::string vertical =
+      Saved(GradientFill(1, {{0, 0, 65535, 0, 0}, {100, 50, 0, 0, 65535}}, {0, 1}, 1));
+  EXPECT_NE(horizontal.find("/Coords [\n      0\n      540\n      75\n      540\n    ]"), std::string::npos)
+      << horizontal;
+  EXPECT_NE(vertical.find("/Coords [\n      0\n      540\n      0\n      502.5\n    ]"), std::string::npos)
+      << vertical;
 }
 
 }  // namespace

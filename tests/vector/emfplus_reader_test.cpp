@@ -1,13 +1,14 @@
 // The EMF+ record reader and object parser over hand-made records: sizes, counts, point coding,
 // continued objects, and the objects that object records make.
 
+#include "engine/vector/emfplus/emfplus_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/foundation/errors.h"
-#include "engine/vector/emfplus/emfplus_reader.h"
 #include "engine/vector/emfplus/gdiplus_brush.h"
 #include "engine/vector/emfplus/gdiplus_image.h"
 #include "engine/vector/emfplus/gdiplus_object_table.h"
@@ -42,7 +43,8 @@ class CRecorder final : public GDIPlus::IEMFPlusCallback {
   void FillRects(uint32_t, const tq_rect*, uint32_t n, uint32_t) override {
     calls.push_back("FillRects " + std::to_string(n));
   }
-  void DrawString(const uint8_t*, uint32_t length, uint32_t, uint32_t, uint32_t, const tq_rect&, uint32_t) override {
+  void DrawString(const uint8_t*, uint32_t length, uint32_t, uint32_t, uint32_t, const tq_rect&,
+                  uint32_t) override {
     calls.push_back("DrawString " + std::to_string(length));
   }
   void DrawDriverString(const uint8_t*, uint32_t n, uint32_t, uint32_t, uint32_t, const tq_point*, uint32_t,
@@ -127,8 +129,14 @@ TEST(EMFPlusReader, WalkStopsAtGetDCAtCutRecordsAndAtSizesBelowTheHeader) {
     std::vector<std::string> calls;
   } cases[] = {
       {"GetDC ends the walk", Concat({line, getDC, reset}), false, {"DrawLines 2", "GetDC"}},
-      {"a last record larger than the rest", Concat({reset, EMFPlusRecord(0x4031, 0, {}, 400)}), true, {"ResetClip"}},
-      {"size 11 ends the block", Concat({reset, EMFPlusRecord(0x4031, 0, {}, 11), reset}), true, {"ResetClip"}},
+      {"a last record larger than the rest",
+       Concat({reset, EMFPlusRecord(0x4031, 0, {}, 400)}),
+       true,
+       {"ResetClip"}},
+      {"size 11 ends the block",
+       Concat({reset, EMFPlusRecord(0x4031, 0, {}, 11), reset}),
+       true,
+       {"ResetClip"}},
       {"size 0 ends the block", Concat({EMFPlusRecord(0x4031, 0, {}, 0), reset}), true, {}},
       {"skipped types of any size", Concat({EMFPlusRecord(0x401E, 0, {}), reset}), true, {"ResetClip"}},
       {"closed DrawLines", DrawLines(0x2000, 2, FloatPoints({0, 0, 1, 1})), true, {"DrawPolygon 2"}},
@@ -174,7 +182,8 @@ TEST(EMFPlusReader, CountsAndLengthsAreCheckedAgainstTheBytesLeft) {
       // 40 + 2n wraps to 38 in 32 bits.
       {"string whose length wraps", EMFPlusRecord(0x401C, 0, std::vector<uint8_t>(28, 0))},
       {"driver string without room for its positions",
-       EMFPlusRecord(0x4036, 0, CEMFPlusBytes().U32(0).U32(0).U32(0).U32(4).U16(1).U16(2).U16(3).U16(4).Data())},
+       EMFPlusRecord(0x4036, 0,
+                     CEMFPlusBytes().U32(0).U32(0).U32(0).U32(4).U16(1).U16(2).U16(3).U16(4).Data())},
       {"ellipse with float rectangle too short", EMFPlusRecord(0x400F, 0, std::vector<uint8_t>(8, 0))},
   };
   // The string's length field sits at 20.
@@ -188,10 +197,9 @@ TEST(EMFPlusReader, CountsAndLengthsAreCheckedAgainstTheBytesLeft) {
   }
   // The driver string with room for them (and a matrix) reaches the callback.
   CRecorder r;
-  const auto fits = EMFPlusRecord(
-      0x4036, 0,
-      Concat({CEMFPlusBytes().U32(0).U32(0).U32(1).U32(2).U16(7).U16(8).Data(), FloatPoints({1, 2, 3, 4}),
-              FloatPoints({1, 0, 0, 1, 0, 0})}));
+  const auto fits = EMFPlusRecord(0x4036, 0,
+                                  Concat({CEMFPlusBytes().U32(0).U32(0).U32(1).U32(2).U16(7).U16(8).Data(),
+                                          FloatPoints({1, 2, 3, 4}), FloatPoints({1, 0, 0, 1, 0, 0})}));
   Walk(r, fits);
   EXPECT_EQ(r.calls, std::vector<std::string>{"DrawDriverString 2 matrix"});
 }
@@ -216,9 +224,9 @@ std::vector<std::vector<uint8_t>> Pieces(uint16_t flags, const std::vector<uint8
     if (last && !lastFlagged) {
       out.push_back(EMFPlusRecord(0x4008, flags, data));
     } else {
-      out.push_back(EMFPlusRecord(
-          0x4008, uint16_t(flags | 0x8000),
-          Concat({CEMFPlusBytes().U32(total ? total : uint32_t(object.size())).Data(), data})));
+      out.push_back(
+          EMFPlusRecord(0x4008, uint16_t(flags | 0x8000),
+                        Concat({CEMFPlusBytes().U32(total ? total : uint32_t(object.size())).Data(), data})));
     }
   }
   return out;
@@ -246,7 +254,9 @@ TEST(EMFPlusReader, JoinsContinuedObjectsAndDropsBrokenOnes) {
       {"a piece of another object", otherId, false},
       {"missing last piece", {small[0], small[1]}, false},
       {"total of 2^32-1", huge, false},
-      {"a drawing record between the pieces", {small[0], EMFPlusRecord(0x4031, 0, {}), small[1], small[2]}, false},
+      {"a drawing record between the pieces",
+       {small[0], EMFPlusRecord(0x4031, 0, {}), small[1], small[2]},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,11 +278,21 @@ TEST(EMFPlusReader, ObjectRecordsMakeTheirObjects) {
   // A pen with line style and dash pattern (flags 0x0120) and a solid brush.
   const auto pen = EMFPlusRecord(0x4008, ObjectFlags(2, 3),
                                  CEMFPlusBytes()
-                                     .U32(0xDBC01002).U32(0).U32(0x0120).U32(0).F32(2.0f)
-                                     .U32(1).U32(2).F32(3).F32(1)  // line style 1, two dashes
-                                     .U32(0xDBC01002).U32(0).U32(0xFF00FF00)
+                                     .U32(0xDBC01002)
+                                     .U32(0)
+                                     .U32(0x0120)
+                                     .U32(0)
+                                     .F32(2.0f)
+                                     .U32(1)
+                                     .U32(2)
+                                     .F32(3)
+                                     .F32(1)  // line style 1, two dashes
+                                     .U32(0xDBC01002)
+                                     .U32(0)
+                                     .U32(0xFF00FF00)
                                      .Data());
-  const auto brush = EMFPlusRecord(0x4008, ObjectFlags(1, 3), CEMFPlusBytes().U32(0).U32(0).U32(0x80FF0000).Data());
+  const auto brush =
+      EMFPlusRecord(0x4008, ObjectFlags(1, 3), CEMFPlusBytes().U32(0).U32(0).U32(0x80FF0000).Data());
   const std::u16string name = u"Ärial";
   const auto font = EMFPlusRecord(0x4008, ObjectFlags(6, 4),
                                   Concat({CEMFPlusBytes().U32(0).F32(12).U32(3).U32(1).U32(0).U32(5).Data(),
@@ -306,8 +326,15 @@ TEST(EMFPlusReader, RegionTreesAndPathsAreReadWithTheirChecks) {
   // Union of a rectangle and the infinite region: three objects, the outer one filed.
   const auto region = EMFPlusRecord(0x4008, ObjectFlags(4, 2),
                                     CEMFPlusBytes()
-                                        .U32(0xDBC01002).U32(2)
-                                        .U32(2).U32(0x10000000).F32(1).F32(2).F32(3).F32(4).U32(0x10000003)
+                                        .U32(0xDBC01002)
+                                        .U32(2)
+                                        .U32(2)
+                                        .U32(0x10000000)
+                                        .F32(1)
+                                        .F32(2)
+                                        .F32(3)
+                                        .F32(4)
+                                        .U32(0x10000003)
                                         .Data());
   Walk(r, region);
   EXPECT_EQ(r.created, 3);
@@ -323,8 +350,9 @@ TEST(EMFPlusReader, RegionTreesAndPathsAreReadWithTheirChecks) {
   EXPECT_TRUE(path->IsWinding());
 
   // A compressed image passes every byte behind its header as one file.
-  Walk(r, EMFPlusRecord(0x4008, ObjectFlags(5, 9),
-                        CEMFPlusBytes().U32(0).U32(1).U32(1).U32(1).U32(4).U32(0).U32(1).U32(0xAABBCCDD).U8(1).Data()));
+  Walk(r, EMFPlusRecord(
+              0x4008, ObjectFlags(5, 9),
+              CEMFPlusBytes().U32(0).U32(1).U32(1).U32(1).U32(4).U32(0).U32(1).U32(0xAABBCCDD).U8(1).Data()));
   EXPECT_EQ(r.calls.back(), "CompressedImage 5");
 
   // A region tree 10^5 levels deep.
@@ -341,7 +369,8 @@ TEST(EMFPlusReader, RegionTreesAndPathsAreReadWithTheirChecks) {
       {"run-length coded path", EMFPlusRecord(0x4008, ObjectFlags(3, 1), PathObject(3, 0x1000))},
       {"path claiming more points than it holds", EMFPlusRecord(0x4008, ObjectFlags(3, 1), path1000)},
       {"pen without its brush",
-       EMFPlusRecord(0x4008, ObjectFlags(2, 1), CEMFPlusBytes().U32(0).U32(0).U32(0x0008).U32(0).F32(1).U32(2).Data())},
+       EMFPlusRecord(0x4008, ObjectFlags(2, 1),
+                     CEMFPlusBytes().U32(0).U32(0).U32(0x0008).U32(0).F32(1).U32(2).Data())},
       {"string format ranges past the end",
        EMFPlusRecord(0x4008, ObjectFlags(7, 1),
                      Concat({std::vector<uint8_t>(52, 0), CEMFPlusBytes().U32(0).U32(1).U32(0).Data()}))},
@@ -367,11 +396,11 @@ TEST(GDIPlusRegion, EmptinessInfinityAndLeafOutlines) {
     PDF::CGDIPlusRegion* right;
     bool empty, infinite;
   } cases[] = {
-      {1, rect.Get(), empty.Get(), true, false},         {1, infinite.Get(), infinite.Get(), false, true},
-      {2, empty.Get(), empty.Get(), true, false},        {2, rect.Get(), infinite.Get(), false, true},
-      {3, infinite.Get(), infinite.Get(), true, false},  {3, empty.Get(), infinite.Get(), false, true},
-      {4, rect.Get(), infinite.Get(), true, false},      {4, infinite.Get(), empty.Get(), false, true},
-      {5, infinite.Get(), rect.Get(), true, false},      {5, empty.Get(), infinite.Get(), false, true},
+      {1, rect.Get(), empty.Get(), true, false},        {1, infinite.Get(), infinite.Get(), false, true},
+      {2, empty.Get(), empty.Get(), true, false},       {2, rect.Get(), infinite.Get(), false, true},
+      {3, infinite.Get(), infinite.Get(), true, false}, {3, empty.Get(), infinite.Get(), false, true},
+      {4, rect.Get(), infinite.Get(), true, false},     {4, infinite.Get(), empty.Get(), false, true},
+      {5, infinite.Get(), rect.Get(), true, false},     {5, empty.Get(), infinite.Get(), false, true},
       {7, empty.Get(), empty.Get(), false, false},
   };
   for (const Case& c : cases) {

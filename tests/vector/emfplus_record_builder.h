@@ -37,7 +37,10 @@ class CEMFPlusBytes {
 inline std::vector<uint8_t> EMFPlusRecord(uint16_t type, uint16_t flags, const std::vector<uint8_t>& payload,
                                           int64_t size = -1) {
   CEMFPlusBytes b;
-  b.U16(type).U16(flags).U32(size >= 0 ? uint32_t(size) : uint32_t(12 + payload.size())).U32(uint32_t(payload.size()));
+  b.U16(type)
+      .U16(flags)
+      .U32(size >= 0 ? uint32_t(size) : uint32_t(12 + payload.size()))
+      .U32(uint32_t(payload.size()));
   b.Bytes(payload);
   return b.Data();
 }

@@ -83,7 +83,8 @@ bool IsRectangleFigure(const tq_point* p, const uint8_t* t) {
 
 }  // namespace
 
-void DrawPathData(Graphics::IPathSaver& receiver, const tq_point* points, const uint8_t* types, uint32_t count) {
+void DrawPathData(Graphics::IPathSaver& receiver, const tq_point* points, const uint8_t* types,
+                  uint32_t count) {
   for (uint32_t i = 0; i < count;) {
     const uint8_t type = i == 0 ? kPathPointStart : types[i];
     switch (type & kPathPointTypeMask) {

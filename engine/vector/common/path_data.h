@@ -70,7 +70,8 @@ class CPathDataT {
 
 // Writes stored path data into a path receiver; a closed four-point axis-parallel figure becomes
 // one rectangle. The first point always starts a figure.
-void DrawPathData(Graphics::IPathSaver& receiver, const tq_point* points, const uint8_t* types, uint32_t count);
+void DrawPathData(Graphics::IPathSaver& receiver, const tq_point* points, const uint8_t* types,
+                  uint32_t count);
 inline void DrawPathData(Graphics::IPathSaver& receiver, const CPathDataT& path) {
   DrawPathData(receiver, path.Points(), path.Types(), path.Count());
 }

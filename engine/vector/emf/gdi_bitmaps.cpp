@@ -473,6 +473,5 @@ void CGDIImporter::TransparentBlt(const GDI::EmfBlt& b) {
   DrawBitmap(destination, source, b.source, kSrcCopy, nullptr, &transparent, 1.0, false);
 }
 
-
 }  // namespace PDF
 }  // namespace TQ

@@ -79,8 +79,8 @@ IObject* CGDIImporter::CreateBrushPattern(const PatternKey& key) {
   stream->Set("BBox", Numbers(factory, {0, 0, w, h}));
   stream->Set("XStep", factory->CreateNumeric(w, true, false));
   stream->Set("YStep", factory->CreateNumeric(h, true, false));
-  const tq_matrix matrix =
-      tq_matrix::MakeTranslate(key.originX, key.originY).Multiplied(tq_matrix(1, 0, 0, -1, 0, m_deviceHeight));
+  const tq_matrix matrix = tq_matrix::MakeTranslate(key.originX, key.originY)
+                               .Multiplied(tq_matrix(1, 0, 0, -1, 0, m_deviceHeight));
   stream->Set("Matrix", Numbers(factory, {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f}));
   IDictionary* resources = factory->CreateDictionary(nullptr, false);
   stream->Set("Resources", resources);
@@ -122,15 +122,16 @@ IObject* CGDIImporter::CreateBrushPattern(const PatternKey& key) {
       cell->RestoreState();
       cell->SetColor(ColorRefToColor(key.foreground), false, nullptr, nullptr);
     }
-    ISmartPtr<IRefObject> drawn = ISmartPtr<IRefObject>::Adopt(cell->DrawImage(key.bitmap, nullptr, stencil, 1024));
+    ISmartPtr<IRefObject> drawn =
+        ISmartPtr<IRefObject>::Adopt(cell->DrawImage(key.bitmap, nullptr, stencil, 1024));
   }
   ISmartPtr<IStream> bytes = cell->WriteTo();
   CreateFlateStream(m_dom, bytes.Get(), stream);
   return stream;
 }
 
-void CGDIImporter::GradientFillRect(const GDI::EmfVertex* vertices, uint32_t vertexCount, const uint32_t* indices,
-                                    uint32_t rectCount, uint32_t mode) {
+void CGDIImporter::GradientFillRect(const GDI::EmfVertex* vertices, uint32_t vertexCount,
+                                    const uint32_t* indices, uint32_t rectCount, uint32_t mode) {
   if (!rectCount || !BeginDrawing()) return;
   const tq_matrix total = GetTotalTransform();
   if (!SetTransform(total)) return;

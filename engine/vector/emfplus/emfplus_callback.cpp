@@ -59,23 +59,26 @@ ISmartPtr<PDF::CGDIPlusImage> IEMFPlusCallback::CreateCompressedImage(uint32_t, 
   return MakeRef<PDF::CGDIPlusImage>();
 }
 
-ISmartPtr<PDF::CGDIPlusImage> IEMFPlusCallback::CreateBitmapImage(uint32_t, int32_t, int32_t, int32_t, uint32_t,
-                                                                  const uint8_t*, const uint8_t*) {
+ISmartPtr<PDF::CGDIPlusImage> IEMFPlusCallback::CreateBitmapImage(uint32_t, int32_t, int32_t, int32_t,
+                                                                  uint32_t, const uint8_t*, const uint8_t*) {
   return MakeRef<PDF::CGDIPlusImage>();
 }
 
-ISmartPtr<PDF::CGDIPlusImage> IEMFPlusCallback::CreateMetafileImage(uint32_t, uint32_t, const uint8_t*, uint32_t) {
+ISmartPtr<PDF::CGDIPlusImage> IEMFPlusCallback::CreateMetafileImage(uint32_t, uint32_t, const uint8_t*,
+                                                                    uint32_t) {
   return MakeRef<PDF::CGDIPlusImage>();
 }
 
 ISmartPtr<PDF::CGDIPlusObject> IEMFPlusCallback::CreateFont(uint32_t, const uint8_t* family, uint32_t length,
-                                                            uint32_t styleFlags, float emSize, uint32_t sizeUnit) {
+                                                            uint32_t styleFlags, float emSize,
+                                                            uint32_t sizeUnit) {
   std::u16string name(length, u'\0');
   if (length) std::memcpy(name.data(), family, 2 * size_t(length));
   return MakeRef<PDF::CGDIPlusFont>(std::move(name), styleFlags, emSize, sizeUnit);
 }
 
-ISmartPtr<PDF::CGDIPlusObject> IEMFPlusCallback::CreateStringFormat(uint32_t, const SEMFPlusStringFormatData& d) {
+ISmartPtr<PDF::CGDIPlusObject> IEMFPlusCallback::CreateStringFormat(uint32_t,
+                                                                    const SEMFPlusStringFormatData& d) {
   if ((d.tabStopCount && !d.tabStops) || (d.rangeCount && !d.ranges)) ThrowEngineError(ErrorInvalidParam);
   auto f = MakeRef<PDF::CGDIPlusStringFormat>();
   f->flags = d.flags;
@@ -96,16 +99,20 @@ ISmartPtr<PDF::CGDIPlusObject> IEMFPlusCallback::CreateStringFormat(uint32_t, co
 }
 
 ISmartPtr<PDF::CGDIPlusObject> IEMFPlusCallback::CreateImageAttributes(uint32_t, uint32_t wrapMode,
-                                                                       uint32_t clampColor, uint32_t objectClamp) {
+                                                                       uint32_t clampColor,
+                                                                       uint32_t objectClamp) {
   return MakeRef<PDF::CGDIPlusImageAttributes>(wrapMode, clampColor, objectClamp);
 }
 
-ISmartPtr<PDF::CGDIPlusCustomLineCap> IEMFPlusCallback::CreateDefaultLineCap(uint32_t, const SEMFPlusLineCapData& c) {
+ISmartPtr<PDF::CGDIPlusCustomLineCap> IEMFPlusCallback::CreateDefaultLineCap(uint32_t,
+                                                                             const SEMFPlusLineCapData& c) {
   return MakeRef<PDF::CDefaultCustomLineCap>(c.fillPath, c.linePath, c.baseInset, c.widthScale);
 }
 
-ISmartPtr<PDF::CGDIPlusCustomLineCap> IEMFPlusCallback::CreateArrowLineCap(uint32_t, const SEMFPlusArrowCapData& c) {
-  return MakeRef<PDF::CAdjustableArrowCustomLineCap>(c.filled, c.width, c.height, c.middleInset, c.widthScale);
+ISmartPtr<PDF::CGDIPlusCustomLineCap> IEMFPlusCallback::CreateArrowLineCap(uint32_t,
+                                                                           const SEMFPlusArrowCapData& c) {
+  return MakeRef<PDF::CAdjustableArrowCustomLineCap>(c.filled, c.width, c.height, c.middleInset,
+                                                     c.widthScale);
 }
 
 ISmartPtr<PDF::CGDIPlusPath> IEMFPlusCallback::CreatePath(uint32_t, uint32_t count, bool winding) {
@@ -146,12 +153,14 @@ ISmartPtr<PDF::CGDIPlusBrush> IEMFPlusCallback::CreateHatchBrush(uint32_t, uint3
 }
 
 ISmartPtr<PDF::CGDIPlusBrush> IEMFPlusCallback::CreateTextureBrush(uint32_t, uint32_t flags,
-                                                                   PDF::CGDIPlusImage* image, uint32_t wrapMode,
+                                                                   PDF::CGDIPlusImage* image,
+                                                                   uint32_t wrapMode,
                                                                    const tq_matrix* matrix) {
   return MakeRef<PDF::CTextureBrush>(flags, image, wrapMode, matrix);
 }
 
-ISmartPtr<PDF::CGDIPlusBrush> IEMFPlusCallback::CreatePathGradientBrush(uint32_t, const SEMFPlusPathGradientData& g) {
+ISmartPtr<PDF::CGDIPlusBrush> IEMFPlusCallback::CreatePathGradientBrush(uint32_t,
+                                                                        const SEMFPlusPathGradientData& g) {
   auto b = MakeRef<PDF::CPathGradientBrush>(g.flags, g.wrapMode, g.centerColor, g.center,
                                             g.hasMatrix ? &g.matrix : nullptr);
   CopyBlend(b->MutableBlend(), g.blend);
@@ -160,14 +169,15 @@ ISmartPtr<PDF::CGDIPlusBrush> IEMFPlusCallback::CreatePathGradientBrush(uint32_t
   if (g.boundaryPoints && g.boundaryCount) {
     auto& points = b->BoundaryPoints();
     for (uint32_t i = 0; i < g.boundaryCount; ++i)
-      points.Append({ReadF32(g.boundaryPoints + 8 * size_t(i)), ReadF32(g.boundaryPoints + 8 * size_t(i) + 4)});
+      points.Append(
+          {ReadF32(g.boundaryPoints + 8 * size_t(i)), ReadF32(g.boundaryPoints + 8 * size_t(i) + 4)});
   }
   b->SetFocusScales(g.focusX, g.focusY);
   return b;
 }
 
-ISmartPtr<PDF::CGDIPlusBrush> IEMFPlusCallback::CreateLinearGradientBrush(uint32_t,
-                                                                          const SEMFPlusLinearGradientData& g) {
+ISmartPtr<PDF::CGDIPlusBrush> IEMFPlusCallback::CreateLinearGradientBrush(
+    uint32_t, const SEMFPlusLinearGradientData& g) {
   auto b = MakeRef<PDF::CLinearGradientBrush>(g.flags, g.wrapMode, g.rect, g.startColor, g.endColor,
                                               g.hasMatrix ? &g.matrix : nullptr);
   CopyBlend(b->MutableBlend(), g.blend);

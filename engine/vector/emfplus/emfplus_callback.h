@@ -209,8 +209,10 @@ class IEMFPlusCallback {
   virtual ISmartPtr<PDF::CGDIPlusObject> CreateStringFormat(uint32_t id, const SEMFPlusStringFormatData& f);
   virtual ISmartPtr<PDF::CGDIPlusObject> CreateImageAttributes(uint32_t id, uint32_t wrapMode,
                                                                uint32_t clampColor, uint32_t objectClamp);
-  virtual ISmartPtr<PDF::CGDIPlusCustomLineCap> CreateDefaultLineCap(uint32_t id, const SEMFPlusLineCapData& c);
-  virtual ISmartPtr<PDF::CGDIPlusCustomLineCap> CreateArrowLineCap(uint32_t id, const SEMFPlusArrowCapData& c);
+  virtual ISmartPtr<PDF::CGDIPlusCustomLineCap> CreateDefaultLineCap(uint32_t id,
+                                                                     const SEMFPlusLineCapData& c);
+  virtual ISmartPtr<PDF::CGDIPlusCustomLineCap> CreateArrowLineCap(uint32_t id,
+                                                                   const SEMFPlusArrowCapData& c);
   // Files a path of `count` points; the reader fills its arrays (sized to count) afterwards.
   virtual ISmartPtr<PDF::CGDIPlusPath> CreatePath(uint32_t id, uint32_t count, bool winding);
   virtual ISmartPtr<PDF::CGDIPlusRegion> CreateEmptyRegion(uint32_t id);
@@ -226,7 +228,8 @@ class IEMFPlusCallback {
   virtual ISmartPtr<PDF::CGDIPlusBrush> CreateTextureBrush(uint32_t id, uint32_t flags,
                                                            PDF::CGDIPlusImage* image, uint32_t wrapMode,
                                                            const tq_matrix* matrix);
-  virtual ISmartPtr<PDF::CGDIPlusBrush> CreatePathGradientBrush(uint32_t id, const SEMFPlusPathGradientData& g);
+  virtual ISmartPtr<PDF::CGDIPlusBrush> CreatePathGradientBrush(uint32_t id,
+                                                                const SEMFPlusPathGradientData& g);
   virtual ISmartPtr<PDF::CGDIPlusBrush> CreateLinearGradientBrush(uint32_t id,
                                                                   const SEMFPlusLinearGradientData& g);
 

@@ -18,7 +18,8 @@ void Require(bool ok) {
 
 tq_matrix TakeMatrix(CEMFPlusCursor& c) {
   const uint8_t* p = c.Take(24);
-  return tq_matrix(ReadF32(p), ReadF32(p + 4), ReadF32(p + 8), ReadF32(p + 12), ReadF32(p + 16), ReadF32(p + 20));
+  return tq_matrix(ReadF32(p), ReadF32(p + 4), ReadF32(p + 8), ReadF32(p + 12), ReadF32(p + 16),
+                   ReadF32(p + 20));
 }
 
 tq_point TakePoint(CEMFPlusCursor& c) {
@@ -53,7 +54,8 @@ auto ReadSized(CEMFPlusCursor& c, F&& read) {
 
 }  // namespace
 
-ISmartPtr<PDF::CGDIPlusPath> CEMFPlusReader::ReadPath(uint32_t id, const uint8_t*& cursor, const uint8_t* end) {
+ISmartPtr<PDF::CGDIPlusPath> CEMFPlusReader::ReadPath(uint32_t id, const uint8_t*& cursor,
+                                                      const uint8_t* end) {
   CEMFPlusCursor c(cursor, end);
   c.U32();  // version
   const uint32_t count = c.U32();
@@ -103,7 +105,8 @@ ISmartPtr<PDF::CGDIPlusRegion> CEMFPlusReader::ReadRegionNode(uint32_t id, const
   return node;
 }
 
-ISmartPtr<PDF::CGDIPlusImage> CEMFPlusReader::ReadImage(uint32_t id, const uint8_t*& cursor, const uint8_t* end) {
+ISmartPtr<PDF::CGDIPlusImage> CEMFPlusReader::ReadImage(uint32_t id, const uint8_t*& cursor,
+                                                        const uint8_t* end) {
   CEMFPlusCursor c(cursor, end);
   c.U32();  // version
   const uint32_t type = c.U32();
@@ -185,7 +188,8 @@ ISmartPtr<PDF::CGDIPlusCustomLineCap> CEMFPlusReader::ReadCustomLineCap(uint32_t
   return cap;
 }
 
-ISmartPtr<PDF::CGDIPlusBrush> CEMFPlusReader::ReadBrush(uint32_t id, const uint8_t*& cursor, const uint8_t* end) {
+ISmartPtr<PDF::CGDIPlusBrush> CEMFPlusReader::ReadBrush(uint32_t id, const uint8_t*& cursor,
+                                                        const uint8_t* end) {
   CEMFPlusCursor c(cursor, end);
   c.U32();  // version
   const uint32_t type = c.U32();
@@ -211,7 +215,8 @@ ISmartPtr<PDF::CGDIPlusBrush> CEMFPlusReader::ReadBrush(uint32_t id, const uint8
         image = ReadImage(kNoObjectId, at, end);
         c.MoveTo(at);
       }
-      brush = m_callback->CreateTextureBrush(id, flags, image.Get(), wrap, (flags & 0x02) ? &matrix : nullptr);
+      brush =
+          m_callback->CreateTextureBrush(id, flags, image.Get(), wrap, (flags & 0x02) ? &matrix : nullptr);
       break;
     }
     case 3: {
@@ -224,7 +229,8 @@ ISmartPtr<PDF::CGDIPlusBrush> CEMFPlusReader::ReadBrush(uint32_t id, const uint8
       g.surroundingColors = TakeArray(c, g.surroundingCount, 4);
       ISmartPtr<PDF::CGDIPlusPath> boundary;
       if (g.flags & 0x01) {
-        boundary = ReadSized(c, [&](const uint8_t*& at, const uint8_t* e) { return ReadPath(kNoObjectId, at, e); });
+        boundary =
+            ReadSized(c, [&](const uint8_t*& at, const uint8_t* e) { return ReadPath(kNoObjectId, at, e); });
         Require(bool(boundary));
         g.boundaryPath = boundary.Get();
       } else {

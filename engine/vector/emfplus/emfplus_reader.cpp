@@ -57,7 +57,8 @@ const uint8_t* CEMFPlusReader::ReadPoints(tq_point* out, uint32_t count, uint32_
     return data;
   }
   if (flags & kFlagCompressed) {
-    for (uint32_t i = 0; i < count; ++i, data += 4) out[i] = {double(ReadI16(data)), double(ReadI16(data + 2))};
+    for (uint32_t i = 0; i < count; ++i, data += 4)
+      out[i] = {double(ReadI16(data)), double(ReadI16(data + 2))};
     return data;
   }
   for (uint32_t i = 0; i < count; ++i, data += 8) out[i] = {ReadF32(data), ReadF32(data + 4)};

@@ -33,7 +33,8 @@ bool Finite(const tq_rect& r) {
 double Radians(float degrees) { return double(degrees * -0.017453292f); }
 
 // The arc from the current point on, as cubic curves.
-void AppendArcCurves(Content::CPDFGraphics& g, const tq_point& c, const tq_point& r, double start, double sweep) {
+void AppendArcCurves(Content::CPDFGraphics& g, const tq_point& c, const tq_point& r, double start,
+                     double sweep) {
   tq_array<tq_point> curves;
   AppendEllipseArc(c, r, sweep >= 0, curves, start, std::fabs(sweep));
   if (const uint32_t n = curves.Count() / 3 * 3) g.CurveTo(curves.Data(), n);
@@ -132,7 +133,8 @@ void CGDIPlusImporter::DrawBeziers(uint32_t penId, const tq_point* points, uint3
   g.EndPath(kStroke);
 }
 
-void CGDIPlusImporter::DrawClosedCurve(uint32_t penId, const tq_point* points, uint32_t count, float tension) {
+void CGDIPlusImporter::DrawClosedCurve(uint32_t penId, const tq_point* points, uint32_t count,
+                                       float tension) {
   if (!Finite(points, count) || !std::isfinite(tension) || !BeginDrawing()) return;
   SelectPen(penId, false);
   CardinalToBeziers(points, count, true, tension);
@@ -264,10 +266,11 @@ void CGDIPlusImporter::DrawImage(uint32_t imageId, const tq_rect& dest, const tq
   DrawImageObject(imageId, tq_matrix(dest.width, 0, 0, dest.height, dest.x, dest.y), src, attributesId);
 }
 
-void CGDIPlusImporter::DrawImagePoints(uint32_t imageId, const tq_point* p, uint32_t, const tq_rect& src, uint32_t,
-                                       uint32_t attributesId) {
-  DrawImageObject(imageId, tq_matrix(p[1].x - p[0].x, p[1].y - p[0].y, p[2].x - p[0].x, p[2].y - p[0].y, p[0].x, p[0].y),
-                  src, attributesId);
+void CGDIPlusImporter::DrawImagePoints(uint32_t imageId, const tq_point* p, uint32_t, const tq_rect& src,
+                                       uint32_t, uint32_t attributesId) {
+  DrawImageObject(
+      imageId, tq_matrix(p[1].x - p[0].x, p[1].y - p[0].y, p[2].x - p[0].x, p[2].y - p[0].y, p[0].x, p[0].y),
+      src, attributesId);
 }
 
 void CGDIPlusImporter::DrawImageObject(uint32_t imageId, const tq_matrix& dest, const tq_rect& src,
@@ -279,7 +282,8 @@ void CGDIPlusImporter::DrawImageObject(uint32_t imageId, const tq_matrix& dest, 
     return;
   }
   ISmartPtr<CGDIPlusImageAttributes> attributes;
-  if (attributesId <= 255) attributes = GetObject<CGDIPlusImageAttributes>(attributesId, kGDIPlusImageAttributes);
+  if (attributesId <= 255)
+    attributes = GetObject<CGDIPlusImageAttributes>(attributesId, kGDIPlusImageAttributes);
   if (attributes && (m_host.GetImportOptions() & 0x10)) m_host.AddResultFlags(0x10);
   if (!IsFinite(dest) || !Finite(src) || image->srcWidth <= 0 || image->srcHeight <= 0) return;
   const tq_rect& b = image->bounds;
@@ -315,7 +319,8 @@ void CGDIPlusImporter::DrawImageObject(uint32_t imageId, const tq_matrix& dest, 
       m_transformDirty = true;
       return;
     }
-    if (wrap == 4 && !(src.x == 0 && src.y == 0 && src.width == image->srcWidth && src.height == image->srcHeight)) {
+    if (wrap == 4 &&
+        !(src.x == 0 && src.y == 0 && src.width == image->srcWidth && src.height == image->srcHeight)) {
       g.SaveState();
       SelectArgbColor(g, attributes->ClampColor(), false);
       g.AddRect(tq_rect(0, 0, 1, 1));

@@ -47,10 +47,10 @@ struct SPixelFormat {
   uint32_t engine;  // engine bitmap format
 };
 constexpr SPixelFormat kFormats[] = {
-    {0x30101, 1, kIndexed1},  {0x30402, 4, kIndexed4}, {0x30803, 8, kIndexed8}, {0x101004, 16, kGray8},
-    {0x21005, 16, kRGB},      {0x21006, 16, kRGB},     {0x21808, 24, kRGB},     {0x22009, 32, kRGB},
-    {0x26200A, 32, kRGBA},    {0xE200B, 32, kRGBA},    {0x10300C, 48, kRGB},    {0x34400D, 64, kRGBA},
-    {0x1C400E, 64, kRGBA},    {0x200F, 32, kCMYK},
+    {0x30101, 1, kIndexed1}, {0x30402, 4, kIndexed4}, {0x30803, 8, kIndexed8}, {0x101004, 16, kGray8},
+    {0x21005, 16, kRGB},     {0x21006, 16, kRGB},     {0x21808, 24, kRGB},     {0x22009, 32, kRGB},
+    {0x26200A, 32, kRGBA},   {0xE200B, 32, kRGBA},    {0x10300C, 48, kRGB},    {0x34400D, 64, kRGBA},
+    {0x1C400E, 64, kRGBA},   {0x200F, 32, kCMYK},
 };
 
 CDocProps* DocPropsOf(IDOMService* dom) {
@@ -97,7 +97,8 @@ void ConvertRow(uint32_t format, const uint8_t* in, uint8_t* out, uint32_t width
     case 0x21808:
     case 0x22009: {
       const uint32_t step = format == 0x21808 ? 3 : 4;
-      for (uint32_t x = 0; x < width; ++x, in += step, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+      for (uint32_t x = 0; x < width; ++x, in += step, out += 3)
+        out[0] = in[2], out[1] = in[1], out[2] = in[0];
       return;
     }
     case 0x26200A:
@@ -124,7 +125,8 @@ void ConvertRow(uint32_t format, const uint8_t* in, uint8_t* out, uint32_t width
 
 }  // namespace
 
-ISmartPtr<CGDIPlusImage> CGDIPlusImporter::CreateCompressedImage(uint32_t id, const uint8_t* data, uint32_t length) {
+ISmartPtr<CGDIPlusImage> CGDIPlusImporter::CreateCompressedImage(uint32_t id, const uint8_t* data,
+                                                                 uint32_t length) {
   auto image = MakeRef<CGDIPlusImage>();
   CDocProps* props = DocPropsOf(m_host.GetDOM());
   if (props && length) {
@@ -202,8 +204,8 @@ ISmartPtr<CGDIPlusImage> CGDIPlusImporter::CreateBitmapImage(uint32_t id, int32_
   return Filed(id, image);
 }
 
-ISmartPtr<CGDIPlusImage> CGDIPlusImporter::CreateMetafileImage(uint32_t id, uint32_t type, const uint8_t* data,
-                                                               uint32_t size) {
+ISmartPtr<CGDIPlusImage> CGDIPlusImporter::CreateMetafileImage(uint32_t id, uint32_t type,
+                                                               const uint8_t* data, uint32_t size) {
   const uint32_t options = m_host.GetImportOptions();
   if ((options & 4) && (type == 1 || type == 2)) m_host.AddResultFlags(4);
   auto image = MakeRef<CGDIPlusImage>();
@@ -213,8 +215,8 @@ ISmartPtr<CGDIPlusImage> CGDIPlusImporter::CreateMetafileImage(uint32_t id, uint
   stream->Rewind();
   // Nested imports go one level deeper each; past the limit the image stays empty, so a
   // metafile that holds itself ends there.
-  IStreamObject* form =
-      RunEMFImport(m_host.GetTarget(), m_host.GetDOM(), stream.Get(), 0, 0, options & ~1u, m_host.GetDepth() + 1);
+  IStreamObject* form = RunEMFImport(m_host.GetTarget(), m_host.GetDOM(), stream.Get(), 0, 0, options & ~1u,
+                                     m_host.GetDepth() + 1);
   if (!form) return Filed(id, image);
   tq_rect box{};
   ArrayToRect(form->GetArray("BBox"), box);

@@ -128,7 +128,8 @@ void CGDIPlusImporter::Restore(uint32_t index) {
   CloseClipState();
 }
 
-void CGDIPlusImporter::BeginContainer(uint32_t index, const tq_rect& dest, const tq_rect& src, uint32_t unit) {
+void CGDIPlusImporter::BeginContainer(uint32_t index, const tq_rect& dest, const tq_rect& src,
+                                      uint32_t unit) {
   Save(index);
   // A source of zero size gives a container that cannot be drawn through: drawing stops until
   // the container ends (the combined transform is checked before every drawing).
@@ -363,11 +364,12 @@ ISmartPtr<CGDIPlusObject> CGDIPlusImporter::CreateFont(uint32_t id, const uint8_
                                                        uint32_t styleFlags, float emSize, uint32_t sizeUnit) {
   return Filed(id, IEMFPlusCallback::CreateFont(id, family, length, styleFlags, emSize, sizeUnit));
 }
-ISmartPtr<CGDIPlusObject> CGDIPlusImporter::CreateStringFormat(uint32_t id, const GDIPlus::SEMFPlusStringFormatData& f) {
+ISmartPtr<CGDIPlusObject> CGDIPlusImporter::CreateStringFormat(uint32_t id,
+                                                               const GDIPlus::SEMFPlusStringFormatData& f) {
   return Filed(id, IEMFPlusCallback::CreateStringFormat(id, f));
 }
-ISmartPtr<CGDIPlusObject> CGDIPlusImporter::CreateImageAttributes(uint32_t id, uint32_t wrapMode, uint32_t clampColor,
-                                                                  uint32_t objectClamp) {
+ISmartPtr<CGDIPlusObject> CGDIPlusImporter::CreateImageAttributes(uint32_t id, uint32_t wrapMode,
+                                                                  uint32_t clampColor, uint32_t objectClamp) {
   return Filed(id, IEMFPlusCallback::CreateImageAttributes(id, wrapMode, clampColor, objectClamp));
 }
 ISmartPtr<CGDIPlusPath> CGDIPlusImporter::CreatePath(uint32_t id, uint32_t count, bool winding) {
@@ -385,34 +387,36 @@ ISmartPtr<CGDIPlusRegion> CGDIPlusImporter::CreateRectRegion(uint32_t id, const 
 ISmartPtr<CGDIPlusRegion> CGDIPlusImporter::CreatePathRegion(uint32_t id, CGDIPlusPath* path) {
   return Filed(id, IEMFPlusCallback::CreatePathRegion(id, path));
 }
-ISmartPtr<CGDIPlusRegion> CGDIPlusImporter::CreateCombineRegion(uint32_t id, uint32_t mode, CGDIPlusRegion* left,
-                                                                CGDIPlusRegion* right) {
+ISmartPtr<CGDIPlusRegion> CGDIPlusImporter::CreateCombineRegion(uint32_t id, uint32_t mode,
+                                                                CGDIPlusRegion* left, CGDIPlusRegion* right) {
   return Filed(id, IEMFPlusCallback::CreateCombineRegion(id, mode, left, right));
 }
 ISmartPtr<CGDIPlusBrush> CGDIPlusImporter::CreateSolidBrush(uint32_t id, uint32_t argb) {
   return Filed(id, IEMFPlusCallback::CreateSolidBrush(id, argb));
 }
-ISmartPtr<CGDIPlusBrush> CGDIPlusImporter::CreateHatchBrush(uint32_t id, uint32_t style, uint32_t fore, uint32_t back) {
+ISmartPtr<CGDIPlusBrush> CGDIPlusImporter::CreateHatchBrush(uint32_t id, uint32_t style, uint32_t fore,
+                                                            uint32_t back) {
   return Filed(id, IEMFPlusCallback::CreateHatchBrush(id, style, fore, back));
 }
-ISmartPtr<CGDIPlusBrush> CGDIPlusImporter::CreateTextureBrush(uint32_t id, uint32_t flags, CGDIPlusImage* image,
-                                                              uint32_t wrapMode, const tq_matrix* matrix) {
+ISmartPtr<CGDIPlusBrush> CGDIPlusImporter::CreateTextureBrush(uint32_t id, uint32_t flags,
+                                                              CGDIPlusImage* image, uint32_t wrapMode,
+                                                              const tq_matrix* matrix) {
   return Filed(id, IEMFPlusCallback::CreateTextureBrush(id, flags, image, wrapMode, matrix));
 }
-ISmartPtr<CGDIPlusBrush> CGDIPlusImporter::CreatePathGradientBrush(uint32_t id,
-                                                                   const GDIPlus::SEMFPlusPathGradientData& g) {
+ISmartPtr<CGDIPlusBrush> CGDIPlusImporter::CreatePathGradientBrush(
+    uint32_t id, const GDIPlus::SEMFPlusPathGradientData& g) {
   return Filed(id, IEMFPlusCallback::CreatePathGradientBrush(id, g));
 }
-ISmartPtr<CGDIPlusBrush> CGDIPlusImporter::CreateLinearGradientBrush(uint32_t id,
-                                                                     const GDIPlus::SEMFPlusLinearGradientData& g) {
+ISmartPtr<CGDIPlusBrush> CGDIPlusImporter::CreateLinearGradientBrush(
+    uint32_t id, const GDIPlus::SEMFPlusLinearGradientData& g) {
   return Filed(id, IEMFPlusCallback::CreateLinearGradientBrush(id, g));
 }
-ISmartPtr<CGDIPlusCustomLineCap> CGDIPlusImporter::CreateDefaultLineCap(uint32_t id,
-                                                                        const GDIPlus::SEMFPlusLineCapData& c) {
+ISmartPtr<CGDIPlusCustomLineCap> CGDIPlusImporter::CreateDefaultLineCap(
+    uint32_t id, const GDIPlus::SEMFPlusLineCapData& c) {
   return Filed(id, IEMFPlusCallback::CreateDefaultLineCap(id, c));
 }
-ISmartPtr<CGDIPlusCustomLineCap> CGDIPlusImporter::CreateArrowLineCap(uint32_t id,
-                                                                      const GDIPlus::SEMFPlusArrowCapData& c) {
+ISmartPtr<CGDIPlusCustomLineCap> CGDIPlusImporter::CreateArrowLineCap(
+    uint32_t id, const GDIPlus::SEMFPlusArrowCapData& c) {
   return Filed(id, IEMFPlusCallback::CreateArrowLineCap(id, c));
 }
 

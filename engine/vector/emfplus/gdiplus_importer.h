@@ -29,7 +29,9 @@ class CGDIPlusImporter final : public GDIPlus::IEMFPlusCallback {
   CGDIPlusImporter& operator=(const CGDIPlusImporter&) = delete;
 
   // One block of EMF+ records; false when it ended with GetDC (plain records follow).
-  bool PlayEmfPlus(const uint8_t* records, uint32_t length) { return m_reader.ProcessRecords(records, length); }
+  bool PlayEmfPlus(const uint8_t* records, uint32_t length) {
+    return m_reader.ProcessRecords(records, length);
+  }
   void ReleaseClipState();
 
   tq_matrix GetTransform(bool withoutDevice) const;
@@ -100,8 +102,9 @@ class CGDIPlusImporter final : public GDIPlus::IEMFPlusCallback {
   // Text.
   void DrawString(const uint8_t* text, uint32_t length, uint32_t fontId, uint32_t brush, uint32_t brushKind,
                   const tq_rect& layout, uint32_t formatId) override;
-  void DrawDriverString(const uint8_t* glyphs, uint32_t count, uint32_t fontId, uint32_t brush, uint32_t brushKind,
-                        const tq_point* positions, uint32_t options, const tq_matrix* matrix) override;
+  void DrawDriverString(const uint8_t* glyphs, uint32_t count, uint32_t fontId, uint32_t brush,
+                        uint32_t brushKind, const tq_point* positions, uint32_t options,
+                        const tq_matrix* matrix) override;
 
   // Create operations: the objects are made by the callback's own operations and filed here.
   ISmartPtr<CGDIPlusPen> CreatePen(uint32_t id, const GDIPlus::SEMFPlusPenData& pen) override;
@@ -111,9 +114,10 @@ class CGDIPlusImporter final : public GDIPlus::IEMFPlusCallback {
                                              const uint8_t* palette) override;
   ISmartPtr<CGDIPlusImage> CreateMetafileImage(uint32_t id, uint32_t type, const uint8_t* data,
                                                uint32_t size) override;
-  ISmartPtr<CGDIPlusObject> CreateFont(uint32_t id, const uint8_t* family, uint32_t length, uint32_t styleFlags,
-                                       float emSize, uint32_t sizeUnit) override;
-  ISmartPtr<CGDIPlusObject> CreateStringFormat(uint32_t id, const GDIPlus::SEMFPlusStringFormatData& f) override;
+  ISmartPtr<CGDIPlusObject> CreateFont(uint32_t id, const uint8_t* family, uint32_t length,
+                                       uint32_t styleFlags, float emSize, uint32_t sizeUnit) override;
+  ISmartPtr<CGDIPlusObject> CreateStringFormat(uint32_t id,
+                                               const GDIPlus::SEMFPlusStringFormatData& f) override;
   ISmartPtr<CGDIPlusObject> CreateImageAttributes(uint32_t id, uint32_t wrapMode, uint32_t clampColor,
                                                   uint32_t objectClamp) override;
   ISmartPtr<CGDIPlusPath> CreatePath(uint32_t id, uint32_t count, bool winding) override;
@@ -124,14 +128,18 @@ class CGDIPlusImporter final : public GDIPlus::IEMFPlusCallback {
   ISmartPtr<CGDIPlusRegion> CreateCombineRegion(uint32_t id, uint32_t mode, CGDIPlusRegion* left,
                                                 CGDIPlusRegion* right) override;
   ISmartPtr<CGDIPlusBrush> CreateSolidBrush(uint32_t id, uint32_t argb) override;
-  ISmartPtr<CGDIPlusBrush> CreateHatchBrush(uint32_t id, uint32_t style, uint32_t fore, uint32_t back) override;
-  ISmartPtr<CGDIPlusBrush> CreateTextureBrush(uint32_t id, uint32_t flags, CGDIPlusImage* image, uint32_t wrapMode,
-                                              const tq_matrix* matrix) override;
-  ISmartPtr<CGDIPlusBrush> CreatePathGradientBrush(uint32_t id, const GDIPlus::SEMFPlusPathGradientData& g) override;
+  ISmartPtr<CGDIPlusBrush> CreateHatchBrush(uint32_t id, uint32_t style, uint32_t fore,
+                                            uint32_t back) override;
+  ISmartPtr<CGDIPlusBrush> CreateTextureBrush(uint32_t id, uint32_t flags, CGDIPlusImage* image,
+                                              uint32_t wrapMode, const tq_matrix* matrix) override;
+  ISmartPtr<CGDIPlusBrush> CreatePathGradientBrush(uint32_t id,
+                                                   const GDIPlus::SEMFPlusPathGradientData& g) override;
   ISmartPtr<CGDIPlusBrush> CreateLinearGradientBrush(uint32_t id,
                                                      const GDIPlus::SEMFPlusLinearGradientData& g) override;
-  ISmartPtr<CGDIPlusCustomLineCap> CreateDefaultLineCap(uint32_t id, const GDIPlus::SEMFPlusLineCapData& c) override;
-  ISmartPtr<CGDIPlusCustomLineCap> CreateArrowLineCap(uint32_t id, const GDIPlus::SEMFPlusArrowCapData& c) override;
+  ISmartPtr<CGDIPlusCustomLineCap> CreateDefaultLineCap(uint32_t id,
+                                                        const GDIPlus::SEMFPlusLineCapData& c) override;
+  ISmartPtr<CGDIPlusCustomLineCap> CreateArrowLineCap(uint32_t id,
+                                                      const GDIPlus::SEMFPlusArrowCapData& c) override;
 
   // Cardinal spline through the points as cubic curves (MoveTo first).
   void CardinalToBeziers(const tq_point* points, uint32_t count, bool closed, float tension);

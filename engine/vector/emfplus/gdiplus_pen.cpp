@@ -49,8 +49,8 @@ void CDefaultCustomLineCap::Draw(Content::CPDFGraphics& graphics, const tq_point
   graphics.RestoreState();
 }
 
-void CAdjustableArrowCustomLineCap::Draw(Content::CPDFGraphics& graphics, const tq_point& from, const tq_point& to,
-                                         double penWidth) const {
+void CAdjustableArrowCustomLineCap::Draw(Content::CPDFGraphics& graphics, const tq_point& from,
+                                         const tq_point& to, double penWidth) const {
   // The head spans `width` pen widths across and `height` along the line, its tip at the line
   // end; the middle inset pulls the base's centre towards the tip.
   const double w = m_width, h = m_height;

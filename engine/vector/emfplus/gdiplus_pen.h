@@ -53,7 +53,10 @@ class CDefaultCustomLineCap final : public CGDIPlusCustomLineCap {
 class CAdjustableArrowCustomLineCap final : public CGDIPlusCustomLineCap {
  public:
   CAdjustableArrowCustomLineCap(bool filled, float width, float height, float middleInset, float widthScale)
-      : m_filled(filled), m_width(width), m_height(height), m_middleInset(middleInset),
+      : m_filled(filled),
+        m_width(width),
+        m_height(height),
+        m_middleInset(middleInset),
         m_widthScale(widthScale) {}
   uint32_t GetCapType() const override { return 1; }
   bool IsFilled() const override { return m_filled; }

@@ -45,7 +45,9 @@ struct CGDIPlusImporter::STextLine {
 namespace {
 
 bool IsDirectionMark(char16_t c) { return c == 0x200E || c == 0x200F; }
-bool IsHardBreak(char16_t c) { return c == u'\n' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029; }
+bool IsHardBreak(char16_t c) {
+  return c == u'\n' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
 
 // The all-zero format that stands in for a missing one.
 const CGDIPlusStringFormat& EmptyFormat() {
@@ -55,20 +57,21 @@ const CGDIPlusStringFormat& EmptyFormat() {
 
 }  // namespace
 
-bool CGDIPlusImporter::PrepareFont(STextContext& c, const char16_t* text, uint32_t count, const CGDIPlusFont& font,
-                                   bool glyphMode) {
+bool CGDIPlusImporter::PrepareFont(STextContext& c, const char16_t* text, uint32_t count,
+                                   const CGDIPlusFont& font, bool glyphMode) {
   bool standard = !glyphMode;
   if (standard) {
     CApp* app = CApp::Instance();
     for (uint32_t i = 0; i < count && standard; ++i)
-      if (!IsDirectionMark(text[i]) && text[i] >= 0x80 && app->UnicodeToWinAnsi(text[i]) == 0) standard = false;
+      if (!IsDirectionMark(text[i]) && text[i] >= 0x80 && app->UnicodeToWinAnsi(text[i]) == 0)
+        standard = false;
   }
   IDOMService* dom = m_host.GetGraphics().GetDOM();
   if (!dom) return false;
   const bool bold = font.StyleFlags() & 1, italic = font.StyleFlags() & 2;
   try {
-    c.font = dom->CreateStandardFont(font.Family().c_str(), 5, bold ? 700 : 400, italic ? 2 : 0, !standard, true,
-                                     false, true);
+    c.font = dom->CreateStandardFont(font.Family().c_str(), 5, bold ? 700 : 400, italic ? 2 : 0, !standard,
+                                     true, false, true);
   } catch (const CException&) {
     c.font = nullptr;
   }
@@ -130,9 +133,9 @@ void CGDIPlusImporter::SelectTextPaint(const STextContext& c, uint32_t brush, ui
   g.SetTextRenderMode(c.bold ? 2 : 0);
 }
 
-double CGDIPlusImporter::BuildTextRun(const STextContext& c, const char16_t* text, uint32_t count, double limit,
-                                      STextLine* line, bool glyphMode, bool measure, bool trimSpaces,
-                                      const CGDIPlusStringFormat& format, uint32_t* used) {
+double CGDIPlusImporter::BuildTextRun(const STextContext& c, const char16_t* text, uint32_t count,
+                                      double limit, STextLine* line, bool glyphMode, bool measure,
+                                      bool trimSpaces, const CGDIPlusStringFormat& format, uint32_t* used) {
   const bool rtl = (format.flags & 1) && !(format.flags & 2);
   measure = measure || format.tabStops.Count() || limit >= 0;
   IFontEncoding* encoding = c.font->GetEncoding();
@@ -190,8 +193,8 @@ double CGDIPlusImporter::BuildTextRun(const STextContext& c, const char16_t* tex
   return trimSpaces ? counted : x;
 }
 
-double CGDIPlusImporter::BreakLines(const char16_t* text, uint32_t count, const STextContext& c, double maxWidth,
-                                    double maxHeight, const CGDIPlusStringFormat& format,
+double CGDIPlusImporter::BreakLines(const char16_t* text, uint32_t count, const STextContext& c,
+                                    double maxWidth, double maxHeight, const CGDIPlusStringFormat& format,
                                     std::vector<STextLine>& lines) {
   const bool noWrap = format.flags & 0x1000;
   if (maxWidth != 0) maxWidth += c.size * (noWrap ? 0.0033 : 0.0022);
@@ -332,7 +335,8 @@ void CGDIPlusImporter::DrawString(const uint8_t* bytes, uint32_t length, uint32_
   std::u16string text(length, u'\0');
   std::memcpy(text.data(), bytes, 2 * size_t(length));
   const tq_rect& r = layout;
-  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) return;
+  if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height))
+    return;
   ISmartPtr<CGDIPlusStringFormat> held = GetObject<CGDIPlusStringFormat>(formatId, kGDIPlusStringFormat);
   const CGDIPlusStringFormat& format = held ? *held : EmptyFormat();
   STextContext c;
@@ -416,9 +420,9 @@ void CGDIPlusImporter::DrawString(const uint8_t* bytes, uint32_t length, uint32_
   if (clip) g.RestoreState();
 }
 
-void CGDIPlusImporter::DrawDriverString(const uint8_t* glyphs, uint32_t count, uint32_t fontId, uint32_t brush,
-                                        uint32_t kind, const tq_point* positions, uint32_t options,
-                                        const tq_matrix* matrix) {
+void CGDIPlusImporter::DrawDriverString(const uint8_t* glyphs, uint32_t count, uint32_t fontId,
+                                        uint32_t brush, uint32_t kind, const tq_point* positions,
+                                        uint32_t options, const tq_matrix* matrix) {
   if (!count) return;
   ISmartPtr<CGDIPlusFont> font = GetObject<CGDIPlusFont>(fontId, kGDIPlusFont);
   if (!font) return;
@@ -447,8 +451,8 @@ void CGDIPlusImporter::DrawDriverString(const uint8_t* glyphs, uint32_t count, u
     if (!IsFinite(m) || !std::isfinite(positions[i].x) || !std::isfinite(positions[i].y)) continue;
     g.SetTextMatrix(m);
     STextLine line;
-    const double width = BuildTextRun(c, text.data() + i, (options & 4) ? count : 1, -1, &line, glyphMode, bars,
-                                      false, format);
+    const double width = BuildTextRun(c, text.data() + i, (options & 4) ? count : 1, -1, &line, glyphMode,
+                                      bars, false, format);
     g.ShowTextArray(line.run, false);
     if (c.strikeout) AddBar(quads, m, 0, c.strikeoutPosition, width * c.size, c.strikeoutThickness);
     if (c.underline) AddBar(quads, m, 0, c.underlinePosition, width * c.size, c.underlineThickness);
