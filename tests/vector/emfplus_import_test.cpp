@@ -188,6 +188,56 @@ TEST(EmfPlusImport, ClipRecordsCombineWithTheClipAndOpenOneStateForManyDrawings)
   EXPECT_EQ(Count(content, "re\nf*"), 3u);
 }
 
+std::vector<uint8_t> RectRegion(uint8_t id, float x, float y, float w, float h) {
+  return EMFPlusRecord(
+      0x4008, ObjectFlags(4, id),
+      CEMFPlusBytes().U32(0xDBC01002).U32(1).U32(0x10000000).F32(x).F32(y).F32(w).F32(h).Data());
+}
+
+TEST(EmfPlusImport, RegionAndPathClipsUseTheirObjectsAsTheyWereWhenSet) {
+  const auto fill = FillRect(0xFF000000, 0, 0, 100, 100);
+  const auto path = EMFPlusRecord(0x4008, ObjectFlags(3, 5),
+                                  CEMFPlusBytes()
+                                      .U32(0xDBC01002)
+                                      .U32(3)
+                                      .U32(0)
+                                      .F32(0)
+                                      .F32(0)
+                                      .F32(40)
+                                      .F32(0)
+                                      .F32(0)
+                                      .F32(30)
+                                      .U8(0)
+                                      .U8(1)
+                                      .U8(0x81)
+                                      .U8(0)
+                                      .Data());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> records;
+    const char* clip;  // null: unclipped
+  } cases[] = {
+      {"a region clip is a copy: redefining the region later changes nothing",
+       Concat({RectRegion(2, 10, 10, 20, 20), Record(0x4034, 2), RectRegion(2, 50, 50, 5, 5), fill}),
+       "10 10 20 20 re\nW*"},
+      {"a path clip", Concat({path, Record(0x4033, 5), fill}), "0 0 m\n40 0 l\n0 30 l\nh\nW*"},
+      {"a path id without a path leaves no clip", Concat({Record(0x4033, 6), fill}), nullptr},
+      {"a region id naming a brush leaves no clip",
+       Concat({EMFPlusRecord(0x4008, ObjectFlags(1, 2), CEMFPlusBytes().U32(0).U32(0).U32(0xFF00FF00).Data()),
+               Record(0x4034, 2), fill}),
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    const std::string content = FormContent(*dom, Emf({Concat({Header(), c.records})}));
+    if (c.clip)
+      EXPECT_NE(content.find(c.clip), std::string::npos) << content;
+    else
+      EXPECT_EQ(content.find("W*"), std::string::npos) << content;
+  }
+}
+
 TEST(EmfPlusImport, HostileValuesAndCountsStayBounded) {
   std::vector<uint8_t> manyClips = Header();
   for (int i = 0; i < 10000; ++i) {
