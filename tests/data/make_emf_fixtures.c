@@ -350,7 +350,6 @@ static void Grow(Bytes* o, size_t more) {
   o->b = realloc(o->b, o->cap);
   Check(o->b == NULL, "realloc");
 }
-static void B8(Bytes* o, uint8_t v) { Grow(o, 1), o->b[o->n++] = v; }
 static void B16(Bytes* o, uint16_t v) { Grow(o, 2), memcpy(o->b + o->n, &v, 2), o->n += 2; }
 static void B32(Bytes* o, uint32_t v) { Grow(o, 4), memcpy(o->b + o->n, &v, 4), o->n += 4; }
 static void BF(Bytes* o, float v) { Grow(o, 4), memcpy(o->b + o->n, &v, 4), o->n += 4; }
