@@ -544,6 +544,93 @@ TEST(EmfPlusImport, ImagesBecomeXObjectsPlacedOnTheirDestination) {
   }
 }
 
+TEST(EmfPlusImport, ImageAttributesTileOrClampAndPalettesPickTheImageKind) {
+  auto bitmap = [](uint32_t format, const std::vector<uint8_t>& palette, const std::vector<uint8_t>& pixels,
+                   int32_t width, int32_t stride) {
+    return EMFPlusRecord(0x4008, ObjectFlags(5, 2),
+                         Concat({CEMFPlusBytes()
+                                     .U32(0xDBC01002)
+                                     .U32(1)
+                                     .U32(uint32_t(width))
+                                     .U32(1)
+                                     .U32(uint32_t(stride))
+                                     .U32(format)
+                                     .U32(0)
+                                     .Data(),
+                                 palette, pixels}));
+  };
+  auto palette = [](std::initializer_list<uint32_t> entries) {
+    CEMFPlusBytes b;
+    b.U32(0).U32(uint32_t(entries.size()));
+    for (uint32_t e : entries) b.U32(e);
+    return b.Data();
+  };
+  auto attributes = [](uint32_t wrap) {
+    return EMFPlusRecord(
+        0x4008, ObjectFlags(8, 7),
+        CEMFPlusBytes().U32(0xDBC01002).U32(0).U32(wrap).U32(0xFFFF0000).U32(0).U32(0).Data());
+  };
+  auto drawWith = [](uint32_t attributesId, float srcW) {
+    return EMFPlusRecord(0x401A, 2,
+                         CEMFPlusBytes()
+                             .U32(attributesId)
+                             .U32(2)
+                             .F32(0)
+                             .F32(0)
+                             .F32(srcW)
+                             .F32(1)
+                             .F32(0)
+                             .F32(0)
+                             .F32(40)
+                             .F32(20)
+                             .Data());
+  };
+  const auto rgb = bitmap(0x21808, {}, {0, 0, 255, 255, 0, 0, 0, 0}, 2, 8);
+  const auto blackWhite = bitmap(0x30101, palette({0xFF000000, 0xFFFFFFFF}), {0x80, 0, 0, 0}, 2, 4);
+  const auto whiteBlack = bitmap(0x30101, palette({0xFFFFFFFF, 0xFF000000}), {0x80, 0, 0, 0}, 2, 4);
+  const auto tooShortRows = bitmap(0x21808, {}, {0, 0, 255, 0}, 2, 4);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> records;
+    std::vector<const char*> content;
+    std::vector<const char*> saved;
+  } cases[] = {
+      {"tiled through a pattern",
+       Concat({rgb, attributes(0), drawWith(7, 2)}),
+       {"/Pattern cs\n"},
+       {"/PatternType 1"}},
+      {"clamped: the clamp colour around a part of the image",
+       Concat({rgb, attributes(4), drawWith(7, 1)}),
+       {"1 0 0 rg\n", " Do\n"},
+       {}},
+      {"a black and white palette makes a grey image",
+       Concat({blackWhite, drawWith(0xFFFFFFFF, 2)}),
+       {" Do\n"},
+       {"/ColorSpace /DeviceGray", "/BitsPerComponent 1"}},
+      {"another two-colour palette stays indexed",
+       Concat({whiteBlack, drawWith(0xFFFFFFFF, 2)}),
+       {" Do\n"},
+       {"/Indexed"}},
+      {"rows shorter than the width draw nothing", Concat({tooShortRows, drawWith(0xFFFFFFFF, 2)}), {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    ISmartPtr<IStream> stream = BytesStream(Emf({Concat({Header(), c.records})}));
+    auto* doc = dynamic_cast<IDocObject*>(dom->GetDocProps()->ImportEMF(stream.Get(), 96, kEmfPlus));
+    ASSERT_NE(doc, nullptr);
+    ISmartPtr<IStream> data;
+    static_cast<IStreamObject*>(doc->GetDictionary())->GetDecodedData(data, true);
+    const std::string content = StreamBytes(data.Get());
+    for (const char* piece : c.content)
+      EXPECT_NE(content.find(piece), std::string::npos) << piece << "\n" << content;
+    if (c.content.empty()) EXPECT_EQ(content.find(" Do"), std::string::npos) << content;
+    if (c.saved.empty()) continue;
+    const std::string saved = SavedText(*dom, doc->GetDictionary());
+    for (const char* piece : c.saved) EXPECT_NE(saved.find(piece), std::string::npos) << piece;
+  }
+}
+
 TEST(EmfPlusImport, MetafileImagesNestAtMostFourDeep) {
   // Each level draws the one inside it: ten levels.
   std::string emf = Emf({Concat({Header(), FillRect(0xFF00FF00, 0, 0, 50, 50)})});
