@@ -3,6 +3,8 @@
 # run each: `orvane import` (import and full save) against `emf2svg-conv`, and `orvane import`
 # plus `pdftoppm -r 96` against one `soffice --convert-to pdf` batch. Prints each total and the
 # ratio engine / peer (targets: 0.5 and 0.5).
+# With EMF_IMPORT_BENCH set to the benchmark program, the import and save of all fixtures in one
+# process (what the engine costs without a process start per file) is compared as well.
 # usage: emf_compare.sh ORVANE MAKE_EMF_FIXTURES [WORKDIR]
 set -euo pipefail
 orvane="${1:?usage: emf_compare.sh ORVANE MAKE_EMF_FIXTURES [WORKDIR]}"
@@ -41,3 +43,9 @@ printf 'import + save      %6.3f s   emf2svg-conv   %6.3f s   ratio %.2f (target
   "$ours_save" "$peer_svg" "$(echo "$ours_save / $peer_svg" | bc -l)"
 printf 'import + pdftoppm  %6.3f s   soffice batch  %6.3f s   ratio %.2f (target 0.5)\n' \
   "$ours_render" "$peer_lo" "$(echo "$ours_render / $peer_lo" | bc -l)"
+if [ -n "${EMF_IMPORT_BENCH:-}" ]; then
+  in_process=$("$EMF_IMPORT_BENCH" "$work/fx" --benchmark_filter=BM_ImportAndSaveAllFixtures \
+    --benchmark_format=csv 2>/dev/null | awk -F, '/BM_ImportAndSaveAllFixtures/ {print $3 / 1000}')
+  printf 'in one process     %6.3f s   emf2svg-conv   %6.3f s   ratio %.2f (target 0.5)\n' \
+    "$in_process" "$peer_svg" "$(echo "$in_process / $peer_svg" | bc -l)"
+fi

@@ -41,12 +41,11 @@ void ImportAndSave(const std::string& bytes, bool save) {
     if (form && save) {
       ISmartPtr<PDF::IPageEx> page = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
       page->PlaceXObjectCore(form, tq_matrix(), false, 0);
+      ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+      doc->Save(out.Get());
     }
   } catch (const IException&) {
-  }
-  if (save) {
-    ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
-    doc->Save(out.Get());
+    // Hostile fixtures raise the invalid-format error: nothing to save.
   }
 }
 
@@ -62,7 +61,7 @@ BENCHMARK(BM_ImportAndSaveAllFixtures)->Unit(benchmark::kMillisecond);
 // Allocations of one import of a metafile of many small records, per record: the reader's and
 // the importer's buffers grow once, then no record allocates.
 void BM_AllocationsPerRecord(benchmark::State& state) {
-  // 20,000 rectangles behind a header of 960 x 720 pixels.
+  // 20,000 rectangles and line segments behind a header of 960 x 720 pixels.
   std::string emf(108, '\0');
   auto put = [&](size_t at, uint32_t v) {
     if (emf.size() < at + 4) emf.resize(at + 4);
@@ -73,7 +72,12 @@ void BM_AllocationsPerRecord(benchmark::State& state) {
   const uint32_t records = 20000;
   for (uint32_t i = 0; i < records; ++i) {
     const size_t at = emf.size();
-    put(at, 27), put(at + 4, 16), put(at + 8, i % 900), put(at + 12, i % 700);
+    if (i % 2) {
+      put(at, 43), put(at + 4, 24), put(at + 8, i % 900), put(at + 12, i % 700);
+      put(at + 16, i % 900 + 20), put(at + 20, i % 700 + 10);
+    } else {
+      put(at, 54), put(at + 4, 16), put(at + 8, i % 900), put(at + 12, i % 700);
+    }
   }
   const size_t at = emf.size();
   put(at, 14), put(at + 4, 20), put(at + 16, 20);

@@ -99,6 +99,29 @@ static void TextW(Emf* e, int x, int y, const char* utf8) {
   Add(e, (char*)r);
 }
 
+/* EMR_EXTTEXTOUTA of the bytes as given, in the code page of the selected font's character set. */
+static void TextA(Emf* e, int x, int y, const char* bytes) {
+  const size_t length = strlen(bytes);
+  const uint32_t size = (uint32_t)(76 + ((length + 3) & ~(size_t)3));
+  unsigned char* r = calloc(1, size);
+  uint32_t v;
+  v = U_EMR_EXTTEXTOUTA, memcpy(r, &v, 4);
+  memcpy(r + 4, &size, 4);
+  v = U_GM_COMPATIBLE, memcpy(r + 24, &v, 4);
+  float scale = 1.0f;
+  memcpy(r + 28, &scale, 4);
+  memcpy(r + 32, &scale, 4);
+  int32_t p = x;
+  memcpy(r + 36, &p, 4);
+  p = y;
+  memcpy(r + 40, &p, 4);
+  v = (uint32_t)length, memcpy(r + 44, &v, 4);
+  v = 76, memcpy(r + 48, &v, 4);
+  v = U_ETO_NO_RECT, memcpy(r + 52, &v, 4);
+  memcpy(r + 76, bytes, length);
+  Add(e, (char*)r);
+}
+
 /* ---- plain fixtures ---- */
 
 static void Shapes(void) {
@@ -192,6 +215,24 @@ static void Text(void) {
   End(&e);
 }
 
+/* 8-bit text in several character sets: Western, Cyrillic, Greek, Central European, OEM. */
+static void Charsets(void) {
+  Emf e = Begin("charsets");
+  Add(&e, U_EMRSETBKMODE_set(U_TRANSPARENT));
+  Add(&e, U_EMRSETTEXTALIGN_set(U_TA_BASELINE));
+  Font(&e, 36, U_FW_NORMAL, 0, "DejaVu Sans", 0);
+  TextA(&e, 60, 100, "caf\xe9");
+  Font(&e, 36, U_FW_NORMAL, 204, "DejaVu Sans", 0);
+  TextA(&e, 60, 200, "\xcf\xf0\xe8\xe2\xe5\xf2");
+  Font(&e, 36, U_FW_NORMAL, 161, "DejaVu Sans", 0);
+  TextA(&e, 60, 300, "\xca\xe1\xeb\xe7\xec\xdd\xf1\xe1");
+  Font(&e, 36, U_FW_NORMAL, 238, "DejaVu Sans", 0);
+  TextA(&e, 60, 400, "\x8a\xe8\x9e");
+  Font(&e, 36, U_FW_NORMAL, 255, "DejaVu Sans", 0);
+  TextA(&e, 60, 500, "\x82t\x82");
+  End(&e);
+}
+
 static void RotatedText(void) {
   Emf e = Begin("rotated_text");
   Add(&e, U_EMRSETBKMODE_set(U_TRANSPARENT));
@@ -257,7 +298,32 @@ static void Bitmap(const char* name, int bits, int topDown) {
   End(&e);
 }
 
+/* A 16-bit BI_BITFIELDS bitmap of 5-6-5 masks: red across, green down. */
+static void Bitfields565(void) {
+  Emf e = Begin("bitmap_16bpp_565");
+  const int w = 32, h = 24, stride = 64;
+  char* px = calloc((size_t)stride, (size_t)h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint16_t p = (uint16_t)(((x * 31 / (w - 1)) << 11) | ((y * 63 / (h - 1)) << 5) | 8);
+      memcpy(px + y * stride + 2 * x, &p, 2);
+    }
+  /* The three masks take the place of a colour table of three entries. */
+  U_RGBQUAD masks[3];
+  const uint32_t values[3] = {0xF800, 0x07E0, 0x001F};
+  memcpy(masks, values, sizeof values);
+  U_BITMAPINFOHEADER header = bitmapinfoheader_set(w, h, 1, 16, 3, (uint32_t)(stride * h), 2835, 2835, 3, 0);
+  PU_BITMAPINFO info = bitmapinfo_set(header, masks);
+  Add(&e, U_EMRSTRETCHDIBITS_set(Rect(100, 100, 740, 580), pointl_set(100, 100), pointl_set(640, 480),
+                                 pointl_set(0, 0), pointl_set(w, h), U_DIB_RGB_COLORS, U_SRCCOPY, info,
+                                 (uint32_t)(stride * h), px));
+  free(info);
+  free(px);
+  End(&e);
+}
+
 static void Bitmaps(void) {
+  Bitfields565();
   Bitmap("bitmap_1bpp", 1, 0);
   Bitmap("bitmap_4bpp", 4, 0);
   Bitmap("bitmap_8bpp", 8, 1);
@@ -645,6 +711,7 @@ int main(int argc, char** argv) {
   WorldTransform();
   Clips();
   Text();
+  Charsets();
   RotatedText();
   Bitmaps();
   HostileFiles();

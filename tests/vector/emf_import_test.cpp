@@ -375,6 +375,20 @@ TEST(EmfImport, TextIsWrittenAsPdfTextAndIntoOpenPathsAsOutlines) {
                                    .Record(62, {0, 0, 0, 0})
                                    .Eof()
                                    .Build();
+  // Arabic text shaped by the system's text services (import flag 0x2000) is drawn as glyphs,
+  // joined letters being narrower than the isolated forms.
+  const std::string arabic = EmfBuilder()
+                                 .Font(1, -20, 400, 178, u"DejaVu Sans")
+                                 .Record(37, {1})
+                                 .TextW(10, 50, u"\u0645\u0631\u062d\u0628\u0627")
+                                 .Eof()
+                                 .Build();
+  const Imported plainArabic = Import(*dom, arabic, 96, 0);
+  const Imported shapedArabic = Import(*dom, arabic, 96, 0x2000);
+  EXPECT_NE(shapedArabic.content.find("BT"), std::string::npos);
+  // The opaque background spans the text: its right edge is the first line's x.
+  EXPECT_LT(std::stod(Ops(shapedArabic.content, "l")), std::stod(Ops(plainArabic.content, "l")));
+
   const Imported path = Import(*dom, outlined);
   EXPECT_EQ(path.content.find("BT"), std::string::npos);
   EXPECT_NE(path.content.find("f*"), std::string::npos);

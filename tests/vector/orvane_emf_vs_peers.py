@@ -31,11 +31,14 @@ FIXTURES = {
     "bitmap_4bpp": ("vector", None),
     "bitmap_8bpp": ("vector", None),
     "bitmap_16bpp": ("vector", None),
+    "bitmap_16bpp_565": ("vector", None),
     "bitmap_24bpp": ("vector", None),
     "bitmap_24bpp_topdown": ("vector", None),
     "bitmap_32bpp": ("vector", None),
     "text": ("text", ["Metafile text", "Bold serif words", "Привет", "Καλημέρα"]),
     "rotated_text": ("text", None),
+    # Character sets 0 (1252), 204 (1251), 161 (1253), 238 (1250) and 255 (OEM, 437).
+    "charsets": ("text", ["café", "Привет", "Καλημέρα", "Ščž", "été"]),
     # EMF+ drawings. LibreOffice 7.4 draws no custom line caps, no texture brushes and hatch
     # brushes as their background colour: plus_caps, plus_texture and plus_hatch are checked by
     # qpdf here and by their content in the unit tests.

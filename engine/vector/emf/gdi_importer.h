@@ -17,6 +17,7 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/vector/emf/emf_reader.h"
@@ -345,6 +346,17 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
  private:
   class CGlyphBuilder;
 
+  // The figure a record builds, and the arc pieces it appends: emptied, never shrunk, so that
+  // records of shapes allocate nothing once these have grown.
+  CPathData& Scratch() {
+    m_scratch.Clear();
+    return m_scratch;
+  }
+  tq_array<tq_point>& ScratchCurves() const {
+    m_curves.SetCount(0);
+    return m_curves;
+  }
+
   // Drawing steps shared by the records.
   bool BeginDrawing();
   bool CanDraw() const;
@@ -403,6 +415,8 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   size_t m_savedCost = 0;
   std::map<uint32_t, std::unique_ptr<CGdiObject>> m_objects;
   CPathData m_path;
+  CPathData m_scratch;
+  mutable tq_array<tq_point> m_curves;
   bool m_pathOpen = false;
   tq_matrix m_deviceMatrix;
   tq_matrix m_layoutMatrix;

@@ -186,7 +186,7 @@ void CGDIImporter::MoveTo(const GDI::EmfPoint& p) {
 
 void CGDIImporter::LineTo(const GDI::EmfPoint& p) {
   const tq_point to(p.x, p.y);
-  CPathData figure;
+  CPathData& figure = Scratch();
   tq_matrix matrix;
   if (!GetPathTarget(matrix)) figure.MoveTo(m_current);
   figure.LineTo(&to, 1);
@@ -195,14 +195,14 @@ void CGDIImporter::LineTo(const GDI::EmfPoint& p) {
 }
 
 void CGDIImporter::Polyline(const tq_point* points, uint32_t count) {
-  CPathData figure;
+  CPathData& figure = Scratch();
   figure.MoveTo(points[0]);
   figure.LineTo(points + 1, count - 1);
   StrokeOpen(figure);
 }
 
 void CGDIImporter::PolylineTo(const tq_point* points, uint32_t count) {
-  CPathData figure;
+  CPathData& figure = Scratch();
   tq_matrix matrix;
   if (!GetPathTarget(matrix)) figure.MoveTo(m_current);
   figure.LineTo(points, count);
@@ -212,7 +212,7 @@ void CGDIImporter::PolylineTo(const tq_point* points, uint32_t count) {
 
 void CGDIImporter::PolyPolyline(const tq_point* points, const uint32_t* counts, uint32_t count,
                                 uint32_t polygons) {
-  CPathData figure;
+  CPathData& figure = Scratch();
   uint64_t at = 0;
   for (uint32_t i = 0; i < polygons; ++i) {
     if (at + counts[i] > count) break;
@@ -226,7 +226,7 @@ void CGDIImporter::PolyPolyline(const tq_point* points, const uint32_t* counts, 
 }
 
 void CGDIImporter::PolyBezier(const tq_point* points, uint32_t count) {
-  CPathData figure;
+  CPathData& figure = Scratch();
   figure.MoveTo(points[0]);
   figure.CurveTo(points + 1, (count - 1) / 3 * 3);
   StrokeOpen(figure);
@@ -234,7 +234,7 @@ void CGDIImporter::PolyBezier(const tq_point* points, uint32_t count) {
 
 void CGDIImporter::PolyBezierTo(const tq_point* points, uint32_t count) {
   const uint32_t m = count / 3 * 3;
-  CPathData figure;
+  CPathData& figure = Scratch();
   tq_matrix matrix;
   if (!GetPathTarget(matrix)) figure.MoveTo(m_current);
   figure.CurveTo(points, m);
@@ -243,7 +243,7 @@ void CGDIImporter::PolyBezierTo(const tq_point* points, uint32_t count) {
 }
 
 void CGDIImporter::PolyDraw(const tq_point* points, const uint8_t* types, uint32_t count) {
-  CPathData figure;
+  CPathData& figure = Scratch();
   tq_matrix matrix;
   const bool bracket = GetPathTarget(matrix) != nullptr;
   if (!bracket) figure.MoveTo(m_current);

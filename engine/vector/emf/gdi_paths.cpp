@@ -236,7 +236,7 @@ void CGDIImporter::AppendArc(CPathData& path, const tq_point& centre, const tq_p
   double sweep = m_arcDirection == 2 ? b - a : a - b;
   if (sweep < 0) sweep += 2 * kPi;
   if (sweep <= 0.01) sweep = 2 * kPi;
-  tq_array<tq_point> curves;
+  tq_array<tq_point>& curves = ScratchCurves();
   AppendEllipseArc(centre, radii, m_arcDirection == 2, curves, a, sweep);
   path.CurveTo(curves.Data(), curves.Count() / 3 * 3);
 }
@@ -245,7 +245,7 @@ void CGDIImporter::EllipsePath(CPathData& path, const GDI::EmfRect& box) const {
   const tq_point centre((double(box.left) + box.right) / 2, (double(box.top) + box.bottom) / 2);
   const tq_point radii((double(box.right) - box.left) / 2, (double(box.bottom) - box.top) / 2);
   path.MoveTo(tq_point(box.right, centre.y));
-  tq_array<tq_point> curves;
+  tq_array<tq_point>& curves = ScratchCurves();
   AppendEllipseArc(centre, radii, false, curves, 0, 2 * kPi);
   path.CurveTo(curves.Data(), curves.Count() / 3 * 3);
   path.CloseFigure();
@@ -267,7 +267,7 @@ void CGDIImporter::Arc(const GDI::EmfRect& box, const GDI::EmfPoint& start, cons
   tq_point centre, radii;
   double a0, a1;
   if (!ArcGeometry(box, start, end, centre, radii, a0, a1)) return;
-  CPathData figure;
+  CPathData& figure = Scratch();
   if (start.x == end.x && start.y == end.y) {
     EllipsePath(figure, box);
   } else {
@@ -281,7 +281,7 @@ void CGDIImporter::ArcTo(const GDI::EmfRect& box, const GDI::EmfPoint& start, co
   tq_point centre, radii;
   double a0, a1;
   if (!ArcGeometry(box, start, end, centre, radii, a0, a1)) return;
-  CPathData figure;
+  CPathData& figure = Scratch();
   const tq_point from = EllipsePointAtAngle(centre, radii, a0);
   tq_matrix matrix;
   if (GetPathTarget(matrix)) {
@@ -300,11 +300,11 @@ void CGDIImporter::AngleArc(const GDI::EmfPoint& c, uint32_t radius, float start
   if (!std::isfinite(a) || !std::isfinite(sweep)) return;
   const tq_point centre(c.x, c.y), radii(radius, radius);
   const tq_point from = EllipsePointAtAngle(centre, radii, a);
-  CPathData figure;
+  CPathData& figure = Scratch();
   tq_matrix matrix;
   if (!GetPathTarget(matrix)) figure.MoveTo(m_current);
   figure.LineTo(&from, 1);
-  tq_array<tq_point> curves;
+  tq_array<tq_point>& curves = ScratchCurves();
   AppendEllipseArc(centre, radii, false, curves, a, sweep);
   figure.CurveTo(curves.Data(), curves.Count() / 3 * 3);
   m_current = EllipsePointAtAngle(centre, radii, double(a) + sweep);
@@ -315,7 +315,7 @@ void CGDIImporter::Chord(const GDI::EmfRect& box, const GDI::EmfPoint& start, co
   tq_point centre, radii;
   double a0, a1;
   if (!ArcGeometry(box, start, end, centre, radii, a0, a1)) return;
-  CPathData figure;
+  CPathData& figure = Scratch();
   figure.MoveTo(EllipsePointAtAngle(centre, radii, a0));
   AppendArc(figure, centre, radii, a0, a1, false);
   figure.CloseFigure();
@@ -324,7 +324,7 @@ void CGDIImporter::Chord(const GDI::EmfRect& box, const GDI::EmfPoint& start, co
 
 void CGDIImporter::Ellipse(const GDI::EmfRect& box) {
   if (box.right == box.left || box.top == box.bottom) return;
-  CPathData figure;
+  CPathData& figure = Scratch();
   EllipsePath(figure, box);
   AddShape(figure, ClosedPaintMode());
 }

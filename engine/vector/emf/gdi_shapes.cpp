@@ -42,7 +42,7 @@ void CGDIImporter::DrawFigure(const CPathData& figure, int32_t paintMode) {
 }
 
 void CGDIImporter::Polygon(const tq_point* points, uint32_t count) {
-  CPathData figure;
+  CPathData& figure = Scratch();
   figure.MoveTo(points[0]);
   figure.LineTo(points + 1, count - 1);
   figure.CloseFigure();
@@ -51,7 +51,7 @@ void CGDIImporter::Polygon(const tq_point* points, uint32_t count) {
 
 void CGDIImporter::PolyPolygon(const tq_point* points, const uint32_t* counts, uint32_t count,
                                uint32_t polygons) {
-  CPathData figure;
+  CPathData& figure = Scratch();
   uint64_t at = 0;
   for (uint32_t i = 0; i < polygons; ++i) {
     if (at + counts[i] > count) break;
@@ -67,7 +67,7 @@ void CGDIImporter::PolyPolygon(const tq_point* points, const uint32_t* counts, u
 
 void CGDIImporter::Rectangle(const GDI::EmfRect& box) {
   if (box.right == box.left || box.bottom == box.top) return;
-  CPathData figure;
+  CPathData& figure = Scratch();
   figure.AddRect(box.left, box.top, double(box.right) - box.left, double(box.bottom) - box.top, nullptr);
   AddShape(figure, ClosedPaintMode());
 }
@@ -79,7 +79,7 @@ void CGDIImporter::RoundRect(const GDI::EmfRect& box, const GDI::EmfPoint& corne
   if (width == 0 || height == 0) return;
   const double rx = std::min<double>(corner.x, width) / 2, ry = std::min<double>(corner.y, height) / 2;
   const double l = box.left, t = box.top, r = box.right, b = box.bottom;
-  CPathData figure;
+  CPathData& figure = Scratch();
   auto quarter = [&](const tq_point& from, const tq_point& to, const tq_point& centre) {
     tq_point c1, c2;
     ArcAnglesFromPoints(from, to, centre, tq_point(rx, ry), c1, c2);
@@ -106,7 +106,7 @@ void CGDIImporter::Pie(const GDI::EmfRect& box, const GDI::EmfPoint& start, cons
   tq_point centre, radii;
   double a0, a1;
   if (!ArcGeometry(box, start, end, centre, radii, a0, a1)) return;
-  CPathData figure;
+  CPathData& figure = Scratch();
   figure.MoveTo(centre);
   const tq_point from = EllipsePointAtAngle(centre, radii, a0);
   figure.LineTo(&from, 1);

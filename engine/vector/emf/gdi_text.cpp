@@ -10,6 +10,7 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -202,7 +203,8 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
   if (text.count == 0 && !(rectangle && (text.options & 0x2))) return;
   std::u16string chars(text.count, u'\0');
   for (uint32_t i = 0; i < text.count; ++i) chars[i] = GDI::ReadU16(text.chars + 2 * size_t{i});
-  const bool glyphMode = (text.options & 0x10) != 0;
+  bool glyphMode = (text.options & 0x10) != 0;
+  const uint8_t* advances = text.advances;
   if (!bracket) {
     if (!BeginDrawing()) return;
     ApplyTransform();
@@ -243,6 +245,35 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
   const bool vertical = !face.empty() && face[0] == u'@';
   if (vertical) face.erase(0, 1);
   if (auto it = m_fontSubstitutions.find(face); it != m_fontSubstitutions.end()) face = it->second;
+  const int32_t shapeWeight = logfont.Weight() > 0 ? logfont.Weight() : 400;
+  std::u16string shapedText;
+  if (!glyphMode && (m_flags & 0x2000) && !chars.empty()) {
+    // Complex scripts: the system's text services shape the text into glyphs of the face; the
+    // glyphs then stand for the characters and are placed by their own advances.
+    if (OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary()) {
+      tq_vector<uint8_t> levels;
+      tq_vector<uint16_t> shaped;
+      tq_vector<uint32_t> positions;
+      const int32_t length = static_cast<int32_t>(chars.size());
+      const uint32_t style = uint32_t(shapeWeight / 50) | (5u << 8) | (logfont.Italic() ? 2u << 12 : 0u);
+      try {
+        if (library->AnalyzeBidi(chars.data(), length, (text.options & 0x80) != 0, levels) ||
+            !levels.empty()) {
+          if (library->ShapeText(face.c_str(), style, chars.data(), length, levels.data(), shaped, positions,
+                                 nullptr) &&
+              !shaped.empty()) {
+            shapedText = chars;
+            chars.assign(shaped.begin(), shaped.end());
+            glyphMode = true;
+            advances = nullptr;
+          }
+        }
+      } catch (const CException& e) {
+        if (e.GetCode() == ErrorOutOfMemory) throw;
+      }
+    }
+  }
+  const uint32_t count = static_cast<uint32_t>(chars.size());
   // Glyph indices count as text beyond the single-byte set: they need a composite font.
   bool winAnsi = !glyphMode;
   for (char16_t c : chars) winAnsi = winAnsi && IsWinAnsi(c);
@@ -301,19 +332,21 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
   }
 
   // Codes and advances.
-  std::vector<AString> codes(text.count);
-  std::vector<double> glyphAdvance(text.count), advance(text.count);
-  std::vector<uint16_t> glyphs(text.count, 0);
+  std::vector<AString> codes(count);
+  std::vector<double> glyphAdvance(count), advance(count);
+  std::vector<uint16_t> glyphs(count, 0);
   double total = 0;
   const bool composite = !winAnsi;
-  for (uint32_t i = 0; i < text.count; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     AString& bytes = codes[i];
     if (!composite) {
       const uint32_t code = builder->AddChar(chars[i]);
       if (code != 0 || chars[i] == 0) bytes.push_back(static_cast<char>(code));
     } else if (glyphMode) {
       glyphs[i] = chars[i];
-      builder->AddGlyphs(nullptr, 0, &glyphs[i], 1, bytes);
+      // Shaped glyphs one for one with their characters keep them as their text.
+      const bool oneForOne = shapedText.size() == count;
+      builder->AddGlyphs(oneForOne ? &shapedText[i] : nullptr, oneForOne ? 1 : 0, &glyphs[i], 1, bytes);
     } else {
       if (program) glyphs[i] = program->GlyphIdFromCode(chars[i], true);
       const char16_t unit = chars[i];
@@ -325,9 +358,9 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
     glyphAdvance[i] = bytes.empty() ? 0 : metrics->GetWidth(code) * size * h;
     if (!Finite(glyphAdvance[i])) glyphAdvance[i] = 0;
     double a = glyphAdvance[i];
-    if (text.advances && i + 1 < text.count) {
+    if (advances && i + 1 < count) {
       const uint32_t step = (text.options & 0x2000) ? 2 : 1;
-      a = GDI::ReadI32(text.advances + 4 * size_t{i} * step);
+      a = GDI::ReadI32(advances + 4 * size_t{i} * step);
     } else if (vertical && chars[i] >= 0x2E00 && chars[i] <= 0xD7FF) {
       a = size * h;
     }
@@ -374,7 +407,7 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
     const tq_matrix toPage = m.Multiplied(GetWorldPage());
     if (program) {
       double x = 0;
-      for (uint32_t i = 0; i < text.count; ++i) {
+      for (uint32_t i = 0; i < count; ++i) {
         ISmartPtr<CGlyphBuilder> outline =
             MakeRef<CGlyphBuilder>(m_path, tq_matrix(size, 0, 0, size, x, 0).Multiplied(toPage));
         program->BuildGlyph(glyphs[i], outline.Get(), 0);
@@ -409,9 +442,9 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
   m_graphics->SetTextRenderMode(syntheticBold ? 2 : 0);
   m_graphics->SetTextMatrix(tq_matrix(m.a, m.b, m.c, m.d, m.e, m.f));
   std::vector<Content::TextArrayElement> elements(1);
-  for (uint32_t i = 0; i < text.count; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     elements.back().bytes += codes[i];
-    if (i + 1 < text.count && std::fabs(advance[i] - glyphAdvance[i]) > 1e-9) {
+    if (i + 1 < count && std::fabs(advance[i] - glyphAdvance[i]) > 1e-9) {
       const double adjustment = (advance[i] - glyphAdvance[i]) * -1000 / (emUnit * h);
       if (Finite(adjustment)) {
         elements.back().adjustment = adjustment;
