@@ -621,6 +621,35 @@ static void PlusBrushes(void) {
   }
 }
 
+/* EMF+ strings in a font object: Latin text and Cyrillic text in two layout rectangles. */
+static void PlusString(Bytes* r, uint8_t font, const char* utf8, float x, float y, float w, float h) {
+  size_t length = 0;
+  uint16_t* wide = U_Utf8ToUtf16le(utf8, 0, &length);
+  Bytes d = {0};
+  B32(&d, 0xFF000000u), B32(&d, 0xFFFFFFFFu), B32(&d, (uint32_t)length), BRect(&d, x, y, w, h);
+  for (size_t i = 0; i < length; ++i) B16(&d, wide[i]);
+  if (length % 2) B16(&d, 0);
+  free(wide);
+  Plus(r, 0x401C, (uint16_t)(0x8000 | font), &d);
+  free(d.b);
+}
+
+static void PlusText(void) {
+  Emf e = Begin("plus_text");
+  Bytes r = {0}, d = {0};
+  PlusHeader(&r, 0);
+  size_t length = 0;
+  uint16_t* family = U_Utf8ToUtf16le("Liberation Sans", 0, &length);
+  B32(&d, 0xDBC01002u), BF(&d, 40), B32(&d, 2), B32(&d, 0), B32(&d, 0), B32(&d, (uint32_t)length);
+  for (size_t i = 0; i < length; ++i) B16(&d, family[i]);
+  free(family);
+  Plus(&r, 0x4008, 0x601, &d);
+  PlusString(&r, 1, "EMF+ strings", 60, 80, 700, 60);
+  PlusString(&r, 1, "Привет мир", 60, 300, 700, 60);
+  PlusEnd(&e, &r);
+  free(d.b);
+}
+
 /* Dual files: the EMF+ drawing and the plain records that stand in for it. `getdc`: the block
  * ends with GetDC, so the plain records after it are drawn too. */
 static void PlusDual(const char* name, int getdc) {
@@ -722,6 +751,7 @@ int main(int argc, char** argv) {
   PlusBrushes();
   PlusDual("plus_dual", 0);
   PlusDual("plus_dual_getdc", 1);
+  PlusText();
   PlusHostile();
   return 0;
 }

@@ -47,6 +47,7 @@ FIXTURES = {
     "plus_clipmodes": ("vector", None),
     "plus_linear": ("vector", None),
     "plus_pathgradient": ("vector", None),
+    "plus_text": ("text", ["EMF+ strings", "Привет мир"]),
 }
 # Dual files: the EMF+ drawing and its plain stand-in give the same picture.
 DUAL = ["plus_dual", "plus_dual_getdc"]

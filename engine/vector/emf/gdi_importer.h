@@ -208,6 +208,9 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   double GetDeviceHeight() const { return m_deviceHeight; }
   // The header's bounds, in device units.
   const GDI::EmfRect& GetBounds() const { return m_bounds; }
+  // The builder that chooses the codes of text in `font` for the whole import (EMF+ text too);
+  // the fonts are finished when the import ends. Null when the font makes none.
+  IFontBuilder* GetFontBuilder(CFont* font);
   const CDCState& GetState() const { return m_state; }
   // Nesting of metafiles imported from inside another import (EMF+ metafile images).
   uint32_t GetDepth() const { return m_depth; }

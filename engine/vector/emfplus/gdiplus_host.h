@@ -11,6 +11,8 @@
 namespace TQ::PDF {
 class IObjectFactory;
 class IDOMService;
+class IFontBuilder;
+class CFont;
 namespace Content {
 class CPDFGraphics;
 }
@@ -30,6 +32,8 @@ class IGDIPlusHost {
   // The document's object factory (images and nested metafiles are made there).
   virtual IObjectFactory* GetTarget() const = 0;
   virtual IDOMService* GetDOM() const = 0;
+  // The import's code chooser for text in `font`, shared with the plain text records.
+  virtual IFontBuilder* GetFontBuilder(CFont* font) = 0;
   // Nesting of the import among metafile images.
   virtual uint32_t GetDepth() const = 0;
 

@@ -29,6 +29,7 @@ class CGDIPlusPlayer final : public IEmfPlusPlayer, public IGDIPlusHost {
   void SetTransform(const tq_matrix& matrix) override { m_importer.SetTransform(matrix); }
   IObjectFactory* GetTarget() const override { return m_importer.GetTarget(); }
   IDOMService* GetDOM() const override { return m_importer.GetDOM(); }
+  IFontBuilder* GetFontBuilder(CFont* font) override { return m_importer.GetFontBuilder(font); }
   uint32_t GetDepth() const override { return m_importer.GetDepth(); }
 
  private:

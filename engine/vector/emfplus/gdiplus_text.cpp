@@ -20,6 +20,7 @@ namespace TQ::PDF {
 struct CGDIPlusImporter::STextContext {
   CFont* font = nullptr;
   ISmartPtr<IFontFile> program;
+  IFontBuilder* builder = nullptr;  // owned by the import
   bool composite = false;
   double size = 0;
   double base = 0;
@@ -77,7 +78,12 @@ bool CGDIPlusImporter::PrepareFont(STextContext& c, const char16_t* text, uint32
   }
   if (!c.font) return false;
   c.composite = !standard;
-  c.font->GetFontFile(c.program, true, false);
+  c.builder = m_host.GetFontBuilder(c.font);
+  try {
+    c.font->GetFontFile(c.program, true, false);
+  } catch (const CException& e) {
+    if (e.GetCode() == ErrorOutOfMemory) throw;
+  }
   const tq_point native = m_host.GetNativeResolution();
   const float em = font.EmSize();
   if (font.SizeUnit() == 2) {
@@ -161,20 +167,30 @@ double CGDIPlusImporter::BuildTextRun(const STextContext& c, const char16_t* tex
       }
       continue;
     }
+    // Codes come from the import's font builder, which records them for the font's widths,
+    // text map and subset.
     AString bytes;
-    if (!encoding || !encoding->EncodeText(std::u16string_view(&text[i], 1), bytes, glyphMode)) continue;
+    if (!c.builder) continue;
+    if (!c.composite) {
+      const uint32_t code = c.builder->AddChar(ch);
+      if (code == 0 && ch != 0) continue;
+      bytes.push_back(static_cast<char>(code));
+    } else {
+      uint16_t glyph = ch;
+      if (!glyphMode) glyph = c.program ? uint16_t(c.program->GlyphIdFromCode(ch, true)) : 0;
+      c.builder->AddGlyphs(glyphMode ? nullptr : &ch, glyphMode ? 0 : 1, &glyph, 1, bytes);
+      if (bytes.empty()) continue;
+    }
     double width = 0;
     if (measure) {
       uint32_t code = 0;
-      const auto* at = reinterpret_cast<const uint8_t*>(bytes.data());
-      const auto* end = at + bytes.size();
-      while (at && at < end && (at = encoding->NextCode(at, end, code))) {
-        double w = 0;
-        const uint16_t glyph = c.composite && c.program ? encoding->GetGlyph(code) : 0;
+      for (char b : bytes) code = (code << 8) | uint8_t(b);
+      double w = metrics ? metrics->GetWidth(code) : 0;
+      if (!(w > 0) && c.composite && c.program && encoding) {
+        const uint16_t glyph = encoding->GetGlyph(code);
         if (glyph) w = c.program->GetAdvanceWidth(glyph);
-        if (!(w > 0) && metrics) w = metrics->GetWidth(code);
-        if (std::isfinite(w)) width += w;
       }
+      if (std::isfinite(w)) width = w;
       const bool trailingSpace = trimSpaces && !rtl && ch == u' ';
       if (!trailingSpace && limit >= 0 && x + width > limit) break;
     }
