@@ -624,7 +624,9 @@ TEST(EmfPlusImport, ImageAttributesTileOrClampAndPalettesPickTheImageKind) {
     const std::string content = StreamBytes(data.Get());
     for (const char* piece : c.content)
       EXPECT_NE(content.find(piece), std::string::npos) << piece << "\n" << content;
-    if (c.content.empty()) EXPECT_EQ(content.find(" Do"), std::string::npos) << content;
+    if (c.content.empty()) {
+      EXPECT_EQ(content.find(" Do"), std::string::npos) << content;
+    }
     if (c.saved.empty()) continue;
     const std::string saved = SavedText(*dom, doc->GetDictionary());
     for (const char* piece : c.saved) EXPECT_NE(saved.find(piece), std::string::npos) << piece;
