@@ -82,6 +82,12 @@ class CRecorder final : public GDIPlus::IEMFPlusCallback {
                                             uint32_t u) override {
     return File(id, IEMFPlusCallback::CreateFont(id, f, n, s, e, u));
   }
+  ISmartPtr<PDF::CGDIPlusImage> CreateBitmapImage(uint32_t id, int32_t width, int32_t height, int32_t stride,
+                                                  uint32_t, const uint8_t* pixels, const uint8_t*) override {
+    calls.push_back("BitmapImage " + std::to_string(width) + "x" + std::to_string(height) + " " +
+                    std::to_string(pixels[size_t(stride) * size_t(height) - 1]));
+    return File(id, MakeRef<PDF::CGDIPlusImage>());
+  }
   ISmartPtr<PDF::CGDIPlusImage> CreateCompressedImage(uint32_t id, const uint8_t*, uint32_t length) override {
     calls.push_back("CompressedImage " + std::to_string(length));
     return File(id, MakeRef<PDF::CGDIPlusImage>());
@@ -271,6 +277,21 @@ TEST(EMFPlusReader, JoinsContinuedObjectsAndDropsBrokenOnes) {
       EXPECT_EQ(path->Types()[8999], 1);
     }
   }
+}
+
+TEST(EMFPlusReader, AContinuedImageIsJoinedWhole) {
+  // 200 x 100 pixels of 32bppARGB: 80000 bytes, over two records of at most 65004.
+  CEMFPlusBytes image;
+  image.U32(0xDBC01002).U32(1).U32(200).U32(100).U32(800).U32(0x26200A).U32(0);
+  for (uint32_t i = 0; i < 80000; ++i) image.U8(uint8_t(i % 251));
+  const auto pieces = Pieces(ObjectFlags(5, 4), image.Data(), 65004);
+  ASSERT_EQ(pieces.size(), 2u);
+  CRecorder r;
+  CEMFPlusReader reader(&r);
+  for (const auto& block : pieces) reader.ProcessRecords(block.data(), uint32_t(block.size()));
+  EXPECT_EQ(r.calls, std::vector<std::string>{"BitmapImage 200x100 " + std::to_string(79999 % 251)});
+  EXPECT_TRUE(r.table.GetObject(4, PDF::kGDIPlusImage));
+  EXPECT_FALSE(reader.IsJoining());
 }
 
 TEST(EMFPlusReader, ObjectRecordsMakeTheirObjects) {
