@@ -402,6 +402,331 @@ static void HostileFiles(void) {
   Hostile("hostile_misaligned", r, 69);
 }
 
+/* ---- EMF+ ---- */
+/* EMF+ records are written byte by byte into EMF comments: a growable buffer, the records'
+ * 12-byte header, and helpers for the fields the fixtures use. */
+typedef struct {
+  unsigned char* b;
+  size_t n, cap;
+} Bytes;
+
+static void Grow(Bytes* o, size_t more) {
+  if (o->n + more <= o->cap) return;
+  o->cap = (o->n + more) * 2 + 64;
+  o->b = realloc(o->b, o->cap);
+  Check(o->b == NULL, "realloc");
+}
+static void B16(Bytes* o, uint16_t v) { Grow(o, 2), memcpy(o->b + o->n, &v, 2), o->n += 2; }
+static void B32(Bytes* o, uint32_t v) { Grow(o, 4), memcpy(o->b + o->n, &v, 4), o->n += 4; }
+static void BF(Bytes* o, float v) { Grow(o, 4), memcpy(o->b + o->n, &v, 4), o->n += 4; }
+static void BRect(Bytes* o, float x, float y, float w, float h) { BF(o, x), BF(o, y), BF(o, w), BF(o, h); }
+static void BBytes(Bytes* o, const Bytes* d) {
+  if (!d->n) return;
+  Grow(o, d->n), memcpy(o->b + o->n, d->b, d->n), o->n += d->n;
+}
+
+/* One record of `type` and `flags` over the data in `d` (emptied afterwards). */
+static void Plus(Bytes* out, uint16_t type, uint16_t flags, Bytes* d) {
+  B16(out, type), B16(out, flags), B32(out, (uint32_t)(12 + d->n)), B32(out, (uint32_t)d->n);
+  BBytes(out, d);
+  d->n = 0;
+}
+
+/* The records gathered so far as one EMF+ comment. */
+static void PlusComment(Emf* e, Bytes* records) {
+  Bytes data = {0};
+  B32(&data, 0x2B464D45u); /* "EMF+" */
+  BBytes(&data, records);
+  Add(e, U_EMRCOMMENT_set((U_CBDATA)data.n, (const char*)data.b));
+  free(data.b);
+  records->n = 0;
+}
+
+static void PlusHeader(Bytes* r, int dual) {
+  Bytes d = {0};
+  B32(&d, 0xDBC01002u), B32(&d, 1), B32(&d, 96), B32(&d, 96);
+  Plus(r, 0x4001, dual ? 1 : 0, &d);
+  free(d.b);
+}
+
+static void PlusEnd(Emf* e, Bytes* r) {
+  Bytes d = {0};
+  Plus(r, 0x4002, 0, &d);
+  PlusComment(e, r);
+  free(r->b);
+  End(e);
+}
+
+static void PlusFillRect(Bytes* r, uint32_t argb, float x, float y, float w, float h) {
+  Bytes d = {0};
+  B32(&d, argb), B32(&d, 1), BRect(&d, x, y, w, h);
+  Plus(r, 0x400A, 0x8000, &d);
+  free(d.b);
+}
+
+static void PlusFillEllipse(Bytes* r, uint32_t argb, float x, float y, float w, float h) {
+  Bytes d = {0};
+  B32(&d, argb), BRect(&d, x, y, w, h);
+  Plus(r, 0x400E, 0x8000, &d);
+  free(d.b);
+}
+
+static void PlusSolidPen(Bytes* r, uint8_t id, float width, uint32_t argb, uint32_t flags, const Bytes* optional) {
+  Bytes d = {0};
+  B32(&d, 0xDBC01002u), B32(&d, 0), B32(&d, flags), B32(&d, 2), BF(&d, width);
+  if (optional) BBytes(&d, optional);
+  B32(&d, 0xDBC01002u), B32(&d, 0), B32(&d, argb);
+  Plus(r, 0x4008, (uint16_t)(0x200 | id), &d);
+  free(d.b);
+}
+
+static void PlusLine(Bytes* r, uint8_t pen, float x0, float y0, float x1, float y1) {
+  Bytes d = {0};
+  B32(&d, 2), BF(&d, x0), BF(&d, y0), BF(&d, x1), BF(&d, y1);
+  Plus(r, 0x400D, pen, &d);
+  free(d.b);
+}
+
+static void PlusBrushObject(Bytes* r, uint8_t id, const Bytes* brush) {
+  Bytes d = {0};
+  BBytes(&d, brush);
+  Plus(r, 0x4008, (uint16_t)(0x100 | id), &d);
+  free(d.b);
+}
+
+static void PlusFillRectBrush(Bytes* r, uint8_t brush, float x, float y, float w, float h) {
+  Bytes d = {0};
+  B32(&d, brush), B32(&d, 1), BRect(&d, x, y, w, h);
+  Plus(r, 0x400A, 0, &d);
+  free(d.b);
+}
+
+static void PlusContainers(void) {
+  Emf e = Begin("plus_containers");
+  Bytes r = {0}, d = {0};
+  PlusHeader(&r, 0);
+  PlusFillRect(&r, 0xFFCC2020u, 20, 20, 200, 100);
+  BRect(&d, 300, 50, 200, 200), BRect(&d, 0, 0, 100, 100), B32(&d, 1);
+  Plus(&r, 0x4027, 2, &d); /* BeginContainer, pixels */
+  PlusFillRect(&r, 0xFF2040CCu, 0, 0, 100, 100);
+  PlusFillEllipse(&r, 0xFF20AA40u, 10, 10, 80, 80);
+  B32(&d, 1);
+  Plus(&r, 0x4029, 0, &d); /* EndContainer */
+  PlusFillRect(&r, 0xFF808020u, 20, 400, 300, 150);
+  PlusEnd(&e, &r);
+  free(d.b);
+}
+
+static void PlusTransforms(void) {
+  Emf e = Begin("plus_transforms");
+  Bytes r = {0}, d = {0};
+  PlusHeader(&r, 0);
+  BF(&d, 1);
+  Plus(&r, 0x4030, 2, &d); /* page unit pixel, as writers begin */
+  BF(&d, 30);
+  Plus(&r, 0x402F, 0, &d); /* rotate */
+  BF(&d, 400), BF(&d, 300);
+  Plus(&r, 0x402D, 0x2000, &d); /* translate, acting after the rotation */
+  PlusFillRect(&r, 0xFF2060C0u, -150, -60, 300, 120);
+  BF(&d, 1.5f), BF(&d, 0.5f);
+  Plus(&r, 0x402E, 0, &d); /* scale, acting first */
+  PlusFillEllipse(&r, 0xFFE0A020u, -60, -60, 120, 120);
+  Plus(&r, 0x402B, 0, &d); /* reset */
+  PlusFillRect(&r, 0xFF30A030u, 20, 20, 120, 80);
+  PlusEnd(&e, &r);
+  free(d.b);
+}
+
+/* Panels of two overlapping rectangles: clip A, combine B with mode m, fill the panel. */
+static void PlusClipModes(void) {
+  Emf e = Begin("plus_clipmodes");
+  Bytes r = {0}, d = {0};
+  PlusHeader(&r, 0);
+  for (int m = 0; m < 6; ++m) {
+    const float x = 20 + (float)(m % 3) * 310, y = 40 + (float)(m / 3) * 340;
+    Plus(&r, 0x4031, 0, &d); /* ResetClip */
+    BRect(&d, x, y, 180, 180);
+    Plus(&r, 0x4032, 0, &d);
+    BRect(&d, x + 90, y + 90, 180, 180);
+    Plus(&r, 0x4032, (uint16_t)(m << 8), &d);
+    PlusFillRect(&r, 0xFF3050B0u, x - 10, y - 10, 300, 300);
+  }
+  Plus(&r, 0x4031, 0, &d);
+  PlusEnd(&e, &r);
+  free(d.b);
+}
+
+static void PlusCaps(void) {
+  Emf e = Begin("plus_caps");
+  Bytes r = {0}, o = {0};
+  PlusHeader(&r, 0);
+  /* An adjustable arrow as the end cap: flags 0x1000, size, then the cap. */
+  B32(&o, 60), B32(&o, 0xDBC01002u), B32(&o, 1);
+  BF(&o, 4), BF(&o, 4), BF(&o, 0), B32(&o, 1), B32(&o, 0), B32(&o, 0), B32(&o, 0), BF(&o, 10), BF(&o, 1);
+  BF(&o, 0), BF(&o, 0), BF(&o, 0), BF(&o, 0);
+  PlusSolidPen(&r, 1, 6, 0xFF202020u, 0x1000, &o);
+  PlusLine(&r, 1, 100, 100, 700, 100);
+  PlusLine(&r, 1, 100, 300, 600, 600);
+  o.n = 0;
+  B32(&o, 2), B32(&o, 2); /* round start and end caps */
+  PlusSolidPen(&r, 2, 20, 0xFFC03030u, 0x06, &o);
+  PlusLine(&r, 2, 500, 250, 850, 250);
+  PlusEnd(&e, &r);
+  free(o.b);
+}
+
+static void PlusBrushes(void) {
+  struct {
+    const char* name;
+    int kind;
+  } kinds[] = {{"plus_hatch", 0}, {"plus_linear", 1}, {"plus_texture", 2}, {"plus_pathgradient", 3}};
+  for (int k = 0; k < 4; ++k) {
+    Emf e = Begin(kinds[k].name);
+    Bytes r = {0}, b = {0};
+    PlusHeader(&r, 0);
+    B32(&b, 0xDBC01002u);
+    switch (kinds[k].kind) {
+      case 0: /* large checkerboard hatch */
+        B32(&b, 1), B32(&b, 50), B32(&b, 0xFF000080u), B32(&b, 0xFFFFFFC0u);
+        break;
+      case 1: /* linear, red to blue along x */
+        B32(&b, 4), B32(&b, 0), B32(&b, 0), BRect(&b, 100, 0, 400, 100), B32(&b, 0xFFFF0000u), B32(&b, 0xFF0000FFu);
+        B32(&b, 0), B32(&b, 0);
+        break;
+      case 2: { /* texture of a 2 x 2 32bppARGB bitmap */
+        B32(&b, 2), B32(&b, 0), B32(&b, 0);
+        B32(&b, 0xDBC01002u), B32(&b, 1), B32(&b, 2), B32(&b, 2), B32(&b, 8), B32(&b, 0x26200Au), B32(&b, 0);
+        B32(&b, 0xFF0000FFu), B32(&b, 0xFFFFFFFFu), B32(&b, 0xFFFFFFFFu), B32(&b, 0xFF0000FFu);
+        /* A transform that makes each pixel 40 units. */
+        break;
+      }
+      default: /* path gradient whose centre and surround agree */
+        B32(&b, 3), B32(&b, 0), B32(&b, 0), B32(&b, 0xFF30A050u), BF(&b, 400), BF(&b, 300), B32(&b, 1);
+        B32(&b, 0xFF30A050u), B32(&b, 4), BF(&b, 100), BF(&b, 100), BF(&b, 700), BF(&b, 100), BF(&b, 700);
+        BF(&b, 500), BF(&b, 100), BF(&b, 500);
+        break;
+    }
+    PlusBrushObject(&r, 3, &b);
+    if (kinds[k].kind == 2) {
+      Bytes d = {0};
+      BF(&d, 40), BF(&d, 40);
+      Plus(&r, 0x402E, 0, &d);
+      PlusFillRectBrush(&r, 3, 2, 2, 16, 12);
+      free(d.b);
+    } else {
+      PlusFillRectBrush(&r, 3, 100, 100, 600, 400);
+    }
+    PlusEnd(&e, &r);
+    free(b.b);
+  }
+}
+
+/* EMF+ strings in a font object: Latin text and Cyrillic text in two layout rectangles. */
+static void PlusString(Bytes* r, uint8_t font, const char* utf8, float x, float y, float w, float h) {
+  size_t length = 0;
+  uint16_t* wide = U_Utf8ToUtf16le(utf8, 0, &length);
+  Bytes d = {0};
+  B32(&d, 0xFF000000u), B32(&d, 0xFFFFFFFFu), B32(&d, (uint32_t)length), BRect(&d, x, y, w, h);
+  for (size_t i = 0; i < length; ++i) B16(&d, wide[i]);
+  if (length % 2) B16(&d, 0);
+  free(wide);
+  Plus(r, 0x401C, (uint16_t)(0x8000 | font), &d);
+  free(d.b);
+}
+
+static void PlusText(void) {
+  Emf e = Begin("plus_text");
+  Bytes r = {0}, d = {0};
+  PlusHeader(&r, 0);
+  size_t length = 0;
+  uint16_t* family = U_Utf8ToUtf16le("Liberation Sans", 0, &length);
+  B32(&d, 0xDBC01002u), BF(&d, 40), B32(&d, 2), B32(&d, 0), B32(&d, 0), B32(&d, (uint32_t)length);
+  for (size_t i = 0; i < length; ++i) B16(&d, family[i]);
+  free(family);
+  Plus(&r, 0x4008, 0x601, &d);
+  PlusString(&r, 1, "EMF+ strings", 60, 80, 700, 60);
+  PlusString(&r, 1, "Привет мир", 60, 300, 700, 60);
+  PlusEnd(&e, &r);
+  free(d.b);
+}
+
+/* Dual files: the EMF+ drawing and the plain records that stand in for it. `getdc`: the block
+ * ends with GetDC, so the plain records after it are drawn too. */
+static void PlusDual(const char* name, int getdc) {
+  Emf e = Begin(name);
+  Bytes r = {0};
+  PlusHeader(&r, 1);
+  PlusFillRect(&r, 0xFF2040C0u, 100, 100, 300, 200);
+  PlusFillEllipse(&r, 0xFFC04020u, 450, 150, 300, 300);
+  if (getdc) {
+    Bytes d = {0};
+    Plus(&r, 0x4004, 0, &d);
+    free(d.b);
+  }
+  PlusComment(&e, &r);
+  U_COLORREF blue = colorref_set(0x20, 0x40, 0xC0), orange = colorref_set(0xC0, 0x40, 0x20);
+  Brush(&e, blue);
+  Pen(&e, U_PS_NULL, 1, blue);
+  Add(&e, U_EMRRECTANGLE_set(Rect(100, 100, 401, 301)));
+  Brush(&e, orange);
+  Add(&e, U_EMRELLIPSE_set(Rect(450, 150, 751, 451)));
+  if (getdc) {
+    Brush(&e, colorref_set(0x30, 0xA0, 0x30));
+    Add(&e, U_EMRRECTANGLE_set(Rect(100, 500, 301, 601)));
+  }
+  PlusEnd(&e, &r);
+}
+
+/* Hostile EMF+ blocks in otherwise sound files. */
+static void PlusHostile(void) {
+  for (int k = 0; k < 6; ++k) {
+    static const char* names[] = {"hostile_plus_points", "hostile_plus_size11", "hostile_plus_nan",
+                                  "hostile_plus_region_deep", "hostile_plus_pieces", "hostile_plus_missing_piece"};
+    Emf e = Begin(names[k]);
+    Bytes r = {0}, d = {0};
+    PlusHeader(&r, 0);
+    switch (k) {
+      case 0: /* a polyline of 2^32 - 1 points in 16 bytes */
+        B32(&d, 0xFFFFFFFFu), BF(&d, 0), BF(&d, 0);
+        Plus(&r, 0x400D, 0, &d);
+        break;
+      case 1: /* a record of size 11 */
+        B16(&r, 0x400A), B16(&r, 0x8000), B32(&r, 11), B32(&r, 0);
+        break;
+      case 2: { /* 3.4e38 and NaN everywhere */
+        const float nan = 0.0f / 0.0f;
+        BF(&d, 3.4e38f), BF(&d, nan), BF(&d, 1), BF(&d, 3.4e38f), BF(&d, 0), BF(&d, 0);
+        Plus(&r, 0x402A, 0, &d);
+        PlusFillRect(&r, 0xFF000000u, nan, 3.4e38f, 100, 100);
+        Plus(&r, 0x402B, 0, &d);
+        PlusFillEllipse(&r, 0xFF000000u, 3.4e38f, -3.4e38f, 3.4e38f, 3.4e38f);
+        break;
+      }
+      case 3: /* a region tree 10^5 deep */
+        B32(&d, 0xDBC01002u), B32(&d, 0);
+        for (int i = 0; i < 100000; ++i) B32(&d, 1);
+        for (int i = 0; i <= 100000; ++i) B32(&d, 0x10000002u);
+        Plus(&r, 0x4008, 0x401, &d);
+        break;
+      case 4: /* a continued path whose second piece belongs to another object */
+      case 5: /* a continued path whose last piece never comes */
+        B32(&d, 1000), B32(&d, 0xDBC01002u), B32(&d, 200), B32(&d, 0);
+        for (int i = 0; i < 100; ++i) BF(&d, (float)i);
+        Plus(&r, 0x4008, 0x8301, &d);
+        PlusComment(&e, &r);
+        if (k == 4) {
+          B32(&d, 1000);
+          for (int i = 0; i < 100; ++i) BF(&d, (float)i);
+          Plus(&r, 0x4008, 0x8302, &d);
+        }
+        break;
+    }
+    PlusFillRect(&r, 0xFF208020u, 100, 100, 200, 200);
+    PlusEnd(&e, &r);
+    free(d.b);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: make_emf_fixtures FOLDER\n");
@@ -419,5 +744,14 @@ int main(int argc, char** argv) {
   RotatedText();
   Bitmaps();
   HostileFiles();
+  PlusContainers();
+  PlusTransforms();
+  PlusClipModes();
+  PlusCaps();
+  PlusBrushes();
+  PlusDual("plus_dual", 0);
+  PlusDual("plus_dual_getdc", 1);
+  PlusText();
+  PlusHostile();
   return 0;
 }

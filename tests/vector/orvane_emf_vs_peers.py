@@ -39,7 +39,19 @@ FIXTURES = {
     "rotated_text": ("text", None),
     # Character sets 0 (1252), 204 (1251), 161 (1253), 238 (1250) and 255 (OEM, 437).
     "charsets": ("text", ["café", "Привет", "Καλημέρα", "Ščž", "été"]),
+    # EMF+ drawings. LibreOffice 7.4 draws no custom line caps, no texture brushes and hatch
+    # brushes as their background colour: plus_caps, plus_texture and plus_hatch are checked by
+    # qpdf here and by their content in the unit tests.
+    "plus_containers": ("vector", None),
+    "plus_transforms": ("vector", None),
+    "plus_clipmodes": ("vector", None),
+    "plus_linear": ("vector", None),
+    "plus_pathgradient": ("vector", None),
+    "plus_text": ("text", ["EMF+ strings", "Привет мир"]),
 }
+# Dual files: the EMF+ drawing and its plain stand-in give the same picture.
+DUAL = ["plus_dual", "plus_dual_getdc"]
+DUAL_LIMIT = 0.02
 LIMITS = {"vector": 0.03, "text": 0.08}
 
 # Drawings that the peers turn into metafiles: LibreOffice writes an EMF+ header and GetDC, then
@@ -181,6 +193,17 @@ def main():
         names = [f.split()[0] for f in fonts if f.strip()]
         if len(names) != len(set(names)):
             fail("%s: fonts listed more than once: %r" % (stem, names))
+
+    # Dual files with EMF+ and without: the same picture.
+    for stem in DUAL:
+        plain = os.path.join(ours_dir, stem + "_plain.pdf")
+        run([ORVANE, "import", os.path.join(fixtures, stem + ".emf"), "-o", plain, "--no-emfplus"])
+        with_plus = render(os.path.join(ours_dir, stem + ".pdf"), os.path.join(ours_dir, stem))
+        without = render(plain, os.path.join(ours_dir, stem + "_plain"))
+        d = difference(with_plus, without, False)
+        print("%-22s %.3f %s" % (stem + " on/off", d, "ok" if d <= DUAL_LIMIT else "too far"))
+        if d > DUAL_LIMIT:
+            fail("%s: EMF+ on and off differ in %.3f of ink pixels" % (stem, d))
 
     # Bitmaps: one image of the fixture's 32 x 24 pixels each, by pdfimages.
     for stem in FIXTURES:

@@ -16,8 +16,6 @@ namespace {
 constexpr uint32_t kEmfPlusId = 0x2B464D45;  // "EMF+"
 constexpr uint32_t kSpoolFontId = 0x544F4E46;
 constexpr uint32_t kInitialRecordBuffer = 8192;
-constexpr uint16_t kEmfPlusObject = 0x4008;
-constexpr uint16_t kEmfPlusContinued = 0x8000;
 
 [[noreturn]] void Malformed() { ThrowEngineError(ErrorInvalidFormat); }
 
@@ -365,53 +363,9 @@ int32_t CEMFReader::HandleEmfPlusComment(const uint8_t* record) {
   const uint64_t blockEnd = std::min<uint64_t>(size, declared + 12);
   if (blockEnd <= 16) return 1;
   const uint32_t blockLength = static_cast<uint32_t>(blockEnd - 16);
-  const uint16_t type = ReadU16(record + 16);
-  const uint16_t flags = ReadU16(record + 18);
-  const uint32_t recordSize = ReadU32(record + 20);
-  const uint32_t dataSize = ReadU32(record + 24);
-  const bool continued = type == kEmfPlusObject &&
-                         ((flags & kEmfPlusContinued) != 0 || (recordSize == 65020 && dataSize == 65008));
-  if (!continued || blockLength < 16 || dataSize < 4 || uint64_t{recordSize} > blockLength ||
-      uint64_t{dataSize} + 12 > recordSize) {
-    m_skip = m_callback->PlayEmfPlus(record + 16, blockLength);
-    return 1;
-  }
-  // A joined object can hold no more than the metafile has left.
-  const uint64_t total = ReadU32(record + 28);
-  if (total == 0 || total > m_remaining + blockLength) return 1;
-  m_join.assign(static_cast<size_t>(total) + 12, 0);
-  std::memcpy(m_join.data(), record + 16, 4);
-  const uint32_t joinedSize = static_cast<uint32_t>(total + 12);
-  const uint32_t joinedData = static_cast<uint32_t>(total);
-  std::memcpy(m_join.data() + 4, &joinedSize, 4);
-  std::memcpy(m_join.data() + 8, &joinedData, 4);
-  uint64_t copied = std::min<uint64_t>(dataSize - 4, total);
-  std::memcpy(m_join.data() + 12, record + 32, static_cast<size_t>(copied));
-  const uint16_t objectFlags = flags & 0x7FFF;
-  while (copied < total) {
-    const uint8_t* next = ReadNextRecord();
-    if (!next) break;
-    const uint32_t nextSize = m_currentSize;
-    // Each piece is the next EMF+ Object record of the same object; anything else drops it.
-    if (ReadU32(next) != 70 || nextSize < 32 || ReadU32(next + 12) != kEmfPlusId) break;
-    const uint64_t nextEnd = std::min<uint64_t>(nextSize, uint64_t{ReadU32(next + 8)} + 12);
-    const uint32_t pieceSize = ReadU32(next + 20);
-    const uint32_t pieceData = ReadU32(next + 24);
-    if (ReadU16(next + 16) != kEmfPlusObject || (ReadU16(next + 18) & 0x7FFF) != objectFlags ||
-        pieceData < 4 || uint64_t{pieceData} + 12 > pieceSize || 16 + uint64_t{pieceSize} > nextEnd)
-      break;
-    const uint64_t piece = std::min<uint64_t>(pieceData - 4, total - copied);
-    std::memcpy(m_join.data() + 12 + copied, next + 32, static_cast<size_t>(piece));
-    copied += piece;
-    if (copied == total) {
-      m_skip = m_callback->PlayEmfPlus(m_join.data(), joinedSize);
-      const uint64_t after = 16 + uint64_t{pieceSize};
-      if (m_skip && after < nextEnd)
-        m_skip = m_callback->PlayEmfPlus(next + after, static_cast<uint32_t>(nextEnd - after));
-    }
-  }
-  m_join.clear();
-  m_join.shrink_to_fit();
+  // Objects continued over several comments are joined by the EMF+ reader, which sees every
+  // block in turn.
+  m_skip = m_callback->PlayEmfPlus(record + 16, blockLength);
   return 1;
 }
 

@@ -62,7 +62,6 @@ class CEMFReader {
   uint64_t m_remaining = 0;
   uint64_t m_total = 0;
   bool m_skip = false;
-  std::vector<uint8_t> m_join;
   std::vector<tq_point> m_points;
   std::vector<uint32_t> m_counts;
   std::vector<EmfVertex> m_vertices;

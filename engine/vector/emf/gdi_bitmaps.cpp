@@ -473,8 +473,5 @@ void CGDIImporter::TransparentBlt(const GDI::EmfBlt& b) {
   DrawBitmap(destination, source, b.source, kSrcCopy, nullptr, &transparent, 1.0, false);
 }
 
-void CGDIImporter::GradientFillRect(const GDI::EmfVertex*, uint32_t, const uint32_t*, uint32_t, uint32_t) {}
-void CGDIImporter::GradientFillTriangle(const GDI::EmfVertex*, uint32_t, const uint32_t*, uint32_t) {}
-
 }  // namespace PDF
 }  // namespace TQ

@@ -206,6 +206,11 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   double GetResolutionY() const { return m_resolutionY; }
   double GetDeviceWidth() const { return m_deviceWidth; }
   double GetDeviceHeight() const { return m_deviceHeight; }
+  // The header's bounds, in device units.
+  const GDI::EmfRect& GetBounds() const { return m_bounds; }
+  // The builder that chooses the codes of text in `font` for the whole import (EMF+ text too);
+  // the fonts are finished when the import ends. Null when the font makes none.
+  IFontBuilder* GetFontBuilder(CFont* font);
   const CDCState& GetState() const { return m_state; }
   // Nesting of metafiles imported from inside another import (EMF+ metafile images).
   uint32_t GetDepth() const { return m_depth; }
@@ -323,6 +328,21 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   void TextOutA(const GDI::EmfText& text) override;
   void TextOutW(const GDI::EmfText& text) override;
 
+  // Hatch and DIB pattern brushes paint through tiling patterns made once per key.
+  struct PatternKey {
+    Graphics::IBitmapDataEx* bitmap = nullptr;  // held by `held`
+    ISmartPtr<Graphics::IBitmapDataEx> held;
+    uint32_t hatchOrMonochrome = 0;
+    GDI::EmfColor foreground;
+    GDI::EmfColor background;
+    uint32_t bkMode = 0;
+    int32_t originX = 0, originY = 0;
+    bool operator<(const PatternKey& o) const;
+  };
+  // The pattern of a hatch or DIB pattern brush under the current DC state; null when none.
+  IObject* GetBrushPattern(const CBrush& brush);
+  IObject* CreateBrushPattern(const PatternKey& key);
+
   // Decodes a DIB (BITMAPINFO and bits) into an engine bitmap; none when it cannot.
   ISmartPtr<Graphics::IBitmapDataEx> DecodeDIB(const GDI::EmfDib& dib, bool monochrome) const;
 
@@ -417,6 +437,7 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   std::map<std::u16string, std::u16string> m_fontSubstitutions;
   std::set<std::u16string> m_fontNames;
   std::set<std::string> m_spoolDigests;
+  std::map<PatternKey, IObject*> m_patterns;  // the document owns the patterns
   // The builder of each font text used, finished (widths, subset) when the content is written.
   std::map<CFont*, ISmartPtr<IFontBuilder>> m_fontBuilders;
   // Raster-mask state: the held bitmap of a first SRCINVERT, the destination of a first

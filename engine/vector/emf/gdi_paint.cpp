@@ -16,8 +16,14 @@ void CGDIImporter::SetBrushPaint(const CBrush& brush, bool stroke) {
       m_graphics->SetColor(ColorRefToColor(brush.color), stroke, nullptr, nullptr);
       break;
     case 2:
-      // Hatches paint as their line colour until patterns are written; the odd hatch values
-      // name the text or background colour as GDI does.
+    case 6:
+      if (IObject* pattern = GetBrushPattern(brush)) {
+        m_graphics->SetPattern(pattern, stroke);
+        break;
+      }
+      if (brush.style == 6) break;
+      // The hatch values beyond the six patterns name the text or background colour as GDI
+      // does.
       if (brush.hatch <= 7)
         m_graphics->SetColor(ColorRefToColor(brush.color), stroke, nullptr, nullptr);
       else if (brush.hatch <= 9)

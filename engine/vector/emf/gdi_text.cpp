@@ -149,6 +149,13 @@ CFont* CGDIImporter::RequestFont(const std::u16string& face, int32_t weight, boo
   }
 }
 
+IFontBuilder* CGDIImporter::GetFontBuilder(CFont* font) {
+  if (!font) return nullptr;
+  ISmartPtr<IFontBuilder>& builder = m_fontBuilders[font];
+  if (!builder) builder = font->CreateFontBuilder();
+  return builder.Get();
+}
+
 void CGDIImporter::FinishFonts() {
   for (auto& [font, builder] : m_fontBuilders) {
     try {
