@@ -130,6 +130,17 @@ uint32_t CDispatcher::PumpPending() {
   return ran;
 }
 
+bool CDispatcher::PumpOne() {
+  CheckThreadAccess();
+  Item item;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!PopLocked(std::numeric_limits<uint64_t>::max(), item)) return false;
+  }
+  item.callback(item.context);
+  return true;
+}
+
 uint32_t CDispatcher::Pump(uint32_t milliseconds) {
   CheckThreadAccess();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

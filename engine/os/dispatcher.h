@@ -45,6 +45,9 @@ public:
   // starts, not those posted meanwhile; returns how many ran. A call's exception passes to the
   // caller, the calls behind it stay queued.
   uint32_t PumpPending();
+  // Owner thread only. Runs the most urgent queued call, if any; false when none was queued. A
+  // call's exception passes to the caller.
+  bool PumpOne();
   // Owner thread only. Runs calls as they arrive until `milliseconds` have passed; returns how
   // many ran.
   uint32_t Pump(uint32_t milliseconds);

@@ -1,4 +1,5 @@
 #include "engine/os/system_tools.h"
+#include "engine/os/virtual_clock.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -403,11 +404,7 @@ void CSystemTools::DebugOutput(const char16_t* text) {
   }
 }
 
-uint64_t CSystemTools::GetTickCount() {
-  struct timespec now = {};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
-}
+uint64_t CSystemTools::GetTickCount() { return CVirtualClock::Now(); }
 
 WString CSystemTools::GetLocalFolder() { return FromUtf8(GetFolders().Local(true)); }
 WString CSystemTools::GetTemporaryFolder() { return FromUtf8(GetFolders().Temp()); }

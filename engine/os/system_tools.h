@@ -123,7 +123,7 @@ class ISystemTools {
   // Writes the text to standard error; none does nothing.
   virtual void DebugOutput(const char16_t* text) = 0;
   virtual void Stop() = 0;
-  // Milliseconds since the system started.
+  // Milliseconds since the system started; on a thread with a virtual clock, that clock's time.
   virtual uint64_t GetTickCount() = 0;
 
   // The application's local folder: $TQ_LOCAL_FOLDER, else $XDG_DATA_HOME/pdf-orvane, else

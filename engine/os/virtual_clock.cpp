@@ -1,6 +1,7 @@
 #include "engine/os/virtual_clock.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "engine/foundation/errors.h"
 #include "engine/os/dispatcher.h"
@@ -25,6 +26,13 @@ CVirtualClock::~CVirtualClock() {
 }
 
 CVirtualClock* CVirtualClock::GetForCurrentThread() { return t_installed; }
+
+uint64_t CVirtualClock::Now() {
+  if (t_installed) return t_installed->m_now;
+  struct timespec now = {};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
 
 void CVirtualClock::AddTimer(CTimer* timer, uint32_t intervalMs) {
   m_timers.push_back(timer);

@@ -34,6 +34,9 @@ class CVirtualClock final : public CBaseMemObject {
   // would. Ticks may create and release timers; a timer created during the advance counts its
   // first period from the moment of its creation. Returns how many dispatched calls ran.
   uint32_t Advance(uint32_t milliseconds);
+  // The calling thread's time in milliseconds: its virtual clock's when it has one, else the
+  // time since the system started. Every tick count of the engine reads this one clock.
+  static uint64_t Now();
   // Milliseconds since the clock was installed.
   uint64_t GetNow() const { return m_now; }
   // Timers the clock drives.

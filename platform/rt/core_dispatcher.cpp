@@ -1,0 +1,133 @@
+#include "platform/rt/core_dispatcher.h"
+
+#include <mutex>
+
+#include "engine/os/dispatcher.h"
+#include "platform/rt/boundary_guard.h"
+
+namespace TQ::Platform {
+
+namespace {
+
+std::mutex g_handlerLock;
+UnhandledExceptionHandler g_unhandled;
+
+// One queued handler: owned by the engine queue until it runs.
+struct QueuedCall {
+  CRuntimePtr<CAsyncAction> action;
+  CCoreDispatcher::Handler handler;
+};
+
+void RunQueuedCall(void* context) {
+  QueuedCall* call = static_cast<QueuedCall*>(context);
+  CRuntimePtr<CAsyncAction> action = std::move(call->action);
+  CCoreDispatcher::Handler handler = std::move(call->handler);
+  call->~QueuedCall();
+  std::free(call);
+  if (action->IsCancelRequested()) {
+    action->Settle(AsyncStatus::Canceled);
+    return;
+  }
+  try {
+    handler();
+  } catch (...) {
+    const HResult result = CurrentExceptionResult();
+    ReportUnhandledException(result);
+    action->Settle(AsyncStatus::Error, NoResult{}, result);
+    return;
+  }
+  action->Settle(AsyncStatus::Completed);
+}
+
+}  // namespace
+
+bool IsDispatcherThread() noexcept {
+  try {
+    return static_cast<bool>(OS::CDispatcher::GetForCurrentThread());
+  } catch (...) {
+    return false;
+  }
+}
+
+void SetUnhandledExceptionHandler(UnhandledExceptionHandler handler) {
+  UnhandledExceptionHandler old;
+  std::lock_guard<std::mutex> lock(g_handlerLock);
+  old = std::exchange(g_unhandled, std::move(handler));
+}
+
+void ReportUnhandledException(HResult result) noexcept {
+  UnhandledExceptionHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(g_handlerLock);
+    handler = g_unhandled;
+  }
+  if (!handler) return;
+  try {
+    handler(result);
+  } catch (...) {
+  }
+}
+
+CCoreDispatcher::CCoreDispatcher(ISmartPtr<OS::CDispatcher> dispatcher)
+    : m_dispatcher(std::move(dispatcher)) {}
+CCoreDispatcher::~CCoreDispatcher() = default;
+
+CRuntimePtr<CCoreDispatcher> CCoreDispatcher::GetForCurrentThread() {
+  ISmartPtr<OS::CDispatcher> engine = OS::CDispatcher::GetForCurrentThread();
+  if (!engine) return nullptr;
+  return NewRtObject<CCoreDispatcher>(std::move(engine));
+}
+
+CRuntimePtr<CCoreDispatcher> CCoreDispatcher::CreateForCurrentThread() {
+  ISmartPtr<OS::CDispatcher> engine = OS::CDispatcher::GetForCurrentThread();
+  if (!engine) engine = OS::CDispatcher::Create();
+  return NewRtObject<CCoreDispatcher>(std::move(engine));
+}
+
+bool CCoreDispatcher::HasThreadAccess() const { return m_dispatcher->HasThreadAccess(); }
+
+void CCoreDispatcher::CheckAccess() const {
+  CheckNotClosed();
+  if (!m_dispatcher->HasThreadAccess()) ThrowRuntimeError(kWrongThread);
+}
+
+CRuntimePtr<CAsyncAction> CCoreDispatcher::RunAsync(CoreDispatcherPriority priority, Handler handler) {
+  return Guarded(this, [&] {
+    if (!handler) ThrowRuntimeError(kInvalidPointer);
+    const int32_t p = static_cast<int32_t>(priority);
+    if (p < -2 || p > 1) ThrowRuntimeError(kInvalidArgument);
+    auto action = CRuntimePtr<CAsyncAction>::Adopt(CAsyncAction::CreatePending());
+    if (!action) throw std::bad_alloc();
+    void* memory = std::malloc(sizeof(QueuedCall));
+    if (!memory) throw std::bad_alloc();
+    QueuedCall* call = new (memory) QueuedCall{action, std::move(handler)};
+    try {
+      m_dispatcher->Post(static_cast<OS::DispatchPriority>(p), RunQueuedCall, call);
+    } catch (...) {
+      call->~QueuedCall();
+      std::free(call);
+      throw;
+    }
+    return action;
+  });
+}
+
+CRuntimePtr<CAsyncAction> CCoreDispatcher::RunIdleAsync(Handler handler) {
+  return RunAsync(CoreDispatcherPriority::Idle, std::move(handler));
+}
+
+bool CCoreDispatcher::RunOne() {
+  CheckAccess();
+  return m_dispatcher->PumpOne();
+}
+
+uint32_t CCoreDispatcher::RunUntilIdle(uint32_t maxCalls) {
+  CheckAccess();
+  uint32_t ran = 0;
+  while (ran < maxCalls && m_dispatcher->PumpOne()) ++ran;
+  return ran;
+}
+
+size_t CCoreDispatcher::GetPendingCount() const { return m_dispatcher->GetPendingCount(); }
+
+}  // namespace TQ::Platform
