@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "platform/com/com_object_stream.h"
@@ -82,6 +83,11 @@ class CRuntimePtr {
   }
   CRuntimePtr(const CRuntimePtr& o) noexcept : CRuntimePtr(o.m_p) {}
   CRuntimePtr(CRuntimePtr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+  // From a holder of a derived class.
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  CRuntimePtr(const CRuntimePtr<U>& o) noexcept : CRuntimePtr(static_cast<T*>(o.Get())) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  CRuntimePtr(CRuntimePtr<U>&& o) noexcept : m_p(o.Detach()) {}
   ~CRuntimePtr() { Reset(); }
   CRuntimePtr& operator=(CRuntimePtr o) noexcept {
     std::swap(m_p, o.m_p);

@@ -17,6 +17,8 @@ packages=(
   mupdf-tools
   liblcms2-dev liblcms2-utils libgs-common w3c-sgml-lib
   libxml2-dev libxml2-utils
+  # The activation table of the runtime classes is generated from a YAML list at build time.
+  python3-yaml
   openssl ca-certificates
   libxerces-c-dev
   libfreetype-dev freetype2-demos python3-fonttools fonttools t1utils

@@ -35,7 +35,11 @@ CRtObjectBase::CRtObjectBase() noexcept { g_liveObjects.fetch_add(1, std::memory
 
 CRtObjectBase::~CRtObjectBase() {
   if (CWeakBlock* weak = m_weak.load(std::memory_order_acquire)) weak->Release();
-  g_liveObjects.fetch_sub(1, std::memory_order_acq_rel);
+  if (m_counted.load(std::memory_order_relaxed)) g_liveObjects.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void CRtObjectBase::LeaveLiveCount() noexcept {
+  if (m_counted.exchange(false)) g_liveObjects.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 uint32_t CRtObjectBase::ReleaseObject() noexcept {

@@ -79,11 +79,15 @@ class CRtObjectBase {
   virtual void OnClose() {}
   // Gives back one reference unless it is the last; false (and nothing changed) when it is.
   bool ReleaseUnlessLast() noexcept;
+  // For the few process-wide objects that live until the process ends: they leave the live
+  // count, which tells whether objects that callers made are still alive.
+  void LeaveLiveCount() noexcept;
 
  private:
   std::atomic<uint32_t> m_count{1};
   std::atomic<bool> m_closed{false};
   std::atomic<CWeakBlock*> m_weak{nullptr};
+  std::atomic<bool> m_counted{true};
 };
 
 template <class... Interfaces>
