@@ -251,7 +251,7 @@ float GetLogicalDpi() {
   return std::isfinite(dpi) && dpi > 0 ? dpi : 96.0f;
 }
 
-void GetScreenResolution(Viewer::IViewerEx* viewer, int32_t& width, int32_t& height) {
+void GetScreenResolution(TQ::Viewer::IViewerEx* viewer, int32_t& width, int32_t& height) {
   width = 0;
   height = 0;
   try {
