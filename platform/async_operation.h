@@ -122,6 +122,7 @@ class CAsyncOperation final : public CRtObject {
   // thread must not block: there the wait raises kWrongThread.
   AsyncStatus Wait(std::chrono::milliseconds timeout) const {
     if (IsDispatcherThread()) ThrowRuntimeError(kWrongThread);
+    CPoolWaitScope waiting;
     std::unique_lock<std::mutex> lock(m_lock);
     m_ended.wait_for(lock, timeout, [this] { return m_finished; });
     return m_status;

@@ -10,6 +10,8 @@ namespace TQ::Platform {
 
 namespace {
 
+thread_local bool t_poolThread = false;
+
 class CThreadPool {
  public:
   static CThreadPool& Instance() {
@@ -20,19 +22,25 @@ class CThreadPool {
   bool Submit(std::function<void()>& work) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_queue.push_back(std::move(work));
-    // A new thread when every thread is busy, up to the limit.
-    if (m_idle == 0 && m_threads.size() < kMaxThreads) {
-      try {
-        m_threads.emplace_back([this] { Run(); });
-      } catch (...) {
-        if (m_threads.empty()) {
-          m_queue.pop_back();
-          return false;
-        }
-      }
+    if (!GrowLocked() && m_threads.empty()) {
+      m_queue.pop_back();
+      return false;
     }
     m_wake.notify_one();
     return true;
+  }
+
+  void BeginWait() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_waiting;
+    if (!m_queue.empty()) {
+      GrowLocked();
+      m_wake.notify_one();
+    }
+  }
+  void EndWait() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    --m_waiting;
   }
 
   ~CThreadPool() {
@@ -46,8 +54,25 @@ class CThreadPool {
 
  private:
   static constexpr size_t kMaxThreads = 4;
+  // Threads waiting for other work do not count against kMaxThreads; this bounds them all.
+  static constexpr size_t kMaxAllThreads = 64;
+
+  // A new thread when every thread that is not waiting is busy, up to the limits; false when one
+  // was needed and could not be started.
+  bool GrowLocked() {
+    if (m_idle != 0 || m_threads.size() - m_waiting >= kMaxThreads || m_threads.size() >= kMaxAllThreads) {
+      return true;
+    }
+    try {
+      m_threads.emplace_back([this] { Run(); });
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
 
   void Run() {
+    t_poolThread = true;
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
       ++m_idle;
@@ -68,6 +93,7 @@ class CThreadPool {
   std::deque<std::function<void()>> m_queue;
   std::vector<std::thread> m_threads;
   size_t m_idle = 0;
+  size_t m_waiting = 0;
   bool m_stopping = false;
 };
 
@@ -79,6 +105,19 @@ bool SubmitThreadPoolWork(std::function<void()> work) noexcept {
   } catch (...) {
     return false;
   }
+}
+
+CPoolWaitScope::CPoolWaitScope() noexcept : m_counted(t_poolThread) {
+  if (!m_counted) return;
+  try {
+    CThreadPool::Instance().BeginWait();
+  } catch (...) {
+    m_counted = false;
+  }
+}
+
+CPoolWaitScope::~CPoolWaitScope() {
+  if (m_counted) CThreadPool::Instance().EndWait();
 }
 
 }  // namespace TQ::Platform

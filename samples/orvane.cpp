@@ -59,6 +59,7 @@
 #include "samples/security_options.h"
 #include "samples/shape_command.h"
 #include "samples/sign_command.h"
+#include "samples/stream_copy_command.h"
 #include "samples/structure_commands.h"
 #include "samples/style_command.h"
 #include "samples/syntax_writer.h"
@@ -191,7 +192,8 @@ int Usage() {
                "              [--certify 1|2|3] [--incremental] [--password PW]\n"
                "       orvane sigs FILE [--password PW] [--trust CA.pem]... [--signed-revision N -o OUT]\n"
                "       orvane search FILE PATTERN [--regex] [--case] [--whole] [--back] [--context N]\n"
-               "                     [--pages A-B] [--password PW]\n");
+               "                     [--pages A-B] [--password PW]\n"
+               "       orvane stream-copy IN OUT [--chunked]\n");
   return kUsageError;
 }
 
@@ -315,6 +317,10 @@ int Run(int argc, char** argv) {
   // Signing and listing signatures take their passwords themselves.
   if (std::strcmp(command, "sign") == 0 || std::strcmp(command, "sigs") == 0) {
     const int status = command[3] == 'n' ? Sample::RunSign(argc, argv) : Sample::RunSigs(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "stream-copy") == 0) {
+    const int status = Sample::RunStreamCopy(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   // The password may follow any command that opens a file.

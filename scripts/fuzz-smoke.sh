@@ -65,6 +65,13 @@ cp -r fuzz/form_data_seeds "$build/fuzz-seeds-form_data_fuzzer"
 rm -rf "$build/fuzz-seeds-ps_calculator_fuzzer"
 cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"
 # Scripts and values, for the form-script fuzzer.
+# The viewer control's page, and texts of the tool-mode enumeration.
+rm -rf "$build/fuzz-seeds-xaml_markup_fuzzer" && mkdir -p "$build/fuzz-seeds-xaml_markup_fuzzer"
+cp resources/viewer/OrvaneViewer.xaml "$build/fuzz-seeds-xaml_markup_fuzzer"
+rm -rf "$build/fuzz-seeds-enum_text_fuzzer" && mkdir -p "$build/fuzz-seeds-enum_text_fuzzer"
+printf 'tool_mode_ink, tool_mode_eraser' >"$build/fuzz-seeds-enum_text_fuzzer/names"
+printf ' tool_mode_annot , 1 ' >"$build/fuzz-seeds-enum_text_fuzzer/mixed"
+printf -- '-2147483648,12abc' >"$build/fuzz-seeds-enum_text_fuzzer/numbers"
 rm -rf "$build/fuzz-seeds-form_script_fuzzer"
 cp -r fuzz/form_script_seeds "$build/fuzz-seeds-form_script_fuzzer"
 # Font dictionaries with their streams, for the font object fuzzer.

@@ -52,7 +52,8 @@ def load(path):
         if kind not in KINDS:
             fail("%s: factory must be one of %s" % (where, ", ".join(KINDS)))
         function = row.get("function")
-        if kind == "custom" and (not isinstance(function, str) or not IDENT.match(function)):
+        if kind == "custom" and (not isinstance(function, str) or not CXX.match(function)
+                                 or function.startswith("::")):
             fail("%s: a custom factory names its function" % where)
         if kind != "custom" and function is not None:
             fail("%s: only a custom factory names a function" % where)

@@ -1,5 +1,4 @@
 #include "engine/os/system_tools.h"
-#include "engine/os/virtual_clock.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -28,6 +27,7 @@
 #include "engine/os/platform_loaders.h"
 #include "engine/os/sys_locale.h"
 #include "engine/os/timer.h"
+#include "engine/os/virtual_clock.h"
 #include "platform/crypto/random.h"
 #include "platform/net/uri.h"
 #include "platform/text/char_types.h"

@@ -1,6 +1,9 @@
 #include "platform/rt/platform_streams.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +43,14 @@ mode_t CurrentUmask() {
 }
 
 }  // namespace
+
+void AdviseLargeTarget(void* bytes, uint64_t count) noexcept {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (!bytes || count < 2 * kHuge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + count) & ~(kHuge - 1);
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 HResult ResultOfErrno(int error) noexcept {
   uint32_t code;
@@ -219,6 +230,7 @@ CRuntimePtr<IBuffer> CByteStream::ReadWork(IBuffer* buffer, uint32_t count) {
       std::memcpy(bytes, m_memory.data() + m_position, got);
     }
   } else {
+    if (want >= 8u << 20) AdviseLargeTarget(bytes, want);
     while (got < want) {
       const ssize_t n = pread(m_fd, bytes + got, want - got, static_cast<off_t>(m_position + got));
       if (n < 0 && errno == EINTR) continue;
@@ -310,10 +322,16 @@ CStorageFile::OpenTransactedWriteAsync() {
       faults = m_faults;
       openError = m_openError;
     }
-    const std::string target = m_path.ToUtf8();
+    const std::string path = m_path.ToUtf8();
     using Operation = CAsyncOperation<CRuntimePtr<CStorageStreamTransaction>>;
-    return CRuntimePtr<Operation>::Adopt(Started(Operation::Start([target, faults, openError] {
+    return CRuntimePtr<Operation>::Adopt(Started(Operation::Start([path, faults, openError] {
       if (openError) ThrowRuntimeError(openError);
+      // A link is followed: the new file replaces what it points to and the link stays.
+      std::string target = path;
+      if (char* real = realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+      }
       // A target that is a directory or cannot be reached fails here, before any file is made.
       struct stat info = {};
       if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) ThrowErrno(EISDIR);

@@ -178,6 +178,11 @@ class CStorageFile final : public CRtObject {
   HResult m_openError = 0;
 };
 
+// Memory about to be filled by a large read, usually fresh: backing it with huge pages where the
+// system offers them spares most of the page faults of its first touch. Only advice: nothing
+// happens where it is not taken.
+void AdviseLargeTarget(void* bytes, uint64_t count) noexcept;
+
 // The result code of a failed system call's errno: 0x80070000 | the matching system error.
 HResult ResultOfErrno(int error) noexcept;
 

@@ -1,5 +1,7 @@
 #include "platform/xaml/application.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -139,6 +141,8 @@ void CApplication::LoadComponent(CUIElement* component, std::u16string_view uri,
   if (!component) ThrowRuntimeError(kInvalidPointer);
   std::string path;
   ThrowIfFailed(ResolvePackageUri(HString(uri).ToUtf8(), path));
+  struct stat info = {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) ThrowRuntimeError(kFileNotFound);
   std::ifstream in(path, std::ios::binary);
   if (!in) ThrowRuntimeError(kFileNotFound);
   // Pages are small; one larger than the reader takes is refused before it is read whole.

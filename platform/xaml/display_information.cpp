@@ -9,7 +9,8 @@ namespace TQ::Platform::Xaml {
 
 CDisplayInformation::CDisplayInformation() { PublishLogicalDpi(m_logicalDpi); }
 
-CDisplayInformation::~CDisplayInformation() = default;
+// Without a display the answer is a headless host's again.
+CDisplayInformation::~CDisplayInformation() { PublishLogicalDpi(96); }
 
 CRuntimePtr<CDisplayInformation> CDisplayInformation::GetForCurrentView() {
   CRuntimePtr<CApplication> application = CApplication::Current();

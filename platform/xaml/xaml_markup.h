@@ -51,7 +51,7 @@ struct CXamlNode {
 struct CXamlLimits {
   size_t maxBytes = 4u << 20;
   uint32_t maxDepth = 128;
-  uint32_t maxElements = 1u << 16;
+  uint32_t maxElements = 1u << 14;
   uint32_t maxAttributes = 256;  // per element
 };
 

@@ -251,7 +251,7 @@ float GetLogicalDpi() {
   return std::isfinite(dpi) && dpi > 0 ? dpi : 96.0f;
 }
 
-void GetScreenResolution(TQ::Viewer::IViewerEx* viewer, int32_t& width, int32_t& height) {
+void GetScreenResolution(::TQ::Viewer::IViewerEx* viewer, int32_t& width, int32_t& height) {
   width = 0;
   height = 0;
   try {
@@ -284,7 +284,7 @@ int32_t DipsToPixels(float dips) { return DipsToPixels(dips, GetLogicalDpi()); }
 
 int32_t DipsToPixels(float dips, float dpi) {
   if (dips == 0 || std::isnan(dips) || !std::isfinite(dpi)) return 0;
-  const double pixels = std::nearbyint(static_cast<double>(dips) * dpi / 96.0);
+  const double pixels = std::round(static_cast<double>(dips) * dpi / 96.0);
   if (std::isnan(pixels)) return 0;
   if (pixels >= static_cast<double>(std::numeric_limits<int32_t>::max()))
     return std::numeric_limits<int32_t>::max();

@@ -62,7 +62,7 @@ bool IsUIThread();
 float GetLogicalDpi();
 // The pixel size of the display output showing the viewer's device; 0 x 0 when it cannot be
 // known (a headless host has no outputs).
-void GetScreenResolution(TQ::Viewer::IViewerEx* viewer, int32_t& width, int32_t& height);
+void GetScreenResolution(::TQ::Viewer::IViewerEx* viewer, int32_t& width, int32_t& height);
 bool IsDesignModeEnabled();
 // True on a thread that must not block (a user-interface thread).
 bool IsNonBlockingThread();

@@ -257,19 +257,62 @@ void SequentialStream::CopyFromInputStream(IInputStream* input) {
     }
   }
   const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(size, kChunk));
-  auto buffer = CRuntimePtr<NativeBuffer>::Adopt(NativeBuffer::Allocate(chunk));
-  if (!buffer) throw std::bad_alloc();
-  uint8_t* bytes = BytesOf(buffer.Get());
+  const uint64_t start = engine->GetPosition();
   uint64_t total = 0;
+  // An engine stream that keeps its bytes in one block takes each read in place: it is grown
+  // ahead (doubling, so that it moves seldom) and cut back to what came at the end.
+  const uint64_t oldSize = engine->GetSize();
+  uint64_t reserved = oldSize;
+  bool inPlace = true;
+  CRuntimePtr<NativeBuffer> buffer;
   while (total < size) {
-    // Every read asks for the whole buffer: a short read does not shrink the next one.
+    // Every read asks for the whole chunk: a short read does not shrink the next one.
     const auto want = static_cast<uint32_t>(std::min<uint64_t>(chunk, size - total));
-    const uint32_t got = ReadOnce(input, buffer.Get(), want);
+    uint8_t* target = nullptr;
+    if (inPlace) {
+      if (start + total + want > reserved) {
+        const uint64_t needed = start + total + want;
+        try {
+          engine->SetSize(std::max(needed, std::min(reserved * 2, GetMemoryLimit())));
+        } catch (const IException&) {
+          engine->SetSize(needed);  // room for this read at least; its failure is the copy's
+        }
+        reserved = engine->GetSize();
+      }
+      uint64_t available = 0;
+      target = engine->GetBuffer(available, start + total);
+      if (!target || available < want) {
+        inPlace = false;
+        target = nullptr;
+        engine->SetSize(std::max(start + total, oldSize));
+        engine->Seek(start + total, SeekFromStart);
+      }
+    }
+    uint32_t got;
+    if (target) {
+      CRuntimePtr<NativeBuffer> window = AttachBuffer(target, want);
+      got = ReadOnce(input, window.Get(), want);
+    } else {
+      if (!buffer) {
+        buffer = CRuntimePtr<NativeBuffer>::Adopt(NativeBuffer::Allocate(chunk));
+        if (!buffer) throw std::bad_alloc();
+      }
+      got = ReadOnce(input, buffer.Get(), want);
+      if (got) WriteToEngine(engine, BytesOf(buffer.Get()), got);
+    }
     if (got == 0) break;
-    WriteToEngine(engine, bytes, got);
     total += got;
   }
-  if (randomAccess && total < size) engine->SetSize(total);
+  if (inPlace) {
+    // The reads end the content of a stream whose size was known; otherwise bytes of the old
+    // content beyond them stay, as they do when the reads are written. The position stands after
+    // what was read.
+    const uint64_t end = randomAccess ? start + total : std::max(oldSize, start + total);
+    if (engine->GetSize() != end) engine->SetSize(end);
+    engine->Seek(start + total, SeekFromStart);
+  } else if (randomAccess && total < size) {
+    engine->SetSize(total);
+  }
 }
 
 void SequentialStream::CopyToOutputStream(IOutputStream* output) {

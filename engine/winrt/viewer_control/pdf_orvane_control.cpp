@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/records/color_record.h"
 #include "engine/os/system_tools.h"
 #include "engine/viewer/canvas.h"
 #include "engine/viewer/viewer.h"
@@ -62,7 +63,7 @@ CRuntimePtr<IRuntimeObject> PDFOrvaneControl::DocumentProperty() {
 
 PDFOrvaneControl::PDFOrvaneControl() { lastActivityTick = OS::CSystemTools::Instance()->GetTickCount(); }
 
-CRuntimePtr<IRuntimeObject> ActivatePDFOrvaneControl() {
+CRuntimePtr<IRuntimeObject> PDFOrvaneControl::Activate() {
   CRuntimePtr<PDFOrvaneControl> control = Platform::NewRtObject<PDFOrvaneControl>();
   control->Construct();
   return CRuntimePtr<IRuntimeObject>(control.Get());
@@ -115,6 +116,7 @@ PDFOrvaneControl::~PDFOrvaneControl() {
   m_idleTimer.Reset();
   m_viewport.reset();
   m_controlEvent.Clear();
+  m_page.ReleaseElements();
 }
 
 TQ::Viewer::IViewer* PDFOrvaneControl::Viewer() const {
@@ -125,12 +127,7 @@ TQ::Viewer::IViewer* PDFOrvaneControl::GetEngineViewer() const { return Viewer()
 // --- the runtime interface ---
 
 void PDFOrvaneControl::InitializeComponent() {
-  Guarded(this, [&] {
-    if (m_page.contentLoaded) return;
-    m_page.contentLoaded = true;
-    Xaml::CApplication::LoadComponent(this, u"ms-appx:///TQ/viewer/OrvaneViewer.xaml",
-                                      Xaml::ComponentResourceLocation::Nested, this);
-  });
+  Guarded(this, [&] { m_page.InitializeComponent(this, this); });
 }
 
 CRuntimePtr<Viewer::ViewableDocument> PDFOrvaneControl::GetDocument() {
@@ -266,85 +263,40 @@ void PDFOrvaneControl::SetSuspended(bool suspended) {
 
 // --- the page ---
 
-namespace {
-
-// The target as the element class of its connection; another class raises the invalid-cast error.
-template <class T>
-CRuntimePtr<T> Element(IRuntimeObject* target) {
-  T* element = Platform::RtCast<T>(target);
-  if (!element) Platform::ThrowRuntimeError(static_cast<Platform::HResult>(0x80004002u));
-  return CRuntimePtr<T>(element);
+void PDFOrvaneControl::Connect(int32_t connectionId, IRuntimeObject* target) {
+  m_page.Connect(this, connectionId, target);
 }
 
-}  // namespace
-
-void PDFOrvaneControl::Connect(int32_t connectionId, IRuntimeObject* target) {
-  switch (connectionId) {
-    case 1:
-      m_page.contentLoaded = true;
-      Loaded().Add(Platform::WeakHandler(this, &PDFOrvaneControl::OnLoaded));
-      break;
-    case 2:
-      m_page.clipGeometry = Element<Xaml::CRectangleGeometry>(target);
-      break;
-    case 3:
-      m_page.layoutRoot = Element<Xaml::CFrameworkElement>(target);
-      break;
-    case 31:
-      m_page.pageImage = Element<Xaml::CImage>(target);
-      break;
-    case 32:
-      m_page.verticalScrollBar = Element<Xaml::CScrollBar>(target);
-      break;
-    case 33:
-      m_page.horizontalScrollBar = Element<Xaml::CScrollBar>(target);
-      break;
-    case 37:
-      m_page.previousButton = Element<Xaml::CButton>(target);
-      break;
-    case 38:
-      m_page.nextButton = Element<Xaml::CButton>(target);
-      break;
-    case 42: {
-      m_page.editorTextBox = Element<Xaml::CTextBox>(target);
-      m_page.editorTextBox->TextChanged().Add(
-          Platform::WeakHandler(this, &PDFOrvaneControl::OnTextBoxTextChanged));
-      m_page.editorTextBox->ContextMenuOpening().Add(
-          Platform::WeakHandler(this, &PDFOrvaneControl::OnTextBoxContextMenuOpening));
-      m_page.editorTextBox->KeyDown().Add(Platform::WeakHandler(this, &PDFOrvaneControl::OnTextBoxKeyDown));
-      break;
-    }
-    case 46:
-      m_page.designPlaceholder = Element<Xaml::CFrameworkElement>(target);
-      break;
-    case 47:
-      m_page.drawProgressElement = Element<Xaml::CFrameworkElement>(target);
-      break;
-    case 48:
-      m_page.drawProgressRing = Element<Xaml::CProgressRing>(target);
-      break;
-    case 55:
-      m_page.pageNumberText = Element<Xaml::CTextBlock>(target);
-      break;
-    case 56:
-      m_page.pageCountText = Element<Xaml::CTextBlock>(target);
-      break;
-    case 59:
-      m_page.zoomText = Element<Xaml::CTextBlock>(target);
-      break;
-    default:
-      break;
+void PDFOrvaneControl::LaterInput() noexcept {
+  try {
+    NotBuiltYet();
+  } catch (...) {
   }
-  m_page.contentLoaded = true;
 }
 
 void PDFOrvaneControl::OnLoaded(IRuntimeObject*, Xaml::CRoutedEventArgs*) {
-  try {
-    if (m_designMode) {
-      if (m_page.designPlaceholder) m_page.designPlaceholder->SetVisibility(Xaml::Visibility::Visible);
-      return;
-    }
-  } catch (...) {
+  if (m_designMode) {
+    // A fixed light colour in the designer, where there is no engine viewer to ask.
+    SetObject(Xaml::CControl::BackgroundProperty(),
+              Platform::NewRtObject<Xaml::CSolidColorBrush>(Platform::Color{255, 211, 211, 211}).Get());
+    if (m_page.designPlaceholder) m_page.designPlaceholder->SetVisibility(Xaml::Visibility::Visible);
+    return;
+  }
+  if (!GetObject(Xaml::CControl::BackgroundProperty()) && Viewer()) {
+    const ColorRecord& c = Viewer()->GetConfig()->GetBackgroundColor();
+    SetObject(Xaml::CControl::BackgroundProperty(), Platform::NewRtObject<Xaml::CSolidColorBrush>(
+                                                        Platform::Color{255, c.data[0], c.data[1], c.data[2]})
+                                                        .Get());
+  }
+  // The page's looks of the scroll-bar area and of the menu go to their two hosts.
+  const struct {
+    const char16_t* key;
+    Xaml::CFrameworkElement* host;
+  } styles[] = {{u"SBSWin10", m_page.sbsResourceHost.Get()}, {u"MenuWin10", m_page.menuResourceHost.Get()}};
+  for (const auto& style : styles) {
+    CRuntimePtr<IRuntimeObject> resource = FindResource(style.key);
+    if (resource && style.host)
+      style.host->SetObject(Xaml::CFrameworkElement::StyleProperty(), resource.Get());
   }
 }
 

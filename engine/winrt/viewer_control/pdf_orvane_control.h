@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/winrt/xaml/control_page.h"
 #include "platform/rt/event_source.h"
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
@@ -34,13 +35,20 @@ class ViewerEvent;
 }  // namespace Viewer
 
 class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
-                               public Platform::Xaml::IComponentConnector {
+                               public Platform::Xaml::IComponentConnector,
+                               public IControlPageHandlers {
  public:
   using ViewerEventSource = Platform::CEventSource<Viewer::ViewerEvent*>;
 
-  // Made through ActivatePDFOrvaneControl.
+  // Made through Activate.
   PDFOrvaneControl();
   ~PDFOrvaneControl() override;
+
+  // The activation of "TQ.UWP.PDFOrvaneControl": loads the page (a missing page raises its
+  // platform error to the activating caller); outside design mode makes the viewport and engine
+  // viewer, the idle timer and the handlers. A failure after the page is loaded leaves the
+  // control with what was made.
+  static Platform::CRuntimePtr<Platform::IRuntimeObject> Activate();
 
   const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.PDFOrvaneControl"; }
   std::string_view GetXamlTypeName() const override { return "PDFOrvaneControl"; }
@@ -77,12 +85,40 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   // The page's connector.
   void Connect(int32_t connectionId, Platform::IRuntimeObject* target) override;
 
-  // The page's handlers.
-  void OnLoaded(Platform::IRuntimeObject* sender, Platform::Xaml::CRoutedEventArgs* args);
-  void OnTextBoxTextChanged(Platform::IRuntimeObject* sender, Platform::Xaml::CTextChangedEventArgs* args);
-  void OnTextBoxContextMenuOpening(Platform::IRuntimeObject* sender,
-                                   Platform::Xaml::CContextMenuEventArgs* args);
-  void OnTextBoxKeyDown(Platform::IRuntimeObject* sender, Platform::Xaml::CKeyRoutedEventArgs* args);
+  // The page's handlers. Those of the control's input and overlay come with them; until then each
+  // meets ErrorNotImplemented inside its own catch and changes nothing.
+  void OnLoaded(Object* sender, Platform::Xaml::CRoutedEventArgs* args) override;
+  void OnTextBoxTextChanged(Object* sender, Platform::Xaml::CTextChangedEventArgs* args) override;
+  void OnTextBoxContextMenuOpening(Object* sender, Platform::Xaml::CContextMenuEventArgs* args) override;
+  void OnTextBoxKeyDown(Object* sender, Platform::Xaml::CKeyRoutedEventArgs* args) override;
+  void OnKeyDown(Object*, Platform::Xaml::CKeyRoutedEventArgs*) override { LaterInput(); }
+  void OnPointerWheelChanged(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
+  void OnPointerMoved(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
+  void OnPointerPressed(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
+  void OnPointerReleased(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
+  void OnPointerEntered(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
+  void OnPointerExited(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
+  void OnPointerCaptureLost(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
+  void OnPointerCanceled(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
+  void OnRootTapped(Object*, Platform::Xaml::CTappedRoutedEventArgs*) override { LaterInput(); }
+  // The page's storyboards end without the control doing anything.
+  void OnStoryboardCompleted(Object*, Object*) override {}
+  void OnVerticalScrollBarValueChanged(Object*, Platform::Xaml::CRangeBaseValueChangedEventArgs*) override {
+    LaterInput();
+  }
+  void OnHorizontalScrollBarValueChanged(Object*, Platform::Xaml::CRangeBaseValueChangedEventArgs*) override {
+    LaterInput();
+  }
+  void OnPageIndicatorTapped(Object*, Platform::Xaml::CTappedRoutedEventArgs*) override { LaterInput(); }
+  void OnPreviousPageClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
+  void OnNextPageClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
+  void OnFavouritesClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
+  void OnMenuClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
+  void OnHistoryBackClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
+  void OnHistoryForwardClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
+  void OnZoomOutClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
+  void OnZoomInClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
+  void OnIndicatorTextTapped(Object*, Platform::Xaml::CTappedRoutedEventArgs*) override { LaterInput(); }
 
   // What the viewport and the size handling use.
   void OnSizeChanged(double width, double height);
@@ -109,32 +145,14 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
  private:
   friend class Viewer::CViewport;
 
-  friend Platform::CRuntimePtr<Platform::IRuntimeObject> ActivatePDFOrvaneControl();
   void Construct();
   void ConstructEngineParts();
+  static void LaterInput() noexcept;
   void OnDocumentChanged(Platform::IRuntimeObject* newValue);
   void OnIdleTick(Platform::IRuntimeObject* sender, Platform::IRuntimeObject* args);
   TQ::Viewer::IViewer* Viewer() const;
 
-  // The page's elements the control uses, by their connection numbers.
-  struct PageElements {
-    bool contentLoaded = false;
-    Platform::CRuntimePtr<Platform::Xaml::CRectangleGeometry> clipGeometry;        // 2
-    Platform::CRuntimePtr<Platform::Xaml::CFrameworkElement> layoutRoot;           // 3
-    Platform::CRuntimePtr<Platform::Xaml::CImage> pageImage;                       // 31
-    Platform::CRuntimePtr<Platform::Xaml::CScrollBar> verticalScrollBar;           // 32
-    Platform::CRuntimePtr<Platform::Xaml::CScrollBar> horizontalScrollBar;         // 33
-    Platform::CRuntimePtr<Platform::Xaml::CButton> previousButton;                 // 37
-    Platform::CRuntimePtr<Platform::Xaml::CButton> nextButton;                     // 38
-    Platform::CRuntimePtr<Platform::Xaml::CTextBox> editorTextBox;                 // 42
-    Platform::CRuntimePtr<Platform::Xaml::CFrameworkElement> designPlaceholder;    // 46
-    Platform::CRuntimePtr<Platform::Xaml::CFrameworkElement> drawProgressElement;  // 47
-    Platform::CRuntimePtr<Platform::Xaml::CProgressRing> drawProgressRing;         // 48
-    Platform::CRuntimePtr<Platform::Xaml::CTextBlock> pageNumberText;              // 55
-    Platform::CRuntimePtr<Platform::Xaml::CTextBlock> pageCountText;               // 56
-    Platform::CRuntimePtr<Platform::Xaml::CTextBlock> zoomText;                    // 59
-  };
-  PageElements m_page;
+  CControlPage m_page;
   std::unique_ptr<Viewer::CViewport> m_viewport;
   ViewerEventSource m_controlEvent;
   bool m_designMode = false;
@@ -158,12 +176,6 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   bool designSuspended = false;
   int32_t designToolMode = 0;
 };
-
-// The activation of "TQ.UWP.PDFOrvaneControl": loads the page (a missing page raises its platform
-// error to the activating caller); outside design mode makes the viewport and engine viewer, the
-// idle timer and the handlers. A failure after the page is loaded leaves the control with what was
-// made.
-Platform::CRuntimePtr<Platform::IRuntimeObject> ActivatePDFOrvaneControl();
 
 }  // namespace UWP
 }  // namespace TQ

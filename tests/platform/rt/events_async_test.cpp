@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,17 +134,18 @@ TEST_F(RtAsync, StateMachineOfPoolOperations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::atomic<bool> gate{!c.cancelBeforeStart};
-    // A pool item that holds the pool until the cancel has been asked for.
-    if (c.cancelBeforeStart)
-      SubmitThreadPoolWork([&] {
-        while (!gate.load()) std::this_thread::yield();
+    auto gate = std::make_shared<std::atomic<bool>>(!c.cancelBeforeStart);
+    // Items that hold every pool thread until the cancel has been asked for.
+    for (int i = 0; c.cancelBeforeStart && i < 16; ++i) {
+      SubmitThreadPoolWork([gate] {
+        while (!gate->load()) std::this_thread::yield();
       });
+    }
     auto op = CRuntimePtr<CAsyncOperation<int>>::Adopt(CAsyncOperation<int>::StartCancelable(c.work));
     ASSERT_TRUE(op);
     if (c.cancelBeforeStart) {
       op->Cancel();
-      gate.store(true);
+      gate->store(true);
     }
     EXPECT_EQ(op->Wait(10s), c.status);
     EXPECT_EQ(op->GetErrorCode(), c.error);

@@ -85,7 +85,9 @@ TEST_F(RtObjects, WeakResolveRacingTheLastReleaseNeverRevives) {
       while (!go.load()) {
       }
       for (int i = 0; i < 50; ++i) {
-        if (auto strong = weak.Resolve()) EXPECT_EQ(strong->Greet(), 7);
+        if (auto strong = weak.Resolve()) {
+          EXPECT_EQ(strong->Greet(), 7);
+        }
       }
     });
     go.store(true);

@@ -46,7 +46,9 @@ TEST(PackageUri, MapsIntoTheInstalledFolderOnly) {
   }
   SetInstalledLocation("");
   std::string path;
-  if (!std::getenv("TQ_PACKAGE_FOLDER")) EXPECT_EQ(ResolvePackageUri("ms-appx:///a", path), kPathNotFound);
+  if (!std::getenv("TQ_PACKAGE_FOLDER")) {
+    EXPECT_EQ(ResolvePackageUri("ms-appx:///a", path), kPathNotFound);
+  }
 }
 
 }  // namespace

@@ -116,6 +116,12 @@ TEST_F(PageLoader, OurPageConnectsFiftyNineElementsOfTheClassesTheCodeExpects) {
   auto* host = RtCast<CContentControl>(at(34));
   host->SetObject(CFrameworkElement::StyleProperty(), resources->Lookup(u"SBSWin10").Get());
   EXPECT_DOUBLE_EQ(host->GetOpacity(), 0.9);
+  auto* menuHost = RtCast<CContentControl>(at(54));
+  menuHost->SetObject(CFrameworkElement::StyleProperty(), resources->Lookup(u"MenuWin10").Get());
+  CRuntimePtr<CSolidColorBrush> menuBrush =
+      menuHost->GetObjectAs<CSolidColorBrush>(CControl::BackgroundProperty());
+  ASSERT_TRUE(menuBrush);
+  EXPECT_EQ(menuBrush->GetColor(), (Color{0xE6, 0xF2, 0xF2, 0xF2}));
   // The states the control enters, and the storyboards the overlay runs.
   auto* vertical = RtCast<CScrollBar>(at(32));
   EXPECT_TRUE(CVisualStateManager::GoToState(control.Get(), u"TouchIndicator", true));
@@ -146,6 +152,11 @@ TEST_F(PageLoader, MissingOrWrongPagesFailTheLoading) {
                                           ComponentResourceLocation::Nested, control.Get());
             }),
             kInvalidArgument);
+  EXPECT_EQ(RaisedBy([&] {
+              CApplication::LoadComponent(control.Get(), u"ms-appx:///viewer",
+                                          ComponentResourceLocation::Nested, control.Get());
+            }),
+            kFileNotFound);
   EXPECT_TRUE(control->ids.empty());
   struct Case {
     const char* what;

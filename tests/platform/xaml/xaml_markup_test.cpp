@@ -126,6 +126,11 @@ TEST(XamlMarkup, RefusesMarkupItCannotTrust) {
     EXPECT_FALSE(root);
     EXPECT_FALSE(error.empty());
   }
+  // A page of more elements than any page needs is refused at the default limits.
+  std::string wide;
+  for (int i = 0; i < 16384; ++i) wide += "<Grid/>";
+  std::unique_ptr<CXamlNode> tooWide;
+  EXPECT_EQ(Parse(Page(wide), tooWide), kXamlParseFailed);
   CXamlLimits small;
   small.maxElements = 3;
   std::unique_ptr<CXamlNode> root;

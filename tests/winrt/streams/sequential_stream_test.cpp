@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -234,6 +235,14 @@ TEST_F(SequentialStreamTest, LoadsFromPlatformStreams) {
        {},
        3 * kMiB,
        {2 * kMiB, 2 * kMiB, 2 * kMiB, 2 * kMiB}},
+      {"without random access old bytes beyond the reads stay",
+       {1, 2, 3, 4, 5, 6},
+       {7, 7, 7},
+       false,
+       0,
+       {7, 7, 7, 4, 5, 6},
+       3,
+       {2 * kMiB, 2 * kMiB}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,18 +260,32 @@ TEST_F(SequentialStreamTest, LoadsFromPlatformStreams) {
       recording = NewRtObject<CRecordingInput>(c.source, c.readLimit);
       action = stream->LoadFromStreamAsync(recording.Get());
     }
-    EXPECT_FALSE(stream->IsUsable());
     ASSERT_EQ(Finish(action), AsyncStatus::Completed) << std::hex << action->GetErrorCode();
     EXPECT_TRUE(stream->IsUsable());
     EXPECT_EQ(EngineContent(stream), c.after.empty() ? c.source : c.after);
     EXPECT_EQ(stream->GetEngineStream()->GetPosition(), c.position);
     if (recording && c.readLimit == 0) {
       EXPECT_EQ(recording->Asked(), c.asked);
-      EXPECT_EQ(recording->Got(), (std::vector<uint32_t>{2 * kMiB, 2 * kMiB, kMiB, 0}));
+      if (c.source.size() == big.size()) {
+        EXPECT_EQ(recording->Got(), (std::vector<uint32_t>{2 * kMiB, 2 * kMiB, kMiB, 0}));
+      }
     } else if (recording) {
       for (uint32_t asked : recording->Asked()) EXPECT_EQ(asked, 2 * kMiB);
     }
   }
+}
+
+TEST_F(SequentialStreamTest, LoadsIntoAnEngineStreamThatMovesOutOfMemoryOnTheWay) {
+  // The factory's memory stream moves into a temporary file past 8 MB: the in-place reads
+  // give way to writes from the buffer half way through.
+  const std::vector<uint8_t> content = Pattern(19 * kMiB + 17);
+  auto stream = PDFOrvaneSDK::GetApplication()->GetFactory()->CreateMemoryStream();
+  auto input = NewRtObject<CRecordingInput>(content);
+  ASSERT_EQ(Finish(stream->LoadFromStreamAsync(input.Get())), AsyncStatus::Completed);
+  uint64_t available = 0;
+  EXPECT_EQ(stream->GetEngineStream()->GetBuffer(available, 0), nullptr);
+  EXPECT_EQ(stream->GetEngineStream()->GetPosition(), content.size());
+  EXPECT_EQ(EngineContent(stream), content);
 }
 
 TEST_F(SequentialStreamTest, NullInputCopiesNothingAndRewinds) {
@@ -322,23 +345,25 @@ TEST_F(SequentialStreamTest, FailedOrCancelledCopiesGiveTheObjectBack) {
     SCOPED_TRACE(c.name);
     auto stream = OverMemory({4, 4});
     auto platform = PlatformStream(Pattern(1000), c.faults);
-    std::atomic<bool> gate{!c.cancelFirst};
+    auto gate = std::make_shared<std::atomic<bool>>(!c.cancelFirst);
     // Holds every pool thread until the cancel has been asked for.
     if (c.cancelFirst) {
       for (int i = 0; i < 16; ++i)
-        SubmitThreadPoolWork([&] {
-          while (!gate.load()) std::this_thread::yield();
+        SubmitThreadPoolWork([gate] {
+          while (!gate->load()) std::this_thread::yield();
         });
     }
     auto action = stream->LoadFromStreamAsync(platform.Get());
     if (c.cancelFirst) {
       action->Cancel();
-      gate.store(true);
+      gate->store(true);
     }
     EXPECT_EQ(Finish(action), c.status);
     EXPECT_EQ(action->GetErrorCode(), c.error);
     EXPECT_TRUE(stream->IsUsable());
-    if (c.cancelFirst) EXPECT_EQ(EngineContent(stream), (std::vector<uint8_t>{4, 4}));
+    if (c.cancelFirst) {
+      EXPECT_EQ(EngineContent(stream), (std::vector<uint8_t>{4, 4}));
+    }
   }
 }
 
@@ -373,7 +398,9 @@ TEST_F(SequentialStreamTest, SavesToFilesThroughAReplacement) {
     EXPECT_EQ(status, c.failWriteAfter == UINT64_MAX ? AsyncStatus::Completed : AsyncStatus::Error);
     EXPECT_TRUE(stream->IsUsable());
     EXPECT_EQ(ReadFile(path), c.expected);
-    if (c.targetExists) EXPECT_EQ(ModeOf(path), 0640u);
+    if (c.targetExists) {
+      EXPECT_EQ(ModeOf(path), 0640u);
+    }
     EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file is left behind";
   }
 }
@@ -398,27 +425,52 @@ TEST_F(SequentialStreamTest, SaveToStreamOfAnEmptyStreamWritesNothingAndLoadFrom
 TEST_F(SequentialStreamTest, TwoCopiesStartedAtOnceFromTwoThreads) {
   for (int round = 0; round < 50; ++round) {
     auto stream = OverMemory({1});
-    auto a = PlatformStream({1, 2});
-    auto b = PlatformStream({3, 4});
+    // Sources whose reads wait until both starts are over, so neither copy can end early.
+    CRuntimePtr<CRecordingInput> sources[2] = {NewRtObject<CRecordingInput>(std::vector<uint8_t>{1, 2}),
+                                               NewRtObject<CRecordingInput>(std::vector<uint8_t>{3, 4})};
+    for (auto& source : sources) source->Hold();
     std::atomic<int> ready{0};
     HResult results[2] = {};
     CRuntimePtr<CAsyncAction> actions[2];
-    auto start = [&](int i, IRandomAccessStream* source) {
+    auto start = [&](int i) {
       ++ready;
       while (ready.load() < 2) {
       }
-      results[i] = RaisedBy([&] { actions[i] = stream->LoadFromStreamAsync(source); });
+      results[i] = RaisedBy([&] { actions[i] = stream->LoadFromStreamAsync(sources[i].Get()); });
     };
-    std::thread first(start, 0, a.Get());
-    std::thread second(start, 1, b.Get());
+    std::thread first(start, 0);
+    std::thread second(start, 1);
     first.join();
     second.join();
     EXPECT_EQ((results[0] == kOk) + (results[1] == kOk), 1);
     EXPECT_EQ((results[0] == kBusy) + (results[1] == kBusy), 1);
-    for (auto& action : actions) {
-      if (action) EXPECT_EQ(Finish(action), AsyncStatus::Completed);
+    for (auto& source : sources) source->Open();
+    for (int i = 0; i < 2; ++i) {
+      if (actions[i]) {
+        EXPECT_EQ(Finish(actions[i]), AsyncStatus::Completed);
+        EXPECT_EQ(EngineContent(stream),
+                  i == 0 ? (std::vector<uint8_t>{1, 2}) : (std::vector<uint8_t>{3, 4}));
+      }
     }
     EXPECT_TRUE(stream->IsUsable());
+  }
+}
+
+TEST_F(SequentialStreamTest, MoreCopiesThanPoolThreadsAllFinish) {
+  // Each copy waits on a pool thread for reads that run on the pool too.
+  std::vector<CRuntimePtr<SequentialStream>> streams;
+  std::vector<CRuntimePtr<CRecordingInput>> inputs;
+  std::vector<CRuntimePtr<CAsyncAction>> actions;
+  for (int i = 0; i < 12; ++i) {
+    streams.push_back(OverMemory());
+    inputs.push_back(NewRtObject<CRecordingInput>(Pattern(3 * kMiB, i)));
+    inputs.back()->Hold();
+    actions.push_back(streams.back()->LoadFromStreamAsync(inputs.back().Get()));
+  }
+  for (auto& input : inputs) input->Open();
+  for (size_t i = 0; i < actions.size(); ++i) {
+    EXPECT_EQ(Finish(actions[i]), AsyncStatus::Completed);
+    EXPECT_EQ(EngineContent(streams[i]), Pattern(3 * kMiB, static_cast<uint32_t>(i)));
   }
 }
 

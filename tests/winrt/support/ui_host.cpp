@@ -1,6 +1,5 @@
 #include "tests/winrt/support/ui_host.h"
 
-#include "engine/foundation/app/deployment.h"
 #include "engine/foundation/errors.h"
 #include "engine/os/system_tools.h"
 #include "engine/os/virtual_clock.h"
@@ -12,20 +11,13 @@
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
 #include "engine/winrt/viewer_control/viewport.h"
 #include "platform/rt/core_dispatcher.h"
-#include "platform/rt/hstring.h"
 #include "platform/xaml/application.h"
 #include "platform/xaml/display_information.h"
-#include "platform/xaml/package_uri.h"
 #include "platform/xaml/surface_image_source.h"
 
 namespace TQ::UWP::Testing {
 
 CUiHost::CUiHost(float dpi) {
-  // The control's page lies in the package, whose folder is the resource folder.
-  if (Platform::Xaml::GetInstalledLocation().empty()) {
-    const std::u16string folder = GetDeploymentResourceFolder();
-    Platform::Xaml::SetInstalledLocation(Platform::HString(folder).ToUtf8());
-  }
   m_application = Platform::Xaml::CApplication::Create();
   m_dispatcher = Platform::CCoreDispatcher::GetForCurrentThread();
   m_clock = std::make_unique<OS::CVirtualClock>();

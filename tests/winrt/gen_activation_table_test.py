@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""The activation table generator: the project's class list gives a sorted table, and rows that
+would build a wrong table are refused with a message naming the row."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+script = sys.argv[1]
+root = os.path.dirname(os.path.dirname(os.path.abspath(script)))
+
+CASES = [
+    ("duplicate name", "- {name: A.B, type: X::Y, header: y.h, factory: refused}\n"
+                       "- {name: A.B, type: X::Z, header: z.h, factory: refused}\n", "listed twice"),
+    ("unknown factory", "- {name: A.B, type: X::Y, header: y.h, factory: magic}\n", "factory must be"),
+    ("custom without function", "- {name: A.B, type: X::Y, header: y.h, factory: custom}\n", "names its function"),
+    ("custom function with code", "- {name: A.B, type: X::Y, header: y.h, factory: custom, function: 'f(); g'}\n",
+     "names its function"),
+    ("bad class name", "- {name: 'A B', type: X::Y, header: y.h, factory: refused}\n", "bad class name"),
+    ("code in a type", "- {name: A.B, type: 'X::Y(); system', header: y.h, factory: default}\n", "bad C++ type"),
+    ("unknown key", "- {name: A.B, type: X::Y, header: y.h, factory: refused, extra: 1}\n", "unknown keys"),
+    ("static with code", "- {name: A.B, type: X::Y, header: y.h, factory: default, statics: ['a()']}\n",
+     "statics must be"),
+]
+
+failures = 0
+with tempfile.TemporaryDirectory() as work:
+    out = os.path.join(work, "table.cpp")
+    subprocess.run([sys.executable, script, os.path.join(root, "engine/winrt/classes.yaml"), out], check=True)
+    names = [line.split('u"')[1].split('"')[0] for line in open(out) if line.startswith('    {u"')]
+    if not names or names != sorted(names, key=lambda n: n.encode("utf-16-be")):
+        print("the project's table is empty or unsorted")
+        failures += 1
+    for label, rows, message in CASES:
+        path = os.path.join(work, "bad.yaml")
+        with open(path, "w") as f:
+            f.write("classes:\n" + "".join("  " + line + "\n" for line in rows.splitlines()))
+        done = subprocess.run([sys.executable, script, path, os.path.join(work, "bad.cpp")],
+                              capture_output=True, text=True)
+        if done.returncode == 0 or message not in done.stderr:
+            print("%s: accepted or unclear (%r)" % (label, done.stderr.strip()))
+            failures += 1
+print("generator checks: %d failed" % failures)
+sys.exit(1 if failures else 0)
