@@ -490,6 +490,11 @@ void PDFOrvaneControl::SetZoomText(const std::string& text) {
   if (m_page.zoomText) m_page.zoomText->SetText(Text(text));
 }
 
+void PDFOrvaneControl::ShowMediaHost(bool show) {
+  if (m_page.mediaHost)
+    m_page.mediaHost->SetVisibility(show ? Xaml::Visibility::Visible : Xaml::Visibility::Collapsed);
+}
+
 void PDFOrvaneControl::SetNavigationButtons(bool previous, bool next) {
   if (m_page.previousButton) m_page.previousButton->SetIsEnabled(previous);
   if (m_page.nextButton) m_page.nextButton->SetIsEnabled(next);

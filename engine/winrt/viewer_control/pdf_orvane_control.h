@@ -136,11 +136,13 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void SetPageIndicatorText(const std::string& page, const std::string& count);
   void SetZoomText(const std::string& text);
   void SetNavigationButtons(bool previous, bool next);
+  void ShowMediaHost(bool show);
   uint32_t DipsToPixels(double dips);
 
   Viewer::CViewport* GetViewport() const { return m_viewport.get(); }
   TQ::Viewer::IViewer* GetEngineViewer() const;
   bool IsDesignMode() const { return m_designMode; }
+  const CControlPage& GetPage() const { return m_page; }
 
  private:
   friend class Viewer::CViewport;

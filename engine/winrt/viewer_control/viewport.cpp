@@ -153,8 +153,15 @@ bool CViewport::OnEvent(IViewerEvent* event) {
       case TQ::Viewer::viewer_event_view:
         if (control) UpdateScrollPositions(control.Get());
         break;
+      case TQ::Viewer::viewer_event_media_activate:
+        // The player's video shows in the control's media host while the player is active.
+        if (auto* media = dynamic_cast<TQ::Viewer::IViewerEvent_MediaPlayerActivate*>(event);
+            control && media && media->GetPlayer()) {
+          control->ShowMediaHost(media->IsActivate());
+        }
+        break;
       default:
-        // The in-page editor and the media host come with the control's input.
+        // The in-page editor's activation comes with the editor bridge of the control's input.
         break;
     }
     if (control) control->RaiseViewerEvents(event);

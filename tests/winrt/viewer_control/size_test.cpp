@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/viewer/canvas.h"
@@ -15,6 +19,7 @@
 #include "engine/winrt/viewer_control/viewport.h"
 #include "platform/rt/rt_object.h"
 #include "platform/rt/ui_services.h"
+#include "platform/xaml/package_uri.h"
 #include "tests/viewer/vhost/fake_viewable.h"
 #include "tests/winrt/support/ui_host.h"
 
@@ -187,6 +192,66 @@ TEST(ControlDesignModeTest, MakesNoEngineObjectsAndAnswersFromItsFields) {
     EXPECT_EQ(host.Pump(), 0u);
   }
   Platform::SetDesignModeEnabled(false);
+  EXPECT_EQ(Platform::GetLiveObjectCount(), 0u);
+}
+
+TEST(ControlOverlayTest, PageIndicatorAndZoomTextFollowTheViewer) {
+  {
+    CUiHost ui(96.0f);
+    PDFOrvaneControl* control = ui.Activate();
+    std::vector<std::pair<double, double>> pages(250, {300, 200});
+    auto fake = ISmartPtr<TQ::Viewer::Testing::CFakeViewable>::Adopt(
+        new TQ::Viewer::Testing::CFakeViewable(pages, 1));
+    Platform::CRuntimePtr<Viewer::ViewableDocument> document = Viewer::ViewableDocument::Wrap(fake.Get());
+    ui.Layout(400, 300);
+    const CControlPage& page = control->GetPage();
+    // Without a document the indicator shows 0 of 0.
+    control->GetEngineViewer()->ShowPage(0, false);
+    ui.Pump();
+    EXPECT_EQ(page.pageNumberText->GetText(), u"0");
+    EXPECT_EQ(page.pageCountText->GetText(), u"0");
+    control->SetDocument(document.Get());
+    ui.Pump();
+    struct Case {
+      int32_t page;
+      const char16_t* number;
+      double numberSize;
+    };
+    for (const Case c : {Case{8, u"9", 20}, Case{99, u"100", 16}, Case{10, u"11", 18}}) {
+      SCOPED_TRACE(c.page);
+      control->GetEngineViewer()->ShowPage(c.page, false);
+      ui.Pump();
+      EXPECT_EQ(page.pageNumberText->GetText(), c.number);
+      EXPECT_EQ(page.pageNumberText->GetDouble(Platform::Xaml::CTextBlock::FontSizeProperty()), c.numberSize);
+      EXPECT_EQ(page.pageCountText->GetText(), u"250");
+      EXPECT_EQ(page.pageCountText->GetDouble(Platform::Xaml::CTextBlock::FontSizeProperty()), 16);
+    }
+    for (const auto& [zoom, text] : {std::pair<double, const char16_t*>{1.5, u"150%"}, {0.999, u"99%"}}) {
+      control->GetEngineViewer()->GetCanvas()->SetZoom(zoom);
+      ui.Pump();
+      EXPECT_EQ(page.zoomText->GetText(), text);
+    }
+    control->SetDocument(nullptr);
+  }
+  EXPECT_EQ(Platform::GetLiveObjectCount(), 0u);
+}
+
+TEST(ControlActivationTest, AMissingPageReachesTheActivatingCallerWithItsPlatformError) {
+  {
+    CUiHost host;
+    const std::string before = Platform::Xaml::GetInstalledLocation();
+    setenv("TQ_PACKAGE_FOLDER", "/nonexistent-package-folder", 1);
+    Platform::HResult result = 0;
+    try {
+      host.Activate();
+    } catch (const Platform::CRuntimeException& e) {
+      result = e.GetResult();
+    }
+    unsetenv("TQ_PACKAGE_FOLDER");
+    EXPECT_EQ(result, static_cast<Platform::HResult>(0x80070002u));
+    EXPECT_FALSE(host.control);
+    EXPECT_EQ(Platform::Xaml::GetInstalledLocation(), before);
+  }
   EXPECT_EQ(Platform::GetLiveObjectCount(), 0u);
 }
 
