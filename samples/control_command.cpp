@@ -128,26 +128,34 @@ bool EndsWith(const char* text, const char* tail) {
   return n >= m && std::strcmp(text + n - m, tail) == 0;
 }
 
-// Opaque RGB rows of the picture's top-left width × height pixels (premultiplied B, G, R, A over
-// the page background the viewer paints, so alpha is full where it drew).
-std::vector<uint8_t> RgbRows(const Platform::Xaml::CSurfaceSnapshot& picture, uint32_t width,
-                             uint32_t height) {
-  std::vector<uint8_t> rgb(size_t{width} * height * 3);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* src = picture.pixels.data() + size_t{y} * picture.stride;
-    uint8_t* dst = rgb.data() + size_t{y} * width * 3;
-    for (uint32_t x = 0; x < width; ++x) {
-      dst[x * 3] = src[x * 4 + 2];
-      dst[x * 3 + 1] = src[x * 4 + 1];
-      dst[x * 3 + 2] = src[x * 4];
-    }
+// One row of the picture's pixels (premultiplied B, G, R, A over the page background the viewer
+// paints, so alpha is full where it drew) as R, G, B.
+void RgbRow(const Platform::Xaml::CSurfaceSnapshot& picture, uint32_t y, uint32_t width, uint8_t* rgb) {
+  const uint8_t* src = picture.pixels.data() + size_t{y} * picture.stride;
+  for (uint32_t x = 0; x < width; ++x) {
+    rgb[x * 3] = src[x * 4 + 2];
+    rgb[x * 3 + 1] = src[x * 4 + 1];
+    rgb[x * 3 + 2] = src[x * 4];
   }
-  return rgb;
 }
 
-bool WritePpm(std::FILE* file, const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
+// P6, a row at a time.
+bool WritePpm(std::FILE* file, const Platform::Xaml::CSurfaceSnapshot& picture, uint32_t width,
+              uint32_t height) {
   std::fprintf(file, "P6\n%u %u\n255\n", width, height);
-  return std::fwrite(rgb.data(), 1, rgb.size(), file) == rgb.size();
+  std::vector<uint8_t> row(size_t{width} * 3);
+  for (uint32_t y = 0; y < height; ++y) {
+    RgbRow(picture, y, width, row.data());
+    if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return false;
+  }
+  return true;
+}
+
+bool WritePng(std::FILE* file, const Platform::Xaml::CSurfaceSnapshot& picture, uint32_t width,
+              uint32_t height) {
+  std::vector<uint8_t> rgb(size_t{width} * height * 3);
+  for (uint32_t y = 0; y < height; ++y) RgbRow(picture, y, width, rgb.data() + size_t{y} * width * 3);
+  return WriteRgbPng(file, rgb.data(), width, height);
 }
 
 bool WritePicture(const char* path, const Platform::Xaml::CSurfaceSnapshot& picture, uint32_t width,
@@ -155,11 +163,10 @@ bool WritePicture(const char* path, const Platform::Xaml::CSurfaceSnapshot& pict
   width = std::min<uint32_t>(width, static_cast<uint32_t>(picture.width));
   height = std::min<uint32_t>(height, static_cast<uint32_t>(picture.height));
   if (width == 0 || height == 0) return false;
-  const std::vector<uint8_t> rgb = RgbRows(picture, width, height);
   std::FILE* file = std::fopen(path, "wb");
   if (!file) return false;
-  const bool written =
-      EndsWith(path, ".png") ? WriteRgbPng(file, rgb.data(), width, height) : WritePpm(file, rgb, width, height);
+  const bool written = EndsWith(path, ".png") ? WritePng(file, picture, width, height)
+                                              : WritePpm(file, picture, width, height);
   return std::fclose(file) == 0 && written;
 }
 
