@@ -62,8 +62,10 @@ CImageContext::CImageContext(int32_t width, int32_t height, ID3D11Device* device
           if (!self) Platform::ThrowRuntimeError(Platform::kDisconnected);
           Platform::CRuntimePtr<Platform::Xaml::CSuspendingDeferral> deferral =
               args->GetSuspendingOperation()->GetDeferral();
-          auto work = [self, deferral]() {
+          // The surface is let go before the deferral completes: the suspension may go on at once.
+          auto work = [self, deferral]() mutable {
             self->Trim();
+            self.Reset();
             deferral->Complete();
           };
           if (!Platform::SubmitThreadPoolWork(work)) work();

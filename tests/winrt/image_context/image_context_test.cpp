@@ -158,6 +158,9 @@ TEST(ImageContextTest, SuspensionTrimsOnAPoolThreadAndCompletesTheDeferral) {
     EXPECT_EQ(application->Suspending().GetHandlerCount(), 0u);
     application->Close();
   }
+  // The pool thread lets go of the deferral once it has completed it.
+  for (int i = 0; i < 5000 && Platform::GetLiveObjectCount() != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(Platform::GetLiveObjectCount(), 0u);
 }
 
