@@ -32,5 +32,17 @@ inline bool ParsePageSpan(const std::string& value, uint32_t& first, uint32_t& l
   return true;
 }
 
+// "WxH", both sides from 1 to `maxSide`; views beyond it are a usage error.
+inline bool ParseSize(const char* text, uint32_t& width, uint32_t& height, uint32_t maxSide) {
+  const char* x = std::strchr(text, 'x');
+  if (!x) return false;
+  const std::string w(text, x);
+  const std::optional<uint32_t> a = ParseNumber(w.c_str()), b = ParseNumber(x + 1);
+  if (!a || !b || *a == 0 || *b == 0 || *a > maxSide || *b > maxSide) return false;
+  width = *a;
+  height = *b;
+  return true;
+}
+
 }  // namespace Sample
 }  // namespace TQ

@@ -1,7 +1,5 @@
 #include "samples/layout_command.h"
 
-#include <png.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "engine/os/system_tools.h"
 #include "platform/dwrite/dwrite.h"
 #include "samples/json_text.h"
+#include "samples/png_writer.h"
 
 namespace TQ {
 namespace Sample {
@@ -64,31 +63,6 @@ std::u16string FromUtf8(const std::string& text) {
   return out;
 }
 
-// libpng reports errors through a long jump; no C++ object with a destructor lives between the
-// setjmp and the calls that may jump.
-bool WritePNG(FILE* file, const uint8_t* rgb, uint32_t width, uint32_t height) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (uint32_t y = 0; y < height; ++y)
-    png_write_row(png, const_cast<uint8_t*>(rgb + static_cast<size_t>(y) * width * 3));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 int Draw(Graphics::CD2DTextDrawer* drawer, double width, double height, const std::string& out) {
   const uint32_t w = static_cast<uint32_t>(std::ceil(std::max(width, 1.0)));
   const uint32_t h = static_cast<uint32_t>(std::ceil(std::max(height, 1.0)));
@@ -129,7 +103,7 @@ int Draw(Graphics::CD2DTextDrawer* drawer, double width, double height, const st
     std::fprintf(stderr, "orvane: cannot write %s\n", out.c_str());
     return 1;
   }
-  const bool written = WritePNG(file, rgb.data(), w, h);
+  const bool written = WriteRgbPng(file, rgb.data(), w, h);
   if (std::fclose(file) != 0 || !written) return 1;
   return 0;
 }

@@ -66,6 +66,7 @@
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
 #include "samples/transcode_command.h"
+#include "samples/control_command.h"
 #include "samples/view_command.h"
 #include "samples/xmp_command.h"
 #include "samples/zugferd_command.h"
@@ -169,6 +170,8 @@ int Usage() {
                "                  (script verbs for forms and undo: tab [shift], undo, redo, limit N,\n"
                "                  save OUT [--incremental])\n"
                "                  (script verbs also: type TEXT, keydown CODE [shift] [ctrl])\n"
+               "       orvane control FILE [--size WxH] [--dpi 96|144|...] [--steps N] [-o OUT.png|OUT.ppm]\n"
+               "                  [--password PW]\n"
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
                "       orvane edit IN OUT OP... (OP: --place PAGES SRC [--underlay] [--fit], --scale PAGES FX FY,\n"
                "                   --rotate-content PAGES DEG; PAGES N, A-B or all; SRC FILE.pdf:N or an image)\n"
@@ -503,6 +506,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "render") == 0) {
     const int status = Sample::RunRender(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "control") == 0) {
+    const int status = Sample::RunControl(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "view") == 0) {

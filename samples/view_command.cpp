@@ -107,19 +107,6 @@ struct ViewOptions {
   const char* out = nullptr;
 };
 
-bool ParseSize(const char* text, uint32_t& width, uint32_t& height) {
-  const char* x = std::strchr(text, 'x');
-  if (!x) return false;
-  const std::string w(text, x);
-  const std::optional<uint32_t> a = ParseNumber(w.c_str()), b = ParseNumber(x + 1);
-  // Views beyond the bitmap maximum are refused as a usage error.
-  if (!a || !b || *a == 0 || *b == 0 || *a > Viewer::kMaxRenderSide || *b > Viewer::kMaxRenderSide)
-    return false;
-  width = *a;
-  height = *b;
-  return true;
-}
-
 // 0 when the options are well formed.
 int ParseOptions(int argc, char** argv, ViewOptions& o) {
   for (int i = 3; i < argc; ++i) {
@@ -136,7 +123,7 @@ int ParseOptions(int argc, char** argv, ViewOptions& o) {
     const char* value = argv[++i];
     std::optional<uint32_t> number = ParseNumber(value);
     if (std::strcmp(option, "--size") == 0) {
-      if (!ParseSize(value, o.width, o.height)) return 2;
+      if (!ParseSize(value, o.width, o.height, Viewer::kMaxRenderSide)) return 2;
     } else if (std::strcmp(option, "--mode") == 0) {
       if (!number || *number < 1 || *number > 4) return 2;
       o.mode = number;

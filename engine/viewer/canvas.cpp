@@ -5,6 +5,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/document_provider.h"
+#include "engine/graphics/d2d/d3d_library.h"
+#include "engine/os/system_tools.h"
 #include "engine/media/av/player.h"
 #include "engine/viewer/view_navigation.h"
 #include "engine/viewer/viewer.h"
@@ -46,6 +48,12 @@ CCanvas::~CCanvas() {
   m_history.Reset();
   m_anchor.Reset();
   m_currentObject.Reset();
+}
+
+TComPtr<ID3D11Device> CCanvas::GetDevice() {
+  if (!m_device || FAILED(m_device->GetDeviceRemovedReason()))
+    m_device = OS::CSystemTools::Instance()->GetD3DLibrary()->GetDevice(true);
+  return m_device;
 }
 
 uint32_t CCanvas::ViewMode() const { return m_settings->GetViewMode(); }

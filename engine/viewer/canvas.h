@@ -19,6 +19,9 @@
 #include "engine/viewer/navigation_history.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "engine/viewer/viewer_thumbs.h"
+#include "platform/com/com_base.h"
+
+struct ID3D11Device;
 
 namespace TQ::Viewer {
 
@@ -132,6 +135,9 @@ class IViewerCanvasEx : public IViewerCanvas2 {
   virtual IPageCache* GetPageCache() = 0;
   // With destroy there is no cache until the next layout; otherwise it is emptied.
   virtual void ClearPageCache(bool destroy) = 0;
+  // The graphics device the host's surfaces draw with (a reference for the caller): made anew
+  // when there is none or the last one reports that it was removed; null when none can be made.
+  virtual TComPtr<ID3D11Device> GetDevice() = 0;
 
  protected:
   ~IViewerCanvasEx() = default;
@@ -230,6 +236,7 @@ class CCanvas final : public IViewerCanvasEx,
   uint32_t GetPageCount() override { return m_pageCount; }
   IPageCache* GetPageCache() override { return m_cache.Get(); }
   void ClearPageCache(bool destroy) override { m_cache.Clear(destroy); }
+  TComPtr<ID3D11Device> GetDevice() override;
 
   // INavigationCanvas
   tq_rect GetPageRect(int32_t page) override;
@@ -357,6 +364,7 @@ class CCanvas final : public IViewerCanvasEx,
   double m_minZoom = 0.1;
   double m_maxZoom = 10.0;
   std::vector<double> m_steps;
+  TComPtr<ID3D11Device> m_device;
 };
 
 }  // namespace TQ::Viewer

@@ -25,7 +25,7 @@ TEST_F(Activation, TableIsSortedAndAnswersEachKindOfRow) {
   const Case cases[] = {
       {u"TQ.UWP.SequentialStream", kNotImplemented},                // handed out only
       {u"TQ.RandomAccessStreamOverEngineStream", kNotImplemented},  // handed out only
-      {u"TQ.UWP.PDFOrvaneControl", kNotImplemented},                // listed, not built here yet
+      {u"TQ.UWP.Viewer.ViewableDocument", kNotImplemented},         // handed out only
       {u"TQ.pdf_orvane_XamlTypeInfo.XamlMetaDataProvider", kOk},  // made with no arguments
       {u"TQ.UWP.NoSuchClass", kClassNotRegistered},
       {u"", kClassNotRegistered},
