@@ -27,13 +27,29 @@ namespace {
 
 constexpr uint32_t kPages = 100;
 
-// Letter pages, each a grid of filled cells with a line of Helvetica text in every cell.
-std::string Pages() {
+// A file of kPages letter pages, each with the content `content(i)` gives and font F in
+// `baseFont`.
+template <typename Content>
+std::string PageFile(const char* baseFont, Content content) {
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
   for (uint32_t i = 0; i < kPages; ++i) {
     const uint32_t page = 3 + 2 * i;
     kids += std::to_string(page) + " 0 R ";
+    const std::string stream = content(i);
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                      std::to_string(page + 1) + " 0 R /Resources << /Font << /F " +
+                      std::to_string(3 + 2 * kPages) + " 0 R >> >> >>");
+    objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+  objects.push_back(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + baseFont + " >>");
+  return Testing::MakePdf(objects);
+}
+
+// Letter pages, each a grid of filled cells with a line of Helvetica text in every cell.
+std::string Pages() {
+  return PageFile("Helvetica", [](uint32_t i) {
     std::string content;
     for (int cell = 0; cell < 12; ++cell) {
       const int x = 40 + (cell % 3) * 180, y = 60 + (cell / 3) * 170;
@@ -44,28 +60,17 @@ std::string Pages() {
                     y, x + 6, y + 6, i + 1, cell);
       content += buffer;
     }
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                      std::to_string(page + 1) + " 0 R /Resources << /Font << /F " +
-                      std::to_string(3 + 2 * kPages) + " 0 R >> >> >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                      "endstream");
-  }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  return Testing::MakePdf(objects);
+    return content;
+  });
 }
 
 // Letter pages set as running text: 60 lines of about 90 characters of Times, what a page of a
 // report or a paper asks of the renderer. Rectangles cost little to fill again; a page cache earns
 // its place on pages like these.
 std::string TextPages() {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-  std::string kids;
-  static const char* const kWords[] = {"engine", "document", "page", "render", "cache", "scroll", "viewer",
-                                       "font", "glyph", "stream", "object", "content", "layout", "zoom"};
-  for (uint32_t i = 0; i < kPages; ++i) {
-    const uint32_t page = 3 + 2 * i;
-    kids += std::to_string(page) + " 0 R ";
+  return PageFile("Times-Roman", [](uint32_t i) {
+    static const char* const kWords[] = {"engine", "document", "page",    "render", "cache",  "scroll", "viewer",
+                                         "font",   "glyph",    "stream",  "object", "content", "layout", "zoom"};
     std::string content = "BT /F 10 Tf 12 TL 54 740 Td\n";
     uint32_t word = i * 7;
     for (int line = 0; line < 60; ++line) {
@@ -76,16 +81,8 @@ std::string TextPages() {
       }
       content += "(" + text + ") ' \n";
     }
-    content += "ET\n";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
-                      std::to_string(page + 1) + " 0 R /Resources << /Font << /F " +
-                      std::to_string(3 + 2 * kPages) + " 0 R >> >> >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                      "endstream");
-  }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
-  return Testing::MakePdf(objects);
+    return content + "ET\n";
+  });
 }
 
 const std::string& File() {
