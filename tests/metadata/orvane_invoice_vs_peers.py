@@ -5,7 +5,6 @@ PDFs made from script-written fixtures (invoice_fixtures.py)."""
 import json
 import os
 import re
-import resource
 import subprocess
 import sys
 import tempfile
@@ -31,7 +30,14 @@ def check(condition, what):
 
 
 def run(args, **kw):
-    return subprocess.run(["taskset", "-c", "2-14"] + args, capture_output=True, **kw)
+    return subprocess.run(args, capture_output=True, **kw)
+
+
+def peak_kb(args):
+    """The peak resident memory of one run of `args`, in KB."""
+    child = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, _, usage = os.wait4(child.pid, 0)
+    return usage.ru_maxrss
 
 
 def orvane_check(path, *options):
@@ -168,16 +174,18 @@ def main():
     result, _ = orvane_check(os.path.join(fx, "broken_other_profile.pdf"), "--xml")
     check(result.get("result") == 8, f"a BASIC XML under EN 16931 metadata: {result}")
 
-    # The attachment that inflates to 1 GB is refused quickly and within bounded memory.
+    # The attachment that inflates to 1 GB is refused quickly and within bounded memory: the
+    # bomb's peak beside the host's own when it only starts (which grows with the build, and
+    # under the sanitizers with their shadow memory).
     start = time.monotonic()
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     result, code = orvane_check(os.path.join(fx, "bomb.pdf"), "--xml")
     elapsed = time.monotonic() - start
-    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     check(code == 1 and "ErrorInvalidFormat" in result.get("error", ""), f"bomb: {result}")
     # Memory is the check; the clock only guards against a runaway inflate on a loaded machine.
     check(elapsed < 30.0, f"bomb took {elapsed:.2f} s")
-    check(max(peak, before) < 256 * 1024, f"bomb peak {peak} KB")
+    peak = peak_kb([ORVANE, "invoice", "check", os.path.join(fx, "bomb.pdf"), "--xml"])
+    base = peak_kb([ORVANE, "--version"])
+    check(peak - base < 256 * 1024, f"bomb peak {peak} KB, {peak - base} KB above the host's start")
 
     if failures:
         print(f"{len(failures)} failures")

@@ -30,7 +30,7 @@ def check(condition, what):
 
 
 def run(args, timeout=20):
-    return subprocess.run(["taskset", "-c", "2-14"] + args, capture_output=True, timeout=timeout)
+    return subprocess.run(args, capture_output=True, timeout=timeout)
 
 
 def stream(dictionary, data):
