@@ -25,6 +25,7 @@ constexpr uint32_t kZip64EndSignature = 0x06064B50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr uint32_t kDescriptorSignature = 0x08074B50;
 constexpr uint16_t kVersion = 45;
+constexpr uint16_t kMadeOnUnix = 3 << 8;
 // What an entry needs to be extracted: deflate alone asks for 2.0, ZIP64 fields for 4.5. Readers
 // that know only the former refuse an entry that claims to need more.
 constexpr uint16_t kVersionDeflate = 20;
@@ -495,7 +496,10 @@ void Archive::Save(ISmartPtr<IStream>& target) {
     const bool farOffset = offset >= 0xFFFFFFFF;
     const uint32_t extraLength = large ? 32 : farOffset ? 12 : 0;
     record.Put32(kCentralSignature);
-    record.Put16(kVersion);
+    // Made on a Unix system: readers take the UTF-8 flag of such an entry's name as it is, where
+    // for one made on FAT some turn the name through a DOS code page. The modes are those of an
+    // ordinary file or folder.
+    record.Put16(kMadeOnUnix | kVersion);
     record.Put16(large || farOffset ? kVersion : kVersionDeflate);
     record.Put16(EntryFlags(name, large));
     record.Put16(entry.Flags & EntryDeflated ? 8 : 0);
@@ -509,7 +513,8 @@ void Archive::Save(ISmartPtr<IStream>& target) {
     record.Put16(0);
     record.Put16(0);
     record.Put16(0);
-    record.Put32(0);
+    const bool folder = !name.empty() && name.back() == '/';
+    record.Put32(folder ? (040755u << 16) | 0x10 : 0100644u << 16);
     record.Put32(large || farOffset ? 0xFFFFFFFF : static_cast<uint32_t>(offset));
     record.PutBytes(name.data(), name.size());
     if (large) {

@@ -255,8 +255,7 @@ TEST(OpcPackageTest, EditedPackageSavesWhatThePeersRead) {
   }
   const auto test = RunProgram({"unzip", "-t", saved});
   EXPECT_EQ(test.status, 0) << test.output;
-  // Python's zipfile reads the names as UTF-8 by their flag; unzip decodes names of archives
-  // made on FAT hosts (as ours say) in the old OEM code page.
+  // Python's zipfile reads the names as UTF-8 by their flag.
   const std::vector<std::string> names = ZipfileNames(saved);
   std::vector<std::string> expected = ZipfileNames(original);
   expected.push_back("custom/new.qqq");

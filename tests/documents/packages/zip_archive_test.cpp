@@ -5,6 +5,7 @@
 #include "engine/documents/packages/zip_archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -90,6 +91,12 @@ TEST(ZipArchive, ArchivesOfTheZipProgramReadAsUnzipReadsThem) {
   }
 }
 
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
 TEST(ZipArchive, SavedArchivesPassUnzipAndPythonTests) {
   Testing::CTempFolder folder("zip-save");
   std::string noise(200000, '\0');
@@ -129,6 +136,23 @@ TEST(ZipArchive, SavedArchivesPassUnzipAndPythonTests) {
   ISmartPtr<CMemoryStream> stream = Testing::StreamOf(second);
   reread.Load(stream.Get());
   for (const Case& c : cases) EXPECT_EQ(ReadAll(reread, c.name), c.bytes) << c.name;
+}
+
+TEST(ZipArchive, UnzipExtractsUtf8NamesAsTheyAreWithOrdinaryModes) {
+  // unzip turns the names of entries made on FAT through a DOS code page even with the UTF-8
+  // flag; ours say they were made on Unix, so "Grüße" comes out as "Grüße", readable by all.
+  Testing::CTempFolder folder("zip-names");
+  Archive archive;
+  ISmartPtr<CMemoryStream> source = Testing::StreamOf("grüße");
+  archive.WriteEntry(archive.FindEntry("Gr\xC3\xBC\xC3\x9F" "e/\xE6\x96\x87.txt", true), source.Get(), true);
+  const std::string path = folder.Write("names.zip", SavedBytes(archive));
+  EXPECT_EQ(RunProgram({"unzip", "-Z1", path}).output, "Gr\xC3\xBC\xC3\x9F" "e/\xE6\x96\x87.txt\n");
+  const std::string out = folder.Path() + "/out";
+  ASSERT_EQ(RunProgram({"unzip", "-q", path, "-d", out}).status, 0);
+  const std::string file = out + "/Gr\xC3\xBC\xC3\x9F" "e/\xE6\x96\x87.txt";
+  struct stat info {};
+  ASSERT_EQ(stat(file.c_str(), &info), 0) << "extracted under another name";
+  EXPECT_EQ(info.st_mode & 0777, 0644u & ~CurrentUmask());
 }
 
 TEST(ZipArchive, EntriesAreDeflatedAtTheLevelOfTheSettingSixUnlessSet) {
