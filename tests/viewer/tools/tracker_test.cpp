@@ -353,6 +353,22 @@ TEST_F(TrackerTest, TheFrameIsDrawnInItsColourAndTheCursorSeesItsInside) {
   EXPECT_EQ(tracker.GetCursor(20, 20), Viewer::tracker_cursor_outside);
 }
 
+TEST_F(TrackerTest, PartsOfASelectionGrowTheFrameAndDropTheRotationGrip) {
+  CTracker tracker(false, kAllowed);
+  Place(tracker, kPageToView, tq_rect{}, 7);
+  tracker.AddRect({100, 100, 100, 100});
+  tracker.AddRect({200, 100, 100, 100});
+  ExpectRect(tracker.GetRect(), kBox);
+  Redraw(tracker);
+  // The frame grows by its line width, so the corner grip's hit area reaches one pixel further.
+  EXPECT_EQ(tracker.HitTest(306, 698), Viewer::tracker_hit_bottom_right);
+  for (const auto& grip : tracker.GetGrips()) EXPECT_NE(grip.code, Viewer::tracker_hit_rotate);
+  // The grip a control renderer asks for: its hit square is the grip grown by the tolerance.
+  tq_rect hit{};
+  tracker.GetGripRect(hit, nullptr, tq_point(50, 50), Viewer::tracker_hit_second, 0, 0);
+  ExpectRect(hit, tq_rect(44, 44, 12, 12));
+}
+
 TEST_F(TrackerTest, SideLocksTakeFixedSidesFromTheBounds) {
   CTracker tracker(false, 0xF007);
   tracker.SetMatrix(kPageToView);
