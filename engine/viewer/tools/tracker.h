@@ -58,7 +58,7 @@ constexpr uint32_t kTrackerShift = 0x200000;
 class CTracker final : public CTrackerStyle {
  public:
   CTracker(bool flipVertical, uint32_t allowedFlags);
-  ~CTracker() = default;
+  ~CTracker() override = default;
 
   // Adds bit 1 when side locks are allowed and the move-only side lock is on.
   uint32_t GetFlags() override;

@@ -228,10 +228,10 @@ class CTrackerStyle : public ITrackerStyle {
   void DrawGripShape(Graphics::IDrawingContextEx* context, const tq_rect& square, uint32_t hitCode,
                      int32_t lineKind) const;
 
- protected:
-  ~CTrackerStyle() = default;
+  // Owners keep a style as a plain member; trackers derive from it.
+  virtual ~CTrackerStyle() = default;
 
-  uint32_t AllowedMask() const { return m_allowedMask; }
+ protected:
   uint32_t StoredFlags() const { return m_flags; }
 
  private:

@@ -90,6 +90,12 @@ TEST(TrackerStyle, LimitsAndTheEditingStateHoldAsDocumented) {
 
   tracker.SetFlags(7);
   EXPECT_EQ(tracker.GetFlags(), 3u);
+  // A style of its own, as a tool without a frame keeps one.
+  CTrackerStyle own(3);
+  own.SetFlags(7);
+  EXPECT_EQ(own.GetFlags(), 3u);
+  EXPECT_FALSE(own.HasSideLocks());
+  EXPECT_TRUE(CTrackerStyle(0xF000).HasSideLocks());
 
   Viewer::IEditorTrackerStyle* editor = tracker.GetEditorStyle();
   editor->SetRotationGripSize(30);
