@@ -169,6 +169,7 @@ int Usage() {
                "                  (script verbs for forms and undo: tab [shift], undo, redo, limit N,\n"
                "                  save OUT [--incremental])\n"
                "                  (script verbs also: type TEXT, keydown CODE [shift] [ctrl])\n"
+               "                  (tools: tool MODE, touch press|move|release X Y, copy)\n"
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
                "       orvane edit IN OUT OP... (OP: --place PAGES SRC [--underlay] [--fit], --scale PAGES FX FY,\n"
                "                   --rotate-content PAGES DEG; PAGES N, A-B or all; SRC FILE.pdf:N or an image)\n"
