@@ -50,8 +50,9 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+// The first page's words in its view at 72 dpi (turned and cropped as shown).
 std::vector<Word> PeerWords(const std::string& file) {
-  const auto run = RunProgram({"pdftotext", "-bbox", "-f", "1", "-l", "1", file, "-"}, false);
+  const auto run = RunProgram({"pdftotext", "-cropbox", "-bbox", "-f", "1", "-l", "1", file, "-"}, false);
   EXPECT_EQ(run.status, 0) << "pdftotext is a declared dependency";
   std::vector<Word> words;
   const std::regex word(
@@ -183,6 +184,41 @@ TEST_F(TextSelectTool, ADoubleClickSelectsTheWordUnderThePointer) {
     while (!expected.empty() && !std::isalnum(static_cast<unsigned char>(expected.back())))
       expected.pop_back();
     EXPECT_EQ(Narrow(tool->GetSelectedText()), expected);
+  }
+}
+
+TEST_F(TextSelectTool, OnATurnedAndCroppedPageClicksAndDragsFindTheWordsPdftotextPlacesThere) {
+  const std::string rotated = std::string(TQ_VIEWER_FIXTURE_DIR) + "/rotated.pdf";
+  const std::vector<Word> words = PeerWords(rotated);
+  ASSERT_GE(words.size(), 4u);
+  for (const double zoom : {1.0, 2.0}) {
+    Open(rotated, 2400, 2400);
+    host->viewer->GetCanvas()->SetZoom(zoom);
+    for (size_t i = 0; i < 4; ++i) {
+      const Word& w = words[i];
+      SCOPED_TRACE(w.text + " at zoom " + std::to_string(zoom));
+      // The page is turned a quarter: its lines run down the view.
+      const double mid = (w.box.x0 + w.box.x1) / 2;
+      const auto [x, y] = ToView(mid, w.box.y0 + 2);
+      host->Press(x, y);
+      host->Release(x, y);
+      host->viewer->OnPointer(x, y, PointerDoubleTap);
+      // A word ends at the delimiters, the full stop among them.
+      std::string leading;
+      for (char c : w.text) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) break;
+        leading += c;
+      }
+      EXPECT_EQ(Narrow(tool->GetSelectedText()), leading);
+      const auto [x0, y0] = ToView(mid, w.box.y0 + 0.5);
+      const auto [x1, y1] = ToView(mid, w.box.y1 - 0.5);
+      host->Press(x0, y0);
+      host->viewer->OnPointer(x1, y1, PointerMove);
+      host->Release(x1, y1);
+      EXPECT_EQ(Narrow(tool->GetSelectedText()), w.text);
+    }
+    host->viewer->AttachDocument(nullptr);
+    host.reset();
   }
 }
 
