@@ -230,6 +230,12 @@ TEST_F(TextSelectTool, TouchHandlesExtendTheSelectionByWholeCharacters) {
   host->viewer->OnPointer(x, y, PointerPress | PointerDeviceTouch);
   host->viewer->OnPointer(x, y, PointerRelease | PointerDeviceTouch);
   ASSERT_EQ(Narrow(tool->GetSelectedText()), "quick");
+  // A tap inside the selection keeps it; a finger moving without a handle is left to panning.
+  const auto [ix, iy] = ToView(w.box.x0 + 3, (w.box.y0 + w.box.y1) / 2);
+  host->viewer->OnPointer(ix, iy, PointerPress | PointerDeviceTouch);
+  EXPECT_FALSE(tool->OnPointer(ix + 30, iy + 30, PointerMove | PointerDeviceTouch));
+  host->viewer->OnPointer(ix, iy, PointerRelease | PointerDeviceTouch);
+  ASSERT_EQ(Narrow(tool->GetSelectedText()), "quick");
   // The handles are placed where they are drawn.
   host->DrawAll();
   const int32_t startHandleBefore = tool->GetSelection().GetStart();
@@ -301,6 +307,31 @@ TEST_F(TextSelectTool, SwitchingToolsFromInsideAStateHandlerIsSafe) {
   EXPECT_EQ(host->viewer->GetTool(), nullptr);
   host->viewer->OnPointer(x + 40, y, PointerMove);
   host->Release(x + 40, y);
+}
+
+TEST_F(TextSelectTool, WordModeSelectsOneCharacterAndTellsItsSide) {
+  Open(kText, 1000, 1200);
+  tool->SetWordMode(true);
+  RecordStates();
+  const std::vector<Word> words = PeerWords(kText);
+  const Box& b = words[0].box;  // "The": the T is wider than 8 units
+  const double mid = (b.y0 + b.y1) / 2;
+  struct Case {
+    double x;
+    bool right;
+  } cases[] = {{b.x0 + 1.5, false}, {b.x0 + 7.5, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    const auto [x, y] = ToView(c.x, mid);
+    toolStates.clear();
+    EXPECT_TRUE(host->Press(x, y));
+    EXPECT_EQ(Narrow(tool->GetSelectedText()), "T");
+    EXPECT_EQ(tool->IsPointRightOfWordMiddle(), c.right);
+    EXPECT_EQ(ToolStates().back(), 3u);
+    host->Release(x, y);
+  }
+  tool->SetWordMode(false);
+  EXPECT_FALSE(tool->IsPointRightOfWordMiddle());
 }
 
 TEST(TextSelectToolOrder, RightToLeftRunsComeBackInLogicalOrder) {
