@@ -186,10 +186,12 @@ void CViewer::AttachStep(IViewableDocument* document) {
   m_canvas.GetUndoStack()->Reset();
   m_canvas.GetUndoStack()->SetDOMService(nullptr);
   if (m_tool) m_tool->SetController(nullptr);
-  // A field, annotation or control of the document must not outlive it as the current object.
+  // A field, annotation, control or text selection of the document must not outlive it as the
+  // current object.
   if (IRefObject* current = m_canvas.GetCurrentObject()) {
     const int32_t kind = current->GetType();
-    if ((kind >= 19 && kind <= 24) || kind == 8192) m_canvas.ReplaceCurrentObject(nullptr, -1);
+    if ((kind >= 19 && kind <= 24) || kind == 8192 || kind == kTextSelectKind)
+      m_canvas.ReplaceCurrentObject(nullptr, -1);
   }
   m_controller.Reset();
   if (m_document) {
