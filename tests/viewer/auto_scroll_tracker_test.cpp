@@ -227,5 +227,35 @@ TEST_F(ToolClock, TheTrackerDrawsItsRectangleInItsColour) {
   host->Release(x1, y1);
 }
 
+TEST_F(ToolClock, TheTrackerMarkersFollowThePointerOverThePage) {
+  Open(1000, 1200, tool_mode_none);
+  struct Case {
+    int32_t kind;
+    int32_t dx, dy;  // a point of the marker's outline from its centre
+  } cases[] = {{tracker_marker_square, 10, 3},
+               {tracker_marker_circle, 10, 0},
+               {tracker_marker_cross, 5, 0},
+               {tracker_marker_cross, 0, -6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    host->viewer->SetToolMode(tool_mode_tracker);
+    auto* tracker = dynamic_cast<CToolTracker*>(host->viewer->GetTool());
+    ASSERT_NE(tracker, nullptr);
+    tracker->SetShapeKind(c.kind);
+    tracker->SetLineWidth(3);
+    ColorRecord blue = MakeRGB(0, 0, 255);
+    tracker->SetColor(&blue);
+    EXPECT_FALSE(host->viewer->OnPointer(400, 500, PointerMove)) << "hovering is not the tool's";
+    EXPECT_TRUE(tracker->GetHover());
+    host->DrawAll();
+    const Testing::Pixel on = host->At(uint32_t(400 + c.dx), uint32_t(500 + c.dy));
+    EXPECT_LT(on.r, 60);
+    EXPECT_GT(on.b, 200);
+    const Testing::Pixel off = host->At(400 + 3, 500 + 14);
+    EXPECT_GT(off.r, 200) << "the marker is an outline of its size";
+    host->viewer->SetToolMode(tool_mode_none);
+  }
+}
+
 }  // namespace
 }  // namespace TQ::Viewer
