@@ -179,6 +179,7 @@ void CToolTextSelect::LoadPage(int32_t page) {
   if (m_textRegion) matrix.TransformQuadList(m_textRegion->GetRegion());
   m_selection.Extract(m_textRegion.Get(), nullptr);
   m_page = page;
+  m_textPage = page;
 }
 
 void CToolTextSelect::CopyQuadsToRegion() {
@@ -334,6 +335,7 @@ bool CToolTextSelect::Press(int32_t x, int32_t y, uint32_t flags) {
     m_pressed = false;
     m_selection.Clear();
     m_textRegion.Reset();
+    m_textPage = -1;
     return true;
   }
   if (!m_controller) return true;
@@ -345,7 +347,7 @@ bool CToolTextSelect::Press(int32_t x, int32_t y, uint32_t flags) {
     if (!m_controller) return true;
     m_page = previous;
   }
-  if (page != m_page || !m_textRegion) LoadPage(page);
+  if (page != m_page || page != m_textPage || !m_textRegion) LoadPage(page);
   if (m_wordMode) {
     m_current = m_ptBegin;
     SelectWord();

@@ -101,6 +101,9 @@ class CToolTextSelect final : public CToolState<IToolTextSelect>, public IToolTe
 
   IViewerDocController* m_controller;
   ISmartPtr<Content::ITextRegionEx> m_textRegion;
+  // The page the text region was read from: a canceled report of state 22 sets the tool's page
+  // without reading it.
+  int32_t m_textPage = -1;
   ISmartPtr<Graphics::IRegionEx> m_region;
   tq_point m_ptBegin{0, 0};
   bool m_bWasDrag = false;
