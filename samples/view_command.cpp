@@ -239,10 +239,13 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
     } else if (verb == "touch") {
       std::string action;
       ok = static_cast<bool>(words >> action);
-      const uint32_t kind = action == "press"     ? Viewer::PointerPress
-                            : action == "move"    ? Viewer::PointerMove
-                            : action == "release" ? Viewer::PointerRelease
-                                                  : 0;
+      uint32_t kind = 0;
+      if (action == "press")
+        kind = Viewer::PointerPress;
+      else if (action == "move")
+        kind = Viewer::PointerMove;
+      else if (action == "release")
+        kind = Viewer::PointerRelease;
       ok = ok && kind != 0 && pointer(kind | Viewer::PointerDeviceTouch);
     } else if (verb == "copy") {
       // The canvas's current text selection.
