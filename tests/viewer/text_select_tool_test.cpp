@@ -51,8 +51,9 @@ std::vector<std::string> Words(const std::string& text) {
 }
 
 // The first page's words in its view at 72 dpi (turned and cropped as shown).
-std::vector<Word> PeerWords(const std::string& file) {
-  const auto run = RunProgram({"pdftotext", "-cropbox", "-bbox", "-f", "1", "-l", "1", file, "-"}, false);
+std::vector<Word> PeerWords(const std::string& file, int page = 1) {
+  const std::string n = std::to_string(page);
+  const auto run = RunProgram({"pdftotext", "-cropbox", "-bbox", "-f", n, "-l", n, file, "-"}, false);
   EXPECT_EQ(run.status, 0) << "pdftotext is a declared dependency";
   std::vector<Word> words;
   const std::regex word(
@@ -98,10 +99,10 @@ class TextSelectTool : public ::testing::Test {
     if (host) host->viewer->AttachDocument(nullptr);
   }
   // A point of page 0's 72-dpi view in view pixels.
-  std::pair<int32_t, int32_t> ToView(double x, double y) {
+  std::pair<int32_t, int32_t> ToView(double x, double y, int32_t page = 0) {
     IViewerCanvasEx* canvas = host->viewer->GetCanvas();
     tq_point out;
-    canvas->PageToView(0, {x, y}, out);
+    canvas->PageToView(page, {x, y}, out);
     const tq_point origin = canvas->GetViewOrigin();
     return {int32_t(std::lround(out.x + origin.x)), int32_t(std::lround(out.y + origin.y))};
   }
@@ -220,6 +221,40 @@ TEST_F(TextSelectTool, OnATurnedAndCroppedPageClicksAndDragsFindTheWordsPdftotex
     host->viewer->AttachDocument(nullptr);
     host.reset();
   }
+}
+
+TEST_F(TextSelectTool, APageTakenUnreadByACanceledReportIsReadAtTheNextPress) {
+  const std::string rotated = std::string(TQ_VIEWER_FIXTURE_DIR) + "/rotated.pdf";
+  Open(rotated, 1200, 1400);
+  host->viewer->GetCanvas()->SetZoom(0.5);
+  const Word first = PeerWords(rotated, 1)[0], third = PeerWords(rotated, 3)[0];
+  const auto click = [&](const Word& w, int32_t page) {
+    // Page 1 is turned a quarter, page 3 upright: a point inside the word's first letter.
+    const double x = page == 0 ? (w.box.x0 + w.box.x1) / 2 : w.box.x0 + 2;
+    const double y = page == 0 ? w.box.y0 + 2 : (w.box.y0 + w.box.y1) / 2;
+    const auto [vx, vy] = ToView(x, y, page);
+    host->Press(vx, vy);
+    host->Release(vx, vy);
+    host->viewer->OnPointer(vx, vy, PointerDoubleTap);
+  };
+  click(first, 0);
+  EXPECT_EQ(tool->GetPage(), 0);
+  ASSERT_FALSE(Narrow(tool->GetSelectedText()).empty());
+  // The host cancels the report that a selection is about to start: the press moves the tool to
+  // page 3 without reading it.
+  RecordStates();
+  cancelState = 22;
+  const auto [vx, vy] = ToView(third.box.x0 + 2, (third.box.y0 + third.box.y1) / 2, 2);
+  host->Press(vx, vy);
+  EXPECT_EQ(tool->GetPage(), 2);
+  cancelState.reset();
+  click(third, 2);
+  std::string leading;
+  for (char c : third.text) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) break;
+    leading += c;
+  }
+  EXPECT_EQ(Narrow(tool->GetSelectedText()), leading);
 }
 
 TEST_F(TextSelectTool, TouchHandlesExtendTheSelectionByWholeCharacters) {
