@@ -170,6 +170,7 @@ int Usage() {
                "                  (script verbs for forms and undo: tab [shift], undo, redo, limit N,\n"
                "                  save OUT [--incremental])\n"
                "                  (script verbs also: type TEXT, keydown CODE [shift] [ctrl])\n"
+               "                  (tools: tool MODE, touch press|move|release X Y, copy)\n"
                "       orvane control FILE [--size WxH] [--dpi 96|144|...] [--steps N] [-o OUT.png|OUT.ppm]\n"
                "                  [--password PW]\n"
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"

@@ -15,11 +15,13 @@
 #include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/bitmaps/cache_data.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/os/dispatcher.h"
 #include "engine/os/virtual_clock.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/viewer/rich_text_editor.h"
+#include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/viewer.h"
 #include "samples/arguments.h"
 #include "samples/json_text.h"
@@ -53,6 +55,12 @@ class CPrintingSink final : public Viewer::IViewerEvents {
   bool OnEvent(IViewerEvent* event) override {
     if (auto* undo = dynamic_cast<Viewer::IViewerEvent_Undo*>(event)) {
       std::printf("{\"event\": %u, \"action\": %u}\n", event->GetType(), undo->GetAction());
+      return true;
+    }
+    if (auto* tool = dynamic_cast<Viewer::IViewerEvent_ToolActivity*>(event)) {
+      Viewer::IToolState* state = tool->GetToolState();
+      std::printf("{\"event\": %u, \"state\": %u, \"canceled\": %s}\n", event->GetType(),
+                  state ? state->GetState() : 0u, tool->IsCanceled() ? "true" : "false");
       return true;
     }
     if (auto* activate = dynamic_cast<Viewer::IViewerEvent_TextEditorActivate*>(event)) {
@@ -212,6 +220,26 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
       ok = pointer(Viewer::PointerMove);
     } else if (verb == "release") {
       ok = pointer(Viewer::PointerRelease);
+    } else if (verb == "tool") {
+      ok = static_cast<bool>(words >> a) && a >= 0 && a <= UINT32_MAX;
+      if (ok) viewer->SetToolMode(static_cast<uint32_t>(a));
+    } else if (verb == "touch") {
+      std::string action;
+      ok = static_cast<bool>(words >> action);
+      uint32_t kind = 0;
+      if (action == "press")
+        kind = Viewer::PointerPress;
+      else if (action == "move")
+        kind = Viewer::PointerMove;
+      else if (action == "release")
+        kind = Viewer::PointerRelease;
+      ok = ok && kind != 0 && pointer(kind | Viewer::PointerDeviceTouch);
+    } else if (verb == "copy") {
+      // The canvas's current text selection.
+      ISmartPtr<IStr> text;
+      if (auto* selection = dynamic_cast<Viewer::IToolTextSelectEx*>(canvas->GetCurrentObject()))
+        text = selection->GetSelectedText();
+      std::printf("{\"text\": %s}\n", JsonText(text ? text->GetView() : std::u16string_view()).c_str());
     } else if (verb == "wheel") {
       ok = static_cast<bool>(words >> c >> a >> b);
       if (ok)

@@ -23,6 +23,8 @@
 #include "engine/viewer/page_pass.h"
 #include "engine/viewer/pdf_controller.h"
 #include "engine/viewer/tools/tool.h"
+#include "engine/viewer/tools/tool_text_select.h"
+#include "engine/viewer/tools/tool_tracker.h"
 
 namespace TQ::Viewer {
 
@@ -184,10 +186,12 @@ void CViewer::AttachStep(IViewableDocument* document) {
   m_canvas.GetUndoStack()->Reset();
   m_canvas.GetUndoStack()->SetDOMService(nullptr);
   if (m_tool) m_tool->SetController(nullptr);
-  // A field, annotation or control of the document must not outlive it as the current object.
+  // A field, annotation, control or text selection of the document must not outlive it as the
+  // current object.
   if (IRefObject* current = m_canvas.GetCurrentObject()) {
     const int32_t kind = current->GetType();
-    if ((kind >= 19 && kind <= 24) || kind == 8192) m_canvas.ReplaceCurrentObject(nullptr, -1);
+    if ((kind >= 19 && kind <= 24) || kind == 8192 || kind == kTextSelectKind)
+      m_canvas.ReplaceCurrentObject(nullptr, -1);
   }
   m_controller.Reset();
   if (m_document) {
@@ -332,10 +336,16 @@ void CViewer::DrawHighlight(Graphics::IDrawingContext* target) {
   // search results and text selections bring their own regions with their code.
   const int32_t page = m_canvas.GetCurrentObjectPage();
   IRefObject* object = m_canvas.GetCurrentObject();
-  if (page < 0 || !object || object->GetType() != kRegionKind) return;
+  if (page < 0 || !object) return;
+  ISmartPtr<Graphics::IRegion> region;
+  if (object->GetType() == kRegionKind) {
+    region = ISmartPtr<Graphics::IRegion>(dynamic_cast<Graphics::IRegion*>(object));
+  } else if (object->GetType() == kTextSelectKind) {
+    if (auto* selection = dynamic_cast<IToolTextSelectEx*>(object)) region = selection->GetSelectionRegion();
+  }
+  if (!region) return;
   const std::vector<int32_t>& visible = m_canvas.GetVisiblePages();
   if (std::find(visible.begin(), visible.end(), page) == visible.end()) return;
-  auto* region = dynamic_cast<Graphics::IRegion*>(object);
   auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(target);
   if (!region || !drawing) return;
   tq_matrix matrix;
@@ -343,7 +353,7 @@ void CViewer::DrawHighlight(Graphics::IDrawingContext* target) {
   const tq_point origin = m_canvas.GetViewOrigin();
   matrix.Translate(origin.x, origin.y, true);
   const double inflation = 0;
-  drawing->DrawQuads(region, m_settings.GetFocusColor(), matrix, 1, 1, inflation);
+  drawing->DrawQuads(region.Get(), m_settings.GetFocusColor(), matrix, 1, 1, inflation);
 }
 
 void CViewer::DrawFinished(Graphics::IDrawingContext* target, Graphics::IDrawingContext* layer) {
@@ -439,11 +449,16 @@ void CViewer::SetToolMode(uint32_t mode) {
   switch (mode) {
     case tool_mode_none:
     case tool_mode_custom:
+      m_tool.Reset();
       break;
     case tool_mode_tracker:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolTracker>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
+    case tool_mode_select_text:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolTextSelect>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
     case tool_mode_cropper:
     case tool_mode_rect_mark:
-    case tool_mode_select_text:
     case tool_mode_snapshot:
     case tool_mode_lens:
     case tool_mode_text_box:
@@ -459,11 +474,16 @@ void CViewer::SetToolMode(uint32_t mode) {
     default:
       ThrowEngineError(ErrorInvalidParam);
   }
-  m_tool.Reset();
-  CNoToolState state(mode);
-  CEvent_ToolActivity event(&state);
-  m_canvas.SendEvent(&event);
   m_toolMode = mode;
+  CNoToolState none(mode);
+  IToolState* state = &none;
+  if (m_tool) {
+    m_tool->Attach(&m_scroller, this);
+    if (auto* own = dynamic_cast<IToolState*>(m_tool.Get())) state = own;
+  }
+  ISmartPtr<ITool> keep = m_tool;
+  CEvent_ToolActivity event(state);
+  m_canvas.SendEvent(&event);
   if (m_controller) m_controller->SetToolMode(ToolActiveFlag(), m_tool.Get());
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/viewer/canvas.h"
+#include "engine/viewer/tools/auto_scroller.h"
 #include "engine/viewer/viewer_config.h"
 #include "engine/viewer/viewer_event.h"
 #include "engine/viewer/viewer_snapshot.h"
@@ -122,6 +123,8 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   IViewerDocController* GetController() { return m_controller.Get(); }
   // The object the viewer registers as the observer of its documents.
   IRefObject* GetObserver() { return m_observer.Get(); }
+  CAutoScroller& GetAutoScroller() { return m_scroller; }
+  ITool* GetTool() { return m_tool.Get(); }
 
  private:
   ~CViewer() override;
@@ -130,7 +133,7 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   void CheckThread() const;
   void CheckNotSending() const;
   void AttachStep(IViewableDocument* document);
-  void StopAutoScroll() {}
+  void StopAutoScroll() { m_scroller.Stop(); }
   bool ToolActiveFlag();
   void ToolGetsController();
   bool DrawPages(Graphics::IDrawingContext* layer, bool restart, const tq_rect* clip);
@@ -151,6 +154,7 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   IViewerEvents* m_hostSink = nullptr;
   uint32_t m_toolMode = 0;
   ISmartPtr<ITool> m_tool;
+  CAutoScroller m_scroller{this};
   ISmartPtr<IViewableDocument> m_document;
   ISmartPtr<IViewerDocController> m_controller;
   // Sends to the host in progress: a handler may call back, but not replace the document.

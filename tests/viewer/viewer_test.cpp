@@ -113,7 +113,7 @@ TEST_F(ViewerTools, UnknownAndLaterModesAreRefused) {
     EngineErrorCode error;
   };
   const Case cases[] = {{10, ErrorInvalidParam},   {12, ErrorInvalidParam},   {63, ErrorInvalidParam},
-                        {69, ErrorInvalidParam},   {2, ErrorNotImplemented},  {5, ErrorNotImplemented},
+                        {69, ErrorInvalidParam},   {3, ErrorNotImplemented},  {6, ErrorNotImplemented},
                         {11, ErrorNotImplemented}, {64, ErrorNotImplemented}, {68, ErrorNotImplemented}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -128,6 +128,10 @@ class CToolState : public CRefCounter<ITool>, public I {
     m_viewer = viewer;
   }
   virtual void Finish();
+  // Stores the state and sends it to the host; true when the host canceled it (a report of the
+  // finished state answers true unread). A canceled report finishes the tool; `handled` receives
+  // the event's handled flag.
+  bool ReportState(uint32_t state, bool* handled = nullptr);
 
  protected:
   CToolState(IViewerCanvasEx* canvas, IViewerConfig* settings, uint32_t mode)

@@ -14,4 +14,17 @@ void CToolState<I>::Finish() {
   m_canvas->SendEvent(&event);
 }
 
+template <class I>
+bool CToolState<I>::ReportState(uint32_t state, bool* handled) {
+  m_state = state;
+  CEvent_ToolActivity event(this);
+  if (handled) event.SetHandled(*handled);
+  m_canvas->SendEvent(&event);
+  if (state == kToolStateFinished) return true;
+  const bool canceled = event.IsCanceled();
+  if (canceled) Finish();
+  if (handled) *handled = event.IsHandled();
+  return canceled;
+}
+
 }  // namespace TQ::Viewer
