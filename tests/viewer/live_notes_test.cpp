@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/foundation/app/app.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/ink/ink_image.h"
+#include "engine/graphics/regions/region.h"
+#include "engine/viewer/canvas.h"
+#include "engine/viewer/livenotes/controller_dyn_notes.h"
+#include "engine/viewer/livenotes/dyn_note_kinds.h"
+#include "engine/viewer/viewer_config.h"
+#include "tests/common/engine_error.h"
+#include "tests/viewer/vhost/fake_viewable.h"
+#include "tests/viewer/vhost/viewer_host.h"
+
+namespace TQ::Viewer {
+namespace {
+
+using Testing::CFakeViewable;
+using Testing::CViewerHost;
+using TQ::Testing::ErrorOf;
+
+void ExpectRect(const tq_rect& r, double x, double y, double w, double h) {
+  EXPECT_NEAR(r.x, x, 1e-9);
+  EXPECT_NEAR(r.y, y, 1e-9);
+  EXPECT_NEAR(r.width, w, 1e-9);
+  EXPECT_NEAR(r.height, h, 1e-9);
+}
+
+IDynNoteEx* Ex(IDynNote* note) { return dynamic_cast<IDynNoteEx*>(note); }
+
+template <class I>
+ISmartPtr<I> As(const ISmartPtr<IDynNote>& note) {
+  return ISmartPtr<I>(dynamic_cast<I*>(note.Get()));
+}
+
+ISmartPtr<Graphics::IBitmapDataEx> MakeBitmap(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> pixels(size_t{w} * h * 3, 0x80);
+  return CApp::Instance()->GetFactory()->CreateBitmap(w, h, 0x38, pixels.data());
+}
+
+// An ink image of the tests' own, in 96-dpi units: strokes bound themselves when they have points.
+class CTestInk final : public CRefCounter<Graphics::IInkImageEx> {
+ public:
+  uint32_t GetResolution() override { return 96; }
+  void GetBounds(tq_rect& b) override { b = m_extent; }
+  void SetBounds(const tq_rect& b) override { m_extent = b; }
+  bool GetStrokeBounds(tq_rect& b) override {
+    if (m_points.empty()) return false;
+    b.SetBounds(m_points.data(), static_cast<uint32_t>(m_points.size()));
+    return true;
+  }
+  uint32_t GetStrokeCount() override { return 0; }
+  Graphics::IInkLineSegmentEx* GetStroke(uint32_t) override { ThrowEngineError(ErrorOutOfRange); }
+  Graphics::IInkLineSegmentEx* AppendStroke() override { return nullptr; }
+  void RemoveStroke(uint32_t) override { ThrowEngineError(ErrorOutOfRange); }
+  bool Erase(const tq_point&, const tq_point&, double) override { return false; }
+
+  tq_rect m_extent{0, 0, 960, 480};
+  std::vector<tq_point> m_points;
+};
+
+// The overlay of a real viewer over two pages.
+class LiveNotes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.viewer->AttachDocument(doc.Get());
+    canvas()->SetZoom(0.75);
+  }
+  IViewerCanvasEx* canvas() { return host.viewer->GetCanvas(); }
+  CControllerDynNotes* notes() { return static_cast<CCanvas*>(canvas())->GetLiveNotes(true); }
+
+  CViewerHost host{800, 1200};
+  ISmartPtr<CFakeViewable> doc =
+      MakeRef<CFakeViewable>(std::vector<std::pair<double, double>>{{400, 500}, {400, 500}});
+};
+
+TEST_F(LiveNotes, CreatesEveryKindWithItsDefaultsAndRejectsOthers) {
+  struct Case {
+    LiveNoteKind kind;
+    bool path;
+  };
+  for (const Case& c :
+       {Case{1, false}, Case{2, false}, Case{4, false}, Case{8, false}, Case{16, true}, Case{32, true},
+        Case{64, true}, Case{128, true}, Case{256, false}, Case{512, false}}) {
+    SCOPED_TRACE(c.kind);
+    ISmartPtr<IDynNote> note = notes()->CreateNote(1, c.kind);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->GetType(), kLiveNoteObjectType);
+    EXPECT_EQ(note->GetKind(), c.kind);
+    EXPECT_EQ(note->GetPage(), 1);
+    EXPECT_TRUE(note->IsVisible());
+    EXPECT_TRUE(note->GetName()->GetView().empty());
+    EXPECT_EQ(note->GetPopup(), nullptr);
+    if (auto path = As<IDynPath>(note)) {
+      EXPECT_TRUE(c.path);
+      EXPECT_EQ(path->GetLineWidth(), 1.0);
+      EXPECT_EQ(path->GetLineStyle(), 1);
+      const ColorRecord stroke = path->GetStrokeColor(), fill = path->GetFillColor();
+      EXPECT_EQ(stroke.tag, ColorTagRGBA8);
+      EXPECT_EQ(std::vector<int>(stroke.data, stroke.data + 4), (std::vector<int>{255, 0, 0, 255}));
+      EXPECT_EQ(fill.tag, ColorTagRGBA8);
+      EXPECT_EQ(fill.data[3], 0);
+    } else {
+      EXPECT_FALSE(c.path);
+    }
+  }
+  EXPECT_EQ(notes()->GetCount(), 10u);
+  EXPECT_EQ(ErrorOf([&] { notes()->CreateNote(0, 3); }), ErrorInvalidUse);
+  EXPECT_EQ(ErrorOf([&] { notes()->CreateNote(0, 1024); }), ErrorInvalidUse);
+  EXPECT_EQ(ErrorOf([&] { notes()->GetAt(10); }), ErrorOutOfRange);
+  EXPECT_EQ(ErrorOf([&] { notes()->RemoveNote(nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { notes()->GetAt(0)->SetName(nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(notes()->GetCount(), 10u);
+}
+
+TEST_F(LiveNotes, MasksKeepEditableKindsShown) {
+  notes()->SetEditableKinds(32);
+  notes()->SetVisibleKinds(0);
+  EXPECT_EQ(notes()->GetVisibleKinds(), 32u);
+  notes()->SetEditableKinds(16);
+  EXPECT_EQ(notes()->GetVisibleKinds(), 48u);
+  EXPECT_EQ(notes()->GetEditableKinds(), 16u);
+}
+
+TEST_F(LiveNotes, FindsAndRemovesByPage) {
+  std::vector<ISmartPtr<IDynNote>> made;
+  for (int32_t page : {0, 1, 0, 1, 1, 1}) made.push_back(notes()->CreateNote(page, DynNoteRectangle));
+  EXPECT_EQ(notes()->FindOnPage(1, nullptr).Get(), made[1].Get());
+  EXPECT_EQ(notes()->FindOnPage(1, made[1].Get()).Get(), made[3].Get());
+  EXPECT_EQ(notes()->FindOnPage(1, made[0].Get()), nullptr);  // `after` lies on page 0
+  EXPECT_EQ(notes()->FindOnPage(0, made[2].Get()), nullptr);
+  // The last three notes all lie on page 1.
+  notes()->RemoveNotesOnPage(1);
+  ASSERT_EQ(notes()->GetCount(), 2u);
+  EXPECT_EQ(notes()->GetAt(0).Get(), made[0].Get());
+  EXPECT_EQ(notes()->GetAt(1).Get(), made[2].Get());
+  notes()->RemoveNote(made[3].Get());  // no longer in the list: ignored
+  notes()->RemoveNote(made[0].Get());
+  EXPECT_EQ(notes()->GetCount(), 1u);
+  notes()->RemoveAll();
+  EXPECT_EQ(notes()->GetCount(), 0u);
+  // A removed note held by the caller no longer reaches the collection.
+  made[0]->SetVisible(false);
+  made[0]->ResetPopup(false);
+  EXPECT_TRUE(made[0]->GetPopup());
+}
+
+TEST_F(LiveNotes, RedrawRequestsAreCoalescedUntilTheOverlayDraws) {
+  ISmartPtr<IDynNote> note = notes()->CreateNote(0, DynNoteRectangle);
+  auto ctx = dynamic_cast<Graphics::IDrawingContextEx*>(host.target.Get());
+  ASSERT_NE(ctx, nullptr);
+  notes()->DrawOverlay(ctx, OverlayPassNotes);
+  host.sink.events.clear();
+  notes()->Invalidate();
+  notes()->Invalidate();
+  EXPECT_EQ(host.sink.Count(viewer_event_invalidate), 1u);
+  notes()->DrawOverlay(ctx, OverlayPassPopups);
+  notes()->Invalidate();
+  EXPECT_EQ(host.sink.Count(viewer_event_invalidate), 2u);
+}
+
+TEST_F(LiveNotes, ChangeNoticesFollowVisibilityAndPopups) {
+  ISmartPtr<IDynNote> note = notes()->CreateNote(0, DynNoteRectangle);
+  auto ctx = dynamic_cast<Graphics::IDrawingContextEx*>(host.target.Get());
+  notes()->DrawOverlay(ctx, OverlayPassPopups);  // gives the note its entry
+  // Drawing clears the pending redraw; the count is of the requests made after it.
+  auto redraws = [&] {
+    notes()->DrawOverlay(ctx, OverlayPassPopups);
+    host.sink.events.clear();
+  };
+  auto count = [&] { return host.sink.Count(viewer_event_invalidate); };
+  redraws();
+  note->SetVisible(true);
+  EXPECT_EQ(count(), 0u);
+  note->SetVisible(false);
+  EXPECT_EQ(count(), 0u);  // hidden: nothing to redraw
+  note->SetVisible(true);
+  EXPECT_EQ(count(), 1u);
+
+  redraws();
+  note->ResetPopup(true);  // no popup: nothing happens
+  EXPECT_EQ(count(), 0u);
+  note->ResetPopup(false);
+  IDynPopupEx* first = note->GetPopup();
+  ASSERT_TRUE(first);
+  redraws();
+  note->ResetPopup(false);
+  EXPECT_EQ(count(), 1u);
+  EXPECT_NE(note->GetPopup(), first);
+}
+
+TEST(LiveNoteKinds, BoundsOfEachKind) {
+  CControllerDynNotes notes(nullptr, nullptr);
+  auto line = As<IDynLine>(notes.CreateNote(0, DynNoteLine));
+  ExpectRect(Ex(line.Get())->GetBounds(), -0.5, -0.5, 1, 1);
+  line->SetStart({30, 5});
+  line->SetEnd({10, 20});
+  ExpectRect(Ex(line.Get())->GetBounds(), 9.5, 4.5, 21, 16);
+
+  auto poly = As<IDynPolyline>(notes.CreateNote(0, DynNotePolyline));
+  ExpectRect(Ex(poly.Get())->GetBounds(), -0.5, -0.5, 1, 1);
+  poly->InsertPoint(0, {10, 20});
+  poly->InsertPoint(1, {30, 5});
+  poly->SetLineWidth(2);
+  ExpectRect(Ex(poly.Get())->GetBounds(), 9, 4, 22, 17);
+  EXPECT_EQ(poly->GetType(), kLiveNoteObjectType);
+  EXPECT_EQ(ErrorOf([&] { poly->InsertPoint(3, {0, 0}); }), ErrorOutOfRange);
+  poly->InsertPoint(2, {0, 0});
+  poly->InsertPoint(0, {1, 1});
+  tq_point p;
+  poly->GetPoint(1, p);
+  EXPECT_EQ(p.x, 10);
+  poly->RemovePoint(0);
+  EXPECT_EQ(poly->GetCount(), 3u);
+  EXPECT_EQ(ErrorOf([&] { poly->SetPoint(3, {0, 0}); }), ErrorOutOfRange);
+  EXPECT_EQ(ErrorOf([&] { poly->RemovePoint(3); }), ErrorOutOfRange);
+
+  auto square = As<IDynSquare>(notes.CreateNote(0, DynNoteRectangle));
+  square->SetRect({10, 20, -30, 40});  // kept as given
+  ExpectRect(square->GetRect(), 10, 20, -30, 40);
+  square->SetRect({10, 20, 30, 40});
+  square->SetLineWidth(2);
+  ExpectRect(Ex(square.Get())->GetBounds(), 9, 19, 32, 42);
+  // The edge holds within the foundation's tolerance.
+  EXPECT_TRUE(Ex(square.Get())->HitTest({41.0005, 30}));
+  EXPECT_FALSE(Ex(square.Get())->HitTest({41.1, 30}));
+
+  auto stamp = As<IDynStampEx>(notes.CreateNote(0, DynNoteStamp));
+  EXPECT_TRUE(stamp->GetImageMatrix().IsIdentity());
+  stamp->SetRect({10, 10, 200, 50});
+  stamp->SetImage(MakeBitmap(400, 100).Get());
+  tq_point corner(400, 100);
+  stamp->GetImageMatrix().TransformPoint(corner);
+  EXPECT_NEAR(corner.x, 210, 1e-9);
+  EXPECT_NEAR(corner.y, 60, 1e-9);
+
+  auto ink = As<IDynInkEx>(notes.CreateNote(0, DynNoteInk));
+  EXPECT_EQ(ink->GetInkIfAny(), nullptr);
+  ExpectRect(Ex(ink.Get())->GetBounds(), 0, 0, 0, 0);
+  auto image = MakeRef<CTestInk>();
+  ink->SetInk(image.Get());
+  ExpectRect(Ex(ink.Get())->GetBounds(), 0, 0, 720, 360);  // the full extent at 72/96
+  image->m_points = {{96, 192}, {192, 288}};
+  ExpectRect(Ex(ink.Get())->GetBounds(), 72, 144, 72, 72);
+}
+
+TEST(LiveNoteKinds, StickyIconPlacesItsHotSpotOnThePosition) {
+  CViewerHost host(100, 100);
+  auto* notes = static_cast<CCanvas*>(host.viewer->GetCanvas())->GetLiveNotes(true);
+  host.viewer->GetConfig()->SetResolution(96);
+  auto sticky = As<IDynStickyNoteEx>(notes->CreateNote(0, DynNoteSticky));
+  sticky->SetPosition({100, 200});
+  auto icon = MakeBitmap(64, 64);
+  sticky->SetIcon(icon.Get(), 96, 32, 64);
+  ExpectRect(Ex(sticky.Get())->GetBounds(), 68, 136, 64, 64);
+  sticky->SetIcon(icon.Get(), 384, 95, 145);
+  ExpectRect(Ex(sticky.Get())->GetBounds(), 76.25, 163.75, 16, 16);
+}
+
+TEST(LiveNoteKinds, TextMarkupKeepsACopyOfItsRegion) {
+  CControllerDynNotes notes(nullptr, nullptr);
+  auto markup = As<IDynTextMarkup>(notes.CreateNote(0, DynNoteUnderline));
+  EXPECT_EQ(markup->GetKind(), DynNoteUnderline);
+  EXPECT_FALSE(Ex(markup.Get())->HitTest({0, 0}));
+  EXPECT_EQ(ErrorOf([&] { markup->SetRegion(nullptr); }), ErrorInvalidParam);
+  ISmartPtr<Graphics::IRegion> source = RectToQuadList({10, 10, 20, 5}, nullptr);
+  markup->SetRegion(source.Get());
+  source->Add(RectToQuadList({100, 100, 5, 5}, nullptr)->GetQuads()[0]);
+  EXPECT_EQ(markup->GetRegion()->GetCount(), 1u);
+  ExpectRect(Ex(markup.Get())->GetBounds(), 10, 10, 20, 5);
+  EXPECT_TRUE(Ex(markup.Get())->HitTest({15, 12}));
+  EXPECT_FALSE(Ex(markup.Get())->HitTest({102, 102}));
+}
+
+TEST(LivePopup, StartsBesideItsNoteAndNotifiesOnlyWhileOpen) {
+  // Without a canvas the overlay drops change notices; count them through the note's owner.
+  class CCountingNotes final : public CDynNotes {
+   public:
+    CCountingNotes() : CDynNotes(nullptr, nullptr) {}
+    void OnNoteChanged(IDynNote*) override { ++changes; }
+    void Invalidate() override {}
+    int changes = 0;
+  };
+  CCountingNotes notes;
+  auto square = As<IDynSquare>(notes.CreateNote(0, DynNoteRectangle));
+  square->SetRect({10, 20, 30, 40});
+  square->SetLineWidth(2);
+  square->ResetPopup(false);
+  EXPECT_EQ(notes.changes, 1);
+  IDynPopupEx* popup = square->GetPopup();
+  ExpectRect(popup->GetRect(), 41, 19, 400, 300);
+  const ColorRecord yellow = popup->GetColor();
+  EXPECT_EQ(yellow.tag, ColorTagRGB8);
+  EXPECT_EQ(std::vector<int>(yellow.data, yellow.data + 3), (std::vector<int>{255, 255, 0}));
+  EXPECT_FALSE(popup->IsOpen());
+  EXPECT_TRUE(popup->GetSubject()->GetView().empty());
+  EXPECT_EQ(popup->GetNote(), square.Get());
+
+  popup->SetContents(u"closed");
+  EXPECT_EQ(notes.changes, 1);
+  popup->SetOpen(true);
+  popup->SetOpen(true);
+  EXPECT_EQ(notes.changes, 2);
+  popup->SetContents(u"open");
+  EXPECT_EQ(notes.changes, 3);
+  EXPECT_EQ(popup->GetContents()->GetView(), u"open");
+  popup->SetSubject(nullptr);
+  EXPECT_TRUE(popup->GetSubject()->GetView().empty());
+
+  // Removing the popup closes it first; a popup still held elsewhere forgets its note.
+  ISmartPtr<IDynPopupEx> held(popup);
+  square->ResetPopup(true);
+  EXPECT_FALSE(held->IsOpen());
+  EXPECT_EQ(held->GetNote(), nullptr);
+  held->SetContents(u"after");
+  square = nullptr;
+}
+
+TEST_F(LiveNotes, SelectedNoteRegionAndLifetimes) {
+  ISmartPtr<IDynNote> note = notes()->CreateNote(0, DynNoteCircle);
+  As<IDynCircle>(note)->SetRect({10, 20, 30, 40});
+  ISmartPtr<Graphics::IRegion> region = notes()->CreateNoteRegion(note.Get());
+  ASSERT_TRUE(region);
+  tq_rect bounds;
+  region->GetBounds(bounds);
+  ExpectRect(bounds, 9.5, 19.5, 31, 41);
+  EXPECT_EQ(notes()->CreateNoteRegion(region.Get()), nullptr);
+  // A note held by the app outlives the viewer and its overlay.
+  note->ResetPopup(false);
+  host.viewer->AttachDocument(nullptr);
+}
+
+TEST(LiveNotesLifetime, NotesOutliveTheViewer) {
+  ISmartPtr<IDynNote> note;
+  {
+    CViewerHost host(100, 100);
+    note = static_cast<CCanvas*>(host.viewer->GetCanvas())->GetLiveNotes(true)->CreateNote(0, DynNoteInk);
+  }
+  note->SetVisible(false);
+  note->ResetPopup(false);
+  EXPECT_TRUE(note->GetPopup());
+}
+
+TEST(LiveNotesHostile, ManyNotesOnOnePageAreRemovedInOneWalk) {
+  CControllerDynNotes notes(nullptr, nullptr);
+  for (int i = 0; i < 100000; ++i) notes.CreateNote(i % 2, DynNoteLine);
+  notes.RemoveNotesOnPage(0);
+  EXPECT_EQ(notes.GetCount(), 50000u);
+  notes.RemoveAll();
+  EXPECT_EQ(notes.GetCount(), 0u);
+}
+
+}  // namespace
+}  // namespace TQ::Viewer
