@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/foundation/app/app.h"
@@ -37,7 +38,7 @@ ISmartPtr<I> As(const ISmartPtr<IDynNote>& note) {
 
 ISmartPtr<Graphics::IBitmapDataEx> MakeBitmap(uint32_t w, uint32_t h) {
   std::vector<uint8_t> pixels(size_t{w} * h * 3, 0x80);
-  return CApp::Instance()->GetFactory()->CreateBitmap(w, h, 0x38, pixels.data());
+  return CApp::Instance()->GetFactory()->CreateBitmap(w, h, Graphics::BitmapRGB, pixels.data());
 }
 
 // An ink image of the tests' own, in 96-dpi units: strokes bound themselves when they have points.
@@ -350,6 +351,124 @@ TEST(LiveNotesHostile, ManyNotesOnOnePageAreRemovedInOneWalk) {
   EXPECT_EQ(notes.GetCount(), 50000u);
   notes.RemoveAll();
   EXPECT_EQ(notes.GetCount(), 0u);
+}
+
+ColorRecord Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  return ColorRecord{ColorTagRGBA8, {r, g, b, a}, 0};
+}
+
+// Notes drawn by the drawing context at the identity: one page unit is one pixel of the target.
+class LiveNoteDrawing : public ::testing::Test {
+ protected:
+  void Draw(IDynNote* note) {
+    auto* ctx = dynamic_cast<Graphics::IDrawingContextEx*>(host.target.Get());
+    ASSERT_TRUE(host.target->BeginDraw());
+    ctx->Clear(ColorRecord{ColorTagRGB8, {255, 255, 255}, 0}, true, 1.0);
+    ctx->DrawLiveNote(note, host.viewer->GetConfig(), tq_matrix(1, 0, 0, 1, 0, 0), 0);
+    host.target->EndDraw();
+  }
+  CViewerHost host{200, 200};
+  CControllerDynNotes notes{nullptr, nullptr};
+};
+
+TEST_F(LiveNoteDrawing, RectangleFillsThenOutlinesAndEllipseIsInscribed) {
+  auto square = As<IDynSquare>(notes.CreateNote(0, DynNoteRectangle));
+  square->SetRect({20, 20, 60, 40});
+  square->SetLineWidth(4);
+  square->SetFillColor(Rgba(0, 0, 255, 255));
+  Draw(square.Get());
+  EXPECT_EQ(host.At(50, 40), (Testing::Pixel{0, 0, 255}));
+  EXPECT_EQ(host.At(20, 40), (Testing::Pixel{255, 0, 0}));
+  EXPECT_EQ(host.At(10, 10), (Testing::Pixel{255, 255, 255}));
+
+  auto circle = As<IDynCircle>(notes.CreateNote(0, DynNoteCircle));
+  circle->SetRect({100, 100, -60, -40});  // a reversed rectangle still gives its ellipse
+  circle->SetFillColor(Rgba(0, 255, 0, 255));
+  Draw(circle.Get());
+  EXPECT_EQ(host.At(70, 80), (Testing::Pixel{0, 255, 0}));
+  EXPECT_EQ(host.At(42, 62), (Testing::Pixel{255, 255, 255}));  // the rectangle's corner
+}
+
+TEST_F(LiveNoteDrawing, OpenPolylineIsFilledButNotClosedByItsOutline) {
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed);
+    auto poly = As<IDynPolyline>(notes.CreateNote(0, DynNotePolyline));
+    poly->SetLineWidth(4);
+    poly->SetFillColor(Rgba(0, 255, 0, 255));
+    poly->SetClosed(closed);
+    for (tq_point p : {tq_point{40, 40}, tq_point{160, 40}, tq_point{160, 160}})
+      poly->InsertPoint(poly->GetCount(), p);
+    Draw(poly.Get());
+    EXPECT_EQ(host.At(140, 60), (Testing::Pixel{0, 255, 0}));
+    // Just outside the closing side, within the pen's half width.
+    const Testing::Pixel edge = host.At(99, 101);
+    if (closed) {
+      EXPECT_LT(edge.g, 128);
+    } else {
+      EXPECT_GT(edge.g, 200);
+    }
+  }
+  auto single = As<IDynPolyline>(notes.CreateNote(0, DynNotePolyline));
+  single->SetFillColor(Rgba(0, 255, 0, 255));
+  single->InsertPoint(0, {50, 50});
+  Draw(single.Get());
+  EXPECT_EQ(host.At(50, 50), (Testing::Pixel{255, 255, 255}));
+}
+
+TEST_F(LiveNoteDrawing, DashCodesZeroOneAndFiveAreSolidAndThreeIsDashDot) {
+  for (int32_t code : {0, 1, 5, 3, 2}) {
+    SCOPED_TRACE(code);
+    auto line = As<IDynLine>(notes.CreateNote(0, DynNoteLine));
+    line->SetStart({10, 100.5});
+    line->SetEnd({190, 100.5});
+    line->SetLineWidth(3);
+    line->SetLineStyle(code);
+    Draw(line.Get());
+    int gaps = 0;
+    for (uint32_t x = 20; x < 180; ++x) gaps += host.At(x, 100).g > 128;
+    if (code == 3 || code == 2) {
+      EXPECT_GT(gaps, 20);
+    } else {
+      EXPECT_EQ(gaps, 0);
+    }
+  }
+}
+
+TEST_F(LiveNoteDrawing, HighlightIsItsColourAtFortyPercentAndStrikeOutRunsThroughTheMiddle) {
+  auto highlight = As<IDynTextMarkup>(notes.CreateNote(0, DynNoteHighlight));
+  highlight->SetColor(ColorRecord{ColorTagRGB8, {0, 0, 255}, 0});
+  ISmartPtr<Graphics::IRegion> words = RectToQuadList({40, 40, 100, 32}, nullptr);
+  highlight->SetRegion(words.Get());
+  Draw(highlight.Get());
+  const Testing::Pixel p = host.At(90, 56);
+  EXPECT_NEAR(p.r, 153, 1);
+  EXPECT_NEAR(p.g, 153, 1);
+  EXPECT_EQ(p.b, 255);
+
+  auto strike = As<IDynTextMarkup>(notes.CreateNote(0, DynNoteStrikeOut));
+  strike->SetRegion(words.Get());
+  Draw(strike.Get());
+  // Width 32 / 16 = 2 near the middle row, black.
+  uint8_t darkest = 255;
+  for (uint32_t y = 53; y <= 59; ++y) darkest = std::min(darkest, host.At(90, y).r);
+  EXPECT_LT(darkest, 60);
+  EXPECT_EQ(host.At(90, 45), (Testing::Pixel{255, 255, 255}));
+  EXPECT_EQ(host.At(90, 68), (Testing::Pixel{255, 255, 255}));
+}
+
+TEST_F(LiveNoteDrawing, StampStretchesItsImageAndNotesWithoutImageDrawNothing) {
+  auto stamp = As<IDynStampEx>(notes.CreateNote(0, DynNoteStamp));
+  stamp->SetRect({10, 10, 100, 50});
+  Draw(stamp.Get());
+  EXPECT_EQ(host.At(50, 30), (Testing::Pixel{255, 255, 255}));
+  stamp->SetImage(MakeBitmap(4, 2).Get());
+  Draw(stamp.Get());
+  EXPECT_NEAR(host.At(50, 30).r, 0x80, 2);
+  EXPECT_NEAR(host.At(105, 55).g, 0x80, 2);
+  EXPECT_EQ(host.At(115, 30), (Testing::Pixel{255, 255, 255}));
+  auto ink = notes.CreateNote(0, DynNoteInk);
+  Draw(ink.Get());  // no ink image: nothing, no error
+  EXPECT_EQ(host.At(50, 30), (Testing::Pixel{255, 255, 255}));
 }
 
 }  // namespace
