@@ -184,12 +184,14 @@ TEST_F(LiveNotes, ChangeNoticesFollowVisibilityAndPopups) {
   note->ResetPopup(true);  // no popup: nothing happens
   EXPECT_EQ(count(), 0u);
   note->ResetPopup(false);
-  IDynPopupEx* first = note->GetPopup();
+  // Held, so that the replacement cannot reuse its memory.
+  ISmartPtr<IDynPopupEx> first(note->GetPopup());
   ASSERT_TRUE(first);
   redraws();
   note->ResetPopup(false);
   EXPECT_EQ(count(), 1u);
-  EXPECT_NE(note->GetPopup(), first);
+  EXPECT_NE(note->GetPopup(), first.Get());
+  EXPECT_EQ(first->GetNote(), nullptr);
 }
 
 TEST(LiveNoteKinds, BoundsOfEachKind) {
