@@ -7,6 +7,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/ink/ink_image.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/viewer/canvas.h"
 #include "engine/viewer/livenotes/controller_dyn_notes.h"
 #include "engine/viewer/livenotes/dyn_note_kinds.h"
@@ -471,6 +472,42 @@ TEST_F(LiveNoteDrawing, StampStretchesItsImageAndNotesWithoutImageDrawNothing) {
   auto ink = notes.CreateNote(0, DynNoteInk);
   Draw(ink.Get());  // no ink image: nothing, no error
   EXPECT_EQ(host.At(50, 30), (Testing::Pixel{255, 255, 255}));
+}
+
+// Over a real PDF page: the overlay draws through the PDF controller's live layer and takes the
+// pointer's hover.
+TEST(LiveNotesOverPDF, NotesAreDrawnAtTheirPlaceAndHovered) {
+  CViewerHost host(700, 900);
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  const std::string path = std::string(TQ_VIEWER_FIXTURE_DIR) + "/live.pdf";
+  doc->OpenFile(std::u16string(path.begin(), path.end()).c_str(), 0);
+  auto viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
+  host.viewer->AttachDocument(viewable.Get());
+  IViewerCanvasEx* canvas = host.viewer->GetCanvas();
+  canvas->SetZoom(0.75);  // one point, one pixel
+  host.DrawAll();
+  auto view = [&](double x, double y) {
+    tq_rect r;
+    canvas->GetPageRect(0, r);
+    const tq_point o = canvas->GetViewOrigin();
+    return tq_point(r.x + o.x + x, r.y + o.y + y);
+  };
+  auto* notes = static_cast<CCanvas*>(canvas)->GetLiveNotes(true);
+  auto square = As<IDynSquare>(notes->CreateNote(0, DynNoteRectangle));
+  square->SetRect({420, 700, 60, 40});
+  square->SetFillColor(Rgba(0, 0, 255, 255));
+  notes->Reset(0);  // the page is visible already: the next drawing gives the note its entry
+  host.DrawAll();
+  const tq_point centre = view(450, 720);
+  EXPECT_EQ(host.At(uint32_t(centre.x), uint32_t(centre.y)), (Testing::Pixel{0, 0, 255}));
+  host.Move(int32_t(centre.x), int32_t(centre.y));
+  EXPECT_EQ(notes->GetHoveredNote(), square.Get());
+  const tq_point outside = view(410, 690);
+  host.Move(int32_t(outside.x), int32_t(outside.y));
+  EXPECT_EQ(notes->GetHoveredNote(), nullptr);
+  square->SetVisible(false);
+  host.DrawAll();
+  EXPECT_NE(host.At(uint32_t(centre.x), uint32_t(centre.y)), (Testing::Pixel{0, 0, 255}));
 }
 
 }  // namespace

@@ -16,11 +16,6 @@ namespace TQ::Viewer {
 
 namespace {
 
-constexpr uint32_t kPointerPhaseMask = 0xF0000;
-constexpr uint32_t kPointerPress = 0x10000;
-constexpr uint32_t kPointerRelease = 0x20000;
-constexpr uint32_t kPointerDoubleTap = 0x30000;
-constexpr uint32_t kPointerMove = 0x90000;
 // Dotted, in the drawing context's line styles.
 constexpr int32_t kFrameLineStyle = 2;
 
@@ -188,12 +183,12 @@ bool CControllerDynNotes::OnPointer(int32_t x, int32_t y, uint32_t code, uint32_
   // Popup controls take input first once notes have them; none is open yet.
   const bool controlsHandled = false;
   if (phase == 2) return controlsHandled;
-  switch (code & kPointerPhaseMask) {
-    case kPointerPress:
-    case kPointerRelease:
-    case kPointerDoubleTap:
-      return OnNotesPress(code & kPointerPhaseMask);
-    case kPointerMove:
+  switch (code & PointerActionMask) {
+    case PointerPress:
+    case PointerRelease:
+    case PointerDoubleTap:
+      return OnNotesPress(code & PointerActionMask);
+    case PointerMove:
       OnHover(x, y);
       return false;
     default:
@@ -229,7 +224,7 @@ void CControllerDynNotes::OnHover(int32_t x, int32_t y) {
 
 bool CControllerDynNotes::OnNotesPress(uint32_t code) {
   bool handled = false;
-  if (code == kPointerPress) {
+  if (code == PointerPress) {
     if (m_pressedOnNote || !m_hovered) {
       SelectEntry(nullptr);
       return false;
@@ -240,7 +235,7 @@ bool CControllerDynNotes::OnNotesPress(uint32_t code) {
     SelectEntry(it == m_entries.end() ? nullptr : &*it);
     return true;
   }
-  if (code == kPointerRelease) {
+  if (code == PointerRelease) {
     handled = m_pressedOnNote && m_hovered;
     m_pressedOnNote = false;
     m_editingJustStarted = false;
