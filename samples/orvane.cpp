@@ -169,6 +169,8 @@ int Usage() {
                "                  (script verbs for forms and undo: tab [shift], undo, redo, limit N,\n"
                "                  save OUT [--incremental])\n"
                "                  (script verbs also: type TEXT, keydown CODE [shift] [ctrl])\n"
+               "                  (live notes: note KIND X Y W H, KIND sticky|highlight|underline|strikeout|\n"
+               "                  line|square|circle|polyline|ink|stamp, points of the current page)\n"
                "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
                "       orvane edit IN OUT OP... (OP: --place PAGES SRC [--underlay] [--fit], --scale PAGES FX FY,\n"
                "                   --rotate-content PAGES DEG; PAGES N, A-B or all; SRC FILE.pdf:N or an image)\n"
