@@ -75,12 +75,6 @@ bool CControllerDynNotes::SyncEntries() {
   auto isVisible = [&](int32_t page) {
     return std::find(m_visiblePages.begin(), m_visiblePages.end(), page) != m_visiblePages.end();
   };
-  std::erase_if(m_entries, [&](const NoteEntry& e) { return !isVisible(e.page); });
-  // The notes that already have an entry, so that a long list is walked once.
-  std::vector<IDynNote*> present;
-  present.reserve(m_entries.size());
-  for (const NoteEntry& e : m_entries) present.push_back(e.note.Get());
-  std::sort(present.begin(), present.end());
   // Entries keep the order of the notes list.
   std::vector<NoteEntry> entries;
   for (const ISmartPtr<IDynNote>& note : GetNoteList()) {
