@@ -1,5 +1,6 @@
 #include "samples/view_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/bitmaps/cache_data.h"
@@ -20,6 +22,8 @@
 #include "engine/os/virtual_clock.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/viewer/canvas.h"
+#include "engine/viewer/livenotes/controller_dyn_notes.h"
 #include "engine/viewer/rich_text_editor.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/viewer.h"
@@ -193,6 +197,47 @@ void SaveView(PDF::CDoc* doc, const std::string& out, bool incremental) {
     doc->SaveFile(path.c_str());
 }
 
+// `note KIND X Y W H`: a live note on the current page over the rectangle (points, y down); false
+// for an unknown kind.
+bool AddLiveNote(Viewer::CViewer* viewer, const std::string& kind, const tq_rect& r) {
+  static const std::pair<const char*, uint32_t> kKinds[] = {{"sticky", Viewer::DynNoteSticky},
+                                                            {"highlight", Viewer::DynNoteHighlight},
+                                                            {"underline", Viewer::DynNoteUnderline},
+                                                            {"strikeout", Viewer::DynNoteStrikeOut},
+                                                            {"line", Viewer::DynNoteLine},
+                                                            {"square", Viewer::DynNoteRectangle},
+                                                            {"circle", Viewer::DynNoteCircle},
+                                                            {"polyline", Viewer::DynNotePolyline},
+                                                            {"ink", Viewer::DynNoteInk},
+                                                            {"stamp", Viewer::DynNoteStamp}};
+  const auto* found =
+      std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return kind == k.first; });
+  if (found == std::end(kKinds)) return false;
+  auto* canvas = static_cast<Viewer::CCanvas*>(viewer->GetCanvas());
+  Viewer::CControllerDynNotes* notes = canvas->GetLiveNotes(true);
+  ISmartPtr<Viewer::IDynNote> note = notes->CreateNote(canvas->GetCurrentPage(), found->second);
+  if (auto* square = dynamic_cast<Viewer::IDynSquare*>(note.Get())) square->SetRect(r);
+  if (auto* circle = dynamic_cast<Viewer::IDynCircle*>(note.Get())) circle->SetRect(r);
+  if (auto* stamp = dynamic_cast<Viewer::IDynStampEx*>(note.Get())) stamp->SetRect(r);
+  if (auto* sticky = dynamic_cast<Viewer::IDynStickyNoteEx*>(note.Get())) sticky->SetPosition({r.x, r.y});
+  if (auto* line = dynamic_cast<Viewer::IDynLine*>(note.Get())) {
+    line->SetStart({r.x, r.y});
+    line->SetEnd({r.x + r.width, r.y + r.height});
+  }
+  if (auto* poly = dynamic_cast<Viewer::IDynPolyline*>(note.Get())) {
+    for (const tq_point& p :
+         {tq_point(r.x, r.y), tq_point(r.x + r.width, r.y), tq_point(r.x + r.width, r.y + r.height)})
+      poly->InsertPoint(poly->GetCount(), p);
+  }
+  if (auto* markup = dynamic_cast<Viewer::IDynTextMarkup*>(note.Get())) {
+    markup->SetColor(ColorRecord{ColorTagRGB8, {255, 255, 0}, 0});
+    markup->SetRegion(RectToQuadList(r, nullptr).Get());
+  }
+  // The page may be on screen already: the overlay takes the note at its next drawing.
+  notes->Reset(0);
+  return true;
+}
+
 // 0 done, 2 for a line that is no verb.
 int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& clock, CPrintingSink& sink,
               PDF::CDoc* doc) {
@@ -304,6 +349,10 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
     } else if (verb == "limit") {
       ok = static_cast<bool>(words >> a) && a >= 0 && a <= UINT32_MAX;
       if (ok) canvas->GetUndoStack()->SetLimit(static_cast<uint32_t>(a));
+    } else if (verb == "note") {
+      std::string kind;
+      double w = 0, h = 0;
+      ok = static_cast<bool>(words >> kind >> a >> b >> w >> h) && AddLiveNote(viewer, kind, {a, b, w, h});
     } else if (verb == "save") {
       std::string out, flag;
       ok = static_cast<bool>(words >> out);

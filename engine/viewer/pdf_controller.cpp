@@ -322,7 +322,17 @@ void CViewerPDFController::ActivateTarget(IRefObject* target, int32_t page) {
 }
 
 bool CViewerPDFController::DrawLiveLayer(Graphics::IDrawingContext* context) {
-  return m_live.Draw(context, m_canvas->GetCurrentObject(), PageDrawFlags());
+  bool drew = m_live.Draw(context, m_canvas->GetCurrentObject(), PageDrawFlags());
+  auto* canvas = dynamic_cast<CCanvas*>(m_canvas);
+  CControllerDynNotes* notes = canvas ? canvas->GetLiveNotes(false) : nullptr;
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
+  if (notes && drawing) {
+    const bool began = !context->IsDrawing() && context->BeginDraw();
+    notes->DrawOverlay(drawing, OverlayPassAll);
+    if (began) context->EndDraw();
+    drew = true;
+  }
+  return drew;
 }
 
 IDocumentProvider* CViewerPDFController::GetDocumentProvider() {

@@ -308,6 +308,10 @@ bool CViewerPDFController::OnPointer(int32_t x, int32_t y, uint32_t flags) {
   } guard{m_busy};
   const uint32_t action = flags & PointerActionMask;
   if (ControlPointer(x, y, flags)) return true;
+  if (auto* canvas = dynamic_cast<CCanvas*>(m_canvas)) {
+    if (CControllerDynNotes* notes = canvas->GetLiveNotes(false); notes && notes->OnPointer(x, y, flags, 0))
+      return true;
+  }
   switch (action) {
     case PointerPress:
     case PointerRelease:

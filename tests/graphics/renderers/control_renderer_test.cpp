@@ -70,6 +70,13 @@ class CTestNote final : public CRefCounter<Viewer::IDynNote> {
  public:
   explicit CTestNote(uint32_t k) : kind(k) {}
   uint32_t GetKind() override { return kind; }
+  int32_t GetPage() override { return 0; }
+  ISmartPtr<IStr> GetName() override { return nullptr; }
+  void SetName(const char16_t*) override {}
+  bool IsVisible() override { return true; }
+  void SetVisible(bool) override {}
+  Viewer::IDynPopupEx* GetPopup() override { return nullptr; }
+  void ResetPopup(bool) override {}
   uint32_t kind;
 };
 

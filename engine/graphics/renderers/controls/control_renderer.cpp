@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -10,6 +11,7 @@
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/renderers/controls/custom_text_renderer.h"
 #include "engine/graphics/renderers/controls/field_control_renderers.h"
+#include "engine/graphics/renderers/controls/note_renderers.h"
 #include "engine/graphics/renderers/controls/text_block.h"
 #include "engine/graphics/renderers/controls/text_box_renderer.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
@@ -332,23 +334,32 @@ ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(
   return renderer;
 }
 
-ISmartPtr<CD2DControlRenderer> CreateNoteRendererOfKind(ID2D1RenderTarget*, Viewer::IDynNote* note,
-                                                        Viewer::IViewerConfig*, IDrawingContextEx*) {
+ISmartPtr<CD2DControlRenderer> CreateNoteRendererOfKind(ID2D1RenderTarget* deviceContext,
+                                                        Viewer::IDynNote* note, Viewer::IViewerConfig* config,
+                                                        IDrawingContextEx* context) {
   if (!note) return nullptr;
+  auto make = [&](auto* tag) -> ISmartPtr<CD2DControlRenderer> {
+    using Renderer = std::remove_pointer_t<decltype(tag)>;
+    return ISmartPtr<CD2DControlRenderer>::Adopt(new Renderer(deviceContext, nullptr, config, note, context));
+  };
   switch (note->GetKind()) {
     case 0:
-    // The live-note renderers come with the viewer's overlay.
+      ThrowEngineError(ErrorNotImplemented);
     case Viewer::DynNoteSticky:
+      return make(static_cast<CD2DDynStickyNoteRenderer*>(nullptr));
     case Viewer::DynNoteHighlight:
     case Viewer::DynNoteUnderline:
     case Viewer::DynNoteStrikeOut:
+      return make(static_cast<CD2DNoteTextMurkupRenderer*>(nullptr));
     case Viewer::DynNoteLine:
     case Viewer::DynNoteRectangle:
     case Viewer::DynNoteCircle:
     case Viewer::DynNotePolyline:
+      return make(static_cast<CD2DNoteGeometryRenderer*>(nullptr));
     case Viewer::DynNoteInk:
+      return make(static_cast<CD2DNoteInkRenderer*>(nullptr));
     case Viewer::DynNoteStamp:
-      ThrowEngineError(ErrorNotImplemented);
+      return make(static_cast<CD2DDynStampNoteRenderer*>(nullptr));
     default:
       return nullptr;
   }

@@ -87,7 +87,7 @@ class CD2DControlRenderer : public CRefCounter<IRefObject>, public Controls::ICo
   double m_targetHeight = 0;
   uint8_t m_appearanceOption = 0;
 
- private:
+  // Of the line styles above; none for solid.
   TComPtr<ID2D1StrokeStyle> StrokeStyleOf(int32_t lineStyle);
 };
 
