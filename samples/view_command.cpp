@@ -20,10 +20,10 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/viewer/rich_text_editor.h"
-#include "samples/save_commands.h"
 #include "engine/viewer/viewer.h"
 #include "samples/arguments.h"
 #include "samples/json_text.h"
+#include "samples/save_commands.h"
 #include "samples/security_options.h"
 
 namespace TQ {
@@ -192,7 +192,8 @@ void DrawToEnd(Viewer::IViewer* viewer) {
 // Saves the viewed document, whole or as an incremental update of `source`. Once a whole save
 // has taken the changes, the source no longer holds the document, and an update of it has
 // nothing to append.
-void SaveView(PDF::CDoc* doc, const char* source, const std::string& out, bool incremental, bool& savedWhole) {
+void SaveView(PDF::CDoc* doc, const char* source, const std::string& out, bool incremental,
+              bool& savedWhole) {
   if (incremental && !savedWhole && SaveUnchangedIncrement(*doc, source, out.c_str())) return;
   if (!incremental) savedWhole = true;
   const WString wide = PDF::Utf8ToWide(AString(out.c_str()));
