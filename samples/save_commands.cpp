@@ -1,6 +1,7 @@
 #include "samples/save_commands.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/pdf/document/properties/doc_properties.h"
@@ -64,6 +65,7 @@ std::u16string Utf16(const char* text) {
 
 void Write(PDF::CDoc& doc, const SaveOptions& options) {
   const std::u16string path = Utf16(options.output);
+  if (options.incremental && SaveUnchangedIncrement(doc, options.input, options.output)) return;
   if (options.incremental) {
     doc.SaveIncrementalFile(path.c_str());
   } else {
@@ -72,6 +74,15 @@ void Write(PDF::CDoc& doc, const SaveOptions& options) {
 }
 
 }  // namespace
+
+bool SaveUnchangedIncrement(PDF::CDoc& doc, const char* source, const char* output) {
+  if (doc.GetDom().GetSaveOptions().m_modified) return false;
+  const std::filesystem::path in(source), out(output);
+  std::error_code error;
+  if (!std::filesystem::equivalent(in, out, error))
+    std::filesystem::copy_file(in, out, std::filesystem::copy_options::overwrite_existing);
+  return true;
+}
 
 int RunSave(int argc, char** argv) {
   SaveOptions options;

@@ -29,6 +29,7 @@
 #include "engine/viewer/viewer.h"
 #include "samples/arguments.h"
 #include "samples/json_text.h"
+#include "samples/save_commands.h"
 #include "samples/security_options.h"
 
 namespace TQ {
@@ -187,8 +188,13 @@ void DrawToEnd(Viewer::IViewer* viewer) {
   for (bool more = viewer->Draw(nullptr, true, nullptr); more;) more = viewer->Draw(nullptr, false, nullptr);
 }
 
-// Saves the viewed document, whole or as an incremental update.
-void SaveView(PDF::CDoc* doc, const std::string& out, bool incremental) {
+// Saves the viewed document, whole or as an incremental update of `source`. Once a whole save
+// has taken the changes, the source no longer holds the document, and an update of it has
+// nothing to append.
+void SaveView(PDF::CDoc* doc, const char* source, const std::string& out, bool incremental,
+              bool& savedWhole) {
+  if (incremental && !savedWhole && SaveUnchangedIncrement(*doc, source, out.c_str())) return;
+  if (!incremental) savedWhole = true;
   const WString wide = PDF::Utf8ToWide(AString(out.c_str()));
   const std::u16string path(wide.begin(), wide.end());
   if (incremental)
@@ -240,7 +246,8 @@ bool AddLiveNote(Viewer::CViewer* viewer, const std::string& kind, const tq_rect
 
 // 0 done, 2 for a line that is no verb.
 int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& clock, CPrintingSink& sink,
-              PDF::CDoc* doc) {
+              PDF::CDoc* doc, const char* source) {
+  bool savedWhole = false;
   std::ifstream file(path);
   if (!file) {
     std::fprintf(stderr, "orvane: cannot read %s\n", path);
@@ -358,7 +365,7 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
       ok = static_cast<bool>(words >> out);
       words >> flag;
       ok = ok && (flag.empty() || flag == "--incremental");
-      if (ok) SaveView(doc, out, !flag.empty());
+      if (ok) SaveView(doc, source, out, !flag.empty(), savedWhole);
     } else {
       ok = false;
     }
@@ -436,7 +443,7 @@ int RunView(int argc, char** argv) {
     if (options.zoom) canvas->SetZoom(*options.zoom);
     if (options.fit) canvas->SetFitMode(*options.fit);
     if (options.page) viewer->ShowPage(static_cast<int32_t>(*options.page - 1), false);
-    if (options.script) status = RunScript(options.script, viewer, clock, sink, doc.Get());
+    if (options.script) status = RunScript(options.script, viewer, clock, sink, doc.Get(), argv[2]);
     if (status == 0) {
       DrawToEnd(viewer);
       const tq_point origin = canvas->GetViewOrigin();

@@ -361,8 +361,11 @@ void CPDFLiveLayer::DrawEntry(Graphics::IDrawingContext* context, const LiveEntr
     if (pass != 2) return;
     if (control && control->GetKind() != Controls::ControlPopup) {
       if (!keeps) Decorate(context, annot, renderer, matrix, current, false, entry.page);
+      // A redaction mark under the pointer draws its rollover appearance through the page's
+      // annotation renderer; otherwise its normal appearance is the cached page's own.
+      const bool rollover = control->GetKind() == Controls::ControlRedact && control->IsHovered();
       if (auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context))
-        drawing->DrawControl(control, m_settings, matrix, current ? 1 : 0, nullptr, 0);
+        drawing->DrawControl(control, m_settings, matrix, current ? 1 : 0, rollover ? renderer : nullptr, 0);
     }
     if (!current) DrawFieldName(context, annot, matrix);
   } catch (const CException& e) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -193,6 +194,41 @@ TEST_F(LiveLayer, MovesFireExitBeforeEnterAndNoneWhilePressed) {
   move(1, 350, 625);
   EXPECT_EQ(triggers, (std::vector<std::pair<int32_t, std::string>>{{TriggerPointerExit, circle},
                                                                     {TriggerPointerEnter, "kind 33554432"}}));
+}
+
+// Hovering over a selectable redaction draws its rollover appearance (green in live.pdf) in
+// place of the normal one: the pixels change inside its rectangle and nowhere else, and leaving
+// it brings the normal appearance back.
+TEST_F(LiveLayer, HoverOverARedactionDrawsItsRolloverInsideItsRectangleOnly) {
+  PDFConfig()->SetSelectableAnnots(0x2000000);
+  host.viewer->GetConfig()->NotifyChanged();
+  auto move = [&](int32_t page, double x, double y) {
+    const tq_point p = View(page, x, y);
+    host.Move(int32_t(p.x), int32_t(p.y));
+    host.DrawAll();
+  };
+  move(1, 500, 100);
+  const std::vector<uint8_t> normal = host.Pixels();
+  move(1, 350, 625);
+  const std::vector<uint8_t> hovered = host.Pixels();
+  ASSERT_EQ(normal.size(), hovered.size());
+  // The redaction's rectangle [300 600 400 650] in the view, one pixel of slack for the edges.
+  const tq_point topLeft = View(1, 300, 650), bottomRight = View(1, 400, 600);
+  const uint32_t width = 700;
+  size_t inside = 0, outside = 0;
+  for (size_t i = 0; i + 3 < normal.size(); i += 4) {
+    if (std::equal(&normal[i], &normal[i] + 3, &hovered[i])) continue;
+    const double x = double((i / 4) % width), y = double((i / 4) / width);
+    const bool within =
+        x >= topLeft.x - 1 && x <= bottomRight.x + 1 && y >= topLeft.y - 1 && y <= bottomRight.y + 1;
+    (within ? inside : outside) += 1;
+  }
+  EXPECT_GT(inside, 1000u) << "the rollover appearance shows";
+  EXPECT_EQ(outside, 0u);
+  const Pixel green = At(1, 350, 625);
+  EXPECT_GT(green.g, green.r + 60);
+  move(1, 500, 100);
+  EXPECT_EQ(host.Pixels(), normal);
 }
 
 // The page cache holds the page without the live kinds, pixel for pixel, and the view shows

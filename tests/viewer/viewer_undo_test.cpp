@@ -131,6 +131,29 @@ TEST_F(ViewerUndo, TransactionsKeptPastADetachEndNothing) {
   host.viewer->AttachDocument(nullptr);
 }
 
+// Looking a field up is no edit: the first lookup of a document, made inside the transaction
+// that edits the field, leaves nothing for the undo to take away.
+TEST_F(ViewerUndo, AFieldFirstLookedUpInsideATransactionIsFoundAfterTheUndo) {
+  ISmartPtr<PDF::CDoc> fresh = OpenLive();
+  ISmartPtr<IViewableDocument> view = ISmartPtr<IViewableDocument>::Adopt(fresh->CreateViewable());
+  host.viewer->AttachDocument(view.Get());
+  {
+    CPDFUndoScope scope(stack);
+    ASSERT_TRUE(scope.IsRecording());
+    ISmartPtr<PDF::IFieldText> a = Field(fresh.Get(), u"a");
+    ASSERT_TRUE(a);
+    a->SetValue(u"\u00fcber");
+  }
+  EXPECT_EQ(stack->GetUndoCount(), 1u);
+  ASSERT_TRUE(stack->Undo());
+  ISmartPtr<PDF::IFieldText> a = Field(fresh.Get(), u"a");
+  ASSERT_TRUE(a) << "the field is still found";
+  EXPECT_EQ(std::u16string(a->GetValue()->GetText()), u"a");
+  ASSERT_TRUE(stack->Redo());
+  EXPECT_EQ(std::u16string(Field(fresh.Get(), u"a")->GetValue()->GetText()), u"\u00fcber");
+  host.viewer->AttachDocument(nullptr);
+}
+
 // Typing into a field's control and tabbing away is one undo step; a read-only field takes the
 // focus and the typing, but keeps its value and records nothing.
 TEST_F(ViewerUndo, TypingIntoAFieldAndTabbingAwayIsOneStep) {

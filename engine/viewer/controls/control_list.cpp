@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/foundation/geometry/tq_point.h"
+#include "engine/pdf/forms/fields/choice_indexes.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/viewer/controls/control_combo.h"
@@ -375,6 +376,7 @@ void CControlList::Commit(bool) {
     if (first >= 0 && !(first >= GetTopIndex() && first < GetTopIndex() + VisibleCount()))
       ScrollIntoView(first);
     if (GetItemCount() > 0) m_field->SetTopIndex(static_cast<uint32_t>(GetTopIndex()));
+    if (m_changed) PDF::WriteSelectedIndexes(m_field.Get());
     for (ISmartPtr<PDF::IWidget> each = m_field->GetFirstWidget(); each;
          each = m_field->GetNextWidget(each.Get()))
       each->UpdateAppearance(false);

@@ -99,24 +99,35 @@ TEST(ListControl, OptionsThatFitShowNoScrollBarAndKeepTopZero) {
   EXPECT_GE(list->GetItemHeight(), 1);
 }
 
+// The commit of a multiple-selection list writes I, the sorted indexes of its selected options,
+// beside V (in the order of the clicks); a single-selection list keeps V alone. A Ctrl click
+// selects as a plain one does.
 TEST(ListControl, SelectionByReleaseInSingleAndMultipleLists) {
   struct Case {
     bool multiple;
     std::vector<int32_t> clicks;
     const char* value;
+    const char* indexes;
+    uint32_t modifiers = 0;
   };
   const Case cases[] = {
-      {false, {1}, "(o1)"},         {false, {1, 1}, "(o1)"},     {false, {1, 3}, "(o3)"},
-      {true, {1, 3}, "[(o1)(o3)]"}, {true, {1, 3, 1}, "[(o3)]"}, {true, {2, 2}, "(none)"},
+      {false, {1}, "(o1)", "(none)"},
+      {false, {1, 1}, "(o1)", "(none)"},
+      {false, {1, 3}, "(o3)", "(none)"},
+      {true, {1, 3}, "[(o1)(o3)]", "[1 3]"},
+      {true, {4, 0, 2}, "[(o4)(o0)(o2)]", "[0 2 4]", Viewer::PointerControl},
+      {true, {1, 3, 1}, "[(o3)]", "[3]"},
+      {true, {2, 2}, "(none)", "(none)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     Doc doc(ChoiceFile(Options(5) + (c.multiple ? " /Ff 2097152" : "") + " /Rect [10 10 110 310]"));
     ISmartPtr<CControlList> list = doc.Make<CControlList>();
     // Every release redraws (the pressed row goes), whether the selection changed or not.
-    for (int32_t index : c.clicks) EXPECT_EQ(Click(list.Get(), index), 3);
+    for (int32_t index : c.clicks) EXPECT_EQ(Click(list.Get(), index, c.modifiers), 3);
     list->Commit(false);
     EXPECT_EQ(doc.Entry("V"), c.value);
+    EXPECT_EQ(doc.Entry("I"), c.indexes);
     EXPECT_FALSE(list->HasChanged());
   }
 }

@@ -7,6 +7,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/forms/fields/choice_indexes.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/form_fields.h"
@@ -327,6 +328,26 @@ void CFieldChoice::SetOptionSelected(uint32_t index, bool selected) {
     if (multi) static_cast<IArray*>(m_field->GetResolved("V"))->Add(makeExport());
   }
   if (!skipTail) RecalculateIfEnabled(Dict());
+}
+
+void WriteSelectedIndexes(IFieldChoice* field) {
+  auto* choice = dynamic_cast<CFieldChoice*>(field);
+  if (!choice || choice->IsCombo() || !choice->IsMultiSelect()) return;
+  IDictionary* dictionary = choice->GetFieldDictionary();
+  tq_vector<uint8_t> selected;
+  choice->ReadOptions(nullptr, nullptr, &selected);
+  IObjectFactory* factory = dictionary->GetObjectFactory();
+  IArray* indexes = nullptr;
+  for (uint32_t i = 0; i < selected.size(); ++i) {
+    if (!selected[i]) continue;
+    if (!indexes) indexes = factory->CreateArray(false);
+    indexes->Add(factory->CreateInteger(i));
+  }
+  if (indexes) {
+    dictionary->Set("I", indexes);
+  } else if (dictionary->Get("I")) {
+    dictionary->Remove("I");
+  }
 }
 
 void CFieldChoice::ReadOptions(tq_vector<WString>* exported, tq_vector<WString>* shown,

@@ -112,6 +112,9 @@ IObject* CDom::LoadXrefEntry(CXRefSlot* slot, uint32_t objNum) {
   IObject* object = nullptr;
   {
     CLoadingMark mark(slot, m_loadDepth);
+    // The parser builds the object with the model's own edits; reading the file is no edit, so
+    // none of them reaches an open undo transaction (whose undo would empty what was read).
+    CQuietEditScope quiet(this);
     switch (entry.GetKind()) {
       case CXRefEntry::KindInUse:
         object = m_parser->ReadIndirectObjectAt(entry.GetOffset(), objNum, entry.GetGeneration(), nullptr);
