@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <limits>
 
 #include "platform/com/native_buffer.h"

@@ -1,6 +1,7 @@
 #include "engine/viewer/controls/text_editor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_object.h"
