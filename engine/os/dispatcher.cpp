@@ -37,12 +37,21 @@ ISmartPtr<CDispatcher> CDispatcher::GetForCurrentThread() {
 CDispatcher::CDispatcher() : m_owner(std::this_thread::get_id()) {}
 
 CDispatcher::~CDispatcher() {
-  std::lock_guard<std::mutex> hold(g_registryLock);
-  for (CDispatcher** link = &g_registered; *link; link = &(*link)->m_nextRegistered) {
-    if (*link == this) {
-      *link = m_nextRegistered;
-      break;
+  {
+    std::lock_guard<std::mutex> hold(g_registryLock);
+    for (CDispatcher** link = &g_registered; *link; link = &(*link)->m_nextRegistered) {
+      if (*link == this) {
+        *link = m_nextRegistered;
+        break;
+      }
     }
+  }
+  // Nobody can post any more: hand the contexts the queue still owns back to their posters.
+  for (auto& queue : m_queues) {
+    for (const Item& item : queue) {
+      if (item.discard) item.discard(item.context);
+    }
+    queue.clear();
   }
 }
 
@@ -66,7 +75,7 @@ void CDispatcher::CheckThreadAccess() const {
   if (!HasThreadAccess()) ThrowEngineError(ErrorInvalidUse);
 }
 
-void CDispatcher::Post(DispatchPriority priority, Callback callback, void* context) {
+void CDispatcher::Post(DispatchPriority priority, Callback callback, void* context, Callback discard) {
   const int32_t p = static_cast<int32_t>(priority);
   if (!callback || p < static_cast<int32_t>(DispatchPriority::Idle) ||
       p > static_cast<int32_t>(DispatchPriority::High)) {
@@ -75,7 +84,7 @@ void CDispatcher::Post(DispatchPriority priority, Callback callback, void* conte
   {
     std::lock_guard<std::mutex> hold(m_lock);
     m_queues[static_cast<int32_t>(DispatchPriority::High) - p].push_back(
-        {callback, context, m_nextSequence++});
+        {callback, context, m_nextSequence++, discard});
   }
   m_posted.notify_all();
 }

@@ -35,8 +35,9 @@ public:
 
   // Queues callback(context). Calls of higher priority run first, calls of one priority in the
   // order they were posted. No callback, or a priority outside the enumeration, raises
-  // ErrorInvalidParam.
-  void Post(DispatchPriority priority, Callback callback, void* context);
+  // ErrorInvalidParam. `discard`, when given, receives the context of a call that is still
+  // queued when the dispatcher goes, so a context the queue owns is never lost.
+  void Post(DispatchPriority priority, Callback callback, void* context, Callback discard = nullptr);
   // Drops every queued call with this context; returns how many. The owner revokes before it
   // frees the context, so a queued call never reaches freed memory.
   uint32_t Revoke(const void* context);
@@ -60,6 +61,7 @@ private:
     Callback callback;
     void* context;
     uint64_t sequence;
+    Callback discard;
   };
   static constexpr int kPriorityCount = 4;
 

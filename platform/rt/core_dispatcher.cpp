@@ -39,6 +39,26 @@ void RunQueuedCall(void* context) {
   action->Settle(AsyncStatus::Completed);
 }
 
+// A call still queued when the engine dispatcher goes: it will never run, so its action ends
+// cancelled and its handler (and what it holds) is released.
+void DiscardQueuedCall(void* context) {
+  QueuedCall* call = static_cast<QueuedCall*>(context);
+  CRuntimePtr<CAsyncAction> action = std::move(call->action);
+  call->~QueuedCall();
+  std::free(call);
+  action->Settle(AsyncStatus::Canceled);
+}
+
+// The dispatcher wrapper this thread handed out last, so every call on one thread answers the
+// same object for as long as it lives.
+thread_local CWeakRef<CCoreDispatcher> t_current;
+
+CRuntimePtr<CCoreDispatcher> CurrentWrapperOf(OS::CDispatcher* engine) {
+  CRuntimePtr<CCoreDispatcher> current = t_current.Resolve();
+  if (current && !current->IsClosed() && current->GetEngineDispatcher() == engine) return current;
+  return nullptr;
+}
+
 }  // namespace
 
 bool IsDispatcherThread() noexcept {
@@ -75,13 +95,19 @@ CCoreDispatcher::~CCoreDispatcher() = default;
 CRuntimePtr<CCoreDispatcher> CCoreDispatcher::GetForCurrentThread() {
   ISmartPtr<OS::CDispatcher> engine = OS::CDispatcher::GetForCurrentThread();
   if (!engine) return nullptr;
-  return NewRtObject<CCoreDispatcher>(std::move(engine));
+  if (CRuntimePtr<CCoreDispatcher> current = CurrentWrapperOf(engine.Get())) return current;
+  CRuntimePtr<CCoreDispatcher> made = NewRtObject<CCoreDispatcher>(std::move(engine));
+  t_current = CWeakRef<CCoreDispatcher>(made.Get());
+  return made;
 }
 
 CRuntimePtr<CCoreDispatcher> CCoreDispatcher::CreateForCurrentThread() {
   ISmartPtr<OS::CDispatcher> engine = OS::CDispatcher::GetForCurrentThread();
   if (!engine) engine = OS::CDispatcher::Create();
-  return NewRtObject<CCoreDispatcher>(std::move(engine));
+  if (CRuntimePtr<CCoreDispatcher> current = CurrentWrapperOf(engine.Get())) return current;
+  CRuntimePtr<CCoreDispatcher> made = NewRtObject<CCoreDispatcher>(std::move(engine));
+  t_current = CWeakRef<CCoreDispatcher>(made.Get());
+  return made;
 }
 
 bool CCoreDispatcher::HasThreadAccess() const { return m_dispatcher->HasThreadAccess(); }
@@ -102,7 +128,7 @@ CRuntimePtr<CAsyncAction> CCoreDispatcher::RunAsync(CoreDispatcherPriority prior
     if (!memory) throw std::bad_alloc();
     QueuedCall* call = new (memory) QueuedCall{action, std::move(handler)};
     try {
-      m_dispatcher->Post(static_cast<OS::DispatchPriority>(p), RunQueuedCall, call);
+      m_dispatcher->Post(static_cast<OS::DispatchPriority>(p), RunQueuedCall, call, DiscardQueuedCall);
     } catch (...) {
       call->~QueuedCall();
       std::free(call);

@@ -275,6 +275,33 @@ TEST_F(RtDispatcher, OtherThreadsMayQueueButNotPump) {
   EXPECT_TRUE(dispatcher->HasThreadAccess());
 }
 
+TEST_F(RtDispatcher, OneThreadAnswersOneWrapperWhileItLives) {
+  auto made = CCoreDispatcher::CreateForCurrentThread();
+  EXPECT_EQ(CCoreDispatcher::GetForCurrentThread().Get(), made.Get());
+  EXPECT_EQ(CCoreDispatcher::CreateForCurrentThread().Get(), made.Get());
+  std::thread([&] { EXPECT_FALSE(CCoreDispatcher::GetForCurrentThread()); }).join();
+  // A closed wrapper is not handed out again; the thread's dispatcher gets a new one.
+  made->Close();
+  auto next = CCoreDispatcher::GetForCurrentThread();
+  ASSERT_TRUE(next);
+  EXPECT_NE(next.Get(), made.Get());
+  EXPECT_EQ(next->GetEngineDispatcher(), made->GetEngineDispatcher());
+}
+
+TEST_F(RtDispatcher, CallsStillQueuedWhenTheDispatcherGoesEndCancelledAndAreReleased) {
+  auto held = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = held;
+  CRuntimePtr<CAsyncAction> action;
+  {
+    auto dispatcher = CCoreDispatcher::CreateForCurrentThread();
+    action = dispatcher->RunAsync(CoreDispatcherPriority::Normal, [held = std::move(held)] { (void)*held; });
+    EXPECT_EQ(dispatcher->GetPendingCount(), 1u);
+  }
+  EXPECT_FALSE(OS::CDispatcher::GetForCurrentThread());
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(action->GetStatus(), AsyncStatus::Canceled);
+}
+
 TEST_F(RtDispatcher, TimerTicksOnTheVirtualClockAndTickCountFollowsIt) {
   auto dispatcher = CCoreDispatcher::CreateForCurrentThread();
   OS::CVirtualClock clock;
