@@ -88,6 +88,21 @@ TEST(PageTreeFiles, APageThatCannotBeReadAtItsOffsetRepairsTheFileAndKeepsEveryP
   EXPECT_EQ(PageTree(*saved)->GetCount(), 5u);
 }
 
+// A linearized save asked for before the damage is met still writes a linearized file: the
+// repair forgets only the layout the file had.
+TEST(PageTreeFiles, ARepairMetAfterTheLoadKeepsTheLinearizedSaveAskedFor) {
+  std::unique_ptr<CDom> dom = OpenFixture("salvage_page_offset_moved.pdf");
+  dom->GetSaveOptions().m_linearize = true;
+  ASSERT_EQ(PageTree(*dom)->GetCount(), 5u);
+  ASSERT_TRUE(dom->IsRepaired());
+  EXPECT_TRUE(dom->GetSaveOptions().m_linearize);
+  const std::string bytes = SaveToBytes(*dom);
+  EXPECT_NE(bytes.substr(0, 1024).find("/Linearized"), std::string::npos);
+  std::unique_ptr<CDom> saved = OpenBytes(bytes);
+  EXPECT_TRUE(saved->GetSaveOptions().m_linearized);
+  EXPECT_EQ(PageTree(*saved)->GetCount(), 5u);
+}
+
 // Page 4 has no object anywhere in the file (its header is gone). After the repair it is still
 // missing: it is reported and stays in Kids, and the Count keeps the file's value.
 TEST(PageTreeFiles, AKidThatStaysUnreadableAfterTheRepairIsReportedAndKeptInTheTree) {

@@ -281,8 +281,10 @@ bool CDom::RepairDamagedFile() {
   const CXRefTable::RepairedMap loaded = m_xref.GetLoadedObjects();
   m_saveOptions.m_revisionCount = 1;
   m_saveOptions.m_currentRevision = 0;
+  // The file's own linearization is gone with its layout; a linearized save the caller asked
+  // for after the load still stands.
+  if (m_saveOptions.m_linearized) m_saveOptions.m_linearize = false;
   m_saveOptions.m_linearized = false;
-  m_saveOptions.m_linearize = false;
   m_parser->SetBaseOffset(m_headerOffset);
   try {
     m_xref.ScanObjects(*m_parser, m_bodyStart - m_headerOffset, m_fileSize);
