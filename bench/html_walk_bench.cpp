@@ -46,16 +46,19 @@ void ReportPeak(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Parses and walks the page once per iteration, with the user-agent sheet as default styles.
-void RunWalks(benchmark::State& state, const std::string& page) {
+// Parses and walks the page once per iteration, with the user-agent sheet as default styles. The
+// page's text goes once the stream holds it, so the peak counts what the engine holds.
+void RunWalks(benchmark::State& state, std::string page) {
   ISmartPtr<CMemoryStream> stream = StreamOf(page);
+  const size_t pageBytes = page.size();
+  std::string().swap(page);
   CSS::CManager agent;
   agent.AddStyleText(kHtmlUserAgentSheet);
   for (auto _ : state) {
     stream->Rewind();
     benchmark::DoNotOptimize(WalkPage(stream.Get(), agent));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pageBytes));
   ReportPeak(state);
 }
 
@@ -63,7 +66,7 @@ void BM_NestedSpans(benchmark::State& state) {
   std::string page = "<html><body>";
   for (int i = 0; i < 1000000; ++i) page += "<span>";
   page += "leaf";
-  RunWalks(state, page);
+  RunWalks(state, std::move(page));
 }
 BENCHMARK(BM_NestedSpans)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -76,7 +79,7 @@ void BM_LargePage(benchmark::State& state) {
             "</h2><p class=note>Some <b>bold</b> and <i>italic</i> words &amp; more text in a paragraph.</p>"
             "<table border=1><tr><td>cell</td><td align=right>" +
             std::to_string(i) + "</td></tr></table><ul><li>one<li>two</ul>";
-  RunWalks(state, page);
+  RunWalks(state, std::move(page));
 }
 BENCHMARK(BM_LargePage)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include <gumbo.h>
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -21,17 +22,18 @@ constexpr size_t kParserStackBytes = size_t{256} << 20;
 // page nested a million deep, a hundred megabytes of stack). Each chunk holds blocks of one size
 // class, named in the chunk's header, so blocks carry no header of their own; freed blocks are
 // kept in lists by class and reused while the parse runs. A block above the largest class has a
-// chunk of its own.
+// chunk of its own. Chunks are mapped from the system and unmapped when they go, so the memory
+// of a large parse returns at once rather than staying in the heap of the parse's thread.
 class CParserArena {
  public:
   CParserArena() = default;
   CParserArena(const CParserArena&) = delete;
   CParserArena& operator=(const CParserArena&) = delete;
   ~CParserArena() {
-    for (void* slab : m_slabs) std::free(slab);
+    for (void* slab : m_slabs) Unmap(slab, kChunkBytes * kChunksPerSlab);
     while (m_large) {
       Chunk* next = m_large->next;
-      std::free(m_large);
+      Unmap(m_large, m_large->bytes);
       m_large = next;
     }
   }
@@ -42,9 +44,10 @@ class CParserArena {
  private:
   struct alignas(64) Chunk {
     size_t sizeClass;
-    // The list of large chunks.
+    // The list of large chunks, and the bytes mapped for one.
     Chunk* previous;
     Chunk* next;
+    size_t bytes;
   };
   static constexpr size_t kChunkBytes = size_t{64} << 10;
   // Chunks come from slabs of this many, one aligned allocation each.
@@ -68,9 +71,9 @@ class CParserArena {
     if (sizeClass >= kClasses) {
       if (size > SIZE_MAX - sizeof(Chunk) - kChunkBytes) return nullptr;
       const size_t bytes = (sizeof(Chunk) + size + kChunkBytes - 1) / kChunkBytes * kChunkBytes;
-      auto* chunk = static_cast<Chunk*>(std::aligned_alloc(kChunkBytes, bytes));
+      auto* chunk = static_cast<Chunk*>(MapAligned(bytes));
       if (!chunk) return nullptr;
-      *chunk = {kLarge, nullptr, m_large};
+      *chunk = {kLarge, nullptr, m_large, bytes};
       if (m_large) m_large->previous = chunk;
       m_large = chunk;
       return chunk + 1;
@@ -82,7 +85,7 @@ class CParserArena {
     const size_t bytes = ClassBytes(sizeClass);
     if (m_left[sizeClass] < bytes) {
       if (m_slabLeft == 0) {
-        void* slab = std::aligned_alloc(kChunkBytes, kChunkBytes * kChunksPerSlab);
+        void* slab = MapAligned(kChunkBytes * kChunksPerSlab);
         if (!slab) return nullptr;
         m_slabs.push_back(slab);
         m_slabNext = static_cast<uint8_t*>(slab);
@@ -91,7 +94,7 @@ class CParserArena {
       auto* chunk = reinterpret_cast<Chunk*>(m_slabNext);
       m_slabNext += kChunkBytes;
       --m_slabLeft;
-      *chunk = {sizeClass, nullptr, nullptr};
+      *chunk = {sizeClass, nullptr, nullptr, 0};
       m_next[sizeClass] = reinterpret_cast<uint8_t*>(chunk + 1);
       m_left[sizeClass] = kChunkBytes - sizeof(Chunk);
     }
@@ -100,6 +103,21 @@ class CParserArena {
     m_left[sizeClass] -= bytes;
     return block;
   }
+
+  // `bytes` (a multiple of the chunk size) mapped at a chunk boundary, or null.
+  static void* MapAligned(size_t bytes) {
+    if (bytes > SIZE_MAX - kChunkBytes) return nullptr;
+    const size_t span = bytes + kChunkBytes;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + kChunkBytes - 1) & ~(uintptr_t{kChunkBytes} - 1);
+    if (aligned > start) munmap(mapped, aligned - start);
+    const uintptr_t end = start + span;
+    if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+    return reinterpret_cast<void*>(aligned);
+  }
+  static void Unmap(void* block, size_t bytes) { munmap(block, bytes); }
 
   void Put(void* block) {
     if (!block) return;
@@ -111,7 +129,7 @@ class CParserArena {
         m_large = chunk->next;
       }
       if (chunk->next) chunk->next->previous = chunk->previous;
-      std::free(chunk);
+      Unmap(chunk, chunk->bytes);
       return;
     }
     std::memcpy(block, &m_free[chunk->sizeClass], sizeof(void*));
