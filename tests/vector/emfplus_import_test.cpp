@@ -786,6 +786,47 @@ TEST(EmfPlusImport, StringsAreLaidOutAsPdfText) {
   }
 }
 
+// A face that lacks characters of the string gives way to one the system finds for the text, and
+// with option 0x2000 the text services shape complex scripts into the face's glyphs.
+TEST(EmfPlusImport, StringsTakeAFaceThatShowsThemAndComplexScriptsAreShaped) {
+  struct Case {
+    const char* name;
+    std::u16string family;
+    std::u16string text;
+    const char* baseFont;  // a piece of the BaseFont the saved file names
+  } faces[] = {
+      {"Japanese in a Latin face", u"Arial", u"日本語のテキスト", "CJK"},
+      {"a face that shows the text is kept", u"DejaVu Sans", u"Привет", "DejaVu"},
+  };
+  for (const Case& c : faces) {
+    SCOPED_TRACE(c.name);
+    auto dom = EmptyDocument();
+    ISmartPtr<IStream> stream =
+        BytesStream(Emf({Concat({Header(), Font(1, c.family, 20), String(1, c.text, 0, 0, 400, 40)})}));
+    auto* doc = dynamic_cast<IDocObject*>(dom->GetDocProps()->ImportEMF(stream.Get(), 96, kEmfPlus));
+    ASSERT_NE(doc, nullptr);
+    const std::string saved = SavedText(*dom, doc->GetDictionary());
+    ASSERT_FALSE(saved.empty());
+    const size_t at = saved.find("/BaseFont /");
+    ASSERT_NE(at, std::string::npos) << saved.substr(0, 2000);
+    const std::string name = saved.substr(at, saved.find('\n', at) - at);
+    EXPECT_NE(name.find(c.baseFont), std::string::npos) << name;
+  }
+
+  // Arabic letters join: shaped, the run holds their contextual forms, which differ from the
+  // glyphs the character map gives one by one; Latin text in a simple font is placed as before.
+  const auto arabic = Concat({Header(), Font(1, u"DejaVu Sans", 20), String(1, u"سلام", 0, 0, 400, 40)});
+  const auto latin = Concat({Header(), Font(1, u"DejaVu Sans", 20), String(1, u"office", 0, 0, 400, 40)});
+  auto plainDom = EmptyDocument(), shapedDom = EmptyDocument();
+  const std::string plain = FormContent(*plainDom, Emf({arabic}));
+  const std::string shaped = FormContent(*shapedDom, Emf({arabic}), kEmfPlus | 0x2000);
+  EXPECT_EQ(Count(plain, "Tj\n"), 1u) << plain;
+  EXPECT_EQ(Count(shaped, "Tj\n"), 1u) << shaped;
+  EXPECT_NE(plain, shaped);
+  auto latinPlain = EmptyDocument(), latinShaped = EmptyDocument();
+  EXPECT_EQ(FormContent(*latinPlain, Emf({latin})), FormContent(*latinShaped, Emf({latin}), kEmfPlus | 0x2000));
+}
+
 }  // namespace
 }  // namespace PDF
 }  // namespace TQ

@@ -3,12 +3,15 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/fonts/programs/font_file.h"
 #include "engine/foundation/app/app.h"
+#include "engine/graphics/d2d/dwrite_library.h"
+#include "engine/os/system_tools.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/vector/emfplus/gdiplus_brush.h"
@@ -36,6 +39,13 @@ struct CGDIPlusImporter::STextContext {
   bool italic = false;
   bool strikeout = false;
   bool underline = false;
+  // Every character of the text has a glyph in the font (only looked at beyond the single-byte
+  // set).
+  bool covered = true;
+  // The request the font was made for, as the text services take it: weight / 50 in bits 0-7,
+  // normal stretch, italic in bits 12-13.
+  std::u16string family;
+  uint32_t styleWord = 0;
 };
 
 struct CGDIPlusImporter::STextLine {
@@ -79,10 +89,20 @@ bool CGDIPlusImporter::PrepareFont(STextContext& c, const char16_t* text, uint32
   if (!c.font) return false;
   c.composite = !standard;
   c.builder = m_host.GetFontBuilder(c.font);
+  c.family = font.Family();
+  c.styleWord = (bold ? 700u : 400u) / 50 | (5u << 8) | (italic ? 2u << 12 : 0u);
   try {
     c.font->GetFontFile(c.program, true, false);
   } catch (const CException& e) {
     if (e.GetCode() == ErrorOutOfMemory) throw;
+  }
+  c.covered = true;
+  if (!standard && c.program) {
+    for (uint32_t i = 0; i < count && c.covered; ++i) {
+      const char16_t ch = text[i];
+      if (ch == u'\t' || ch == u'\n' || ch == u'\r' || IsDirectionMark(ch)) continue;
+      c.covered = c.program->GlyphIdFromCode(ch, true) != 0;
+    }
   }
   const tq_point native = m_host.GetNativeResolution();
   const float em = font.EmSize();
@@ -143,6 +163,38 @@ double CGDIPlusImporter::BuildTextRun(const STextContext& c, const char16_t* tex
                                       double limit, STextLine* line, bool glyphMode, bool measure,
                                       bool trimSpaces, const CGDIPlusStringFormat& format, uint32_t* used) {
   const bool rtl = (format.flags & 1) && !(format.flags & 2);
+  if (!glyphMode && count && c.composite && (m_host.GetImportOptions() & 0x2000)) {
+    // Complex scripts: the text services shape the text into the face's glyphs in visual order,
+    // which are then placed by their own advances. Without the services, or when shaping fails,
+    // the characters are placed one by one.
+    if (OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary()) {
+      std::u16string plain;
+      plain.reserve(count);
+      for (uint32_t i = 0; i < count; ++i)
+        if (!IsDirectionMark(text[i])) plain.push_back(text[i]);
+      tq_vector<uint8_t> levels;
+      tq_vector<uint16_t> glyphs;
+      tq_vector<uint32_t> positions;
+      bool shaped = false;
+      try {
+        const auto length = static_cast<int32_t>(plain.size());
+        shaped = !plain.empty() && (library->AnalyzeBidi(plain.data(), length, rtl, levels) || !levels.empty()) &&
+                 library->ShapeText(c.family.c_str(), c.styleWord, plain.data(), length, levels.data(), glyphs,
+                                    positions, nullptr) &&
+                 !glyphs.empty();
+      } catch (const CException& e) {
+        if (e.GetCode() == ErrorOutOfMemory) throw;
+      }
+      if (shaped) {
+        std::u16string visual(glyphs.begin(), glyphs.end());
+        // A right-to-left run is built from its last element to its first: hand it over so that
+        // it comes out in the visual order the shaping gave.
+        if (rtl) visual.assign(visual.rbegin(), visual.rend());
+        return BuildTextRun(c, visual.data(), static_cast<uint32_t>(visual.size()), limit, line, true, measure,
+                            trimSpaces, format, used);
+      }
+    }
+  }
   measure = measure || format.tabStops.Count() || limit >= 0;
   IFontEncoding* encoding = c.font->GetEncoding();
   IGlyphMetrics* metrics = c.font->GetGlyphMetrics();
@@ -357,6 +409,21 @@ void CGDIPlusImporter::DrawString(const uint8_t* bytes, uint32_t length, uint32_
   const CGDIPlusStringFormat& format = held ? *held : EmptyFormat();
   STextContext c;
   if (!PrepareFont(c, text.data(), length, *font, false)) return;
+  if (!c.covered) {
+    // A face that shows the text takes the place of one that lacks some of its characters.
+    WString family(font->Family().data(), font->Family().size());
+    uint32_t style = c.styleWord;
+    if (CApp::Instance()->SelectFontForText(family, style, text.data(), static_cast<int32_t>(length)) &&
+        !family.empty() && std::u16string_view(family.data(), family.size()) != font->Family()) {
+      const uint32_t weightBold = (style & 0xFF) * 50 >= 600 ? 1u : 0u;
+      const uint32_t italicBit = ((style >> 12) & 3) == 2 ? 2u : 0u;
+      const uint32_t keep = font->StyleFlags() & ~3u;
+      font = MakeRef<CGDIPlusFont>(std::u16string(family.data(), family.size()), keep | weightBold | italicBit, font->EmSize(),
+                                   font->SizeUnit());
+      c = STextContext();
+      if (!PrepareFont(c, text.data(), length, *font, false)) return;
+    }
+  }
   if (!BeginDrawing()) return;
   SelectTextPaint(c, brush, kind);
   const bool vertical = format.flags & 2, rtl = (format.flags & 1) && !vertical;
