@@ -17,6 +17,7 @@
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/content_support.h"
 #include "tests/vector/emf_builder.h"
+#include "tests/vector/import_support.h"
 
 namespace TQ {
 namespace PDF {
@@ -26,7 +27,7 @@ using Content::Test::BytesStream;
 using Content::Test::MakePdf;
 using Content::Test::OpenPdf;
 using Content::Test::StreamBytes;
-using Test::EmfBuilder;
+using ::TQ::Test::EmfBuilder;
 using ::TQ::Testing::ErrorOf;
 
 std::unique_ptr<CDom> EmptyDocument() {
@@ -388,6 +389,24 @@ TEST(EmfImport, TextIsWrittenAsPdfTextAndIntoOpenPathsAsOutlines) {
   EXPECT_NE(shapedArabic.content.find("BT"), std::string::npos);
   // The opaque background spans the text: its right edge is the first line's x.
   EXPECT_LT(std::stod(Ops(shapedArabic.content, "l")), std::stod(Ops(plainArabic.content, "l")));
+
+  // Japanese text in a Latin face is drawn in the face the application finds for it, and the
+  // next record of that face uses the same substitute.
+  auto cjkDom = EmptyDocument();
+  const std::string japanese = EmfBuilder()
+                                   .Font(1, -20, 400, 0, u"Liberation Sans")
+                                   .Record(37, {1})
+                                   .TextW(10, 50, u"日本語")
+                                   .TextW(10, 80, u"テキスト")
+                                   .Eof()
+                                   .Build();
+  const Imported cjk = Import(*cjkDom, japanese);
+  ASSERT_NE(cjk.form, nullptr);
+  const std::string saved = ::TQ::PDF::Test::SavedText(*cjkDom, cjk.form);
+  ASSERT_FALSE(saved.empty());
+  EXPECT_NE(saved.find("CJK"), std::string::npos);
+  EXPECT_EQ(saved.find("/BaseFont /LiberationSans"), std::string::npos);
+  EXPECT_EQ(::TQ::PDF::Test::Count(cjk.content, " Tf\n"), 1u) << cjk.content;
 
   const Imported path = Import(*dom, outlined);
   EXPECT_EQ(path.content.find("BT"), std::string::npos);

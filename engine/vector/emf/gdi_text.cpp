@@ -9,6 +9,7 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/programs/font_file.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/os/system_tools.h"
@@ -284,9 +285,24 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
   // Glyph indices count as text beyond the single-byte set: they need a composite font.
   bool winAnsi = !glyphMode;
   for (char16_t c : chars) winAnsi = winAnsi && IsWinAnsi(c);
+  int32_t weight = logfont.Weight() > 0 ? logfont.Weight() : 400;
+  bool italic = logfont.Italic();
+  if (!glyphMode && CApp::Instance()->IsCJKText(chars.data(), static_cast<int32_t>(chars.size()))) {
+    // Text that needs a fallback face is drawn in the face the application finds for it, which
+    // the later records of this face then use too.
+    WString family(face.data(), face.size());
+    uint32_t style = uint32_t(weight / 50) | (5u << 8) | (italic ? 2u << 12 : 0u);
+    if (CApp::Instance()->SelectFontForText(family, style, chars.data(), static_cast<int32_t>(chars.size())) &&
+        !family.empty() && std::u16string_view(family.data(), family.size()) != face) {
+      std::u16string chosen(family.data(), family.size());
+      m_fontSubstitutions[face] = chosen;
+      face = std::move(chosen);
+      if (style & 0xFF) weight = int32_t(style & 0xFF) * 50;
+      italic = ((style >> 12) & 3) == 2;
+    }
+  }
   m_fontNames.insert(face);
-  const int32_t weight = logfont.Weight() > 0 ? logfont.Weight() : 400;
-  CFont* font = RequestFont(face, weight, logfont.Italic(), !winAnsi);
+  CFont* font = RequestFont(face, weight, italic, !winAnsi);
   if (!font) {
     GdiLog(2, "GDI import, unknown font: ", face.c_str());
     m_status |= 0x1;
@@ -323,7 +339,7 @@ void CGDIImporter::TextOutW(const GDI::EmfText& text) {
     const double scaled = std::fabs(double(logfont.Width())) / (average * size);
     if (Finite(scaled) && scaled > 0) h = scaled;
   }
-  const bool syntheticItalic = logfont.Italic() && program && !program->IsItalic();
+  const bool syntheticItalic = italic && program && !program->IsItalic();
   const bool syntheticBold = logfont.Weight() >= 401 && program && program->GetWeight() <= 400;
 
   // Orientation.
