@@ -15,6 +15,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 
@@ -432,6 +433,54 @@ TEST(WaveAudioConvert, HostileAdpcmBlocksStayInRange) {
   wave.ConvertToPCM();
   // Samples per block beyond what a block holds give what it holds: 2 + 2 × 249.
   EXPECT_EQ(wave.GetData()->GetSize(), 2u * 2u * 500u);
+}
+
+// Hostile headers, each answered cleanly without memory beyond the bytes that are there.
+TEST(WaveAudioHostile, HeadersThatLieCostNoMoreThanTheirBytes) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool read;
+  };
+  std::string extra;
+  Put16(extra, 0xFFFF);
+  const std::vector<Case> cases = {
+      {"4 GB of data claimed in 100 bytes",
+       Riff(Chunk("fmt ", Fmt(2, 2, 8000, 512, 4, AdpcmExtra(1012, 7, 28))) +
+            Chunk("data", std::string(40, '\x5a'), 0xFFFFFFFF)),
+       true},
+      {"a chunk of 4 GB before data",
+       Riff(Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)) + Chunk("LIST", "ab", 0xFFFFFFFF) + Chunk("data", "abcd")),
+       false},
+      {"ADPCM without channels",
+       Riff(Chunk("fmt ", Fmt(2, 0, 8000, 512, 4, AdpcmExtra(1012, 7, 28))) +
+            Chunk("data", std::string(64, 'a'))),
+       false},
+      {"ADPCM with block align 0",
+       Riff(Chunk("fmt ", Fmt(2, 1, 8000, 0, 4, AdpcmExtra(1012, 7, 28))) +
+            Chunk("data", std::string(64, 'a'))),
+       false},
+      {"float of 24 bits",
+       Riff(Chunk("fmt ", Fmt(3, 1, 8000, 3, 24, "", true)) + Chunk("data", std::string(64, 'a'))), false},
+      {"ADPCM claiming 65535 samples a block of 7 bytes",
+       Riff(Chunk("fmt ", Fmt(2, 1, 8000, 7, 4, AdpcmExtra(0xFFFF, 7, 28))) +
+            Chunk("data", std::string(70, 'a'))),
+       true},
+      {"an extra size of 65535", Riff(Chunk("fmt ", Fmt(6, 1, 8000, 1, 8) + extra) + Chunk("data", "ab")),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int64_t peak = Testing::HeapPeak::Of([&] {
+      WaveAudio wave;
+      EXPECT_EQ(Read(wave, c.file), c.read);
+      if (!c.read) return;
+      wave.ConvertToPCM();
+      ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+      EXPECT_TRUE(wave.WriteRiff(out.Get()));
+    });
+    EXPECT_LT(peak, int64_t{16} << 20);
+  }
 }
 
 }  // namespace
