@@ -1,7 +1,7 @@
 // Sound, movie and screen annotations: icon kinds and icons, the Movie dictionary, the screen's
 // border, icon and turn, its stock pictures (against ImageMagick's decoding of the package
-// tool's files), what waits for the multimedia and action support, and the appearance entries
-// of hostile files.
+// tool's files), the refusals of the WAV and rendition members (their paths are in
+// tests/media), and the appearance entries of hostile files.
 
 #include <gtest/gtest.h>
 
