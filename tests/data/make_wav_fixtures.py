@@ -20,8 +20,11 @@ def main():
     os.makedirs(out, exist_ok=True)
     # Two channels that differ, and a length that leaves a short last ADPCM block.
     tone = ["synth", "1.37", "sine", "440", "sine", "1250", "gain", "-3"]
+    # ADPCM in one, two and three channels: the stereo decoder has a path of its own.
     made = {
         "adpcm": ["-e", "ms-adpcm"],
+        "adpcm1": ["-c", "1", "-e", "ms-adpcm"],
+        "adpcm3": ["-c", "3", "-e", "ms-adpcm"],
         "alaw": ["-e", "a-law"],
         "mulaw": ["-e", "u-law"],
         "float": ["-e", "floating-point", "-b", "32"],
@@ -31,7 +34,8 @@ def main():
     }
     for name, encoding in made.items():
         path = os.path.join(out, name + ".wav")
-        sox("-D", "-n", "-r", "11025", "-c", "2", *encoding, path, *tone)
+        sox("-D", "-n", "-r", "11025", "-c", "2", *encoding, path, *tone) if "-c" not in encoding else \
+            sox("-D", "-n", "-r", "11025", *encoding, path, *tone)
         sox("-D", path, "-e", "signed", "-b", "16", "-t", "raw", os.path.join(out, name + ".s16"))
     sox("-D", os.path.join(out, "float.wav"), "-e", "signed", "-b", "32", "-t", "raw",
         os.path.join(out, "float.s32"))

@@ -304,9 +304,12 @@ TEST(WaveAudioFixtures, AgreeWithSoxAndFfprobe) {
     uint16_t channels;
     uint16_t bits;  // after conversion
   };
-  const std::vector<Case> cases = {{"adpcm", 2, 2, 16}, {"alaw", 6, 2, 16},      {"mulaw", 7, 2, 16},
-                                   {"float", 3, 2, 32}, {"pcm24", 1, 2, 24},     {"ext24", 1, 3, 24},
-                                   {"pcm8", 1, 2, 8},   {"odd_chunk", 1, 2, 16}, {"fmt18", 1, 2, 16}};
+  // ADPCM in one and three channels takes the general decoder, in two its stereo path: both
+  // are sox's decoding exactly.
+  const std::vector<Case> cases = {{"adpcm", 2, 2, 16},     {"adpcm1", 2, 1, 16}, {"adpcm3", 2, 3, 16},
+                                   {"alaw", 6, 2, 16},      {"mulaw", 7, 2, 16},  {"float", 3, 2, 32},
+                                   {"pcm24", 1, 2, 24},     {"ext24", 1, 3, 24},  {"pcm8", 1, 2, 8},
+                                   {"odd_chunk", 1, 2, 16}, {"fmt18", 1, 2, 16}};
   Testing::CTempFolder folder("wav-fixtures");
   ASSERT_TRUE(folder.Ok());
   for (const Case& c : cases) {
