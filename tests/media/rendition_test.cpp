@@ -342,6 +342,28 @@ TEST(MediaClips, ClipsReadAsATable) {
   media->SetBaseURL(false, nullptr);
   EXPECT_EQ(Syntax(data.Get(), "MH"), "<<>>");
   EXPECT_FALSE(CreateMediaClip(nullptr));
+
+  // A poster-like XObject: a form is handed out as it is, an image as a form drawing it.
+  CAnnotDoc pictures(
+      AnnotFile({"<< /S /MCD /CT (x) /D 5 0 R >>",
+                 "<< /Type /XObject /Subtype /Image /Width 3 /Height 2 /ColorSpace /DeviceGray "
+                 "/BitsPerComponent 8 /Length 6 >>\nstream\nabcdef\nendstream",
+                 "<< /S /MCD /D 7 0 R >>",
+                 "<< /Type /XObject /Subtype /Form /BBox [0 0 5 5] /Length 0 >>\nstream\n\nendstream"},
+                {}));
+  ISmartPtr<IMediaClip> withImage = CreateMediaClip(static_cast<IDictionary*>(pictures.Object(4)));
+  ISmartPtr<IRefObject> drawn = dynamic_cast<IMediaData*>(withImage.Get())->GetXObject();
+  auto* drawnForm = dynamic_cast<IDocObject*>(drawn.Get());
+  ASSERT_TRUE(drawnForm);
+  EXPECT_EQ(Syntax(drawnForm->GetDictionary(), "Subtype"), "/Form");
+  EXPECT_EQ(Syntax(drawnForm->GetDictionary(), "BBox"), "[0 0 3 2]");
+  ISmartPtr<IMediaClip> withForm = CreateMediaClip(static_cast<IDictionary*>(pictures.Object(6)));
+  ISmartPtr<IRefObject> own = dynamic_cast<IMediaData*>(withForm.Get())->GetXObject();
+  ASSERT_TRUE(dynamic_cast<IDocObject*>(own.Get()));
+  EXPECT_EQ(dynamic_cast<IDocObject*>(own.Get())->GetDictionary(), pictures.Object(7));
+  dynamic_cast<IMediaData*>(withForm.Get())->SetXObject(drawn.Get());
+  EXPECT_EQ(static_cast<IDictionary*>(pictures.Object(6))->GetStream("D"), drawnForm->GetDictionary());
+  EXPECT_EQ(Syntax(static_cast<IDictionary*>(pictures.Object(6)), "CT"), "(none)");
 }
 
 TEST(MediaClips, MultiLanguageTexts) {

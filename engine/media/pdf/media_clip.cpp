@@ -6,7 +6,9 @@
 #include "engine/media/pdf/media_entries.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 
@@ -87,7 +89,11 @@ ISmartPtr<IRefObject> CMediaData::GetXObject() {
   const bool form = subtype && std::strcmp(subtype, "Form") == 0;
   // A stream of another kind (the media bytes themselves) has no XObject object.
   if (!image && !form) return nullptr;
-  return ISmartPtr<IRefObject>(PDF::GetXObject(stream));
+  IRefObject* object = PDF::GetXObject(stream);
+  if (!object || form) return ISmartPtr<IRefObject>(object);
+  // An image is handed out as the document's form that draws it at its size.
+  auto* dom = dynamic_cast<CDom*>(GetDictionary()->GetDOM());
+  return dom ? dom->GetDocProps()->CreateFormFromImage(object) : nullptr;
 }
 
 void CMediaData::SetXObject(IRefObject* xobject) {

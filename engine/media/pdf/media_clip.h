@@ -54,7 +54,8 @@ class IMediaData : public IMediaClip {
   virtual void SetFile(IRefObject* file) = 0;
   virtual ISmartPtr<IStr> GetContentType() = 0;
   virtual void SetContentType(const char16_t* type) = 0;
-  // The XObject object of "D" when it is an image or form stream, else null.
+  // "D" as a form XObject object: a form stream's own, for an image a new form of the document
+  // that draws it at its size; null for any other "D".
   virtual ISmartPtr<IRefObject> GetXObject() = 0;
   // "D" refers to the object's stream; "CT" goes. Null raises ErrorInvalidParam.
   virtual void SetXObject(IRefObject* xobject) = 0;
