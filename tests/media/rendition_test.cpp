@@ -326,7 +326,9 @@ TEST(MediaClips, ClipsReadAsATable) {
     EXPECT_EQ(clip->IsSection(), c.section);
     EXPECT_EQ(Narrow(clip->GetName()), c.name);
     EXPECT_EQ(CreateMediaClip(dict.Get()).Get(), clip.Get()) << "found again on its dictionary";
-    if (auto* data = dynamic_cast<IMediaData*>(clip.Get())) EXPECT_EQ(data->GetTempFilePolicy(), c.policy);
+    if (auto* data = dynamic_cast<IMediaData*>(clip.Get())) {
+      EXPECT_EQ(data->GetTempFilePolicy(), c.policy);
+    }
   }
   Dict data("<< /S /MCD /CT (audio/wav) /D << /Type /Filespec /F (a.wav) >> >>");
   auto clip = CreateMediaClip(data.Get());

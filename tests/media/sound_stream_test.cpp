@@ -111,7 +111,9 @@ TEST(SoundStream, DefaultsAndWritesAsATable) {
     EXPECT_EQ(Syntax(doc.Stream(4), "E"), "(none)");
     EXPECT_EQ(Syntax(doc.Stream(4), "R"), "(none)");
     EXPECT_EQ(Syntax(doc.Stream(4), "Filter"), c.filter);
-    if (std::string(c.filter) == "(none)") EXPECT_EQ(Syntax(doc.Stream(4), "Length"), "10");
+    if (std::string(c.filter) == "(none)") {
+      EXPECT_EQ(Syntax(doc.Stream(4), "Length"), "10");
+    }
     ISmartPtr<CMemoryStream> back = CMemoryStream::Create();
     sound->GetData(back.Get());
     EXPECT_EQ(StreamBytes(back.Get()), c.bytes);

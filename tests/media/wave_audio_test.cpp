@@ -137,7 +137,9 @@ TEST(WaveAudioRead, HeaderRulesAsATable) {
     SCOPED_TRACE(c.name);
     WaveAudio wave;
     EXPECT_EQ(Read(wave, c.file), c.read);
-    if (c.tag) EXPECT_EQ(wave.GetFormatTag(), c.tag);
+    if (c.tag) {
+      EXPECT_EQ(wave.GetFormatTag(), c.tag);
+    }
   }
 }
 
