@@ -15,7 +15,6 @@
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "samples/document_walk.h"
@@ -56,10 +55,10 @@ bool HasName(PDF::IDictionary* dictionary, const char* key, const char* value) {
   return name && name->GetValue() == value;
 }
 
+// The object number of the value under `key`; 0 for a direct value or none.
 uint32_t ObjectOf(PDF::IDictionary* holder, const char* key) {
-  PDF::IObject* value = holder ? holder->Get(key) : nullptr;
-  return value && value->GetType() == PDF::ObjectIndirect ? static_cast<PDF::IIndirect*>(value)->GetObjNum()
-                                                          : 0;
+  PDF::IObject* value = holder ? holder->GetResolved(key) : nullptr;
+  return value ? value->GetObjNum() : 0;
 }
 
 std::string Sound(uint32_t number, PDF::IStreamObject* stream) {
