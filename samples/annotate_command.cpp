@@ -16,15 +16,15 @@
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/classes/media.h"
 #include "engine/pdf/annotations/classes/sticky_note.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -75,55 +75,6 @@ PDF::IArray* NumberArray(PDF::IObjectFactory* factory, const std::vector<double>
 std::u16string Utf16(const char* text) {
   const WString wide = PDF::Utf8ToWide(AString(text));
   return std::u16string(wide.begin(), wide.end());
-}
-
-// The samples of a PCM WAVE file (8-bit unsigned or 16-bit signed, any rate and channel count) as
-// a sound stream: 16-bit samples are written high byte first. Null for any other file.
-PDF::IStreamObject* SoundStream(PDF::IDictionary* annot, CMemoryStream& file) {
-  std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
-  file.Rewind();
-  if (file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) return nullptr;
-  auto u16 = [&](size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8;
-  };
-  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-    return nullptr;
-  uint32_t channels = 0, rate = 0, bits = 0;
-  std::string samples;
-  bool haveData = false;
-  for (size_t at = 12; at + 8 <= bytes.size();) {
-    const uint32_t size = u32(at + 4);
-    const size_t body = at + 8;
-    if (size > bytes.size() - body) return nullptr;
-    if (bytes.compare(at, 4, "fmt ") == 0 && size >= 16) {
-      if (u16(body) != 1) return nullptr;  // not PCM
-      channels = u16(body + 2);
-      rate = u32(body + 4);
-      bits = u16(body + 14);
-    } else if (bytes.compare(at, 4, "data") == 0) {
-      samples = bytes.substr(body, size);
-      haveData = true;
-    }
-    at = body + size + (size & 1);
-  }
-  if (!haveData || channels == 0 || rate == 0 || (bits != 8 && bits != 16)) return nullptr;
-  if (bits == 16) {
-    samples.resize(samples.size() & ~size_t{1});
-    for (size_t i = 0; i < samples.size(); i += 2) std::swap(samples[i], samples[i + 1]);
-  }
-  ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
-  data->Write(samples.data(), static_cast<uint32_t>(samples.size()));
-  data->Rewind();
-  PDF::IStreamObject* stream = PDF::CreateFlateStream(annot->GetDOM(), data.Get());
-  PDF::IObjectFactory* factory = annot->GetObjectFactory();
-  stream->Set("Type", factory->CreateName("Sound", true, false));
-  stream->Set("R", factory->CreateNumeric(rate, true, false));
-  stream->Set("C", factory->CreateNumeric(channels, true, false));
-  stream->Set("B", factory->CreateNumeric(bits, true, false));
-  stream->Set("E", factory->CreateName(bits == 8 ? "Raw" : "Signed", true, false));
-  return stream;
 }
 
 std::string BaseName(const char* path) {
@@ -299,12 +250,16 @@ int RunAnnotate(int argc, char** argv) {
       spec->SetData(fileData.Get(), true);
       dynamic_cast<PDF::IAttachment*>(result.Get())->SetFile(spec.Get());
     } else if (kind == PDF::AnnotKindSound) {
-      PDF::IStreamObject* sound = SoundStream(dictionary, *fileData);
-      if (!sound) {
-        std::fprintf(stderr, "orvane: %s is no PCM WAVE file of 8 or 16 bits\n", file);
+      // Any WAV the codec reads: compressed and float samples are stored as integer PCM.
+      try {
+        dynamic_cast<PDF::ISound*>(result.Get())->ImportWave(fileData.Get());
+      } catch (const IException& e) {
+        if (e.GetCode() != ErrorInvalidUse) throw;
+        std::fprintf(stderr, "orvane: %s is no readable WAVE file\n", file);
         return 1;
       }
-      dictionary->Set("Sound", factory->CreateReference(sound));
+      if (PDF::IStreamObject* sound = dictionary->GetStream("Sound"))
+        sound->Set("Type", factory->CreateName("Sound", true, false));
     }
     if (PDF::IAnnotEx* ex = PDF::GetAnnotEx(result.Get())) {
       PDF::IDictionary* ap = ex->GetAppearanceDict(true);

@@ -44,6 +44,7 @@
 #include "samples/labels_command.h"
 #include "samples/layout_command.h"
 #include "samples/measure_command.h"
+#include "samples/media_commands.h"
 #include "samples/names_command.h"
 #include "samples/opc_command.h"
 #include "samples/optimize_commands.h"
@@ -120,6 +121,8 @@ int Usage() {
                "       orvane formdata submit FILE URL --format fdf|xfdf|html|pdf [--get] [--fields A,B]\n"
                "                  [--submit-field NAME] [--file-name NAME] [--author NAME] [--password PW]\n"
                "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
+               "       orvane wav IN -o OUT\n"
+               "       orvane multimedia FILE [--password PW]\n"
                "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
                "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
                "       orvane parts FILE\n"
@@ -430,6 +433,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "pages") == 0 || std::strcmp(command, "combine") == 0) {
     const int status = command[0] == 'p' ? Sample::RunPages(argc, argv) : Sample::RunCombine(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "wav") == 0 || std::strcmp(command, "multimedia") == 0) {
+    const int status = command[0] == 'w' ? Sample::RunWav(argc, argv) : Sample::RunMultimedia(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "labels") == 0) {

@@ -173,6 +173,19 @@ for f in "${sheets[@]:0:20}"; do
   { printf '\0'; cat "$f"; } >"$build/fuzz-seeds-css_parser_fuzzer/$(basename "$f" .css)-$(echo "$f" | md5sum | cut -c1-8).css"
 done
 
+# WAV files of every format the codec reads (made by sox), for the WAV fuzzer; multimedia
+# dictionaries (renditions, clips, play and screen parameters, a sound) for the PDF one.
+rm -rf "$build/fuzz-seeds-wav_fuzzer" "$build/fuzz-wav" && mkdir -p "$build/fuzz-seeds-wav_fuzzer"
+python3 tests/data/make_wav_fixtures.py "$build/fuzz-wav" >/dev/null
+for f in "$build"/fuzz-wav/*.wav; do head -c 4096 "$f" >"$build/fuzz-seeds-wav_fuzzer/$(basename "$f")"; done
+rm -rf "$build/fuzz-seeds-media_pdf_fuzzer" && mkdir -p "$build/fuzz-seeds-media_pdf_fuzzer"
+printf '%s' '<< /S /SR /N (a) /MH << /C << /R 8 /Z << /V [640 480] /M 9 >> >> >> /R [<< /S /MR /C << /S /MCD /CT (video/mp4) /Alt [(en) (x)] /P << /TF (TEMPACCESS) >> >> /P << /MH << /D << /S /T /T << /S /S /V 2.5 >> >> /F 3 >> >> /SP << /BE << /W 0 /B [1 0 0] /O 0.5 /F << /D [320 240] /T false /TT [(fr) (y)] >> >> >> >> 4 0 R] >>' \
+  >"$build/fuzz-seeds-media_pdf_fuzzer/selector"
+printf '%s' '<< /S /MCS /D << /S /MCS /D << /S /MCD /D << /Type /Filespec /F (a.wav) >> >> >> >>' \
+  >"$build/fuzz-seeds-media_pdf_fuzzer/section"
+printf '%s\nstream\n\x01\x02\x03\x04\nendstream' '<< /Type /Sound /R 8000 /B 16 /C 2 /E /Signed /Length 4 >>' \
+  >"$build/fuzz-seeds-media_pdf_fuzzer/sound"
+
 mkdir -p "$build/fuzz-artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -28,6 +28,7 @@ packages=(
   libfontconfig-dev fontconfig fonts-crosextra-carlito fonts-crosextra-caladea
   libcairo2-dev libpixman-1-dev libexpat1-dev libbrotli-dev libpolyclipping-dev imagemagick libpng-dev
   libavformat-dev libavcodec-dev libavdevice-dev libswscale-dev libswresample-dev ffmpeg
+  sox
   librsvg2-bin img2pdf hyperfine
   bzip2-doc
   lcdf-typetools opentype-sanitizer fonts-texgyre-math fontforge-nox

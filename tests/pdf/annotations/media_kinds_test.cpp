@@ -1,7 +1,7 @@
 // Sound, movie and screen annotations: icon kinds and icons, the Movie dictionary, the screen's
 // border, icon and turn, its stock pictures (against ImageMagick's decoding of the package
-// tool's files), what waits for the multimedia and action support, and the appearance entries
-// of hostile files.
+// tool's files), the refusals of the WAV and rendition members (their paths are in
+// tests/media), and the appearance entries of hostile files.
 
 #include <gtest/gtest.h>
 
@@ -70,10 +70,8 @@ TEST(MediaKinds, SoundsShowTheSpeakerOrTheMicrophone) {
   EXPECT_EQ(Syntax(doc.Annot(0), "Name"), "/Speaker");
   sound->SetIconKind(2);
   EXPECT_EQ(Syntax(doc.Annot(0), "Name"), "/Mic");
-  // Sound streams and WAVE files come with the multimedia support.
-  EXPECT_EQ(ErrorOf([&] { sound->GetSound(); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { sound->ExportWave(nullptr); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { sound->ImportWave(nullptr); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { sound->ExportWave(nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { sound->ImportWave(nullptr); }), ErrorInvalidParam);
 }
 
 TEST(MediaKinds, MoviesKeepTheirMovieDictionary) {
@@ -132,8 +130,8 @@ TEST(MediaKinds, ScreensDrawBorderAndIconTurnedByTheirRotation) {
   EXPECT_EQ(Syntax(normal, "Matrix"), "[0 1 -1 0 275 -25]");
   screen->SetTitle(u"Player");
   EXPECT_EQ(Syntax(doc.Annot(0), "T"), "(Player)");
-  EXPECT_EQ(ErrorOf([&] { screen->GetRendition(); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { screen->GetRenditionAction(true); }), ErrorNotImplemented);
+  EXPECT_FALSE(screen->GetRendition());
+  EXPECT_FALSE(screen->GetRenditionAction(false));
 
   // A hostile rotation builds something or nothing, cleanly.
   auto* huge = Object<IScreen>(doc, 1);

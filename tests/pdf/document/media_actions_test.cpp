@@ -13,10 +13,11 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/media/pdf/media_rendition.h"
+#include "engine/media/pdf/sound_stream.h"
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
@@ -24,6 +25,7 @@
 #include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/forms/fields_list.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
@@ -163,9 +165,15 @@ TEST(MediaActions, EachKindIsWrittenShownByMutoolAndReadBack) {
          EXPECT_TRUE(s->GetRepeat());
          EXPECT_TRUE(s->GetMix());
          EXPECT_FALSE(s->GetSynchronous());
-         // Sound streams come with the multimedia objects; nothing is written for them.
-         EXPECT_EQ(ErrorOf([&] { s->GetSound(); }), ErrorNotImplemented);
+         // The sound is made on first request: an empty stream stored by reference.
          EXPECT_FALSE(ActionDictionary(a)->Get("Sound"));
+         ISmartPtr<ISoundStream> sound = s->GetSound();
+         ASSERT_TRUE(sound);
+         EXPECT_EQ(sound->GetChannels(), 1u);
+         IObject* stored = ActionDictionary(a)->Get("Sound");
+         ASSERT_TRUE(stored);
+         EXPECT_EQ(stored->GetType(), ObjectIndirect);
+         EXPECT_TRUE(ActionDictionary(a)->GetStream("Sound"));
        }},
       {ActionMovie,
        [&](IPDFAction* a) {
@@ -273,8 +281,16 @@ TEST(MediaActions, EachKindIsWrittenShownByMutoolAndReadBack) {
          EXPECT_EQ(r->GetOperation(), 0);
          EXPECT_EQ(Text(r->GetScript()), "play()");
          EXPECT_FALSE(r->GetRendition(false, true));
-         EXPECT_EQ(ErrorOf([&] { r->GetRendition(true, false); }), ErrorNotImplemented);
          EXPECT_FALSE(ActionDictionary(a)->Get("R")) << "nothing is written for a rendition not made";
+         ISmartPtr<IMediaRendition> made = r->GetRendition(true, false);
+         ASSERT_TRUE(made);
+         EXPECT_EQ(made->IsSelector(), 0);
+         IDictionary* rendition = ActionDictionary(a)->GetDictionary("R");
+         ASSERT_TRUE(rendition);
+         EXPECT_EQ(ActionDictionary(a)->Get("R")->GetType(), ObjectIndirect);
+         EXPECT_EQ(rendition->GetName("S")->GetValue(), "MR");
+         EXPECT_EQ(rendition->GetName("Type")->GetValue(), "Rendition");
+         EXPECT_EQ(r->GetRendition(true, true)->IsSelector(), 0) << "an existing R is handed out";
        }},
       {ActionTrans,
        [](IPDFAction* a) {

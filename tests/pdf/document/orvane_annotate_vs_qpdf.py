@@ -92,7 +92,7 @@ def files_and_popups(orvane, folder, base):
     ref = value(objs, "%d 0 R" % sounded["object"]).get("/Sound", "0 0 R")
     stream = objs.get("obj:" + ref, {}).get("stream", {}).get("dict", {})
     check(stream.get("/Type") == "/Sound" and stream.get("/R") == 11025 and stream.get("/B") == 16
-          and stream.get("/C") == 1 and stream.get("/E") == "/Signed", "sound: stream %r" % (stream,))
+          and stream.get("/C", 1) == 1 and stream.get("/E") == "/Signed", "sound: stream %r" % (stream,))
     data = run(["qpdf", "--show-object=" + ref.split()[0], "--filtered-stream-data", three]).stdout
     check(data == b"".join(struct.pack(">h", v) for v in samples), "sound: the samples differ")
     made = value(objs, "%d 0 R" % popup["object"])

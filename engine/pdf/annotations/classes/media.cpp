@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "engine/foundation/errors.h"
+#include "engine/media/pdf/media_rendition.h"
+#include "engine/media/pdf/sound_stream.h"
 #include "engine/pdf/annotations/annot_appearance.h"
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/annotations/classes/stock_icon.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/navigation/action_kinds.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -36,6 +39,18 @@ void WriteNumberIfChanged(IDictionary* dictionary, const char* key, int32_t valu
 }
 
 }  // namespace
+
+ISmartPtr<ISoundStream> CSound::GetSound() { return ISmartPtr<ISoundStream>(GetOrCreateSound(Dict()).Get()); }
+
+void CSound::ExportWave(IStream* stream) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  ExportSoundAsWave(GetOrCreateSound(Dict()).Get(), stream);
+}
+
+void CSound::ImportWave(IStream* stream) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  ImportWaveIntoSound(GetOrCreateSound(Dict()).Get(), stream);
+}
 
 int32_t CSound::GetIconKind() {
   IName* name = Dict()->GetName("Name");
@@ -205,6 +220,26 @@ void CScreen::SetTitle(const char16_t* text) {
 }
 
 ISmartPtr<CAnnotDesign> CScreen::CreateDesign() { return MakeRef<CAnnotDesign>(Dict()); }
+
+ISmartPtr<IMediaRendition> CScreen::GetRendition() {
+  IDictionary* action = Dict()->GetDictionary("A");
+  if (!action || GetActionType(action) != ActionRendition) return nullptr;
+  auto* rendition = dynamic_cast<IActionRendition*>(CreateActionObject(action, ActionRendition));
+  return rendition ? rendition->GetRendition(false, false) : nullptr;
+}
+
+ISmartPtr<IRefObject> CScreen::GetRenditionAction(bool create) {
+  IDictionary* action = Dict()->GetDictionary("A");
+  if (!action || GetActionType(action) != ActionRendition) {
+    if (!create) return nullptr;
+    IObjectFactory* factory = Dict()->GetObjectFactory();
+    action = factory->CreateDictionary(nullptr, false);
+    action->Set("S", factory->CreateName("Rendition", true, false));
+    action->Set("AN", factory->CreateReference(Dict()));
+    Dict()->Set("A", action);
+  }
+  return ISmartPtr<IRefObject>(CreateActionObject(action, ActionRendition));
+}
 
 void CScreen::UpdateAppearance() {
   if (IDictionary* ap = GetAppearanceDict(true)) Dict()->Set("AP", ap);

@@ -1,12 +1,14 @@
 #pragma once
 // Sound, movie and screen annotations. Sounds show a speaker or microphone icon; movies carry a
 // Movie dictionary with its file, aspect, rotation and poster and a play mode; screens are the
-// region a rendition plays in, drawn with a border and an icon. The sound streams, the WAVE model
-// and renditions come with the multimedia support and raise ErrorNotImplemented until then.
+// region a rendition plays in, drawn with a border and an icon. Samples move between a sound and
+// RIFF/WAVE files through the WAV codec.
 
 #include <cstdint>
 
 #include "engine/foundation/streams/stream.h"
+#include "engine/media/pdf/media_rendition.h"
+#include "engine/media/pdf/sound_stream.h"
 #include "engine/pdf/annotations/annot.h"
 
 namespace TQ {
@@ -17,8 +19,8 @@ class CAnnotDesign;
 
 class ISound : public IMarkupAnnot {
  public:
-  // The sound stream object of "Sound": ErrorNotImplemented until the multimedia support lands.
-  virtual ISmartPtr<IRefObject> GetSound() = 0;
+  // A new sound stream object over "Sound", created empty (by reference) when missing.
+  virtual ISmartPtr<ISoundStream> GetSound() = 0;
   // "Name": 1 "Speaker" (also when absent), 2 "Mic", 0 any other.
   virtual int32_t GetIconKind() = 0;
   // 0 raises ErrorInvalidParam; 2 writes "Mic", others "Speaker".
@@ -27,7 +29,8 @@ class ISound : public IMarkupAnnot {
   virtual void SetIconName(const char16_t* name) = 0;
   // "N" becomes the icon and "Rect" its size; no icon raises ErrorInvalidUse.
   virtual void SetIconAppearance() = 0;
-  // RIFF/WAVE out of and into the sound: ErrorNotImplemented until the WAVE model lands.
+  // RIFF/WAVE out of and into the sound. Import: no stream ErrorInvalidParam, no readable WAV
+  // ErrorInvalidUse; ADPCM and float samples are stored as integer PCM.
   virtual void ExportWave(IStream* stream) = 0;
   virtual void ImportWave(IStream* stream) = 0;
 
@@ -66,8 +69,10 @@ class IScreen : public IAnnot {
   virtual ISmartPtr<IStr> GetTitle() = 0;
   virtual void SetTitle(const char16_t* text) = 0;
   virtual ISmartPtr<CAnnotDesign> CreateDesign() = 0;
-  // Renditions come with the remaining actions: ErrorNotImplemented.
-  virtual ISmartPtr<IRefObject> GetRendition() = 0;
+  // The rendition of the screen's Rendition action ("A"), or null.
+  virtual ISmartPtr<IMediaRendition> GetRendition() = 0;
+  // "A" when it is a Rendition action; else, with `create`, a new one naming this screen ("AN")
+  // stored as "A"; else null.
   virtual ISmartPtr<IRefObject> GetRenditionAction(bool create) = 0;
   // "AP" becomes the regenerated appearance dictionary.
   virtual void UpdateAppearance() = 0;
@@ -80,14 +85,14 @@ class CSound final : public CAnnot<ISound> {
  public:
   explicit CSound(IDictionary* dictionary) : CAnnot(dictionary, AnnotKindSound) {}
 
-  ISmartPtr<IRefObject> GetSound() override { ThrowEngineError(ErrorNotImplemented); }
+  ISmartPtr<ISoundStream> GetSound() override;
   int32_t GetIconKind() override;
   void SetIconKind(int32_t kind) override;
   ISmartPtr<IStr> GetIconName() override;
   void SetIconName(const char16_t* name) override;
   void SetIconAppearance() override;
-  void ExportWave(IStream*) override { ThrowEngineError(ErrorNotImplemented); }
-  void ImportWave(IStream*) override { ThrowEngineError(ErrorNotImplemented); }
+  void ExportWave(IStream* stream) override;
+  void ImportWave(IStream* stream) override;
   IDictionary* GetAppearanceDict(bool regenerate) override;
 };
 
@@ -124,8 +129,8 @@ class CScreen final : public CAnnot<IScreen> {
   ISmartPtr<IStr> GetTitle() override { return CAnnot::GetTitle(); }
   void SetTitle(const char16_t* text) override;
   ISmartPtr<CAnnotDesign> CreateDesign() override;
-  ISmartPtr<IRefObject> GetRendition() override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<IRefObject> GetRenditionAction(bool) override { ThrowEngineError(ErrorNotImplemented); }
+  ISmartPtr<IMediaRendition> GetRendition() override;
+  ISmartPtr<IRefObject> GetRenditionAction(bool create) override;
   void UpdateAppearance() override;
 
  protected:

@@ -8,10 +8,11 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/capped_stream.h"
 #include "engine/foundation/streams/stream.h"
+#include "engine/media/pdf/media_rendition.h"
+#include "engine/media/pdf/sound_stream.h"
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
-#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/doc_object_t.h"
 #include "engine/pdf/document/files/emb_relationship.h"
 #include "engine/pdf/document/files/file_ref.h"
@@ -21,6 +22,7 @@
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/parts/doc_parts.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/forms/fields_list.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -500,8 +502,9 @@ class CActionPlaySound final : public CActionT<IActionPlaySound, ActionSound> {
  public:
   using CActionT::CActionT;
 
-  // Sound streams are objects of the multimedia layer.
-  ISmartPtr<IRefObject> GetSound() override { ThrowEngineError(ErrorNotImplemented); }
+  ISmartPtr<ISoundStream> GetSound() override {
+    return ISmartPtr<ISoundStream>(GetOrCreateSound(Dict()).Get());
+  }
 
   double GetVolume() override {
     INumeric* volume = Dict()->GetNumeric("Volume");
@@ -899,10 +902,14 @@ class CActionRendition final : public CActionT<IActionRendition, ActionRendition
     Dict()->Set("JS", Factory()->CreateTextString(script, false));
   }
 
-  // Rendition objects are objects of the multimedia layer; nothing is written before they are.
-  ISmartPtr<IRefObject> GetRendition(bool create, bool) override {
-    if (!Dict()->GetDictionary("R") && !create) return nullptr;
-    ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<IMediaRendition> GetRendition(bool create, bool selector) override {
+    if (IDictionary* rendition = Dict()->GetDictionary("R")) return CreateRendition(rendition);
+    if (!create) return nullptr;
+    IDictionary* rendition = Factory()->CreateDictionary(nullptr, false);
+    rendition->Set("Type", Factory()->CreateName("Rendition", true, false));
+    Dict()->Set("R", Factory()->CreateReference(rendition));
+    rendition->Set("S", Factory()->CreateName(selector ? "SR" : "MR", true, false));
+    return CreateRendition(rendition);
   }
 };
 

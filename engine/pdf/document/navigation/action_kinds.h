@@ -17,7 +17,9 @@ class IDictionary;
 class IFieldsListEx;
 class IFileRef;
 class ILayer;
+class IMediaRendition;
 class IPageTransition;
+class ISoundStream;
 
 // One bit per kind.
 enum ActionType : uint32_t {
@@ -160,10 +162,11 @@ class IActionLaunch : public IPDFAction {
   ~IActionLaunch() = default;
 };
 
-// Plays a sound. The sound stream's own object comes with the multimedia objects.
+// Plays a sound.
 class IActionPlaySound : public IPDFAction {
  public:
-  virtual ISmartPtr<IRefObject> GetSound() = 0;
+  // A new sound stream object over "Sound", created empty (by reference) when missing.
+  virtual ISmartPtr<ISoundStream> GetSound() = 0;
   // -1 to 1 (1 when absent); a setter clamps to that range.
   virtual double GetVolume() = 0;
   virtual void SetVolume(double volume) = 0;
@@ -316,8 +319,9 @@ class IActionRendition : public IPDFAction {
   // "JS" as a string, or a stream decoded as UTF-8; null otherwise.
   virtual ISmartPtr<IStr> GetScript() = 0;
   virtual void SetScript(const char16_t* script) = 0;
-  // The rendition of "R"; rendition objects come with the multimedia objects.
-  virtual ISmartPtr<IRefObject> GetRendition(bool create, bool selector) = 0;
+  // The rendition of "R"; when missing and `create` is set, a new selector (`selector`) or
+  // media rendition stored by reference; else null.
+  virtual ISmartPtr<IMediaRendition> GetRendition(bool create, bool selector) = 0;
 
  protected:
   ~IActionRendition() = default;

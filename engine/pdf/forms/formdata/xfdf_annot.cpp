@@ -9,15 +9,16 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/streams/memory_stream.h"
-#include "engine/foundation/text/base64.h"
-#include "engine/foundation/text/ref_string.h"
-#include "engine/foundation/xml/xml_document.h"
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/records/date_record.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/base64.h"
+#include "engine/foundation/text/ref_string.h"
+#include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/geometry/points_array.h"
+#include "engine/media/pdf/sound_stream.h"
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/appearance/rich_text.h"
@@ -413,18 +414,6 @@ ISmartPtr<CMemoryStream> ReadData(XML::Node* data) {
   }
   out->Data()->Rewind();
   return out->Data();
-}
-
-ISmartPtr<CMemoryStream> DecodedData(IStreamObject* stream) {
-  ISmartPtr<IStream> data;
-  stream->GetDecodedData(data, true);
-  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
-  if (data) {
-    data->Rewind();
-    data->CopyTo(out.Get(), data->GetSize());
-  }
-  out->Rewind();
-  return out;
 }
 
 // ---- appearance
@@ -949,21 +938,18 @@ void ExportKind(XML::Node* element, uint32_t kind, IAnnot* annot, IDictionary* a
     case KSound: {
       if (auto* sound = AsOrNull<ISound>(annot))
         if (ISmartPtr<IStr> icon = sound->GetIconName()) element->SetAttribute(u"icon", icon->GetText());
-      // The sound object of the annotation class comes with the sound stream support, which
-      // this engine does not have yet: the stream's own entries are read.
       IStreamObject* stream = a->GetStream("Sound");
       if (!stream) break;
-      if (INumeric* n = stream->GetNumeric("B")) SetAttr(element, u"bits", std::to_string(n->GetInt()));
-      if (INumeric* n = stream->GetNumeric("C")) SetAttr(element, u"channels", std::to_string(n->GetInt()));
-      if (INumeric* n = stream->GetNumeric("R")) SetAttr(element, u"rate", std::to_string(n->GetInt()));
-      AString encoding = "raw";
-      if (IName* e = stream->GetName("E")) {
-        encoding = e->GetValue();
-        for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      }
+      ISmartPtr<CSoundStream> sound = MakeRef<CSoundStream>(stream);
+      if (stream->GetNumeric("B")) SetAttr(element, u"bits", std::to_string(sound->GetBits()));
+      if (stream->GetNumeric("C")) SetAttr(element, u"channels", std::to_string(sound->GetChannels()));
+      if (stream->GetNumeric("R")) SetAttr(element, u"rate", std::to_string(sound->GetRate()));
+      AString encoding = WideToUtf8(GetRefStringText(sound->GetEncoding().Get()));
+      for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       SetAttr(element, u"encoding", encoding);
       if (flags & FormDataSoundData) {
-        ISmartPtr<CMemoryStream> data = DecodedData(stream);
+        ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+        sound->GetData(data.Get());
         if (data->GetSize()) WriteData(element, data.Get());
       }
       break;
@@ -1199,10 +1185,26 @@ void ImportKind(XML::Node* element, uint32_t kind, IAnnot* annot, IDictionary* a
       attachment->SetFile(file.Get());
       break;
     }
-    case KSound:
+    case KSound: {
       if (const char16_t* icon = Attr(element, u"icon")) As<ISound>(annot)->SetIconName(icon);
-      // Sound samples need the sound stream support, which this engine does not have yet.
-      ThrowEngineError(ErrorNotImplemented);
+      XML::Node* data = Child(element, u"data");
+      ISmartPtr<CMemoryStream> bytes = data ? ReadData(data) : nullptr;
+      if (!bytes) break;
+      ISmartPtr<CSoundStream> sound = GetOrCreateSound(a);
+      sound->SetData(bytes.Get());
+      // Sampling values outside what a sound can mean are left to their defaults.
+      auto value = [&](const char16_t* name, uint32_t fallback) {
+        const double number = ParseNumber(Attr(element, name));
+        return number >= 1 && number <= 0xFFFFFFFFu ? static_cast<uint32_t>(number) : fallback;
+      };
+      sound->SetBits(value(u"bits", 8));
+      sound->SetChannels(value(u"channels", 1));
+      sound->SetRate(value(u"rate", 0));
+      const char16_t* encoding = Attr(element, u"encoding");
+      const std::u16string_view e = encoding ? encoding : u"";
+      sound->SetEncoding(e == u"signed" ? "Signed" : e == u"mulaw" ? "muLaw" : e == u"alaw" ? "ALaw" : "Raw");
+      break;
+    }
     default:
       break;
   }

@@ -1,0 +1,213 @@
+#include "samples/media_commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/media/av/wave_audio.h"
+#include "engine/media/pdf/media_clip.h"
+#include "engine/media/pdf/media_play.h"
+#include "engine/media/pdf/media_rendition.h"
+#include "engine/media/pdf/sound_stream.h"
+#include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
+#include "samples/document_walk.h"
+#include "samples/json_text.h"
+#include "samples/security_options.h"
+
+namespace TQ {
+namespace Sample {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+std::string Text(const ISmartPtr<IStr>& text) {
+  return text ? JsonText(text->GetView()) : std::string("null");
+}
+
+std::string Format(const Media::WaveAudio& wave) {
+  return "\"format_tag\": " + std::to_string(wave.GetFormatTag()) +
+         ", \"channels\": " + std::to_string(wave.GetChannels()) +
+         ", \"sample_rate\": " + std::to_string(wave.GetSampleRate()) +
+         ", \"bits_per_sample\": " + std::to_string(wave.GetBitsPerSample()) +
+         ", \"block_align\": " + std::to_string(wave.GetBlockAlign()) +
+         ", \"data_bytes\": " + std::to_string(wave.GetData() ? wave.GetData()->GetSize() : 0);
+}
+
+bool ReadWhole(const char* path, std::string& bytes) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  char buffer[1 << 16];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+  std::fclose(file);
+  return true;
+}
+
+bool HasName(PDF::IDictionary* dictionary, const char* key, const char* value) {
+  PDF::IName* name = dictionary->GetName(key);
+  return name && name->GetValue() == value;
+}
+
+// The object number of the value under `key`; 0 for a direct value or none.
+uint32_t ObjectOf(PDF::IDictionary* holder, const char* key) {
+  PDF::IObject* value = holder ? holder->GetResolved(key) : nullptr;
+  return value ? value->GetObjNum() : 0;
+}
+
+std::string Sound(uint32_t number, PDF::IStreamObject* stream) {
+  ISmartPtr<PDF::CSoundStream> sound = MakeRef<PDF::CSoundStream>(stream);
+  ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+  sound->GetData(data.Get());
+  return "{\"kind\": \"sound\", \"object\": " + std::to_string(number) +
+         ", \"rate\": " + std::to_string(sound->GetRate()) +
+         ", \"channels\": " + std::to_string(sound->GetChannels()) +
+         ", \"bits\": " + std::to_string(sound->GetBits()) + ", \"encoding\": " + Text(sound->GetEncoding()) +
+         ", \"compression\": " + Text(sound->GetCompression()) +
+         ", \"bytes\": " + std::to_string(data->GetSize()) + "}";
+}
+
+std::string Rendition(uint32_t number, PDF::IDictionary* dictionary) {
+  ISmartPtr<PDF::IMediaRendition> rendition = PDF::CreateRendition(dictionary);
+  std::string line = "{\"kind\": \"rendition\", \"object\": " + std::to_string(number) +
+                     ", \"selector\": " + std::to_string(rendition->IsSelector()) +
+                     ", \"name\": " + Text(rendition->GetName());
+  for (bool best : {false, true}) {
+    if (ISmartPtr<PDF::IMediaCriteria> c = rendition->GetCriteria(best, false))
+      line += std::string(best ? ", \"be\"" : ", \"mh\"") +
+              ": {\"bit_depth\": " + std::to_string(c->GetBitDepth()) +
+              ", \"subtitles\": " + (c->GetSubtitles() ? "true" : "false") +
+              ", \"screen_size_monitor\": " + std::to_string(c->GetScreenSizeMonitor()) + "}";
+  }
+  if (auto* multi = dynamic_cast<PDF::IMultiRendition*>(rendition.Get())) {
+    uint32_t count = 0;
+    for (ISmartPtr<PDF::IMediaRendition> next = multi->NextRendition(nullptr); next && count < 10000;
+         next = multi->NextRendition(next.Get()))
+      ++count;
+    line += ", \"alternatives\": " + std::to_string(count);
+  }
+  if (auto* single = dynamic_cast<PDF::ISingleRendition*>(rendition.Get())) {
+    line += ", \"clip\": " + std::to_string(ObjectOf(dictionary, "C"));
+    if (ISmartPtr<PDF::IMediaPlay> play = single->GetPlayParameters(false)) {
+      if (ISmartPtr<PDF::IMediaPlaySettings> s = play->GetSettings(false, false))
+        line += ", \"play\": {\"volume\": " + std::to_string(s->GetVolume()) +
+                ", \"fit\": " + std::to_string(s->GetFitMode()) +
+                ", \"duration\": " + JsonNumber(s->GetDuration()) +
+                ", \"auto_play\": " + (s->GetAutoPlay() ? "true" : "false") +
+                ", \"repeat\": " + std::to_string(s->GetRepeatCount()) + "}";
+    }
+    if (ISmartPtr<PDF::IMediaScreen> screen = single->GetScreenParameters(false)) {
+      if (ISmartPtr<PDF::IMediaScreenSettings> s = screen->GetSettings(false, false))
+        line += ", \"screen\": {\"window\": " + std::to_string(s->GetWindowType()) +
+                ", \"monitor\": " + std::to_string(s->GetMonitor()) + "}";
+    }
+  }
+  return line + "}";
+}
+
+std::string Clip(uint32_t number, PDF::IDictionary* dictionary) {
+  ISmartPtr<PDF::IMediaClip> clip = PDF::CreateMediaClip(dictionary);
+  std::string line = "{\"kind\": \"clip\", \"object\": " + std::to_string(number) +
+                     ", \"section\": " + std::to_string(clip->IsSection()) +
+                     ", \"name\": " + Text(clip->GetName()) +
+                     ", \"alt\": " + std::to_string(clip->GetAlternateText()->GetCount());
+  if (auto* data = dynamic_cast<PDF::IMediaData*>(clip.Get())) {
+    ISmartPtr<PDF::IFileRef> file = data->GetFile();
+    line += ", \"content_type\": " + Text(data->GetContentType()) +
+            ", \"temp_file\": " + std::to_string(data->GetTempFilePolicy()) +
+            ", \"file\": " + (file ? Text(file->GetFileName()) : std::string("null"));
+  }
+  return line + "}";
+}
+
+}  // namespace
+
+int RunWav(int argc, char** argv) {
+  if (argc != 5 || std::strcmp(argv[3], "-o") != 0) return kUsageError;
+  std::string bytes;
+  if (!ReadWhole(argv[2], bytes)) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", argv[2]);
+    return 1;
+  }
+  ISmartPtr<CMemoryStream> input = CMemoryStream::Create();
+  input->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  Media::WaveAudio wave;
+  if (!wave.ReadRiff(input.Get())) {
+    std::fprintf(stderr, "orvane: %s is no readable WAV file\n", argv[2]);
+    return 1;
+  }
+  std::string line = "{" + Format(wave);
+  if (wave.GetFormatTag() != Media::WaveFormatPCM) wave.ConvertToPCM();
+  ISmartPtr<CMemoryStream> output = CMemoryStream::Create();
+  if (!wave.WriteRiff(output.Get())) {
+    std::fprintf(stderr, "orvane: the samples do not fit a WAV file\n");
+    return 1;
+  }
+  uint64_t size = 0;
+  const uint8_t* written = output->GetBuffer(size, 0);
+  FILE* file = std::fopen(argv[4], "wb");
+  if (!file || (size && std::fwrite(written, 1, size, file) != size) || std::fclose(file) != 0) {
+    std::fprintf(stderr, "orvane: cannot write %s\n", argv[4]);
+    return 1;
+  }
+  const uint32_t frame = wave.GetBlockAlign();
+  line += ", \"pcm\": {" + Format(wave) + ", \"frames\": " +
+          std::to_string(frame ? (wave.GetData() ? wave.GetData()->GetSize() : 0) / frame : 0) + "}}\n";
+  std::fputs(line.c_str(), stdout);
+  return 0;
+}
+
+int RunMultimedia(int argc, char** argv) {
+  if (argc != 3) return kUsageError;
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[2]);
+  PDF::CDom& dom = doc->GetDom();
+  struct Found {
+    uint32_t number;
+    PDF::IDictionary* dictionary;
+  };
+  std::vector<Found> all;
+  std::set<uint32_t> sounds;
+  for (const ObjectId& id : ListObjects(dom)) {
+    PDF::IObject* object = nullptr;
+    try {
+      object = dom.GetObjectStorage()->CreateReferenceByNumber(id.number, id.generation)->Resolve();
+    } catch (const IException&) {
+      continue;
+    }
+    if (!object || (object->GetType() != PDF::ObjectDictionary && object->GetType() != PDF::ObjectStream))
+      continue;
+    auto* dictionary = static_cast<PDF::IDictionary*>(object);
+    all.push_back({id.number, dictionary});
+    // Sounds are the streams that annotations and actions play, and those that say so.
+    if (uint32_t sound = ObjectOf(dictionary, "Sound")) sounds.insert(sound);
+  }
+  for (const Found& f : all) {
+    std::string line;
+    try {
+      if (f.dictionary->GetType() == PDF::ObjectStream &&
+          (sounds.count(f.number) || HasName(f.dictionary, "Type", "Sound"))) {
+        line = Sound(f.number, static_cast<PDF::IStreamObject*>(f.dictionary));
+      } else if (HasName(f.dictionary, "Type", "Rendition") || HasName(f.dictionary, "S", "MR") ||
+                 HasName(f.dictionary, "S", "SR")) {
+        line = Rendition(f.number, f.dictionary);
+      } else if (HasName(f.dictionary, "S", "MCD") || HasName(f.dictionary, "S", "MCS")) {
+        line = Clip(f.number, f.dictionary);
+      }
+    } catch (const IException& e) {
+      line = "{\"object\": " + std::to_string(f.number) +
+             ", \"error\": " + JsonString(EngineErrorText(e.GetCode())) + "}";
+    }
+    if (!line.empty()) std::printf("%s\n", line.c_str());
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace Sample
+}  // namespace TQ

@@ -1,0 +1,16 @@
+#pragma once
+// The host's multimedia commands: "wav" converts a WAV file to integer PCM, "multimedia" lists
+// the sounds, renditions and media clips of a PDF file.
+
+namespace TQ {
+namespace Sample {
+
+// wav IN -o OUT (argv[1] is the command): one JSON line with the format read and the PCM
+// written. Returns the exit status (2 for wrong usage).
+int RunWav(int argc, char** argv);
+// multimedia FILE.pdf: one JSON line per sound stream, rendition and media clip; "--password PW"
+// was taken out before.
+int RunMultimedia(int argc, char** argv);
+
+}  // namespace Sample
+}  // namespace TQ
