@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -21,16 +21,16 @@
 #include "engine/graphics/regions/region.h"
 #include "engine/os/dispatcher.h"
 #include "engine/os/virtual_clock.h"
-#include "engine/pdf/objects/dom/doc.h"
-#include "engine/pdf/objects/model/text_string.h"
-#include "engine/viewer/canvas.h"
-#include "engine/viewer/livenotes/controller_dyn_notes.h"
-#include "engine/viewer/rich_text_editor.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "engine/viewer/canvas.h"
+#include "engine/viewer/livenotes/controller_dyn_notes.h"
+#include "engine/viewer/rich_text_editor.h"
 #include "engine/viewer/tools/tool_annot.h"
 #include "engine/viewer/tools/tool_eraser.h"
 #include "engine/viewer/tools/tool_ink.h"
@@ -268,8 +268,9 @@ bool AddLiveNote(Viewer::CViewer* viewer, const std::string& kind, const tq_rect
 // The annotation kinds `attach-annot` makes.
 uint32_t AttachKind(const std::string& name) {
   static const std::pair<const char*, uint32_t> kKinds[] = {
-      {"ink", PDF::AnnotKindInk},         {"line", PDF::AnnotKindLine},         {"square", PDF::AnnotKindSquare},
-      {"circle", PDF::AnnotKindCircle},   {"polygon", PDF::AnnotKindPolygon},   {"polyline", PDF::AnnotKindPolyLine},
+      {"ink", PDF::AnnotKindInk},          {"line", PDF::AnnotKindLine},
+      {"square", PDF::AnnotKindSquare},    {"circle", PDF::AnnotKindCircle},
+      {"polygon", PDF::AnnotKindPolygon},  {"polyline", PDF::AnnotKindPolyLine},
       {"freetext", PDF::AnnotKindFreeText}};
   for (const auto& k : kKinds)
     if (name == k.first) return k.second;
@@ -325,7 +326,9 @@ bool PenInput(Viewer::CViewer* viewer, std::istringstream& words) {
   uint32_t action = Viewer::PointerMove;
   std::string xText = first;
   if (first == "press" || first == "move" || first == "release") {
-    action = first == "press" ? Viewer::PointerPress : first == "move" ? Viewer::PointerMove : Viewer::PointerRelease;
+    action = first == "press"  ? Viewer::PointerPress
+             : first == "move" ? Viewer::PointerMove
+                               : Viewer::PointerRelease;
     if (!(words >> xText)) return false;
   }
   std::string yText, pressureText;
@@ -370,7 +373,8 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
       ok = static_cast<bool>(words >> a) && a >= 0 && a <= UINT32_MAX;
       if (ok) viewer->SetToolMode(static_cast<uint32_t>(a));
       // The host gives the annotation tool's frame its grips: corners, sides and the move area.
-      if (auto* annot = dynamic_cast<Viewer::IToolAnnot*>(viewer->GetTool())) annot->GetTracker()->SetFlags(3);
+      if (auto* annot = dynamic_cast<Viewer::IToolAnnot*>(viewer->GetTool()))
+        annot->GetTracker()->SetFlags(3);
     } else if (verb == "pen") {
       ok = PenInput(viewer, words);
     } else if (verb == "select-annot") {
@@ -384,7 +388,8 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
       const uint32_t kind = ok ? AttachKind(name) : 0;
       ok = kind != 0;
       if (ok && kind == PDF::AnnotKindInk &&
-          (dynamic_cast<Viewer::IToolInk*>(viewer->GetTool()) || dynamic_cast<Viewer::IToolEraser*>(viewer->GetTool()))) {
+          (dynamic_cast<Viewer::IToolInk*>(viewer->GetTool()) ||
+           dynamic_cast<Viewer::IToolEraser*>(viewer->GetTool()))) {
         // The ink tools take their annotation before the gesture.
         const int32_t page = canvas->GetCurrentPage();
         if (auto* state = dynamic_cast<Viewer::IToolState*>(viewer->GetTool())) state->SetPage(page);

@@ -250,15 +250,16 @@ void CToolEraser::DrawOverlay(Graphics::IDrawingContext* target) {
       for (uint32_t i = 0; i < e.live->GetStrokeCount(); ++i) {
         uint32_t count = 0;
         const tq_point* points = e.live->StrokeAt(i)->GetPoints(count);
-        if (points && count > 0) drawing->DrawPolygon(points, count, width, view, colour, false, true, 1, 1.0);
+        if (points && count > 0)
+          drawing->DrawPolygon(points, count, width, view, colour, false, true, 1, 1.0);
       }
     }
   }
   if (m_pressed && m_page >= 0) {
     tq_point unused;
     if (PageHit(m_lastX, m_lastY, unused) == m_page)
-      drawing->DrawEllipse({double(m_lastX), double(m_lastY)}, MakeRGB(0, 0, 0), true, m_eraserSize * s / 2, 1,
-                           0, 1.0, 1);
+      drawing->DrawEllipse({double(m_lastX), double(m_lastY)}, MakeRGB(0, 0, 0), true, m_eraserSize * s / 2,
+                           1, 0, 1.0, 1);
   }
 }
 

@@ -59,9 +59,7 @@ void CToolInk::SetPage(int32_t page) {
   m_target = nullptr;
 }
 
-double CToolInk::GetAveragePressure() {
-  return m_pressureCount ? m_pressureSum / m_pressureCount : 0.0;
-}
+double CToolInk::GetAveragePressure() { return m_pressureCount ? m_pressureSum / m_pressureCount : 0.0; }
 
 ISmartPtr<PDF::IAnnot> CToolInk::GetInkAnnot() { return ISmartPtr<PDF::IAnnot>(m_target.Get()); }
 

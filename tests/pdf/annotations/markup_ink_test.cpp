@@ -292,7 +292,8 @@ TEST(LiveInk, ErasingLiveStrokesEqualsErasingTheirPoints) {
   ISmartPtr<CDynamicInc> live = Object<IInkEx>(doc, 0)->CreateLiveInk();
   for (int k = 0; k < 40; ++k) {
     const tq_point a{double(next() % 2200) / 10 - 10, double(next() % 2200) / 10 - 10};
-    const tq_point b = k % 5 == 0 ? a : tq_point{a.x + double(next() % 600) / 10 - 30, a.y + double(next() % 600) / 10 - 30};
+    const tq_point b =
+        k % 5 == 0 ? a : tq_point{a.x + double(next() % 600) / 10 - 30, a.y + double(next() % 600) / 10 - 30};
     const double width = 1 + double(next() % 200) / 10;
     SCOPED_TRACE(k);
     EXPECT_EQ(live->EraseSegment(width, a, b), Graphics::EraseInkPaths(paths, width, a, b));

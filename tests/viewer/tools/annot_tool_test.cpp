@@ -15,9 +15,9 @@
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/viewer/page_cache.h"
 #include "engine/viewer/pdf_live_layer.h"
-#include "engine/viewer/viewer_config.h"
 #include "engine/viewer/tools/tool_annot.h"
 #include "engine/viewer/undo/undo_stack.h"
+#include "engine/viewer/viewer_config.h"
 #include "tests/viewer/tools/tools_fixture.h"
 
 namespace TQ::Viewer {
@@ -127,7 +127,8 @@ TEST(AnnotTool, ClicksAndBandsChangeTheSelectionAsTheHostAllows) {
   view.host.DrawAll();
   const auto selected = [&] {
     std::vector<std::u16string> names;
-    for (uint32_t i = 0; i < tool->GetSelectedCount(); ++i) names.push_back(std::u16string(tool->GetSelected(i)->GetName()->GetView()));
+    for (uint32_t i = 0; i < tool->GetSelectedCount(); ++i)
+      names.push_back(std::u16string(tool->GetSelected(i)->GetName()->GetView()));
     return names;
   };
   struct Step {
@@ -145,7 +146,16 @@ TEST(AnnotTool, ClicksAndBandsChangeTheSelectionAsTheHostAllows) {
       {"click empty space", false, 300, 570, 300, 570, 0, {}, {4}, {}},
       {"multi: click the square", true, 99, 651, 99, 651, 0, {}, {2}, {u"a501"}},
       {"ctrl adds the circle", true, 285, 645, 285, 645, PointerControl, {}, {30}, {u"a501", u"a503"}},
-      {"ctrl on a selected one refused", true, 99, 651, 99, 651, PointerControl, 30, {30}, {u"a501", u"a503"}},
+      {"ctrl on a selected one refused",
+       true,
+       99,
+       651,
+       99,
+       651,
+       PointerControl,
+       30,
+       {30},
+       {u"a501", u"a503"}},
       {"ctrl on a selected one removes it", true, 99, 651, 99, 651, PointerControl, {}, {30}, {u"a503"}},
       {"a band over nothing", true, 540, 780, 600, 720, 0, {}, {4}, {}},
       {"a band over the square and the circle", true, 30, 750, 351, 570, 0, {}, {2}, {u"a503", u"a501"}},
@@ -185,7 +195,8 @@ TEST(AnnotTool, PopupsAreNeverSelectableAndForeignAnnotationsAreRefused) {
   EXPECT_NE(Code([&] { tool->SelectAnnotation(popupAnnot); }), 0);
   EXPECT_EQ(tool->GetSelectedCount(), 0u);
   CToolsView other({1, 0, 1});
-  EXPECT_EQ(Code([&] { tool->SelectAnnotation(other.Annot(tools_square2).Get()); }), int32_t(ErrorInvalidUse));
+  EXPECT_EQ(Code([&] { tool->SelectAnnotation(other.Annot(tools_square2).Get()); }),
+            int32_t(ErrorInvalidUse));
   EXPECT_EQ(Code([&] { tool->GetSelected(0); }), int32_t(ErrorOutOfRange));
   tool->SetSuspended(true);
   EXPECT_EQ(Code([&] { tool->SelectAnnotation(view.Annot(tools_square).Get()); }), int32_t(ErrorInvalidUse));

@@ -38,8 +38,8 @@ bool Editing(PDF::IAnnot* annot) { return AnnotDictionary(annot)->GetFlags() & P
 
 // The eraser crosses the second (straight) stroke of page 0's ink at x = 486 with size 10 and a
 // border of 3: the stroke is cut (10 + 3 / 2) / 2 on either side.
-const std::vector<double> kCutInk{432, 432, 462, 528, 492, 432, 522, 528, 540, 444,
-                                  432, 480, 480.25, 480, 491.75, 480, 540, 480};
+const std::vector<double> kCutInk{432, 432, 462, 528,    492, 432,    522, 528, 540,
+                                  444, 432, 480, 480.25, 480, 491.75, 480, 540, 480};
 
 TEST(EraserTool, ACutWritesThePDFNumbersOfTheIdentityUnderEveryTransform) {
   std::vector<ToolView> setups = {{1, 0, 0}};

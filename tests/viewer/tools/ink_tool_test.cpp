@@ -59,7 +59,8 @@ TEST(InkTool, AStrokeWritesThePDFPointsOfTheIdentityUnderEveryTransform) {
     EXPECT_EQ(ink.starts.size(), 3u) << "the stroke is added to the two there were";
     ExpectNear(LastStroke(ink), points, 0.01, "/InkList");
     if (setup.page == 0 && setup.zoom == 1 && setup.rotation == 0)
-      ExpectAppearanceInsideRect(saved, QpdfNumbers(json, tools_ink, "/Rect").values, view.folder.File("peer"));
+      ExpectAppearanceInsideRect(saved, QpdfNumbers(json, tools_ink, "/Rect").values,
+                                 view.folder.File("peer"));
   }
 }
 
@@ -75,7 +76,8 @@ TEST(InkTool, AStrokeIsOneUndoStepAndARefusedOneIsTakenBack) {
     ASSERT_TRUE(stack->Undo());
     const PeerNumbers undone = view.Saved(tools_ink, "/InkList");
     EXPECT_EQ(undone.starts.size(), 2u);
-    ExpectNear(undone.values, {432, 432, 462, 528, 492, 432, 522, 528, 540, 444, 432, 480, 540, 480}, 0.01, "undone");
+    ExpectNear(undone.values, {432, 432, 462, 528, 492, 432, 522, 528, 540, 444, 432, 480, 540, 480}, 0.01,
+               "undone");
     ExpectNear(view.Saved(tools_ink, "/Rect").values, {420, 420, 552, 540}, 0.01, "the rectangle comes back");
     ASSERT_TRUE(stack->Redo());
     EXPECT_EQ(view.Saved(tools_ink, "/InkList").starts.size(), 3u);
@@ -157,8 +159,9 @@ TEST(InkTool, AMillionMovesMakeOneStrokeAndAViewerDestroyedMidStrokeLeavesNoTick
     ASSERT_EQ(ink.starts.size(), 3u);
     EXPECT_EQ(ink.values.size() - ink.starts.back(), 2u * 1000001u);
   }
-  ISmartPtr<OS::CDispatcher> dispatcher =
-      OS::CDispatcher::GetForCurrentThread() ? OS::CDispatcher::GetForCurrentThread() : OS::CDispatcher::Create();
+  ISmartPtr<OS::CDispatcher> dispatcher = OS::CDispatcher::GetForCurrentThread()
+                                              ? OS::CDispatcher::GetForCurrentThread()
+                                              : OS::CDispatcher::Create();
   OS::CVirtualClock clock;
   std::optional<CToolsView> view;
   view.emplace(ToolView{1, 0, 0}, 500, 300);

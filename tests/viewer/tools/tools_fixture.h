@@ -104,7 +104,8 @@ inline PeerNumbers QpdfNumbers(const std::string& json, int object, const std::s
   const size_t start = json.rfind("\"obj:", named);
   const size_t next = json.find("\"obj:", named);
   const size_t at = json.find("\"" + key + "\":", start);
-  if (start == std::string::npos || at == std::string::npos || (next != std::string::npos && at > next)) return {};
+  if (start == std::string::npos || at == std::string::npos || (next != std::string::npos && at > next))
+    return {};
   return ParseNumbers(json, json.find('[', at));
 }
 
@@ -144,10 +145,12 @@ inline Image ReadPpm(const std::string& path) {
 }
 
 // Page `page` (0-based, unturned, no crop) drawn at 72 dpi by pdftoppm or mutool.
-inline Image PeerPage(const std::string& peer, const std::string& file, int page, const std::string& scratch) {
+inline Image PeerPage(const std::string& peer, const std::string& file, int page,
+                      const std::string& scratch) {
   const std::string n = std::to_string(page + 1);
   if (peer == "pdftoppm") {
-    ::TQ::Testing::RunProgram({"pdftoppm", "-r", "72", "-f", n, "-l", n, "-singlefile", file, scratch}, false);
+    ::TQ::Testing::RunProgram({"pdftoppm", "-r", "72", "-f", n, "-l", n, "-singlefile", file, scratch},
+                              false);
     return ReadPpm(scratch + ".ppm");
   }
   ::TQ::Testing::RunProgram({"mutool", "draw", "-q", "-r", "72", "-o", scratch + ".ppm", file, n}, false);
@@ -157,7 +160,8 @@ inline Image PeerPage(const std::string& peer, const std::string& file, int page
 // The box of the drawn pixels near a rectangle of page 0 (PDF units, y up; the page is 792 high),
 // in the same units; empty when nothing is drawn there.
 inline tq_rect DrawnBox(const Image& image, const tq_rect& near, double margin) {
-  const int x0 = std::max(0, int(near.x - margin)), x1 = std::min(image.width - 1, int(near.Right() + margin));
+  const int x0 = std::max(0, int(near.x - margin)),
+            x1 = std::min(image.width - 1, int(near.Right() + margin));
   const int y0 = std::max(0, int(792 - near.Bottom() - margin));
   const int y1 = std::min(image.height - 1, int(792 - near.y + margin));
   int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
@@ -193,7 +197,8 @@ inline void ExpectAppearanceInsideRect(const std::string& file, const std::vecto
 
 class CToolsView {
  public:
-  CToolsView(const ToolView& setup, uint32_t width = 2200, uint32_t height = 2200) : setup(setup), host(width, height) {
+  CToolsView(const ToolView& setup, uint32_t width = 2200, uint32_t height = 2200)
+      : setup(setup), host(width, height) {
     doc = PDF::CDoc::CreateNew();
     const std::string bytes = ::TQ::Testing::ReadFileBytes(ToolsFile());
     EXPECT_FALSE(bytes.empty()) << ToolsFile();
