@@ -55,7 +55,12 @@ TEST(EraserTool, ACutWritesThePDFNumbersOfTheIdentityUnderEveryTransform) {
     std::vector<double> cut = kCutInk;
     for (size_t i = 0; i < cut.size(); ++i) cut[i] += i % 2 ? dy : dx;
     // The zigzag is crossed too, where it passes x = 486 on its way up from 432 and down to it.
-    const PeerNumbers ink = QpdfNumbers(QpdfJson(view.Save("cut.pdf")), InkOf(setup.page), "/InkList");
+    const std::string saved = view.Save("cut.pdf");
+    const std::string json = QpdfJson(saved);
+    const PeerNumbers ink = QpdfNumbers(json, InkOf(setup.page), "/InkList");
+    if (setup.page == 0 && setup.zoom == 1 && setup.rotation == 0)
+      ExpectAppearanceInsideRect(saved, QpdfNumbers(json, tools_ink, "/Rect").values,
+                                 view.folder.File("peer"));
     ASSERT_GE(ink.starts.size(), 3u);
     const std::vector<double> straight(ink.values.end() - 8, ink.values.end());
     ExpectNear(straight, std::vector<double>(cut.end() - 8, cut.end()), 0.01, "the straight stroke");
