@@ -10,6 +10,7 @@
 
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/classes/live_ink.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/document/pages/pages.h"
@@ -80,9 +81,11 @@ void BM_EraserMoveAcrossInk(benchmark::State& state) {
     ++moves;
     viewer->OnPointer(left + 60 + moves * 16, top + 60 + moves * 24, Viewer::PointerMove);
   }
+  // Cuts leave more strokes than there were: the moves erased.
+  state.counters["strokes"] = strokes;
+  state.counters["after"] = eraser->GetLiveInk(0) ? eraser->GetLiveInk(0)->GetStrokeCount() : 0;
   eraser->Reset();
   viewer->AttachDocument(nullptr);
-  state.counters["strokes"] = strokes;
 }
 BENCHMARK(BM_EraserMoveAcrossInk)
     ->Arg(2000)

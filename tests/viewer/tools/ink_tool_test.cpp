@@ -155,9 +155,12 @@ TEST(InkTool, AMillionMovesMakeOneStrokeAndAViewerDestroyedMidStrokeLeavesNoTick
     for (int i = 0; i < 1000000; ++i)
       view.host.viewer->OnPointer(a.first + (i % 200), a.second + (i / 200) % 100, PointerMove);
     view.host.viewer->OnPointer(a.first, a.second, PointerRelease);
-    const PeerNumbers ink = view.Saved(tools_ink, "/InkList");
-    ASSERT_EQ(ink.starts.size(), 3u);
-    EXPECT_EQ(ink.values.size() - ink.starts.back(), 2u * 1000001u);
+    ISmartPtr<PDF::IAnnot> target = view.Annot(tools_ink);
+    auto* ink = dynamic_cast<PDF::IInkEx*>(target.Get());
+    ASSERT_NE(ink, nullptr);
+    ASSERT_EQ(ink->GetStrokeCount(), 3u);
+    EXPECT_EQ(ink->GetStroke(2)->GetCount(), 1000001u) << "every move is a point";
+    view.host.DrawAll();
   }
   ISmartPtr<OS::CDispatcher> dispatcher = OS::CDispatcher::GetForCurrentThread()
                                               ? OS::CDispatcher::GetForCurrentThread()
