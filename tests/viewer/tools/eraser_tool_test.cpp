@@ -14,6 +14,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/viewer/pdf_live_layer.h"
 #include "engine/viewer/tools/tool_eraser.h"
+#include "engine/viewer/tools/tool_ink.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "tests/viewer/tools/tools_fixture.h"
 
@@ -170,6 +171,36 @@ TEST(EraserTool, ReachCtrlRepeatsAndPageChanges) {
   EXPECT_FALSE(Editing(ink.Get()));
   EXPECT_THROW(tool->AddInkAnnotation(ink.Get()), CException) << "not on the tool's page";
   EXPECT_THROW(tool->GetEraseAnnot(0), CException);
+}
+
+// The host switches tools while the ink or the eraser reports its edit: the tool lets go of its
+// annotations and the edit stays as written.
+TEST(EraserTool, InkToolsSwitchedAwayInsideTheirReportsLetGo) {
+  struct Case {
+    uint32_t mode, state;
+    size_t strokes;
+  } cases[] = {{tool_mode_eraser, 3, 4}, {tool_mode_ink, 75, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    CToolsView view({1, 0, 0});
+    ISmartPtr<PDF::IAnnot> ink = view.Annot(tools_ink);
+    view.host.viewer->SetToolMode(c.mode);
+    auto* state = dynamic_cast<IToolState*>(view.host.viewer->GetTool());
+    ASSERT_NE(state, nullptr);
+    state->SetPage(0);
+    if (auto* eraser = dynamic_cast<CToolEraser*>(state))
+      eraser->AddInkAnnotation(ink.Get());
+    else
+      dynamic_cast<IToolInk*>(state)->SetInkAnnot(ink.Get());
+    view.onState = [&](uint32_t reported) {
+      if (reported == c.state) view.host.viewer->SetToolMode(tool_mode_none);
+    };
+    view.Drag(486, 495, 486, 465);
+    view.host.DrawAll();
+    EXPECT_EQ(view.host.viewer->GetTool(), nullptr);
+    EXPECT_FALSE(Editing(ink.Get()));
+    EXPECT_EQ(view.Saved(tools_ink, "/InkList").starts.size(), c.strokes);
+  }
 }
 
 TEST(EraserTool, AHundredThousandStrokesAreErasedAcross) {
