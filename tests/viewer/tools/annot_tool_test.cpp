@@ -202,17 +202,23 @@ TEST(AnnotTool, PopupsAreNeverSelectableAndForeignAnnotationsAreRefused) {
   EXPECT_EQ(Code([&] { tool->SelectAnnotation(view.Annot(tools_square).Get()); }), int32_t(ErrorInvalidUse));
 }
 
-TEST(AnnotTool, ANoZoomAnnotationIsTrackedAtItsScreenSizeAboutItsTopLeftCorner) {
+TEST(AnnotTool, NoZoomAndNoRotateAnnotationsAreTrackedAsShownAboutTheirTopLeftCorner) {
+  // The square is 120 by 90 with its top left corner at (60, 690).
   struct Case {
     double zoom;
+    int32_t rotation;
+    uint32_t flag;
     tq_rect rect;
-  } cases[] = {{2, {60, 645, 60, 45}}, {0.5, {60, 600, 120, 90}}};
+  } cases[] = {{2, 0, PDF::AnnotFlagNoZoom, {60, 645, 60, 45}},
+               {0.5, 0, PDF::AnnotFlagNoZoom, {60, 600, 120, 90}},
+               {1, 90, PDF::AnnotFlagNoRotate, {60, 690, 90, 120}},
+               {1, 0, PDF::AnnotFlagNoRotate, {60, 600, 120, 90}}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.zoom);
-    CToolsView view({c.zoom, 0, 0});
+    SCOPED_TRACE(std::to_string(c.zoom) + " " + std::to_string(c.rotation));
+    CToolsView view({c.zoom, c.rotation, 0});
     CToolAnnot* tool = AnnotTool(view);
     ISmartPtr<PDF::IAnnot> square = view.Annot(tools_square);
-    square->SetFlags(square->GetFlags() | PDF::AnnotFlagNoZoom);
+    square->SetFlags(square->GetFlags() | c.flag);
     const tq_rect r = tool->GetAnnotRect(square.Get());
     EXPECT_NEAR(r.x, c.rect.x, 1e-9);
     EXPECT_NEAR(r.y, c.rect.y, 1e-9);
