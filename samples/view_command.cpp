@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -20,11 +21,19 @@
 #include "engine/graphics/regions/region.h"
 #include "engine/os/dispatcher.h"
 #include "engine/os/virtual_clock.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_annots.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/viewer/canvas.h"
 #include "engine/viewer/livenotes/controller_dyn_notes.h"
 #include "engine/viewer/rich_text_editor.h"
+#include "engine/viewer/tools/tool_annot.h"
+#include "engine/viewer/tools/tool_eraser.h"
+#include "engine/viewer/tools/tool_ink.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/viewer.h"
 #include "samples/arguments.h"
@@ -66,6 +75,14 @@ class CPrintingSink final : public Viewer::IViewerEvents {
       Viewer::IToolState* state = tool->GetToolState();
       std::printf("{\"event\": %u, \"state\": %u, \"canceled\": %s}\n", event->GetType(),
                   state ? state->GetState() : 0u, tool->IsCanceled() ? "true" : "false");
+      // The host's part of a new shape (51) or free text (42): it makes the annotation the tool
+      // asks for and hands it over.
+      const uint32_t code = state ? state->GetState() : 0;
+      if (attachKind && attach && (code == 51 || code == 42)) {
+        const uint32_t kind = attachKind;
+        attachKind = 0;
+        attach(state, kind);
+      }
       return true;
     }
     if (auto* activate = dynamic_cast<Viewer::IViewerEvent_TextEditorActivate*>(event)) {
@@ -93,6 +110,10 @@ class CPrintingSink final : public Viewer::IViewerEvents {
 
   // The editor of the in-page text control that is open; null when none is.
   ISmartPtr<Viewer::ITextEditorView> editor;
+  // The annotation kind `attach-annot` waits to make at the next state 51 or 42, and the call
+  // that makes it.
+  uint32_t attachKind = 0;
+  std::function<void(Viewer::IToolState*, uint32_t)> attach;
 };
 
 // The script's text with \r, \n, \t and \\ escapes, as UTF-16.
@@ -244,6 +265,82 @@ bool AddLiveNote(Viewer::CViewer* viewer, const std::string& kind, const tq_rect
   return true;
 }
 
+// The annotation kinds `attach-annot` makes.
+uint32_t AttachKind(const std::string& name) {
+  static const std::pair<const char*, uint32_t> kKinds[] = {
+      {"ink", PDF::AnnotKindInk},          {"line", PDF::AnnotKindLine},
+      {"square", PDF::AnnotKindSquare},    {"circle", PDF::AnnotKindCircle},
+      {"polygon", PDF::AnnotKindPolygon},  {"polyline", PDF::AnnotKindPolyLine},
+      {"freetext", PDF::AnnotKindFreeText}};
+  for (const auto& k : kKinds)
+    if (name == k.first) return k.second;
+  return 0;
+}
+
+ISmartPtr<PDF::IAnnotsEx> PageAnnots(PDF::CDoc* doc, int32_t page) {
+  if (page < 0 || static_cast<uint32_t>(page) >= doc->GetPages()->GetCount()) return nullptr;
+  ISmartPtr<PDF::IPageEx> pdfPage = doc->GetPages()->GetPage(static_cast<uint32_t>(page));
+  return pdfPage ? ISmartPtr<PDF::IAnnotsEx>::Adopt(pdfPage->GetAnnots()) : nullptr;
+}
+
+// Hands an annotation of the tool's page to the active tool: the annotation tool selects it, the
+// ink tool draws into it, the eraser lists it. False for a tool that takes none.
+bool HandToTool(Viewer::ITool* tool, PDF::IAnnot* annotation) {
+  if (auto* annot = dynamic_cast<Viewer::IToolAnnot*>(tool)) {
+    annot->SelectAnnotation(annotation);
+  } else if (auto* ink = dynamic_cast<Viewer::IToolInk*>(tool)) {
+    ink->SetInkAnnot(annotation);
+  } else if (auto* eraser = dynamic_cast<Viewer::IToolEraser*>(tool)) {
+    eraser->AddInkAnnotation(annotation);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// `select-annot N`: annotation N (from 1) of the current page goes to the active tool, whose page
+// becomes the current page.
+bool SelectAnnot(Viewer::CViewer* viewer, PDF::CDoc* doc, int32_t number) {
+  const int32_t page = viewer->GetCanvas()->GetCurrentPage();
+  ISmartPtr<PDF::IAnnotsEx> annots = PageAnnots(doc, page);
+  auto* state = dynamic_cast<Viewer::IToolState*>(viewer->GetTool());
+  if (!annots || !state || number < 1 || static_cast<uint32_t>(number) > annots->GetCount()) return false;
+  ISmartPtr<PDF::IAnnot> annotation = annots->GetAnnot(static_cast<uint32_t>(number - 1));
+  state->SetPage(page);
+  return HandToTool(viewer->GetTool(), annotation.Get());
+}
+
+// A new annotation of the kind at the end of the page's list, handed to the tool.
+void MakeAnnotForTool(Viewer::ITool* tool, PDF::CDoc* doc, int32_t page, uint32_t kind) {
+  ISmartPtr<PDF::IAnnotsEx> annots = PageAnnots(doc, page);
+  if (!annots) return;
+  ISmartPtr<PDF::IAnnot> annotation = annots->CreateAnnot(kind, nullptr);
+  if (annotation) HandToTool(tool, annotation.Get());
+}
+
+// `pen [press|move|release] X Y PRESSURE`: a pen pointer word carrying the pressure (0 to 1) in
+// thousandths; a move when no action is named.
+bool PenInput(Viewer::CViewer* viewer, std::istringstream& words) {
+  std::string first;
+  if (!(words >> first)) return false;
+  uint32_t action = Viewer::PointerMove;
+  std::string xText = first;
+  if (first == "press" || first == "move" || first == "release") {
+    action = first == "press"  ? Viewer::PointerPress
+             : first == "move" ? Viewer::PointerMove
+                               : Viewer::PointerRelease;
+    if (!(words >> xText)) return false;
+  }
+  std::string yText, pressureText;
+  if (!(words >> yText >> pressureText)) return false;
+  const std::optional<int32_t> x = ParseInt(xText.c_str()), y = ParseInt(yText.c_str());
+  const std::optional<double> pressure = ParseReal(pressureText.c_str());
+  if (!x || !y || !pressure || *pressure < 0 || *pressure > 65.535) return false;
+  const uint32_t thousandths = static_cast<uint32_t>(*pressure * 1000 + 0.5);
+  viewer->OnPointer(*x, *y, action | Viewer::PointerDevicePen | (thousandths & 0xFFFF));
+  return true;
+}
+
 // 0 done, 2 for a line that is no verb.
 int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& clock, CPrintingSink& sink,
               PDF::CDoc* doc, const char* source) {
@@ -275,6 +372,34 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
     } else if (verb == "tool") {
       ok = static_cast<bool>(words >> a) && a >= 0 && a <= UINT32_MAX;
       if (ok) viewer->SetToolMode(static_cast<uint32_t>(a));
+      // The host gives the annotation tool's frame its grips: corners, sides and the move area.
+      if (auto* annot = dynamic_cast<Viewer::IToolAnnot*>(viewer->GetTool()))
+        annot->GetTracker()->SetFlags(3);
+    } else if (verb == "pen") {
+      ok = PenInput(viewer, words);
+    } else if (verb == "select-annot") {
+      std::string number;
+      ok = static_cast<bool>(words >> number);
+      const std::optional<int32_t> n = ok ? ParseInt(number.c_str()) : std::nullopt;
+      ok = n && SelectAnnot(viewer, doc, *n);
+    } else if (verb == "attach-annot") {
+      std::string name;
+      ok = static_cast<bool>(words >> name);
+      const uint32_t kind = ok ? AttachKind(name) : 0;
+      ok = kind != 0;
+      if (ok && kind == PDF::AnnotKindInk &&
+          (dynamic_cast<Viewer::IToolInk*>(viewer->GetTool()) ||
+           dynamic_cast<Viewer::IToolEraser*>(viewer->GetTool()))) {
+        // The ink tools take their annotation before the gesture.
+        const int32_t page = canvas->GetCurrentPage();
+        if (auto* state = dynamic_cast<Viewer::IToolState*>(viewer->GetTool())) state->SetPage(page);
+        MakeAnnotForTool(viewer->GetTool(), doc, page, kind);
+      } else if (ok) {
+        sink.attachKind = kind;
+        sink.attach = [viewer, doc](Viewer::IToolState* state, uint32_t what) {
+          MakeAnnotForTool(viewer->GetTool(), doc, state->GetPage(), what);
+        };
+      }
     } else if (verb == "touch") {
       std::string action;
       ok = static_cast<bool>(words >> action);

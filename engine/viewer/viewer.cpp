@@ -23,6 +23,9 @@
 #include "engine/viewer/page_pass.h"
 #include "engine/viewer/pdf_controller.h"
 #include "engine/viewer/tools/tool.h"
+#include "engine/viewer/tools/tool_annot.h"
+#include "engine/viewer/tools/tool_eraser.h"
+#include "engine/viewer/tools/tool_ink.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/tools/tool_tracker.h"
 
@@ -457,6 +460,15 @@ void CViewer::SetToolMode(uint32_t mode) {
     case tool_mode_select_text:
       m_tool = ISmartPtr<ITool>(MakeRef<CToolTextSelect>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
+    case tool_mode_annot:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolAnnot>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
+    case tool_mode_ink:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolInk>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
+    case tool_mode_eraser:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolEraser>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
     case tool_mode_cropper:
     case tool_mode_rect_mark:
     case tool_mode_snapshot:
@@ -464,10 +476,7 @@ void CViewer::SetToolMode(uint32_t mode) {
     case tool_mode_text_box:
     case tool_mode_stylus:
     case tool_mode_page_content:
-    case tool_mode_annot:
     case tool_mode_free_text:
-    case tool_mode_ink:
-    case tool_mode_eraser:
     case tool_mode_shape:
       // These tools arrive with their own code.
       ThrowEngineError(ErrorNotImplemented);

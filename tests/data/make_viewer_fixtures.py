@@ -25,6 +25,12 @@ pdf_fixtures.py, and checks each with `qpdf --check`.
                  and FreeText annotations and text widgets on page 1 (a, b read-only, c required,
                  d hidden, an unsigned signature field), widgets e and f on page 2 and a Redact
                  annotation without QuadPoints whose rollover appearance is green
+  tools.pdf      the annotations the tools edit, each with an appearance and every number a
+                 multiple of 3 (whole pixels at 96 dpi and zooms 1 and 2): Square with RD, Circle,
+                 Line, Polygon, PolyLine, Ink of two strokes, FreeText with a callout, Text with a
+                 Popup, Highlight and Stamp on page 1; page 2 at /Rotate 90 with a CropBox offset
+                 carries a Square, an Ink and a Line; each annotation is named (NM) "a" and its
+                 object number
 
 OUTDIR/manifest.txt lists "FILE GROUP TRAITS" lines; for links.pdf one line per link with its
 rectangle and what it leads to, so the tests compare against the file and not against a copy
@@ -354,6 +360,99 @@ def live(outdir, m):
     write(outdir, "live.pdf", data, m, "good", pages=2, widgets="a,b,c,d,sig,e,f")
 
 
+def tools(outdir, m):
+    """What the annotation, ink and eraser tools move, resize, draw into and cut."""
+    def form(pdf, num, rect, content, resources=b""):
+        w, h = rect[2] - rect[0], rect[3] - rect[1]
+        pdf.stream(num, b"/Type /XObject /Subtype /Form /BBox [0 0 %g %g] %s" % (w, h, resources), content)
+
+    def nums(values):
+        return b" ".join(b"%g" % v for v in values)
+
+    def annot(pdf, num, page, subtype, rect, entries, content, resources=b""):
+        form(pdf, num + 1, rect, content, resources)
+        pdf.add(num, b"<< /Type /Annot /Subtype /%s /NM (a%d) /Rect [%s] /F 4 /P %s %s /AP << /N %d 0 R >> >>"
+                % (subtype, num, nums(rect), page, entries, num + 1))
+        return num
+
+    def local(rect, points):
+        return b" ".join(b"%g %g" % (x - rect[0], y - rect[1]) for x, y in points)
+
+    def extra(pdf, kids):
+        p1, p2 = b"%d 0 R" % page_ref(0), b"%d 0 R" % page_ref(1)
+        font = b"/Resources << /Font << /F1 3 0 R >> >>"
+        first = []
+        r = (60, 600, 180, 690)
+        first.append(annot(pdf, 501, p1, b"Square", r, b"/C [0 0 1] /BS << /W 4 >> /RD [3 3 3 3]",
+                           b"0 0 1 RG 4 w 5 5 110 80 re S\n"))
+        r = (240, 600, 330, 690)
+        first.append(annot(pdf, 503, p1, b"Circle", r, b"/C [1 0 0] /BS << /W 3 >>",
+                           b"1 0 0 RG 3 w 45 2 m 87 2 87 88 45 88 c 3 88 3 2 45 2 c S\n"))
+        r, line = (360, 600, 540, 690), (372, 612, 528, 678)
+        first.append(annot(pdf, 505, p1, b"Line", r, b"/C [0 0.6 0] /BS << /W 2 >> /L [%s]" % nums(line),
+                           b"0 0.6 0 RG 2 w %s m %s l S\n"
+                           % (local(r, [line[:2]]), local(r, [line[2:]]))))
+        r, tri = (60, 420, 210, 540), [(72, 432), (198, 432), (135, 528)]
+        first.append(annot(pdf, 507, p1, b"Polygon", r, b"/C [0.6 0 0.6] /BS << /W 2 >> /Vertices [%s]"
+                           % nums([c for pt in tri for c in pt]),
+                           b"0.6 0 0.6 RG 2 w %s m %s l %s l h S\n"
+                           % tuple(local(r, [pt]) for pt in tri)))
+        r, zig = (240, 420, 390, 540), [(252, 432), (300, 528), (378, 444)]
+        first.append(annot(pdf, 509, p1, b"PolyLine", r, b"/C [0 0 0] /BS << /W 2 >> /Vertices [%s]"
+                           % nums([c for pt in zig for c in pt]),
+                           b"0 G 2 w %s m %s l %s l S\n" % tuple(local(r, [pt]) for pt in zig)))
+        r = (420, 420, 552, 540)
+        strokes = [[(432, 432), (462, 528), (492, 432), (522, 528), (540, 444)], [(432, 480), (540, 480)]]
+        first.append(annot(pdf, 511, p1, b"Ink", r, b"/C [0 0.5 0] /BS << /W 3 >> /InkList [%s]"
+                           % b" ".join(b"[%s]" % nums([c for pt in s for c in pt]) for s in strokes),
+                           b"0 0.5 0 RG 3 w 1 J 1 j " + b" ".join(
+                               local(r, s[:1]) + b" m " + b" ".join(local(r, [pt]) + b" l" for pt in s[1:])
+                               for s in strokes) + b" S\n"))
+        r = (60, 240, 300, 360)
+        first.append(annot(pdf, 513, p1, b"FreeText", r,
+                           b"/IT /FreeTextCallout /CL [66 246 120 300 150 300] /RD [90 9 9 9] /DA (0 g /F1 12 Tf)"
+                           b" /Contents (Callout words) /BS << /W 1 >>",
+                           b"0 G 1 w 90.5 9.5 140 101 re S 6 6 m 60 60 l 90 60 l S"
+                           b" BT /F1 12 Tf 96 90 Td (Callout words) Tj ET\n", font))
+        r = (360, 324, 384, 348)
+        first.append(annot(pdf, 515, p1, b"Text", r, b"/Contents (note) /Popup 517 0 R",
+                           b"1 0.9 0.2 rg 0 G 1 w 1 1 22 22 re B\n"))
+        pdf.add(517, b"<< /Type /Annot /Subtype /Popup /NM (a517) /Rect [402 240 552 339] /Parent 515 0 R /P %s >>" % p1)
+        first.append(517)
+        r = (360, 201, 480, 216)
+        first.append(annot(pdf, 519, p1, b"Highlight", r, b"/C [1 1 0] /QuadPoints [360 216 480 216 360 201 480 201]",
+                           b"1 1 0 rg 0 0 120 15 re f\n"))
+        r = (420, 60, 540, 120)
+        first.append(annot(pdf, 521, p1, b"Stamp", r, b"/Name /Approved",
+                           b"0.8 0 0 RG 3 w 3 3 114 54 re S\n"))
+        second = []
+        r = (72, 99, 192, 189)
+        second.append(annot(pdf, 531, p2, b"Square", r, b"/C [0 0 1] /BS << /W 4 >> /RD [3 3 3 3]",
+                            b"0 0 1 RG 4 w 5 5 110 80 re S\n"))
+        r = (252, 399, 384, 519)
+        strokes = [[(264, 411), (294, 507), (324, 411), (354, 507), (372, 423)], [(264, 459), (372, 459)]]
+        second.append(annot(pdf, 533, p2, b"Ink", r, b"/C [0 0.5 0] /BS << /W 3 >> /InkList [%s]"
+                            % b" ".join(b"[%s]" % nums([c for pt in s for c in pt]) for s in strokes),
+                            b"0 0.5 0 RG 3 w 1 J 1 j " + b" ".join(
+                                local(r, s[:1]) + b" m " + b" ".join(local(r, [pt]) + b" l" for pt in s[1:])
+                                for s in strokes) + b" S\n"))
+        r, line = (360, 600, 540, 690), (372, 612, 528, 678)
+        second.append(annot(pdf, 535, p2, b"Line", r, b"/C [0 0.6 0] /BS << /W 2 >> /L [%s]" % nums(line),
+                            b"0 0.6 0 RG 2 w %s m %s l S\n"
+                            % (local(r, [line[:2]]), local(r, [line[2:]]))))
+        refs = lambda nums_: b" ".join(b"%d 0 R" % n for n in nums_)
+        pdf.objects[:] = [(n, g, b.replace(b"/Contents", b"/Annots [%s] /Contents"
+                                           % refs(first if n == page_ref(0) else second)))
+                          if n in (page_ref(0), page_ref(1)) else (n, g, b) for n, g, b in pdf.objects]
+
+    def entries(i):
+        return b"/Rotate 90 /CropBox [36 48 576 744]" if i == 1 else b""
+
+    # White pages: what peers draw near an annotation is the annotation.
+    data = pages_file([(612, 792), (612, 792)], lambda i, w, h: b"", entries, extra=extra)
+    write(outdir, "tools.pdf", data, m, "good", pages=2, rotate="0,90", cropbox="36,48,576,744")
+
+
 def qpdf_check(path):
     done = subprocess.run(["qpdf", "--check", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if done.returncode != 0:
@@ -367,7 +466,7 @@ def main():
     if os.path.exists(manifest_path):
         os.remove(manifest_path)
     m = []
-    for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact, live):
+    for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact, live, tools):
         make(outdir, m)
     for name, group, _ in m:
         if group != "link":

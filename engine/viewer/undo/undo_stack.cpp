@@ -100,6 +100,7 @@ void CUndoStack::Append(IUndoOperation* operation) {
     if (m_position > 0) --m_position;
   }
   m_history->Add(operation);
+  ++m_appended;
   m_sizes.push_back(size);
   m_bytes += size;
   // Every step is a done one here; the newest stays whatever its size.
@@ -254,17 +255,29 @@ void CUndoStack::Clean(const UndoObjectSet& objects) {
 }
 
 CPDFUndoScope::CPDFUndoScope(IUndoStackEx* stack) : m_stack(stack) {
-  if (stack) m_transaction = stack->BeginPDFTransaction();
+  if (!stack) return;
+  m_appendedBefore = stack->GetAppendCount();
+  m_transaction = stack->BeginPDFTransaction();
 }
 
-CPDFUndoScope::~CPDFUndoScope() {
-  if (!m_transaction) return;
+bool CPDFUndoScope::End() {
+  if (!m_transaction) return m_added;
   auto* recording = dynamic_cast<PDF::IUndoPDFTransaction*>(m_transaction.Get());
   // The document holds the transaction while it records into it; the end needs both to let go.
   PDF::IDOMService* dom = m_stack->GetDOMService();
   if (dom && recording && dom->GetUndoManager(PDF::ModifyReasonNone) == recording)
     dom->SetUndoManager(nullptr);
   m_transaction = nullptr;
+  m_appendedAfter = m_stack->GetAppendCount();
+  m_added = m_appendedAfter != m_appendedBefore;
+  return m_added;
+}
+
+bool CPDFUndoScope::TakeBack() {
+  End();
+  if (!m_added || m_stack->GetAppendCount() != m_appendedAfter || m_stack->GetRedoCount() != 0) return false;
+  m_added = false;
+  return m_stack->Undo();
 }
 
 }  // namespace Viewer

@@ -77,6 +77,9 @@ class IUndoStackEx : public IUndoStack {
   // The counted handle that holders of the stack keep: it forgets the stack when the stack goes,
   // so that a holder outliving the stack records nothing instead of reaching freed memory.
   virtual CUndoStackHandle* GetHandle() = 0;
+  // How many steps were ever added to the history: a step an edit added is still the newest one
+  // while the count and the redo part stay as they were after it.
+  virtual uint64_t GetAppendCount() = 0;
 
  protected:
   ~IUndoStackEx() = default;
@@ -127,6 +130,7 @@ class CUndoStack final : public IUndoStackEx {
   void Push(IUndoOperation* operation) override;
   void Clean(const UndoObjectSet& objects) override;
   CUndoStackHandle* GetHandle() override { return m_handle.Get(); }
+  uint64_t GetAppendCount() override { return m_appended; }
   void Reset() override;
 
   // Bumped by every reset: transactions begun before it end nothing.
@@ -163,6 +167,7 @@ class CUndoStack final : public IUndoStackEx {
   uint32_t m_kinds = UndoRecordDefault;
   uint32_t m_depth = 0;
   uint32_t m_generation = 0;
+  uint64_t m_appended = 0;
   // A PDF transaction is open: its end removes recording kind 4 again.
   bool m_pdfOpen = false;
   // A step's Undo or Redo is running: what it pushes is not recorded.
@@ -184,20 +189,28 @@ class CUndoTransaction final : public CRefCounter<IUndoTransaction> {
   uint32_t m_generation;
 };
 
-// An edit of the attached document's objects (a field's value, a widget's state) recorded as one
-// step: the PDF transaction begun here ends with the scope, the document letting go of it as
-// well. Without undo the edit is made unrecorded.
+// An edit of the attached document's objects (a field's value, a widget's state, a tool's move)
+// recorded as one step: the PDF transaction begun here ends with the scope or with End, the
+// document letting go of it as well. Without undo the edit is made unrecorded.
 class CPDFUndoScope {
  public:
   explicit CPDFUndoScope(IUndoStackEx* stack);
-  ~CPDFUndoScope();
+  ~CPDFUndoScope() { End(); }
   CPDFUndoScope(const CPDFUndoScope&) = delete;
   CPDFUndoScope& operator=(const CPDFUndoScope&) = delete;
   bool IsRecording() const { return m_transaction != nullptr; }
+  // Ends the transaction; true when that added a step to the history.
+  bool End();
+  // Undoes the step the ended transaction added while it is still the newest done one (a host
+  // that refused the edit); false when there is none to take back.
+  bool TakeBack();
 
  private:
   IUndoStackEx* m_stack;
   ISmartPtr<IUndoTransaction> m_transaction;
+  uint64_t m_appendedBefore = 0;
+  uint64_t m_appendedAfter = 0;
+  bool m_added = false;
 };
 
 }  // namespace Viewer

@@ -7,6 +7,7 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/geometry/tq_quad.h"
+#include "engine/graphics/geometry/ink_eraser.h"
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/classes/ink.h"
 #include "engine/pdf/annotations/classes/text_markup.h"
@@ -266,6 +267,47 @@ TEST(LiveInk, TheEraserCutsStrokesAndCommitsOnce) {
   ISmartPtr<IInkEraser> stray = MakeRef<CInkEraser>(doc.Annot(1));
   stray->InsertPoint(0, {0, 0});
   EXPECT_EQ(ErrorOf([&] { stray->Erase(1); }), ErrorInvalidUse);
+}
+
+// The live ink erases stroke by stroke and skips the strokes the eraser cannot reach; over varied
+// strokes and eraser paths it ends with what the general eraser makes of the same points.
+TEST(LiveInk, ErasingLiveStrokesEqualsErasingTheirPoints) {
+  std::string list;
+  std::vector<tq_array<tq_point>> paths;
+  uint32_t seed = 7;
+  const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int s = 0; s < 60; ++s) {
+    tq_array<tq_point> path;
+    list += "[";
+    const int points = 1 + int(next() % 9);
+    for (int i = 0; i < points; ++i) {
+      const tq_point p{double(next() % 2000) / 10, double(next() % 2000) / 10};
+      path.Append(p);
+      list += std::to_string(p.x) + " " + std::to_string(p.y) + " ";
+    }
+    list += "]";
+    paths.push_back(path);
+  }
+  CAnnotDoc doc(AnnotFile({"<< /Subtype /Ink /Rect [0 0 200 200] /InkList [" + list + "] >>"}, {4}));
+  ISmartPtr<CDynamicInc> live = Object<IInkEx>(doc, 0)->CreateLiveInk();
+  for (int k = 0; k < 40; ++k) {
+    const tq_point a{double(next() % 2200) / 10 - 10, double(next() % 2200) / 10 - 10};
+    const tq_point b =
+        k % 5 == 0 ? a : tq_point{a.x + double(next() % 600) / 10 - 30, a.y + double(next() % 600) / 10 - 30};
+    const double width = 1 + double(next() % 200) / 10;
+    SCOPED_TRACE(k);
+    EXPECT_EQ(live->EraseSegment(width, a, b), Graphics::EraseInkPaths(paths, width, a, b));
+    ASSERT_EQ(live->GetStrokeCount(), paths.size());
+    for (uint32_t i = 0; i < live->GetStrokeCount(); ++i) {
+      uint32_t count = 0;
+      const tq_point* points = live->StrokeAt(i)->GetPoints(count);
+      ASSERT_EQ(count, paths[i].Count()) << "stroke " << i;
+      for (uint32_t j = 0; j < count; ++j) {
+        EXPECT_DOUBLE_EQ(points[j].x, paths[i][j].x);
+        EXPECT_DOUBLE_EQ(points[j].y, paths[i][j].y);
+      }
+    }
+  }
 }
 
 }  // namespace

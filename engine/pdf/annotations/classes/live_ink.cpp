@@ -1,5 +1,8 @@
 #include "engine/pdf/annotations/classes/live_ink.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/foundation/errors.h"
 #include "engine/graphics/geometry/ink_eraser.h"
 #include "engine/pdf/annotations/annot_factory.h"
@@ -18,24 +21,69 @@ INumeric* Number(IArray* array, uint32_t index) {
   return number;
 }
 
-// The live ink's strokes as the eraser cuts them: a cut inserts its tail after the stroke.
-class CLiveStrokes final : public Graphics::IInkStrokes {
+// One stroke and the tails that cuts make of it, erased on their own: strokes do not meet in
+// the eraser, so a stroke erased apart ends as it would among all of them, without every cut
+// moving the strokes after it.
+class CStrokePieces final : public Graphics::IInkStrokes {
  public:
-  explicit CLiveStrokes(CDynamicInc& ink) : m_ink(ink) {}
-
-  uint32_t GetStrokeCount() override { return m_ink.GetStrokeCount(); }
-  Graphics::IPointsArray* GetStroke(uint32_t index) override { return m_ink.StrokeAt(index); }
-  Graphics::IPointsArray* InsertStroke(uint32_t index) override {
-    m_ink.InsertStroke(index + 1);
-    return m_ink.StrokeAt(index + 1);
+  CStrokePieces(ISmartPtr<CInkLineSegment> stroke, IObjectFactory* factory) : m_factory(factory) {
+    m_pieces.push_back(std::move(stroke));
   }
-  void RemoveStroke(uint32_t index) override { m_ink.RemoveStroke(index); }
+
+  uint32_t GetStrokeCount() override { return static_cast<uint32_t>(m_pieces.size()); }
+  Graphics::IPointsArray* GetStroke(uint32_t index) override { return m_pieces.at(index).Get(); }
+  Graphics::IPointsArray* InsertStroke(uint32_t index) override {
+    m_pieces.insert(m_pieces.begin() + index + 1, MakeRef<CInkLineSegment>(nullptr, m_factory, true));
+    return m_pieces[index + 1].Get();
+  }
+  void RemoveStroke(uint32_t index) override { m_pieces.erase(m_pieces.begin() + index); }
+
+  tq_vector<ISmartPtr<CInkLineSegment>>& Pieces() { return m_pieces; }
 
  private:
-  CDynamicInc& m_ink;
+  IObjectFactory* m_factory;
+  tq_vector<ISmartPtr<CInkLineSegment>> m_pieces;
 };
 
+// Whether any point of the stroke may lie in the box; true when it cannot be told (no buffered
+// points, numbers that do not compare).
+bool MayTouch(CInkLineSegment& stroke, double left, double low, double right, double high) {
+  uint32_t count = 0;
+  const tq_point* points = stroke.GetPoints(count);
+  if (!points || count == 0) return true;
+  double minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+  for (uint32_t i = 1; i < count; ++i) {
+    minX = std::min(minX, points[i].x);
+    maxX = std::max(maxX, points[i].x);
+    minY = std::min(minY, points[i].y);
+    maxY = std::max(maxY, points[i].y);
+  }
+  return !(maxX < left || minX > right || maxY < low || minY > high);
+}
+
 }  // namespace
+
+bool CDynamicInc::EraseSegment(double width, const tq_point& from, const tq_point& to) {
+  // The eraser lies inside the segment's box grown by its radius (and a little for rounding).
+  const double reach = width / 2 + 1e-6 * (1 + std::fabs(width));
+  const double left = std::min(from.x, to.x) - reach, right = std::max(from.x, to.x) + reach;
+  const double low = std::min(from.y, to.y) - reach, high = std::max(from.y, to.y) + reach;
+  IObjectFactory* factory = m_annotation->GetObjectFactory();
+  tq_vector<ISmartPtr<CInkLineSegment>> strokes;
+  strokes.reserve(m_strokes.size());
+  bool changed = false;
+  for (ISmartPtr<CInkLineSegment>& stroke : m_strokes) {
+    if (!MayTouch(*stroke, left, low, right, high)) {
+      strokes.push_back(std::move(stroke));
+      continue;
+    }
+    CStrokePieces pieces(std::move(stroke), factory);
+    if (Graphics::EraseInkStrokes(pieces, width, from, to)) changed = true;
+    for (ISmartPtr<CInkLineSegment>& piece : pieces.Pieces()) strokes.push_back(std::move(piece));
+  }
+  m_strokes.swap(strokes);
+  return changed;
+}
 
 CInkLineSegment::CInkLineSegment(IArray* array, IObjectFactory* factory, bool cached)
     : m_array(array), m_factory(factory), m_dirty(array == nullptr), m_cached(cached) {
@@ -204,10 +252,9 @@ bool CInkEraser::Erase(double width) {
   // The strokes are cut as copies and written back once: cutting in the arrays themselves would
   // rewrite them point by point.
   ISmartPtr<CDynamicInc> live = MakeRef<CDynamicInc>(m_annotation);
-  CLiveStrokes strokes(*live);
   bool changed = false;
   for (size_t k = 1; k < m_path.size(); ++k) {
-    if (Graphics::EraseInkStrokes(strokes, width, m_path[k - 1], m_path[k])) changed = true;
+    if (live->EraseSegment(width, m_path[k - 1], m_path[k])) changed = true;
   }
   if (changed) live->Commit();
   return changed;

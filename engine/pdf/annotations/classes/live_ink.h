@@ -106,6 +106,9 @@ class CDynamicInc final : public CRefCounter<IRefObject>, public IDynamicInk {
 
   // The stroke object itself (borrowed), for the eraser.
   CInkLineSegment* StrokeAt(uint32_t index) { return m_strokes.at(index).Get(); }
+  // Cuts the strokes along one segment of an eraser of `width` (nothing is written to the
+  // annotation); true when any stroke changed.
+  bool EraseSegment(double width, const tq_point& from, const tq_point& to);
 
  private:
   IDictionary* m_annotation;
