@@ -1,4 +1,4 @@
-// CPU Direct3D devices and their textures over the shared pixel store.
+// CPU Direct3D devices: textures over the shared pixel store, depth textures, buffers and views.
 
 #include "platform/d3d/d3d11_device.h"
 
@@ -7,62 +7,17 @@
 
 #include "platform/d2d/pixel_store.h"
 #include "platform/d2d/stand_in_hooks.h"
+#include "platform/d3d/d3d11_resources.h"
 
 namespace TQ::Platform::D2D {
 namespace {
 
-class CTexture final : public TComObject<ID3D11Texture2D, IDXGISurface>, public IPixelStoreOwner {
- public:
-  CTexture(CPixelStore* store, uint32_t bindFlags, uint32_t miscFlags)
-      : m_store(store), m_bindFlags(bindFlags), m_miscFlags(miscFlags) {}
-
-  void GetDesc(D3D11_TEXTURE2D_DESC* desc) override {
-    if (!desc) return;
-    *desc = {m_store->Width(), m_store->Height(),   1,           1, m_store->Format(),
-             {1, 0},           D3D11_USAGE_DEFAULT, m_bindFlags, 0, m_miscFlags};
-  }
-  HRESULT GetDesc(DXGI_SURFACE_DESC* desc) override {
-    if (!desc) return E_INVALIDARG;
-    *desc = {m_store->Width(), m_store->Height(), m_store->Format(), {1, 0}};
-    return S_OK;
-  }
-  HRESULT Map(DXGI_MAPPED_RECT* mapped, uint32_t flags) override {
-    if (!mapped) return E_INVALIDARG;
-    if (HRESULT fault = TakeStandInFault(StandInCall::MapBitmap); FAILED(fault)) return fault;
-    if (m_mapped) return DXGI_ERROR_INVALID_CALL;
-    bool write = (flags & DXGI_MAP_WRITE) != 0;
-    if (!m_store->TryLock(write)) return DXGI_ERROR_INVALID_CALL;
-    m_mapped = true;
-    m_mappedForWrite = write;
-    mapped->Pitch = static_cast<int32_t>(m_store->Stride());
-    mapped->pBits = m_store->Data();
-    return S_OK;
-  }
-  HRESULT Unmap() override {
-    if (!m_mapped) return DXGI_ERROR_INVALID_CALL;
-    if (m_mappedForWrite) m_store->MarkDirty();
-    m_store->Unlock(m_mappedForWrite);
-    m_mapped = false;
-    return S_OK;
-  }
-  CPixelStore* PixelStore() override { return m_store.Get(); }
-
- protected:
-  ~CTexture() override {
-    if (m_mapped) m_store->Unlock(m_mappedForWrite);
-  }
-
- private:
-  CPixelStoreRef m_store;
-  uint32_t m_bindFlags;
-  uint32_t m_miscFlags;
-  bool m_mapped = false;
-  bool m_mappedForWrite = false;
-};
-
 class CD3DDevice final : public TComObject<ID3D11Device, IDXGIDevice3, ID3D10Multithread> {
  public:
-  explicit CD3DDevice(D3D_FEATURE_LEVEL level) : m_level(level), m_state(std::make_shared<DeviceState>()) {}
+  explicit CD3DDevice(D3D_FEATURE_LEVEL level)
+      : m_level(level),
+        m_state(std::make_shared<DeviceState>()),
+        m_context(TComPtr<ID3D11DeviceContext>::Adopt(NewDeviceContext())) {}
 
   HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                           ID3D11Texture2D** texture) override {
@@ -75,6 +30,8 @@ class CD3DDevice final : public TComObject<ID3D11Device, IDXGIDevice3, ID3D10Mul
         desc->Height > MaximumBitmapSize()) {
       return E_INVALIDARG;
     }
+    if (desc->Format == DXGI_FORMAT_D24_UNORM_S8_UINT) return CreateDepthTexture(*desc, initialData, texture);
+    if (desc->BindFlags & D3D11_BIND_DEPTH_STENCIL) return E_INVALIDARG;
     CPixelStore* store = nullptr;
     if (HRESULT hr = CPixelStore::Create(desc->Width, desc->Height, desc->Format, &store); FAILED(hr))
       return hr;
@@ -98,7 +55,51 @@ class CD3DDevice final : public TComObject<ID3D11Device, IDXGIDevice3, ID3D10Mul
   HRESULT GetDeviceRemovedReason() override { return m_state->removed ? DXGI_ERROR_DEVICE_REMOVED : S_OK; }
   D3D_FEATURE_LEVEL GetFeatureLevel() override { return m_level; }
   void GetImmediateContext(ID3D11DeviceContext** context) override {
-    if (context) *context = nullptr;
+    if (context) m_context.CopyTo(context);
+  }
+
+  HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                       ID3D11Buffer** buffer) override {
+    if (!desc || !buffer) return E_INVALIDARG;
+    *buffer = nullptr;
+    if (m_state->removed) return DXGI_ERROR_DEVICE_REMOVED;
+    if (desc->ByteWidth == 0 || desc->ByteWidth > kMaxBufferBytes) return E_INVALIDARG;
+    if (initialData && !initialData->pSysMem) return E_INVALIDARG;
+    CBuffer* made = CBuffer::Create(*desc, initialData ? initialData->pSysMem : nullptr);
+    if (!made) return E_OUTOFMEMORY;
+    *buffer = made;
+    return S_OK;
+  }
+
+  HRESULT CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
+                                 ID3D11RenderTargetView** view) override {
+    if (!resource || !view) return E_INVALIDARG;
+    *view = nullptr;
+    if (m_state->removed) return DXGI_ERROR_DEVICE_REMOVED;
+    auto* texture = dynamic_cast<CTexture*>(resource);
+    if (!texture || texture->PixelStore()->Device() != m_state ||
+        !(texture->BindFlags() & D3D11_BIND_RENDER_TARGET))
+      return E_INVALIDARG;
+    if (desc && ((desc->Format != DXGI_FORMAT_UNKNOWN && desc->Format != texture->PixelStore()->Format()) ||
+                 desc->ViewDimension != D3D11_RTV_DIMENSION_TEXTURE2D || desc->Texture2D.MipSlice != 0))
+      return E_INVALIDARG;
+    *view = new CRenderTargetView(texture);
+    return S_OK;
+  }
+
+  HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+                                 ID3D11DepthStencilView** view) override {
+    if (!resource || !view) return E_INVALIDARG;
+    *view = nullptr;
+    if (m_state->removed) return DXGI_ERROR_DEVICE_REMOVED;
+    auto* texture = dynamic_cast<CDepthTexture*>(resource);
+    if (!texture || texture->Device() != m_state) return E_INVALIDARG;
+    if (desc && ((desc->Format != DXGI_FORMAT_UNKNOWN && desc->Format != DXGI_FORMAT_D24_UNORM_S8_UINT) ||
+                 desc->ViewDimension != D3D11_DSV_DIMENSION_TEXTURE2D || desc->Texture2D.MipSlice != 0 ||
+                 desc->Flags != 0))
+      return E_INVALIDARG;
+    *view = new CDepthStencilView(texture);
+    return S_OK;
   }
 
   HRESULT GetAdapter(IDXGIAdapter** adapter) override {
@@ -115,8 +116,21 @@ class CD3DDevice final : public TComObject<ID3D11Device, IDXGIDevice3, ID3D10Mul
   const std::shared_ptr<DeviceState>& State() const { return m_state; }
 
  private:
+  static constexpr uint32_t kMaxBufferBytes = 128u << 20;
+
+  HRESULT CreateDepthTexture(const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                             ID3D11Texture2D** texture) {
+    // Depth is written by the pipeline only: never a render target, a shader input or CPU data.
+    if (desc.BindFlags != D3D11_BIND_DEPTH_STENCIL || initialData) return E_INVALIDARG;
+    CDepthTexture* made = CDepthTexture::Create(desc.Width, desc.Height, m_state);
+    if (!made) return E_OUTOFMEMORY;
+    *texture = static_cast<ID3D11Texture2D*>(made);
+    return S_OK;
+  }
+
   D3D_FEATURE_LEVEL m_level;
   std::shared_ptr<DeviceState> m_state;
+  TComPtr<ID3D11DeviceContext> m_context;
   std::recursive_mutex m_lock;
   bool m_protected = false;
 };

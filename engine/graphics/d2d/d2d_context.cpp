@@ -13,10 +13,15 @@
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_log.h"
+#include "engine/graphics/d2d/path_helper.h"
 #include "engine/graphics/d2d/text_drawer.h"
+#include "engine/graphics/engine_path.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/graphics/renderers/controls/control_renderer.h"
+#include "engine/graphics/renderers/d2d_path.h"
+#include "engine/graphics/renderers/ink_drawing.h"
 #include "engine/graphics/renderers/pdf/annot_renderer.h"
+#include "engine/graphics/renderers/pdf/pdf_fonts.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 #include "engine/graphics/renderers/rich/rich_content_renderer.h"
@@ -571,14 +576,56 @@ void CD2DDrawingContextT<ID2DContext>::DrawLiveNote(IRefObject* note, IRefObject
                                static_cast<Viewer::IViewerConfig*>(viewerConfig), this);
   if (renderer) renderer->Draw(matrix, static_cast<uint8_t>(flag));
 }
-void CD2DDrawingContextT<ID2DContext>::DrawInk(IInkImageEx*, const tq_matrix&) { NotBuilt(); }
-void CD2DDrawingContextT<ID2DContext>::DrawPath(IEnginePath*, const ColorRecord&, const tq_matrix&, double,
-                                                double, bool, int32_t) {
-  NotBuilt();
+void CD2DDrawingContextT<ID2DContext>::DrawInk(IInkImageEx* ink, const tq_matrix& matrix) {
+  DrawInkImage(Target(), ink, &matrix);
 }
-void CD2DDrawingContextT<ID2DContext>::StrokeOutline(IPathSource*, const tq_matrix&, const ColorRecord&,
-                                                     const double&, const double&, int32_t) {
-  NotBuilt();
+
+// The path's figures become a geometry through the builder that glyph outlines go through.
+void CD2DDrawingContextT<ID2DContext>::DrawPath(IEnginePath* path, const ColorRecord& colour,
+                                                const tq_matrix& matrix, double width, double alpha,
+                                                bool stroke, int32_t lineStyle) {
+  ID2D1RenderTarget* target = Target();
+  if (!path) return;
+  if (!m_factory) ThrowPlatformError(E_POINTER);
+  ISmartPtr<D2DGlyphCache> builder = MakeRef<D2DGlyphCache>(m_factory.Get());
+  path->BuildPath(builder.Get());
+  TComPtr<ID2D1PathGeometry>* built = builder->Find(0);
+  if (!built || !*built) return;
+  D2DPath geometry;
+  geometry.Init(false);
+  geometry.geometry = *built;
+  geometry.Transform(m_factory.Get(), ToD2DMatrix(matrix));
+  TComPtr<ID2D1SolidColorBrush> brush = NewBrush(colour, alpha);
+  if (!brush) return;
+  if (!stroke) {
+    target->FillGeometry(geometry.geometry.Get(), brush.Get());
+    return;
+  }
+  TComPtr<ID2D1StrokeStyle> style;
+  if (lineStyle != 1)
+    style = NewStrokeStyle(D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_MITER,
+                           DashStyleOf(lineStyle));
+  target->DrawGeometry(geometry.geometry.Get(), brush.Get(), static_cast<float>(width), style.Get());
+}
+
+// The helper snaps the source's points to device pixel centres under the matrix, so that
+// outlines stay crisp; the geometry is then taken to the device by the same matrix.
+void CD2DDrawingContextT<ID2DContext>::StrokeOutline(IPathSource* source, const tq_matrix& matrix,
+                                                     const ColorRecord& colour, const double& width,
+                                                     const double& alpha, int32_t lineStyle) {
+  ID2D1RenderTarget* target = Target();
+  if (!source) return;
+  if (!m_factory) ThrowPlatformError(E_POINTER);
+  ISmartPtr<CD2DPathHelper> helper = MakeRef<CD2DPathHelper>(m_factory.Get(), &matrix);
+  source->SendPath(helper.Get());
+  helper->Transform(matrix);
+  TComPtr<ID2D1SolidColorBrush> brush = NewBrush(colour, alpha);
+  if (!brush) return;
+  TComPtr<ID2D1StrokeStyle> style;
+  if (lineStyle != 1)
+    style = NewStrokeStyle(D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_MITER,
+                           DashStyleOf(lineStyle));
+  target->DrawGeometry(helper->GetGeometry(), brush.Get(), static_cast<float>(width), style.Get());
 }
 void CD2DDrawingContextT<ID2DContext>::DrawBitmap(IBitmapData* bitmap, const tq_matrix* matrix,
                                                   IBitmapData* mask, double opacity, bool noResample) {

@@ -49,10 +49,10 @@ TComPtr<ID3D11Device> CD3DLibrary::GetDevice(bool fresh) {
   return device;
 }
 
-OS::CD3DDevice* CD3DLibrary::CreateD3DDevice() {
-  // The device object that carries a device to other components comes with the print and 3D
-  // work.
-  ThrowEngineError(ErrorNotImplemented);
+ISmartPtr<OS::CD3DDevice> CD3DLibrary::CreateD3DDevice() {
+  TComPtr<ID3D11Device> device = GetDevice(true);
+  if (!device) return nullptr;
+  return MakeRef<OS::CD3DDevice>(device.Get());
 }
 
 }  // namespace TQ::Graphics

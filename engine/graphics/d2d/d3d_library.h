@@ -4,20 +4,20 @@
 
 #include <mutex>
 
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/graphics/d2d/d3d_device.h"
 #include "engine/graphics/d2d/loader_base.h"
 #include "platform/d3d/d3d11_device.h"
 
 namespace TQ {
 namespace OS {
 
-class CD3DDevice;
-
 class ID3DLibrary {
  public:
   // The shared device, or with `fresh` a new one that is not kept; null when none can be made.
   virtual TComPtr<ID3D11Device> GetDevice(bool fresh) = 0;
-  // Not available yet: raises ErrorNotImplemented.
-  virtual CD3DDevice* CreateD3DDevice() = 0;
+  // A 3D device over a fresh Direct3D device (not the shared one); null when none can be made.
+  virtual ISmartPtr<CD3DDevice> CreateD3DDevice() = 0;
 
  protected:
   ~ID3DLibrary() = default;
@@ -39,7 +39,7 @@ class CD3DLibrary final : public OS::ID3DLibrary, public OS::CLibT<D3DCreateDevi
   ~CD3DLibrary();
 
   TComPtr<ID3D11Device> GetDevice(bool fresh) override;
-  OS::CD3DDevice* CreateD3DDevice() override;
+  ISmartPtr<OS::CD3DDevice> CreateD3DDevice() override;
 
  private:
   std::mutex m_lock;

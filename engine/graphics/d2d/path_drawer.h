@@ -1,6 +1,7 @@
 #pragma once
 // Graphics::IPathDrawer: path drawing calls (move, line, curves, rectangles, quadrilaterals,
-// close, end) as path geometry builders and the PDF content writer receive them.
+// close, end) as path geometry builders and the PDF content writer receive them; IPathSource:
+// what draws itself through those calls.
 
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_quad.h"
@@ -31,6 +32,16 @@ class IPathDrawer {
 
  protected:
   ~IPathDrawer() = default;
+};
+
+// An outline that can be drawn again and again (a shape of the viewer, a note's border): it
+// makes its path calls on whatever drawer it is given.
+class IPathSource {
+ public:
+  virtual void SendPath(IPathDrawer* drawer) = 0;
+
+ protected:
+  ~IPathSource() = default;
 };
 
 }  // namespace TQ::Graphics

@@ -7,6 +7,8 @@
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
+struct ColorRecord;
+struct tq_matrix;
 struct tq_point;
 struct tq_rect;
 
@@ -21,6 +23,9 @@ class IInkLineSegmentEx : public IRefObject {
   virtual void AddPoint(const tq_point& point) = 0;
   virtual double GetWidth() = 0;
   virtual void SetWidth(double width) = 0;
+  // Maps the stroke's points into the image's units (before they are scaled to points).
+  virtual void GetMatrix(tq_matrix& matrix) = 0;
+  virtual void GetColor(ColorRecord& colour) = 0;
 
  protected:
   ~IInkLineSegmentEx() = default;

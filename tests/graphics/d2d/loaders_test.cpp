@@ -61,7 +61,6 @@ TEST(LoadersTest, TheSharedDeviceStaysAndFreshOnesAreNotKept) {
   ASSERT_TRUE(replaced);
   EXPECT_FALSE(replaced == shared);
   EXPECT_EQ(loader.GetDevice(false), replaced);
-  EXPECT_EQ(ErrorOf([&] { loader.CreateD3DDevice(); }), ErrorNotImplemented);
 }
 
 TEST(LoadersTest, DriverTypesAreTriedInTurnAndEachFailureLogged) {
