@@ -339,7 +339,7 @@ bool CViewerPDFController::OpenPopup(uint32_t page, IRefObject* annotation, bool
   LiveEntry* entry = m_live.FindEntry(parent.Get(), -1);
   if (entry && entry->page != static_cast<int32_t>(page)) ThrowEngineError(ErrorOutOfRange);
   const std::vector<int32_t>& visible = m_canvas->GetVisiblePages();
-  if (!entry && show &&
+  if (show && (!entry || !entry->control) &&
       std::find(visible.begin(), visible.end(), static_cast<int32_t>(page)) != visible.end()) {
     ISmartPtr<PDF::IPageEx> pdfPage = m_document->GetPages()->GetPage(page);
     ISmartPtr<PDF::IAnnotsEx> annots =

@@ -215,7 +215,11 @@ ISmartPtr<IRefObject> CPDFLiveLayer::MakePopupControl(PDF::IAnnot* annotation) {
 }
 
 LiveEntry* CPDFLiveLayer::AddPopupEntry(PDF::IAnnot* annotation, int32_t page) {
-  if (LiveEntry* found = FindEntry(annotation, page)) return found;
+  if (LiveEntry* found = FindEntry(annotation, page)) {
+    // An entry made before the settings asked for popups gets its control now.
+    if (!found->control) found->control = MakePopupControl(annotation);
+    return found;
+  }
   m_entries.push_back(LiveEntry{ISmartPtr<PDF::IAnnot>(annotation), page, MakePopupControl(annotation)});
   return &m_entries.back();
 }

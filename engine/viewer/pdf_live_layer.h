@@ -85,7 +85,8 @@ class CPDFLiveLayer {
   // Adds the entry of a widget reached from outside the visible pages (Tab): with a control
   // unless it is a signature field's or carries paper metadata.
   LiveEntry* AddWidgetEntry(PDF::IAnnot* widget, int32_t page);
-  // Adds the entry of a markup annotation with its popup-note control.
+  // Adds the entry of a markup annotation with its popup-note control (also to an entry that has
+  // no control yet).
   LiveEntry* AddPopupEntry(PDF::IAnnot* annotation, int32_t page);
 
   // PDF user space of the page to view pixels, as the page pass draws the page; false when the

@@ -150,9 +150,10 @@ bool CD2DDrawingContextT<ID2DContext>::StartRendering(IRenderer* renderer, const
 }
 
 IRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFRenderer(PDF::Content::IContentStream* content,
-                                                               PDF::IResources* resources, PDF::IDOMService* document,
-                                                               PDF::IArray* annotations, uint32_t annotationMask,
-                                                               IRefObject* owner) {
+                                                               PDF::IResources* resources,
+                                                               PDF::IDOMService* document,
+                                                               PDF::IArray* annotations,
+                                                               uint32_t annotationMask, IRefObject* owner) {
   if (!m_target) ThrowEngineError(ErrorInvalidUse);
   TComPtr<ID2D1DeviceContext> deviceContext;
   if (FAILED(m_target.As(&deviceContext)) || !deviceContext) ThrowEngineError(ErrorInvalidUse);
@@ -561,7 +562,13 @@ void CD2DDrawingContextT<ID2DContext>::DrawControl(IRefObject* control, IRefObje
       Target(), static_cast<Controls::IControl*>(control), static_cast<Viewer::IViewerConfig*>(viewerConfig),
       &m_settings, extra, static_cast<uint8_t>(appearanceOption), this);
   if (!renderer) return;
-  renderer->SetTargetSize(GetTargetSize());
+  // Controls are laid out inside the target: a context that was given no size has its device's.
+  tq_size size = GetTargetSize();
+  if (!(size.width > 0 && size.height > 0)) {
+    const D2D1_SIZE_F device = Target()->GetSize();
+    size = tq_size{device.width, device.height};
+  }
+  renderer->SetTargetSize(size);
   renderer->Draw(matrix, static_cast<uint8_t>(flag));
 }
 void CD2DDrawingContextT<ID2DContext>::DrawLiveNote(IRefObject* note, IRefObject* viewerConfig,
