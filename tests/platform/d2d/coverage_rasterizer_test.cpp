@@ -71,12 +71,18 @@ TEST(CoverageRasterizer, PixelsCoverTheirExactArea) {
     std::vector<GeoPoint> polygon;
     std::vector<Probe> probes;
   } cases[] = {
-      {"square on half pixels", {{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}},
+      {"square on half pixels",
+       {{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}},
        {{2, 4, 0.5}, {4, 2, 0.5}, {2, 2, 0.25}, {4, 4, 1}, {7, 7, 0.25}, {8, 4, 0}}},
-      {"the same square turned the other way", {{2.5, 2.5}, {2.5, 7.5}, {7.5, 7.5}, {7.5, 2.5}},
+      {"the same square turned the other way",
+       {{2.5, 2.5}, {2.5, 7.5}, {7.5, 7.5}, {7.5, 2.5}},
        {{2, 4, 0.5}, {4, 4, 1}, {7, 7, 0.25}}},
-      {"triangle halving pixels on its diagonal", {{0, 0}, {8, 0}, {0, 8}}, {{3, 4, 0.5}, {1, 1, 1}, {5, 5, 0}}},
-      {"a sliver narrower than a pixel", {{1.25, 0}, {1.5, 0}, {1.5, 8}, {1.25, 8}}, {{1, 3, 0.25}, {0, 3, 0}}},
+      {"triangle halving pixels on its diagonal",
+       {{0, 0}, {8, 0}, {0, 8}},
+       {{3, 4, 0.5}, {1, 1, 1}, {5, 5, 0}}},
+      {"a sliver narrower than a pixel",
+       {{1.25, 0}, {1.5, 0}, {1.5, 8}, {1.25, 8}},
+       {{1, 3, 0.25}, {0, 3, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,6 +174,58 @@ TEST(CoverageRasterizer, DenseScribblesMatchTheOracleInMemoryOfTheirEdges) {
   EXPECT_LT(rasterizer.HeldBytes(), size_t{8} << 20);
   EXPECT_LT(peak, int64_t{8} << 20);
   EXPECT_GT(rasterizer.Coverage(125, 100), 0.99);
+}
+
+// Lines that cross the same upright edges as the line before replay its sums: the coverage of
+// every cell is that of sweeping each line, bit for bit, for upright, slanted and mixed shapes,
+// overlaps, fractional and whole-pixel edges, edges that begin and end inside a row, and clips.
+TEST(CoverageRasterizer, ReplayedLinesGiveTheCoverageOfSweptLines) {
+  std::mt19937 random(77);
+  std::uniform_real_distribution<double> coordinate(-5, 70), size(0.2, 30), slant(-3, 3);
+  std::uniform_int_distribution<int> kind(0, 3), count(1, 12);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::vector<GeoPoint>> polygons;
+    for (int n = count(random); n > 0; --n) {
+      double x = coordinate(random), y = coordinate(random), w = size(random), h = size(random);
+      switch (kind(random)) {
+        case 0:  // an upright rectangle at fractional places
+          polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+          break;
+        case 1:  // on whole pixels and half pixels, wound the other way
+          x = std::round(x * 2) / 2, y = std::round(y), w = std::round(w) + 1;
+          polygons.push_back({{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}});
+          break;
+        case 2:  // slanted sides
+          polygons.push_back(
+              {{x, y}, {x + w, y}, {x + w + slant(random), y + h}, {x + slant(random), y + h}});
+          break;
+        default:  // a stepped outline: upright edges that begin and end inside rows
+          polygons.push_back({{x, y},
+                              {x + w, y},
+                              {x + w, y + h / 3},
+                              {x + w / 2, y + h / 3},
+                              {x + w / 2, y + h},
+                              {x, y + h}});
+          break;
+      }
+    }
+    const PolygonSet set = Polygons(polygons);
+    const PixelWindow clip = round % 3 ? PixelWindow{0, 0, 64, 64} : PixelWindow{7, 3, 50, 41};
+    CoverageRasterizer replayed, swept;
+    swept.SetLineReplay(false);
+    const auto a = replayed.Rasterize(set, clip), b = swept.Rasterize(set, clip);
+    ASSERT_EQ(a, b);
+    if (a != CoverageRasterizer::kDone) continue;
+    const PixelWindow& w = replayed.Window();
+    std::vector<uint8_t> bytesA(64 * 64, 0), bytesB(64 * 64, 0);
+    replayed.WriteCoverage(bytesA.data(), 64);
+    swept.WriteCoverage(bytesB.data(), 64);
+    ASSERT_EQ(bytesA, bytesB) << "round " << round;
+    for (int y = 0; y < w.y1 - w.y0; ++y)
+      for (int x = 0; x < w.x1 - w.x0; ++x)
+        ASSERT_EQ(replayed.Coverage(x, y), swept.Coverage(x, y))
+            << "round " << round << " at " << x << ", " << y;
+  }
 }
 
 // A clip window cuts the picture without changing what lies inside it, whatever the polygon
@@ -297,7 +355,8 @@ TEST(PixelCompose, SpansMatchPixelsAndPixelsMatchTheFormula) {
       const double keep = 255 - std::round(s[3] * cov / 255);
       for (int k = 0; k < 4; ++k) {
         const double under = (pixels[i] >> (8 * k)) & 0xFF;
-        const double expected = std::min(255.0, std::round(s[k] * cov / 255) + std::round(under * keep / 255));
+        const double expected =
+            std::min(255.0, std::round(s[k] * cov / 255) + std::round(under * keep / 255));
         EXPECT_EQ(double((single[i] >> (8 * k)) & 0xFF), expected) << k;
       }
     }
@@ -354,10 +413,11 @@ TEST(CoverageRasterizer, StrokesThroughATargetMatchCairo) {
     canvas.target->BeginDraw();
     canvas.target->Clear(D2D1::ColorF(1, 1, 1));
     canvas.target->PushAxisAlignedClip({20, 15, 170, 180}, D2D1_ANTIALIAS_MODE_ALIASED);
-    if (layer) canvas.target->PushLayer(D2D1::LayerParameters(D2D1::InfiniteRect(), nullptr,
-                                                              D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-                                                              D2D1::IdentityMatrix(), 0.5f),
-                                        nullptr);
+    if (layer)
+      canvas.target->PushLayer(
+          D2D1::LayerParameters(D2D1::InfiniteRect(), nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                                D2D1::IdentityMatrix(), 0.5f),
+          nullptr);
     TComPtr<ID2D1SolidColorBrush> brush = canvas.Brush(0.2f, 0.1f, 0.6f, 0.9f);
     for (const auto& path : paths) canvas.target->DrawGeometry(path.Get(), brush.Get(), 0.7f, nullptr);
     if (layer) canvas.target->PopLayer();
