@@ -29,8 +29,7 @@ CoverageRasterizer::Result CoverageRasterizer::Rasterize(const PolygonSet& polyg
     minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
   }
   minX += dx, maxX += dx, minY += dy, maxY += dy;
-  if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY))
-    return kTooLarge;
+  if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) return kTooLarge;
   PixelWindow w;
   w.x0 = static_cast<int>(std::max<double>(clip.x0, std::floor(minX)));
   w.y0 = static_cast<int>(std::max<double>(clip.y0, std::floor(minY)));
@@ -237,8 +236,7 @@ void CoverageRasterizer::WriteCoverage(uint8_t* bytes, int stride) const {
   if (m_window.Empty()) return;
   const size_t cells = static_cast<size_t>(m_width) + 2;
   for (int y = 0; y < m_height; ++y) {
-    const int begin = m_rowBegin[static_cast<size_t>(y)],
-              end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
+    const int begin = m_rowBegin[static_cast<size_t>(y)], end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
     if (begin >= end) continue;
     const float* row = m_cells.data() + cells * y;
     uint8_t* out = bytes + static_cast<ptrdiff_t>(stride) * (m_window.y0 + y) + m_window.x0;
@@ -261,8 +259,7 @@ void CoverageRasterizer::Compose(uint8_t* pixels, int stride, double r, double g
   // The rows lie far apart in the target and are mostly not in the cache: all of them are asked
   // for before the first is composed, so that their loads overlap.
   for (int y = 0; y < m_height; ++y) {
-    const int begin = m_rowBegin[static_cast<size_t>(y)],
-              end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
+    const int begin = m_rowBegin[static_cast<size_t>(y)], end = std::min(m_rowEnd[static_cast<size_t>(y)], m_width);
     if (begin >= end) continue;
     const uint8_t* line = pixels + static_cast<ptrdiff_t>(stride) * (m_window.y0 + y);
     const uint8_t* first = line + 4 * static_cast<ptrdiff_t>(m_window.x0 + begin);

@@ -71,18 +71,12 @@ TEST(CoverageRasterizer, PixelsCoverTheirExactArea) {
     std::vector<GeoPoint> polygon;
     std::vector<Probe> probes;
   } cases[] = {
-      {"square on half pixels",
-       {{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}},
+      {"square on half pixels", {{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}},
        {{2, 4, 0.5}, {4, 2, 0.5}, {2, 2, 0.25}, {4, 4, 1}, {7, 7, 0.25}, {8, 4, 0}}},
-      {"the same square turned the other way",
-       {{2.5, 2.5}, {2.5, 7.5}, {7.5, 7.5}, {7.5, 2.5}},
+      {"the same square turned the other way", {{2.5, 2.5}, {2.5, 7.5}, {7.5, 7.5}, {7.5, 2.5}},
        {{2, 4, 0.5}, {4, 4, 1}, {7, 7, 0.25}}},
-      {"triangle halving pixels on its diagonal",
-       {{0, 0}, {8, 0}, {0, 8}},
-       {{3, 4, 0.5}, {1, 1, 1}, {5, 5, 0}}},
-      {"a sliver narrower than a pixel",
-       {{1.25, 0}, {1.5, 0}, {1.5, 8}, {1.25, 8}},
-       {{1, 3, 0.25}, {0, 3, 0}}},
+      {"triangle halving pixels on its diagonal", {{0, 0}, {8, 0}, {0, 8}}, {{3, 4, 0.5}, {1, 1, 1}, {5, 5, 0}}},
+      {"a sliver narrower than a pixel", {{1.25, 0}, {1.5, 0}, {1.5, 8}, {1.25, 8}}, {{1, 3, 0.25}, {0, 3, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,8 +349,7 @@ TEST(PixelCompose, SpansMatchPixelsAndPixelsMatchTheFormula) {
       const double keep = 255 - std::round(s[3] * cov / 255);
       for (int k = 0; k < 4; ++k) {
         const double under = (pixels[i] >> (8 * k)) & 0xFF;
-        const double expected =
-            std::min(255.0, std::round(s[k] * cov / 255) + std::round(under * keep / 255));
+        const double expected = std::min(255.0, std::round(s[k] * cov / 255) + std::round(under * keep / 255));
         EXPECT_EQ(double((single[i] >> (8 * k)) & 0xFF), expected) << k;
       }
     }
@@ -413,11 +406,10 @@ TEST(CoverageRasterizer, StrokesThroughATargetMatchCairo) {
     canvas.target->BeginDraw();
     canvas.target->Clear(D2D1::ColorF(1, 1, 1));
     canvas.target->PushAxisAlignedClip({20, 15, 170, 180}, D2D1_ANTIALIAS_MODE_ALIASED);
-    if (layer)
-      canvas.target->PushLayer(
-          D2D1::LayerParameters(D2D1::InfiniteRect(), nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-                                D2D1::IdentityMatrix(), 0.5f),
-          nullptr);
+    if (layer) canvas.target->PushLayer(D2D1::LayerParameters(D2D1::InfiniteRect(), nullptr,
+                                                              D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                                                              D2D1::IdentityMatrix(), 0.5f),
+                                        nullptr);
     TComPtr<ID2D1SolidColorBrush> brush = canvas.Brush(0.2f, 0.1f, 0.6f, 0.9f);
     for (const auto& path : paths) canvas.target->DrawGeometry(path.Get(), brush.Get(), 0.7f, nullptr);
     if (layer) canvas.target->PopLayer();
