@@ -150,10 +150,9 @@ bool CD2DDrawingContextT<ID2DContext>::StartRendering(IRenderer* renderer, const
 }
 
 IRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFRenderer(PDF::Content::IContentStream* content,
-                                                               PDF::IResources* resources,
-                                                               PDF::IDOMService* document,
-                                                               PDF::IArray* annotations,
-                                                               uint32_t annotationMask, IRefObject* owner) {
+                                                               PDF::IResources* resources, PDF::IDOMService* document,
+                                                               PDF::IArray* annotations, uint32_t annotationMask,
+                                                               IRefObject* owner) {
   if (!m_target) ThrowEngineError(ErrorInvalidUse);
   TComPtr<ID2D1DeviceContext> deviceContext;
   if (FAILED(m_target.As(&deviceContext)) || !deviceContext) ThrowEngineError(ErrorInvalidUse);
