@@ -134,6 +134,31 @@ TEST(PopupControl, KeepsItsScreenSizeAtEveryZoomAndFitsTheView) {
   EXPECT_EQ(Testing::ErrorOf([&] { Part(pdf.Get(), 17); }), ErrorInvalidUse);
 }
 
+TEST(PopupControl, HugeAndDegenerateRectanglesStayInsideTheView) {
+  struct Case {
+    const char* rect;
+  };
+  const Case cases[] = {{"[-1e38 -1e38 1e38 1e38]"}, {"[5 5 5 5]"}, {"[0 0 1]"}, {"[1e308 0 -1e308 1]"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rect);
+    CAnnotDoc doc(
+        AnnotFile({"<< /Type /Annot /Subtype /Text /Rect [20 20 40 40] /Popup 5 0 R >>",
+                   std::string("<< /Type /Annot /Subtype /Popup /Rect ") + c.rect + " /Parent 4 0 R >>"},
+                  {4, 5}));
+    ISmartPtr<CControlPopup> control = PopupOf(doc);
+    control->SetView(kView, kBounds, 96, nullptr);
+    const tq_rect r = control->GetRect();
+    EXPECT_GE(r.width, 180);
+    EXPECT_GE(r.height, 100);
+    EXPECT_LE(r.width, 400);
+    EXPECT_LE(r.height, 400);
+    EXPECT_GE(r.x, 0);
+    EXPECT_GE(r.y, 0);
+    EXPECT_LE(r.x + r.width, 400);
+    EXPECT_LE(r.y + r.height, 400);
+  }
+}
+
 TEST(PopupControl, DragsMoveAndResizeWithinTheirLimits) {
   // The sink and the settings outlive the control, which reports to the sink until it goes.
   CSink sink;
