@@ -584,6 +584,22 @@ TEST_F(LivePopups, OpenPopupShowsPressEditsAndLeavingCommits) {
   EXPECT_FALSE(control->IsVisible());
 }
 
+TEST_F(LivePopups, AnUnselectedPopupIsDrawnOnceByAllPassesAtThePopupOpacity) {
+  Controls::CControlPopup* control = Control();
+  ASSERT_TRUE(control);
+  auto* ctx = dynamic_cast<Graphics::IDrawingContextEx*>(host.target.Get());
+  ASSERT_TRUE(host.target->BeginDraw());
+  ctx->Clear(ColorRecord{ColorTagRGB8, {255, 255, 255}, 0}, true, 1.0);
+  notes()->DrawOverlay(ctx, OverlayPassAll);
+  host.target->EndDraw();
+  const tq_rect r = control->GetRect();
+  // Yellow at the default popup opacity 0.5 over white: blue 128 once, 64 if drawn twice.
+  const Testing::Pixel p = host.At(static_cast<uint32_t>(r.x + 2), static_cast<uint32_t>(r.y + r.height / 2));
+  EXPECT_EQ(p.r, 255);
+  EXPECT_EQ(p.g, 255);
+  EXPECT_NEAR(p.b, 128, 2);
+}
+
 TEST_F(LivePopups, RemovingANoteWhileItsPopupEditsAndReplacingThePopup) {
   const tq_point onNote = View(40, 40);
   Pointer(onNote, PointerMove);

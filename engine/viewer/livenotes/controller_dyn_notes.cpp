@@ -186,9 +186,12 @@ void CControllerDynNotes::DrawEntry(const NoteEntry& entry, Graphics::IDrawingCo
   if (notesPass) DrawNote(context, note, GetConfig(), matrix, selected ? 1 : 0);
   if (m_suspended) return;
   if (entry.control) {
-    const bool draw = pass == OverlayPassAll ||
-                      ((pass == OverlayPassPopups || pass == OverlayPassPopupsAbove) && !selected) ||
-                      (pass == OverlayPassSelected && selected);
+    // Unselected popups belong to passes 2 and 3; a drawing of all passes draws them once, in
+    // pass 3, since a translucent popup drawn twice would show at the wrong opacity.
+    const bool unselectedPass =
+        pass == OverlayPassPopupsAbove || (pass == OverlayPassPopups && !m_drawingAllPasses);
+    const bool draw =
+        pass == OverlayPassAll || (unselectedPass && !selected) || (pass == OverlayPassSelected && selected);
     if (draw) DrawPopup(context, entry.control.Get(), GetConfig(), matrix, selected ? 1 : 0);
   }
   if (notesPass && selected) {
@@ -237,6 +240,11 @@ void CControllerDynNotes::DrawPass(Graphics::IDrawingContextEx* context, uint32_
 void CControllerDynNotes::DrawOverlay(Graphics::IDrawingContextEx* context, uint32_t pass) {
   if (!context) return;
   if (pass == OverlayPassAll) {
+    struct AllPasses {
+      bool& flag;
+      ~AllPasses() { flag = false; }
+    } scope{m_drawingAllPasses};
+    m_drawingAllPasses = true;
     for (uint32_t p = OverlayPassNotes; p <= OverlayPassSelected; ++p) DrawPass(context, p);
     return;
   }
