@@ -175,6 +175,7 @@ int Usage() {
                "                  (script verbs also: type TEXT, keydown CODE [shift] [ctrl])\n"
                "                  (tools: tool MODE, touch press|move|release X Y, copy,\n"
                "                  pen [press|move|release] X Y PRESSURE, select-annot N, attach-annot TYPE)\n"
+               "                  (popups: open-popup N, N an annotation of the current page from 0)\n"
                "                  (live notes: note KIND X Y W H, KIND sticky|highlight|underline|strikeout|\n"
                "                  line|square|circle|polyline|ink|stamp, points of the current page)\n"
                "       orvane control FILE [--size WxH] [--dpi 96|144|...] [--steps N] [-o OUT.png|OUT.ppm]\n"

@@ -341,6 +341,28 @@ bool PenInput(Viewer::CViewer* viewer, std::istringstream& words) {
   return true;
 }
 
+// `open-popup N`: shows the popup of annotation N (from 0) of the current page, or of the
+// annotation that popup N belongs to. The host edits popups: the edit mode becomes 3 when it
+// was 0 and the annotation's kind becomes selectable. False when there is no such annotation.
+bool OpenAnnotPopup(Viewer::CViewer* viewer, PDF::CDoc* doc, double index) {
+  Viewer::IViewerCanvasEx* canvas = viewer->GetCanvas();
+  const int32_t page = canvas->GetCurrentPage();
+  if (page < 0 || !(index >= 0) || static_cast<uint32_t>(page) >= doc->GetPages()->GetCount()) return false;
+  ISmartPtr<PDF::IPageEx> pdfPage = doc->GetPages()->GetPage(static_cast<uint32_t>(page));
+  ISmartPtr<PDF::IAnnotsEx> annots =
+      pdfPage ? ISmartPtr<PDF::IAnnotsEx>::Adopt(pdfPage->GetAnnots()) : nullptr;
+  if (!annots || index >= annots->GetCount()) return false;
+  ISmartPtr<PDF::IAnnot> annot = annots->GetAnnot(static_cast<uint32_t>(index));
+  if (!annot) return false;
+  ISmartPtr<PDF::IAnnot> owner = annot;
+  if (auto* popup = dynamic_cast<PDF::IPopup*>(annot.Get())) owner = popup->GetParent();
+  if (!owner) return false;
+  Viewer::IViewerConfigPDF* pdf = viewer->GetConfig()->GetPDFConfig();
+  if (pdf->GetEditMode() == 0) pdf->SetEditMode(3);
+  pdf->SetSelectableAnnots(pdf->GetSelectableAnnots() | owner->GetSubtype());
+  return viewer->OpenPopup(static_cast<uint32_t>(page), annot.Get(), true);
+}
+
 // 0 done, 2 for a line that is no verb.
 int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& clock, CPrintingSink& sink,
               PDF::CDoc* doc, const char* source) {
@@ -485,6 +507,8 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
       std::string kind;
       double w = 0, h = 0;
       ok = static_cast<bool>(words >> kind >> a >> b >> w >> h) && AddLiveNote(viewer, kind, {a, b, w, h});
+    } else if (verb == "open-popup") {
+      ok = static_cast<bool>(words >> a) && OpenAnnotPopup(viewer, doc, a);
     } else if (verb == "save") {
       std::string out, flag;
       ok = static_cast<bool>(words >> out);

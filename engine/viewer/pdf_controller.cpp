@@ -13,11 +13,13 @@
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/document.h"
@@ -99,6 +101,11 @@ void CViewerPDFController::DrawPage(Graphics::IDrawingContext* context, uint32_t
   try {
     for (bool more = m_viewable->DrawPage(page, context, full, PageDrawFlags(), kinds); more;)
       more = context->RenderStep(false);
+    // The viewer's own notes belong to the page image as well.
+    auto* canvas = dynamic_cast<CCanvas*>(m_canvas);
+    CControllerDynNotes* notes = withControls && canvas ? canvas->GetLiveNotes(false) : nullptr;
+    if (auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context); notes && drawing)
+      notes->DrawPageNotes(drawing, static_cast<int32_t>(page), full);
   } catch (...) {
     context->SetQualityLevel(steps);
     throw;
@@ -319,6 +326,35 @@ void CViewerPDFController::ActivateTarget(IRefObject* target, int32_t page) {
   auto* annot = dynamic_cast<PDF::IAnnot*>(target);
   if (kind < 20 || kind > kAnnotationKind || !annot) return;
   if (annot->GetSubtype() & m_settings->GetPDFConfig()->GetSelectableAnnots()) m_live.UpdateLive(page);
+}
+
+bool CViewerPDFController::OpenPopup(uint32_t page, IRefObject* annotation, bool show) {
+  auto* annot = dynamic_cast<PDF::IAnnot*>(annotation);
+  if (!annot) ThrowEngineError(ErrorInvalidParam);
+  // A popup stands for the annotation it belongs to.
+  ISmartPtr<PDF::IAnnot> parent(annot);
+  if (auto* popup = dynamic_cast<PDF::IPopup*>(annot)) parent = popup->GetParent();
+  if (!parent || !(parent->GetSubtype() & m_settings->GetPDFConfig()->GetSelectableAnnots()))
+    ThrowEngineError(ErrorInvalidUse);
+  LiveEntry* entry = m_live.FindEntry(parent.Get(), -1);
+  if (entry && entry->page != static_cast<int32_t>(page)) ThrowEngineError(ErrorOutOfRange);
+  const std::vector<int32_t>& visible = m_canvas->GetVisiblePages();
+  if (show && (!entry || !entry->control) &&
+      std::find(visible.begin(), visible.end(), static_cast<int32_t>(page)) != visible.end()) {
+    ISmartPtr<PDF::IPageEx> pdfPage = m_document->GetPages()->GetPage(page);
+    ISmartPtr<PDF::IAnnotsEx> annots =
+        pdfPage ? ISmartPtr<PDF::IAnnotsEx>::Adopt(pdfPage->GetAnnots()) : nullptr;
+    if (annots && annots->IndexOf(parent.Get()) >= 0)
+      entry = m_live.AddPopupEntry(parent.Get(), static_cast<int32_t>(page));
+  }
+  if (!entry) return false;
+  auto* control = entry->control && entry->control->GetType() == Controls::kControlObjectType
+                      ? dynamic_cast<Controls::IControl*>(entry->control.Get())
+                      : nullptr;
+  if (control && control->GetKind() == Controls::ControlPopup) control->SetVisible(show);
+  if (!show) return false;
+  Redraw();
+  return true;
 }
 
 bool CViewerPDFController::DrawLiveLayer(Graphics::IDrawingContext* context) {

@@ -66,7 +66,7 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
                 bool withControls) override;
   void Navigate(IRefObject* target) override;
   void SetViewFocus(bool focused) override;
-  bool OpenPopup(uint32_t, IRefObject*, bool) override { ThrowEngineError(ErrorNotImplemented); }
+  bool OpenPopup(uint32_t page, IRefObject* annotation, bool show) override;
   ISmartPtr<IRefObject> GetTextRegions(uint32_t page, tq_matrix& matrix, uint32_t options) override;
   void SetToolMode(bool toolActive, ITool* tool) override;
   void Refresh(bool toolActive, ITool* tool) override;

@@ -237,6 +237,13 @@ bool CViewerPDFController::ControlPointer(int32_t x, int32_t y, uint32_t flags) 
   ISmartPtr<Controls::IControl> current(AsControl(m_canvas->GetCurrentObject()));
   if (current && current->IsVisible() && current->IsActive()) {
     const int32_t result = ControlInput([&] { return current->OnPointer(x, y, flags); });
+    if (result == Controls::ControlResultDone && current->GetKind() == Controls::ControlPopup) {
+      // The popup's close button: hidden in edit mode 3 and no longer edited; what it holds is
+      // written at its next commit.
+      if (m_settings->GetPDFConfig()->GetEditMode() == 3) current->SetVisible(false);
+      current->SetActive(false, &m_translator);
+      Redraw();
+    }
     // A release ends the press the control took, with the annotation's mouse-up trigger.
     if (action == PointerRelease && m_pressed &&
         (result != Controls::ControlResultNone || current->HitTest(x, y))) {

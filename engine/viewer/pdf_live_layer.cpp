@@ -27,6 +27,7 @@
 #include "engine/security/signatures/signature.h"
 #include "engine/viewer/canvas.h"
 #include "engine/viewer/controls/control.h"
+#include "engine/viewer/controls/control_kinds.h"
 #include "engine/viewer/doc_controller.h"
 #include "engine/viewer/viewer_config.h"
 
@@ -35,6 +36,9 @@ namespace {
 
 constexpr uint32_t kAnnotHidden = 0x2;
 constexpr uint32_t kAnnotNoView = 0x20;
+constexpr uint32_t kAnnotReadOnly = 0x40;
+// The edit mode in which popups are edited and write their rectangle.
+constexpr int32_t kEditModeFull = 3;
 constexpr uint32_t kRedactKind = 0x2000000;
 constexpr uint32_t kWidgetKind = 0x100000;
 constexpr uint32_t kTextMarkupKinds = 0xF00;
@@ -185,6 +189,41 @@ ISmartPtr<IRefObject> CPDFLiveLayer::MakeRedactionControl(PDF::IAnnot* annotatio
   }
 }
 
+ISmartPtr<IRefObject> CPDFLiveLayer::MakePopupControl(PDF::IAnnot* annotation) {
+  const int32_t mode = m_settings->GetPDFConfig()->GetEditMode();
+  if (mode == 0 || !annotation->IsMarkup()) return nullptr;
+  try {
+    PDF::IMarkupOperations* markup = PDF::GetMarkupOperations(annotation);
+    ISmartPtr<PDF::IPopup> popup = markup ? markup->GetPopup() : nullptr;
+    PDF::IAnnot* owner = popup ? static_cast<PDF::IAnnot*>(popup.Get()) : annotation;
+    PDF::IAnnotEx* maker = PDF::GetAnnotEx(owner);
+    ISmartPtr<IRefObject> control = maker ? maker->CreateControl() : nullptr;
+    auto* note = control && control->GetType() == Controls::kControlObjectType
+                     ? dynamic_cast<Controls::IControlPopup*>(control.Get())
+                     : nullptr;
+    if (!note) return control;
+    const bool readOnly =
+        (annotation->GetFlags() & kAnnotReadOnly) || (popup && (popup->GetFlags() & kAnnotReadOnly));
+    note->Attach(m_settings, !readOnly && mode == kEditModeFull);
+    // Without a tool the popups that the file keeps open show at once.
+    if (!m_toolActive && mode == kEditModeFull && popup && popup->GetOpen()) note->SetVisible(true);
+    return control;
+  } catch (const CException& e) {
+    LogFault("a popup control", e.GetCode());
+    return nullptr;
+  }
+}
+
+LiveEntry* CPDFLiveLayer::AddPopupEntry(PDF::IAnnot* annotation, int32_t page) {
+  if (LiveEntry* found = FindEntry(annotation, page)) {
+    // An entry made before the settings asked for popups gets its control now.
+    if (!found->control) found->control = MakePopupControl(annotation);
+    return found;
+  }
+  m_entries.push_back(LiveEntry{ISmartPtr<PDF::IAnnot>(annotation), page, MakePopupControl(annotation)});
+  return &m_entries.back();
+}
+
 bool CPDFLiveLayer::UpdateLive(int32_t extraPage) {
   const std::vector<int32_t>& visible = m_canvas->GetVisiblePages();
   if (visible == m_pages && extraPage < 0) return !m_entries.empty();
@@ -227,8 +266,8 @@ bool CPDFLiveLayer::UpdateLive(int32_t extraPage) {
       if (!(kind & selectable)) {
         if (!(kind & shown & kLiveAnnotKinds)) continue;
       } else {
-        // Popup-note controls of markup annotations come with the live notes.
-        entry.control = MakeControl(annot.Get(), widgetSwitch);
+        entry.control =
+            kind == kWidgetKind ? MakeControl(annot.Get(), widgetSwitch) : MakePopupControl(annot.Get());
       }
       (kind == kWidgetKind ? widgets : others).push_back(std::move(entry));
       // A selectable redaction has a second entry, with its redaction control shown.
@@ -358,7 +397,15 @@ void CPDFLiveLayer::DrawEntry(Graphics::IDrawingContext* context, const LiveEntr
       // A current annotation of the cached kinds gets its outline over the page.
       DrawCurrentOutline(context, annot, matrix);
     }
-    if (pass != 2) return;
+    if (control && control->GetKind() == Controls::ControlPopup) {
+      // Popups lie over everything else: the current one over the other popups.
+      if (control->IsVisible() && ((pass == 3 && !current) || (pass == 4 && current)))
+        if (auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context))
+          drawing->DrawControl(control, m_settings, matrix, current ? 1 : 0, nullptr, 0);
+      if (pass != 2) return;
+    } else if (pass != 2) {
+      return;
+    }
     if (control && control->GetKind() != Controls::ControlPopup) {
       if (!keeps) Decorate(context, annot, renderer, matrix, current, false, entry.page);
       // A redaction mark under the pointer draws its rollover appearance through the page's

@@ -85,6 +85,9 @@ class CPDFLiveLayer {
   // Adds the entry of a widget reached from outside the visible pages (Tab): with a control
   // unless it is a signature field's or carries paper metadata.
   LiveEntry* AddWidgetEntry(PDF::IAnnot* widget, int32_t page);
+  // Adds the entry of a markup annotation with its popup-note control (also to an entry that has
+  // no control yet).
+  LiveEntry* AddPopupEntry(PDF::IAnnot* annotation, int32_t page);
 
   // PDF user space of the page to view pixels, as the page pass draws the page; false when the
   // page is not laid out.
@@ -112,6 +115,8 @@ class CPDFLiveLayer {
   // The control of a new entry, or null; a control that cannot be made costs only the control.
   ISmartPtr<IRefObject> MakeControl(PDF::IAnnot* annotation, bool widgetSwitch);
   ISmartPtr<IRefObject> MakeRedactionControl(PDF::IAnnot* annotation);
+  // The popup-note control of a markup annotation in an edit mode, attached to the settings.
+  ISmartPtr<IRefObject> MakePopupControl(PDF::IAnnot* annotation);
 
   IViewerCanvasEx* m_canvas;
   IViewerConfig* m_settings;

@@ -114,23 +114,47 @@ void CoverageRasterizer::Accumulate() {
       m_order[m_fill[static_cast<size_t>(m_edges[i].first)]++] = i;
   }
   m_active.clear();
+  m_lineOps.clear();
   size_t next = 0;
   const double right = m_width;
   constexpr float kWeight = 1.0f / kSamples;
   const size_t stride = static_cast<size_t>(m_width) + 2;
   const Edge* edges = m_edges.data();
+  // Whether the last line swept may be replayed: all its crossings upright, so that the next
+  // line crosses them at the same places, and until which line none of them ends.
+  bool replayable = false;
+  uint32_t replayUntil = 0;
+  int opsBegin = 0, opsEnd = 0;
   for (int k = 0; k < lines; ++k) {
+    const int row = k / kSamples;
+    float* cells = m_cells.data() + stride * static_cast<size_t>(row);
+    int& rowBegin = m_rowBegin[static_cast<size_t>(row)];
+    int& rowEnd = m_rowEnd[static_cast<size_t>(row)];
+    const auto line = static_cast<uint32_t>(k);
+    // A line with the crossings of the one before (upright edges, none leaving or joining) adds
+    // what that line added, in the same order, without sweeping again: the same sums exactly.
+    if (m_replay && replayable && line < replayUntil && next == m_lineStart[static_cast<size_t>(k) + 1]) {
+      for (const LineOp& op : m_lineOps) cells[op.cell] += op.delta;
+      if (!m_lineOps.empty()) {
+        rowBegin = std::min(rowBegin, opsBegin);
+        rowEnd = std::max(rowEnd, opsEnd);
+      }
+      continue;
+    }
     // Edges that ended leave, in order; those that begin here join at the end. Each takes its
     // place along this line as it goes.
     const double y = (k + 0.5) / kSamples;
-    const auto line = static_cast<uint32_t>(k);
     size_t kept = 0;
+    bool upright = true;
+    uint32_t until = UINT32_MAX;
     Crossing* active = m_active.data();
     for (size_t i = 0, count = m_active.size(); i < count; ++i) {
       const Crossing c = active[i];
       if ((c.lastAndUp >> 1) <= line) continue;
       const Edge& e = edges[c.edge];
       active[kept++] = {std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right), c.edge, c.lastAndUp};
+      upright = upright && e.dxdy == 0;
+      until = std::min(until, c.lastAndUp >> 1);
     }
     m_active.resize(kept);
     for (const size_t end = m_lineStart[static_cast<size_t>(k) + 1]; next < end; ++next) {
@@ -138,7 +162,14 @@ void CoverageRasterizer::Accumulate() {
       const Edge& e = edges[index];
       m_active.push_back({std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right), index,
                           static_cast<uint32_t>(e.last) << 1 | (e.dir > 0 ? 1u : 0u)});
+      upright = upright && e.dxdy == 0;
+      until = std::min(until, static_cast<uint32_t>(e.last));
     }
+    m_lineOps.clear();
+    replayable = upright;
+    replayUntil = until;
+    opsBegin = m_width + 2;
+    opsEnd = 0;
     if (m_active.size() < 2) continue;
     // Insertion sort while it stays cheap; a line whose order changed much is sorted outright.
     const size_t count = m_active.size();
@@ -160,10 +191,6 @@ void CoverageRasterizer::Accumulate() {
     if (!sorted)
       std::sort(m_active.begin(), m_active.end(),
                 [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-    const int row = k / kSamples;
-    float* cells = m_cells.data() + stride * static_cast<size_t>(row);
-    int& rowBegin = m_rowBegin[static_cast<size_t>(row)];
-    int& rowEnd = m_rowEnd[static_cast<size_t>(row)];
     int winding = 0;
     double spanStart = 0;
     for (const Crossing& c : m_active) {
@@ -174,13 +201,19 @@ void CoverageRasterizer::Accumulate() {
       } else if (before != 0 && winding == 0 && c.x > spanStart) {
         const int i0 = static_cast<int>(spanStart), i1 = static_cast<int>(c.x);
         const float f0 = static_cast<float>(spanStart - i0), f1 = static_cast<float>(c.x - i1);
-        cells[i0] += kWeight * (1 - f0);
-        cells[i0 + 1] += kWeight * f0;
-        cells[i1] -= kWeight * (1 - f1);
-        cells[i1 + 1] -= kWeight * f1;
-        rowBegin = std::min(rowBegin, i0);
-        rowEnd = std::max(rowEnd, i1 + 2);
+        const LineOp ops[4] = {{i0, kWeight * (1 - f0)},
+                               {i0 + 1, kWeight * f0},
+                               {i1, -(kWeight * (1 - f1))},
+                               {i1 + 1, -(kWeight * f1)}};
+        for (const LineOp& op : ops) cells[op.cell] += op.delta;
+        if (replayable) m_lineOps.insert(m_lineOps.end(), std::begin(ops), std::end(ops));
+        opsBegin = std::min(opsBegin, i0);
+        opsEnd = std::max(opsEnd, i1 + 2);
       }
+    }
+    if (opsBegin < opsEnd) {
+      rowBegin = std::min(rowBegin, opsBegin);
+      rowEnd = std::max(rowEnd, opsEnd);
     }
   }
 }
@@ -188,7 +221,7 @@ void CoverageRasterizer::Accumulate() {
 size_t CoverageRasterizer::HeldBytes() const {
   const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   return bytes(m_cells) + bytes(m_rowBegin) + bytes(m_rowEnd) + bytes(m_edges) + bytes(m_lineStart) +
-         bytes(m_fill) + bytes(m_order) + bytes(m_active) + bytes(m_rowCoverage);
+         bytes(m_fill) + bytes(m_order) + bytes(m_active) + bytes(m_rowCoverage) + bytes(m_lineOps);
 }
 
 double CoverageRasterizer::Coverage(int x, int y) const {

@@ -40,6 +40,9 @@ class CoverageRasterizer {
   double Coverage(int x, int y) const;
   // The bytes its buffers hold, which is all the memory a rasterization takes.
   size_t HeldBytes() const;
+  // Off, every sample line is swept; on (the default), a line that crosses the same upright
+  // edges as the line before adds that line's sums again. Both give the same coverage (tests).
+  void SetLineReplay(bool on) { m_replay = on; }
 
  private:
   // Sample lines per pixel row: the coverage is exact along them and sampled across them.
@@ -57,6 +60,11 @@ class CoverageRasterizer {
     uint32_t edge;
     uint32_t lastAndUp;
   };
+  // One addition of a sample line to a cell of its row.
+  struct LineOp {
+    int cell;
+    float delta;
+  };
   void AddEdge(double x0, double y0, double x1, double y1);
   void Accumulate();
   void ClearCells();
@@ -73,6 +81,9 @@ class CoverageRasterizer {
   std::vector<Edge> m_edges;
   std::vector<uint32_t> m_lineStart, m_fill, m_order;
   std::vector<Crossing> m_active;
+  // The additions of the last line swept, while it may be replayed.
+  std::vector<LineOp> m_lineOps;
+  bool m_replay = true;
   // One row's coverage bytes while composing.
   mutable std::vector<uint8_t> m_rowCoverage;
 };

@@ -21,6 +21,7 @@ pdf_fixtures.py, and checks each with `qpdf --check`.
                  controls
   redact.pdf     a Redact annotation with its normal and rollover appearances (and RO), and one
                  without QuadPoints
+  popup.pdf      a red Text note with an open Popup beside it
   live.pdf       two pages of the live kinds with their appearances: Square, Circle, Ink, Text
                  and FreeText annotations and text widgets on page 1 (a, b read-only, c required,
                  d hidden, an unsigned signature field), widgets e and f on page 2 and a Redact
@@ -451,6 +452,21 @@ def tools(outdir, m):
     # White pages: what peers draw near an annotation is the annotation.
     data = pages_file([(612, 792), (612, 792)], lambda i, w, h: b"", entries, extra=extra)
     write(outdir, "tools.pdf", data, m, "good", pages=2, rotate="0,90", cropbox="36,48,576,744")
+def popups(outdir, m):
+    """A red Text note (its appearance drawn as it is) with an open Popup beside it, and the
+    note's author, subject and contents."""
+    def extra(pdf, kids):
+        p1 = b"%d 0 R" % page_ref(0)
+        pdf.stream(500, b"/Type /XObject /Subtype /Form /BBox [0 0 24 24]", b"1 0 0 rg 0 0 24 24 re f\n")
+        pdf.add(501, b"<< /Type /Annot /Subtype /Text /Rect [100 600 124 624] /C [1 0 0] /T (Ann) /Subj (Review)"
+                b" /Contents (note) /Popup 502 0 R /F 4 /P %s /AP << /N 500 0 R >> >>" % p1)
+        pdf.add(502, b"<< /Type /Annot /Subtype /Popup /Rect [150 500 350 620] /Parent 501 0 R /Open true"
+                b" /P %s >>" % p1)
+        pdf.objects[:] = [(n, g, b.replace(b"/Contents", b"/Annots [501 0 R 502 0 R] /Contents"))
+                          if n == page_ref(0) else (n, g, b) for n, g, b in pdf.objects]
+
+    data = pages_file([(612, 792)], lambda i, w, h: rect_content(i, w, h, cols=2, rows=2), extra=extra)
+    write(outdir, "popup.pdf", data, m, "good", pages=1)
 
 
 def qpdf_check(path):
@@ -467,6 +483,8 @@ def main():
         os.remove(manifest_path)
     m = []
     for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact, live, tools):
+    for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact, live,
+                 popups):
         make(outdir, m)
     for name, group, _ in m:
         if group != "link":

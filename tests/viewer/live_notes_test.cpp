@@ -9,6 +9,8 @@
 #include "engine/graphics/regions/region.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/viewer/canvas.h"
+#include "engine/viewer/controls/control_popup.h"
+#include "engine/viewer/controls/text_editor.h"
 #include "engine/viewer/livenotes/controller_dyn_notes.h"
 #include "engine/viewer/livenotes/dyn_note_kinds.h"
 #include "engine/viewer/viewer_config.h"
@@ -508,6 +510,116 @@ TEST(LiveNotesOverPDF, NotesAreDrawnAtTheirPlaceAndHovered) {
   square->SetVisible(false);
   host.DrawAll();
   EXPECT_NE(host.At(uint32_t(centre.x), uint32_t(centre.y)), (Testing::Pixel{0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace TQ::Viewer
+
+namespace TQ::Viewer {
+namespace {
+
+// A rectangle note with an open popup on page 0, drawn once so that the overlay has its entry.
+class LivePopups : public LiveNotes {
+ protected:
+  void SetUp() override {
+    LiveNotes::SetUp();
+    note = notes()->CreateNote(0, DynNoteRectangle);
+    As<IDynSquare>(note)->SetRect({20, 20, 60, 40});
+    note->ResetPopup(false);
+    note->GetPopup()->SetOpen(true);
+    Draw();
+  }
+  void Draw() { notes()->DrawOverlay(dynamic_cast<Graphics::IDrawingContextEx*>(host.target.Get()), 0); }
+  // The view point of a page point of page 0.
+  tq_point View(double x, double y) {
+    tq_matrix m;
+    canvas()->GetPageMatrix(0, m);
+    tq_point p{x, y};
+    m.TransformPoint(p);
+    const tq_point origin = canvas()->GetViewOrigin();
+    return {p.x + origin.x, p.y + origin.y};
+  }
+  bool Pointer(const tq_point& p, uint32_t action) {
+    return notes()->OnPointer(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y), action, 0);
+  }
+  Controls::CControlPopup* Control() {
+    return dynamic_cast<Controls::CControlPopup*>(notes()->GetPopupControl(note.Get()));
+  }
+  ISmartPtr<IDynNote> note;
+};
+
+TEST_F(LivePopups, OpenPopupShowsPressEditsAndLeavingCommits) {
+  Controls::CControlPopup* control = Control();
+  ASSERT_TRUE(control);
+  EXPECT_TRUE(control->IsVisible());
+  EXPECT_FALSE(control->IsActive());
+  // A press on the note selects it and starts editing its popup; the release keeps it open.
+  const tq_point onNote = View(40, 40);
+  Pointer(onNote, PointerMove);
+  EXPECT_TRUE(Pointer(onNote, PointerPress));
+  EXPECT_EQ(canvas()->GetCurrentObject(), note.Get());
+  EXPECT_TRUE(control->IsActive());
+  EXPECT_TRUE(Pointer(onNote, PointerRelease));
+  EXPECT_TRUE(control->IsVisible());
+  Draw();
+  control->GetTextEditor()->InsertText(u"typed");
+  // A press on nothing ends the editing, which writes the contents back to the live popup.
+  const tq_point empty = View(300, 450);
+  Pointer(empty, PointerMove);
+  EXPECT_FALSE(Pointer(empty, PointerPress));
+  EXPECT_FALSE(control->IsActive());
+  EXPECT_EQ(note->GetPopup()->GetContents()->GetView(), u"typed");
+  EXPECT_TRUE(note->GetPopup()->IsOpen());
+  EXPECT_EQ(canvas()->GetCurrentObject(), nullptr);
+
+  // The close button of the selected popup hides it without ending anything else.
+  Pointer(onNote, PointerMove);
+  Pointer(onNote, PointerPress);
+  Pointer(onNote, PointerRelease);
+  tq_rect close{};
+  control->GetPartRect(Controls::CControlPopup::PartClose, close);
+  const tq_point button{close.x + close.width / 2, close.y + close.height / 2};
+  EXPECT_TRUE(Pointer(button, PointerPress));
+  EXPECT_TRUE(Pointer(button, PointerRelease));
+  EXPECT_FALSE(control->IsVisible());
+}
+
+TEST_F(LivePopups, AnUnselectedPopupIsDrawnOnceByAllPassesAtThePopupOpacity) {
+  Controls::CControlPopup* control = Control();
+  ASSERT_TRUE(control);
+  auto* ctx = dynamic_cast<Graphics::IDrawingContextEx*>(host.target.Get());
+  ASSERT_TRUE(host.target->BeginDraw());
+  ctx->Clear(ColorRecord{ColorTagRGB8, {255, 255, 255}, 0}, true, 1.0);
+  notes()->DrawOverlay(ctx, OverlayPassAll);
+  host.target->EndDraw();
+  const tq_rect r = control->GetRect();
+  // Yellow at the default popup opacity 0.5 over white: blue 128 once, 64 if drawn twice.
+  const Testing::Pixel p = host.At(static_cast<uint32_t>(r.x + 2), static_cast<uint32_t>(r.y + r.height / 2));
+  EXPECT_EQ(p.r, 255);
+  EXPECT_EQ(p.g, 255);
+  EXPECT_NEAR(p.b, 128, 2);
+}
+
+TEST_F(LivePopups, RemovingANoteWhileItsPopupEditsAndReplacingThePopup) {
+  const tq_point onNote = View(40, 40);
+  Pointer(onNote, PointerMove);
+  Pointer(onNote, PointerPress);
+  ISmartPtr<Controls::IControlPopup> held(Control());
+  ASSERT_TRUE(held && held->IsActive());
+  // A new popup gets a new control; the old one stops editing.
+  note->ResetPopup(false);
+  EXPECT_FALSE(held->IsActive());
+  EXPECT_NE(Control(), held.Get());
+  ASSERT_TRUE(Control());
+  Pointer(onNote, PointerRelease);
+  Pointer(onNote, PointerPress);
+  notes()->RemoveNote(note.Get());
+  EXPECT_EQ(canvas()->GetCurrentObject(), nullptr);
+  EXPECT_EQ(notes()->GetPopupControl(note.Get()), nullptr);
+  Pointer(onNote, PointerRelease);
+  Draw();
+  note->GetPopup()->SetContents(u"after");
+  held->Commit(true);
 }
 
 }  // namespace

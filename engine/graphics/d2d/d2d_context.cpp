@@ -566,7 +566,13 @@ void CD2DDrawingContextT<ID2DContext>::DrawControl(IRefObject* control, IRefObje
       Target(), static_cast<Controls::IControl*>(control), static_cast<Viewer::IViewerConfig*>(viewerConfig),
       &m_settings, extra, static_cast<uint8_t>(appearanceOption), this);
   if (!renderer) return;
-  renderer->SetTargetSize(GetTargetSize());
+  // Controls are laid out inside the target: a context that was given no size has its device's.
+  tq_size size = GetTargetSize();
+  if (!(size.width > 0 && size.height > 0)) {
+    const D2D1_SIZE_F device = Target()->GetSize();
+    size = tq_size{device.width, device.height};
+  }
+  renderer->SetTargetSize(size);
   renderer->Draw(matrix, static_cast<uint8_t>(flag));
 }
 void CD2DDrawingContextT<ID2DContext>::DrawLiveNote(IRefObject* note, IRefObject* viewerConfig,

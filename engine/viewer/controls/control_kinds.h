@@ -21,6 +21,7 @@ class CRichText;
 namespace Viewer {
 class CTracker;
 class IRichTextEditorEx;
+class IViewerConfig;
 }  // namespace Viewer
 
 namespace Controls {
@@ -130,19 +131,37 @@ class IControlList : public IControlWidget {
   ~IControlList() = default;
 };
 
+// Part rectangles of a popup-note control.
+constexpr int32_t kPopupPartCount = 17;
+
 class IControlPopup : public IControl {
  public:
-  virtual ColorRecord GetColor() = 0;
-  // The author, then " [", the modification date and "]" when there is one.
-  virtual WString GetCaption() = 0;
+  // Float RGB.
+  virtual ColorRecord GetBackgroundColor() = 0;
+  // The author, then " [", the modification date and "]" when there is one; empty for live
+  // popups.
   virtual WString GetTitle() = 0;
-  virtual double GetScrollOffset() = 0;
+  virtual WString GetSubject() = 0;
+  // The vertical offset of the contents in view pixels.
+  virtual double GetScrollPosition() = 0;
+  // Takes the text scale and fonts of the settings (not counted) and makes the text editor,
+  // read-only with a hidden caret unless `edit` is set.
+  virtual void Attach(Viewer::IViewerConfig* config, bool edit) = 0;
+  // Null before the first layout; not counted for the caller.
   virtual ITextLayout* GetTextLayout() = 0;
+  // Null before Attach.
   virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
-  // The rectangle of one of the popup's regions, numbered 7 to 16.
-  virtual void GetPartRect(tq_rect& rect, int32_t part) = 0;
-  // False when the popup belongs to no annotation.
-  virtual bool GetAnnotRect(tq_rect& rect) = 0;
+  // Null clears the anchor.
+  virtual void SetAnchorRect(const tq_rect* rect) = 0;
+  // Parts 0 to 16 in view space; a larger index raises ErrorInvalidUse.
+  virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
+  // The rectangle the popup belongs to in view space, shrunk by 4 on every side; false when
+  // there is none.
+  virtual bool GetAnchorRect(tq_rect& rect) = 0;
+  // The whole popup in view space.
+  virtual tq_rect GetRect() = 0;
+  // Live popups read their popup again; PDF popups do nothing.
+  virtual void Reload() = 0;
 
  protected:
   ~IControlPopup() = default;

@@ -14,27 +14,6 @@ namespace {
 // The width of the scroll track in units of the widget scale.
 constexpr double kScrollTrackWidth = 10;
 
-// Line breaks of a stored value (CR LF, LF) as the editor keeps them.
-WString EditorText(const WString& value) {
-  WString out;
-  out.reserve(value.size());
-  for (size_t i = 0; i < value.size(); ++i) {
-    char16_t c = value[i];
-    if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') ++i;
-    out.push_back(c == u'\n' ? u'\r' : c);
-  }
-  return out;
-}
-
-// Equal texts where a blank and a no-break space count as the same.
-bool SameText(const WString& a, const WString& b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char16_t c) { return c == 0xA0 ? u' ' : c; };
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
 tq_rect Through(const tq_rect& rect, const tq_matrix& matrix) {
   tq_rect out = rect;
   matrix.TransformRect(out);
@@ -104,7 +83,7 @@ void CControlText::LoadValue() {
         m_richValue = accessor->CreateRichTextDocument();
         if (m_richValue) {
           const WString rich = EditorText(GetRefStringText(m_richValue->GetText().Get()));
-          if (!SameText(rich, text)) {
+          if (!SameEditorText(rich, text)) {
             m_richValue->Delete(0, m_richValue->GetLength());
             m_richValue->InsertText(0, text, nullptr);
           }

@@ -78,6 +78,16 @@ WString NormaliseBreaks(const WString& text, bool multiline) {
 
 }  // namespace
 
+WString EditorText(const WString& value) { return NormaliseBreaks(value, true); }
+
+bool SameEditorText(const WString& a, const WString& b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char16_t c) { return c == 0xA0 ? u' ' : c; };
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
 CTextEditor::CTextEditor(bool readOnly, IRefObject* edited, bool caretHidden)
     : m_readOnly(readOnly), m_edited(edited), m_caretHidden(caretHidden) {
   // Edits of rich content go through its layout: the holder's content object is rich text.

@@ -38,6 +38,11 @@ enum TextEditorResult : int32_t {
   TextEditorChanged = 3,
 };
 
+// A stored value's line breaks (CR LF, LF) as the editor keeps them: carriage returns.
+WString EditorText(const WString& value);
+// Equal texts where a blank and a no-break space count as the same.
+bool SameEditorText(const WString& a, const WString& b);
+
 class CTextEditor : public Viewer::IRichTextEditorEx, public XHTML::IRichText {
  public:
   // A text longer than this is never held: insertions are cut to it.

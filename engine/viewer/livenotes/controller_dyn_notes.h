@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/viewer/controls/control_kinds.h"
 #include "engine/viewer/livenotes/dyn_notes.h"
 
 namespace TQ {
@@ -48,6 +49,8 @@ class CControllerDynNotes final : public CDynNotes {
   ISmartPtr<Graphics::IRegion> CreateNoteRegion(IRefObject* object);
 
   IDynNote* GetHoveredNote() const { return m_hovered.Get(); }
+  // The popup control of the note's entry; null when it has none.
+  Controls::IControlPopup* GetPopupControl(IDynNote* note) const;
   bool IsRedrawPending() const { return m_invalidatePending; }
 
  protected:
@@ -57,6 +60,7 @@ class CControllerDynNotes final : public CDynNotes {
   struct NoteEntry {
     ISmartPtr<IDynNote> note;
     int32_t page;
+    ISmartPtr<Controls::IControlPopup> control;
   };
 
   bool SyncEntries();
@@ -68,6 +72,17 @@ class CControllerDynNotes final : public CDynNotes {
   void OnHover(int32_t x, int32_t y);
   bool OnNotesPress(uint32_t code);
   void SelectEntry(const NoteEntry* entry);
+  bool OnControlsPointer(int32_t x, int32_t y, uint32_t code);
+  // The popup control of a note that has a popup, attached to the settings and opened when its
+  // popup is open; null without a popup.
+  ISmartPtr<Controls::IControlPopup> MakeControl(IDynNote* note);
+  Controls::IControlPopup* GetSelectedControl();
+  IViewerEvents* GetSink();
+  void FocusControl(Controls::IControlPopup* target);
+  void OpenControl(Controls::IControlPopup* control, bool edit);
+  void CloseControl(Controls::IControlPopup* control, bool commit);
+  void SetControlEditing(Controls::IControlPopup* control, bool on);
+  bool IsModeThree() { return GetPopupMode() == 3; }
 
   std::vector<NoteEntry> m_entries;
   std::vector<int32_t> m_visiblePages;
@@ -78,6 +93,8 @@ class CControllerDynNotes final : public CDynNotes {
   bool m_pressedOnNote = false;
   bool m_editingJustStarted = false;
   uint32_t m_suspended = 0;
+  // Set while DrawOverlay draws every pass.
+  bool m_drawingAllPasses = false;
 };
 
 }  // namespace Viewer

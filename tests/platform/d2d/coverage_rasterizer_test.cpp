@@ -170,6 +170,58 @@ TEST(CoverageRasterizer, DenseScribblesMatchTheOracleInMemoryOfTheirEdges) {
   EXPECT_GT(rasterizer.Coverage(125, 100), 0.99);
 }
 
+// Lines that cross the same upright edges as the line before replay its sums: the coverage of
+// every cell is that of sweeping each line, bit for bit, for upright, slanted and mixed shapes,
+// overlaps, fractional and whole-pixel edges, edges that begin and end inside a row, and clips.
+TEST(CoverageRasterizer, ReplayedLinesGiveTheCoverageOfSweptLines) {
+  std::mt19937 random(77);
+  std::uniform_real_distribution<double> coordinate(-5, 70), size(0.2, 30), slant(-3, 3);
+  std::uniform_int_distribution<int> kind(0, 3), count(1, 12);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::vector<GeoPoint>> polygons;
+    for (int n = count(random); n > 0; --n) {
+      double x = coordinate(random), y = coordinate(random), w = size(random), h = size(random);
+      switch (kind(random)) {
+        case 0:  // an upright rectangle at fractional places
+          polygons.push_back({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+          break;
+        case 1:  // on whole pixels and half pixels, wound the other way
+          x = std::round(x * 2) / 2, y = std::round(y), w = std::round(w) + 1;
+          polygons.push_back({{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}});
+          break;
+        case 2:  // slanted sides
+          polygons.push_back(
+              {{x, y}, {x + w, y}, {x + w + slant(random), y + h}, {x + slant(random), y + h}});
+          break;
+        default:  // a stepped outline: upright edges that begin and end inside rows
+          polygons.push_back({{x, y},
+                              {x + w, y},
+                              {x + w, y + h / 3},
+                              {x + w / 2, y + h / 3},
+                              {x + w / 2, y + h},
+                              {x, y + h}});
+          break;
+      }
+    }
+    const PolygonSet set = Polygons(polygons);
+    const PixelWindow clip = round % 3 ? PixelWindow{0, 0, 64, 64} : PixelWindow{7, 3, 50, 41};
+    CoverageRasterizer replayed, swept;
+    swept.SetLineReplay(false);
+    const auto a = replayed.Rasterize(set, clip), b = swept.Rasterize(set, clip);
+    ASSERT_EQ(a, b);
+    if (a != CoverageRasterizer::kDone) continue;
+    const PixelWindow& w = replayed.Window();
+    std::vector<uint8_t> bytesA(64 * 64, 0), bytesB(64 * 64, 0);
+    replayed.WriteCoverage(bytesA.data(), 64);
+    swept.WriteCoverage(bytesB.data(), 64);
+    ASSERT_EQ(bytesA, bytesB) << "round " << round;
+    for (int y = 0; y < w.y1 - w.y0; ++y)
+      for (int x = 0; x < w.x1 - w.x0; ++x)
+        ASSERT_EQ(replayed.Coverage(x, y), swept.Coverage(x, y))
+            << "round " << round << " at " << x << ", " << y;
+  }
+}
+
 // A clip window cuts the picture without changing what lies inside it, whatever the polygon
 // does outside (edges left of it still cover the pixels to their right).
 TEST(CoverageRasterizer, ClipWindowsKeepTheCoverageInside) {

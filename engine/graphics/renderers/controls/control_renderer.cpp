@@ -12,6 +12,7 @@
 #include "engine/graphics/renderers/controls/custom_text_renderer.h"
 #include "engine/graphics/renderers/controls/field_control_renderers.h"
 #include "engine/graphics/renderers/controls/note_renderers.h"
+#include "engine/graphics/renderers/controls/popup_renderer.h"
 #include "engine/graphics/renderers/controls/text_block.h"
 #include "engine/graphics/renderers/controls/text_box_renderer.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
@@ -300,6 +301,10 @@ ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(
   auto* annotRenderer = dynamic_cast<IPDFAnnotRenderer*>(extra);
   ISmartPtr<CD2DControlRenderer> renderer;
   switch (control->GetKind()) {
+    case Controls::ControlPopup:
+      renderer = ISmartPtr<CD2DControlRenderer>::Adopt(new CD2DPopupRenderer(
+          deviceContext, typed(static_cast<Controls::IControlPopup*>(nullptr)), config, context));
+      break;
     case Controls::ControlText:
       renderer = ISmartPtr<CD2DControlRenderer>::Adopt(
           new CD2DTextBoxRenderer(deviceContext, control, config, nullptr, context));
@@ -327,7 +332,7 @@ ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(
                                  config, annotRenderer, context));
       break;
     default:
-      // The popup-note, free-text and rich-text renderers come with their controls.
+      // The free-text and rich-text renderers come with their controls.
       ThrowEngineError(ErrorNotImplemented);
   }
   renderer->SetAppearanceOption(appearanceOption);

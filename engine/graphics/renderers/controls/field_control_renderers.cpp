@@ -26,22 +26,6 @@ void SetAliased(ID2D1RenderTarget* target, bool aliased) {
   target->SetAntialiasMode(aliased ? D2D1_ANTIALIAS_MODE_ALIASED : D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
 }
 
-// A filled triangle of three device points.
-void FillTriangle(ID2D1RenderTarget* target, ID2D1Factory* factory, ID2D1Brush* brush, D2D1_POINT_2F a,
-                  D2D1_POINT_2F b, D2D1_POINT_2F c) {
-  if (!factory || !brush) return;
-  TComPtr<ID2D1PathGeometry> path;
-  if (FAILED(factory->CreatePathGeometry(path.ReleaseAndGetAddressOf())) || !path) return;
-  TComPtr<ID2D1GeometrySink> sink;
-  if (FAILED(path->Open(sink.ReleaseAndGetAddressOf())) || !sink) return;
-  sink->BeginFigure(a, D2D1_FIGURE_BEGIN_FILLED);
-  sink->AddLine(b);
-  sink->AddLine(c);
-  sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-  if (FAILED(sink->Close())) return;
-  target->FillGeometry(path.Get(), brush, nullptr);
-}
-
 // Sets the device transform to the control's matrix under the transform in force; gives back the
 // transform to restore.
 D2D1_MATRIX_3X2_F PushMatrix(ID2D1RenderTarget* target, const tq_matrix& matrix) {
@@ -76,6 +60,21 @@ ColorRecord ControlColorRGB(float red, float green, float blue) {
   c.SetFloat(1, green);
   c.SetFloat(2, blue);
   return c;
+}
+
+void FillTriangle(ID2D1RenderTarget* target, ID2D1Factory* factory, ID2D1Brush* brush, D2D1_POINT_2F a,
+                  D2D1_POINT_2F b, D2D1_POINT_2F c) {
+  if (!factory || !brush) return;
+  TComPtr<ID2D1PathGeometry> path;
+  if (FAILED(factory->CreatePathGeometry(path.ReleaseAndGetAddressOf())) || !path) return;
+  TComPtr<ID2D1GeometrySink> sink;
+  if (FAILED(path->Open(sink.ReleaseAndGetAddressOf())) || !sink) return;
+  sink->BeginFigure(a, D2D1_FIGURE_BEGIN_FILLED);
+  sink->AddLine(b);
+  sink->AddLine(c);
+  sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+  if (FAILED(sink->Close())) return;
+  target->FillGeometry(path.Get(), brush, nullptr);
 }
 
 CD2DListRenderer::CD2DListRenderer(ID2D1RenderTarget* deviceContext, Controls::IControlList* control,

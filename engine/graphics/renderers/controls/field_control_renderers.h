@@ -77,5 +77,8 @@ class CD2DCalendarRenderer final : public CD2DControlRenderer {
 
 // The shared colours of the control renderers, as float RGB records.
 ColorRecord ControlColorRGB(float red, float green, float blue);
+// A filled triangle of three device points; nothing without a factory or a brush.
+void FillTriangle(ID2D1RenderTarget* target, ID2D1Factory* factory, ID2D1Brush* brush, D2D1_POINT_2F a,
+                  D2D1_POINT_2F b, D2D1_POINT_2F c);
 
 }  // namespace TQ::Graphics

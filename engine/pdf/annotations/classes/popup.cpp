@@ -4,6 +4,7 @@
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/viewer/controls/control_popup.h"
 
 namespace TQ {
 namespace PDF {
@@ -56,6 +57,10 @@ bool CPopup::GetOpen() {
 void CPopup::SetOpen(bool open) {
   if (open == GetOpen()) return;
   Dict()->Set("Open", Dict()->GetObjectFactory()->CreateBoolean(open, true, false));
+}
+
+ISmartPtr<IRefObject> CPopup::CreateControl() {
+  return ISmartPtr<IRefObject>::Adopt(new Controls::CControlPopup(this));
 }
 
 ISmartPtr<IAnnot> CPopup::GetParent() { return ISmartPtr<IAnnot>(ParentOf(Dict())); }

@@ -26,8 +26,8 @@ class CPopup final : public CAnnot<IPopup> {
   void SetOpen(bool open) override;
   ISmartPtr<IAnnot> GetParent() override;
 
-  // The viewer's popup editing control comes with the viewer.
-  ISmartPtr<IRefObject> CreateControl() override { ThrowEngineError(ErrorNotImplemented); }
+  // The viewer's popup-note control of this popup.
+  ISmartPtr<IRefObject> CreateControl() override;
 
  private:
   // The parent's object (borrowed: its dictionary holds it); ErrorInvalidUse without one.
