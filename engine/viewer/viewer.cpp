@@ -23,6 +23,8 @@
 #include "engine/viewer/page_pass.h"
 #include "engine/viewer/pdf_controller.h"
 #include "engine/viewer/tools/tool.h"
+#include "engine/viewer/tools/tool_free_text.h"
+#include "engine/viewer/tools/tool_shape.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/tools/tool_tracker.h"
 
@@ -457,6 +459,12 @@ void CViewer::SetToolMode(uint32_t mode) {
     case tool_mode_select_text:
       m_tool = ISmartPtr<ITool>(MakeRef<CToolTextSelect>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
+    case tool_mode_shape:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolShape>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
+    case tool_mode_free_text:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolFreeText>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
     case tool_mode_cropper:
     case tool_mode_rect_mark:
     case tool_mode_snapshot:
@@ -465,10 +473,8 @@ void CViewer::SetToolMode(uint32_t mode) {
     case tool_mode_stylus:
     case tool_mode_page_content:
     case tool_mode_annot:
-    case tool_mode_free_text:
     case tool_mode_ink:
     case tool_mode_eraser:
-    case tool_mode_shape:
       // These tools arrive with their own code.
       ThrowEngineError(ErrorNotImplemented);
     default:
