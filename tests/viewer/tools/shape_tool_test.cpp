@@ -46,7 +46,13 @@ void MakeOnRequest(CAnnotToolHost& t, uint32_t kind) {
     if (state != tool_shape_needs_annot) return;
     auto* tool = dynamic_cast<CToolShape*>(t.host.viewer->GetTool());
     try {
-      tool->SetAnnot(t.NewAnnot(kind).Get());
+      ISmartPtr<PDF::IAnnot> annot = t.NewAnnot(kind);
+      // Red, so that the appearance has a stroke to draw.
+      ColorRecord red{};
+      red.tag = ColorTagRGBFloat;
+      red.SetFloat(0, 1);
+      if (auto* markup = dynamic_cast<PDF::IMarkupAnnot*>(annot.Get())) markup->SetColor(red);
+      tool->SetAnnot(annot.Get());
     } catch (const IException& e) {
       ADD_FAILURE() << "SetAnnot raised " << std::hex << e.GetCode();
     }
