@@ -221,8 +221,8 @@ TEST(FreeTextControl, TakesItsColoursBorderAndPartsFromTheAnnotation) {
   EXPECT_NEAR(area.x, 104, 1e-9);
   EXPECT_NEAR(area.height, 92, 1e-9);
   EXPECT_EQ(TQ::Testing::ErrorOf([&] { control->GetPartRect(8, hit); }), ErrorOutOfRange);
-  // The border band is no text: a press there is not the control's.
-  EXPECT_EQ(control->OnPointer(95, 150, PointerPress), Controls::ControlResultNone);
+  // Inside the widened border box but outside the widened text area: not the control's.
+  EXPECT_EQ(control->OnPointer(93, 150, PointerPress), Controls::ControlResultNone);
   EXPECT_EQ(control->OnPointer(150, 150, PointerMove), Controls::ControlResultHandled);
 }
 
