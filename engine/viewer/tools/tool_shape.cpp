@@ -472,8 +472,16 @@ void CToolShape::DrawOverlay(Graphics::IDrawingContext* target) {
   auto drawGrips = [&](const std::vector<tq_point>& points) {
     if (m_creating) return;
     m_vertexGrips.clear();
-    for (const tq_point& p : points)
-      m_vertexGrips.push_back(m_tracker.GetGripRect(drawing, Mapped(view, p), tracker_hit_none, nullptr, nullptr));
+    m_vertexGrips.reserve(points.size());
+    // Grips closer than half a pixel to the last one drawn look the same: a shape of many
+    // vertices draws only those that show, and every vertex keeps its hit area.
+    tq_point last{std::nan(""), 0};
+    for (const tq_point& p : points) {
+      const tq_point at = Mapped(view, p);
+      const bool shows = !(std::fabs(at.x - last.x) < 0.5 && std::fabs(at.y - last.y) < 0.5);
+      m_vertexGrips.push_back(m_tracker.GetGripRect(shows ? drawing : nullptr, at, tracker_hit_none, nullptr, nullptr));
+      if (shows) last = at;
+    }
   };
 
   if (kind == PDF::AnnotKindLine) {

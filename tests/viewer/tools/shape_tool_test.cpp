@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/graphics/geometry/points_array.h"
+#include "engine/pdf/annotations/classes/polygon.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "engine/viewer/pdf_live_layer.h"
 #include "tests/common/engine_error.h"
 #include "tests/viewer/tools/annot_tool_host.h"
@@ -209,6 +213,49 @@ TEST(ShapeToolAppearances, PeersDrawEachShapeInsideItsRect) {
       EXPECT_LE(box[3], rect[3] + 1);
     }
   }
+}
+
+// Damaged and huge shapes cost the edit, never the viewer: a polygon of 100,000 vertices is
+// loaded, drawn and edited, and rectangles of NaN or 1e38 are drawn and refused.
+TEST(ShapeToolHostile, HugeAndDamagedShapesAreDrawnAndEditedSafely) {
+  CAnnotToolHost t(kSetups[0], tool_mode_shape);
+  t.Press({300, 300});
+  t.Release({300, 300});
+  ISmartPtr<PDF::IAnnot> polygon = t.NewAnnot(PDF::AnnotKindPolygon);
+  auto* points = dynamic_cast<Graphics::IPointsArray*>(polygon.Get());
+  ASSERT_TRUE(points);
+  PDF::IDictionary* dict = AnnotDictionary(polygon.Get());
+  PDF::IObjectFactory* factory = dict->GetObjectFactory();
+  PDF::IArray* vertices = factory->CreateArray(false);
+  for (int i = 0; i < 100000; ++i) {
+    const double angle = i * 2 * M_PI / 100000;
+    vertices->Add(factory->CreateNumeric(300 + 200 * std::cos(angle), true, false));
+    vertices->Add(factory->CreateNumeric(400 + 200 * std::sin(angle), true, false));
+  }
+  dict->Set("Vertices", vertices);
+  dynamic_cast<PDF::IPolyShape*>(polygon.Get())->RebuildAppearance();
+  Tool(t)->SetAnnot(polygon.Get());
+  EXPECT_EQ(Tool(t)->GetVertices().size(), 100000u);
+  t.host.DrawAll();
+  t.Drag({500, 400}, {520, 400});
+  tq_point moved;
+  points->GetPoint(0, moved);
+  EXPECT_NEAR(moved.x, 520, 0.01);
+
+  for (double bad : {std::nan(""), 1e38}) {
+    SCOPED_TRACE(bad);
+    ISmartPtr<PDF::IAnnot> square = t.NewAnnot(PDF::AnnotKindSquare);
+    PDF::IDictionary* d = AnnotDictionary(square.Get());
+    PDF::IArray* rect = d->GetObjectFactory()->CreateArray(false);
+    for (double v : {bad, 100.0, bad, 200.0}) rect->Add(d->GetObjectFactory()->CreateNumeric(v, true, false));
+    d->Set("Rect", rect);
+    d->Set("AP", d->GetObjectFactory()->CreateDictionary(nullptr, false));
+    Tool(t)->SetAnnot(square.Get());
+    t.host.DrawAll();
+    t.Drag({150, 150}, {170, 170});
+    t.host.DrawAll();
+  }
+  EXPECT_EQ(QpdfNumbers(t.Save(), "/Square", "/Subtype").size(), 2u);
 }
 
 }  // namespace
