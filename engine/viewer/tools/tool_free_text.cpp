@@ -488,11 +488,6 @@ bool CToolFreeText::ReleaseDrag() {
   } else {
     tq_point tip, knee, attach;
     GetCalloutPoints(tip, knee, attach);
-    if (m_calloutDrag == 0) {
-      // The box moved or resized: the attachment stays on the moved box.
-      tq_point outward;
-      attach = FacingSide(Grown(box, -w / 2), attach, outward);
-    }
     tq_point kneePage = m_place.ToPage(knee);
     m_place.box.ClampPoint(kneePage);
     knee = m_place.ToUser(kneePage);

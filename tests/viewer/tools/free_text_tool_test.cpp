@@ -266,5 +266,21 @@ TEST(FreeTextControl, CommitsOnceAChangeAndRefusedChangesLeaveTheAnnotation) {
   EXPECT_EQ(control->Editor().Text(), u"new");
 }
 
+// A handler may switch tools while the tool reports: the tool outlives its report and leaves
+// nothing half-written.
+TEST(AnnotToolLifetimes, SwitchingToolsInsideTheStateHandlerEndsTheGestureCleanly) {
+  for (uint32_t mode : {uint32_t(tool_mode_free_text), uint32_t(tool_mode_shape)}) {
+    SCOPED_TRACE(mode);
+    CAnnotToolHost t(kSetups[1], mode);
+    t.onState = [&t](uint32_t state, IViewerEvent*) {
+      if (state == tool_free_text_needs_annot || state == 51) t.host.viewer->SetToolMode(tool_mode_select_text);
+    };
+    t.Drag({150, 500}, {250, 560});
+    t.host.DrawAll();
+    EXPECT_EQ(t.host.viewer->GetToolMode(), uint32_t(tool_mode_select_text));
+    EXPECT_TRUE(QpdfNumbers(t.Save(), "/FreeText", "/Rect").empty());
+  }
+}
+
 }  // namespace
 }  // namespace TQ::Viewer
