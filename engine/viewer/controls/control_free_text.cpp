@@ -113,7 +113,8 @@ void CControlFreeText::LoadText() {
       text = GetRefStringText(contents.Get());
   }
   text = EditorText(text);
-  if (text.size() > static_cast<size_t>(CTextEditor::kMaxTextLength)) text.resize(CTextEditor::kMaxTextLength);
+  if (text.size() > static_cast<size_t>(CTextEditor::kMaxTextLength))
+    text.resize(CTextEditor::kMaxTextLength);
   m_loadedText = text;
   m_loaded = true;
   m_editor.SetText(text, false);
@@ -148,7 +149,8 @@ void CControlFreeText::Layout(IControlRenderer* renderer) {
   m_parts[PartTextHit] = textHit;
 }
 
-tq_rect CControlFreeText::Place(const tq_matrix& view, int32_t rotation, uint32_t dpi, IControlRenderer* renderer) {
+tq_rect CControlFreeText::Place(const tq_matrix& view, int32_t rotation, uint32_t dpi,
+                                IControlRenderer* renderer) {
   m_rotation = rotation;
   SetView(view, m_visibleArea, dpi, renderer);
   return m_parts[PartBorder];

@@ -59,7 +59,8 @@ bool Finite(const tq_rect& r) {
 
 }  // namespace
 
-CToolFreeText::CToolFreeText(IViewerCanvasEx* canvas, IViewerConfig* settings, IViewerDocController* controller)
+CToolFreeText::CToolFreeText(IViewerCanvasEx* canvas, IViewerConfig* settings,
+                             IViewerDocController* controller)
     : CToolState(canvas, settings, tool_mode_free_text), m_controller(controller), m_tracker(false, 3) {
   m_tolerance = settings->GetTouchMode() ? settings->GetResolution() * 6.0 / 96 : 3;
   m_tracker.SetTolerance(m_tolerance);
@@ -303,7 +304,8 @@ bool CToolFreeText::OnPress(int32_t x, int32_t y, uint32_t flags) {
     tq_rect box;
     PDF::IFreeTextEx* text = FreeText();
     const bool inside = text && text->GetTextRect(box) && box.Contains(m_place.ToUser(pagePoint));
-    m_inControl = m_control && !m_control->GetTextArea().IsEmpty() ? inside && m_control->HitTest(x, y) : inside;
+    m_inControl =
+        m_control && !m_control->GetTextArea().IsEmpty() ? inside && m_control->HitTest(x, y) : inside;
     if (m_inControl) {
       m_pressed = true;
       const int32_t answer = ControlInput(x, y, flags);
@@ -406,7 +408,8 @@ void CToolFreeText::GetCalloutPoints(tq_point& tip, tq_point& knee, tq_point& at
       inner.Deflate(w / 2, w / 2);
       tq_point outward;
       attach = FacingSide(inner, m_dragged, outward);
-      const double distance = std::max(0.0, (m_dragged.x - attach.x) * outward.x + (m_dragged.y - attach.y) * outward.y);
+      const double distance =
+          std::max(0.0, (m_dragged.x - attach.x) * outward.x + (m_dragged.y - attach.y) * outward.y);
       knee = attach + outward * distance;
     }
   }
@@ -425,8 +428,8 @@ tq_rect CToolFreeText::CalloutRect(const tq_rect& box, const tq_point& tip, cons
   return Grown(rect, w);
 }
 
-bool CToolFreeText::WriteGeometry(const tq_rect& rect, const tq_rect& textBox, bool callout, const tq_point& tip,
-                                  const tq_point& knee, const tq_point& attach) {
+bool CToolFreeText::WriteGeometry(const tq_rect& rect, const tq_rect& textBox, bool callout,
+                                  const tq_point& tip, const tq_point& knee, const tq_point& attach) {
   PDF::IFreeTextEx* text = FreeText();
   if (!text || !Finite(rect) || !Finite(textBox)) return false;
   try {
@@ -596,7 +599,8 @@ bool CToolFreeText::ReleasePendingCallout() {
   tq_rect userBox = box;
   m_place.userInverse.TransformRect(userBox);
   CAnnotEditStep step(m_canvas->GetUndoStack());
-  if (!WriteGeometry(CalloutRect(userBox, tip, knee, attach, w), userBox, true, tip, knee, attach)) return true;
+  if (!WriteGeometry(CalloutRect(userBox, tip, knee, attach, w), userBox, true, tip, knee, attach))
+    return true;
   SetRotation();
   RefreshControl();
   step.End();
@@ -624,7 +628,8 @@ void CToolFreeText::DrawOverlay(Graphics::IDrawingContext* target) {
   if (m_calloutPending && m_page >= 0) {
     const tq_matrix pageToView = AnnotToolPageToView(m_canvas, m_page);
     tq_point at = m_current;
-    tq_rect box(at.x - kCalloutBoxWidth / 2, at.y - kCalloutBoxHeight / 2, kCalloutBoxWidth, kCalloutBoxHeight);
+    tq_rect box(at.x - kCalloutBoxWidth / 2, at.y - kCalloutBoxHeight / 2, kCalloutBoxWidth,
+                kCalloutBoxHeight);
     tq_point outward;
     const tq_point attach = FacingSide(box, m_pending, outward);
     const tq_point knee = attach + outward * kCalloutReach;

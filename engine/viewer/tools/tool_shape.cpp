@@ -158,7 +158,8 @@ void CToolShape::LoadPoints() {
       double left = 0, upper = 0, right = 0, lower = 0;
       box->GetRD(left, upper, right, lower);
       m_vertices = {{rect.x + left, rect.y + lower}, {rect.Right() - right, rect.Bottom() - upper}};
-    } else if (auto* points = dynamic_cast<Graphics::IPointsArray*>(m_annot.Get()); points && IsPolyKind(kind)) {
+    } else if (auto* points = dynamic_cast<Graphics::IPointsArray*>(m_annot.Get());
+               points && IsPolyKind(kind)) {
       const uint32_t n = points->GetCount();
       m_vertices.reserve(n);
       for (uint32_t i = 0; i < n; ++i) {
@@ -479,7 +480,8 @@ void CToolShape::DrawOverlay(Graphics::IDrawingContext* target) {
     for (const tq_point& p : points) {
       const tq_point at = Mapped(view, p);
       const bool shows = !(std::fabs(at.x - last.x) < 0.5 && std::fabs(at.y - last.y) < 0.5);
-      m_vertexGrips.push_back(m_tracker.GetGripRect(shows ? drawing : nullptr, at, tracker_hit_none, nullptr, nullptr));
+      m_vertexGrips.push_back(
+          m_tracker.GetGripRect(shows ? drawing : nullptr, at, tracker_hit_none, nullptr, nullptr));
       if (shows) last = at;
     }
   };
@@ -495,7 +497,8 @@ void CToolShape::DrawOverlay(Graphics::IDrawingContext* target) {
       if (!m_creating && m_annot->GetRect(rect)) {
         rect.Normalize();
         double left = 0, upper = 0, right = 0, lower = 0;
-        if (auto* box = dynamic_cast<PDF::ISquareOrCircle*>(m_annot.Get())) box->GetRD(left, upper, right, lower);
+        if (auto* box = dynamic_cast<PDF::ISquareOrCircle*>(m_annot.Get()))
+          box->GetRD(left, upper, right, lower);
         const double half = BorderWidthOf(m_annot.Get()) / 2;
         rect = tq_rect(rect.x + left + half, rect.y + lower + half, rect.width - left - right - 2 * half,
                        rect.height - upper - lower - 2 * half);
@@ -509,7 +512,8 @@ void CToolShape::DrawOverlay(Graphics::IDrawingContext* target) {
       tq_rect frame = m_creating ? m_tracker.GetCreateRect(false) : m_tracker.GetCurrentRect();
       frame.Transform(view);
       if (std::isfinite(frame.width) && std::isfinite(frame.height))
-        drawing->DrawEllipse(frame.Center(), colour, true, frame.width / 2, width, frame.height / 2, alpha, dash);
+        drawing->DrawEllipse(frame.Center(), colour, true, frame.width / 2, width, frame.height / 2, alpha,
+                             dash);
     }
   } else if (IsPolyKind(kind) && shown.size() >= 2) {
     std::vector<tq_point> mapped;

@@ -2,7 +2,6 @@
 // controls into bitmaps and read back.
 
 #include "engine/graphics/renderers/controls/field_control_renderers.h"
-#include "engine/graphics/renderers/controls/free_text_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/controls/free_text_renderer.h"
 #include "engine/graphics/renderers/pdf/annot_renderer.h"
 #include "engine/os/locale.h"
 #include "engine/os/system_tools.h"

@@ -84,7 +84,8 @@ class CAnnotToolHost {
   void Tap(tq_point p) { Send(p, PointerDoubleTap); }
   void Send(tq_point p, uint32_t flags) {
     const tq_point v = View(p);
-    host.viewer->OnPointer(static_cast<int32_t>(std::lround(v.x)), static_cast<int32_t>(std::lround(v.y)), flags);
+    host.viewer->OnPointer(static_cast<int32_t>(std::lround(v.x)), static_cast<int32_t>(std::lround(v.y)),
+                           flags);
   }
   // A drag in PDF space through `steps` moves.
   void Drag(tq_point from, tq_point to, int steps = 4, uint32_t mods = 0) {
@@ -177,9 +178,9 @@ inline std::vector<double> ChangedBox(const std::string& before, const std::stri
       "  for x in range(w):\n"
       "    if ra[3*x:3*x+3]!=rb[3*x:3*x+3]: xs.append(x); ys.append(y)\n"
       "if xs: print(min(xs),h-max(ys)-1,max(xs)+1,h-min(ys))\n";
-  const std::string out = TQ::Testing::RunProgram(
-                              {"python3", "-c", kScript, before, after, std::to_string(page), peer}, false)
-                              .output;
+  const std::string out =
+      TQ::Testing::RunProgram({"python3", "-c", kScript, before, after, std::to_string(page), peer}, false)
+          .output;
   std::istringstream numbers(out);
   std::vector<double> box;
   double v;

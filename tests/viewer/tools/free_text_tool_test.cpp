@@ -3,8 +3,6 @@
 // qpdf; the minimum size, the pending callout and its placement; typed text committed to
 // /Contents; a move as one undo step; damaged callouts.
 
-#include "engine/viewer/tools/tool_free_text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +15,7 @@
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/viewer/controls/control_free_text.h"
 #include "engine/viewer/pdf_live_layer.h"
+#include "engine/viewer/tools/tool_free_text.h"
 #include "tests/common/engine_error.h"
 #include "tests/viewer/tools/annot_tool_host.h"
 
@@ -202,8 +201,10 @@ TEST(FreeTextControl, TakesItsColoursBorderAndPartsFromTheAnnotation) {
   auto* text = dynamic_cast<PDF::CFreeText*>(annot.Get());
   text->SetRect({100, 100, 200, 100});
   text->SetBorderWidth(4);
-  AnnotDictionary(annot.Get())->Set("DA", AnnotDictionary(annot.Get())->GetObjectFactory()->CreateString(
-                                              "0.5 g /Helv 12 Tf", false, false));
+  AnnotDictionary(annot.Get())
+      ->Set(
+          "DA",
+          AnnotDictionary(annot.Get())->GetObjectFactory()->CreateString("0.5 g /Helv 12 Tf", false, false));
   auto control = ISmartPtr<Controls::CControlFreeText>::Adopt(new Controls::CControlFreeText(text));
   ColorRecord fill = control->GetFillColor(), colour = control->GetTextColor();
   EXPECT_EQ(fill.tag, ColorTagRGBFloat);
@@ -273,7 +274,8 @@ TEST(AnnotToolLifetimes, SwitchingToolsInsideTheStateHandlerEndsTheGestureCleanl
     SCOPED_TRACE(mode);
     CAnnotToolHost t(kSetups[1], mode);
     t.onState = [&t](uint32_t state, IViewerEvent*) {
-      if (state == tool_free_text_needs_annot || state == 51) t.host.viewer->SetToolMode(tool_mode_select_text);
+      if (state == tool_free_text_needs_annot || state == 51)
+        t.host.viewer->SetToolMode(tool_mode_select_text);
     };
     t.Drag({150, 500}, {250, 560});
     t.host.DrawAll();

@@ -3,20 +3,19 @@
 // reports; the gestures that abandon, snap and clamp; saving mid-gesture; appearances that peers
 // draw inside the new /Rect.
 
-#include "engine/viewer/tools/tool_shape.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/graphics/geometry/points_array.h"
+#include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/annotations/classes/polygon.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/viewer/pdf_live_layer.h"
+#include "engine/viewer/tools/tool_shape.h"
 #include "tests/common/engine_error.h"
 #include "tests/viewer/tools/annot_tool_host.h"
 
@@ -30,11 +29,8 @@ using Testing::ViewSetup;
 // The identity, then zoom 2 with a view turn, on a page without and with /Rotate 90 and a crop box
 // away from the origin (rotated.pdf page 1), and a crop box alone (its page 3).
 const ViewSetup kSetups[] = {
-    {"rects.pdf", 0, 1, 0},
-    {"rects.pdf", 0, 2, 90},
-    {"rotated.pdf", 0, 2, 90},
-    {"rotated.pdf", 0, 1, 0},
-    {"rotated.pdf", 2, 2, 270},
+    {"rects.pdf", 0, 1, 0},   {"rects.pdf", 0, 2, 90},    {"rotated.pdf", 0, 2, 90},
+    {"rotated.pdf", 0, 1, 0}, {"rotated.pdf", 2, 2, 270},
 };
 
 void ExpectNumbers(const std::vector<double>& got, const std::vector<double>& want) {
@@ -192,9 +188,8 @@ TEST(ShapeToolAppearances, PeersDrawEachShapeInsideItsRect) {
     uint32_t kind;
     const char* subtype;
   };
-  const Case cases[] = {{PDF::AnnotKindSquare, "/Square"},
-                        {PDF::AnnotKindCircle, "/Circle"},
-                        {PDF::AnnotKindLine, "/Line"}};
+  const Case cases[] = {
+      {PDF::AnnotKindSquare, "/Square"}, {PDF::AnnotKindCircle, "/Circle"}, {PDF::AnnotKindLine, "/Line"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.subtype);
     CAnnotToolHost t(kSetups[0], tool_mode_shape);

@@ -6,8 +6,9 @@
 
 namespace TQ::Graphics {
 
-CD2DFreeTextRenderer::CD2DFreeTextRenderer(ID2D1RenderTarget* deviceContext, Controls::IControlFreeText* control,
-                                           Viewer::IViewerConfig* config, IDrawingContextEx* context)
+CD2DFreeTextRenderer::CD2DFreeTextRenderer(ID2D1RenderTarget* deviceContext,
+                                           Controls::IControlFreeText* control, Viewer::IViewerConfig* config,
+                                           IDrawingContextEx* context)
     : CD2DControlRenderer(deviceContext, control, config, nullptr, context), m_freeText(control) {}
 
 void CD2DFreeTextRenderer::DrawControl(uint8_t flag, const tq_rect&) {
@@ -17,8 +18,9 @@ void CD2DFreeTextRenderer::DrawControl(uint8_t flag, const tq_rect&) {
   const ColorRecord fill = (flags & Viewer::ViewerBackgroundOverride) && m_config
                                ? m_config->GetBackgroundOverrideColor()
                                : m_freeText->GetFillColor();
-  const ColorRecord line = (flags & Viewer::ViewerTextColorOverride) && m_config ? m_config->GetTextOverrideColor()
-                                                                                  : m_freeText->GetTextColor();
+  const ColorRecord line = (flags & Viewer::ViewerTextColorOverride) && m_config
+                               ? m_config->GetTextOverrideColor()
+                               : m_freeText->GetTextColor();
   TComPtr<ID2D1Brush> fillBrush = TComPtr<ID2D1Brush>::Adopt(CreateSolidBrush(fill));
   TComPtr<ID2D1Brush> lineBrush = TComPtr<ID2D1Brush>::Adopt(CreateSolidBrush(line));
   if (flag) {
