@@ -253,5 +253,24 @@ TEST(ShapeToolHostile, HugeAndDamagedShapesAreDrawnAndEditedSafely) {
   EXPECT_EQ(QpdfNumbers(t.Save(), "/Square", "/Subtype").size(), 2u);
 }
 
+// Detaching the document mid-gesture ends the gesture: the working mark goes, later input does
+// nothing, and the document saves whole.
+TEST(ShapeToolLifetimes, ADetachMidGestureClearsTheMarkAndLaterInputDoesNothing) {
+  CAnnotToolHost t(kSetups[0], tool_mode_shape);
+  MakeOnRequest(t, PDF::AnnotKindPolygon);
+  t.Press({100, 400});
+  t.Release({100, 400});
+  t.Press({200, 400});
+  ISmartPtr<PDF::IAnnot> drawn = Tool(t)->GetAnnot();
+  ASSERT_TRUE(drawn);
+  t.host.viewer->AttachDocument(nullptr);
+  EXPECT_FALSE(AnnotDictionary(drawn.Get())->GetFlags() & PDF::FlagEditing);
+  // The view has no pages now: the input goes to where they were.
+  for (uint32_t action : {PointerMove, PointerRelease, PointerDoubleTap, PointerPress, PointerExit})
+    t.host.viewer->OnPointer(300, 300, action);
+  t.host.DrawAll();
+  EXPECT_EQ(QpdfNumbers(t.Save(), "/Polygon", "/Subtype").size(), 1u);
+}
+
 }  // namespace
 }  // namespace TQ::Viewer
