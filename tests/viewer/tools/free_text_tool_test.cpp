@@ -128,7 +128,9 @@ TEST(FreeTextToolEditing, TypedTextIsCommittedToContentsAndDrawnInsideTheRect) {
   t.Drag({150, 500}, {300, 560});
   ASSERT_TRUE(Tool(t)->GetEditor());
   t.host.DrawAll();
-  Tool(t)->GetEditor()->InsertText(u"Caf\u00e9 text");
+  Tool(t)->GetEditor()->InsertText(u"Caf\u00e9 texts");
+  // Keys reach the control through the tool: the backspace takes the last character.
+  EXPECT_TRUE(t.host.Key(0x08));
   // A press outside the box ends the editing and commits after state 41.
   t.Press({400, 200});
   t.Release({400, 200});
