@@ -151,15 +151,17 @@ inline std::vector<std::vector<double>> QpdfNumbers(const std::string& path, con
 
 namespace TQ::Viewer::Testing {
 
-// The box (PDF space, y up) of the pixels in which two files' first page differs when `peer`
-// ("pdftoppm" or "mutool") draws both at 72 dpi; empty when they do not differ.
+// The box (PDF space of a page without a crop offset, y up) of the pixels in which a page of two
+// files differs when `peer` ("pdftoppm" or "mutool") draws both at 72 dpi, each in its crop box;
+// empty when they do not differ.
 inline std::vector<double> ChangedBox(const std::string& before, const std::string& after, int page,
                                       const std::string& peer) {
   static const char* kScript =
       "import subprocess,sys,tempfile,os\n"
       "def draw(path,page,peer,out):\n"
       "  if peer=='pdftoppm':\n"
-      "    subprocess.run(['pdftoppm','-r','72','-f',page,'-l',page,'-singlefile',path,out],check=True)\n"
+      "    subprocess.run(['pdftoppm','-cropbox','-r','72','-f',page,'-l',page,'-singlefile',path,out],\n"
+      "                   check=True)\n"
       "    return out+'.ppm'\n"
       "  subprocess.run(['mutool','draw','-q','-r','72','-o',out+'.ppm',path,page],check=True)\n"
       "  return out+'.ppm'\n"

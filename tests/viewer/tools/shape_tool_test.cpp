@@ -272,5 +272,37 @@ TEST(ShapeToolLifetimes, ADetachMidGestureClearsTheMarkAndLaterInputDoesNothing)
   EXPECT_EQ(QpdfNumbers(t.Save(), "/Polygon", "/Subtype").size(), 1u);
 }
 
+// While a shape is drawn over an annotation that already has an appearance, the working mark keeps
+// the viewer from drawing it, but a save made then holds it and peers draw it.
+TEST(ShapeToolLifetimes, ASaveMidGestureKeepsTheMarkedAnnotationDrawable) {
+  CAnnotToolHost t(kSetups[0], tool_mode_shape);
+  const std::string before = t.Save();
+  t.onState = [&t](uint32_t state, IViewerEvent*) {
+    if (state != tool_shape_needs_annot) return;
+    ISmartPtr<PDF::IAnnot> annot = t.NewAnnot(PDF::AnnotKindPolygon);
+    ColorRecord red{};
+    red.tag = ColorTagRGBFloat;
+    red.SetFloat(0, 1);
+    dynamic_cast<PDF::IMarkupAnnot*>(annot.Get())->SetColor(red);
+    auto* points = dynamic_cast<Graphics::IPointsArray*>(annot.Get());
+    for (tq_point p : {tq_point{300, 300}, tq_point{400, 300}, tq_point{350, 380}})
+      points->InsertPoint(points->GetCount(), p);
+    dynamic_cast<PDF::IPolyShape*>(annot.Get())->RebuildAppearance();
+    Tool(t)->SetAnnot(annot.Get());
+  };
+  t.Press({100, 400});
+  t.Release({100, 400});
+  t.Press({200, 400});
+  t.Release({200, 400});
+  ASSERT_TRUE(Tool(t)->IsCreating());
+  ISmartPtr<PDF::IAnnot> drawn = Tool(t)->GetAnnot();
+  ASSERT_TRUE(AnnotDictionary(drawn.Get())->GetFlags() & PDF::FlagEditing);
+  const std::string during = t.Save();
+  const auto box = Testing::ChangedBox(before, during, 1, "pdftoppm");
+  ASSERT_EQ(box.size(), 4u) << "the saved annotation is drawn";
+  EXPECT_NEAR(box[0], 300, 2);
+  EXPECT_NEAR(box[2], 400, 2);
+}
+
 }  // namespace
 }  // namespace TQ::Viewer
