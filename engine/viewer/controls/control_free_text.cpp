@@ -222,16 +222,24 @@ void CControlFreeText::Commit(bool flag) {
 
 void CControlFreeText::ApplyRichText() {
   if (!m_changed || !m_annot) return;
-  m_annot->SetContents(m_loadedText.c_str());
-  if (!m_richText) return;
+  PDF::CRichText* accessor = nullptr;
+  bool hadRich = false;
   try {
-    PDF::CRichText* accessor = m_annot->GetRichText();
-    if (!accessor || !accessor->GetRichContents()) return;
+    accessor = m_annot->GetRichText();
+    hadRich = m_richText && accessor && accessor->GetRichContents();
+  } catch (const CException&) {
+    hadRich = false;
+  }
+  // Setting the plain contents drops rich contents that no longer agree with them; rich contents
+  // the annotation had are written again, with the new text.
+  m_annot->SetContents(m_loadedText.c_str());
+  if (!hadRich) return;
+  try {
     m_richText->Delete(0, m_richText->GetLength());
     m_richText->InsertText(0, m_loadedText, nullptr);
     accessor->StoreRichTextDocument(m_richText.Get());
   } catch (const CException&) {
-    // The plain contents stand; rich contents that cannot be written stay as they were.
+    // The plain contents stand; rich contents that cannot be written are left out.
   }
 }
 

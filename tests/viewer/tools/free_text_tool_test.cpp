@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/appearance/rich_text.h"
 #include "engine/pdf/annotations/classes/free_text.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -284,6 +286,51 @@ TEST(AnnotToolLifetimes, SwitchingToolsInsideTheStateHandlerEndsTheGestureCleanl
     EXPECT_EQ(t.host.viewer->GetToolMode(), uint32_t(tool_mode_select_text));
     EXPECT_TRUE(QpdfNumbers(t.Save(), "/FreeText", "/Rect").empty());
   }
+}
+
+// An annotation with rich contents edits their text and gets both back: the plain contents and
+// rich contents that hold the new text.
+TEST(FreeTextControl, RichContentsAreEditedAndWrittenBack) {
+  CAnnotToolHost t(kSetups[0], tool_mode_none);
+  ISmartPtr<PDF::IAnnot> annot = t.NewAnnot(PDF::AnnotKindFreeText);
+  auto* text = dynamic_cast<PDF::CFreeText*>(annot.Get());
+  text->SetRect({100, 100, 200, 100});
+  text->SetContents(u"old words");
+  text->GetRichText()->SetRichContents(
+      u"<?xml version=\"1.0\"?><body xmlns=\"http://www.w3.org/1999/xhtml\"><p>old words</p></body>");
+  auto control = ISmartPtr<Controls::CControlFreeText>::Adopt(new Controls::CControlFreeText(text));
+  control->SetView(tq_matrix(), {0, 0, 1000, 1000}, 96, nullptr);
+  EXPECT_EQ(control->GetLoadedText(), u"old words");
+  control->Editor().SetText(u"new w\u00f6rds", false);
+  control->Commit(false);
+  EXPECT_EQ(GetRefStringText(text->GetContents().Get()), u"new w\u00f6rds");
+  ISmartPtr<IStr> rich = text->GetRichText()->GetRichContents();
+  ASSERT_TRUE(rich);
+  const WString xhtml = GetRefStringText(rich.Get());
+  // The writer spells the umlaut as a character reference.
+  EXPECT_NE(xhtml.find(u">new w&#x00F6;rds<"), WString::npos);
+  EXPECT_EQ(xhtml.find(u"old"), WString::npos);
+}
+
+TEST(FreeTextToolHostile, ARectOfNaNOrHugeNumbersIsDrawnAndRefusedSafely) {
+  CAnnotToolHost t(kSetups[0], tool_mode_free_text);
+  for (double bad : {std::nan(""), 1e38}) {
+    SCOPED_TRACE(bad);
+    ISmartPtr<PDF::IAnnot> annot = t.NewAnnot(PDF::AnnotKindFreeText);
+    PDF::IDictionary* dict = AnnotDictionary(annot.Get());
+    PDF::IObjectFactory* factory = dict->GetObjectFactory();
+    PDF::IArray* rect = factory->CreateArray(false);
+    for (double v : {bad, 100.0, bad, 200.0}) rect->Add(factory->CreateNumeric(v, true, false));
+    dict->Set("Rect", rect);
+    t.Press({150, 150});
+    t.Release({150, 150});
+    Tool(t)->SetAnnot(annot.Get());
+    t.host.DrawAll();
+    t.Drag({150, 150}, {170, 170});
+    t.host.DrawAll();
+    Tool(t)->SetAnnot(nullptr);
+  }
+  EXPECT_EQ(QpdfNumbers(t.Save(), "/FreeText", "/Subtype").size(), 2u);
 }
 
 }  // namespace
