@@ -333,5 +333,22 @@ TEST(FreeTextToolHostile, ARectOfNaNOrHugeNumbersIsDrawnAndRefusedSafely) {
   EXPECT_EQ(QpdfNumbers(t.Save(), "/FreeText", "/Subtype").size(), 2u);
 }
 
+// While the box is edited the tool draws the control over the page: the box filled white (no
+// colour of its own) inside a dark border, in the view's turn.
+TEST(FreeTextToolDrawing, TheEditedBoxIsDrawnOverThePageWhereTheAnnotationIs) {
+  for (const ViewSetup& setup : {kSetups[0], kSetups[2]}) {
+    SCOPED_TRACE(setup.rotation);
+    CAnnotToolHost t(setup, tool_mode_free_text);
+    MakeOnRequest(t, false);
+    t.Drag({150, 500}, {300, 600});
+    t.host.DrawAll();
+    const tq_point inside = t.View({225, 550}), left = t.View({149.5, 550});
+    const Testing::Pixel fill = t.host.At(uint32_t(inside.x), uint32_t(inside.y));
+    EXPECT_GE(fill.r + fill.g + fill.b, 3 * 250);
+    const Testing::Pixel border = t.host.At(uint32_t(std::lround(left.x)), uint32_t(std::lround(left.y)));
+    EXPECT_LE(border.r + border.g + border.b, 3 * 120);
+  }
+}
+
 }  // namespace
 }  // namespace TQ::Viewer
