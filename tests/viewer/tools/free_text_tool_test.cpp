@@ -350,5 +350,26 @@ TEST(FreeTextToolDrawing, TheEditedBoxIsDrawnOverThePageWhereTheAnnotationIs) {
   }
 }
 
+// The geometry the tool writes into a new annotation is one step and the committed text another.
+TEST(FreeTextToolEditing, CreationAndCommittedTextAreUndoneStepByStep) {
+  CAnnotToolHost t(kSetups[0], tool_mode_free_text);
+  t.Undo()->SetLimit(50);
+  MakeOnRequest(t, false);
+  t.Drag({150, 500}, {250, 560});
+  EXPECT_EQ(t.Undo()->GetUndoCount(), 1u);
+  t.host.DrawAll();
+  Tool(t)->GetEditor()->InsertText(u"words");
+  Tool(t)->SetAnnot(nullptr);
+  EXPECT_EQ(t.Undo()->GetUndoCount(), 2u);
+  const std::string json = TQ::Testing::RunProgram({"qpdf", "--json=2", "--json-key=qpdf", t.Save()}, false).output;
+  EXPECT_NE(json.find("\"/Contents\": \"u:words\""), std::string::npos);
+  ASSERT_TRUE(t.Undo()->Undo());
+  const std::string undone = TQ::Testing::RunProgram({"qpdf", "--json=2", "--json-key=qpdf", t.Save()}, false).output;
+  EXPECT_EQ(undone.find("u:words"), std::string::npos);
+  ExpectNumbers(QpdfNumbers(t.folder.File("saved2.pdf"), "/FreeText", "/Rect").at(0), {149, 499, 251, 561});
+  ASSERT_TRUE(t.Undo()->Undo());
+  ExpectNumbers(QpdfNumbers(t.Save(), "/FreeText", "/Rect").at(0), {0, 0, 50, 50});
+}
+
 }  // namespace
 }  // namespace TQ::Viewer
