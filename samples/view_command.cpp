@@ -33,7 +33,9 @@
 #include "engine/viewer/rich_text_editor.h"
 #include "engine/viewer/tools/tool_annot.h"
 #include "engine/viewer/tools/tool_eraser.h"
+#include "engine/viewer/tools/tool_free_text.h"
 #include "engine/viewer/tools/tool_ink.h"
+#include "engine/viewer/tools/tool_shape.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/viewer.h"
 #include "samples/arguments.h"
@@ -284,7 +286,8 @@ ISmartPtr<PDF::IAnnotsEx> PageAnnots(PDF::CDoc* doc, int32_t page) {
 }
 
 // Hands an annotation of the tool's page to the active tool: the annotation tool selects it, the
-// ink tool draws into it, the eraser lists it. False for a tool that takes none.
+// ink tool draws into it, the eraser lists it, the shape and free-text tools take it as the
+// annotation they draw. False for a tool that takes none.
 bool HandToTool(Viewer::ITool* tool, PDF::IAnnot* annotation) {
   if (auto* annot = dynamic_cast<Viewer::IToolAnnot*>(tool)) {
     annot->SelectAnnotation(annotation);
@@ -292,6 +295,10 @@ bool HandToTool(Viewer::ITool* tool, PDF::IAnnot* annotation) {
     ink->SetInkAnnot(annotation);
   } else if (auto* eraser = dynamic_cast<Viewer::IToolEraser*>(tool)) {
     eraser->AddInkAnnotation(annotation);
+  } else if (auto* shape = dynamic_cast<Viewer::IToolShape*>(tool)) {
+    shape->SetAnnot(annotation);
+  } else if (auto* freeText = dynamic_cast<Viewer::IToolFreeText*>(tool)) {
+    freeText->SetAnnot(annotation);
   } else {
     return false;
   }

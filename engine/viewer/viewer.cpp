@@ -25,7 +25,9 @@
 #include "engine/viewer/tools/tool.h"
 #include "engine/viewer/tools/tool_annot.h"
 #include "engine/viewer/tools/tool_eraser.h"
+#include "engine/viewer/tools/tool_free_text.h"
 #include "engine/viewer/tools/tool_ink.h"
+#include "engine/viewer/tools/tool_shape.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/tools/tool_tracker.h"
 
@@ -469,6 +471,12 @@ void CViewer::SetToolMode(uint32_t mode) {
     case tool_mode_eraser:
       m_tool = ISmartPtr<ITool>(MakeRef<CToolEraser>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
+    case tool_mode_shape:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolShape>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
+    case tool_mode_free_text:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolFreeText>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
     case tool_mode_cropper:
     case tool_mode_rect_mark:
     case tool_mode_snapshot:
@@ -476,8 +484,6 @@ void CViewer::SetToolMode(uint32_t mode) {
     case tool_mode_text_box:
     case tool_mode_stylus:
     case tool_mode_page_content:
-    case tool_mode_free_text:
-    case tool_mode_shape:
       // These tools arrive with their own code.
       ThrowEngineError(ErrorNotImplemented);
     default:

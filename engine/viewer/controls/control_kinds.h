@@ -98,15 +98,42 @@ class IControlCombo : public IControlWidget {
   ~IControlCombo() = default;
 };
 
+// Asked by a free-text control before it changes its annotation.
+class IFreeTextEvents {
+ public:
+  // True when the change is not to be made.
+  virtual bool OnBeforeChange(bool flag) = 0;
+
+ protected:
+  ~IFreeTextEvents() = default;
+};
+
 class IControlFreeText : public IControl {
  public:
+  // The text's turn in degrees, set by the holder.
+  virtual void SetRotation(int32_t degrees) = 0;
+  // Float RGB.
   virtual ColorRecord GetFillColor() = 0;
   virtual ColorRecord GetTextColor() = 0;
+  // Null before the first layout; not counted for the caller.
   virtual ITextLayout* GetTextLayout() = 0;
   virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
+  // In view units.
   virtual double GetBorderWidth() = 0;
+  // 0 the text area and 1 the border box widened for pointer routing, 4 the text area, 5 the
+  // border box (view space); 2, 3, 6 and 7 stay empty. 8 or more raises ErrorOutOfRange.
   virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
+  // The editor's text differs from the annotation's as loaded.
+  virtual bool IsModified() = 0;
+  // Not counted; null for none.
+  virtual void SetChangeSink(IFreeTextEvents* sink) = 0;
+  // The text's turn about the centre of the text area, view space.
   virtual void GetMatrix(tq_matrix& matrix) = 0;
+  // Reads the border and colours again; with `dropText` the next layout loads the text again.
+  virtual void Reload(bool dropText) = 0;
+  // Writes the committed text into the annotation's contents (and its rich contents when it
+  // has them).
+  virtual void ApplyRichText() = 0;
 
  protected:
   ~IControlFreeText() = default;

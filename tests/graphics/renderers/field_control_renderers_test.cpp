@@ -1,4 +1,4 @@
-// The renderers of the list, combo, button, redaction and calendar controls, drawn from scripted
+// The renderers of the list, combo, button, redaction, calendar and free-text controls, drawn from scripted
 // controls into bitmaps and read back.
 
 #include "engine/graphics/renderers/controls/field_control_renderers.h"
@@ -13,6 +13,7 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/controls/free_text_renderer.h"
 #include "engine/graphics/renderers/pdf/annot_renderer.h"
 #include "engine/os/locale.h"
 #include "engine/os/system_tools.h"
@@ -383,6 +384,43 @@ TEST(CalendarRenderer, PanelHighlightsAndNothingWhileHidden) {
   EXPECT_TRUE(canvas.At(10, 100).Near(230, 230, 230, 4));
   EXPECT_TRUE(canvas.At(23, 26).Near(0, 0, 0, 60));
   EXPECT_TRUE(canvas.At(215, 100).Near(255, 255, 255));
+}
+
+class CScriptedFreeText final : public CScripted<Controls::IControlFreeText> {
+ public:
+  int32_t GetKind() override { return Controls::ControlFreeText; }
+  void SetRotation(int32_t) override {}
+  ColorRecord GetFillColor() override { return ControlColorRGB(0, 1, 0); }
+  ColorRecord GetTextColor() override { return ControlColorRGB(0, 0, 1); }
+  Controls::ITextLayout* GetTextLayout() override { return nullptr; }
+  Viewer::IRichTextEditorEx* GetEditor() override { return nullptr; }
+  double GetBorderWidth() override { return 4; }
+  void GetPartRect(int32_t part, tq_rect& rect) override {
+    rect = part == 5 ? tq_rect{20, 20, 100, 60} : part == 4 ? tq_rect{24, 24, 92, 52} : tq_rect{};
+  }
+  bool IsModified() override { return false; }
+  void SetChangeSink(Controls::IFreeTextEvents*) override {}
+  void GetMatrix(tq_matrix& matrix) override { matrix = tq_matrix(); }
+  void Reload(bool) override {}
+  void ApplyRichText() override {}
+};
+
+TEST(FreeTextRenderer, TheBoxPassFillsAndOutlinesAndTheTextPassDrawsNoBox) {
+  CTestConfig config;
+  CScriptedFreeText control;
+  {
+    CCanvas canvas(160, 120);
+    ISmartPtr<CD2DControlRenderer> renderer = RendererFor(canvas, &control, config);
+    ASSERT_TRUE(dynamic_cast<CD2DFreeTextRenderer*>(renderer.Get()));
+    renderer->Draw(kIdentity, 0);
+    EXPECT_TRUE(canvas.At(70, 50).Near(0, 255, 0)) << "filled";
+    EXPECT_TRUE(canvas.At(20, 50).Near(0, 0, 255)) << "outlined on the border";
+    EXPECT_TRUE(canvas.At(10, 50).Near(255, 255, 255)) << "nothing outside";
+  }
+  // Without a layout the text pass has nothing to draw, and it draws no box.
+  CCanvas canvas(160, 120);
+  RendererFor(canvas, &control, config)->Draw(kIdentity, 1);
+  EXPECT_TRUE(canvas.AllWhite());
 }
 
 }  // namespace

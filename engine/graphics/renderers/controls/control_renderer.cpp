@@ -11,6 +11,7 @@
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/renderers/controls/custom_text_renderer.h"
 #include "engine/graphics/renderers/controls/field_control_renderers.h"
+#include "engine/graphics/renderers/controls/free_text_renderer.h"
 #include "engine/graphics/renderers/controls/note_renderers.h"
 #include "engine/graphics/renderers/controls/popup_renderer.h"
 #include "engine/graphics/renderers/controls/text_block.h"
@@ -331,8 +332,12 @@ ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(
           new CD2DRedactRenderer(deviceContext, typed(static_cast<Controls::IControlRedact*>(nullptr)),
                                  config, annotRenderer, context));
       break;
+    case Controls::ControlFreeText:
+      renderer = ISmartPtr<CD2DControlRenderer>::Adopt(new CD2DFreeTextRenderer(
+          deviceContext, typed(static_cast<Controls::IControlFreeText*>(nullptr)), config, context));
+      break;
     default:
-      // The free-text and rich-text renderers come with their controls.
+      // The rich-text renderer comes with its control.
       ThrowEngineError(ErrorNotImplemented);
   }
   renderer->SetAppearanceOption(appearanceOption);

@@ -12,6 +12,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/values/dict_values.h"
+#include "engine/viewer/controls/control_free_text.h"
 
 namespace TQ {
 namespace PDF {
@@ -260,6 +261,10 @@ void CFreeText::SetRD(double left, double lower, double right, double upper) {
   IArray* rd = factory->CreateArray(false);
   for (double v : {left, lower, right, upper}) rd->Add(factory->CreateNumeric(v, true, false));
   Dict()->Set("RD", rd);
+}
+
+ISmartPtr<IRefObject> CFreeText::CreateControl() {
+  return ISmartPtr<IRefObject>::Adopt(static_cast<Controls::IControl*>(new Controls::CControlFreeText(this)));
 }
 
 bool CFreeText::HasRichText() { return Dict()->Get("RC") != nullptr; }

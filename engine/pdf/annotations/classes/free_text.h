@@ -124,8 +124,8 @@ class CFreeText final : public CAnnot<IFreeTextEx> {
   void SetRect(const tq_rect& rect) override;
   void Transform(const tq_matrix& matrix) override;
   IDictionary* GetAppearanceDict(bool regenerate) override;
-  // The viewer's editing control comes with the viewer.
-  ISmartPtr<IRefObject> CreateControl() override { ThrowEngineError(ErrorNotImplemented); }
+  // The viewer's in-page editing control of the text, a new one on every call.
+  ISmartPtr<IRefObject> CreateControl() override;
 
  protected:
   using CAnnot::BuildAppearance;
