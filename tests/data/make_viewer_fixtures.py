@@ -452,6 +452,8 @@ def tools(outdir, m):
     # White pages: what peers draw near an annotation is the annotation.
     data = pages_file([(612, 792), (612, 792)], lambda i, w, h: b"", entries, extra=extra)
     write(outdir, "tools.pdf", data, m, "good", pages=2, rotate="0,90", cropbox="36,48,576,744")
+
+
 def popups(outdir, m):
     """A red Text note (its appearance drawn as it is) with an open Popup beside it, and the
     note's author, subject and contents."""
@@ -482,8 +484,7 @@ def main():
     if os.path.exists(manifest_path):
         os.remove(manifest_path)
     m = []
-    for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact, live, tools):
-    for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact, live,
+    for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact, live, tools,
                  popups):
         make(outdir, m)
     for name, group, _ in m:
