@@ -492,6 +492,13 @@ def emit_public_header(r):
     else:
         lines += ["  %s() noexcept = default;" % short]
     lines += ["};", "", "}  // namespace %s" % ns, ""]
+    # The classes the members hand out, complete for callers (after this class, so that two
+    # classes may name each other).
+    refs = sorted({t["row"]["header"] for t in member_types(r)
+                   if t["cat"] == "class" and t["row"]["generate"] and t["row"]["name"] != r["name"]})
+    lines += ['#include "%s"' % h for h in refs]
+    if refs:
+        lines.append("")
     return "\n".join(lines)
 
 
