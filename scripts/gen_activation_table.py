@@ -485,6 +485,9 @@ class IEngineWrapper {
   ~IEngineWrapper() = default;
 };
 
+// Whether no object of the library is alive (the library could be unloaded now).
+bool DllCanUnloadNow() noexcept;
+
 }  // namespace TQ::UWP
 """
 
