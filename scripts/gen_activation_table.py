@@ -17,7 +17,9 @@ Rows with `generate: true` also give, from their `members`:
                     or raises not-implemented while the row names none
   --sweep FILE      the boundary sweep table: for each class, how to make one and a call of every
                     member, which the sweep test runs after Close
---list-public prints the public headers' paths (relative to DIR), one a line.
+--list-public prints the public headers' paths (relative to DIR), one a line;
+--list-handwritten-public the headers of hand-written rows marked `public` (engine-free headers
+that applications include).
 """
 
 import os
@@ -32,7 +34,7 @@ CXX = re.compile(r"^(::)?[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
 IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 HEADER = re.compile(r"^[A-Za-z0-9_./-]+\.h$")
 
-BASE_KEYS = {"name", "type", "header", "factory", "function", "statics", "pending"}
+BASE_KEYS = {"name", "type", "header", "factory", "function", "statics", "pending", "public"}
 GEN_KEYS = {"generate", "kind", "impl", "impl_header", "family", "implements", "anchored",
             "transient", "sample", "constructors", "members", "process_wide", "close"}
 MEMBER_KEYS = {"name", "kind", "type", "args", "exempt", "stub"}
@@ -124,8 +126,11 @@ def load(path):
         pending = row.get("pending", False)
         if not isinstance(pending, bool):
             fail("%s: pending is true or false" % where)
+        public = row.get("public", False)
+        if not isinstance(public, bool) or (public and generate):
+            fail("%s: public is for hand-written rows whose header applications include" % where)
         entry = dict(name=name, type=row["type"], header=row["header"], kind=kind,
-                     function=function, statics=statics, pending=pending, generate=generate)
+                     function=function, statics=statics, pending=pending, generate=generate, public=public)
         if generate:
             entry.update(load_generated(row, where))
         rows.append(entry)
@@ -825,6 +830,11 @@ def emit(rows, out):
 
 def main():
     argv = sys.argv[1:]
+    if len(argv) == 2 and argv[1] == "--list-handwritten-public":
+        for r in load(argv[0]):
+            if r["public"]:
+                print(r["header"])
+        return
     if len(argv) == 2 and argv[1] == "--list-public":
         rows = load(argv[0])
         print("tq/uwp/runtime_base.h")

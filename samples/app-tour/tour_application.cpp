@@ -1,6 +1,13 @@
 // The application tour: the SDK, the application, its settings and factory, and colours.
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 #include <string_view>
+
+#include "engine/winrt/streams/sequential_stream.h"
+#include "platform/rt/platform_streams.h"
 
 #include "samples/app-tour/tours.h"
 #include "tq/uwp/app_factory.h"
@@ -27,6 +34,18 @@ int RunApplication() {
       failures += Fail(tour, "settings or factory missing");
     Platform::ReceiveArray<uint32_t> pages = AppSettings::ParsePageRanges(Platform::HString(u"2-4,7"), 10);
     if (pages.Size() != 4 || pages[0] != 1 || pages[3] != 6) failures += Fail(tour, "page ranges");
+    // A platform stream copied into the library, as an application hands its files over.
+    const std::string path = "/tmp/app-tour-" + std::to_string(::getpid()) + ".bin";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fputs("tour bytes", f);
+      std::fclose(f);
+    }
+    {
+      auto platform = Platform::CByteStream::OpenFile(path, false);
+      Platform::CRuntimePtr<SequentialStream> stream = factory->CopyStream(platform.Get());
+      if (!stream || stream->GetSize() != 10) failures += Fail(tour, "CopyStream");
+    }
+    std::remove(path.c_str());
     auto colour = tq_color_i_rgb::Create(1, 2, 3);
     if (colour->GetKind() != 2 || colour->GetG() != 2) failures += Fail(tour, "colour");
     if (!Application::IsSameDocument(nullptr, nullptr) || Application::IsSameDocument(colour.Get(), colour.Get()))
