@@ -37,7 +37,12 @@ HEADER = re.compile(r"^[A-Za-z0-9_./-]+\.h$")
 BASE_KEYS = {"name", "type", "header", "factory", "function", "statics", "pending", "public"}
 GEN_KEYS = {"generate", "kind", "impl", "impl_header", "family", "implements", "anchored",
             "transient", "sample", "constructors", "members", "process_wide", "close"}
-MEMBER_KEYS = {"name", "kind", "type", "args", "exempt", "stub"}
+MEMBER_KEYS = {"name", "kind", "type", "args", "exempt", "stub", "cxx"}
+# Names the generated classes use themselves; a member whose C++ name would be one of them names
+# another with `cxx`.
+RESERVED = {"FromImpl", "FromValues", "GetClassName", "GetEngineHandle", "AddRef", "Release", "Close",
+            "GetImplementation", "OnClose", "GetRuntimeClassName", "GetTrustLevel", "IsClosed",
+            "CheckNotClosed", "TryAddRef", "GetWeakBlock"}
 MEMBER_KINDS = ("get", "property", "method", "static", "event")
 
 SCALARS = {
@@ -251,6 +256,7 @@ def load_generated(row, where):
         fail("%s: constructors is a list of argument lists" % where)
     members = []
     names = set()
+    cxx_names = set()
     for m in row.get("members", []) or []:
         if not isinstance(m, dict):
             fail("%s: a member is a mapping" % where)
@@ -274,7 +280,18 @@ def load_generated(row, where):
             fail("%s.%s: a property takes no arguments" % (where, mname))
         if row.get("transient") and mkind != "get":
             fail("%s.%s: a transient class has getters only" % (where, mname))
-        members.append(dict(name=mname, kind=mkind, type_text=mtype, args_text=args,
+        cxx = m.get("cxx", mname)
+        if not isinstance(cxx, str) or not IDENT.match(cxx):
+            fail("%s.%s: cxx is an identifier" % (where, mname))
+        fns = {"get": ["Get" + cxx], "property": ["Get" + cxx, "Put" + cxx], "event": ["Add" + cxx, "Remove" + cxx]}
+        for fn in fns.get(mkind, [cxx]):
+            if fn in RESERVED or (fn == "Create" and (row.get("constructors") or row.get("factory") == "default")):
+                fail("%s.%s: its C++ name %s is taken by the generated class (name another with cxx)"
+                     % (where, mname, fn))
+            if fn in cxx_names:
+                fail("%s.%s: its C++ name %s is given twice" % (where, mname, fn))
+            cxx_names.add(fn)
+        members.append(dict(name=mname, cxx=cxx, kind=mkind, type_text=mtype, args_text=args,
                             exempt=bool(m.get("exempt", False)), stub=bool(m.get("stub", False))))
     return dict(ckind=ckind, impl=impl, impl_header=impl_header, family=family,
                 process_wide=bool(row.get("process_wide", False)), close=close,
@@ -408,7 +425,7 @@ def iface_member_names(r):
 def decls(m):
     """(declaration without `static`/`virtual`, function name, arguments, result) of each C++
     function a member gives."""
-    t, name = m["t"], m["name"]
+    t, name = m["t"], m["cxx"]
     if m["kind"] in ("get", "property"):
         yield ("Get" + name, [], out_type(t), True)
         if m["kind"] == "property":
