@@ -34,9 +34,11 @@ int main(int argc, char** argv) {
     try {
       result = tours[i].run();
     } catch (const Platform::CRuntimeException& e) {
-      std::fprintf(stderr, "app-tour: %s: raised 0x%08x\n", tours[i].name, static_cast<unsigned>(e.GetResult()));
+      std::fprintf(stderr, "app-tour: %s: raised 0x%08x\n", tours[i].name,
+                   static_cast<unsigned>(e.GetResult()));
     }
-    if (Platform::GetLiveObjectCount() != 0) result += AppTour::Fail(tours[i].name, "runtime objects left alive");
+    if (Platform::GetLiveObjectCount() != 0)
+      result += AppTour::Fail(tours[i].name, "runtime objects left alive");
     if (!UWP::DllCanUnloadNow()) result += AppTour::Fail(tours[i].name, "the library cannot unload");
     std::printf("%s: %s\n", tours[i].name, result == 0 ? "ok" : "FAILED");
     failures += result != 0;

@@ -8,7 +8,6 @@
 
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/rt/platform_streams.h"
-
 #include "samples/app-tour/tours.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/app_settings.h"
@@ -48,7 +47,8 @@ int RunApplication() {
     std::remove(path.c_str());
     auto colour = tq_color_i_rgb::Create(1, 2, 3);
     if (colour->GetKind() != 2 || colour->GetG() != 2) failures += Fail(tour, "colour");
-    if (!Application::IsSameDocument(nullptr, nullptr) || Application::IsSameDocument(colour.Get(), colour.Get()))
+    if (!Application::IsSameDocument(nullptr, nullptr) ||
+        Application::IsSameDocument(colour.Get(), colour.Get()))
       failures += Fail(tour, "document identity");
     try {
       factory->CreateBarcode(0);

@@ -2,6 +2,8 @@
 // settings and factory, Close, document identity over the one engine handle, and the companion
 // modules' loading rules.
 
+#include "tq/uwp/application.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,20 +13,19 @@
 #include <thread>
 #include <vector>
 
+#include "engine/documents/image_document.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/app/app_settings.h"
-#include "engine/documents/image_document.h"
-#include "engine/graphics/bitmaps/bitmap_data.h"
-#include "engine/winrt/streams/sequential_stream.h"
 #include "engine/foundation/records/base_document.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/winrt/app/application_impl.h"
 #include "engine/winrt/app/companion_module.h"
+#include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/wrap/engine_handle.h"
 #include "tests/platform/rt/rt_test_support.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/app_settings.h"
-#include "tq/uwp/application.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
 #include "tq/uwp/tq_color_i_rgb.h"
 
@@ -44,7 +45,9 @@ class CDocumentStandIn final : public TRtObject<IRuntimeObject, IEngineWrapper>,
   IEngineHandle* GetEngineHandle() const noexcept override { return const_cast<CDocumentStandIn*>(this); }
   EngineFamily GetEngineFamily() const noexcept override { return EngineFamily::Document; }
   void* GetEnginePointer() const noexcept override { return m_document.Get(); }
-  const void* GetEngineIdentity() const noexcept override { return dynamic_cast<const void*>(m_document.Get()); }
+  const void* GetEngineIdentity() const noexcept override {
+    return dynamic_cast<const void*>(m_document.Get());
+  }
 
  private:
   ISmartPtr<IBaseDocument> m_document;

@@ -12,11 +12,11 @@
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_settings.h"
+#include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/winrt/activation.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/streams/sequential_stream.h"
-#include "engine/foundation/records/color_record.h"
 #include "platform/rt/platform_streams.h"
 #include "tests/common/loopback_server.h"
 #include "tests/platform/rt/rt_test_support.h"
@@ -97,8 +97,14 @@ TEST_F(SettingsTest, ParsePageRangesGivesZeroBasedPagesOrNothing) {
     uint32_t pages;
     std::vector<uint32_t> expected;
   } cases[] = {
-      {u"1-3,5", 10, {0, 1, 2, 4}}, {u"3-1", 10, {2, 1, 0}}, {u"8-", 10, {7, 8, 9}},  {u"1,,2", 10, {}},
-      {u"1,2,", 10, {}},            {u"1 2", 10, {}},        {u"", 10, {}},           {u"99999999999999999999-1", 3, {2, 1, 0}},
+      {u"1-3,5", 10, {0, 1, 2, 4}},
+      {u"3-1", 10, {2, 1, 0}},
+      {u"8-", 10, {7, 8, 9}},
+      {u"1,,2", 10, {}},
+      {u"1,2,", 10, {}},
+      {u"1 2", 10, {}},
+      {u"", 10, {}},
+      {u"99999999999999999999-1", 3, {2, 1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
@@ -170,12 +176,15 @@ TEST_F(Downloads, HostileAnswersEndCleanly) {
   auto settings = Settings();
   settings->PutUrlBodyLimit(4u << 20);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(RaisedBy([&] { factory->CreateStreamFromUrl(Url("/endless"), HString(u"x=1"), HString(), HString()); }),
-            kOutOfMemoryCode);
-  EXPECT_EQ(RaisedBy([&] { factory->CreateStreamFromUrl(Url("/hops/40"), HString(u"x=1"), HString(), HString()); }),
-            kPathNotFound);
-  EXPECT_EQ(RaisedBy([&] { factory->CreateStreamFromUrl(Url("/missing"), HString(u"x=1"), HString(), HString()); }),
-            kPathNotFound);
+  EXPECT_EQ(
+      RaisedBy([&] { factory->CreateStreamFromUrl(Url("/endless"), HString(u"x=1"), HString(), HString()); }),
+      kOutOfMemoryCode);
+  EXPECT_EQ(
+      RaisedBy([&] { factory->CreateStreamFromUrl(Url("/hops/40"), HString(u"x=1"), HString(), HString()); }),
+      kPathNotFound);
+  EXPECT_EQ(
+      RaisedBy([&] { factory->CreateStreamFromUrl(Url("/missing"), HString(u"x=1"), HString(), HString()); }),
+      kPathNotFound);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   settings->PutUrlBodyLimit(CAppSettings::kDefaultUrlBodyLimit);
 
@@ -190,7 +199,9 @@ TEST_F(Downloads, BasicCredentialsGoOverPlainHttpOnlyWhenTheSettingsAllowIt) {
   ASSERT_TRUE(s_server->Ok());
   auto factory = Factory();
   auto settings = Settings();
-  EXPECT_EQ(RaisedBy([&] { factory->CreateStreamFromUrl(Url("/echo"), HString(u"x=1"), HString(u"user"), HString(u"pw")); }),
+  EXPECT_EQ(RaisedBy([&] {
+              factory->CreateStreamFromUrl(Url("/echo"), HString(u"x=1"), HString(u"user"), HString(u"pw"));
+            }),
             kInvalidUse);
   settings->PutBasicAuthOverHttp(true);
   auto echoed = factory->CreateStreamFromUrl(Url("/echo"), HString(u"x=1"), HString(u"user"), HString(u"pw"));
@@ -204,16 +215,17 @@ TEST_F(Downloads, BasicCredentialsGoOverPlainHttpOnlyWhenTheSettingsAllowIt) {
 }
 
 TEST_F(SettingsTest, ColourClassesRoundTripThroughTheEngineRecord) {
-  std::vector<CRuntimePtr<tq_color>> colours = {tq_color_n::Create(), tq_color_i_g::Create(51),
-                                                tq_color_i_rgb::Create(1, 2, 3), tq_color_i_rgba::Create(9, 8, 7, 6),
-                                                tq_color_i_cmyk::Create(1, 2, 3, 4)};
+  std::vector<CRuntimePtr<tq_color>> colours = {
+      tq_color_n::Create(), tq_color_i_g::Create(51), tq_color_i_rgb::Create(1, 2, 3),
+      tq_color_i_rgba::Create(9, 8, 7, 6), tq_color_i_cmyk::Create(1, 2, 3, 4)};
   for (size_t kind = 0; kind < colours.size(); ++kind) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(colours[kind]->GetKind(), static_cast<int32_t>(kind));
     ColorBytes bytes = Helpers::ColorFromWinRT8(colours[kind].Get());
     ColorRecord record{};
     record.tag = bytes[0];
-    for (int i = 0; i < 4 && kind > 0 && i < (kind == 1 ? 1 : kind == 2 ? 3 : 4); ++i) record.data[i] = bytes[1 + i];
+    for (int i = 0; i < 4 && kind > 0 && i < (kind == 1 ? 1 : kind == 2 ? 3 : 4); ++i)
+      record.data[i] = bytes[1 + i];
     CRuntimePtr<tq_color> back = Helpers::ColorToWinRT(record);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetKind(), static_cast<int32_t>(kind));
@@ -226,7 +238,8 @@ TEST_F(SettingsTest, ColourClassesRoundTripThroughTheEngineRecord) {
   // Activation: every class of the list with a default factory, colours included, by name.
   size_t activatable = 0;
   for (size_t i = 0; i < kActivatableClassCount; ++i)
-    if (kActivatableClasses[i].kind == ActivationKind::Default || kActivatableClasses[i].kind == ActivationKind::Custom)
+    if (kActivatableClasses[i].kind == ActivationKind::Default ||
+        kActivatableClasses[i].kind == ActivationKind::Custom)
       ++activatable;
   EXPECT_GE(activatable, 6u);
   for (const char16_t* name : {u"TQ.UWP.tq_color_n", u"TQ.UWP.tq_color_i_g", u"TQ.UWP.tq_color_i_rgb",
