@@ -187,8 +187,9 @@ TEST_F(Downloads, HostileAnswersEndCleanly) {
       kPathNotFound);
   // A server that never answers is given up after the settings' stall.
   settings->PutUrlStallSeconds(1);
-  EXPECT_EQ(RaisedBy([&] { factory->CreateStreamFromUrl(Url("/sleep"), HString(u"x=1"), HString(), HString()); }),
-            kPathNotFound);
+  EXPECT_EQ(
+      RaisedBy([&] { factory->CreateStreamFromUrl(Url("/sleep"), HString(u"x=1"), HString(), HString()); }),
+      kPathNotFound);
   settings->PutUrlStallSeconds(30);
   EXPECT_EQ(RaisedBy([&] { settings->PutUrlStallSeconds(0); }), kInvalidParam);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
