@@ -148,7 +148,7 @@ class CompanionModules : public ApplicationTest {
 
 TEST_F(CompanionModules, OnlyAModuleInTheFolderWithOurAbiLoads) {
   namespace fs = std::filesystem;
-  const std::string linked = std::string(TQ_COMPANION_DIR) + "/linked";
+  const std::string linked = std::string(TQ_COMPANION_DIR) + "/linked-" + std::to_string(getpid());
   fs::create_directories(linked);
   fs::remove(linked + "/" + kName);
   fs::create_symlink(Good() + "/" + kName, linked + "/" + kName);

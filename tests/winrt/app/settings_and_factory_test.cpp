@@ -3,6 +3,7 @@
 // server (endless bodies, redirect loops, credentials over plain http).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -138,12 +139,13 @@ TEST_F(SettingsTest, FactoryCreatorsGiveNewObjectsAndRaiseAsTheEngineDoes) {
 TEST_F(SettingsTest, CopyStreamReadsTheWholePlatformStreamAndRewinds) {
   std::vector<uint8_t> content(300000);
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7);
-  const std::string path = ::testing::TempDir() + "/tq_copy_stream.bin";
+  const std::string path = ::testing::TempDir() + "/tq_copy_stream_" + std::to_string(getpid()) + ".bin";
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
   }
   auto platform = CByteStream::OpenFile(path, false);
+  std::remove(path.c_str());
   CRuntimePtr<SequentialStream> copy;
   ASSERT_EQ(RaisedBy([&] { copy = Factory()->CopyStream(platform.Get()); }), kOk);
   EXPECT_EQ(Content(copy), content);
@@ -157,13 +159,14 @@ TEST_F(SettingsTest, CopyStreamReadsTheWholePlatformStreamAndRewinds) {
 class Downloads : public SettingsTest {
  protected:
   static void SetUpTestSuite() {
-    const std::string log = ::testing::TempDir() + "/tq_factory_http.log";
+    const std::string log = ::testing::TempDir() + "/tq_factory_http_" + std::to_string(getpid()) + ".log";
     std::remove(log.c_str());
     s_server = new Testing::CLoopbackServer(log, {});
   }
   static void TearDownTestSuite() {
     delete s_server;
     s_server = nullptr;
+    std::remove((::testing::TempDir() + "/tq_factory_http_" + std::to_string(getpid()) + ".log").c_str());
   }
   static HString Url(const std::string& path) { return HString::FromUtf8(s_server->Url(path)); }
   static Testing::CLoopbackServer* s_server;
