@@ -22,6 +22,21 @@ CASES = [
     ("unknown key", "- {name: A.B, type: X::Y, header: y.h, factory: refused, extra: 1}\n", "unknown keys"),
     ("static with code", "- {name: A.B, type: X::Y, header: y.h, factory: default, statics: ['a()']}\n",
      "statics must be"),
+    ("member type unknown", "- {name: A.B, generate: true, members: [{name: M, type: Nowhere}]}\n", "unknown type"),
+    ("member argument with code", "- {name: A.B, generate: true, members: [{name: M, args: 'int32 a; b()'}]}\n",
+     "an argument is"),
+    ("member kind unknown", "- {name: A.B, generate: true, members: [{name: M, kind: slot}]}\n", "member kind"),
+    ("member listed twice", "- {name: A.B, generate: true, members: [{name: M}, {name: M}]}\n", "listed twice"),
+    ("property without type", "- {name: A.B, generate: true, members: [{name: M, kind: get}]}\n", "has a type"),
+    ("impl without header", "- {name: A.B, generate: true, impl: 'N::C'}\n", "come together"),
+    ("family without impl", "- {name: A.B, generate: true, family: Document}\n", "needs an implementation"),
+    ("array of strings", "- {name: A.B, generate: true, members: [{name: M, type: 'string[]'}]}\n", "arrays hold"),
+    ("implements a class", "- {name: A.B, generate: true}\n- {name: A.C, generate: true, implements: [A.B]}\n",
+     "not a generated interface"),
+    ("generated keys on a plain row", "- {name: A.B, type: X::Y, header: y.h, factory: refused, members: []}\n",
+     "only for generated rows"),
+    ("transient with a method", "- {name: A.B, generate: true, transient: true, members: [{name: M}]}\n",
+     "getters only"),
 ]
 
 failures = 0
@@ -41,5 +56,27 @@ with tempfile.TemporaryDirectory() as work:
         if done.returncode == 0 or message not in done.stderr:
             print("%s: accepted or unclear (%r)" % (label, done.stderr.strip()))
             failures += 1
+    # The activatable classes are those the list gives a default or custom factory, however many.
+    import yaml
+    with open(os.path.join(root, "engine/winrt/classes.yaml")) as f:
+        listed = yaml.safe_load(f)["classes"]
+    expected = sum(1 for r in listed if r.get("factory") in ("default", "custom") and not r.get("pending"))
+    table = open(out).read()
+    activatable = table.count("ActivationKind::Default, Activate") + table.count("ActivationKind::Custom, Activate")
+    if activatable != expected or expected < 6:
+        print("activatable classes: %d in the table, %d in the list" % (activatable, expected))
+        failures += 1
+    # The interface-row check names a member the list dropped.
+    check = os.path.join(os.path.dirname(os.path.abspath(script)), "check_class_list.py")
+    with open(os.path.join(root, "engine/winrt/classes.yaml")) as f:
+        text = f.read()
+    dropped = os.path.join(work, "dropped.yaml")
+    with open(dropped, "w") as f:
+        f.write(text.replace('      - {name: WriteLog, args: "string text, int32 level"}\n', ""))
+    done = subprocess.run([sys.executable, check, dropped, os.path.join(root, "engine/winrt/interface_rows.txt")],
+                          capture_output=True, text=True)
+    if done.returncode == 0 or "TQ.UWP.Application.WriteLog" not in done.stderr:
+        print("a dropped member passed the interface-row check (%r)" % done.stderr.strip())
+        failures += 1
 print("generator checks: %d failed" % failures)
 sys.exit(1 if failures else 0)
