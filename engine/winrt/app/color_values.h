@@ -26,6 +26,7 @@ class tq_color_i_g final : public tq_color {
   const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.tq_color_i_g"; }
   int32_t GetKind() const noexcept override { return 1; }
   uint8_t GetGray() const noexcept { return m_gray; }
+  void SetGray(uint8_t gray) noexcept { m_gray = gray; }
 
  private:
   uint8_t m_gray;
@@ -39,6 +40,9 @@ class tq_color_i_rgb final : public tq_color {
   uint8_t GetR() const noexcept { return m_r; }
   uint8_t GetG() const noexcept { return m_g; }
   uint8_t GetB() const noexcept { return m_b; }
+  void SetR(uint8_t v) noexcept { m_r = v; }
+  void SetG(uint8_t v) noexcept { m_g = v; }
+  void SetB(uint8_t v) noexcept { m_b = v; }
 
  private:
   uint8_t m_r, m_g, m_b;
@@ -53,6 +57,10 @@ class tq_color_i_rgba final : public tq_color {
   uint8_t GetG() const noexcept { return m_g; }
   uint8_t GetB() const noexcept { return m_b; }
   uint8_t GetA() const noexcept { return m_a; }
+  void SetR(uint8_t v) noexcept { m_r = v; }
+  void SetG(uint8_t v) noexcept { m_g = v; }
+  void SetB(uint8_t v) noexcept { m_b = v; }
+  void SetA(uint8_t v) noexcept { m_a = v; }
 
  private:
   uint8_t m_r, m_g, m_b, m_a;
@@ -67,6 +75,10 @@ class tq_color_i_cmyk final : public tq_color {
   uint8_t GetM() const noexcept { return m_m; }
   uint8_t GetY() const noexcept { return m_y; }
   uint8_t GetK() const noexcept { return m_k; }
+  void SetC(uint8_t v) noexcept { m_c = v; }
+  void SetM(uint8_t v) noexcept { m_m = v; }
+  void SetY(uint8_t v) noexcept { m_y = v; }
+  void SetK(uint8_t v) noexcept { m_k = v; }
 
  private:
   uint8_t m_c, m_m, m_y, m_k;
