@@ -1,13 +1,26 @@
 #!/usr/bin/env python3
-"""Writes the activation table of the library's runtime classes from engine/winrt/classes.yaml.
+"""Writes the runtime classes' generated code from engine/winrt/classes.yaml.
 
-usage: gen_activation_table.py CLASSES.yaml OUT.cpp
+usage: gen_activation_table.py CLASSES.yaml OUT.cpp [--public DIR] [--skeletons FILE]
+                               [--sweep FILE]
+       gen_activation_table.py CLASSES.yaml --list-public
 
-The table is sorted by class name (activation looks names up by binary search). A row that is
-not pending includes its header and refers to its class, so a row whose class is missing fails
-the build instead of failing at run time.
+OUT.cpp is the activation table, sorted by class name (activation looks names up by binary
+search). A row that is not pending includes its header and refers to its class, so a row whose
+class is missing fails the build instead of failing at run time.
+
+Rows with `generate: true` also give, from their `members`:
+  --public DIR      one public header per class under DIR (tq/uwp/...): the surface applications
+                    compile against; it includes only platform/rt headers and other public ones
+  --skeletons FILE  the members' bodies: each enters through the boundary guard (closed check,
+                    engine errors as 0x8007xxxx) and forwards to the row's implementation class,
+                    or raises not-implemented while the row names none
+  --sweep FILE      the boundary sweep table: for each class, how to make one and a call of every
+                    member, which the sweep test runs after Close
+--list-public prints the public headers' paths (relative to DIR), one a line.
 """
 
+import os
 import re
 import sys
 
@@ -17,11 +30,42 @@ KINDS = ("default", "custom", "refused")
 NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)+$")
 CXX = re.compile(r"^(::)?[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
 IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+HEADER = re.compile(r"^[A-Za-z0-9_./-]+\.h$")
+
+BASE_KEYS = {"name", "type", "header", "factory", "function", "statics", "pending"}
+GEN_KEYS = {"generate", "kind", "impl", "impl_header", "family", "implements", "anchored",
+            "transient", "sample", "constructors", "members"}
+MEMBER_KEYS = {"name", "kind", "type", "args", "exempt", "stub"}
+MEMBER_KINDS = ("get", "property", "method", "static", "event")
+
+SCALARS = {
+    "bool": "bool", "char16": "char16_t", "int8": "int8_t", "uint8": "uint8_t",
+    "int16": "int16_t", "uint16": "uint16_t", "int32": "int32_t", "uint32": "uint32_t",
+    "int64": "int64_t", "uint64": "uint64_t", "float": "float", "double": "double",
+}
+# Plain values of the runtime stand-in (platform/rt/values.h).
+PLATFORM_VALUES = {"Color", "Point", "Size", "Rect", "DateTime", "TimeSpan", "EventRegistrationToken"}
 
 
 def fail(message):
     sys.stderr.write("gen_activation_table: %s\n" % message)
     sys.exit(1)
+
+
+def snake(name):
+    s = re.sub(r"([a-z0-9])([A-Z])", r"\1_\2", name)
+    s = re.sub(r"([A-Z]+)([A-Z][a-z])", r"\1_\2", s)
+    return s.lower()
+
+
+def public_header_of(name):
+    """TQ.UWP.Graphics.BitmapData -> tq/uwp/graphics/bitmap_data.h"""
+    parts = name.split(".")
+    return "/".join(p.lower() for p in parts[:-1]) + "/" + snake(parts[-1]) + ".h"
+
+
+def cxx_of(name):
+    return "::".join(name.split("."))
 
 
 def load(path):
@@ -34,7 +78,7 @@ def load(path):
         where = "row %d" % (i + 1)
         if not isinstance(row, dict):
             fail("%s: a mapping is expected" % where)
-        unknown = set(row) - {"name", "type", "header", "factory", "function", "statics", "pending"}
+        unknown = set(row) - BASE_KEYS - GEN_KEYS
         if unknown:
             fail("%s: unknown keys %s" % (where, ", ".join(sorted(unknown))))
         name = row.get("name")
@@ -44,6 +88,18 @@ def load(path):
         if name in seen:
             fail("%s: listed twice" % name)
         seen.add(name)
+        generate = row.get("generate", False)
+        if not isinstance(generate, bool):
+            fail("%s: generate is true or false" % where)
+        if not generate and set(row) & (GEN_KEYS - {"generate"}):
+            fail("%s: %s only for generated rows" % (where, ", ".join(sorted(set(row) & GEN_KEYS))))
+        if generate:
+            row = dict(row)
+            row.setdefault("type", cxx_of(name))
+            row.setdefault("header", public_header_of(name))
+            row.setdefault("factory", "refused")
+            if row["type"] != cxx_of(name):
+                fail("%s: a generated class is named after its row (%s)" % (where, cxx_of(name)))
         if not isinstance(row.get("type"), str) or not CXX.match(row["type"]):
             fail("%s: bad C++ type %r" % (where, row.get("type")))
         if not isinstance(row.get("header"), str) or not row["header"].endswith(".h"):
@@ -65,41 +121,564 @@ def load(path):
         pending = row.get("pending", False)
         if not isinstance(pending, bool):
             fail("%s: pending is true or false" % where)
-        rows.append(dict(name=name, type=row["type"], header=row["header"], kind=kind,
-                         function=function, statics=statics, pending=pending))
+        entry = dict(name=name, type=row["type"], header=row["header"], kind=kind,
+                     function=function, statics=statics, pending=pending, generate=generate)
+        if generate:
+            entry.update(load_generated(row, where))
+        rows.append(entry)
+    by_name = {r["name"]: r for r in rows}
+    for r in rows:
+        if r["generate"]:
+            resolve(r, by_name)
     # Sorted by UTF-16 code units, as the lookup compares.
     rows.sort(key=lambda r: r["name"].encode("utf-16-be"))
     return rows
 
 
-def namespace_of(cxx_type):
-    parts = cxx_type.lstrip(":").split("::")
-    return "::".join(parts[:-1])
+def load_generated(row, where):
+    if row.get("pending"):
+        fail("%s: a generated row is never pending (its members raise until built)" % where)
+    ckind = row.get("kind", "class")
+    if ckind not in ("class", "interface"):
+        fail("%s: kind is class or interface" % where)
+    impl = row.get("impl")
+    impl_header = row.get("impl_header")
+    if (impl is None) != (impl_header is None):
+        fail("%s: impl and impl_header come together" % where)
+    if impl is not None and (not isinstance(impl, str) or not CXX.match(impl) or impl.startswith("::")
+                             or "::" not in impl):
+        fail("%s: impl is a namespaced C++ class" % where)
+    if impl_header is not None and (not isinstance(impl_header, str) or not HEADER.match(impl_header)):
+        fail("%s: impl_header is a header path" % where)
+    for key in ("anchored", "transient"):
+        if not isinstance(row.get(key, False), bool):
+            fail("%s: %s is true or false" % (where, key))
+    family = row.get("family")
+    if family is not None and (not isinstance(family, str) or not IDENT.match(family)):
+        fail("%s: family is an EngineFamily name" % where)
+    if family is not None and impl is None:
+        fail("%s: a family needs an implementation that holds the engine object" % where)
+    if row.get("anchored") and impl is None:
+        fail("%s: an anchored class needs an implementation" % where)
+    if row.get("transient") and (impl is not None or family is not None or row.get("anchored")):
+        fail("%s: a transient class holds its values itself" % where)
+    if ckind == "interface" and (impl or family or row.get("anchored") or row.get("transient")
+                                 or row.get("factory", "refused") != "refused"):
+        fail("%s: an interface has members only" % where)
+    sample = row.get("sample")
+    if sample is not None and (not isinstance(sample, str) or not CXX.match(sample)):
+        fail("%s: sample names a function" % where)
+    implements = row.get("implements", [])
+    if not isinstance(implements, list) or not all(isinstance(s, str) for s in implements):
+        fail("%s: implements is a list of interface names" % where)
+    constructors = row.get("constructors", [])
+    if not isinstance(constructors, list) or not all(isinstance(c, str) for c in constructors):
+        fail("%s: constructors is a list of argument lists" % where)
+    members = []
+    names = set()
+    for m in row.get("members", []) or []:
+        if not isinstance(m, dict):
+            fail("%s: a member is a mapping" % where)
+        unknown = set(m) - MEMBER_KEYS
+        if unknown:
+            fail("%s: member keys %s unknown" % (where, ", ".join(sorted(unknown))))
+        mname = m.get("name")
+        if not isinstance(mname, str) or not IDENT.match(mname):
+            fail("%s: bad member name %r" % (where, mname))
+        mkind = m.get("kind", "method")
+        if mkind not in MEMBER_KINDS:
+            fail("%s.%s: member kind must be one of %s" % (where, mname, ", ".join(MEMBER_KINDS)))
+        if mname in names:
+            fail("%s.%s: listed twice" % (where, mname))
+        names.add(mname)
+        mtype = m.get("type", "void")
+        if mkind in ("get", "property") and mtype == "void":
+            fail("%s.%s: a property has a type" % (where, mname))
+        args = m.get("args", "")
+        if mkind in ("get", "property") and args:
+            fail("%s.%s: a property takes no arguments" % (where, mname))
+        if row.get("transient") and mkind != "get":
+            fail("%s.%s: a transient class has getters only" % (where, mname))
+        members.append(dict(name=mname, kind=mkind, type_text=mtype, args_text=args,
+                            exempt=bool(m.get("exempt", False)), stub=bool(m.get("stub", False))))
+    return dict(ckind=ckind, impl=impl, impl_header=impl_header, family=family,
+                anchored=bool(row.get("anchored", False)), transient=bool(row.get("transient", False)),
+                sample=sample, implements=implements, constructors=constructors, members=members)
+
+
+def parse_type(text, by_name, where):
+    """A type of the class list: a scalar, string, object, a class or interface of the list,
+    a platform value, or any of those but string and classes with [] for an array."""
+    text = text.strip()
+    array = text.endswith("[]")
+    base = text[:-2].strip() if array else text
+    if base in SCALARS:
+        t = dict(cat="scalar", cxx=SCALARS[base])
+    elif base == "void" and not array:
+        t = dict(cat="void", cxx="void")
+    elif base == "string":
+        t = dict(cat="string", cxx="Platform::HString")
+    elif base == "object":
+        t = dict(cat="object", cxx="Platform::IRuntimeObject", ref="Platform::IRuntimeObject")
+    elif base in PLATFORM_VALUES:
+        t = dict(cat="value", cxx="Platform::" + base)
+    else:
+        full = base if base.startswith("TQ.") else "TQ.UWP." + base
+        row = by_name.get(full)
+        if row is None:
+            fail("%s: unknown type %r (not a scalar, string, object, platform value or listed class)"
+                 % (where, text))
+        t = dict(cat="class", cxx=row["type"], row=row)
+    if array:
+        if t["cat"] not in ("scalar", "value"):
+            fail("%s: arrays hold scalars or values (%r)" % (where, text))
+        t = dict(cat="array", cxx=t["cxx"], elem=t)
+    return t
+
+
+def in_type(t):
+    c = t["cat"]
+    if c == "scalar":
+        return t["cxx"]
+    if c == "string":
+        return "const Platform::HString&"
+    if c in ("object", "class"):
+        return "%s*" % qualify(t["cxx"])
+    if c == "value":
+        return "const %s&" % t["cxx"]
+    if c == "array":
+        return "Platform::PassArray<%s>" % t["cxx"]
+    fail("void argument")
+
+
+def out_type(t):
+    c = t["cat"]
+    if c in ("scalar", "void", "string", "value"):
+        return t["cxx"]
+    if c in ("object", "class"):
+        return "Platform::CRuntimePtr<%s>" % qualify(t["cxx"])
+    if c == "array":
+        return "Platform::ReceiveArray<%s>" % t["cxx"]
+
+
+def qualify(cxx):
+    return cxx if cxx.startswith("Platform::") or cxx.startswith("::") else "::" + cxx
+
+
+def parse_args(text, by_name, where):
+    args = []
+    if not text.strip():
+        return args
+    for piece in text.split(","):
+        words = piece.split()
+        if len(words) != 2 or not IDENT.match(words[1]):
+            fail("%s: an argument is 'type name' (%r)" % (where, piece.strip()))
+        args.append(dict(name=words[1], t=parse_type(words[0], by_name, where)))
+    if len({a["name"] for a in args}) != len(args):
+        fail("%s: two arguments share a name" % where)
+    return args
+
+
+def resolve(r, by_name):
+    where = r["name"]
+    ifaces = []
+    for n in r["implements"]:
+        full = n if n.startswith("TQ.") else "TQ.UWP." + n
+        i = by_name.get(full)
+        if i is None or not i["generate"] or i.get("ckind") != "interface":
+            fail("%s: implements %s, which is not a generated interface" % (where, n))
+        ifaces.append(i)
+    r["iface_rows"] = ifaces
+    for m in r["members"]:
+        mw = "%s.%s" % (where, m["name"])
+        m["t"] = parse_type(m["type_text"], by_name, mw)
+        m["args"] = parse_args(m["args_text"], by_name, mw)
+    r["ctors"] = [parse_args(c, by_name, "%s constructor" % where) for c in r["constructors"]]
+    if r["ctors"] and r["impl"] is None and r["members"] and not r["ckind"] == "class":
+        fail("%s: constructors on an interface" % where)
+
+
+def all_members(r):
+    """The members a class has: its own, then those of its interfaces that it does not list."""
+    own = {m["name"] for m in r["members"]}
+    result = [(m, False) for m in r["members"]]
+    for i in r.get("iface_rows", []):
+        for m in i["members"]:
+            if m["name"] not in own:
+                own.add(m["name"])
+                result.append((m, True))
+    return result
+
+
+def iface_member_names(r):
+    return {m["name"] for i in r.get("iface_rows", []) for m in i["members"]}
+
+
+def decls(m):
+    """(declaration without `static`/`virtual`, function name, arguments, result) of each C++
+    function a member gives."""
+    t, name = m["t"], m["name"]
+    if m["kind"] in ("get", "property"):
+        yield ("Get" + name, [], out_type(t))
+        if m["kind"] == "property":
+            yield ("Put" + name, [("value", in_type(t))], "void")
+    elif m["kind"] in ("method", "static"):
+        yield (name, [(a["name"], in_type(a["t"])) for a in m["args"]], out_type(t))
+    elif m["kind"] == "event":
+        handler = "std::function<%s(%s)>" % (out_type(t), ", ".join(in_type(a["t"]) for a in m["args"]))
+        yield ("Add" + name, [("handler", handler)], "Platform::EventRegistrationToken")
+        yield ("Remove" + name, [("token", "Platform::EventRegistrationToken")], "void")
+
+
+def signature(fn, args):
+    return "%s(%s)" % (fn, ", ".join("%s %s" % (ty, n) for n, ty in args))
+
+
+def ns_split(cxx):
+    parts = cxx.lstrip(":").split("::")
+    return "::".join(parts[:-1]), parts[-1]
+
+
+def referenced_classes(r):
+    refs = set()
+    members = [m for m, _ in all_members(r)] if r["ckind"] == "class" else r["members"]
+    types = []
+    for m in members:
+        types.append(m["t"])
+        types += [a["t"] for a in m["args"]]
+    for c in r.get("ctors", []):
+        types += [a["t"] for a in c]
+    for t in types:
+        if t["cat"] == "class" and t["row"]["name"] != r["name"]:
+            refs.add(t["row"]["type"])
+    return sorted(refs)
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+GENERATED = "// Generated by scripts/gen_activation_table.py from engine/winrt/classes.yaml: do not edit."
+
+RUNTIME_BASE = GENERATED + """
+// What every generated runtime class shares.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/rt/hstring.h"
+#include "platform/rt/rt_array.h"
+#include "platform/rt/rt_object.h"
+#include "platform/rt/values.h"
+
+namespace TQ::UWP {
+
+// The library's internal view of the engine object a runtime object stands for; applications
+// never see inside it.
+class IEngineHandle;
+// Internal: makes generated objects for the library's own checks.
+struct CGeneratedAccess;
+
+// Implemented by every generated runtime class: its engine handle, or null for classes that
+// stand for no engine object (values, event arguments, classes not built yet).
+class IEngineWrapper {
+ public:
+  virtual IEngineHandle* GetEngineHandle() const noexcept = 0;
+
+ protected:
+  ~IEngineWrapper() = default;
+};
+
+}  // namespace TQ::UWP
+"""
+
+
+def emit_public_header(r):
+    ns, short = ns_split(r["type"])
+    lines = [GENERATED, "#pragma once", "", '#include "tq/uwp/runtime_base.h"']
+    for i in r.get("iface_rows", []):
+        lines.append('#include "%s"' % i["header"])
+    lines.append("")
+    fwd = {}
+    for ref in referenced_classes(r):
+        rns, rshort = ns_split(ref)
+        fwd.setdefault(rns, []).append(rshort)
+    if r.get("impl"):
+        ins, ishort = ns_split(r["impl"])
+        fwd.setdefault(ins, []).append(ishort)
+    for fns in sorted(fwd):
+        lines.append("namespace %s {" % fns)
+        lines += ["class %s;" % c for c in sorted(set(fwd[fns]))]
+        lines += ["}", ""]
+    lines += ["namespace %s {" % ns, ""]
+    if r["ckind"] == "interface":
+        lines += ["class %s {" % short, " public:",
+                  "  virtual uint32_t AddRef() = 0;", "  virtual uint32_t Release() = 0;"]
+        for m in r["members"]:
+            for fn, args, res in decls(m):
+                pre = "static " if m["kind"] == "static" else "virtual "
+                post = ";" if m["kind"] == "static" else " = 0;"
+                lines.append("  %s%s %s%s" % (pre, res, signature(fn, args), post))
+        lines += ["", " protected:", "  ~%s() = default;" % short, "};", "", "}  // namespace %s" % ns, ""]
+        return "\n".join(lines)
+    bases = ["Platform::IRuntimeObject", "::TQ::UWP::IEngineWrapper"] + ["::" + i["type"] for i in r["iface_rows"]]
+    lines += ["class %s final : public Platform::TRtObject<%s> {" % (short, ", ".join(bases)), " public:"]
+    if r["impl"]:
+        lines += ["  using Implementation = ::%s;" % r["impl"],
+                  "  // A new object over the implementation, which it takes over; null raises",
+                  "  // invalid-argument.",
+                  "  static Platform::CRuntimePtr<%s> FromImpl(std::unique_ptr<Implementation> impl);" % short,
+                  "  Implementation* GetImplementation() const noexcept { return m_impl.get(); }"]
+    if r["transient"]:
+        vals = [(m["name"], out_type(m["t"])) for m in r["members"]]
+        lines += ["  // A new object holding copies of the values.",
+                  "  static Platform::CRuntimePtr<%s> FromValues(%s);"
+                  % (short, ", ".join("%s %s" % (ty, "v" + n) for n, ty in vals))]
+    ctors = r["ctors"] or ([[]] if r["kind"] == "default" else [])
+    for c in ctors:
+        lines.append("  static Platform::CRuntimePtr<%s> Create(%s);"
+                     % (short, ", ".join("%s %s" % (in_type(a["t"]), a["name"]) for a in c)))
+    lines += ["  const char16_t* GetClassName() const noexcept override { return u\"%s\"; }" % r["name"],
+              "  IEngineHandle* GetEngineHandle() const noexcept override;", ""]
+    inherited = iface_member_names(r)
+    for m, _ in all_members(r):
+        for fn, args, res in decls(m):
+            if m["kind"] == "static":
+                lines.append("  static %s %s;" % (res, signature(fn, args)))
+            else:
+                lines.append("  %s %s%s;" % (res, signature(fn, args), " override" if m["name"] in inherited else ""))
+    lines += ["", " private:",
+              "  template <class T, class... Args>",
+              "  friend T* Platform::NewRuntimeObject(Args&&... args) noexcept;",
+              "  friend struct ::TQ::UWP::CGeneratedAccess;"]
+    if r["impl"]:
+        lines += ["  explicit %s(std::unique_ptr<Implementation> impl) noexcept;" % short,
+                  "  ~%s() override;" % short,
+                  "  void OnClose() override;",
+                  "  std::unique_ptr<Implementation> m_impl;"]
+    elif r["transient"]:
+        lines += ["  %s() noexcept = default;" % short]
+        lines += ["  %s m_%s{};" % (out_type(m["t"]), m["name"]) for m in r["members"]]
+    else:
+        lines += ["  %s() noexcept = default;" % short]
+    lines += ["};", "", "}  // namespace %s" % ns, ""]
+    return "\n".join(lines)
+
+
+def call_args(args):
+    return ", ".join(n for n, _ in args)
+
+
+def emit_skeletons(rows):
+    gen = [r for r in rows if r["generate"]]
+    headers = sorted({r["header"] for r in gen} | {r["impl_header"] for r in gen if r["impl_header"]}
+                     | {t["row"]["header"] for r in gen for t in member_types(r)
+                        if t["cat"] == "class" and not t["row"]["pending"]})
+    lines = [GENERATED, "", "#include <utility>", "", '#include "engine/foundation/errors.h"',
+             '#include "engine/winrt/wrap/engine_handle.h"', '#include "platform/rt/boundary_guard.h"']
+    lines += ['#include "%s"' % h for h in headers]
+    lines += ["", "namespace TQ::UWP {", "",
+              "namespace {",
+              "[[noreturn]] void NotBuilt() { ThrowEngineError(ErrorNotImplemented); }",
+              "// The implementation's optional hooks.",
+              "template <class I>",
+              "void CloseImplementation(I& impl) {",
+              "  if constexpr (requires { impl.OnClose(); }) impl.OnClose();",
+              "}",
+              "template <class I, class W>",
+              "void AttachImplementation(I& impl, W* self) {",
+              "  if constexpr (requires { impl.Attach(self); }) impl.Attach(self);",
+              "}",
+              "}  // namespace", ""]
+    for r in gen:
+        if r["ckind"] == "interface":
+            continue
+        T = r["type"]
+        short = ns_split(r["type"])[1]
+        if r["impl"]:
+            lines += [
+                "%s::%s(std::unique_ptr<Implementation> impl) noexcept : m_impl(std::move(impl)) {}" % (T, short),
+                "%s::~%s() = default;" % (T, short),
+                "void %s::OnClose() {" % T,
+                "  CloseImplementation(*m_impl);",
+                "}",
+                "Platform::CRuntimePtr<%s> %s::FromImpl(std::unique_ptr<Implementation> impl) {" % (T, T),
+                "  if (!impl) Platform::ThrowRuntimeError(Platform::kInvalidArgument);",
+                "  auto object = Platform::NewRtObject<%s>(std::move(impl));" % T,
+                "  AttachImplementation(*object->m_impl, object.Get());",
+                "  return object;",
+                "}",
+            ]
+            if r["family"]:
+                lines += ["IEngineHandle* %s::GetEngineHandle() const noexcept {" % T,
+                          "  return static_cast<IEngineHandle*>(m_impl.get());", "}"]
+            else:
+                lines += ["IEngineHandle* %s::GetEngineHandle() const noexcept { return nullptr; }" % T]
+        else:
+            lines += ["IEngineHandle* %s::GetEngineHandle() const noexcept { return nullptr; }" % T]
+        if r["transient"]:
+            vals = [(m["name"], out_type(m["t"])) for m in r["members"]]
+            lines += ["Platform::CRuntimePtr<%s> %s::FromValues(%s) {" % (T, T, ", ".join(
+                "%s %s" % (ty, "v" + n) for n, ty in vals)),
+                "  auto object = Platform::NewRtObject<%s>();" % T]
+            lines += ["  object->m_%s = std::move(v%s);" % (n, n) for n, _ in vals]
+            lines += ["  return object;", "}"]
+        ctors = r["ctors"] or ([[]] if r["kind"] == "default" else [])
+        for c in ctors:
+            params = ", ".join("%s %s" % (in_type(a["t"]), a["name"]) for a in c)
+            names = ", ".join(a["name"] for a in c)
+            lines.append("Platform::CRuntimePtr<%s> %s::Create(%s) {" % (T, T, params))
+            if r["impl"]:
+                lines.append("  return Platform::Guarded(nullptr, [&] { return FromImpl(std::make_unique<Implementation>(%s)); });" % names)
+            elif r["transient"] or not c:
+                lines.append("  return Platform::NewRtObject<%s>();" % T)
+            else:
+                lines.append("  return Platform::Guarded(nullptr, []() -> Platform::CRuntimePtr<%s> { NotBuilt(); });" % T)
+            lines.append("}")
+        for m, _ in all_members(r):
+            for fn, args, res in decls(m):
+                static = m["kind"] == "static"
+                built = r["transient"] or (r["impl"] and not m["stub"])
+                shown = args if built else [("", ty) for _, ty in args]
+                lines.append("%s %s::%s {" % (res, T, signature(fn, shown).replace(" ,", ",").replace(" )", ")")))
+                self_ = "nullptr" if static else "this"
+                if r["transient"]:
+                    body = "return m_%s;" % m["name"]
+                elif r["impl"] and not m["stub"]:
+                    target = "Implementation::" if static else "m_impl->"
+                    check = "m_impl->GetAnchor().Check(); " if r["anchored"] and not static else ""
+                    body = "%sreturn %s%s(%s);" % (check, target, fn, call_args(args))
+                else:
+                    body = "NotBuilt();"
+                lines.append("  return Platform::Guarded(%s, [&]() -> %s { %s });" % (self_, res, body))
+                lines.append("}")
+        lines.append("")
+    lines += ["}  // namespace TQ::UWP", ""]
+    return "\n".join(lines)
+
+
+def member_types(r):
+    members = [m for m, _ in all_members(r)] if r["ckind"] == "class" else r["members"]
+    for m in members:
+        yield m["t"]
+        for a in m["args"]:
+            yield a["t"]
+    for c in r.get("ctors", []):
+        for a in c:
+            yield a["t"]
+
+
+def default_arg(ty):
+    if ty.endswith("*"):
+        return "nullptr"
+    if ty.startswith("const ") and ty.endswith("&"):
+        return "%s{}" % ty[len("const "):-1]
+    return "%s{}" % ty
+
+
+def emit_sweep(rows):
+    gen = [r for r in rows if r["generate"] and r["ckind"] == "class"]
+    headers = sorted({r["header"] for r in gen} | {r["impl_header"] for r in gen if r["impl_header"]})
+    lines = [GENERATED, "", '#include "tests/winrt/support/boundary_sweep.h"', ""]
+    lines += ['#include "%s"' % h for h in headers]
+    lines += ["", "namespace TQ::UWP {", "",
+              "struct CGeneratedAccess {",
+              "  template <class T>",
+              "  static Platform::CRuntimePtr<Platform::IRuntimeObject> Make() {",
+              "    auto object = Platform::NewRtObject<T>();",
+              "    return Platform::CRuntimePtr<Platform::IRuntimeObject>(object.Get());",
+              "  }",
+              "};", "", "namespace {", "",
+              "template <class F>",
+              "void Record(std::vector<SweepCall>& calls, const char* member, bool exempt, F&& call) {",
+              "  Platform::HResult result = Platform::kOk;",
+              "  try {",
+              "    call();",
+              "  } catch (const Platform::CRuntimeException& e) {",
+              "    result = e.GetResult();",
+              "  } catch (...) {",
+              "    result = static_cast<Platform::HResult>(0x8000FFFFu);",
+              "  }",
+              "  calls.push_back(SweepCall{member, exempt, result});",
+              "}", ""]
+    for i, r in enumerate(gen):
+        T = "::" + r["type"]
+        if r["sample"]:
+            make = "return Platform::CRuntimePtr<Platform::IRuntimeObject>(%s().Get());" % qualify(r["sample"])
+        elif r["transient"]:
+            make = "return Platform::CRuntimePtr<Platform::IRuntimeObject>(%s::FromValues(%s).Get());" % (
+                T, ", ".join("%s{}" % out_type(m["t"]) for m in r["members"]))
+        elif not r["impl"]:
+            make = "return CGeneratedAccess::Make<%s>();" % T
+        elif r["kind"] == "default" and not r["ctors"]:
+            make = "return Platform::CRuntimePtr<Platform::IRuntimeObject>(%s::Create().Get());" % T
+        else:
+            make = None
+        if make:
+            lines += ["Platform::CRuntimePtr<Platform::IRuntimeObject> Make%d() { %s }" % (i, make)]
+        lines += ["void Call%d(Platform::IRuntimeObject* raw, std::vector<SweepCall>& calls) {" % i,
+                  "  auto* object = dynamic_cast<%s*>(raw);" % T,
+                  "  if (!object) return;"]
+        for m, _ in all_members(r):
+            if m["kind"] == "static":
+                continue
+            for fn, args, res in decls(m):
+                lines.append('  Record(calls, "%s", %s, [&] { (void)object->%s(%s); });' % (
+                    fn, "true" if m["exempt"] else "false", fn, ", ".join(default_arg(ty) for _, ty in args)))
+        lines += ["}", ""]
+    lines += ["}  // namespace", "", "const SweepRow kSweepRows[] = {"]
+    for i, r in enumerate(gen):
+        lines.append('    {u"%s", %s, Call%d},' % (r["name"], ("Make%d" % i) if has_maker(r) else "nullptr", i))
+    if not gen:
+        lines.append("    {nullptr, nullptr, nullptr},")
+    lines += ["};", "const size_t kSweepRowCount = %d;" % len(gen), "", "}  // namespace TQ::UWP", ""]
+    return "\n".join(lines)
+
+
+def has_maker(r):
+    return bool(r["sample"] or r["transient"] or not r["impl"] or (r["kind"] == "default" and not r["ctors"]))
 
 
 def emit(rows, out):
     lines = [
-        "// Generated by scripts/gen_activation_table.py from engine/winrt/classes.yaml: do not edit.",
+        GENERATED,
         "",
         '#include "engine/winrt/activation.h"',
         "",
     ]
-    headers = sorted({r["header"] for r in rows if not r["pending"]})
+    table = [r for r in rows if not (r["generate"] and r["ckind"] == "interface")]
+    headers = sorted({r["header"] for r in table if not r["pending"]})
     lines += ['#include "%s"' % h for h in headers]
     lines += ["", "namespace TQ::UWP {", "", "namespace {", ""]
-    for i, r in enumerate(rows):
+    for i, r in enumerate(table):
         if r["pending"]:
             continue
         if r["kind"] == "default":
+            if r["generate"]:
+                if r["ctors"] and not any(len(c) == 0 for c in r["ctors"]):
+                    fail("%s: default activation needs a constructor without arguments" % r["name"])
+                make = "::%s::Create()" % r["type"]
+            else:
+                make = "Platform::NewRtObject<%s>()" % r["type"]
             lines += [
                 "Platform::CRuntimePtr<Platform::IRuntimeObject> Activate%d() {" % i,
-                "  auto object = Platform::NewRtObject<%s>();" % r["type"],
+                "  auto object = %s;" % make,
                 "  return Platform::CRuntimePtr<Platform::IRuntimeObject>(object.Get());",
                 "}",
                 "",
             ]
         elif r["kind"] == "custom":
-            ns = namespace_of(r["type"])
+            ns = ns_split(r["type"])[0]
             qualified = "%s::%s" % (ns, r["function"]) if ns else "::" + r["function"]
             lines += [
                 "Platform::CRuntimePtr<Platform::IRuntimeObject> Activate%d() { return %s(); }" % (i, qualified),
@@ -111,30 +690,46 @@ def emit(rows, out):
                 lines += ['  if (name == u"%s") return %s::%s();' % (s, r["type"], s)]
             lines += ["  Platform::ThrowRuntimeError(Platform::kInvalidArgument);", "}", ""]
     lines += ["}  // namespace", "", "const ActivatableClass kActivatableClasses[] = {"]
-    for i, r in enumerate(rows):
+    for i, r in enumerate(table):
         kind = "ActivationKind::Pending" if r["pending"] else {
             "default": "ActivationKind::Default", "custom": "ActivationKind::Custom",
             "refused": "ActivationKind::Refused"}[r["kind"]]
         activate = "Activate%d" % i if not r["pending"] and r["kind"] != "refused" else "nullptr"
         statics = "Static%d" % i if not r["pending"] and r["statics"] else "nullptr"
         lines += ['    {u"%s", %s, %s, %s},' % (r["name"], kind, activate, statics)]
-    lines += ["};", "", "const size_t kActivatableClassCount = %d;" % len(rows), "",
+    lines += ["};", "", "const size_t kActivatableClassCount = %d;" % len(table), "",
               "}  // namespace TQ::UWP", ""]
-    text = "\n".join(lines)
-    try:
-        with open(out, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except OSError:
-        pass
-    with open(out, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_if_changed(out, "\n".join(lines))
 
 
 def main():
-    if len(sys.argv) != 3:
-        fail("usage: gen_activation_table.py CLASSES.yaml OUT.cpp")
-    emit(load(sys.argv[1]), sys.argv[2])
+    argv = sys.argv[1:]
+    if len(argv) == 2 and argv[1] == "--list-public":
+        rows = load(argv[0])
+        print("tq/uwp/runtime_base.h")
+        for r in rows:
+            if r["generate"]:
+                print(r["header"])
+        return
+    if len(argv) < 2 or len(argv) % 2:
+        fail("usage: gen_activation_table.py CLASSES.yaml OUT.cpp [--public DIR] [--skeletons FILE] "
+             "[--sweep FILE]")
+    rows = load(argv[0])
+    options = dict(zip(argv[2::2], argv[3::2]))
+    unknown = set(options) - {"--public", "--skeletons", "--sweep"}
+    if unknown:
+        fail("unknown options %s" % ", ".join(sorted(unknown)))
+    emit(rows, argv[1])
+    if "--public" in options:
+        root = options["--public"]
+        write_if_changed(os.path.join(root, "tq/uwp/runtime_base.h"), RUNTIME_BASE)
+        for r in rows:
+            if r["generate"]:
+                write_if_changed(os.path.join(root, r["header"]), emit_public_header(r))
+    if "--skeletons" in options:
+        write_if_changed(options["--skeletons"], emit_skeletons(rows))
+    if "--sweep" in options:
+        write_if_changed(options["--sweep"], emit_sweep(rows))
 
 
 if __name__ == "__main__":

@@ -22,6 +22,21 @@ CASES = [
     ("unknown key", "- {name: A.B, type: X::Y, header: y.h, factory: refused, extra: 1}\n", "unknown keys"),
     ("static with code", "- {name: A.B, type: X::Y, header: y.h, factory: default, statics: ['a()']}\n",
      "statics must be"),
+    ("member type unknown", "- {name: A.B, generate: true, members: [{name: M, type: Nowhere}]}\n", "unknown type"),
+    ("member argument with code", "- {name: A.B, generate: true, members: [{name: M, args: 'int32 a; b()'}]}\n",
+     "an argument is"),
+    ("member kind unknown", "- {name: A.B, generate: true, members: [{name: M, kind: slot}]}\n", "member kind"),
+    ("member listed twice", "- {name: A.B, generate: true, members: [{name: M}, {name: M}]}\n", "listed twice"),
+    ("property without type", "- {name: A.B, generate: true, members: [{name: M, kind: get}]}\n", "has a type"),
+    ("impl without header", "- {name: A.B, generate: true, impl: 'N::C'}\n", "come together"),
+    ("family without impl", "- {name: A.B, generate: true, family: Document}\n", "needs an implementation"),
+    ("array of strings", "- {name: A.B, generate: true, members: [{name: M, type: 'string[]'}]}\n", "arrays hold"),
+    ("implements a class", "- {name: A.B, generate: true}\n- {name: A.C, generate: true, implements: [A.B]}\n",
+     "not a generated interface"),
+    ("generated keys on a plain row", "- {name: A.B, type: X::Y, header: y.h, factory: refused, members: []}\n",
+     "only for generated rows"),
+    ("transient with a method", "- {name: A.B, generate: true, transient: true, members: [{name: M}]}\n",
+     "getters only"),
 ]
 
 failures = 0

@@ -1,5 +1,7 @@
 #include "engine/winrt/app/application.h"
 
+#include "engine/winrt/app/sdk.h"
+
 #include <mutex>
 
 #include "engine/foundation/app/app.h"
@@ -77,7 +79,7 @@ CRuntimePtr<IRuntimeObject> Application::GetLog() {
   return Guarded(this, []() -> CRuntimePtr<IRuntimeObject> { ThrowEngineError(ErrorNotImplemented); });
 }
 
-CRuntimePtr<Application> PDFOrvaneSDK::GetApplication() {
+CRuntimePtr<Application> Impl::CPDFOrvaneSDK::GetApplication() {
   static std::atomic<Application*> s_application{nullptr};
   static std::mutex s_lock;
   Application* application = s_application.load(std::memory_order_acquire);

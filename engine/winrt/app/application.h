@@ -13,6 +13,9 @@
 namespace TQ::UWP {
 
 class SequentialStream;
+namespace Impl {
+class CPDFOrvaneSDK;
+}
 
 class AppFactory final : public Platform::CRtObject {
  public:
@@ -42,13 +45,8 @@ class Application final : public Platform::CRtObject {
  private:
   template <class T, class... Args>
   friend T* Platform::NewRuntimeObject(Args&&... args) noexcept;
-  friend struct PDFOrvaneSDK;
+  friend class Impl::CPDFOrvaneSDK;
   Application() { LeaveLiveCount(); }
-};
-
-struct PDFOrvaneSDK {
-  // The process-wide application, with one reference for the caller; made on first use.
-  static Platform::CRuntimePtr<Application> GetApplication();
 };
 
 // A new platform string with the zero-terminated text; null gives the empty (null) string.

@@ -20,6 +20,7 @@
 #include "engine/foundation/streams/stream.h"
 #include "engine/os/file.h"
 #include "engine/winrt/app/application.h"
+#include "tq/uwp/pdf_orvane_sdk.h"
 #include "platform/com/native_buffer.h"
 #include "platform/rt/platform_streams.h"
 #include "tests/platform/rt/rt_test_support.h"

@@ -1,0 +1,21 @@
+#pragma once
+// The door through which applications enter the library: the statics of TQ.UWP.PDFOrvaneSDK.
+
+#include "platform/rt/rt_object.h"
+
+namespace TQ::UWP {
+class Application;
+}
+
+namespace TQ::UWP::Impl {
+
+class CPDFOrvaneSDK {
+ public:
+  // The process-wide application, with one reference for the caller; made on first use.
+  static Platform::CRuntimePtr<Application> GetApplication();
+  // No OCR module is built yet: null.
+  static Platform::CRuntimePtr<Platform::IRuntimeObject> GetOCRTools() { return nullptr; }
+  static Platform::CRuntimePtr<Platform::IRuntimeObject> GetJSTools() { return nullptr; }
+};
+
+}  // namespace TQ::UWP::Impl

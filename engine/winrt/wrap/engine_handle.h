@@ -1,0 +1,54 @@
+#pragma once
+// The one internal view of the engine object behind a runtime object: its family, the engine
+// pointer and the identity that tells whether two runtime objects stand for one engine object.
+// Every unwrap and every identity static of the public classes goes through it, so a foreign
+// runtime object, or one of another family, never passes for an engine object.
+
+#include <cstdint>
+
+#include "platform/rt/rt_object.h"
+
+namespace TQ::UWP {
+
+// The families of engine objects that runtime classes stand for. A family fixes the C++ type
+// behind GetEnginePointer (named beside each).
+enum class EngineFamily : int32_t {
+  Document = 1,        // TQ::IBaseDocument
+  SearchProvider = 2,  // TQ::CSearchProvider
+  Bitmap = 3,          // TQ::Graphics::IBitmap
+  Region = 4,          // the engine region
+  Stream = 5,          // TQ::IStream
+  Colour = 6,          // TQ::ColorRecord
+};
+
+class IEngineHandle {
+ public:
+  virtual EngineFamily GetEngineFamily() const noexcept = 0;
+  // The engine object, as the family's type.
+  virtual void* GetEnginePointer() const noexcept = 0;
+  // The address that is the same for every wrapper of one engine object (for polymorphic engine
+  // objects, their most derived address).
+  virtual const void* GetEngineIdentity() const noexcept { return GetEnginePointer(); }
+
+ protected:
+  ~IEngineHandle() = default;
+};
+
+// The handle of a runtime object; null for null, foreign objects and classes that stand for no
+// engine object.
+IEngineHandle* EngineHandleOf(Platform::IRuntimeObject* object) noexcept;
+// The handle when the object is of `family`, else null.
+IEngineHandle* EngineHandleOf(Platform::IRuntimeObject* object, EngineFamily family) noexcept;
+
+// The engine object of `family` behind the object, or null.
+template <class T>
+T* UnwrapEngine(Platform::IRuntimeObject* object, EngineFamily family) noexcept {
+  IEngineHandle* handle = EngineHandleOf(object, family);
+  return handle ? static_cast<T*>(handle->GetEnginePointer()) : nullptr;
+}
+
+// Whether the two objects stand for one engine object of `family`: true for two nulls, false
+// when only one is null or either is not of the family.
+bool IsSameEngineObject(Platform::IRuntimeObject* a, Platform::IRuntimeObject* b, EngineFamily family) noexcept;
+
+}  // namespace TQ::UWP
