@@ -27,7 +27,9 @@ ISmartPtr<Graphics::IBitmapDataEx> RenderViewablePage(Viewer::IViewableDocument*
   context->BeginDraw();
   context->Clear(background, true, alpha / 255.0);
   context->EndDraw();
-  view->DrawPageDefault(index, context.Get(), matrix, flags);
+  // The whole page in this call, as the viewer draws a page for an image of its own.
+  context->SetQualityLevel(0);
+  for (bool more = view->DrawPage(index, context.Get(), matrix, flags, 0); more;) more = context->RenderStep(false);
   return ISmartPtr<Graphics::IBitmapDataEx>::Adopt(PDF::TakeRenderedBitmap(context.Get(), alpha, 0));
 }
 

@@ -10,6 +10,11 @@
 
 namespace TQ::UWP {
 
+const void* CDocumentEngineHandle::GetEngineIdentity() const noexcept {
+  const TQ::IBaseDocument* document = EngineDocument();
+  return document ? dynamic_cast<const void*>(document) : nullptr;
+}
+
 Platform::CRuntimePtr<BaseDocument> BaseDocument::Create(TQ::IBaseDocument* document) {
   if (!document) return nullptr;
   return Platform::NewRtObject<BaseDocument>(document);

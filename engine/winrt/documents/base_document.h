@@ -7,9 +7,11 @@
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/winrt/documents/doc_events.h"
+#include "engine/winrt/wrap/engine_handle.h"
 #include "platform/rt/event_source.h"
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
+#include "tq/uwp/runtime_base.h"
 
 namespace TQ {
 class IBaseDocument;
@@ -44,6 +46,19 @@ class IBaseDocument : public Platform::IRuntimeObject {
   ~IBaseDocument() = default;
 };
 
+// The engine handle of every document class: family Document, the engine document as pointer and
+// its most derived address as identity, so that any two wrappers of one document compare equal.
+class CDocumentEngineHandle : public IEngineHandle {
+ public:
+  EngineFamily GetEngineFamily() const noexcept override { return EngineFamily::Document; }
+  void* GetEnginePointer() const noexcept override { return EngineDocument(); }
+  const void* GetEngineIdentity() const noexcept override;
+
+ protected:
+  ~CDocumentEngineHandle() = default;
+  virtual TQ::IBaseDocument* EngineDocument() const noexcept = 0;
+};
+
 // Held by every document wrapper over the same engine document (one counted reference of its
 // own). Its event always has a first handler of its own that answers true, so a raise with no
 // app handler answers true.
@@ -54,7 +69,7 @@ class IBaseDocument : public Platform::IRuntimeObject {
 // that never had an app handler leaves the engine's own handling of its events untouched. Wrappers
 // made for the app on the way (the Document of an event, the parts of a composite) therefore never
 // take the sink from the wrapper the app listens on.
-class BaseDocument final : public Platform::TRtObject<IBaseDocument> {
+class BaseDocument final : public Platform::TRtObject<IBaseDocument, IEngineWrapper>, public CDocumentEngineHandle {
  public:
   // Null for a null document.
   static Platform::CRuntimePtr<BaseDocument> Create(TQ::IBaseDocument* document);
@@ -70,6 +85,7 @@ class BaseDocument final : public Platform::TRtObject<IBaseDocument> {
   Platform::EventRegistrationToken AddDocEvents(IDocEvents handler) override;
   void RemoveDocEvents(Platform::EventRegistrationToken token) override;
   TQ::IBaseDocument* GetEngineDocument() const noexcept override { return m_document.Get(); }
+  IEngineHandle* GetEngineHandle() const noexcept override { return const_cast<BaseDocument*>(this); }
 
   // Raises DocEvents with `ev` (null raises ErrorInvalidParam): the handlers in the order they
   // were added, outside the event's lock; the answer of the last one. A handler's failure goes
@@ -79,6 +95,7 @@ class BaseDocument final : public Platform::TRtObject<IBaseDocument> {
   bool IsEventSink() const;
 
  private:
+  TQ::IBaseDocument* EngineDocument() const noexcept override { return m_document.Get(); }
   void UpdateSink();
 
   Platform::CEventSource<IDocEvent*, bool*> m_events;

@@ -99,7 +99,8 @@ FragmentDocument::~FragmentDocument() = default;
 void FragmentDocument::Open(Platform::IRuntimeObject* source, const Platform::HString& pageRanges) {
   Platform::Guarded(this, [&] {
     if (!source) ThrowEngineError(ErrorInvalidParam);
-    m_document->Open(UnwrapDocument(source), pageRanges.Data());
+    // A platform string has no null apart from the empty one: both are no range text.
+    m_document->Open(UnwrapDocument(source), pageRanges.IsEmpty() ? nullptr : pageRanges.Data());
   });
 }
 

@@ -73,7 +73,7 @@ class ISimpleDocument : public IPageDocument {
 // The members every document class forwards to its BaseDocument, and the engine document it
 // holds (one counted reference, taken over).
 template <class Interface, class Engine>
-class TDocumentWrapper : public Platform::TRtObject<Interface> {
+class TDocumentWrapper : public Platform::TRtObject<Interface, IEngineWrapper>, public CDocumentEngineHandle {
  public:
   Platform::CRuntimePtr<Viewer::ViewableDocument> GetViewable() override { return m_base->GetViewable(); }
   Platform::CRuntimePtr<SearchProvider> GetSearchProvider() override { return m_base->GetSearchProvider(); }
@@ -88,12 +88,17 @@ class TDocumentWrapper : public Platform::TRtObject<Interface> {
   }
   void RemoveDocEvents(Platform::EventRegistrationToken token) override { m_base->RemoveDocEvents(token); }
   TQ::IBaseDocument* GetEngineDocument() const noexcept override { return m_base->GetEngineDocument(); }
+  IEngineHandle* GetEngineHandle() const noexcept override {
+    return static_cast<CDocumentEngineHandle*>(const_cast<TDocumentWrapper*>(this));
+  }
 
   BaseDocument* GetBaseDocument() const noexcept { return m_base.Get(); }
 
  protected:
   explicit TDocumentWrapper(ISmartPtr<Engine> document)
       : m_base(Platform::NewRtObject<BaseDocument>(document.Get())), m_document(std::move(document)) {}
+
+  TQ::IBaseDocument* EngineDocument() const noexcept override { return m_base->GetEngineDocument(); }
 
   Platform::CRuntimePtr<BaseDocument> m_base;
   ISmartPtr<Engine> m_document;

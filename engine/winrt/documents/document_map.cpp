@@ -8,6 +8,7 @@
 #include "engine/foundation/records/base_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/winrt/documents/document_kinds.h"
+#include "engine/winrt/wrap/engine_handle.h"
 
 namespace TQ::UWP {
 
@@ -48,8 +49,7 @@ Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> d
 }
 
 TQ::IBaseDocument* UnwrapDocument(Platform::IRuntimeObject* object) {
-  auto* document = Platform::RtCast<IBaseDocument>(object);
-  return document ? document->GetEngineDocument() : nullptr;
+  return UnwrapEngine<TQ::IBaseDocument>(object, EngineFamily::Document);
 }
 
 }  // namespace TQ::UWP

@@ -48,7 +48,7 @@ Platform::CRuntimePtr<Graphics::Region> SearchProvider::GetMatchRegion() {
 
 void SearchProvider::Start(const Platform::HString& text, uint32_t page, int32_t flags) {
   Platform::Guarded(this, [&] {
-    if (!text.Data()) ThrowEngineError(ErrorInvalidParam);
+    if (text.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
     m_provider->Start(text.Data(), page, static_cast<uint32_t>(flags));
   });
 }
@@ -67,7 +67,7 @@ Platform::HString SearchProvider::GetContext(uint32_t maxLength) {
 
 bool SearchProvider::Replace(const Platform::HString& text, int32_t options) {
   return Platform::Guarded(this, [&] {
-    if (!text.Data()) return false;
+    if (text.IsEmpty()) return false;
     return m_provider->Replace(text.Data(), options);
   });
 }
