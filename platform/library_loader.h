@@ -15,6 +15,17 @@ namespace TQ::Platform {
 // A library loaded for good with its symbols kept to itself; null when it cannot be loaded.
 inline void* OpenLibrary(const char* soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); }
 
+// A module of the application's own, by absolute path only (a bare name would walk the library
+// search path): loaded with its symbols resolved now and kept to itself; null when the path is
+// not absolute or the module cannot be loaded.
+inline void* OpenLibraryAt(const char* absolutePath) {
+  if (!absolutePath || absolutePath[0] != '/') return nullptr;
+  return dlopen(absolutePath, RTLD_NOW | RTLD_LOCAL);
+}
+inline void CloseLibrary(void* module) {
+  if (module) dlclose(module);
+}
+
 // `entry` gets the symbol's address: a function's, or for a data symbol the variable's.
 template <class F>
 bool BindSymbol(void* module, const char* name, F& entry) {

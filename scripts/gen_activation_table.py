@@ -34,7 +34,7 @@ HEADER = re.compile(r"^[A-Za-z0-9_./-]+\.h$")
 
 BASE_KEYS = {"name", "type", "header", "factory", "function", "statics", "pending"}
 GEN_KEYS = {"generate", "kind", "impl", "impl_header", "family", "implements", "anchored",
-            "transient", "sample", "constructors", "members"}
+            "transient", "sample", "constructors", "members", "process_wide"}
 MEMBER_KEYS = {"name", "kind", "type", "args", "exempt", "stub"}
 MEMBER_KINDS = ("get", "property", "method", "static", "event")
 
@@ -45,6 +45,9 @@ SCALARS = {
 }
 # Plain values of the runtime stand-in (platform/rt/values.h).
 PLATFORM_VALUES = {"Color", "Point", "Size", "Rect", "DateTime", "TimeSpan", "EventRegistrationToken"}
+# Runtime interfaces of the stand-in that members take and give (forward-declared in headers).
+PLATFORM_CLASSES = {"InputStream": "IInputStream", "OutputStream": "IOutputStream",
+                    "RandomAccessStream": "IRandomAccessStream"}
 
 
 def fail(message):
@@ -150,7 +153,7 @@ def load_generated(row, where):
         fail("%s: impl is a namespaced C++ class" % where)
     if impl_header is not None and (not isinstance(impl_header, str) or not HEADER.match(impl_header)):
         fail("%s: impl_header is a header path" % where)
-    for key in ("anchored", "transient"):
+    for key in ("anchored", "transient", "process_wide"):
         if not isinstance(row.get(key, False), bool):
             fail("%s: %s is true or false" % (where, key))
     family = row.get("family")
@@ -202,6 +205,7 @@ def load_generated(row, where):
         members.append(dict(name=mname, kind=mkind, type_text=mtype, args_text=args,
                             exempt=bool(m.get("exempt", False)), stub=bool(m.get("stub", False))))
     return dict(ckind=ckind, impl=impl, impl_header=impl_header, family=family,
+                process_wide=bool(row.get("process_wide", False)),
                 anchored=bool(row.get("anchored", False)), transient=bool(row.get("transient", False)),
                 sample=sample, implements=implements, constructors=constructors, members=members)
 
@@ -222,6 +226,8 @@ def parse_type(text, by_name, where):
         t = dict(cat="object", cxx="Platform::IRuntimeObject", ref="Platform::IRuntimeObject")
     elif base in PLATFORM_VALUES:
         t = dict(cat="value", cxx="Platform::" + base)
+    elif base in PLATFORM_CLASSES:
+        t = dict(cat="object", cxx="Platform::" + PLATFORM_CLASSES[base], platform=True)
     else:
         full = base if base.startswith("TQ.") else "TQ.UWP." + base
         row = by_name.get(full)
@@ -237,6 +243,8 @@ def parse_type(text, by_name, where):
 
 
 def in_type(t):
+    if t.get("out"):
+        return "%s&" % out_type(dict(t, out=False))
     c = t["cat"]
     if c == "scalar":
         return t["cxx"]
@@ -271,9 +279,17 @@ def parse_args(text, by_name, where):
         return args
     for piece in text.split(","):
         words = piece.split()
+        out = len(words) == 3 and words[0] == "out"
+        if out:
+            words = words[1:]
         if len(words) != 2 or not IDENT.match(words[1]):
-            fail("%s: an argument is 'type name' (%r)" % (where, piece.strip()))
-        args.append(dict(name=words[1], t=parse_type(words[0], by_name, where)))
+            fail("%s: an argument is '[out] type name' (%r)" % (where, piece.strip()))
+        t = parse_type(words[0], by_name, where)
+        if out:
+            if t["cat"] not in ("scalar", "string", "value", "object", "class"):
+                fail("%s: an out argument is a scalar, string, value or object" % where)
+            t = dict(t, out=True)
+        args.append(dict(name=words[1], t=t))
     if len({a["name"] for a in args}) != len(args):
         fail("%s: two arguments share a name" % where)
     return args
@@ -319,15 +335,15 @@ def decls(m):
     function a member gives."""
     t, name = m["t"], m["name"]
     if m["kind"] in ("get", "property"):
-        yield ("Get" + name, [], out_type(t))
+        yield ("Get" + name, [], out_type(t), True)
         if m["kind"] == "property":
-            yield ("Put" + name, [("value", in_type(t))], "void")
+            yield ("Put" + name, [("value", in_type(t))], "void", False)
     elif m["kind"] in ("method", "static"):
-        yield (name, [(a["name"], in_type(a["t"])) for a in m["args"]], out_type(t))
+        yield (name, [(a["name"], in_type(a["t"])) for a in m["args"]], out_type(t), False)
     elif m["kind"] == "event":
         handler = "std::function<%s(%s)>" % (out_type(t), ", ".join(in_type(a["t"]) for a in m["args"]))
-        yield ("Add" + name, [("handler", handler)], "Platform::EventRegistrationToken")
-        yield ("Remove" + name, [("token", "Platform::EventRegistrationToken")], "void")
+        yield ("Add" + name, [("handler", handler)], "Platform::EventRegistrationToken", False)
+        yield ("Remove" + name, [("token", "Platform::EventRegistrationToken")], "void", False)
 
 
 def signature(fn, args):
@@ -416,6 +432,9 @@ def emit_public_header(r):
     if r.get("impl"):
         ins, ishort = ns_split(r["impl"])
         fwd.setdefault(ins, []).append(ishort)
+    for t in member_types(r):
+        if t.get("platform"):
+            fwd.setdefault("TQ::Platform", []).append(t["cxx"].split("::")[-1])
     for fns in sorted(fwd):
         lines.append("namespace %s {" % fns)
         lines += ["class %s;" % c for c in sorted(set(fwd[fns]))]
@@ -425,9 +444,9 @@ def emit_public_header(r):
         lines += ["class %s {" % short, " public:",
                   "  virtual uint32_t AddRef() = 0;", "  virtual uint32_t Release() = 0;"]
         for m in r["members"]:
-            for fn, args, res in decls(m):
+            for fn, args, res, const in decls(m):
                 pre = "static " if m["kind"] == "static" else "virtual "
-                post = ";" if m["kind"] == "static" else " = 0;"
+                post = ";" if m["kind"] == "static" else (" const = 0;" if const else " = 0;")
                 lines.append("  %s%s %s%s" % (pre, res, signature(fn, args), post))
         lines += ["", " protected:", "  ~%s() = default;" % short, "};", "", "}  // namespace %s" % ns, ""]
         return "\n".join(lines)
@@ -452,11 +471,12 @@ def emit_public_header(r):
               "  IEngineHandle* GetEngineHandle() const noexcept override;", ""]
     inherited = iface_member_names(r)
     for m, _ in all_members(r):
-        for fn, args, res in decls(m):
+        for fn, args, res, const in decls(m):
             if m["kind"] == "static":
                 lines.append("  static %s %s;" % (res, signature(fn, args)))
             else:
-                lines.append("  %s %s%s;" % (res, signature(fn, args), " override" if m["name"] in inherited else ""))
+                lines.append("  %s %s%s%s;" % (res, signature(fn, args), " const" if const else "",
+                                              " override" if m["name"] in inherited else ""))
     lines += ["", " private:",
               "  template <class T, class... Args>",
               "  friend T* Platform::NewRuntimeObject(Args&&... args) noexcept;",
@@ -485,6 +505,7 @@ def emit_skeletons(rows):
                      | {t["row"]["header"] for r in gen for t in member_types(r)
                         if t["cat"] == "class" and not t["row"]["pending"]})
     lines = [GENERATED, "", "#include <utility>", "", '#include "engine/foundation/errors.h"',
+             '#include "platform/com/random_access_stream.h"',
              '#include "engine/winrt/wrap/engine_handle.h"', '#include "platform/rt/boundary_guard.h"']
     lines += ['#include "%s"' % h for h in headers]
     lines += ["", "namespace TQ::UWP {", "",
@@ -515,6 +536,8 @@ def emit_skeletons(rows):
                 "Platform::CRuntimePtr<%s> %s::FromImpl(std::unique_ptr<Implementation> impl) {" % (T, T),
                 "  if (!impl) Platform::ThrowRuntimeError(Platform::kInvalidArgument);",
                 "  auto object = Platform::NewRtObject<%s>(std::move(impl));" % T,
+            ] + (["  object->LeaveLiveCount();  // lives as long as the process-wide application"]
+                 if r["process_wide"] else []) + [
                 "  AttachImplementation(*object->m_impl, object.Get());",
                 "  return object;",
                 "}",
@@ -546,11 +569,12 @@ def emit_skeletons(rows):
                 lines.append("  return Platform::Guarded(nullptr, []() -> Platform::CRuntimePtr<%s> { NotBuilt(); });" % T)
             lines.append("}")
         for m, _ in all_members(r):
-            for fn, args, res in decls(m):
+            for fn, args, res, const in decls(m):
                 static = m["kind"] == "static"
                 built = r["transient"] or (r["impl"] and not m["stub"])
                 shown = args if built else [("", ty) for _, ty in args]
-                lines.append("%s %s::%s {" % (res, T, signature(fn, shown).replace(" ,", ",").replace(" )", ")")))
+                lines.append("%s %s::%s%s {" % (res, T, signature(fn, shown).replace(" ,", ",").replace(" )", ")"),
+                                               " const" if const else ""))
                 self_ = "nullptr" if static else "this"
                 if r["transient"]:
                     body = "return m_%s;" % m["name"]
@@ -579,6 +603,8 @@ def member_types(r):
 
 
 def default_arg(ty):
+    if ty.endswith("&") and not ty.startswith("const "):
+        return "OutArg<%s>()" % ty[:-1]
     if ty.endswith("*"):
         return "nullptr"
     if ty.startswith("const ") and ty.endswith("&"):
@@ -588,7 +614,9 @@ def default_arg(ty):
 
 def emit_sweep(rows):
     gen = [r for r in rows if r["generate"] and r["ckind"] == "class"]
-    headers = sorted({r["header"] for r in gen} | {r["impl_header"] for r in gen if r["impl_header"]})
+    headers = sorted({r["header"] for r in gen} | {r["impl_header"] for r in gen if r["impl_header"]}
+                     | {t["row"]["header"] for r in gen for t in member_types(r)
+                        if t["cat"] == "class" and not t["row"]["pending"]})
     lines = [GENERATED, "", '#include "tests/winrt/support/boundary_sweep.h"', ""]
     lines += ['#include "%s"' % h for h in headers]
     lines += ["", "namespace TQ::UWP {", "",
@@ -599,6 +627,11 @@ def emit_sweep(rows):
               "    return Platform::CRuntimePtr<Platform::IRuntimeObject>(object.Get());",
               "  }",
               "};", "", "namespace {", "",
+              "template <class T>",
+              "T& OutArg() {",
+              "  thread_local T value{};",
+              "  return value;",
+              "}", "",
               "template <class F>",
               "void Record(std::vector<SweepCall>& calls, const char* member, bool exempt, F&& call) {",
               "  Platform::HResult result = Platform::kOk;",
@@ -620,7 +653,7 @@ def emit_sweep(rows):
                 T, ", ".join("%s{}" % out_type(m["t"]) for m in r["members"]))
         elif not r["impl"]:
             make = "return CGeneratedAccess::Make<%s>();" % T
-        elif r["kind"] == "default" and not r["ctors"]:
+        elif r["kind"] == "default" and (not r["ctors"] or [] in r["ctors"]):
             make = "return Platform::CRuntimePtr<Platform::IRuntimeObject>(%s::Create().Get());" % T
         else:
             make = None
@@ -632,7 +665,7 @@ def emit_sweep(rows):
         for m, _ in all_members(r):
             if m["kind"] == "static":
                 continue
-            for fn, args, res in decls(m):
+            for fn, args, res, _ in decls(m):
                 lines.append('  Record(calls, "%s", %s, [&] { (void)object->%s(%s); });' % (
                     fn, "true" if m["exempt"] else "false", fn, ", ".join(default_arg(ty) for _, ty in args)))
         lines += ["}", ""]
@@ -646,7 +679,8 @@ def emit_sweep(rows):
 
 
 def has_maker(r):
-    return bool(r["sample"] or r["transient"] or not r["impl"] or (r["kind"] == "default" and not r["ctors"]))
+    return bool(r["sample"] or r["transient"] or not r["impl"]
+                or (r["kind"] == "default" and (not r["ctors"] or [] in r["ctors"])))
 
 
 def emit(rows, out):

@@ -1,6 +1,7 @@
 #include "engine/os/http_client.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -309,6 +310,53 @@ bool HttpClient::Download(tq_array<uint8_t>& response, WString& mediaType, WStri
   }
   mediaType = MediaTypeOf(answer.contentType);
   if (!headersOnly) response = std::move(body);
+  return true;
+}
+
+bool HttpClient::DownloadBounded(tq_array<uint8_t>& response, const char16_t* url, const char16_t* userName,
+                                 const char16_t* password, uint64_t maxBody, bool basicOverHttp) {
+  if (!url) ThrowEngineError(ErrorInvalidParam);
+  const Credentials credentials(userName, password);
+  Platform::HttpRequest exchange;
+  exchange.url = Utf8(url);
+  if (credentials.given && !basicOverHttp) {
+    // Basic credentials are the password in the clear: never over an unencrypted connection.
+    std::string scheme = exchange.url.substr(0, 8);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "https://") {
+      LogText("Credentials refused for a plain http request");
+      ThrowEngineError(ErrorInvalidUse);
+    }
+    exchange.httpsOnly = true;
+  }
+  LogUrl("Http request: ", exchange.url);
+  credentials.Apply(exchange);
+  exchange.timeoutMs = kDownloadTimeoutMs;
+  exchange.connectTimeoutMs = kConnectTimeoutMs;
+  exchange.stallSeconds = kStallSeconds;
+  exchange.maxRedirects = kMaxRedirects;
+  tq_array<uint8_t> body;
+  bool tooLarge = false;
+  Platform::HttpResponse answer;
+  const bool completed =
+      Platform::HttpPerform(exchange, answer, [&](long status, const void* data, size_t size) {
+        if (status < 200 || status > 299) return false;
+        if (size > maxBody || body.Count() > maxBody - size || size > UINT32_MAX - body.Count()) {
+          tooLarge = true;
+          return false;
+        }
+        body.Append(static_cast<const uint8_t*>(data), static_cast<uint32_t>(size));
+        return true;
+      });
+  if (tooLarge) {
+    LogText("Answer larger than the download limit");
+    ThrowEngineError(ErrorOutOfMemory);
+  }
+  if (!completed || answer.status < 200 || answer.status > 299) {
+    LogText("Request failed");
+    return false;
+  }
+  response = std::move(body);
   return true;
 }
 

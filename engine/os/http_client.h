@@ -44,6 +44,12 @@ class IHttpClient {
   // one of its own origin.
   virtual bool Download(tq_array<uint8_t>& response, WString& mediaType, WString& url,
                         const char16_t* userName, const char16_t* password, bool headersOnly) = 0;
+  // GETs the URL for an application: as Download with every limit of it, and the body capped at
+  // `maxBody` bytes (ErrorOutOfMemory past it, the exchange stopped there). Credentials travel
+  // only over https unless `basicOverHttp`; over plain http they raise ErrorInvalidUse and
+  // nothing is sent. False on any other failure.
+  virtual bool DownloadBounded(tq_array<uint8_t>& response, const char16_t* url, const char16_t* userName,
+                               const char16_t* password, uint64_t maxBody, bool basicOverHttp) = 0;
 
  protected:
   ~IHttpClient() = default;
@@ -62,6 +68,8 @@ class HttpClient final : public IHttpClient {
   long SubmitForm(IStream* body, bool post, const char16_t* url, const char* contentType) override;
   bool Download(tq_array<uint8_t>& response, WString& mediaType, WString& url, const char16_t* userName,
                 const char16_t* password, bool headersOnly) override;
+  bool DownloadBounded(tq_array<uint8_t>& response, const char16_t* url, const char16_t* userName,
+                       const char16_t* password, uint64_t maxBody, bool basicOverHttp) override;
 
   // The URL of a time-stamp or form request: used as it is when it starts with "http://" or
   // "https://" (any case), else "https://" (secure) or "http://" is put in front. A text that

@@ -130,8 +130,9 @@ bool HttpPerform(const HttpRequest& request, HttpResponse& response, const HttpB
   // Only web requests: no file, FTP, mail or other scheme, neither asked for nor redirected to;
   // and servers are always verified (tests name their own authority instead of switching it
   // off). A library that refuses one of these settings is not used.
-  const bool guarded = set(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-                       set(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+  const char* protocols = request.httpsOnly ? "https" : "http,https";
+  const bool guarded = set(e, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
+                       set(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
                        set(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
                        set(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
   if (!guarded) {

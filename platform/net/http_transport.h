@@ -29,6 +29,8 @@ struct HttpRequest {
   uint32_t maxRedirects = 5;
   // Ends the exchange as soon as the final response's headers are in; its body is not read.
   bool headersOnly = false;
+  // Neither asks for nor follows anything but https (requests that carry credentials).
+  bool httpsOnly = false;
 };
 
 struct HttpResponse {

@@ -62,6 +62,14 @@ class IAppSettings {
   virtual void OpenCustomFontFile(ISmartPtr<IFontFile>& font, const char16_t* family, uint32_t style,
                                   int32_t readerFlag) = 0;
 
+  // Downloads of the public factory: the most bytes of one answer's body (past it the download
+  // fails with ErrorOutOfMemory), and whether Basic credentials may travel over plain http
+  // (false: only over https).
+  virtual uint64_t GetUrlBodyLimit() = 0;
+  virtual void SetUrlBodyLimit(uint64_t bytes) = 0;
+  virtual bool GetBasicAuthOverHttp() = 0;
+  virtual void SetBasicAuthOverHttp(bool allow) = 0;
+
   // The password of the resource packages and the other storages. It is a secret: never logged.
   virtual const char16_t* GetStoragePassword() = 0;
   virtual void SetStoragePassword(const char16_t* password) = 0;
@@ -114,6 +122,12 @@ class CAppSettings final : public IAppSettings {
   void OpenCustomFontFile(ISmartPtr<IFontFile>& font, const char16_t* family, uint32_t style,
                           int32_t readerFlag) override;
 
+  uint64_t GetUrlBodyLimit() override { return m_urlBodyLimit; }
+  void SetUrlBodyLimit(uint64_t bytes) override { m_urlBodyLimit = bytes; }
+  bool GetBasicAuthOverHttp() override { return m_basicAuthOverHttp; }
+  void SetBasicAuthOverHttp(bool allow) override { m_basicAuthOverHttp = allow; }
+  static constexpr uint64_t kDefaultUrlBodyLimit = 64u << 20;
+
   const char16_t* GetStoragePassword() override { return m_storagePassword.c_str(); }
   void SetStoragePassword(const char16_t* password) override;
 
@@ -160,6 +174,8 @@ class CAppSettings final : public IAppSettings {
   const CustomFont* FindCustomFont(const char16_t* family, uint32_t style);
 
   int32_t m_language = 0x656E;  // "en"
+  uint64_t m_urlBodyLimit = kDefaultUrlBodyLimit;
+  bool m_basicAuthOverHttp = false;
   int32_t m_timeZoneOffset = 0;
   uint8_t m_useColorManagement = 1;
   int32_t m_renderOption1 = 1;

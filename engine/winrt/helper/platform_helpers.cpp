@@ -181,15 +181,15 @@ CRuntimePtr<tq_color> ColorToWinRT(const ColorRecord& source) {
     const uint8_t* d = record.data;
     switch (record.tag) {
       case ColorTagNone:
-        return NewRtObject<tq_color_n>();
+        return tq_color_n::Create();
       case ColorTagGray8:
-        return NewRtObject<tq_color_i_g>(d[0]);
+        return tq_color_i_g::Create(d[0]);
       case ColorTagRGB8:
-        return NewRtObject<tq_color_i_rgb>(d[0], d[1], d[2]);
+        return tq_color_i_rgb::Create(d[0], d[1], d[2]);
       case ColorTagRGBA8:
-        return NewRtObject<tq_color_i_rgba>(d[0], d[1], d[2], d[3]);
+        return tq_color_i_rgba::Create(d[0], d[1], d[2], d[3]);
       case ColorTagCMYK8:
-        return NewRtObject<tq_color_i_cmyk>(d[0], d[1], d[2], d[3]);
+        return tq_color_i_cmyk::Create(d[0], d[1], d[2], d[3]);
       default:
         return nullptr;
     }

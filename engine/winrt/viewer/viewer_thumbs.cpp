@@ -27,7 +27,7 @@ void ViewerThumbs::SetMultiMark(bool on) {
 Platform::CRuntimePtr<tq_color_i_rgb> ViewerThumbs::GetMarkColor() {
   return Guarded(this, [&] {
     const ColorRecord& c = m_thumbs->GetFrameColor();
-    return Platform::NewRtObject<tq_color_i_rgb>(c.data[0], c.data[1], c.data[2]);
+    return tq_color_i_rgb::Create(c.data[0], c.data[1], c.data[2]);
   });
 }
 

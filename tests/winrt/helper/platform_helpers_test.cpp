@@ -22,10 +22,10 @@ using Platform::Test::RaisedBy;
 using PlatformHelpers = Platform::Test::RtTest;
 
 // A colour that says it is RGB without being one.
-class CLyingColor final : public tq_color {
+class CLyingColor final : public TRtObject<IRuntimeObject, tq_color> {
  public:
   const char16_t* GetClassName() const noexcept override { return u"TQ.Test.LyingColor"; }
-  int32_t GetKind() const noexcept override { return 2; }
+  int32_t GetKind() const override { return 2; }
 };
 
 std::vector<uint8_t> BytesOf(const ColorBytes& bytes, size_t n) { return {bytes.get(), bytes.get() + n}; }
@@ -46,11 +46,11 @@ TEST_F(PlatformHelpers, Conversions) {
     std::function<std::vector<uint8_t>()> run;
     std::vector<uint8_t> expected;
   };
-  auto rgb = NewRtObject<tq_color_i_rgb>(255, 0, 51);
-  auto cmyk = NewRtObject<tq_color_i_cmyk>(1, 2, 3, 4);
-  auto gray = NewRtObject<tq_color_i_g>(51);
-  auto rgba = NewRtObject<tq_color_i_rgba>(9, 8, 7, 6);
-  auto none = NewRtObject<tq_color_n>();
+  auto rgb = tq_color_i_rgb::Create(255, 0, 51);
+  auto cmyk = tq_color_i_cmyk::Create(1, 2, 3, 4);
+  auto gray = tq_color_i_g::Create(51);
+  auto rgba = tq_color_i_rgba::Create(9, 8, 7, 6);
+  auto none = tq_color_n::Create();
   auto kindOf = [](const CRuntimePtr<tq_color>& c) {
     return c ? std::vector<uint8_t>{static_cast<uint8_t>(c->GetKind())} : std::vector<uint8_t>{0xFF};
   };
@@ -87,7 +87,7 @@ TEST_F(PlatformHelpers, Conversions) {
          r.tag = ColorTagRGBAFloat;
          r.SetFloat(0, 1.0f), r.SetFloat(1, 0.0f), r.SetFloat(2, 0.2f), r.SetFloat(3, 1.0f);
          auto c = ColorToWinRT(r);
-         auto* typed = RtCast<tq_color_i_rgba>(static_cast<IRuntimeObject*>(c.Get()));
+         auto* typed = RtCast<tq_color_i_rgba>(c.Get());
          return std::vector<uint8_t>{static_cast<uint8_t>(c->GetKind()), typed->GetR(), typed->GetG(),
                                      typed->GetB(), typed->GetA()};
        },

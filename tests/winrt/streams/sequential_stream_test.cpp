@@ -19,7 +19,10 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/os/file.h"
-#include "engine/winrt/app/application.h"
+#include "engine/winrt/app/app_factory_impl.h"
+#include "platform/rt/boundary_guard.h"
+#include "tq/uwp/app_factory.h"
+#include "tq/uwp/application.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
 #include "platform/com/native_buffer.h"
 #include "platform/rt/platform_streams.h"
@@ -280,7 +283,7 @@ TEST_F(SequentialStreamTest, LoadsIntoAnEngineStreamThatMovesOutOfMemoryOnTheWay
   // The factory's memory stream moves into a temporary file past 8 MB: the in-place reads
   // give way to writes from the buffer half way through.
   const std::vector<uint8_t> content = Pattern(19 * kMiB + 17);
-  auto stream = PDFOrvaneSDK::GetApplication()->GetFactory()->CreateMemoryStream();
+  auto stream = PDFOrvaneSDK::GetApplication()->GetFactory()->CreateStream();
   auto input = NewRtObject<CRecordingInput>(content);
   ASSERT_EQ(Finish(stream->LoadFromStreamAsync(input.Get())), AsyncStatus::Completed);
   uint64_t available = 0;
@@ -514,17 +517,18 @@ TEST_F(SequentialStreamTest, ThreeHundredMegabytesRoundTripDirectAndChunked) {
 }
 
 TEST_F(SequentialStreamTest, FactoryCreatorsMakeUsableStreams) {
-  auto factory = PDFOrvaneSDK::GetApplication()->GetFactory();
+  auto publicFactory = PDFOrvaneSDK::GetApplication()->GetFactory();
+  auto* factory = publicFactory->GetImplementation();
   const uint8_t bytes[] = {10, 20, 30};
   auto fromBytes = factory->CreateStreamFromBytes(PassArray<uint8_t>(bytes, 3));
   EXPECT_EQ(EngineContent(fromBytes), (std::vector<uint8_t>{10, 20, 30}));
   EXPECT_EQ(fromBytes->GetEngineStream()->GetPosition(), 3u);
-  EXPECT_EQ(factory->CreateMemoryStream()->GetSize(), 0u);
+  EXPECT_EQ(publicFactory->CreateStream()->GetSize(), 0u);
 
   WriteFile(PathOf("p.bin"), {1, 2, 3, 4});
   auto fromPath = factory->CreateStreamFromPath(HString::FromUtf8(PathOf("p.bin")), false);
   EXPECT_EQ(fromPath->GetSize(), 4u);
-  EXPECT_EQ(RaisedBy([&] { factory->CreateStreamFromPath(HString::FromUtf8(PathOf("none.bin")), false); }) &
+  EXPECT_EQ(RaisedBy([&] { Guarded(nullptr, [&] { factory->CreateStreamFromPath(HString::FromUtf8(PathOf("none.bin")), false); }); }) &
                 0xFFFF0000u,
             0x80070000u);
 
@@ -538,10 +542,8 @@ TEST_F(SequentialStreamTest, FactoryCreatorsMakeUsableStreams) {
   const uint8_t extra[] = {1};
   over->Write(PassArray<uint8_t>(extra, 1));
   EXPECT_EQ(platform->GetSize(), 4u);
-  EXPECT_EQ(RaisedBy([&] { factory->CreateStreamFromPlatformStream(nullptr); }),
+  EXPECT_EQ(RaisedBy([&] { Guarded(nullptr, [&] { factory->CreateStreamFromPlatformStream(nullptr); }); }),
             static_cast<HResult>(0x80074007u));
-  EXPECT_EQ(RaisedBy([&] { PDFOrvaneSDK::GetApplication()->GetSettings(); }),
-            static_cast<HResult>(0x80074006u));
   EXPECT_EQ(PDFOrvaneSDK::GetApplication().Get(), PDFOrvaneSDK::GetApplication().Get());
 }
 

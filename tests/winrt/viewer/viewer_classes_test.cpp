@@ -160,7 +160,7 @@ TEST(ViewerThumbsTest, ForwardsMarksColourAndValues) {
     EXPECT_EQ(thumbs->GetMarkedCount(), 2);
     EXPECT_EQ(ResultOf([&] { thumbs->GetMarkedPage(2); }), static_cast<Platform::HResult>(0x80074003u));
     EXPECT_EQ(ResultOf([&] { thumbs->GetMarkedPage(-1); }), static_cast<Platform::HResult>(0x80074003u));
-    Platform::CRuntimePtr<tq_color_i_rgb> colour = Platform::NewRtObject<tq_color_i_rgb>(10, 200, 30);
+    Platform::CRuntimePtr<tq_color_i_rgb> colour = tq_color_i_rgb::Create(10, 200, 30);
     thumbs->SetMarkColor(colour.Get());
     Platform::CRuntimePtr<tq_color_i_rgb> back = thumbs->GetMarkColor();
     EXPECT_NE(back.Get(), colour.Get());

@@ -1,0 +1,136 @@
+#include "engine/winrt/app/app_factory_impl.h"
+
+#include <chrono>
+#include <exception>
+
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
+#include "engine/foundation/app/app_settings.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/smart_stream.h"
+#include "engine/foundation/streams/stream.h"
+#include "engine/graphics/ink/ink_image.h"
+#include "engine/os/com_stream.h"
+#include "engine/os/file.h"
+#include "engine/os/http_client.h"
+#include "engine/os/system_tools.h"
+#include "engine/winrt/streams/sequential_stream.h"
+#include "platform/async_operation.h"
+#include "platform/rt/com_stream_over_random_access.h"
+
+namespace TQ::UWP::Impl {
+
+using namespace Platform;
+
+namespace {
+
+const char16_t* Raw(const HString& text) { return text.IsEmpty() ? nullptr : text.Data(); }
+
+// Waits for a copy without a time-out of its own (the copy ends, however it ends), and hands
+// its failure to the caller.
+void Await(const CRuntimePtr<CAsyncAction>& action) {
+  while (action->Wait(std::chrono::hours(1)) == AsyncStatus::Started) {
+  }
+  switch (action->GetStatus()) {
+    case AsyncStatus::Completed:
+      return;
+    case AsyncStatus::Canceled:
+      ThrowRuntimeError(kCanceled);
+    default:
+      ThrowRuntimeError(action->GetErrorCode());
+  }
+}
+
+void NeedUsable(SequentialStream* stream, EngineErrorCode code) {
+  if (!stream || !stream->IsUsable() || !stream->GetEngineStream()) ThrowEngineError(code);
+}
+
+}  // namespace
+
+CRuntimePtr<SequentialStream> CAppFactory::CreateStream() {
+  ISmartPtr<ISmartStream> stream = m_factory->CreateMemoryStream();
+  if (!stream) return nullptr;
+  return SequentialStream::Create(ISmartPtr<IStream>(stream.Get()));
+}
+
+CRuntimePtr<SequentialStream> CAppFactory::CopyStream(IRandomAccessStream* stream) {
+  CRuntimePtr<SequentialStream> result = CreateStream();
+  if (!result) return nullptr;
+  Await(result->LoadFromStreamAsync(stream));
+  result->Reset();
+  return result;
+}
+
+CRuntimePtr<SequentialStream> CAppFactory::CopyStreamInBackground(IRandomAccessStream* stream) {
+  CRuntimePtr<SequentialStream> result = CreateStream();
+  if (!result) return nullptr;
+  Await(result->LoadFromStreamAsync(stream));
+  return result;
+}
+
+CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromBytes(PassArray<uint8_t> data) {
+  CRuntimePtr<SequentialStream> stream = CreateStream();
+  if (stream) stream->Write(data);
+  return stream;
+}
+
+CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromUrl(const HString& url, const HString& requestText,
+                                                               const HString& userName, const HString& password) {
+  if (url.IsEmpty() || requestText.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
+  // The request text travels as the query of the GET.
+  std::u16string address(url.View());
+  if (requestText.Length() > 0) {
+    address += address.find(u'?') == std::u16string::npos ? u'?' : u'&';
+    address += requestText.View();
+  }
+  OS::IHttpClient* client = OS::CSystemTools::Instance()->GetHttpClient();
+  if (!client) ThrowEngineError(ErrorPathNotFound);
+  tq_array<uint8_t> body;
+  if (!client->DownloadBounded(body, address.c_str(), Raw(userName), Raw(password), m_settings->GetUrlBodyLimit(),
+                               m_settings->GetBasicAuthOverHttp()))
+    ThrowEngineError(ErrorPathNotFound);
+  CRuntimePtr<SequentialStream> stream = CreateStream();
+  if (stream) stream->Write(PassArray<uint8_t>(body.Data(), body.Count()));
+  return stream;
+}
+
+CRuntimePtr<Graphics::InkImage> CAppFactory::LoadInkImage(SequentialStream* stream) {
+  NeedUsable(stream, ErrorInvalidParam);
+  ISmartPtr<::TQ::Graphics::IInkImageEx> ink = m_factory->CreateInkImage(stream->GetEngineStream());
+  if (!ink) return nullptr;
+  ThrowEngineError(ErrorNotImplemented);  // the ink image class comes with the devices
+}
+
+CRuntimePtr<Media::Media> CAppFactory::CreateMedia() {
+  if (!m_factory->GetMedia()) return nullptr;
+  ThrowEngineError(ErrorNotImplemented);  // the media classes come with the devices
+}
+
+CRuntimePtr<Barcode::Barcode> CAppFactory::CreateBarcode(int32_t kind) {
+  if (kind < 1 || kind > 3) ThrowEngineError(ErrorInvalidParam);
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromPlatformStream(IRandomAccessStream* stream) {
+  if (!stream) ThrowEngineError(ErrorInvalidParam);
+  IComObjectStream* raw = nullptr;
+  ThrowIfFailed(CreateComStreamOverRandomAccessStream(stream, &raw));
+  ISmartPtr<IComStream> engine = m_factory->CreateStreamOverComStream(raw);
+  raw->Release();
+  if (!engine) ThrowEngineError(ErrorOutOfMemory);
+  return SequentialStream::Create(ISmartPtr<IStream>(engine.Get()));
+}
+
+CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromPath(const HString& path, bool write) {
+  if (path.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<OS::IFile> file = write ? m_factory->OpenFileForWrite(path.Data()) : m_factory->OpenFileForRead(path.Data());
+  if (!file) ThrowEngineError(ErrorPathNotFound);
+  return SequentialStream::Create(ISmartPtr<IStream>(file.Get()));
+}
+
+CRuntimePtr<AppFactory> CAppFactory::MakeForSweep() {
+  CApp* app = CApp::Instance();
+  return AppFactory::FromImpl(std::make_unique<CAppFactory>(app->GetFactory(), app->GetSettings()));
+}
+
+}  // namespace TQ::UWP::Impl

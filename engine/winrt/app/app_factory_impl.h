@@ -1,0 +1,53 @@
+#pragma once
+// TQ.UWP.AppFactory: where applications obtain new objects. Each creator calls the engine
+// factory and wraps the new engine object in a new runtime object that takes it over.
+
+#include <cstdint>
+
+#include "platform/rt/hstring.h"
+#include "platform/rt/rt_array.h"
+#include "platform/rt/rt_object.h"
+#include "tq/uwp/app_factory.h"
+
+namespace TQ {
+class IAppFactory;
+class IAppSettings;
+}  // namespace TQ
+
+namespace TQ::UWP::Impl {
+
+class CAppFactory {
+ public:
+  CAppFactory(IAppFactory* factory, IAppSettings* settings) noexcept : m_factory(factory), m_settings(settings) {}
+
+  Platform::CRuntimePtr<SequentialStream> CreateStream();
+  // The whole platform stream, read on the thread pool while the caller waits; rewound. A null
+  // stream gives an empty one.
+  Platform::CRuntimePtr<SequentialStream> CopyStream(Platform::IRandomAccessStream* stream);
+  // The same, always waited for on a worker's completion, and left positioned after the data.
+  Platform::CRuntimePtr<SequentialStream> CopyStreamInBackground(Platform::IRandomAccessStream* stream);
+  Platform::CRuntimePtr<SequentialStream> CreateStreamFromBytes(Platform::PassArray<uint8_t> data);
+  // The body of a GET of the URL (with the request text as its query); Basic credentials only
+  // over https unless the settings allow http, the body capped by the settings' limit.
+  Platform::CRuntimePtr<SequentialStream> CreateStreamFromUrl(const Platform::HString& url,
+                                                              const Platform::HString& requestText,
+                                                              const Platform::HString& userName,
+                                                              const Platform::HString& password);
+  // Creators whose engine member raises today: they forward and the error passes on.
+  Platform::CRuntimePtr<Graphics::InkImage> LoadInkImage(SequentialStream* stream);
+  Platform::CRuntimePtr<Media::Media> CreateMedia();
+  // Kinds 1 to 3; the barcode classes come with the devices.
+  Platform::CRuntimePtr<Barcode::Barcode> CreateBarcode(int32_t kind);
+
+  // Streams over a platform stream and over a file, for the library's own hosts.
+  Platform::CRuntimePtr<SequentialStream> CreateStreamFromPlatformStream(Platform::IRandomAccessStream* stream);
+  Platform::CRuntimePtr<SequentialStream> CreateStreamFromPath(const Platform::HString& path, bool write);
+
+  static Platform::CRuntimePtr<AppFactory> MakeForSweep();
+
+ private:
+  IAppFactory* m_factory;
+  IAppSettings* m_settings;
+};
+
+}  // namespace TQ::UWP::Impl
