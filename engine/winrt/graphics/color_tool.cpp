@@ -35,13 +35,13 @@ ColorRecord EmptyRecordOfKind(tq_color* color) {
 void Store(const ColorRecord& record, tq_color* target) {
   const uint8_t* c = record.data;
   if (auto* g = dynamic_cast<tq_color_i_g*>(target)) {
-    g->SetGray(c[0]);
+    g->PutGray(c[0]);
   } else if (auto* rgb = dynamic_cast<tq_color_i_rgb*>(target)) {
-    rgb->SetR(c[0]), rgb->SetG(c[1]), rgb->SetB(c[2]);
+    rgb->PutR(c[0]), rgb->PutG(c[1]), rgb->PutB(c[2]);
   } else if (auto* rgba = dynamic_cast<tq_color_i_rgba*>(target)) {
-    rgba->SetR(c[0]), rgba->SetG(c[1]), rgba->SetB(c[2]), rgba->SetA(c[3]);
+    rgba->PutR(c[0]), rgba->PutG(c[1]), rgba->PutB(c[2]), rgba->PutA(c[3]);
   } else if (auto* cmyk = dynamic_cast<tq_color_i_cmyk*>(target)) {
-    cmyk->SetC(c[0]), cmyk->SetM(c[1]), cmyk->SetY(c[2]), cmyk->SetK(c[3]);
+    cmyk->PutC(c[0]), cmyk->PutM(c[1]), cmyk->PutY(c[2]), cmyk->PutK(c[3]);
   }
 }
 

@@ -21,7 +21,9 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/objects/dom/doc.h"
-#include "engine/winrt/app/application.h"
+#include "engine/winrt/app/app_factory_impl.h"
+#include "tq/uwp/app_factory.h"
+#include "tq/uwp/application.h"
 #include "engine/winrt/app/color_values.h"
 #include "engine/winrt/documents/document_kinds.h"
 #include "engine/winrt/documents/document_map.h"
@@ -111,7 +113,7 @@ std::string AbsoluteError(::TQ::Graphics::IBitmapDataEx* frame, const std::strin
   const std::string out = Files().folder.File(name);
   auto factory = PDFOrvaneSDK::GetApplication()->GetFactory();
   {
-    auto stream = factory->CreateStreamFromPath(Platform::HString::FromUtf8(out), true);
+    auto stream = factory->GetImplementation()->CreateStreamFromPath(Platform::HString::FromUtf8(out), true);
     Graphics::BitmapData::Wrap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>(frame))->Save(stream.Get(), 3, 0);
   }
   const auto result = RunProgram({"compare", "-metric", "AE", out, reference, "null:"});
@@ -182,7 +184,7 @@ TEST(DocumentKinds, CompositeInsertRefusesItselfEachOtherForeignObjectsAndNull) 
   auto factory = CApp::Instance()->GetFactory();
   auto a = CompositeDocument::Wrap(factory->CreateCompositeDocument());
   auto b = CompositeDocument::Wrap(factory->CreateCompositeDocument());
-  auto colour = Platform::NewRtObject<tq_color_i_rgb>(1, 2, 3);
+  auto colour = tq_color_i_rgb::Create(1, 2, 3);
   auto text = Platform::NewRtObject<TextDocument>();
   auto bitmap = Graphics::BitmapData::Wrap(Decode(Files().png));
   EXPECT_EQ(ResultOf([&] { a->Insert(a.Get(), 0); }), Boundary(ErrorInvalidParam));
@@ -231,7 +233,7 @@ TEST(DocumentKinds, WrapAndUnwrapCoverEveryKindThatExists) {
       EXPECT_FALSE(IsSameEngineObject(wrapped.Get(), other.Get(), EngineFamily::Document));
     }
   }
-  auto colour = Platform::NewRtObject<tq_color_n>();
+  auto colour = tq_color_n::Create();
   EXPECT_EQ(UnwrapDocument(colour.Get()), nullptr);
   EXPECT_EQ(UnwrapDocument(nullptr), nullptr);
   EXPECT_FALSE(IsSameEngineObject(colour.Get(), nullptr, EngineFamily::Document));
@@ -242,7 +244,7 @@ TEST(DocumentKinds, WrapAndUnwrapCoverEveryKindThatExists) {
 ISmartPtr<::TQ::Graphics::IBitmapDataEx> ImagePixels(Platform::Xaml::CBitmapImage* image) {
   ISmartPtr<::TQ::Graphics::IBitmapDataEx> pixels;
   std::thread reader([&] {
-    auto stream = PDFOrvaneSDK::GetApplication()->GetFactory()->CreateMemoryStream();
+    auto stream = PDFOrvaneSDK::GetApplication()->GetFactory()->CreateStream();
     auto copy = stream->LoadFromStreamAsync(image->GetSource());
     EXPECT_EQ(copy->Wait(std::chrono::seconds(60)), Platform::AsyncStatus::Completed);
     IStream* engine = stream->GetEngineStream();

@@ -17,7 +17,9 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/geometry/points_array.h"
 #include "engine/graphics/regions/region_impl.h"
-#include "engine/winrt/app/application.h"
+#include "engine/winrt/app/app_factory_impl.h"
+#include "tq/uwp/app_factory.h"
+#include "tq/uwp/application.h"
 #include "engine/winrt/app/color_values.h"
 #include "engine/winrt/graphics/bitmap_data.h"
 #include "engine/winrt/graphics/color_tool.h"
@@ -102,13 +104,13 @@ TEST(BitmapData, RotateScaleAndCropGiveNewBitmapsOrRefuse) {
 TEST(BitmapData, SaveRefusesBusyStreamsAndBadTypesAndToImageSourceReadsBackEqual) {
   auto bitmap = NewBitmap(13, 7, 1080);
   auto factory = PDFOrvaneSDK::GetApplication()->GetFactory();
-  auto stream = factory->CreateMemoryStream();
+  auto stream = factory->CreateStream();
   EXPECT_EQ(ResultOf([&] { bitmap->Save(nullptr, 3, 0); }), Boundary(ErrorInvalidUse));
   EXPECT_EQ(ResultOf([&] { bitmap->Save(stream.Get(), 7, 0); }), Boundary(ErrorInvalidParam));
   EXPECT_EQ(ResultOf([&] { bitmap->Save(stream.Get(), 3, 101); }), Boundary(ErrorInvalidParam));
   auto image = bitmap->ToImageSource();
   ASSERT_TRUE(image && image->GetSource());
-  auto copy = factory->CreateMemoryStream();
+  auto copy = factory->CreateStream();
   EXPECT_EQ(copy->LoadFromStreamAsync(image->GetSource())->Wait(std::chrono::seconds(60)),
             Platform::AsyncStatus::Completed);
   copy->GetEngineStream()->Rewind();
@@ -199,9 +201,9 @@ TEST(PointsArray, IndexesAtAndPastTheCount) {
 
 TEST(Color, EachColourClassRoundTripsThroughTheEngineRecord) {
   const std::vector<Platform::CRuntimePtr<tq_color>> colours = {
-      Platform::NewRtObject<tq_color_n>(), Platform::NewRtObject<tq_color_i_g>(128),
-      Platform::NewRtObject<tq_color_i_rgb>(10, 200, 30), Platform::NewRtObject<tq_color_i_rgba>(1, 2, 3, 4),
-      Platform::NewRtObject<tq_color_i_cmyk>(5, 6, 7, 8)};
+      tq_color_n::Create(), tq_color_i_g::Create(128),
+      tq_color_i_rgb::Create(10, 200, 30), tq_color_i_rgba::Create(1, 2, 3, 4),
+      tq_color_i_cmyk::Create(5, 6, 7, 8)};
   for (const auto& colour : colours) {
     SCOPED_TRACE(colour->GetKind());
     ColorBytes compact = Helpers::ColorFromWinRT8(colour.Get());
@@ -217,14 +219,14 @@ TEST(Color, EachColourClassRoundTripsThroughTheEngineRecord) {
 
 TEST(Color, ToolConvertsBetweenKindsAndThePlatformColour) {
   auto tool = Platform::NewRtObject<Color>(CApp::Instance()->GetFactory()->GetColorService());
-  auto grey = Platform::NewRtObject<tq_color_i_g>(128);
+  auto grey = tq_color_i_g::Create(128);
   EXPECT_EQ(tool->ToWindowsColor(grey.Get()), (Platform::Color{255, 128, 128, 128}));
-  auto none = Platform::NewRtObject<tq_color_n>();
+  auto none = tq_color_n::Create();
   EXPECT_EQ(tool->ToWindowsColor(none.Get()), (Platform::Color{0, 0, 0, 0}));
-  auto cmyk = Platform::NewRtObject<tq_color_i_cmyk>(0, 0, 0, 0);
+  auto cmyk = tq_color_i_cmyk::Create(0, 0, 0, 0);
   EXPECT_EQ(tool->ToWindowsColor(cmyk.Get()), (Platform::Color{255, 255, 255, 255}));
   // Grey into RGB, RGB into grey and into CMYK; a no-colour target stays as it is.
-  auto rgb = Platform::NewRtObject<tq_color_i_rgb>(0, 0, 0);
+  auto rgb = tq_color_i_rgb::Create(0, 0, 0);
   tool->Convert(grey.Get(), rgb.Get());
   EXPECT_EQ(rgb->GetR(), 128);
   EXPECT_EQ(rgb->GetB(), 128);
@@ -232,7 +234,7 @@ TEST(Color, ToolConvertsBetweenKindsAndThePlatformColour) {
   EXPECT_EQ(cmyk->GetC(), 0);
   EXPECT_GT(cmyk->GetM(), 200);
   EXPECT_GT(cmyk->GetY(), 200);
-  auto rgba = Platform::NewRtObject<tq_color_i_rgba>(0, 0, 0, 0);
+  auto rgba = tq_color_i_rgba::Create(0, 0, 0, 0);
   tool->FromWindowsColor(Platform::Color{9, 1, 2, 3}, rgba.Get());
   EXPECT_EQ(rgba->GetA(), 9);
   EXPECT_EQ(rgba->GetB(), 3);
