@@ -17,8 +17,9 @@ namespace TQ::UWP::Graphics {
 
 class Color final : public Platform::CRtObject {
  public:
-  // `service` belongs to the application's factory and outlives every tool.
-  explicit Color(::TQ::Graphics::IColor* service) : m_service(service) {}
+  // `service` belongs to the application's factory and outlives every tool. Tools live as long
+  // as the factory that hands them out: they leave the count of live objects.
+  explicit Color(::TQ::Graphics::IColor* service) : m_service(service) { LeaveLiveCount(); }
 
   const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.Graphics.Color"; }
 

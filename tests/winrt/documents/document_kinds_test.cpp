@@ -28,6 +28,7 @@
 #include "engine/winrt/documents/document_kinds.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/graphics/bitmap_data.h"
+#include "engine/winrt/graphics/region.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/rt/core_dispatcher.h"
 #include "platform/xaml/media.h"
@@ -329,6 +330,38 @@ TEST(DocumentKinds, HostileRangeTextsEndCleanly) {
   EXPECT_EQ(fragment->GetSourcePage(2), 0u);
   EXPECT_EQ(ResultOf([&] { fragment->Open(nullptr, Platform::HString(u"1")); }), Boundary(ErrorInvalidParam));
   EXPECT_EQ(ResultOf([&] { fragment->Open(source.Get(), Platform::HString()); }), Boundary(ErrorInvalidParam));
+}
+
+TEST(DocumentKinds, TheFactoryMakesTheDocumentsBitmapsAndToolsAndLeavesNothingAlive) {
+  auto factory = PDFOrvaneSDK::GetApplication()->GetFactory();
+  // The tools are made once and stay with the factory.
+  EXPECT_EQ(factory->GetColorTool().Get(), factory->GetColorTool().Get());
+  EXPECT_EQ(factory->GetMatrixTool().Get(), factory->GetMatrixTool().Get());
+  const uint64_t before = Platform::GetLiveObjectCount();
+  {
+    EXPECT_EQ(ResultOf([&] { factory->CreateTextDocument(); }), Boundary(ErrorNotImplemented));
+    const uint8_t grey[] = {0, 50, 100, 150, 200, 250};
+    EXPECT_EQ(ResultOf([&] { factory->CreateBitmap(3, 3, 280, Platform::PassArray<uint8_t>(grey, 6)); }),
+              Boundary(ErrorInvalidParam));
+    auto bitmap = factory->CreateBitmap(3, 2, 280, Platform::PassArray<uint8_t>(grey, 6));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->GetRow(1).Data()[2], 250);
+    auto stream = factory->GetImplementation()->CreateStreamFromPath(Platform::HString::FromUtf8(Files().png), false);
+    auto loaded = factory->LoadBitmap(stream.Get());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetWidth(), 37u);
+    EXPECT_EQ(ResultOf([&] { factory->LoadBitmap(nullptr); }), Boundary(ErrorInvalidParam));
+    auto image = factory->CreateImageDocument();
+    image->Load(loaded.Get());
+    auto composite = factory->CreateCompositeDocument();
+    auto fragment = factory->CreateFragmentDocument();
+    fragment->Open(image.Get(), Platform::HString(u"1"));
+    composite->Insert(fragment.Get(), 0);
+    composite->Insert(image.Get(), 1);
+    EXPECT_EQ(composite->GetPageCount(), 2u);
+    EXPECT_EQ(factory->CreateRegion()->GetCount(), 0);
+  }
+  EXPECT_EQ(Platform::GetLiveObjectCount(), before);
 }
 
 }  // namespace
