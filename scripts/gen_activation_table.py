@@ -17,7 +17,9 @@ Rows with `generate: true` also give, from their `members`:
                     or raises not-implemented while the row names none
   --sweep FILE      the boundary sweep table: for each class, how to make one and a call of every
                     member, which the sweep test runs after Close
---list-public prints the public headers' paths (relative to DIR), one a line.
+--list-public prints the public headers' paths (relative to DIR), one a line;
+--list-handwritten-public the headers of hand-written rows marked `public` (engine-free headers
+that applications include).
 """
 
 import os
@@ -32,10 +34,15 @@ CXX = re.compile(r"^(::)?[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
 IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 HEADER = re.compile(r"^[A-Za-z0-9_./-]+\.h$")
 
-BASE_KEYS = {"name", "type", "header", "factory", "function", "statics", "pending"}
+BASE_KEYS = {"name", "type", "header", "factory", "function", "statics", "pending", "public"}
 GEN_KEYS = {"generate", "kind", "impl", "impl_header", "family", "implements", "anchored",
-            "transient", "sample", "constructors", "members", "process_wide"}
-MEMBER_KEYS = {"name", "kind", "type", "args", "exempt", "stub"}
+            "transient", "sample", "constructors", "members", "process_wide", "close"}
+MEMBER_KEYS = {"name", "kind", "type", "args", "exempt", "stub", "cxx"}
+# Names the generated classes use themselves; a member whose C++ name would be one of them names
+# another with `cxx`.
+RESERVED = {"FromImpl", "FromValues", "GetClassName", "GetEngineHandle", "AddRef", "Release", "Close",
+            "GetImplementation", "OnClose", "GetRuntimeClassName", "GetTrustLevel", "IsClosed",
+            "CheckNotClosed", "TryAddRef", "GetWeakBlock"}
 MEMBER_KINDS = ("get", "property", "method", "static", "event")
 
 SCALARS = {
@@ -124,18 +131,83 @@ def load(path):
         pending = row.get("pending", False)
         if not isinstance(pending, bool):
             fail("%s: pending is true or false" % where)
+        public = row.get("public", False)
+        if not isinstance(public, bool) or (public and generate):
+            fail("%s: public is for hand-written rows whose header applications include" % where)
         entry = dict(name=name, type=row["type"], header=row["header"], kind=kind,
-                     function=function, statics=statics, pending=pending, generate=generate)
+                     function=function, statics=statics, pending=pending, generate=generate, public=public)
         if generate:
             entry.update(load_generated(row, where))
         rows.append(entry)
     by_name = {r["name"]: r for r in rows}
+    global STRUCTS
+    STRUCTS = load_structs(data.get("structs", []) or [], by_name)
     for r in rows:
         if r["generate"]:
             resolve(r, by_name)
     # Sorted by UTF-16 code units, as the lookup compares.
     rows.sort(key=lambda r: r["name"].encode("utf-16-be"))
     return rows
+
+
+STRUCTS = {}
+
+
+def struct_header_of(name):
+    """TQ.UWP.Graphics.tq_point -> tq/uwp/graphics/values.h"""
+    return "/".join(p.lower() for p in name.split(".")[:-1]) + "/values.h"
+
+
+def load_structs(items, by_name):
+    structs = {}
+    for item in items:
+        if not isinstance(item, dict) or set(item) - {"name", "fields"}:
+            fail("structs: each is {name, fields}")
+        name = item.get("name")
+        if not isinstance(name, str) or not NAME.match(name) or name in by_name or name in structs:
+            fail("structs: bad or repeated name %r" % (name,))
+        fields = []
+        for piece in str(item.get("fields", "")).split(","):
+            text, _, default = piece.partition("=")
+            words = text.split()
+            if len(words) != 2 or not IDENT.match(words[1]):
+                fail("%s: a field is 'type name [= number]' (%r)" % (name, piece.strip()))
+            default = default.strip()
+            if default and not re.match(r"^-?[0-9]+(\.[0-9]+)?$", default):
+                fail("%s: a default is a number" % name)
+            ty = words[0]
+            if ty in SCALARS:
+                cxx = SCALARS[ty]
+            else:
+                full = ty if ty.startswith("TQ.") else "TQ.UWP." + ty
+                if full not in structs:
+                    fail("%s: field type %r is neither a scalar nor an earlier struct" % (name, ty))
+                cxx = "::" + cxx_of(full)
+            fields.append((cxx, words[1], default))
+        structs[name] = dict(name=name, cxx=cxx_of(name), header=struct_header_of(name), fields=fields)
+    return structs
+
+
+def emit_struct_headers(root):
+    by_header = {}
+    for st in STRUCTS.values():
+        by_header.setdefault(st["header"], []).append(st)
+    for header, items in by_header.items():
+        lines = [GENERATED, "// The public value structures of this namespace.", "#pragma once", "",
+                 "#include <cstdint>", ""]
+        deps = sorted({STRUCTS[n]["header"] for st in items for n in STRUCTS
+                       if any(f[0] == "::" + STRUCTS[n]["cxx"] for f in st["fields"])} - {header})
+        lines += ['#include "%s"' % d for d in deps]
+        ns = ns_split(items[0]["cxx"])[0]
+        lines += ["namespace %s {" % ns, ""]
+        for st in items:
+            short = ns_split(st["cxx"])[1]
+            lines.append("struct %s {" % short)
+            for cxx, fname, default in st["fields"]:
+                lines.append("  %s %s%s;" % (cxx, fname, (" = " + default) if default else "{}"))
+            lines += ["  friend bool operator==(const %s&, const %s&) = default;" % (short, short), "};", ""]
+        lines += ["}  // namespace %s" % ns, ""]
+        write_if_changed(os.path.join(root, header), "\n".join(lines))
 
 
 def load_generated(row, where):
@@ -168,6 +240,11 @@ def load_generated(row, where):
     if ckind == "interface" and (impl or family or row.get("anchored") or row.get("transient")
                                  or row.get("factory", "refused") != "refused"):
         fail("%s: an interface has members only" % where)
+    close = row.get("close", "object")
+    if close not in ("object", "engine"):
+        fail("%s: close is object (the default: Close closes the runtime object) or engine" % where)
+    if close == "engine" and impl is None:
+        fail("%s: close: engine needs an implementation with Close()" % where)
     sample = row.get("sample")
     if sample is not None and (not isinstance(sample, str) or not CXX.match(sample)):
         fail("%s: sample names a function" % where)
@@ -179,6 +256,7 @@ def load_generated(row, where):
         fail("%s: constructors is a list of argument lists" % where)
     members = []
     names = set()
+    cxx_names = set()
     for m in row.get("members", []) or []:
         if not isinstance(m, dict):
             fail("%s: a member is a mapping" % where)
@@ -202,10 +280,21 @@ def load_generated(row, where):
             fail("%s.%s: a property takes no arguments" % (where, mname))
         if row.get("transient") and mkind != "get":
             fail("%s.%s: a transient class has getters only" % (where, mname))
-        members.append(dict(name=mname, kind=mkind, type_text=mtype, args_text=args,
+        cxx = m.get("cxx", mname)
+        if not isinstance(cxx, str) or not IDENT.match(cxx):
+            fail("%s.%s: cxx is an identifier" % (where, mname))
+        fns = {"get": ["Get" + cxx], "property": ["Get" + cxx, "Put" + cxx], "event": ["Add" + cxx, "Remove" + cxx]}
+        for fn in fns.get(mkind, [cxx]):
+            if fn in RESERVED or (fn == "Create" and (row.get("constructors") or row.get("factory") == "default")):
+                fail("%s.%s: its C++ name %s is taken by the generated class (name another with cxx)"
+                     % (where, mname, fn))
+            if fn in cxx_names:
+                fail("%s.%s: its C++ name %s is given twice" % (where, mname, fn))
+            cxx_names.add(fn)
+        members.append(dict(name=mname, cxx=cxx, kind=mkind, type_text=mtype, args_text=args,
                             exempt=bool(m.get("exempt", False)), stub=bool(m.get("stub", False))))
     return dict(ckind=ckind, impl=impl, impl_header=impl_header, family=family,
-                process_wide=bool(row.get("process_wide", False)),
+                process_wide=bool(row.get("process_wide", False)), close=close,
                 anchored=bool(row.get("anchored", False)), transient=bool(row.get("transient", False)),
                 sample=sample, implements=implements, constructors=constructors, members=members)
 
@@ -228,6 +317,9 @@ def parse_type(text, by_name, where):
         t = dict(cat="value", cxx="Platform::" + base)
     elif base in PLATFORM_CLASSES:
         t = dict(cat="object", cxx="Platform::" + PLATFORM_CLASSES[base], platform=True)
+    elif (base if base.startswith("TQ.") else "TQ.UWP." + base) in STRUCTS:
+        st = STRUCTS[base if base.startswith("TQ.") else "TQ.UWP." + base]
+        t = dict(cat="value", cxx="::" + st["cxx"], struct_header=st["header"])
     else:
         full = base if base.startswith("TQ.") else "TQ.UWP." + base
         row = by_name.get(full)
@@ -333,7 +425,7 @@ def iface_member_names(r):
 def decls(m):
     """(declaration without `static`/`virtual`, function name, arguments, result) of each C++
     function a member gives."""
-    t, name = m["t"], m["name"]
+    t, name = m["t"], m["cxx"]
     if m["kind"] in ("get", "property"):
         yield ("Get" + name, [], out_type(t), True)
         if m["kind"] == "property":
@@ -415,6 +507,9 @@ class IEngineWrapper {
   ~IEngineWrapper() = default;
 };
 
+// Whether no object of the library is alive (the library could be unloaded now).
+bool DllCanUnloadNow() noexcept;
+
 }  // namespace TQ::UWP
 """
 
@@ -424,6 +519,7 @@ def emit_public_header(r):
     lines = [GENERATED, "#pragma once", "", '#include "tq/uwp/runtime_base.h"']
     for i in r.get("iface_rows", []):
         lines.append('#include "%s"' % i["header"])
+    lines += ['#include "%s"' % h for h in sorted({t["struct_header"] for t in member_types(r) if t.get("struct_header")})]
     lines.append("")
     fwd = {}
     for ref in referenced_classes(r):
@@ -482,6 +578,9 @@ def emit_public_header(r):
               "  friend T* Platform::NewRuntimeObject(Args&&... args) noexcept;",
               "  friend struct ::TQ::UWP::CGeneratedAccess;"]
     if r["impl"]:
+        if r["close"] == "engine":
+            lines += ["  // Closes what the engine object holds; the runtime object stays usable.",
+                      "  void Close() override;"]
         lines += ["  explicit %s(std::unique_ptr<Implementation> impl) noexcept;" % short,
                   "  ~%s() override;" % short,
                   "  void OnClose() override;",
@@ -492,6 +591,13 @@ def emit_public_header(r):
     else:
         lines += ["  %s() noexcept = default;" % short]
     lines += ["};", "", "}  // namespace %s" % ns, ""]
+    # The classes the members hand out, complete for callers (after this class, so that two
+    # classes may name each other).
+    refs = sorted({t["row"]["header"] for t in member_types(r)
+                   if t["cat"] == "class" and t["row"]["generate"] and t["row"]["name"] != r["name"]})
+    lines += ['#include "%s"' % h for h in refs]
+    if refs:
+        lines.append("")
     return "\n".join(lines)
 
 
@@ -530,6 +636,9 @@ def emit_skeletons(rows):
             lines += [
                 "%s::%s(std::unique_ptr<Implementation> impl) noexcept : m_impl(std::move(impl)) {}" % (T, short),
                 "%s::~%s() = default;" % (T, short),
+            ] + (["void %s::Close() {" % T,
+                  "  Platform::Guarded(nullptr, [&] { m_impl->Close(); });",
+                  "}"] if r["close"] == "engine" else []) + [
                 "void %s::OnClose() {" % T,
                 "  CloseImplementation(*m_impl);",
                 "}",
@@ -667,7 +776,7 @@ def emit_sweep(rows):
                 continue
             for fn, args, res, _ in decls(m):
                 lines.append('  Record(calls, "%s", %s, [&] { (void)object->%s(%s); });' % (
-                    fn, "true" if m["exempt"] else "false", fn, ", ".join(default_arg(ty) for _, ty in args)))
+                    fn, "true" if m["exempt"] or r["close"] == "engine" else "false", fn, ", ".join(default_arg(ty) for _, ty in args)))
         lines += ["}", ""]
     lines += ["}  // namespace", "", "const SweepRow kSweepRows[] = {"]
     for i, r in enumerate(gen):
@@ -738,9 +847,16 @@ def emit(rows, out):
 
 def main():
     argv = sys.argv[1:]
+    if len(argv) == 2 and argv[1] == "--list-handwritten-public":
+        for r in load(argv[0]):
+            if r["public"]:
+                print(r["header"])
+        return
     if len(argv) == 2 and argv[1] == "--list-public":
         rows = load(argv[0])
         print("tq/uwp/runtime_base.h")
+        for h in sorted({st["header"] for st in STRUCTS.values()}):
+            print(h)
         for r in rows:
             if r["generate"]:
                 print(r["header"])
@@ -757,6 +873,7 @@ def main():
     if "--public" in options:
         root = options["--public"]
         write_if_changed(os.path.join(root, "tq/uwp/runtime_base.h"), RUNTIME_BASE)
+        emit_struct_headers(root)
         for r in rows:
             if r["generate"]:
                 write_if_changed(os.path.join(root, r["header"]), emit_public_header(r))

@@ -16,7 +16,7 @@ status N with a short page; /sleep waits 10 s;
 /redirect?to=URL answers 302 to URL; /hops/N redirects N more times before answering 200;
 /doc answers a document with a Content-Type and a Content-Location of this server;
 /doc-foreign one whose Content-Location names another host; /held sends the headers of a
-document at once and holds its body back for 40 s.
+document at once and holds its body back for 40 s; /endless sends a body without end.
 """
 import fcntl
 import json
@@ -74,6 +74,17 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(404, b"<html>no such page</html>", "text/html")
         elif url.path.startswith("/status/"):
             self.answer(int(url.path[len("/status/"):]), b"status page", "text/plain")
+        elif url.path == "/endless":
+            # A body without end: headers without a length, then bytes until the client leaves.
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.end_headers()
+            chunk = b"x" * 65536
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
         elif url.path == "/sleep":
             time.sleep(10)
             self.answer(200, b"late")

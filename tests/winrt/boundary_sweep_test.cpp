@@ -2,6 +2,8 @@
 // with the closed error unless it is one of the few that may run then, and the guard's code
 // mapping holds for engine errors on the way out.
 
+#include "tests/winrt/support/boundary_sweep.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "engine/foundation/errors.h"
 #include "engine/winrt/activation.h"
 #include "platform/rt/boundary_guard.h"
-#include "tests/winrt/support/boundary_sweep.h"
 
 namespace TQ::UWP {
 namespace {

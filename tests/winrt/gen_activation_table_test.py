@@ -56,5 +56,27 @@ with tempfile.TemporaryDirectory() as work:
         if done.returncode == 0 or message not in done.stderr:
             print("%s: accepted or unclear (%r)" % (label, done.stderr.strip()))
             failures += 1
+    # The activatable classes are those the list gives a default or custom factory, however many.
+    import yaml
+    with open(os.path.join(root, "engine/winrt/classes.yaml")) as f:
+        listed = yaml.safe_load(f)["classes"]
+    expected = sum(1 for r in listed if r.get("factory") in ("default", "custom") and not r.get("pending"))
+    table = open(out).read()
+    activatable = table.count("ActivationKind::Default, Activate") + table.count("ActivationKind::Custom, Activate")
+    if activatable != expected or expected < 6:
+        print("activatable classes: %d in the table, %d in the list" % (activatable, expected))
+        failures += 1
+    # The interface-row check names a member the list dropped.
+    check = os.path.join(os.path.dirname(os.path.abspath(script)), "check_class_list.py")
+    with open(os.path.join(root, "engine/winrt/classes.yaml")) as f:
+        text = f.read()
+    dropped = os.path.join(work, "dropped.yaml")
+    with open(dropped, "w") as f:
+        f.write(text.replace('      - {name: WriteLog, args: "string text, int32 level"}\n', ""))
+    done = subprocess.run([sys.executable, check, dropped, os.path.join(root, "engine/winrt/interface_rows.txt")],
+                          capture_output=True, text=True)
+    if done.returncode == 0 or "TQ.UWP.Application.WriteLog" not in done.stderr:
+        print("a dropped member passed the interface-row check (%r)" % done.stderr.strip())
+        failures += 1
 print("generator checks: %d failed" % failures)
 sys.exit(1 if failures else 0)

@@ -83,7 +83,8 @@ CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromBytes(PassArray<uint8
 }
 
 CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromUrl(const HString& url, const HString& requestText,
-                                                               const HString& userName, const HString& password) {
+                                                               const HString& userName,
+                                                               const HString& password) {
   if (url.IsEmpty() || requestText.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
   // The request text travels as the query of the GET.
   std::u16string address(url.View());
@@ -94,8 +95,8 @@ CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromUrl(const HString& ur
   OS::IHttpClient* client = OS::CSystemTools::Instance()->GetHttpClient();
   if (!client) ThrowEngineError(ErrorPathNotFound);
   tq_array<uint8_t> body;
-  if (!client->DownloadBounded(body, address.c_str(), Raw(userName), Raw(password), m_settings->GetUrlBodyLimit(),
-                               m_settings->GetBasicAuthOverHttp()))
+  if (!client->DownloadBounded(body, address.c_str(), Raw(userName), Raw(password),
+                               m_settings->GetUrlBodyLimit(), m_settings->GetBasicAuthOverHttp()))
     ThrowEngineError(ErrorPathNotFound);
   CRuntimePtr<SequentialStream> stream = CreateStream();
   if (stream) stream->Write(PassArray<uint8_t>(body.Data(), body.Count()));
@@ -131,7 +132,8 @@ CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromPlatformStream(IRando
 
 CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromPath(const HString& path, bool write) {
   if (path.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
-  ISmartPtr<OS::IFile> file = write ? m_factory->OpenFileForWrite(path.Data()) : m_factory->OpenFileForRead(path.Data());
+  ISmartPtr<OS::IFile> file =
+      write ? m_factory->OpenFileForWrite(path.Data()) : m_factory->OpenFileForRead(path.Data());
   if (!file) ThrowEngineError(ErrorPathNotFound);
   return SequentialStream::Create(ISmartPtr<IStream>(file.Get()));
 }

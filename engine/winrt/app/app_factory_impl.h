@@ -20,7 +20,8 @@ namespace TQ::UWP::Impl {
 
 class CAppFactory {
  public:
-  CAppFactory(IAppFactory* factory, IAppSettings* settings) noexcept : m_factory(factory), m_settings(settings) {}
+  CAppFactory(IAppFactory* factory, IAppSettings* settings) noexcept
+      : m_factory(factory), m_settings(settings) {}
 
   Platform::CRuntimePtr<SequentialStream> CreateStream();
   // The whole platform stream, read on the thread pool while the caller waits; rewound. A null
@@ -42,7 +43,8 @@ class CAppFactory {
   Platform::CRuntimePtr<Barcode::Barcode> CreateBarcode(int32_t kind);
 
   // Streams over a platform stream and over a file, for the library's own hosts.
-  Platform::CRuntimePtr<SequentialStream> CreateStreamFromPlatformStream(Platform::IRandomAccessStream* stream);
+  Platform::CRuntimePtr<SequentialStream> CreateStreamFromPlatformStream(
+      Platform::IRandomAccessStream* stream);
   Platform::CRuntimePtr<SequentialStream> CreateStreamFromPath(const Platform::HString& path, bool write);
 
   static Platform::CRuntimePtr<AppFactory> MakeForSweep();

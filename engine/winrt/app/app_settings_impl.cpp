@@ -28,7 +28,9 @@ void CAppSettings::PutResourceFolder(const HString& value) {
   m_settings->SetResourceFolder(value.Data());
 }
 
-int32_t CAppSettings::GetCacheFraction() const { return static_cast<int32_t>(m_settings->GetCacheFraction()); }
+int32_t CAppSettings::GetCacheFraction() const {
+  return static_cast<int32_t>(m_settings->GetCacheFraction());
+}
 void CAppSettings::PutCacheFraction(int32_t value) {
   if (value < 0) ThrowEngineError(ErrorInvalidParam);
   m_settings->SetCacheFraction(static_cast<uint32_t>(value));
@@ -58,7 +60,9 @@ HString CAppSettings::GetAuxiliaryText() const {
   const char16_t* text = m_settings->GetUserText();
   return HString(text ? text : u"");
 }
-void CAppSettings::PutAuxiliaryText(const HString& value) { m_settings->SetUserText(value.IsEmpty() ? u"" : value.Data()); }
+void CAppSettings::PutAuxiliaryText(const HString& value) {
+  m_settings->SetUserText(value.IsEmpty() ? u"" : value.Data());
+}
 
 int32_t CAppSettings::GetLanguage() const { return m_settings->GetLanguage(); }
 void CAppSettings::PutLanguage(int32_t value) { m_settings->SetLanguage(value); }
@@ -68,9 +72,12 @@ CRuntimePtr<TrustedIdentities> CAppSettings::GetTrustedIdentities() const {
   ThrowEngineError(ErrorNotImplemented);
 }
 
-void CAppSettings::InitFontSubstitutions(bool withSystemFonts) { m_settings->RefreshSystemFonts(!withSystemFonts); }
+void CAppSettings::InitFontSubstitutions(bool withSystemFonts) {
+  m_settings->RefreshSystemFonts(!withSystemFonts);
+}
 
-HString CAppSettings::FindFontSubstitute(const HString& name, int32_t& weight, int32_t& style, int32_t& stretch) {
+HString CAppSettings::FindFontSubstitute(const HString& name, int32_t& weight, int32_t& style,
+                                         int32_t& stretch) {
   if (name.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
   int32_t w = 0, s = 0, t = 0;
   const char16_t* found = m_settings->GetSystemFontInfo(name.Data(), w, s, t);
@@ -80,8 +87,8 @@ HString CAppSettings::FindFontSubstitute(const HString& name, int32_t& weight, i
 }
 
 void CAppSettings::AddFontSubstitute(const HString& name, int32_t weight, int32_t style, int32_t stretch,
-                                     const HString& substitute, int32_t substituteWeight, int32_t substituteStyle,
-                                     int32_t substituteStretch) {
+                                     const HString& substitute, int32_t substituteWeight,
+                                     int32_t substituteStyle, int32_t substituteStretch) {
   m_settings->AddFullNameSubstitution(Raw(name), weight, style, stretch, Raw(substitute), substituteWeight,
                                       substituteStyle, substituteStretch);
 }
@@ -95,7 +102,8 @@ void CAppSettings::AddSystemFontSubstitute(const HString& name, const HString& f
 void CAppSettings::AddCustomFont(const HString& name, IRuntimeObject* stream) {
   if (name.IsEmpty() || !stream) ThrowEngineError(ErrorInvalidParam);
   auto* sequential = RtCast<SequentialStream>(stream);
-  if (!sequential || !sequential->IsUsable() || !sequential->GetEngineStream()) ThrowEngineError(ErrorInvalidUse);
+  if (!sequential || !sequential->IsUsable() || !sequential->GetEngineStream())
+    ThrowEngineError(ErrorInvalidUse);
   m_settings->AddCustomFont(name.Data(), sequential->GetEngineStream());
 }
 

@@ -16,7 +16,7 @@ class IAppSettings;
 namespace TQ::UWP {
 class AppSettings;
 class TrustedIdentities;
-}
+}  // namespace TQ::UWP
 
 namespace TQ::UWP::Impl {
 
@@ -52,10 +52,10 @@ class CAppSettings {
   Platform::HString FindFontSubstitute(const Platform::HString& name, int32_t& weight, int32_t& style,
                                        int32_t& stretch);
   void AddFontSubstitute(const Platform::HString& name, int32_t weight, int32_t style, int32_t stretch,
-                         const Platform::HString& substitute, int32_t substituteWeight, int32_t substituteStyle,
-                         int32_t substituteStretch);
-  void AddSystemFontSubstitute(const Platform::HString& name, const Platform::HString& familyName, int32_t weight,
-                               int32_t style, int32_t stretch);
+                         const Platform::HString& substitute, int32_t substituteWeight,
+                         int32_t substituteStyle, int32_t substituteStretch);
+  void AddSystemFontSubstitute(const Platform::HString& name, const Platform::HString& familyName,
+                               int32_t weight, int32_t style, int32_t stretch);
   void AddCustomFont(const Platform::HString& name, Platform::IRuntimeObject* stream);
   uint64_t GetUrlBodyLimit() const;
   void PutUrlBodyLimit(uint64_t value);

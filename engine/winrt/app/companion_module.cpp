@@ -24,7 +24,8 @@ void LogRefusal(const std::string& fileName, const char* why) {
 
 }  // namespace
 
-ISmartPtr<CCompanionModule> CCompanionModule::Load(const std::u16string& folder, const std::string& fileName) {
+ISmartPtr<CCompanionModule> CCompanionModule::Load(const std::u16string& folder,
+                                                   const std::string& fileName) {
   if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." || fileName == "..") {
     LogRefusal(fileName, "not a plain file name");
     return nullptr;

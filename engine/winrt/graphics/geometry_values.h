@@ -1,40 +1,15 @@
 #pragma once
-// The public geometry values: plain structures of doubles that copy the engine's geometry records
-// field by field (the engine matrix's service pointer stays behind).
+// The public geometry values (generated from the class list into tq/uwp/graphics/values.h) and
+// their copies into and out of the engine's geometry records, field by field (the engine matrix's
+// service pointer stays behind).
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "tq/uwp/graphics/values.h"
 
 namespace TQ::UWP::Graphics {
-
-struct tq_point {
-  double x = 0, y = 0;
-  friend bool operator==(const tq_point&, const tq_point&) = default;
-};
-
-struct tq_size {
-  double width = 0, height = 0;
-  friend bool operator==(const tq_size&, const tq_size&) = default;
-};
-
-struct tq_rect {
-  double x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const tq_rect&, const tq_rect&) = default;
-};
-
-// Quad-point order: for a rectangle (x, y), (x + w, y), (x, y + h), (x + w, y + h).
-struct tq_quad {
-  tq_point p1, p2, p3, p4;
-  friend bool operator==(const tq_quad&, const tq_quad&) = default;
-};
-
-// x' = a·x + c·y + e, y' = b·x + d·y + f.
-struct tq_matrix {
-  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  friend bool operator==(const tq_matrix&, const tq_matrix&) = default;
-};
 
 inline ::TQ::tq_point ToEngine(const tq_point& p) {
   ::TQ::tq_point r{};

@@ -89,12 +89,18 @@ void WriteToEngine(IStream* stream, const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
-SequentialStream::SequentialStream(ISmartPtr<IStream> stream) : m_stream(std::move(stream)) {}
-SequentialStream::~SequentialStream() = default;
+SequentialStream::~SequentialStream() { m_stream->Release(); }
 
 CRuntimePtr<SequentialStream> SequentialStream::Create(ISmartPtr<IStream> stream) {
   if (!stream) ThrowRuntimeError(kInvalidPointer);
-  return NewRtObject<SequentialStream>(std::move(stream));
+  IStream* engine = stream.Get();
+  engine->AddRef();
+  try {
+    return NewRtObject<SequentialStream>(engine);
+  } catch (...) {
+    engine->Release();
+    throw;
+  }
 }
 
 uint64_t SequentialStream::GetMemoryLimit() noexcept {
@@ -138,7 +144,7 @@ void SequentialStream::Write(PassArray<uint8_t> bytes) {
   Guarded(this, [&] {
     CheckReady();
     if (bytes.size() > UINT32_MAX) ThrowEngineError(ErrorInvalidParam);
-    if (!bytes.empty()) WriteToEngine(m_stream.Get(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (!bytes.empty()) WriteToEngine(m_stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
   });
 }
 
@@ -231,7 +237,7 @@ CRuntimePtr<CAsyncAction> SequentialStream::SaveToFileAsync(CStorageFile* file) 
 
 void SequentialStream::CopyFromInputStream(IInputStream* input) {
   if (!input) return;
-  IStream* engine = m_stream.Get();
+  IStream* engine = m_stream;
   auto* randomAccess = dynamic_cast<IRandomAccessStream*>(input);
   const uint64_t size = randomAccess ? randomAccess->GetSize() : std::numeric_limits<uint64_t>::max();
   if (size == 0) return;
@@ -316,7 +322,7 @@ void SequentialStream::CopyFromInputStream(IInputStream* input) {
 }
 
 void SequentialStream::CopyToOutputStream(IOutputStream* output) {
-  IStream* engine = m_stream.Get();
+  IStream* engine = m_stream;
   const uint64_t size = engine->GetSize();
   if (size == 0) return;
   uint64_t available = 0;

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/foundation/memory/ref_object.h"
 #include "platform/async_operation.h"
 #include "platform/rt/platform_streams.h"
 #include "platform/rt/rt_array.h"
@@ -16,6 +15,8 @@
 
 namespace TQ {
 class IStream;
+template <class I>
+class ISmartPtr;
 }
 
 namespace TQ::UWP {
@@ -49,7 +50,7 @@ class SequentialStream final : public Platform::CRtObject {
   Platform::CRuntimePtr<Platform::CAsyncAction> SaveToFileAsync(Platform::CStorageFile* file);
 
   // For the library's other runtime classes, once IsUsable has said yes.
-  IStream* GetEngineStream() const noexcept { return m_stream.Get(); }
+  IStream* GetEngineStream() const noexcept { return m_stream; }
 
   // The largest size a copy presets the engine stream to from a platform stream's word: the
   // system's physical memory.
@@ -58,7 +59,8 @@ class SequentialStream final : public Platform::CRtObject {
  private:
   template <class T, class... Args>
   friend T* Platform::NewRuntimeObject(Args&&... args) noexcept;
-  explicit SequentialStream(ISmartPtr<IStream> stream);
+  // Takes over one reference to the engine stream.
+  explicit SequentialStream(IStream* adopted) noexcept : m_stream(adopted) {}
   ~SequentialStream() override;
 
   void CheckReady() const;
@@ -70,7 +72,8 @@ class SequentialStream final : public Platform::CRtObject {
   void CopyFromInputStream(Platform::IInputStream* input);
   void CopyToOutputStream(Platform::IOutputStream* output);
 
-  ISmartPtr<IStream> m_stream;
+  // One counted reference (the header stays free of engine headers: applications include it).
+  IStream* m_stream;
   std::atomic<bool> m_ready{true};
 };
 

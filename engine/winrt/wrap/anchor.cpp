@@ -39,7 +39,8 @@ CAnchor::CAnchor(IRefObject* owner) : m_owner(owner) {
   m_generation = cell.generation;
 }
 
-CAnchor::CAnchor(const CAnchor& o) noexcept : m_owner(o.m_owner), m_cell(o.m_cell), m_generation(o.m_generation) {
+CAnchor::CAnchor(const CAnchor& o) noexcept
+    : m_owner(o.m_owner), m_cell(o.m_cell), m_generation(o.m_generation) {
   if (!m_cell) return;
   std::lock_guard<std::mutex> lock(Table().lock);
   ++m_cell->holders;

@@ -14,7 +14,8 @@ IEngineHandle* EngineHandleOf(Platform::IRuntimeObject* object, EngineFamily fam
   return handle && handle->GetEngineFamily() == family ? handle : nullptr;
 }
 
-bool IsSameEngineObject(Platform::IRuntimeObject* a, Platform::IRuntimeObject* b, EngineFamily family) noexcept {
+bool IsSameEngineObject(Platform::IRuntimeObject* a, Platform::IRuntimeObject* b,
+                        EngineFamily family) noexcept {
   if (!a && !b) return true;
   IEngineHandle* ha = EngineHandleOf(a, family);
   IEngineHandle* hb = EngineHandleOf(b, family);

@@ -49,6 +49,7 @@ T* UnwrapEngine(Platform::IRuntimeObject* object, EngineFamily family) noexcept 
 
 // Whether the two objects stand for one engine object of `family`: true for two nulls, false
 // when only one is null or either is not of the family.
-bool IsSameEngineObject(Platform::IRuntimeObject* a, Platform::IRuntimeObject* b, EngineFamily family) noexcept;
+bool IsSameEngineObject(Platform::IRuntimeObject* a, Platform::IRuntimeObject* b,
+                        EngineFamily family) noexcept;
 
 }  // namespace TQ::UWP

@@ -20,13 +20,13 @@
 #include "engine/foundation/streams/stream.h"
 #include "engine/os/file.h"
 #include "engine/winrt/app/app_factory_impl.h"
+#include "platform/com/native_buffer.h"
 #include "platform/rt/boundary_guard.h"
+#include "platform/rt/platform_streams.h"
+#include "tests/platform/rt/rt_test_support.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
-#include "platform/com/native_buffer.h"
-#include "platform/rt/platform_streams.h"
-#include "tests/platform/rt/rt_test_support.h"
 
 namespace TQ::UWP::Test {
 namespace {
@@ -528,8 +528,10 @@ TEST_F(SequentialStreamTest, FactoryCreatorsMakeUsableStreams) {
   WriteFile(PathOf("p.bin"), {1, 2, 3, 4});
   auto fromPath = factory->CreateStreamFromPath(HString::FromUtf8(PathOf("p.bin")), false);
   EXPECT_EQ(fromPath->GetSize(), 4u);
-  EXPECT_EQ(RaisedBy([&] { Guarded(nullptr, [&] { factory->CreateStreamFromPath(HString::FromUtf8(PathOf("none.bin")), false); }); }) &
-                0xFFFF0000u,
+  EXPECT_EQ(RaisedBy([&] {
+              Guarded(nullptr,
+                      [&] { factory->CreateStreamFromPath(HString::FromUtf8(PathOf("none.bin")), false); });
+            }) & 0xFFFF0000u,
             0x80070000u);
 
   auto platform = PlatformStream({7, 8, 9});

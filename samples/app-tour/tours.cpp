@@ -1,0 +1,16 @@
+#include "samples/app-tour/tours.h"
+
+namespace AppTour {
+
+namespace {
+const Tour kTours[] = {
+    {"application", RunApplication},
+};
+}  // namespace
+
+const Tour* Tours(int* count) {
+  *count = static_cast<int>(sizeof kTours / sizeof kTours[0]);
+  return kTours;
+}
+
+}  // namespace AppTour
