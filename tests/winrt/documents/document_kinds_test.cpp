@@ -229,15 +229,21 @@ TEST(DocumentKinds, WrapAndUnwrapCoverEveryKindThatExists) {
       EXPECT_EQ(UnwrapDocument(wrapped.Get()), c.engine.Get());
       // Two wrappers of one document are one engine document; another document is not.
       auto again = WrapDocument(c.engine);
-      EXPECT_TRUE(IsSameEngineObject(wrapped.Get(), again.Get(), EngineFamily::Document));
+      EXPECT_TRUE(Application::IsSameDocument(wrapped.Get(), again.Get()));
       auto other = WrapDocument(ISmartPtr<TQ::IBaseDocument>(factory->CreateImageDocument().Get()));
-      EXPECT_FALSE(IsSameEngineObject(wrapped.Get(), other.Get(), EngineFamily::Document));
+      EXPECT_FALSE(Application::IsSameDocument(wrapped.Get(), other.Get()));
+      EXPECT_FALSE(Application::IsSameDocument(wrapped.Get(), nullptr));
+      // The document wrapper every class holds stands for the same document.
+      auto base = BaseDocument::Create(c.engine.Get());
+      EXPECT_TRUE(Application::IsSameDocument(base.Get(), wrapped.Get()));
     }
   }
   auto colour = tq_color_n::Create();
   EXPECT_EQ(UnwrapDocument(colour.Get()), nullptr);
   EXPECT_EQ(UnwrapDocument(nullptr), nullptr);
-  EXPECT_FALSE(IsSameEngineObject(colour.Get(), nullptr, EngineFamily::Document));
+  EXPECT_FALSE(Application::IsSameDocument(colour.Get(), nullptr));
+  EXPECT_FALSE(Application::IsSameDocument(colour.Get(), colour.Get()));
+  EXPECT_TRUE(Application::IsSameDocument(nullptr, nullptr));
 }
 
 // The pixels of an image made by RenderPage, read back through the public stream copy (on a
