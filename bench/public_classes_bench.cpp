@@ -26,9 +26,9 @@ namespace {
 using namespace TQ;
 
 // The twenty words of the compare script, in its order.
-const char16_t* const kWords[] = {u"cat",   u"catalog", u"colour", u"color",  u"river",  u"stone",  u"office",
-                                  u"final", u"flow",    u"field",  u"water",  u"tree",   u"window", u"garden",
-                                  u"paper", u"light",   u"north",  u"south",  u"concat", u"the"};
+const char16_t* const kWords[] = {u"cat",   u"catalog", u"colour", u"color", u"river",  u"stone",  u"office",
+                                  u"final", u"flow",    u"field",  u"water", u"tree",   u"window", u"garden",
+                                  u"paper", u"light",   u"north",  u"south", u"concat", u"the"};
 
 std::string File() {
   const char* file = std::getenv("TQ_SEARCH_FILE");
@@ -65,7 +65,8 @@ void BM_RenderPagesOfATwentyPageFragment(benchmark::State& state) {
     auto fragment = UWP::FragmentDocument::Wrap(engine);
     auto bitmap = fragment->RenderPages(Platform::Color{255, 255, 255, 255}, 150, 0, 0, 0, 19);
     pixels = 0;
-    for (Graphics::IBitmapDataEx* frame = bitmap->GetEngineBitmap(); frame; frame = frame->GetNextFrame().Get())
+    for (Graphics::IBitmapDataEx* frame = bitmap->GetEngineBitmap(); frame;
+         frame = frame->GetNextFrame().Get())
       pixels += uint64_t{frame->GetWidth()} * frame->GetHeight();
   }
   state.counters["pixels"] = static_cast<double>(pixels);
@@ -81,8 +82,8 @@ void BM_GeneratedGetter(benchmark::State& state) {
     }
   }
   state.counters["ns_per_call"] =
-      benchmark::Counter(1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
-                                                                          benchmark::Counter::kInvert);
+      benchmark::Counter(1e6 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_PublicSearchOfTwentyWords)->Unit(benchmark::kMillisecond)->Iterations(1);

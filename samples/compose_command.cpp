@@ -247,9 +247,11 @@ namespace {
 
 // Page `page` of the public composite drawn through RenderPages and written as the PNG file the
 // pattern names ("%d" becomes the 1-based page number).
-bool RenderPublicPage(UWP::CompositeDocument& composite, uint32_t page, uint32_t dpi, const std::string& pattern) {
+bool RenderPublicPage(UWP::CompositeDocument& composite, uint32_t page, uint32_t dpi,
+                      const std::string& pattern) {
   const Platform::Color white{255, 255, 255, 255};
-  Platform::CRuntimePtr<UWP::Graphics::BitmapData> bitmap = composite.RenderPages(white, dpi, 0, 0, page, page);
+  Platform::CRuntimePtr<UWP::Graphics::BitmapData> bitmap =
+      composite.RenderPages(white, dpi, 0, 0, page, page);
   if (!bitmap) return false;
   ISmartPtr<Graphics::IBitmapDataEx> rgb = bitmap->GetEngineBitmap()->ConvertTo(1080);
   const uint32_t width = rgb->GetWidth(), height = rgb->GetHeight();
@@ -297,7 +299,8 @@ int RunCompose(int argc, char** argv) {
     }
   }
   // Drawing goes through the public composite only.
-  if (!output || parts.empty() || ((render || haveDpi) && !viaPublic) || (haveDpi && !render)) return kUsageError;
+  if (!output || parts.empty() || ((render || haveDpi) && !viaPublic) || (haveDpi && !render))
+    return kUsageError;
 
   ISmartPtr<ICompositeDocument> composite = Factory()->CreateCompositeDocument();
   for (OpenedPart& part : parts)

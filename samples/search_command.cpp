@@ -84,7 +84,8 @@ int RunSearch(int argc, char** argv) {
     Platform::CRuntimePtr<UWP::BaseDocument> wrapper = UWP::BaseDocument::Create(doc.Get());
     publicSearch = wrapper->GetSearchProvider();
     search = ISmartPtr<CSearchProvider>(publicSearch->GetEngineProvider());
-    publicSearch->Start(Platform::HString(pattern.c_str()), (back ? last : first) - 1, static_cast<int32_t>(options));
+    publicSearch->Start(Platform::HString(pattern.c_str()), (back ? last : first) - 1,
+                        static_cast<int32_t>(options));
   } else {
     search->Start(pattern.c_str(), (back ? last : first) - 1, options);
   }

@@ -16,8 +16,9 @@
 namespace TQ {
 
 ISmartPtr<Graphics::IBitmapDataEx> RenderViewablePage(Viewer::IViewableDocument* view, uint32_t index,
-                                                      uint32_t width, uint32_t height, const tq_matrix& matrix,
-                                                      uint32_t flags, const ColorRecord& background) {
+                                                      uint32_t width, uint32_t height,
+                                                      const tq_matrix& matrix, uint32_t flags,
+                                                      const ColorRecord& background) {
   if (!view) ThrowEngineError(ErrorInvalidParam);
   if (width == 0 || height == 0) ThrowEngineError(ErrorInvalidParam);
   if (uint64_t{width} * height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
@@ -29,7 +30,8 @@ ISmartPtr<Graphics::IBitmapDataEx> RenderViewablePage(Viewer::IViewableDocument*
   context->EndDraw();
   // The whole page in this call, as the viewer draws a page for an image of its own.
   context->SetQualityLevel(0);
-  for (bool more = view->DrawPage(index, context.Get(), matrix, flags, 0); more;) more = context->RenderStep(false);
+  for (bool more = view->DrawPage(index, context.Get(), matrix, flags, 0); more;)
+    more = context->RenderStep(false);
   return ISmartPtr<Graphics::IBitmapDataEx>::Adopt(PDF::TakeRenderedBitmap(context.Get(), alpha, 0));
 }
 

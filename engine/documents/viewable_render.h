@@ -20,8 +20,9 @@ class IViewableDocument;
 // cleared to `background`; `flags` go to the page's drawing. More pixels than the pixel budget
 // raise ErrorOutOfMemory before any is allocated.
 ISmartPtr<Graphics::IBitmapDataEx> RenderViewablePage(Viewer::IViewableDocument* view, uint32_t index,
-                                                      uint32_t width, uint32_t height, const tq_matrix& matrix,
-                                                      uint32_t flags, const ColorRecord& background);
+                                                      uint32_t width, uint32_t height,
+                                                      const tq_matrix& matrix, uint32_t flags,
+                                                      const ColorRecord& background);
 
 // The pages `first` .. `last` (lowered to the last page) at `resolution` dots per inch on
 // `background`, each bitmap leading to the next. ErrorOutOfRange unless first is below the page

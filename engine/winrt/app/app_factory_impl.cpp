@@ -3,22 +3,22 @@
 #include <chrono>
 #include <exception>
 
+#include "engine/documents/composite_document.h"
+#include "engine/documents/fragment_document.h"
+#include "engine/documents/image_document.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/streams/stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/ink/ink_image.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/http_client.h"
 #include "engine/os/system_tools.h"
-#include "engine/documents/composite_document.h"
-#include "engine/documents/fragment_document.h"
-#include "engine/documents/image_document.h"
-#include "engine/graphics/bitmaps/bitmap_data.h"
-#include "engine/graphics/regions/region.h"
 #include "engine/winrt/documents/document_kinds.h"
 #include "engine/winrt/graphics/bitmap_data.h"
 #include "engine/winrt/graphics/region.h"
@@ -163,8 +163,8 @@ CRuntimePtr<Graphics::BitmapData> CAppFactory::LoadBitmap(SequentialStream* stre
   return Graphics::BitmapData::Wrap(m_factory->LoadImage(stream->GetEngineStream()));
 }
 
-CRuntimePtr<Graphics::BitmapData> CAppFactory::CreateBitmap(uint32_t width, uint32_t height, int32_t pixelFormat,
-                                                           PassArray<uint8_t> data) {
+CRuntimePtr<Graphics::BitmapData> CAppFactory::CreateBitmap(uint32_t width, uint32_t height,
+                                                            int32_t pixelFormat, PassArray<uint8_t> data) {
   const auto format = static_cast<uint32_t>(pixelFormat);
   // The engine's layout check first (sizes, formats it cannot make), then the caller's bytes.
   const BitmapDataLayout layout = TQ::CAppFactory::GetBitmapDataLayout(width, height, format, data.data());

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "engine/winrt/graphics/color_tool.h"
+#include "engine/winrt/graphics/matrix_tool.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_array.h"
 #include "platform/rt/rt_object.h"
-#include "engine/winrt/graphics/color_tool.h"
-#include "engine/winrt/graphics/matrix_tool.h"
 #include "tq/uwp/app_factory.h"
 
 namespace TQ {
@@ -59,8 +59,9 @@ class CAppFactory {
   Platform::CRuntimePtr<Graphics::BitmapData> LoadBitmap(SequentialStream* stream);
   // A 72-dpi bitmap over a copy of the rows (packed by the pixel format); fewer bytes than the
   // rows need raise ErrorInvalidParam.
-  Platform::CRuntimePtr<Graphics::BitmapData> CreateBitmap(uint32_t width, uint32_t height, int32_t pixelFormat,
-                                                          Platform::PassArray<uint8_t> data);
+  Platform::CRuntimePtr<Graphics::BitmapData> CreateBitmap(uint32_t width, uint32_t height,
+                                                           int32_t pixelFormat,
+                                                           Platform::PassArray<uint8_t> data);
   Platform::CRuntimePtr<TextDocument> CreateTextDocument();
   Platform::CRuntimePtr<ImageDocument> CreateImageDocument();
   Platform::CRuntimePtr<FragmentDocument> CreateFragmentDocument();

@@ -69,7 +69,8 @@ class CDocumentEngineHandle : public IEngineHandle {
 // that never had an app handler leaves the engine's own handling of its events untouched. Wrappers
 // made for the app on the way (the Document of an event, the parts of a composite) therefore never
 // take the sink from the wrapper the app listens on.
-class BaseDocument final : public Platform::TRtObject<IBaseDocument, IEngineWrapper>, public CDocumentEngineHandle {
+class BaseDocument final : public Platform::TRtObject<IBaseDocument, IEngineWrapper>,
+                           public CDocumentEngineHandle {
  public:
   // Null for a null document.
   static Platform::CRuntimePtr<BaseDocument> Create(TQ::IBaseDocument* document);

@@ -78,7 +78,8 @@ Platform::CRuntimePtr<IDocEvent> MakePublicDocEvent(TQ::IDocEvent* event) {
   if (!event) return nullptr;
   const int32_t kind = event->GetKind();
   if (kind >= 10 && kind <= 15) {
-    if (auto* page = dynamic_cast<TQ::IDocPageEvent*>(event)) return Platform::NewRtObject<DocPageEvent>(page);
+    if (auto* page = dynamic_cast<TQ::IDocPageEvent*>(event))
+      return Platform::NewRtObject<DocPageEvent>(page);
   }
   return Platform::NewRtObject<DocEvent>(event);
 }

@@ -66,7 +66,8 @@ Platform::CRuntimePtr<ImageDocument> ImageDocument::Wrap(ISmartPtr<TQ::IImageDoc
   return Platform::NewRtObject<ImageDocument>(std::move(document));
 }
 
-ImageDocument::ImageDocument(ISmartPtr<TQ::IImageDocument> document) : TViewablePageDocument(std::move(document)) {}
+ImageDocument::ImageDocument(ISmartPtr<TQ::IImageDocument> document)
+    : TViewablePageDocument(std::move(document)) {}
 
 ImageDocument::~ImageDocument() = default;
 
@@ -79,7 +80,8 @@ void ImageDocument::Load(Graphics::BitmapData* image) {
     if (!image) ThrowEngineError(ErrorInvalidParam);
     ::TQ::Graphics::IBitmapDataEx* bitmap = image->GetEngineBitmap();
     const double dpi = bitmap->GetResolution();
-    const uint32_t resolution = dpi >= 16 && dpi <= 65536 ? static_cast<uint32_t>(dpi + 0.5) : kDefaultImageDpi;
+    const uint32_t resolution =
+        dpi >= 16 && dpi <= 65536 ? static_cast<uint32_t>(dpi + 0.5) : kDefaultImageDpi;
     m_document->SetImage(bitmap, resolution);
   });
 }
@@ -227,25 +229,29 @@ int32_t SimpleDocument::UpdateLinks(int32_t, int32_t) {
   });
 }
 
-Platform::CRuntimePtr<Graphics::BitmapData> SimpleDocument::RenderPages(Platform::Color background, uint32_t dpi,
-                                                                       int32_t, int32_t, uint32_t firstPage,
-                                                                       uint32_t lastPage) {
+Platform::CRuntimePtr<Graphics::BitmapData> SimpleDocument::RenderPages(Platform::Color background,
+                                                                        uint32_t dpi, int32_t, int32_t,
+                                                                        uint32_t firstPage,
+                                                                        uint32_t lastPage) {
   return Platform::Guarded(this, [&] {
-    const ColorRecord colour = PDF::ColorFromARGB(uint32_t{background.A} << 24 | uint32_t{background.R} << 16 |
-                                                  uint32_t{background.G} << 8 | background.B);
+    const ColorRecord colour =
+        PDF::ColorFromARGB(uint32_t{background.A} << 24 | uint32_t{background.R} << 16 |
+                           uint32_t{background.G} << 8 | background.B);
     return Graphics::BitmapData::Wrap(m_document->RenderPages(colour, dpi, firstPage, lastPage));
   });
 }
 
 Platform::HString SimpleDocument::GetText(int32_t, uint32_t firstPage, uint32_t lastPage) {
-  return Platform::Guarded(this, [&] { return Helpers::PlatformStringFromStr(m_document->GetText(firstPage, lastPage)); });
+  return Platform::Guarded(
+      this, [&] { return Helpers::PlatformStringFromStr(m_document->GetText(firstPage, lastPage)); });
 }
 
 Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> SimpleDocument::RenderPage(
     uint32_t pageIndex, double width, double height, Graphics::tq_matrix matrix, int32_t flags,
     Platform::Color background, Platform::CCoreDispatcher* dispatcher) {
   return Platform::Guarded(this, [&] {
-    return RenderDocumentPage(m_document.Get(), pageIndex, width, height, matrix, flags, background, dispatcher);
+    return RenderDocumentPage(m_document.Get(), pageIndex, width, height, matrix, flags, background,
+                              dispatcher);
   });
 }
 
@@ -314,7 +320,8 @@ Platform::CRuntimePtr<OutlineItem> OutlineItem::GetFirstChild() {
 }
 
 Platform::CRuntimePtr<OutlineItem> OutlineItem::GetNextChild(OutlineItem* child) {
-  return Platform::Guarded(this, [&] { return Wrap(m_item->GetNextChild(child ? child->m_item.Get() : nullptr)); });
+  return Platform::Guarded(this,
+                           [&] { return Wrap(m_item->GetNextChild(child ? child->m_item.Get() : nullptr)); });
 }
 
 bool OutlineItem::IsSameItem(OutlineItem* other) {

@@ -7,9 +7,9 @@
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/winrt/documents/base_document.h"
+#include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/search/search_provider.h"
 #include "engine/winrt/viewer/viewable_document.h"
-#include "engine/winrt/graphics/geometry_values.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
@@ -47,8 +47,8 @@ class IPageDocument : public IBaseDocument {
   virtual uint32_t GetPageCount() = 0;
   // The two integers are handed on unchanged (the engine has no use for them yet).
   virtual Platform::CRuntimePtr<Graphics::BitmapData> RenderPages(Platform::Color background, uint32_t dpi,
-                                                                 int32_t a, int32_t b, uint32_t firstPage,
-                                                                 uint32_t lastPage) = 0;
+                                                                  int32_t a, int32_t b, uint32_t firstPage,
+                                                                  uint32_t lastPage) = 0;
   virtual Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> RenderPage(
       uint32_t pageIndex, double width, double height, Graphics::tq_matrix matrix, int32_t flags,
       Platform::Color background, Platform::CCoreDispatcher* dispatcher) = 0;
@@ -110,11 +110,11 @@ class TViewablePageDocument : public TDocumentWrapper<IPageDocument, Engine> {
  public:
   uint32_t GetPageCount() override;
   Platform::CRuntimePtr<Graphics::BitmapData> RenderPages(Platform::Color background, uint32_t dpi, int32_t a,
-                                                         int32_t b, uint32_t firstPage, uint32_t lastPage) override;
-  Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> RenderPage(uint32_t pageIndex, double width, double height,
-                                                                Graphics::tq_matrix matrix, int32_t flags,
-                                                                Platform::Color background,
-                                                                Platform::CCoreDispatcher* dispatcher) override;
+                                                          int32_t b, uint32_t firstPage,
+                                                          uint32_t lastPage) override;
+  Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> RenderPage(
+      uint32_t pageIndex, double width, double height, Graphics::tq_matrix matrix, int32_t flags,
+      Platform::Color background, Platform::CCoreDispatcher* dispatcher) override;
 
  protected:
   using TDocumentWrapper<IPageDocument, Engine>::TDocumentWrapper;
@@ -206,12 +206,12 @@ class SimpleDocument final : public TDocumentWrapper<ISimpleDocument, TQ::Conten
   Platform::CRuntimePtr<OutlineItem> FindOutlineItem(uint32_t pageIndex, int32_t options) override;
   int32_t UpdateLinks(int32_t a, int32_t b) override;
   Platform::CRuntimePtr<Graphics::BitmapData> RenderPages(Platform::Color background, uint32_t dpi, int32_t a,
-                                                         int32_t b, uint32_t firstPage, uint32_t lastPage) override;
+                                                          int32_t b, uint32_t firstPage,
+                                                          uint32_t lastPage) override;
   Platform::HString GetText(int32_t options, uint32_t firstPage, uint32_t lastPage) override;
-  Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> RenderPage(uint32_t pageIndex, double width, double height,
-                                                                Graphics::tq_matrix matrix, int32_t flags,
-                                                                Platform::Color background,
-                                                                Platform::CCoreDispatcher* dispatcher) override;
+  Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> RenderPage(
+      uint32_t pageIndex, double width, double height, Graphics::tq_matrix matrix, int32_t flags,
+      Platform::Color background, Platform::CCoreDispatcher* dispatcher) override;
 };
 
 // A link's target: a page and a point (target kind 1) or an address (kind 2).

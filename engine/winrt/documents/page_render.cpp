@@ -20,7 +20,8 @@ namespace TQ::UWP {
 namespace {
 
 ColorRecord RecordOf(Platform::Color color) {
-  return PDF::ColorFromARGB(uint32_t{color.A} << 24 | uint32_t{color.R} << 16 | uint32_t{color.G} << 8 | color.B);
+  return PDF::ColorFromARGB(uint32_t{color.A} << 24 | uint32_t{color.R} << 16 | uint32_t{color.G} << 8 |
+                            color.B);
 }
 
 // The side of the image: ceil, refused (0) outside 1 .. 2^31.
@@ -34,8 +35,13 @@ class CPageDrawing {
  public:
   CPageDrawing(TQ::IBaseDocument* document, uint32_t page, uint32_t width, uint32_t height,
                const TQ::tq_matrix& matrix, uint32_t flags, const ColorRecord& background)
-      : m_document(document), m_page(page), m_width(width), m_height(height), m_matrix(matrix),
-        m_flags(flags), m_background(background) {}
+      : m_document(document),
+        m_page(page),
+        m_width(width),
+        m_height(height),
+        m_matrix(matrix),
+        m_flags(flags),
+        m_background(background) {}
 
   void Draw() {
     auto view = ISmartPtr<TQ::Viewer::IViewableDocument>::Adopt(m_document->CreateViewable());
@@ -58,12 +64,13 @@ class CPageDrawing {
 }  // namespace
 
 Platform::CRuntimePtr<Graphics::BitmapData> RenderDocumentPages(TQ::IBaseDocument* document,
-                                                               Platform::Color background, uint32_t dpi,
-                                                               uint32_t firstPage, uint32_t lastPage) {
+                                                                Platform::Color background, uint32_t dpi,
+                                                                uint32_t firstPage, uint32_t lastPage) {
   if (!document) ThrowEngineError(ErrorInvalidParam);
   auto view = ISmartPtr<TQ::Viewer::IViewableDocument>::Adopt(document->CreateViewable());
   if (!view) ThrowEngineError(ErrorInvalidUse);
-  return Graphics::BitmapData::Wrap(RenderViewablePages(view.Get(), RecordOf(background), dpi, firstPage, lastPage));
+  return Graphics::BitmapData::Wrap(
+      RenderViewablePages(view.Get(), RecordOf(background), dpi, firstPage, lastPage));
 }
 
 Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> RenderDocumentPage(
@@ -73,9 +80,9 @@ Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> RenderDocumentPage(
   const uint32_t pixelsWide = ImageSide(width);
   const uint32_t pixelsHigh = ImageSide(height);
   if (!pixelsWide || !pixelsHigh) return nullptr;
-  auto drawing = std::make_shared<CPageDrawing>(document, pageIndex, pixelsWide, pixelsHigh,
-                                                Graphics::ToEngine(matrix), static_cast<uint32_t>(flags),
-                                                RecordOf(background));
+  auto drawing =
+      std::make_shared<CPageDrawing>(document, pageIndex, pixelsWide, pixelsHigh, Graphics::ToEngine(matrix),
+                                     static_cast<uint32_t>(flags), RecordOf(background));
   // On its own thread a dispatcher would wait for itself for ever: the page is drawn here.
   if (!dispatcher || dispatcher->HasThreadAccess()) {
     drawing->Draw();

@@ -30,8 +30,8 @@ class BitmapData;
 // at `dpi` on `background`. ErrorOutOfRange when firstPage is not below the page count or
 // lastPage is below it; a run past the pixel budget raises ErrorOutOfMemory before drawing.
 Platform::CRuntimePtr<Graphics::BitmapData> RenderDocumentPages(TQ::IBaseDocument* document,
-                                                               Platform::Color background, uint32_t dpi,
-                                                               uint32_t firstPage, uint32_t lastPage);
+                                                                Platform::Color background, uint32_t dpi,
+                                                                uint32_t firstPage, uint32_t lastPage);
 
 // Page `pageIndex` through `matrix` into a new image of ceil(width) x ceil(height) pixels
 // cleared to `background`. Without a dispatcher, or on the dispatcher's own thread, the page is

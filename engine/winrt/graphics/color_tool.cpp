@@ -19,7 +19,10 @@ ColorRecord RecordOf(tq_color* color) {
   if (!compact) ThrowEngineError(ErrorOutOfMemory);
   ColorRecord record{};
   record.tag = compact[0];
-  const size_t components = record.tag == ColorTagGray8 ? 1 : record.tag == ColorTagRGB8 ? 3 : record.tag ? 4 : 0;
+  const size_t components = record.tag == ColorTagGray8  ? 1
+                            : record.tag == ColorTagRGB8 ? 3
+                            : record.tag                 ? 4
+                                                         : 0;
   std::memcpy(record.data, compact.get() + 1, components);
   return record;
 }

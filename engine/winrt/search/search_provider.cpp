@@ -62,7 +62,8 @@ bool SearchProvider::FindPrevious() {
 }
 
 Platform::HString SearchProvider::GetContext(uint32_t maxLength) {
-  return Platform::Guarded(this, [&] { return Helpers::PlatformStringFromStr(m_provider->GetContext(maxLength)); });
+  return Platform::Guarded(this,
+                           [&] { return Helpers::PlatformStringFromStr(m_provider->GetContext(maxLength)); });
 }
 
 bool SearchProvider::Replace(const Platform::HString& text, int32_t options) {

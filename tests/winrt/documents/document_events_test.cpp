@@ -10,10 +10,10 @@
 
 #include "engine/documents/acquisition_document.h"
 #include "engine/documents/image_document.h"
-#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/records/doc_event.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/documents/base_document.h"
 #include "engine/winrt/documents/document_kinds.h"
@@ -90,8 +90,8 @@ std::vector<Arrangement> Arrangements() {
       {"app handler added and removed",
        [record](auto& doc, auto& seen) { doc->RemoveDocEvents(doc->AddDocEvents(record(seen, false))); },
        Answer::True, 0},
-      {"one handler answering true", [record](auto& doc, auto& seen) { doc->AddDocEvents(record(seen, true)); },
-       Answer::True, 1},
+      {"one handler answering true",
+       [record](auto& doc, auto& seen) { doc->AddDocEvents(record(seen, true)); }, Answer::True, 1},
       {"two handlers answering true then false",
        [record](auto& doc, auto& seen) {
          doc->AddDocEvents(record(seen, true));
@@ -180,10 +180,11 @@ TEST(DocumentEvents, TheDocumentOfAnEventIsANewWrapperOfItsKindOrNull) {
     Platform::HResult result;
   };
   const std::vector<Case> cases = {
-      {"image document", ISmartPtr<TQ::IBaseDocument>(MakeRef<CImageDocument>().Get()), u"TQ.UWP.ImageDocument", 0},
+      {"image document", ISmartPtr<TQ::IBaseDocument>(MakeRef<CImageDocument>().Get()),
+       u"TQ.UWP.ImageDocument", 0},
       {"acquisition document", ISmartPtr<TQ::IBaseDocument>(MakeRef<CAcquisitionDocument>().Get()), u"", 0},
-      {"PDF document (its class comes later)", ISmartPtr<TQ::IBaseDocument>(PDF::CDoc::CreateNew().Get()), u"",
-       Boundary(ErrorNotImplemented)},
+      {"PDF document (its class comes later)", ISmartPtr<TQ::IBaseDocument>(PDF::CDoc::CreateNew().Get()),
+       u"", Boundary(ErrorNotImplemented)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

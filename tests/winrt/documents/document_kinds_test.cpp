@@ -2,6 +2,8 @@
 // RenderPages and RenderPage against the images themselves (compare -metric AE), fragments and
 // composites with their refusals, the two document mappings, and hostile sizes and ranges.
 
+#include "engine/winrt/documents/document_kinds.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,10 +24,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/app/app_factory_impl.h"
-#include "tq/uwp/app_factory.h"
-#include "tq/uwp/application.h"
 #include "engine/winrt/app/color_values.h"
-#include "engine/winrt/documents/document_kinds.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/graphics/bitmap_data.h"
 #include "engine/winrt/graphics/region.h"
@@ -37,14 +36,16 @@
 #include "tests/documents/paged_fixtures.h"
 #include "tests/winrt/support/result_of.h"
 #include "tests/winrt/support/ui_host.h"
+#include "tq/uwp/app_factory.h"
+#include "tq/uwp/application.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
 
 namespace TQ::UWP {
 namespace {
 
-using ::TQ::Testing::RunProgram;
 using Testing::Boundary;
 using Testing::ResultOf;
+using ::TQ::Testing::RunProgram;
 
 const Platform::Color kWhite{255, 255, 255, 255};
 
@@ -56,10 +57,11 @@ struct Images {
 
   Images() {
     // 150 dpi, odd sizes, colour changing along both axes: a shifted or scaled page shows.
-    EXPECT_EQ(RunProgram({"convert", "-size", "37x23", "gradient:#d02010-#1040f0", "-fill", "#20c040", "-draw",
-                          "rectangle 3,2 9,20", "-density", "150", "-units", "PixelsPerInch", "PNG24:" + png})
-                  .status,
-              0);
+    EXPECT_EQ(
+        RunProgram({"convert", "-size", "37x23", "gradient:#d02010-#1040f0", "-fill", "#20c040", "-draw",
+                    "rectangle 3,2 9,20", "-density", "150", "-units", "PixelsPerInch", "PNG24:" + png})
+            .status,
+        0);
     MakeFrames(tiff10, 10);
     MakeFrames(tiff5, 5);
   }
@@ -71,7 +73,8 @@ struct Images {
       std::snprintf(colour, sizeof colour, "#%02x%02x%02x", 20 * i, 255 - 20 * i, 100 + 10 * i);
       args.insert(args.end(), {"-size", std::to_string(20 + i) + "x16", std::string("xc:") + colour});
     }
-    args.insert(args.end(), {"-density", "72", "-units", "PixelsPerInch", "-depth", "8", "-type", "TrueColor", path});
+    args.insert(args.end(),
+                {"-density", "72", "-units", "PixelsPerInch", "-depth", "8", "-type", "TrueColor", path});
     EXPECT_EQ(RunProgram(args).status, 0);
   }
 };
@@ -102,8 +105,8 @@ Platform::CRuntimePtr<ImageDocument> ImageDocumentOf(const std::string& path) {
 
 std::vector<::TQ::Graphics::IBitmapDataEx*> Frames(Graphics::BitmapData* bitmap) {
   std::vector<::TQ::Graphics::IBitmapDataEx*> frames;
-  for (::TQ::Graphics::IBitmapDataEx* f = bitmap ? bitmap->GetEngineBitmap() : nullptr; f && frames.size() < 1000;
-       f = f->GetNextFrame().Get())
+  for (::TQ::Graphics::IBitmapDataEx* f = bitmap ? bitmap->GetEngineBitmap() : nullptr;
+       f && frames.size() < 1000; f = f->GetNextFrame().Get())
     frames.push_back(f);
   return frames;
 }
@@ -191,9 +194,10 @@ TEST(DocumentKinds, CompositeInsertRefusesItselfEachOtherForeignObjectsAndNull) 
   EXPECT_EQ(ResultOf([&] { a->Insert(a.Get(), 0); }), Boundary(ErrorInvalidParam));
   a->Insert(b.Get(), 0);
   EXPECT_EQ(ResultOf([&] { b->Insert(a.Get(), 0); }), Boundary(ErrorInvalidParam));
-  for (Platform::IRuntimeObject* foreign :
-       {static_cast<Platform::IRuntimeObject*>(colour.Get()), static_cast<Platform::IRuntimeObject*>(text.Get()),
-        static_cast<Platform::IRuntimeObject*>(bitmap.Get()), static_cast<Platform::IRuntimeObject*>(nullptr)})
+  for (Platform::IRuntimeObject* foreign : {static_cast<Platform::IRuntimeObject*>(colour.Get()),
+                                            static_cast<Platform::IRuntimeObject*>(text.Get()),
+                                            static_cast<Platform::IRuntimeObject*>(bitmap.Get()),
+                                            static_cast<Platform::IRuntimeObject*>(nullptr)})
     EXPECT_EQ(ResultOf([&] { b->Insert(foreign, 0); }), Boundary(ErrorInvalidParam));
   EXPECT_EQ(b->GetCount(), 0u);
   EXPECT_EQ(a->GetCount(), 1u);
@@ -208,7 +212,8 @@ TEST(DocumentKinds, WrapAndUnwrapCoverEveryKindThatExists) {
     Platform::HResult result;
   };
   const std::vector<Case> cases = {
-      {"image", ISmartPtr<TQ::IBaseDocument>(factory->CreateImageDocument().Get()), u"TQ.UWP.ImageDocument", 0},
+      {"image", ISmartPtr<TQ::IBaseDocument>(factory->CreateImageDocument().Get()), u"TQ.UWP.ImageDocument",
+       0},
       {"fragment", ISmartPtr<TQ::IBaseDocument>(factory->CreateFragmentDocument().Get()),
        u"TQ.UWP.FragmentDocument", 0},
       {"composite", ISmartPtr<TQ::IBaseDocument>(factory->CreateCompositeDocument().Get()),
@@ -266,7 +271,8 @@ bool SamePixels(::TQ::Graphics::IBitmapDataEx* a, ::TQ::Graphics::IBitmapDataEx*
   if (!a || !b || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) return false;
   auto ra = a->ConvertTo(1080), rb = b->ConvertTo(1080);
   for (uint32_t y = 0; y < a->GetHeight(); ++y) {
-    if (std::memcmp(ra->GetRow(static_cast<int32_t>(y)), rb->GetRow(static_cast<int32_t>(y)), 3 * a->GetWidth()))
+    if (std::memcmp(ra->GetRow(static_cast<int32_t>(y)), rb->GetRow(static_cast<int32_t>(y)),
+                    3 * a->GetWidth()))
       return false;
   }
   return true;
@@ -317,14 +323,16 @@ TEST(DocumentKinds, RenderPagesRefusesRangesOutsideTheDocumentAndRunsPastThePixe
   engine->Open(pdf.Get(), u"1-100000");
   auto fragment = FragmentDocument::Wrap(engine);
   EXPECT_EQ(fragment->GetPageCount(), 100000u);
-  EXPECT_EQ(ResultOf([&] { fragment->RenderPages(kWhite, 1200, 0, 0, 0, 99999); }), Boundary(ErrorOutOfMemory));
+  EXPECT_EQ(ResultOf([&] { fragment->RenderPages(kWhite, 1200, 0, 0, 0, 99999); }),
+            Boundary(ErrorOutOfMemory));
 }
 
 TEST(DocumentKinds, HostileRangeTextsEndCleanly) {
   auto source = ImageDocumentOf(Files().tiff10);
   auto fragment = FragmentDocument::Wrap(CApp::Instance()->GetFactory()->CreateFragmentDocument());
   std::u16string huge(1 << 20, u'7');
-  for (const std::u16string& range : {huge, std::u16string(u"99999999999999999999-1"), std::u16string(u"3-1")}) {
+  for (const std::u16string& range :
+       {huge, std::u16string(u"99999999999999999999-1"), std::u16string(u"3-1")}) {
     fragment->Open(source.Get(), Platform::HString(range));
     uint32_t count = 0;
     const Platform::HResult result = ResultOf([&] { count = fragment->GetPageCount(); });
@@ -335,7 +343,8 @@ TEST(DocumentKinds, HostileRangeTextsEndCleanly) {
   EXPECT_EQ(fragment->GetSourcePage(0), 2u);
   EXPECT_EQ(fragment->GetSourcePage(2), 0u);
   EXPECT_EQ(ResultOf([&] { fragment->Open(nullptr, Platform::HString(u"1")); }), Boundary(ErrorInvalidParam));
-  EXPECT_EQ(ResultOf([&] { fragment->Open(source.Get(), Platform::HString()); }), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(ResultOf([&] { fragment->Open(source.Get(), Platform::HString()); }),
+            Boundary(ErrorInvalidParam));
 }
 
 TEST(DocumentKinds, TheFactoryMakesTheDocumentsBitmapsAndToolsAndLeavesNothingAlive) {
@@ -352,7 +361,8 @@ TEST(DocumentKinds, TheFactoryMakesTheDocumentsBitmapsAndToolsAndLeavesNothingAl
     auto bitmap = factory->CreateBitmap(3, 2, 280, Platform::PassArray<uint8_t>(grey, 6));
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->GetRow(1).Data()[2], 250);
-    auto stream = factory->GetImplementation()->CreateStreamFromPath(Platform::HString::FromUtf8(Files().png), false);
+    auto stream =
+        factory->GetImplementation()->CreateStreamFromPath(Platform::HString::FromUtf8(Files().png), false);
     auto loaded = factory->LoadBitmap(stream.Get());
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->GetWidth(), 37u);

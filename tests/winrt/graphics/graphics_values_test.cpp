@@ -18,8 +18,6 @@
 #include "engine/graphics/geometry/points_array.h"
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/winrt/app/app_factory_impl.h"
-#include "tq/uwp/app_factory.h"
-#include "tq/uwp/application.h"
 #include "engine/winrt/app/color_values.h"
 #include "engine/winrt/graphics/bitmap_data.h"
 #include "engine/winrt/graphics/color_tool.h"
@@ -30,6 +28,8 @@
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/xaml/media.h"
 #include "tests/winrt/support/result_of.h"
+#include "tq/uwp/app_factory.h"
+#include "tq/uwp/application.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
 
 namespace TQ::UWP::Graphics {
@@ -49,8 +49,8 @@ TEST(BitmapData, RowsArePackedByPixelFormat) {
   struct Case {
     uint32_t format, width, bytes;
   };
-  const Case cases[] = {{280, 7, 7},   {273, 9, 2},   {274, 5, 2},   {276, 3, 2},  {1080, 5, 15},
-                        {1096, 3, 12}, {2104, 4, 12}, {2120, 2, 8},  {32840, 3, 12}};
+  const Case cases[] = {{280, 7, 7},   {273, 9, 2},   {274, 5, 2},  {276, 3, 2},   {1080, 5, 15},
+                        {1096, 3, 12}, {2104, 4, 12}, {2120, 2, 8}, {32840, 3, 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     EXPECT_EQ(PixelFormatRowSize(c.format, c.width), c.bytes);
@@ -146,7 +146,9 @@ TEST(PaletteData, EntriesOfABitmapsPalette) {
   EXPECT_EQ(palette->GetCount(), 3u);
 }
 
-tq_quad Box(double x, double y, double w, double h) { return {{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}}; }
+tq_quad Box(double x, double y, double w, double h) {
+  return {{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}};
+}
 
 TEST(Region, IndexesBoundsHitsAndTransformedCopies) {
   auto region = Region::Wrap(CApp::Instance()->GetFactory()->CreateRegion());
@@ -201,14 +203,17 @@ TEST(PointsArray, IndexesAtAndPastTheCount) {
 
 TEST(Color, EachColourClassRoundTripsThroughTheEngineRecord) {
   const std::vector<Platform::CRuntimePtr<tq_color>> colours = {
-      tq_color_n::Create(), tq_color_i_g::Create(128),
-      tq_color_i_rgb::Create(10, 200, 30), tq_color_i_rgba::Create(1, 2, 3, 4),
-      tq_color_i_cmyk::Create(5, 6, 7, 8)};
+      tq_color_n::Create(), tq_color_i_g::Create(128), tq_color_i_rgb::Create(10, 200, 30),
+      tq_color_i_rgba::Create(1, 2, 3, 4), tq_color_i_cmyk::Create(5, 6, 7, 8)};
   for (const auto& colour : colours) {
     SCOPED_TRACE(colour->GetKind());
     ColorBytes compact = Helpers::ColorFromWinRT8(colour.Get());
     ColorRecord record{};
-    std::memcpy(&record, compact.get(), colour->GetKind() == 1 ? 2 : colour->GetKind() == 2 ? 4 : colour->GetKind() ? 5 : 1);
+    std::memcpy(&record, compact.get(),
+                colour->GetKind() == 1   ? 2
+                : colour->GetKind() == 2 ? 4
+                : colour->GetKind()      ? 5
+                                         : 1);
     auto back = Helpers::ColorToWinRT(record);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetKind(), colour->GetKind());

@@ -2,6 +2,8 @@
 // engine's own search, match boxes that hold the word boxes pdftotext reads, progress that
 // stops the search, context, replacement, and the text region's ranges.
 
+#include "engine/documents/search/search_provider.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "engine/content/text/text_region.h"
-#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/graphics/regions/region_impl.h"
@@ -28,9 +29,9 @@
 namespace TQ::UWP {
 namespace {
 
-using ::TQ::Testing::RunProgram;
 using Testing::Boundary;
 using Testing::ResultOf;
+using ::TQ::Testing::RunProgram;
 
 constexpr uint32_t kPages = 10;
 
@@ -64,7 +65,9 @@ Platform::CRuntimePtr<SearchProvider> PublicSearch(PDF::CDoc* doc) {
 std::string Narrow(const Platform::HString& text) {
   return text.IsEmpty() ? "" : Utf16ToUtf8<std::string>(std::u16string_view(text.Data()));
 }
-std::string Narrow(const char16_t* text) { return text ? Utf16ToUtf8<std::string>(std::u16string_view(text)) : ""; }
+std::string Narrow(const char16_t* text) {
+  return text ? Utf16ToUtf8<std::string>(std::u16string_view(text)) : "";
+}
 
 struct Found {
   int32_t page;
@@ -86,8 +89,14 @@ TEST(PublicSearch, FindsWhatTheEngineRouteFindsForATableOfWords) {
   };
   // Plain, capitals with and without the case flag, ligature words, a hyphen-broken word, a
   // pattern across a line end, whole words.
-  const Case cases[] = {{u"cat", 0},     {u"CAT", 0},          {u"CAT", SearchMatchCase}, {u"office", 0},
-                        {u"flow", 0},    {u"docu-", 0},        {u"ment concat", 0},       {u"cat", SearchWholeWords},
+  const Case cases[] = {{u"cat", 0},
+                        {u"CAT", 0},
+                        {u"CAT", SearchMatchCase},
+                        {u"office", 0},
+                        {u"flow", 0},
+                        {u"docu-", 0},
+                        {u"ment concat", 0},
+                        {u"cat", SearchWholeWords},
                         {u"colour", SearchWholeWords | SearchMatchCase}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.word));
@@ -102,9 +111,10 @@ TEST(PublicSearch, FindsWhatTheEngineRouteFindsForATableOfWords) {
     EXPECT_EQ(search->GetPage(), static_cast<int32_t>(kPages));
     engine->Start(c.word, 0, static_cast<uint32_t>(c.flags));
     while (engine->FindNext(nullptr)) {
-      auto region = Graphics::Region::Wrap(ISmartPtr<::TQ::Graphics::IRegion>::Adopt(engine->GetMatchRegion()));
-      viaEngine.push_back({static_cast<int32_t>(engine->GetPage()), Narrow(engine->GetMatchText()),
-                           region->GetBounds()});
+      auto region =
+          Graphics::Region::Wrap(ISmartPtr<::TQ::Graphics::IRegion>::Adopt(engine->GetMatchRegion()));
+      viaEngine.push_back(
+          {static_cast<int32_t>(engine->GetPage()), Narrow(engine->GetMatchText()), region->GetBounds()});
     }
     EXPECT_FALSE(viaPublic.empty());
     EXPECT_EQ(viaPublic, viaEngine);
@@ -128,8 +138,9 @@ std::vector<std::array<double, 4>> WordBoxes(uint32_t page, const std::string& w
   EXPECT_TRUE(std::regex_search(text, size, std::regex("<page width=\"[0-9.]+\" height=\"([0-9.]+)\"")));
   const double height = size.empty() ? 0 : std::stod(size[1]);
   std::vector<std::array<double, 4>> boxes;
-  const std::regex entry("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" +
-                         word + "</word>");
+  const std::regex entry(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" + word +
+      "</word>");
   for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it)
     boxes.push_back({std::stod((*it)[1]), height - std::stod((*it)[4]), std::stod((*it)[3]),
                      height - std::stod((*it)[2])});
@@ -204,8 +215,10 @@ TEST(PublicSearch, ContextStaysOnTheMatchLineAndReplaceChangesOnlyTheMatch) {
   // One catalog became a dog; every other word of the page reads as before.
   size_t dogs = 0, catalogsBefore = 0, catalogsAfter = 0;
   for (size_t p = after.find("dog"); p != std::string::npos; p = after.find("dog", p + 1)) ++dogs;
-  for (size_t p = before.find("catalog"); p != std::string::npos; p = before.find("catalog", p + 1)) ++catalogsBefore;
-  for (size_t p = after.find("catalog"); p != std::string::npos; p = after.find("catalog", p + 1)) ++catalogsAfter;
+  for (size_t p = before.find("catalog"); p != std::string::npos; p = before.find("catalog", p + 1))
+    ++catalogsBefore;
+  for (size_t p = after.find("catalog"); p != std::string::npos; p = after.find("catalog", p + 1))
+    ++catalogsAfter;
   EXPECT_EQ(dogs, 1u);
   EXPECT_EQ(catalogsAfter + 1, catalogsBefore);
   const auto words = [](const std::string& text) {
@@ -222,7 +235,8 @@ TEST(PublicSearch, ArgumentsOutsideTheDocumentAreRefusedAndAHugeTextFindsNothing
   ISmartPtr<PDF::CDoc> doc = Open();
   auto search = PublicSearch(doc.Get());
   EXPECT_EQ(ResultOf([&] { search->Start(Platform::HString(), 0, 0); }), Boundary(ErrorInvalidParam));
-  EXPECT_EQ(ResultOf([&] { search->Start(Platform::HString(u"cat"), kPages, 0); }), Boundary(ErrorOutOfRange));
+  EXPECT_EQ(ResultOf([&] { search->Start(Platform::HString(u"cat"), kPages, 0); }),
+            Boundary(ErrorOutOfRange));
   EXPECT_TRUE(search->GetContext(40).IsEmpty());
   EXPECT_FALSE(search->GetMatchRegion());
   search->Start(Platform::HString(std::u16string(1 << 20, u'a')), 0, 0);
