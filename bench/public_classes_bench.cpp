@@ -13,6 +13,7 @@
 #include "engine/documents/fragment_document.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/winrt/documents/base_document.h"

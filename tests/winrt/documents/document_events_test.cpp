@@ -136,7 +136,9 @@ TEST(DocumentEvents, EachArrangementOfHandlersGivesTheEngineItsAnswer) {
         EXPECT_EQ(answer, row.answer == Answer::EngineOwn ? own : row.answer == Answer::True);
         ASSERT_EQ(seen.size(), row.calls);
         for (const std::u16string& name : seen) {
-          if (name != u"threw") EXPECT_TRUE(name == kind.publicClass);
+          if (name != u"threw") {
+            EXPECT_TRUE(name == kind.publicClass);
+          }
         }
       }
       // No sink is left behind: the engine document answers alone again.

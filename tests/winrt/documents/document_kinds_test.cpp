@@ -69,8 +69,9 @@ struct Images {
   void MakeFrames(const std::string& path, int count) {
     std::vector<std::string> args = {"convert"};
     for (int i = 0; i < count; ++i) {
-      char colour[16];
-      std::snprintf(colour, sizeof colour, "#%02x%02x%02x", 20 * i, 255 - 20 * i, 100 + 10 * i);
+      char colour[32];
+      std::snprintf(colour, sizeof colour, "#%02x%02x%02x", (20 * i) & 0xFF, (255 - 20 * i) & 0xFF,
+                    (100 + 10 * i) & 0xFF);
       args.insert(args.end(), {"-size", std::to_string(20 + i) + "x16", std::string("xc:") + colour});
     }
     args.insert(args.end(),
