@@ -314,7 +314,8 @@ bool HttpClient::Download(tq_array<uint8_t>& response, WString& mediaType, WStri
 }
 
 bool HttpClient::DownloadBounded(tq_array<uint8_t>& response, const char16_t* url, const char16_t* userName,
-                                 const char16_t* password, uint64_t maxBody, bool basicOverHttp) {
+                                 const char16_t* password, uint64_t maxBody, bool basicOverHttp,
+                                 uint32_t stallSeconds) {
   if (!url) ThrowEngineError(ErrorInvalidParam);
   const Credentials credentials(userName, password);
   Platform::HttpRequest exchange;
@@ -331,9 +332,10 @@ bool HttpClient::DownloadBounded(tq_array<uint8_t>& response, const char16_t* ur
   }
   LogUrl("Http request: ", exchange.url);
   credentials.Apply(exchange);
+  const uint32_t stall = std::clamp<uint32_t>(stallSeconds, 1, kStallSeconds);
   exchange.timeoutMs = kDownloadTimeoutMs;
-  exchange.connectTimeoutMs = kConnectTimeoutMs;
-  exchange.stallSeconds = kStallSeconds;
+  exchange.connectTimeoutMs = std::min<uint32_t>(kConnectTimeoutMs, stall * 1000);
+  exchange.stallSeconds = stall;
   exchange.maxRedirects = kMaxRedirects;
   tq_array<uint8_t> body;
   bool tooLarge = false;

@@ -44,12 +44,14 @@ class IHttpClient {
   // one of its own origin.
   virtual bool Download(tq_array<uint8_t>& response, WString& mediaType, WString& url,
                         const char16_t* userName, const char16_t* password, bool headersOnly) = 0;
-  // GETs the URL for an application: as Download with every limit of it, and the body capped at
+  // GETs the URL for an application: as Download with its limits, a stall of `stallSeconds`
+  // (at most kStallSeconds; it also bounds the wait for the connection), and the body capped at
   // `maxBody` bytes (ErrorOutOfMemory past it, the exchange stopped there). Credentials travel
   // only over https unless `basicOverHttp`; over plain http they raise ErrorInvalidUse and
   // nothing is sent. False on any other failure.
   virtual bool DownloadBounded(tq_array<uint8_t>& response, const char16_t* url, const char16_t* userName,
-                               const char16_t* password, uint64_t maxBody, bool basicOverHttp) = 0;
+                               const char16_t* password, uint64_t maxBody, bool basicOverHttp,
+                               uint32_t stallSeconds) = 0;
 
  protected:
   ~IHttpClient() = default;
@@ -69,7 +71,8 @@ class HttpClient final : public IHttpClient {
   bool Download(tq_array<uint8_t>& response, WString& mediaType, WString& url, const char16_t* userName,
                 const char16_t* password, bool headersOnly) override;
   bool DownloadBounded(tq_array<uint8_t>& response, const char16_t* url, const char16_t* userName,
-                       const char16_t* password, uint64_t maxBody, bool basicOverHttp) override;
+                       const char16_t* password, uint64_t maxBody, bool basicOverHttp,
+                       uint32_t stallSeconds) override;
 
   // The URL of a time-stamp or form request: used as it is when it starts with "http://" or
   // "https://" (any case), else "https://" (secure) or "http://" is put in front. A text that

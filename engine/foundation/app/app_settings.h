@@ -69,6 +69,9 @@ class IAppSettings {
   virtual void SetUrlBodyLimit(uint64_t bytes) = 0;
   virtual bool GetBasicAuthOverHttp() = 0;
   virtual void SetBasicAuthOverHttp(bool allow) = 0;
+  // How long such a download may go without a byte before it is given up, in seconds.
+  virtual uint32_t GetUrlStallSeconds() = 0;
+  virtual void SetUrlStallSeconds(uint32_t seconds) = 0;
 
   // The password of the resource packages and the other storages. It is a secret: never logged.
   virtual const char16_t* GetStoragePassword() = 0;
@@ -126,6 +129,8 @@ class CAppSettings final : public IAppSettings {
   void SetUrlBodyLimit(uint64_t bytes) override { m_urlBodyLimit = bytes; }
   bool GetBasicAuthOverHttp() override { return m_basicAuthOverHttp; }
   void SetBasicAuthOverHttp(bool allow) override { m_basicAuthOverHttp = allow; }
+  uint32_t GetUrlStallSeconds() override { return m_urlStallSeconds; }
+  void SetUrlStallSeconds(uint32_t seconds) override { m_urlStallSeconds = seconds; }
   static constexpr uint64_t kDefaultUrlBodyLimit = 64u << 20;
 
   const char16_t* GetStoragePassword() override { return m_storagePassword.c_str(); }
@@ -176,6 +181,7 @@ class CAppSettings final : public IAppSettings {
   int32_t m_language = 0x656E;  // "en"
   uint64_t m_urlBodyLimit = kDefaultUrlBodyLimit;
   bool m_basicAuthOverHttp = false;
+  uint32_t m_urlStallSeconds = 30;
   int32_t m_timeZoneOffset = 0;
   uint8_t m_useColorManagement = 1;
   int32_t m_renderOption1 = 1;

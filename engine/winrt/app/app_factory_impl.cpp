@@ -96,7 +96,8 @@ CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromUrl(const HString& ur
   if (!client) ThrowEngineError(ErrorPathNotFound);
   tq_array<uint8_t> body;
   if (!client->DownloadBounded(body, address.c_str(), Raw(userName), Raw(password),
-                               m_settings->GetUrlBodyLimit(), m_settings->GetBasicAuthOverHttp()))
+                               m_settings->GetUrlBodyLimit(), m_settings->GetBasicAuthOverHttp(),
+                               m_settings->GetUrlStallSeconds()))
     ThrowEngineError(ErrorPathNotFound);
   CRuntimePtr<SequentialStream> stream = CreateStream();
   if (stream) stream->Write(PassArray<uint8_t>(body.Data(), body.Count()));

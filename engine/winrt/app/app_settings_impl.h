@@ -61,6 +61,9 @@ class CAppSettings {
   void PutUrlBodyLimit(uint64_t value);
   bool GetBasicAuthOverHttp() const;
   void PutBasicAuthOverHttp(bool value);
+  // 1 to 30 seconds.
+  uint32_t GetUrlStallSeconds() const;
+  void PutUrlStallSeconds(uint32_t value);
 
   // The 0-based pages of a page-range text in a document of `pageCount` pages; an empty result
   // gives an empty array.

@@ -186,6 +186,13 @@ TEST_F(Downloads, HostileAnswersEndCleanly) {
   EXPECT_EQ(
       RaisedBy([&] { factory->CreateStreamFromUrl(Url("/missing"), HString(u"x=1"), HString(), HString()); }),
       kPathNotFound);
+  // A server that never answers is given up after the settings' stall.
+  settings->PutUrlStallSeconds(1);
+  EXPECT_EQ(
+      RaisedBy([&] { factory->CreateStreamFromUrl(Url("/sleep"), HString(u"x=1"), HString(), HString()); }),
+      kPathNotFound);
+  settings->PutUrlStallSeconds(30);
+  EXPECT_EQ(RaisedBy([&] { settings->PutUrlStallSeconds(0); }), kInvalidParam);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   settings->PutUrlBodyLimit(CAppSettings::kDefaultUrlBodyLimit);
 
