@@ -27,7 +27,11 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/viewer/hot_spot.h"
+#include "engine/winrt/documents/document_kinds.h"
+#include "engine/winrt/graphics/bitmap_data.h"
+#include "samples/arguments.h"
 #include "samples/json_text.h"
+#include "samples/png_writer.h"
 #include "samples/security_options.h"
 
 namespace TQ {
@@ -239,21 +243,64 @@ ISmartPtr<ICompositeDocument> OpenComposeSpec(const char* path) {
   return composite;
 }
 
+namespace {
+
+// Page `page` of the public composite drawn through RenderPages and written as the PNG file the
+// pattern names ("%d" becomes the 1-based page number).
+bool RenderPublicPage(UWP::CompositeDocument& composite, uint32_t page, uint32_t dpi,
+                      const std::string& pattern) {
+  const Platform::Color white{255, 255, 255, 255};
+  Platform::CRuntimePtr<UWP::Graphics::BitmapData> bitmap =
+      composite.RenderPages(white, dpi, 0, 0, page, page);
+  if (!bitmap) return false;
+  ISmartPtr<Graphics::IBitmapDataEx> rgb = bitmap->GetEngineBitmap()->ConvertTo(1080);
+  const uint32_t width = rgb->GetWidth(), height = rgb->GetHeight();
+  std::vector<uint8_t> rows(size_t{width} * 3 * height);
+  for (uint32_t y = 0; y < height; ++y)
+    std::memcpy(rows.data() + size_t{y} * width * 3, rgb->GetRow(static_cast<int32_t>(y)), size_t{width} * 3);
+  rgb->GetRow(-1);
+  std::string name = pattern;
+  const size_t at = name.find("%d");
+  if (at != std::string::npos) name.replace(at, 2, std::to_string(page + 1));
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (!file) return false;
+  const bool written = WriteRgbPng(file, rows.data(), width, height);
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
 int RunCompose(int argc, char** argv) {
   const char* output = nullptr;
   bool links = false;
+  bool viaPublic = false;
+  const char* render = nullptr;
+  uint32_t dpi = 150;
+  bool haveDpi = false;
   std::vector<OpenedPart> parts;
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc && !output)
+    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc && !output) {
       output = argv[++i];
-    else if (std::strcmp(argv[i], "--links") == 0)
+    } else if (std::strcmp(argv[i], "--links") == 0) {
       links = true;
-    else if (argv[i][0] == '-' && argv[i][1])
+    } else if (std::strcmp(argv[i], "--public") == 0) {
+      viaPublic = true;
+    } else if (std::strcmp(argv[i], "--render") == 0 && i + 1 < argc && !render) {
+      render = argv[++i];
+    } else if (std::strcmp(argv[i], "-r") == 0 && i + 1 < argc && !haveDpi) {
+      const auto value = ParseNumber(argv[++i]);
+      if (!value || *value < 1 || *value > 4800) return kUsageError;
+      dpi = *value;
+      haveDpi = true;
+    } else if (argv[i][0] == '-' && argv[i][1]) {
       return kUsageError;
-    else
+    } else {
       parts.push_back({SplitArgument(argv[i]), {}, {}, {}});
+    }
   }
-  if (!output || parts.empty()) return kUsageError;
+  // Drawing goes through the public composite only.
+  if (!output || parts.empty() || ((render || haveDpi) && !viaPublic) || (haveDpi && !render))
+    return kUsageError;
 
   ISmartPtr<ICompositeDocument> composite = Factory()->CreateCompositeDocument();
   for (OpenedPart& part : parts)
@@ -266,11 +313,18 @@ int RunCompose(int argc, char** argv) {
   }
 
   auto view = ISmartPtr<Viewer::IViewableDocument>::Adopt(composite->CreateViewable());
-  const uint32_t count = view->GetPageCount();
+  // With --public the pages are counted, found and drawn through the public composite.
+  Platform::CRuntimePtr<UWP::CompositeDocument> publicComposite;
+  if (viaPublic) publicComposite = UWP::CompositeDocument::Wrap(composite);
+  const uint32_t count = publicComposite ? publicComposite->GetPageCount() : view->GetPageCount();
   std::string line;
   for (uint32_t page = 0; page < count; ++page) {
-    const OpenedPart& part = parts[composite->GetPartIndex(page)];
-    const uint32_t sourcePage = SourcePage(part, composite->GetPartPage(page));
+    const uint32_t partIndex =
+        publicComposite ? publicComposite->GetDocumentOfPage(page) : composite->GetPartIndex(page);
+    const uint32_t partPage =
+        publicComposite ? publicComposite->GetPageInDocument(page) : composite->GetPartPage(page);
+    const OpenedPart& part = parts[partIndex];
+    const uint32_t sourcePage = SourcePage(part, partPage);
     double width = 0, height = 0;
     view->GetPageBox(page, width, height);
     tq_matrix matrix;
@@ -282,6 +336,10 @@ int RunCompose(int argc, char** argv) {
     if (links) line += ", \"links\": " + LinksText(part, sourcePage, page, *composite, *view);
     line += "}\n";
     std::fputs(line.c_str(), stdout);
+    if (render && !RenderPublicPage(*publicComposite.Get(), page, dpi, render)) {
+      std::fprintf(stderr, "orvane: cannot draw page %u\n", page + 1);
+      return 1;
+    }
   }
   std::fflush(stdout);
   return 0;

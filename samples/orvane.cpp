@@ -187,6 +187,7 @@ int Usage() {
                "       orvane rich FILE [--pages A-B] [--password PW]\n"
                "       orvane rich IN --commit -o OUT [--pages A-B] [--password PW]\n"
                "       orvane compose -o SPEC.json (FILE[:RANGES])... [--links] [--password PW]\n"
+               "                      [--public [--render OUT%%d.png [-r DPI]]]\n"
                "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
                "                     [--ellipsis] [--align leading|center|trailing] [--bold]\n"
                "                     [--italic] [-o OUT.png] TEXT|--text-file F\n"
@@ -205,7 +206,7 @@ int Usage() {
                "              [--certify 1|2|3] [--incremental] [--password PW]\n"
                "       orvane sigs FILE [--password PW] [--trust CA.pem]... [--signed-revision N -o OUT]\n"
                "       orvane search FILE PATTERN [--regex] [--case] [--whole] [--back] [--context N]\n"
-               "                     [--pages A-B] [--password PW]\n"
+               "                     [--pages A-B] [--public] [--password PW]\n"
                "       orvane stream-copy IN OUT [--chunked]\n");
   return kUsageError;
 }

@@ -10,6 +10,8 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/winrt/documents/base_document.h"
+#include "engine/winrt/search/search_provider.h"
 #include "samples/arguments.h"
 #include "samples/compose_command.h"
 #include "samples/json_text.h"
@@ -30,6 +32,7 @@ int RunSearch(int argc, char** argv) {
   const WString pattern = PDF::Utf8ToWide(AString(argv[3]));
   uint32_t options = 0;
   bool back = false;
+  bool viaPublic = false;
   uint32_t context = kDefaultContext;
   uint32_t first = 1, last = UINT32_MAX;
   for (int i = 4; i < argc; ++i) {
@@ -41,6 +44,8 @@ int RunSearch(int argc, char** argv) {
       options |= SearchWholeWords;
     } else if (std::strcmp(argv[i], "--back") == 0) {
       back = true;
+    } else if (std::strcmp(argv[i], "--public") == 0) {
+      viaPublic = true;
     } else if (std::strcmp(argv[i], "--context") == 0 && i + 1 < argc) {
       const auto value = ParseNumber(argv[++i]);
       if (!value) return kUsageError;
@@ -71,16 +76,36 @@ int RunSearch(int argc, char** argv) {
   }
   // A pattern that does not compile fails on every page: it is refused before the first.
   if (options & SearchRegex) CSearchProvider::TextContainsMatch(WString(), pattern, options);
-  search->Start(pattern.c_str(), (back ? last : first) - 1, options);
+  // With --public the search steps through the public search provider of the document's public
+  // wrapper, as an app would; the match's position and context offset are read from the engine
+  // provider behind it, which the public class does not show.
+  Platform::CRuntimePtr<UWP::SearchProvider> publicSearch;
+  if (viaPublic) {
+    Platform::CRuntimePtr<UWP::BaseDocument> wrapper = UWP::BaseDocument::Create(doc.Get());
+    publicSearch = wrapper->GetSearchProvider();
+    search = ISmartPtr<CSearchProvider>(publicSearch->GetEngineProvider());
+    publicSearch->Start(Platform::HString(pattern.c_str()), (back ? last : first) - 1,
+                        static_cast<int32_t>(options));
+  } else {
+    search->Start(pattern.c_str(), (back ? last : first) - 1, options);
+  }
   uint32_t matches = 0;
   bool failed = false;
   for (;;) {
     bool found = false;
     try {
-      found = back ? search->FindPrev(nullptr) : search->FindNext(nullptr);
+      if (publicSearch)
+        found = back ? publicSearch->FindPrevious() : publicSearch->FindNext();
+      else
+        found = back ? search->FindPrev(nullptr) : search->FindNext(nullptr);
     } catch (const IException& e) {
       // A page the pattern cannot be run on is reported; the search goes on with the next.
       std::fprintf(stderr, "orvane: page %u: %s\n", search->GetPage() + 1, EngineErrorText(e.GetCode()));
+      failed = true;
+      found = true;
+    } catch (const Platform::CRuntimeException& e) {
+      std::fprintf(stderr, "orvane: page %u: result 0x%08X\n", search->GetPage() + 1,
+                   static_cast<uint32_t>(e.GetResult()));
       failed = true;
       found = true;
     }

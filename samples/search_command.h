@@ -6,7 +6,7 @@ namespace TQ {
 namespace Sample {
 
 // `argv` starts with the command name: search FILE PATTERN [--regex] [--case] [--whole] [--back]
-// [--context N] [--pages A-B] (the password option was taken out before). Returns 0 when
+// [--context N] [--pages A-B] [--public] (the password option was taken out before). Returns 0 when
 // something matched, 1 when nothing did or the engine failed, 2 for wrong usage.
 int RunSearch(int argc, char** argv);
 

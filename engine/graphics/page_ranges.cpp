@@ -29,7 +29,8 @@ uint32_t AddDigit(uint32_t value, char16_t digit) {
 
 tq_vector<uint32_t> ParsePageRanges(const char16_t* text, uint32_t pageCount, uint32_t maxPages) {
   tq_vector<uint32_t> pages;
-  if (!text || !*text) return pages;
+  // Without pages nothing can be selected; the clamps below need at least one page.
+  if (!text || !*text || pageCount == 0) return pages;
 
   // The spans first, so that the size of the list is known before any of it is built.
   tq_vector<Span> spans;

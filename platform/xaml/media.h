@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/com/random_access_stream.h"
 #include "platform/xaml/dependency_object.h"
 
 namespace TQ::Platform::Xaml {
@@ -89,6 +90,22 @@ class CImageSource : public CDependencyObject {
  public:
   const char16_t* GetClassName() const noexcept override { return u"Windows.UI.Xaml.Media.ImageSource"; }
   std::string_view GetXamlTypeName() const override { return "ImageSource"; }
+};
+
+// An image source over an encoded image in a random-access stream (PNG, JPEG, …): the stream is
+// kept as it was set and read by whoever shows the image.
+class CBitmapImage final : public CImageSource {
+ public:
+  const char16_t* GetClassName() const noexcept override {
+    return u"Windows.UI.Xaml.Media.Imaging.BitmapImage";
+  }
+  std::string_view GetXamlTypeName() const override { return "BitmapImage"; }
+  // Null clears the source.
+  void SetSource(IRandomAccessStream* stream) { m_source = CRuntimePtr<IRandomAccessStream>(stream); }
+  IRandomAccessStream* GetSource() const noexcept { return m_source.Get(); }
+
+ private:
+  CRuntimePtr<IRandomAccessStream> m_source;
 };
 
 }  // namespace TQ::Platform::Xaml

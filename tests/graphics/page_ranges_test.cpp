@@ -96,6 +96,8 @@ TEST(PageRanges, TextsThatSelectNothing) {
       {u"", 10},      {nullptr, 10}, {u"12", 10},     {u"0", 10},     {u"12-15", 10},       {u"0-0", 10},
       {u"1,,2", 10},  {u"1;", 10},   {u"1 2", 10},    {u"1-2-3", 10}, {u"a-", 10},          {u"-b", 10},
       {u"1-3,x", 10}, {u",1", 10},   {u"2- 3 4", 10}, {u"-", 0},      {u"99999999999", 10}, {u"1-\u0663", 10},
+      // No pages: a range with an end at 0 selects nothing either, instead of running round.
+      {u"0-", 0},     {u"-0", 0},    {u"0-3", 0},     {u"3-0", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text ? std::u16string(c.text).size() : 0);

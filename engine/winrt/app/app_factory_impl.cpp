@@ -3,17 +3,25 @@
 #include <chrono>
 #include <exception>
 
+#include "engine/documents/composite_document.h"
+#include "engine/documents/fragment_document.h"
+#include "engine/documents/image_document.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/streams/stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/ink/ink_image.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/http_client.h"
 #include "engine/os/system_tools.h"
+#include "engine/winrt/documents/document_kinds.h"
+#include "engine/winrt/graphics/bitmap_data.h"
+#include "engine/winrt/graphics/region.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/async_operation.h"
 #include "platform/rt/com_stream_over_random_access.h"
@@ -134,6 +142,53 @@ CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromPath(const HString& p
 CRuntimePtr<AppFactory> CAppFactory::MakeForSweep() {
   CApp* app = CApp::Instance();
   return AppFactory::FromImpl(std::make_unique<CAppFactory>(app->GetFactory(), app->GetSettings()));
+}
+
+CRuntimePtr<Graphics::Region> CAppFactory::CreateRegion() {
+  return Graphics::Region::Wrap(ISmartPtr<TQ::Graphics::IRegion>(m_factory->CreateRegion().Get()));
+}
+
+CRuntimePtr<Graphics::Color> CAppFactory::GetColorTool() {
+  if (!m_colorTool) m_colorTool = NewRtObject<Graphics::Color>(m_factory->GetColorService());
+  return m_colorTool;
+}
+
+CRuntimePtr<Graphics::Matrix> CAppFactory::GetMatrixTool() {
+  if (!m_matrixTool) m_matrixTool = NewRtObject<Graphics::Matrix>(m_factory->GetMatrixService());
+  return m_matrixTool;
+}
+
+CRuntimePtr<Graphics::BitmapData> CAppFactory::LoadBitmap(SequentialStream* stream) {
+  if (!stream || !stream->IsUsable()) ThrowEngineError(ErrorInvalidParam);
+  stream->GetEngineStream()->Rewind();
+  return Graphics::BitmapData::Wrap(m_factory->LoadImage(stream->GetEngineStream()));
+}
+
+CRuntimePtr<Graphics::BitmapData> CAppFactory::CreateBitmap(uint32_t width, uint32_t height,
+                                                            int32_t pixelFormat, PassArray<uint8_t> data) {
+  const auto format = static_cast<uint32_t>(pixelFormat);
+  // The engine's layout check first (sizes, formats it cannot make), then the caller's bytes.
+  const BitmapDataLayout layout = TQ::CAppFactory::GetBitmapDataLayout(width, height, format, data.data());
+  if (data.size() < layout.dataSize) ThrowEngineError(ErrorInvalidParam);
+  return Graphics::BitmapData::Wrap(m_factory->CreateBitmap(width, height, format, data.data()));
+}
+
+CRuntimePtr<TextDocument> CAppFactory::CreateTextDocument() {
+  // The engine's text documents (and the interface its factory member returns) come with their
+  // own layer; until then its factory member raises not-implemented, and so does this.
+  ThrowEngineError(ErrorNotImplemented);
+}
+
+CRuntimePtr<ImageDocument> CAppFactory::CreateImageDocument() {
+  return ImageDocument::Wrap(m_factory->CreateImageDocument());
+}
+
+CRuntimePtr<FragmentDocument> CAppFactory::CreateFragmentDocument() {
+  return FragmentDocument::Wrap(m_factory->CreateFragmentDocument());
+}
+
+CRuntimePtr<CompositeDocument> CAppFactory::CreateCompositeDocument() {
+  return CompositeDocument::Wrap(m_factory->CreateCompositeDocument());
 }
 
 }  // namespace TQ::UWP::Impl

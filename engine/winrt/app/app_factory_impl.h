@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/winrt/graphics/color_tool.h"
+#include "engine/winrt/graphics/matrix_tool.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_array.h"
 #include "platform/rt/rt_object.h"
@@ -47,9 +49,29 @@ class CAppFactory {
 
   static Platform::CRuntimePtr<AppFactory> MakeForSweep();
 
+  // Graphics values and the documents of pages.
+  Platform::CRuntimePtr<Graphics::Region> CreateRegion();
+  // The same tool on every call, for as long as the factory lives.
+  Platform::CRuntimePtr<Graphics::Color> GetColorTool();
+  Platform::CRuntimePtr<Graphics::Matrix> GetMatrixTool();
+  // The image file in the stream decoded; null when it is none that can be read. A null or busy
+  // stream raises ErrorInvalidParam.
+  Platform::CRuntimePtr<Graphics::BitmapData> LoadBitmap(SequentialStream* stream);
+  // A 72-dpi bitmap over a copy of the rows (packed by the pixel format); fewer bytes than the
+  // rows need raise ErrorInvalidParam.
+  Platform::CRuntimePtr<Graphics::BitmapData> CreateBitmap(uint32_t width, uint32_t height,
+                                                           int32_t pixelFormat,
+                                                           Platform::PassArray<uint8_t> data);
+  Platform::CRuntimePtr<TextDocument> CreateTextDocument();
+  Platform::CRuntimePtr<ImageDocument> CreateImageDocument();
+  Platform::CRuntimePtr<FragmentDocument> CreateFragmentDocument();
+  Platform::CRuntimePtr<CompositeDocument> CreateCompositeDocument();
+
  private:
   IAppFactory* m_factory;
   IAppSettings* m_settings;
+  Platform::CRuntimePtr<Graphics::Color> m_colorTool;
+  Platform::CRuntimePtr<Graphics::Matrix> m_matrixTool;
 };
 
 }  // namespace TQ::UWP::Impl

@@ -1,0 +1,129 @@
+#pragma once
+// Engine document events on their way to the app: the public event objects, the values they
+// keep of the engine's event, and the adapter that the engine document calls.
+//
+// The engine's events live on the raiser's stack for one raise. A public event object copies what
+// it shows (kind, handled flag, data object, page) and writes its handled flag through to the
+// engine event only while that raise lasts; an app that keeps an event object reads the copies
+// afterwards and never reaches the engine event again.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/doc_event.h"
+#include "platform/rt/rt_object.h"
+
+namespace TQ {
+class IBaseDocument;
+}
+
+namespace TQ::UWP {
+
+class IBaseDocument;
+class BaseDocument;
+
+// The public face of an engine document event.
+class IDocEvent : public Platform::IRuntimeObject {
+ public:
+  virtual int32_t GetKind() = 0;
+  virtual bool GetHandled() = 0;
+  // A handler sets it to stop the engine's own handling of the event.
+  virtual void PutHandled(bool handled) = 0;
+  // The event's data object as a new document wrapper; null when it is no document of a kind
+  // that has one.
+  virtual Platform::CRuntimePtr<IBaseDocument> GetDocument() = 0;
+
+ protected:
+  ~IDocEvent() = default;
+};
+
+// The app's handler of document events: its answer goes back to the engine.
+using IDocEvents = std::function<bool(IDocEvent* ev)>;
+
+// What a public event keeps of one engine event (see above).
+class CDocEventValues {
+ public:
+  explicit CDocEventValues(TQ::IDocEvent* live);
+
+  int32_t GetKind() const { return m_kind; }
+  bool GetHandled();
+  void SetHandled(bool handled);
+  // With a reference added; may be null.
+  ISmartPtr<IRefObject> GetData() const { return m_data; }
+  // Ends the raise: the engine event is not touched again.
+  void Detach();
+
+ private:
+  std::mutex m_lock;
+  TQ::IDocEvent* m_live;
+  int32_t m_kind;
+  bool m_handled;
+  ISmartPtr<IRefObject> m_data;
+};
+
+class DocEvent final : public Platform::TRtObject<IDocEvent> {
+ public:
+  // Copies the engine event's values (see CDocEventValues).
+  explicit DocEvent(TQ::IDocEvent* event);
+
+  const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.DocEvent"; }
+
+  int32_t GetKind() override;
+  bool GetHandled() override;
+  void PutHandled(bool handled) override;
+  Platform::CRuntimePtr<IBaseDocument> GetDocument() override;
+
+  void Detach() { m_values.Detach(); }
+
+ private:
+  CDocEventValues m_values;
+};
+
+class DocPageEvent final : public Platform::TRtObject<IDocEvent> {
+ public:
+  explicit DocPageEvent(TQ::IDocPageEvent* event);
+
+  const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.DocPageEvent"; }
+
+  int32_t GetKind() override;
+  bool GetHandled() override;
+  void PutHandled(bool handled) override;
+  Platform::CRuntimePtr<IBaseDocument> GetDocument() override;
+  int32_t GetPage();
+
+  void Detach() { m_inner->Detach(); }
+
+ private:
+  Platform::CRuntimePtr<DocEvent> m_inner;
+  int32_t m_page;
+};
+
+// The public event object of an engine event, by its kind: kinds 10 to 15 that carry a page
+// become DocPageEvent, every other kind a DocEvent. The field and CJK font events (52, 53) get
+// their own classes with the PDF runtime classes; until then they reach handlers as DocEvent.
+// Null for a null event.
+Platform::CRuntimePtr<IDocEvent> MakePublicDocEvent(TQ::IDocEvent* event);
+// Ends the raise for an object that MakePublicDocEvent made.
+void DetachPublicDocEvent(IDocEvent* event);
+
+// The engine document's event sink while a BaseDocument has app handlers: it raises the
+// BaseDocument's DocEvents, holding it only weakly.
+class CDocEvents final : public CRefCounter<IRefObject>, public TQ::IDocEvents {
+ public:
+  explicit CDocEvents(BaseDocument* owner);
+
+  // A null event answers true. An event whose document wrapper has gone, or whose handler
+  // failed (logged), answers false: the engine's own handling then runs.
+  bool OnDocEvent(TQ::IDocEvent* event) override;
+  // Whether its BaseDocument still lives.
+  bool HasOwner() const { return static_cast<bool>(m_owner.Resolve()); }
+
+ private:
+  ~CDocEvents() override = default;
+
+  Platform::CWeakRef<BaseDocument> m_owner;
+};
+
+}  // namespace TQ::UWP

@@ -1,0 +1,55 @@
+#include "engine/winrt/documents/document_map.h"
+
+#include "engine/documents/composite_document.h"
+#include "engine/documents/fragment_document.h"
+#include "engine/documents/image_document.h"
+#include "engine/documents/rc_doc_provider.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/records/base_document.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/winrt/documents/document_kinds.h"
+#include "engine/winrt/wrap/engine_handle.h"
+
+namespace TQ::UWP {
+
+namespace {
+
+template <class Engine, class Wrapper>
+Platform::CRuntimePtr<IBaseDocument> WrapAs(ISmartPtr<TQ::IBaseDocument>& document) {
+  ISmartPtr<Engine> typed(dynamic_cast<Engine*>(document.Get()));
+  if (!typed) return nullptr;
+  return Wrapper::Wrap(std::move(typed));
+}
+
+}  // namespace
+
+Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> document) {
+  if (!document) return nullptr;
+  switch (document->GetType()) {
+    case DocumentKindImage:
+      return WrapAs<TQ::IImageDocument, ImageDocument>(document);
+    case DocumentKindFragment:
+      return WrapAs<TQ::IFragmentDocument, FragmentDocument>(document);
+    case DocumentKindComposite:
+      return WrapAs<TQ::ICompositeDocument, CompositeDocument>(document);
+    case DocumentKindDocx:
+      return WrapAs<TQ::Content::ISimpleDocument, SimpleDocument>(document);
+    case DocumentKindPDF:
+    case DocumentKindPDFPart:
+    case DocumentKindZugferdInvoice:
+    case DocumentKindXpsPackage:
+    case DocumentKindXpsDocument:
+    case DocumentKindText:
+    case DocumentKindLayout:
+    case DocumentKindRichText:
+      ThrowEngineError(ErrorNotImplemented);
+    default:
+      return nullptr;
+  }
+}
+
+TQ::IBaseDocument* UnwrapDocument(Platform::IRuntimeObject* object) {
+  return UnwrapEngine<TQ::IBaseDocument>(object, EngineFamily::Document);
+}
+
+}  // namespace TQ::UWP

@@ -1,0 +1,26 @@
+#pragma once
+// The two mappings between engine documents and public document wrappers.
+
+#include "engine/foundation/memory/ref_object.h"
+#include "platform/rt/rt_object.h"
+
+namespace TQ {
+class IBaseDocument;
+}
+
+namespace TQ::UWP {
+
+class IBaseDocument;
+
+// A new wrapper of the class of the engine document's kind, taking over the reference: image
+// (41), fragment (42), composite (46) and simple (53) documents. Kinds whose classes come with
+// later layers (PDF documents and their parts, XPS, layout, invoice and rich-text documents)
+// raise ErrorNotImplemented; any other kind (the acquisition document among them) and null give
+// null.
+Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> document);
+
+// The engine document a public document object stands for, no reference added; null for null
+// and for any object that is not one of the document classes.
+TQ::IBaseDocument* UnwrapDocument(Platform::IRuntimeObject* object);
+
+}  // namespace TQ::UWP
