@@ -8,6 +8,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/pdf/filters/filter_limits.h"
 
@@ -48,7 +49,7 @@ CSearchProvider* CImageDocument::CreateSearchProvider() {
 
 CPrintProvider* CImageDocument::CreatePrintProvider() {
   if (!m_image) ThrowEngineError(ErrorInvalidUse);
-  ThrowEngineError(ErrorNotImplemented);
+  return CPrintProvider::CreateFor(this, nullptr);
 }
 
 ISmartPtr<Graphics::IBitmapDataEx> CImageDocument::GetImage() { return m_image; }
