@@ -5,6 +5,7 @@
 // brush between calls); once closed, the list is drawn onto any device context with DrawImage,
 // under that context's transform at the time.
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -21,6 +22,11 @@ class CCommandList final : public TResource<ID2D1CommandList> {
   // A second close, or a close while a pass of a context records into the list, is misuse.
   HRESULT Close() override;
   bool Closed() const { return m_closed; }
+  void SetExtent(D2D1_SIZE_F extent) override {
+    if (std::isfinite(extent.width) && std::isfinite(extent.height) && extent.width >= 0 && extent.height >= 0)
+      m_extent = extent;
+  }
+  D2D1_SIZE_F GetExtent() override { return m_extent; }
   // One call under the recording context's world transform and antialias modes.
   void Add(const D2D1_MATRIX_3X2_F& world, D2D1_ANTIALIAS_MODE antialias, D2D1_TEXT_ANTIALIAS_MODE text,
            Call call) {
@@ -44,6 +50,7 @@ class CCommandList final : public TResource<ID2D1CommandList> {
   std::vector<Entry> m_calls;
   bool m_closed = false;
   bool m_replaying = false;
+  D2D1_SIZE_F m_extent = {0, 0};
 };
 
 // A brush of the stand-in as it is now, independent of later changes to `brush` (null for null or

@@ -194,6 +194,8 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     if (dpiY) *dpiY = m_dpiY;
   }
   D2D1_SIZE_F GetSize() override {
+    // A list has no pixels: its extent stands for the target's size.
+    if (m_record) return m_record->GetExtent();
     D2D1_SIZE_U pixels = GetPixelSize();
     return {static_cast<float>(pixels.width * 96.0 / m_dpiX),
             static_cast<float>(pixels.height * 96.0 / m_dpiY)};

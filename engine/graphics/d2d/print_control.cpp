@@ -89,6 +89,8 @@ Graphics::ID2DContext* CD2DPrintControl::StartPage() {
     LogResult("StartPage: can't create CL, ", FAILED(hr) ? hr : E_FAIL);
     m_commandList.Reset();
   }
+  // Drawing that bounds itself by the target's size sees the page.
+  if (m_commandList) m_commandList->SetExtent(D2D1_SIZE_F{m_pageWidth, m_pageHeight});
   deviceContext->SetTarget(m_commandList.Get());
   deviceContext->SetDpi(m_dpi, m_dpi);
   return context.Detach();
