@@ -10,6 +10,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/print_provider.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/pdf/filters/filter_limits.h"
 
 namespace TQ {
@@ -139,7 +140,7 @@ void CViewableImage::GetPageMatrix(uint32_t index, tq_matrix& matrix, int32_t ro
 }
 
 bool CViewableImage::DrawPage(uint32_t index, Graphics::IDrawingContext* context, const tq_matrix& matrix,
-                              uint32_t, uint32_t) {
+                              uint32_t flags, uint32_t) {
   Graphics::IBitmapDataEx* frame = GetFrame(index);
   if (!context) ThrowEngineError(ErrorInvalidParam);
   // Drawing reads the frame's pixels whole, whatever part of it shows.
@@ -149,7 +150,9 @@ bool CViewableImage::DrawPage(uint32_t index, Graphics::IDrawingContext* context
   if (context->IsDrawing()) {
     auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
     try {
-      if (drawing) drawing->DrawBitmap(frame, &matrix, nullptr, 1.0, false);
+      // A printed frame goes to the printer at its own pixel size: the printer scales it.
+      if (drawing)
+        drawing->DrawBitmap(frame, &matrix, nullptr, 1.0, (flags & Graphics::RenderFlagPrint) != 0);
     } catch (...) {
       if (began) context->EndDraw();
       throw;

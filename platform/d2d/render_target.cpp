@@ -872,7 +872,9 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   const bool oneToOne = cut && deviceToPixel.xx == 1 && deviceToPixel.yy == 1 && deviceToPixel.xy == 0 &&
                         deviceToPixel.yx == 0 && deviceToPixel.x0 == std::floor(deviceToPixel.x0) &&
                         deviceToPixel.y0 == std::floor(deviceToPixel.y0);
-  cairo_pattern_set_extend(pattern, oneToOne ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
+  // A surface that keeps images takes the bitmap itself, sampled by whoever shows it: padded, it
+  // would be another, larger image.
+  cairo_pattern_set_extend(pattern, oneToOne || !Store() ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(pattern, interpolation == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
                                         ? CAIRO_FILTER_NEAREST
                                         : CAIRO_FILTER_BILINEAR);

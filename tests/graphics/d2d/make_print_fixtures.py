@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the print fixtures into a folder:
-  pages.pdf    10 pages showing their number in large text, of varied sizes: A4 portrait and
-               landscape, Letter, odd sizes and a page turned by /Rotate 90
+  pages.pdf    10 pages showing their number in large text (an embedded TrueType font), of varied
+               sizes: A4 portrait and landscape, Letter, odd sizes and a page turned by /Rotate 90
+  pages5.pdf   the first 5 of them
   truetype.pdf a page of text in an embedded TrueType font (Liberation Sans, with a Unicode cmap)
   type1.pdf    a page of text in the standard Type 1 font Times-Roman (not embedded)
   mixed.pdf    vector shapes, a gradient, a clip, an image and text on one page
@@ -39,11 +40,12 @@ def stream(data, extra=""):
     return b"<< /Length %d /Filter /FlateDecode %s >>\nstream\n" % (len(packed), extra.encode()) + packed + b"\nendstream"
 
 
-def pages_pdf(path):
-    objects = ["<< /Type /Catalog /Pages 2 0 R >>", None,
-               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+def pages_pdf(path, count, font_path):
+    """Pages showing their number, in the embedded TrueType font (so that printed text reads back)."""
+    program = open(font_path, "rb").read()
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", None, None, None, None]
     kids = []
-    for i, (w, h) in enumerate(SIZES):
+    for i, (w, h) in enumerate(SIZES[:count]):
         kids.append("%d 0 R" % (len(objects) + 1))
         rotate = " /Rotate 90" if i == TURNED else ""
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d]%s /Resources << /Font << /F1 3 0 R >> >>"
@@ -51,7 +53,13 @@ def pages_pdf(path):
         size = min(w, h) // 3
         text = "BT /F1 %d Tf %d %d Td (%d) Tj ET 0 0 1 rg 10 10 40 40 re f" % (size, w // 4, h // 2, i + 1)
         objects.append(stream(text))
-    objects[1] = "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), len(SIZES))
+    objects[1] = "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), count)
+    widths = " ".join(str(w) for w in advance_widths(program, range(32, 127)))
+    objects[2] = ("<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 126"
+                  " /Encoding /WinAnsiEncoding /FontDescriptor 4 0 R /Widths [%s] >>" % widths)
+    objects[3] = ("<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-544 -303 1302 980]"
+                  " /ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 729 /StemV 80 /FontFile2 5 0 R >>")
+    objects[4] = stream(program, "/Length1 %d" % len(program))
     write_pdf(path, objects)
 
 
@@ -142,9 +150,10 @@ def mixed_pdf(path):
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    pages_pdf(os.path.join(folder, "pages.pdf"))
-    truetype_pdf(os.path.join(folder, "truetype.pdf"),
-                 "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf")
+    font = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+    pages_pdf(os.path.join(folder, "pages.pdf"), 10, font)
+    pages_pdf(os.path.join(folder, "pages5.pdf"), 5, font)
+    truetype_pdf(os.path.join(folder, "truetype.pdf"), font)
     type1_pdf(os.path.join(folder, "type1.pdf"))
     mixed_pdf(os.path.join(folder, "mixed.pdf"))
 
