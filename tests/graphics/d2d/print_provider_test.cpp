@@ -26,6 +26,7 @@
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "platform/d2d/stand_in_hooks.h"
+#include "platform/d3d/d3d11_device.h"
 #include "platform/print/print_target.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"
@@ -450,6 +451,38 @@ TEST(PrintProviderTest, PagesWithoutADrawableSizeLeaveTheirSheetsBlank) {
       EXPECT_FALSE(ISmartPtr<Graphics::IBitmapData>::Adopt(provider->RenderPreviewBitmap(1, bad, bad)));
     EXPECT_FALSE(ISmartPtr<Graphics::IBitmapData>::Adopt(provider->RenderPreviewBitmap(2, 100, 100)));
   }
+}
+
+TEST(PrintProviderTest, PreviewSheetsAsBitmapsAndSurfaces) {
+  // A small page centred on A4 with a 96-unit margin: grey paper, white printable part of the
+  // page, the page's blue square.
+  ISmartPtr<PDF::CDoc> doc = Document({{200, 200}});
+  ISmartPtr<CPrintProvider> provider = ProviderOf(doc.Get());
+  // A square page is not as tall as the paper: unturned, its bottom stays at the bottom.
+  provider->SetAutoRotate(false);
+  provider->Prepare(nullptr, {kA4Width, kA4Height}, tq_rect(96, 96, kA4Width - 192, kA4Height - 192), 96);
+  ISmartPtr<Graphics::IBitmapData> bitmap =
+      ISmartPtr<Graphics::IBitmapData>::Adopt(provider->RenderPreviewBitmap(0, 397, 1000));
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(397u, bitmap->GetWidth());
+  EXPECT_EQ(562u, bitmap->GetHeight());
+  TComPtr<IDXGISurface> surface = TComPtr<IDXGISurface>::Adopt(provider->RenderPreviewSurface(0, 397, 1000));
+  ASSERT_TRUE(surface);
+  DXGI_MAPPED_RECT mapped{};
+  ASSERT_EQ(S_OK, surface->Map(&mapped, 1));
+  const auto pixel = [&](uint32_t x, uint32_t y) {
+    const uint8_t* p = mapped.pBits + size_t{y} * mapped.Pitch + size_t{x} * 4;
+    return std::vector<int>{p[2], p[1], p[0]};
+  };
+  EXPECT_EQ((std::vector<int>{192, 192, 192}), pixel(2, 2));
+  // The page (200 points = 266.7 units, half the preview's scale) sits in the middle.
+  const double s = 397 / kA4Width;
+  const uint32_t left = static_cast<uint32_t>((kA4Width - 266.67) / 2 * s);
+  const uint32_t bottom = static_cast<uint32_t>((kA4Height + 266.67) / 2 * s);
+  EXPECT_EQ((std::vector<int>{255, 255, 255}), pixel(left + 3, bottom - 60));
+  EXPECT_EQ((std::vector<int>{0, 0, 255}), pixel(left + static_cast<uint32_t>(30 * 96 / 72.0 * s),
+                                                 bottom - static_cast<uint32_t>(30 * 96 / 72.0 * s)));
+  surface->Unmap();
 }
 
 TEST(PrintControlTest, PagesOfTheControl) {
