@@ -374,10 +374,15 @@ void CRenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS& p, ID2D1Layer* layer)
       return;
     }
     cairo_set_fill_rule(m_cr, rule);
-    if (!entry.group) {
-      // A mask alone is a clip.
+    if (!entry.group || !Store()) {
+      // A mask alone is a clip; so is a group's on a surface that keeps vectors, where it stays
+      // the path it is instead of coverage at the surface's resolution.
       cairo_set_antialias(m_cr, CairoAntialias(p.maskAntialiasMode));
       cairo_clip(m_cr);
+      ClipChanged();
+      CheckCairo();
+      if (!entry.group) return;
+      cairo_push_group(m_cr);
       ClipChanged();
       CheckCairo();
       return;

@@ -259,6 +259,15 @@ TEST(PrintTargetTest, PagesGoToTheFileAtTheirSizes) {
   EXPECT_EQ(D2DERR_WRONG_STATE, file.target->AddPage(RecordedScene(canvas, 0).Get(), {96, 96}));
 }
 
+TEST(PrintTargetTest, ShapesClipsAndMaskedGroupsStayVectors) {
+  Canvas canvas(8, 8);
+  PrintFile file;
+  for (size_t scene : {0, 1, 2})
+    EXPECT_EQ(S_OK, file.target->AddPage(RecordedScene(canvas, scene).Get(), {64, 48}));
+  EXPECT_EQ(S_OK, file.target->Close());
+  EXPECT_EQ(std::string::npos, file.bytes.find("/Subtype /Image")) << "nothing was turned into pixels";
+}
+
 TEST(PrintTargetTest, RefusedPagesAndAFailedWrite) {
   Canvas canvas(8, 8);
   PrintFile file;
