@@ -24,6 +24,7 @@
 #include "samples/combine_commands.h"
 #include "samples/compose_command.h"
 #include "samples/content_probe_commands.h"
+#include "samples/control_command.h"
 #include "samples/css_command.h"
 #include "samples/dests_command.h"
 #include "samples/document_walk.h"
@@ -51,6 +52,7 @@
 #include "samples/outline_command.h"
 #include "samples/pdfa_fonts_command.h"
 #include "samples/portfolio_commands.h"
+#include "samples/print_command.h"
 #include "samples/render_command.h"
 #include "samples/rewrite_command.h"
 #include "samples/rich_command.h"
@@ -67,7 +69,6 @@
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
 #include "samples/transcode_command.h"
-#include "samples/control_command.h"
 #include "samples/view_command.h"
 #include "samples/xmp_command.h"
 #include "samples/zugferd_command.h"
@@ -164,6 +165,11 @@ int Usage() {
                "                  [--password PW]\n"
                "       orvane transcode IN OUT [--type bmp|jpeg|png|tiff|gif|jxr] [--quality Q] [--format "
                "CODE] [--profile ICC] [--alpha]\n"
+               "       orvane print FILE -o OUT.pdf [--pages RANGE] [--select all|odd|even|fronts|backs]\n"
+               "                   [--reverse] [--scaling none|fit-printable|shrink-printable|fit-paper|\n"
+               "                   shrink-paper] [--paper a4|letter|WxH] [--margin MM] [--no-auto-rotate]\n"
+               "                   [--no-center] [--per-page-paper] [--mode 0-3] [--dpi N] [--password PW]\n"
+               "                   (--preview SHEET --max WxH -o OUT.png: the preview of a sheet)\n"
                "       orvane render FILE [--pages A-B] [-r DPI] [--annots [KINDS]] [--print]\n"
                "                    [--password PW]\n"
                "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
@@ -515,6 +521,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "layout") == 0) {
     const int status = Sample::RunLayout(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "print") == 0) {
+    const int status = Sample::RunPrint(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "render") == 0) {

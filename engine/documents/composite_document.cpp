@@ -10,6 +10,7 @@
 #include "engine/documents/link_target.h"
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/pdf/objects/dom/document.h"
 
 namespace TQ {
@@ -40,7 +41,7 @@ Viewer::IViewableDocument* CCompositeDocument::CreateViewable() {
 
 CSearchProvider* CCompositeDocument::CreateSearchProvider() { return CSearchProvider::CreateFor(this); }
 
-CPrintProvider* CCompositeDocument::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
+CPrintProvider* CCompositeDocument::CreatePrintProvider() { return CPrintProvider::CreateFor(this, nullptr); }
 
 ISmartPtr<IBaseDocument> CCompositeDocument::GetAt(uint32_t index) {
   if (index >= m_parts.size()) ThrowEngineError(ErrorOutOfRange);

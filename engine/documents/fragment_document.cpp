@@ -6,6 +6,7 @@
 #include "engine/documents/link_target.h"
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/graphics/page_ranges.h"
 
 namespace TQ {
@@ -30,7 +31,7 @@ CSearchProvider* CFragmentDocument::CreateSearchProvider() {
 
 CPrintProvider* CFragmentDocument::CreatePrintProvider() {
   if (!m_sourceViewable) ThrowEngineError(ErrorInvalidUse);
-  ThrowEngineError(ErrorNotImplemented);
+  return CPrintProvider::CreateFor(this, nullptr);
 }
 
 void CFragmentDocument::Close() {

@@ -8,7 +8,9 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/pdf/filters/filter_limits.h"
 
 namespace TQ {
@@ -48,7 +50,7 @@ CSearchProvider* CImageDocument::CreateSearchProvider() {
 
 CPrintProvider* CImageDocument::CreatePrintProvider() {
   if (!m_image) ThrowEngineError(ErrorInvalidUse);
-  ThrowEngineError(ErrorNotImplemented);
+  return CPrintProvider::CreateFor(this, nullptr);
 }
 
 ISmartPtr<Graphics::IBitmapDataEx> CImageDocument::GetImage() { return m_image; }
@@ -138,7 +140,7 @@ void CViewableImage::GetPageMatrix(uint32_t index, tq_matrix& matrix, int32_t ro
 }
 
 bool CViewableImage::DrawPage(uint32_t index, Graphics::IDrawingContext* context, const tq_matrix& matrix,
-                              uint32_t, uint32_t) {
+                              uint32_t flags, uint32_t) {
   Graphics::IBitmapDataEx* frame = GetFrame(index);
   if (!context) ThrowEngineError(ErrorInvalidParam);
   // Drawing reads the frame's pixels whole, whatever part of it shows.
@@ -148,7 +150,9 @@ bool CViewableImage::DrawPage(uint32_t index, Graphics::IDrawingContext* context
   if (context->IsDrawing()) {
     auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
     try {
-      if (drawing) drawing->DrawBitmap(frame, &matrix, nullptr, 1.0, false);
+      // A printed frame goes to the printer at its own pixel size: the printer scales it.
+      if (drawing)
+        drawing->DrawBitmap(frame, &matrix, nullptr, 1.0, (flags & Graphics::RenderFlagPrint) != 0);
     } catch (...) {
       if (began) context->EndDraw();
       throw;

@@ -12,6 +12,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
 
@@ -76,7 +77,7 @@ Viewer::IViewableDocument* CRCDocProvider::CreateViewable() {
 
 CSearchProvider* CRCDocProvider::CreateSearchProvider() { return CSearchProvider::CreateFor(this); }
 // Printing takes the viewable through its own provider, which arrives with it.
-CPrintProvider* CRCDocProvider::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
+CPrintProvider* CRCDocProvider::CreatePrintProvider() { return CPrintProvider::CreateFor(this, nullptr); }
 IDocEvents* CRCDocProvider::GetObserver() { ThrowEngineError(ErrorInvalidUse); }
 void CRCDocProvider::SetObserver(IDocEvents*) { ThrowEngineError(ErrorInvalidUse); }
 void CRCDocProvider::Close() { ThrowEngineError(ErrorInvalidUse); }

@@ -46,6 +46,7 @@ class TBrush : public TResource<I>, public IBrushSource {
   virtual cairo_pattern_t* Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,
                                 const cairo_rectangle_int_t& area) = 0;
   float Opacity() const { return m_opacity; }
+  D2D1_BRUSH_PROPERTIES Properties() const { return {m_opacity, m_transform}; }
 
  private:
   float m_opacity = 1;
@@ -58,6 +59,10 @@ class CSolidBrush final : public TBrush<ID2D1SolidColorBrush> {
       : TBrush(factory, properties), m_color(color) {}
   void SetColor(const D2D1_COLOR_F& color) override { m_color = color; }
   D2D1_COLOR_F GetColor() override { return m_color; }
+  ID2D1Brush* Copy() override {
+    const D2D1_BRUSH_PROPERTIES properties = Properties();
+    return new CSolidBrush(Factory(), m_color, &properties);
+  }
 
   // The transform does not matter to a plain colour (a singular one still paints).
   cairo_pattern_t* MakePattern(const cairo_matrix_t&, const cairo_rectangle_int_t&) override {
@@ -123,6 +128,10 @@ class CLinearBrush final : public TGradientBrush<ID2D1LinearGradientBrush> {
   void SetEndPoint(D2D1_POINT_2F p) override { m_geometry.endPoint = p; }
   D2D1_POINT_2F GetStartPoint() override { return m_geometry.startPoint; }
   D2D1_POINT_2F GetEndPoint() override { return m_geometry.endPoint; }
+  ID2D1Brush* Copy() override {
+    const D2D1_BRUSH_PROPERTIES properties = Properties();
+    return new CLinearBrush(Factory(), m_geometry, &properties, const_cast<CGradientStops*>(Stops()));
+  }
 
  protected:
   cairo_pattern_t* Make(const cairo_matrix_t&, const cairo_matrix_t& toBrush,
@@ -182,6 +191,13 @@ class CRadialBrush final : public TGradientBrush<ID2D1RadialGradientBrush> {
   D2D1_POINT_2F GetGradientOriginOffset() override { return m_geometry.gradientOriginOffset; }
   float GetRadiusX() override { return m_geometry.radiusX; }
   float GetRadiusY() override { return m_geometry.radiusY; }
+  ID2D1Brush* Copy() override {
+    const D2D1_BRUSH_PROPERTIES properties = Properties();
+    auto* copy = new CRadialBrush(Factory(), m_geometry, &properties, const_cast<CGradientStops*>(Stops()));
+    copy->m_twoCircles = m_twoCircles;
+    copy->m_startRadius = m_startRadius;
+    return copy;
+  }
 
  protected:
   cairo_pattern_t* Make(const cairo_matrix_t& toDevice, const cairo_matrix_t& toBrush,
@@ -254,6 +270,10 @@ class CBitmapBrush final : public TBrush<ID2D1BitmapBrush> {
   D2D1_EXTEND_MODE GetExtendModeY() override { return m_properties.extendModeY; }
   D2D1_BITMAP_INTERPOLATION_MODE GetInterpolationMode() override { return m_properties.interpolationMode; }
   void GetBitmap(ID2D1Bitmap** bitmap) override { m_bitmap.CopyTo(bitmap); }
+  ID2D1Brush* Copy() override {
+    const D2D1_BRUSH_PROPERTIES properties = Properties();
+    return new CBitmapBrush(Factory(), m_bitmap.Get(), &m_properties, &properties);
+  }
   // The area bounds the image of mixed extend modes, and the part of the bitmap faded below full
   // opacity.
   bool NeedsDeviceArea() const override {

@@ -230,7 +230,9 @@ struct ID2D1Device : ID2D1Resource {
   static constexpr IID kIID = StandInGuid(0x144);
   virtual HRESULT CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS options,
                                       ID2D1DeviceContext** deviceContext) = 0;
-  // E_NOTIMPL until printing comes.
+  // A print control over a print-document package target (an IUnknown answering the print
+  // stand-in's target interface, else E_INVALIDARG); the properties (D2D1_PRINT_CONTROL_PROPERTIES,
+  // null: the defaults) give the raster DPI, which must be finite and positive.
   virtual HRESULT CreatePrintControl(void* wicFactory, void* documentTarget,
                                      const void* printControlProperties,
                                      ID2D1PrintControl** printControl) = 0;
@@ -240,12 +242,35 @@ struct ID2D1Device : ID2D1Resource {
   ~ID2D1Device() = default;
 };
 
-// Printing: declared for its callers; no print control is made yet.
+enum D2D1_PRINT_FONT_SUBSET_MODE : uint32_t {
+  D2D1_PRINT_FONT_SUBSET_MODE_DEFAULT = 0,
+  D2D1_PRINT_FONT_SUBSET_MODE_EACHPAGE = 1,
+  D2D1_PRINT_FONT_SUBSET_MODE_NONE = 2
+};
+enum D2D1_COLOR_SPACE : uint32_t {
+  D2D1_COLOR_SPACE_CUSTOM = 0,
+  D2D1_COLOR_SPACE_SRGB = 1,
+  D2D1_COLOR_SPACE_SCRGB = 2
+};
+struct D2D1_PRINT_CONTROL_PROPERTIES {
+  D2D1_PRINT_FONT_SUBSET_MODE fontSubset;
+  float rasterDPI;
+  D2D1_COLOR_SPACE colorSpace;
+};
+
+// Printing: each page is a closed command list of a size in DIPs, handed to the print target;
+// what Direct2D cannot keep as vectors would be rasterised at the raster DPI (the stand-in keeps
+// everything it draws).
 struct ID2D1PrintControl : IUnknown {
   using Base = IUnknown;
   static constexpr IID kIID = StandInGuid(0x145);
+  // E_INVALIDARG for a list that is not a closed command list of the stand-in, a size that is not
+  // finite and positive; D2DERR_WRONG_STATE after Close; else the target's answer. The ticket
+  // stream is not read.
   virtual HRESULT AddPage(ID2D1CommandList* commandList, D2D1_SIZE_F pageSize, void* pagePrintTicketStream,
                           D2D1_TAG* tag1 = nullptr, D2D1_TAG* tag2 = nullptr) = 0;
+  // Finishes the job: the target's answer (a write failure among them); D2DERR_WRONG_STATE the
+  // second time.
   virtual HRESULT Close() = 0;
 
  protected:

@@ -199,11 +199,16 @@ struct ID2D1GradientMesh : ID2D1Resource {
   ~ID2D1GradientMesh() = default;
 };
 
-// Recorded drawing: not available yet (creation answers E_NOTIMPL).
+// Recorded drawing: a device context whose target is the list records its calls; once closed, the
+// list is drawn with ID2D1DeviceContext::DrawImage.
 struct ID2D1CommandList : ID2D1Image {
   using Base = ID2D1Image;
   static constexpr IID kIID = StandInGuid(0x10f);
   virtual HRESULT Close() = 0;
+  // The stand-in's own: the size (DIPs) that a context recording into the list answers as its
+  // target's, for callers that bound their drawing by it (a printed page's size). 0 × 0 until set.
+  virtual void SetExtent(D2D1_SIZE_F extent) = 0;
+  virtual D2D1_SIZE_F GetExtent() = 0;
 
  protected:
   ~ID2D1CommandList() = default;

@@ -21,9 +21,9 @@ class CDevice final : public TResource<ID2D1Device> {
     if (HRESULT fault = TakeStandInFault(StandInCall::CreateDeviceContext); FAILED(fault)) return fault;
     return CreateTarget(Factory(), this, nullptr, 96, 96, context);
   }
-  HRESULT CreatePrintControl(void*, void*, const void*, ID2D1PrintControl** printControl) override {
-    if (printControl) *printControl = nullptr;
-    return E_NOTIMPL;
+  HRESULT CreatePrintControl(void*, void* documentTarget, const void* properties,
+                             ID2D1PrintControl** printControl) override {
+    return CreatePrintControlObject(documentTarget, properties, printControl);
   }
   void ClearResources(uint32_t) override {}
 

@@ -3,6 +3,7 @@
 // and the run is filled as one group, so that it gets the coverage that glyph geometries get.
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/d2d/geometry_cairo.h"
@@ -49,10 +50,40 @@ ID2D1PathGeometry* CRenderTarget::GlyphOutline(FaceOutlines& outlines, uint16_t 
 }
 
 void CRenderTarget::DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* brush,
-                                 DWRITE_MEASURING_MODE) {
+                                 DWRITE_MEASURING_MODE mode) {
+  if (m_record) {
+    // The run's arrays belong to the caller: the list keeps copies.
+    if (!run || !run->fontFace || !run->glyphIndices || run->glyphCount == 0) {
+      Drawing();
+      return;
+    }
+    struct KeptRun {
+      TComPtr<IDWriteFontFace> face;
+      DWRITE_GLYPH_RUN run;
+      std::vector<uint16_t> indices;
+      std::vector<float> advances;
+      std::vector<DWRITE_GLYPH_OFFSET> offsets;
+    };
+    auto kept = std::make_shared<KeptRun>();
+    kept->face = run->fontFace;
+    kept->run = *run;
+    const uint32_t n = run->glyphCount;
+    kept->indices.assign(run->glyphIndices, run->glyphIndices + n);
+    if (run->glyphAdvances) kept->advances.assign(run->glyphAdvances, run->glyphAdvances + n);
+    if (run->glyphOffsets) kept->offsets.assign(run->glyphOffsets, run->glyphOffsets + n);
+    kept->run.glyphIndices = kept->indices.data();
+    kept->run.glyphAdvances = run->glyphAdvances ? kept->advances.data() : nullptr;
+    kept->run.glyphOffsets = run->glyphOffsets ? kept->offsets.data() : nullptr;
+    TComPtr<ID2D1Brush> keptBrush = CopyBrush(brush);
+    Record([origin, kept, keptBrush, mode](ID2D1DeviceContext* target) {
+      target->DrawGlyphRun(origin, &kept->run, keptBrush.Get(), mode);
+    });
+    return;
+  }
   if (!Ready() || !run || !run->fontFace || !brush || !run->glyphIndices || run->glyphCount == 0) return;
   const float em = run->fontEmSize;
   if (!Finite(em) || !(em > 0) || !Finite(origin.x) || !Finite(origin.y)) return;
+  if (ShowGlyphRunAsText(origin, run, brush)) return;
   IDWriteFontFace* face = run->fontFace;
   const bool rightToLeft = (run->bidiLevel & 1) != 0;
   const bool sideways = run->isSideways;

@@ -118,6 +118,7 @@ bool SameMatrix(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
 }  // namespace
 
 CRenderTarget::~CRenderTarget() {
+  if (m_record && m_drawing) --m_record->openPasses;
   if (m_cr) {
     while (!m_stack.empty()) {
       PopEntry(m_stack.back(), -1);
@@ -171,11 +172,21 @@ void CRenderTarget::BeginDraw() {
     Fail(D2DERR_WRONG_STATE);
     return;
   }
+  if (m_record && m_record->Closed()) {
+    // A closed list takes no more drawing.
+    Fail(D2DERR_WRONG_STATE);
+    return;
+  }
   m_drawing = true;
+  if (m_record) ++m_record->openPasses;
   if (CPixelStore* store = Store()) {
     // A page that begins with a clear of the whole target never pays for clearing reused memory.
     m_storeOwesClear = store->OwesClear();
     m_cr = cairo_create(store->SurfaceOwingClear());
+    ClipChanged();
+    CheckCairo();
+  } else if (CSurfaceImage* surface = SurfaceImage()) {
+    m_cr = cairo_create(surface->Surface());
     ClipChanged();
     CheckCairo();
   }
@@ -189,6 +200,21 @@ HRESULT CRenderTarget::EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) {
     return pending;
   }
   if (!m_stack.empty()) Fail(D2DERR_PUSH_POP_UNBALANCED);
+  if (m_record && !m_recordStack.empty()) {
+    // What was pushed and left open is closed in the list as well, so that it replays balanced.
+    Fail(D2DERR_PUSH_POP_UNBALANCED);
+    while (!m_recordStack.empty()) {
+      const bool layer = m_recordStack.back();
+      m_recordStack.pop_back();
+      m_record->Add(m_world, m_antialias, m_textAntialias, [layer](ID2D1DeviceContext* target) {
+        if (layer) {
+          target->PopLayer();
+        } else {
+          target->PopAxisAlignedClip();
+        }
+      });
+    }
+  }
   if (m_cr) {
     // What was drawn inside layers left open stays, composed as their pops would have done.
     while (!m_stack.empty()) {
@@ -201,6 +227,7 @@ HRESULT CRenderTarget::EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) {
     ClipChanged();
     m_cr = nullptr;
   }
+  if (m_record) --m_record->openPasses;
   m_drawing = false;
   HRESULT result = m_error;
   m_error = S_OK;
@@ -215,16 +242,26 @@ void CRenderTarget::SetTarget(ID2D1Image* image) {
     Fail(D2DERR_WRONG_STATE);
     return;
   }
-  if (image && !dynamic_cast<CBitmap*>(image)) {
+  auto* list = dynamic_cast<CCommandList*>(image);
+  if ((image && !dynamic_cast<CBitmap*>(image) && !list && !dynamic_cast<CSurfaceImage*>(image)) ||
+      (list && list->Closed())) {
     Fail(E_INVALIDARG);
     return;
   }
+  m_record = list;
+  m_recordStack.clear();
   m_target = image;
 }
 
 // Clips and layers.
 
 void CRenderTarget::PushAxisAlignedClip(const D2D1_RECT_F& r, D2D1_ANTIALIAS_MODE antialiasMode) {
+  if (Record([r, antialiasMode](ID2D1DeviceContext* target) {
+        target->PushAxisAlignedClip(r, antialiasMode);
+      })) {
+    if (m_drawing) RecordPush(false);
+    return;
+  }
   if (!Ready()) return;
   cairo_save(m_cr);
   ClipChanged();
@@ -255,6 +292,24 @@ void CRenderTarget::PushAxisAlignedClip(const D2D1_RECT_F& r, D2D1_ANTIALIAS_MOD
 }
 
 void CRenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS& p, ID2D1Layer* layer) {
+  if (m_record) {
+    // The list keeps the mask and a copy of the opacity brush; the layer object is the replaying
+    // target's business.
+    TComPtr<ID2D1Geometry> mask(p.geometricMask);
+    TComPtr<ID2D1Brush> opacityBrush = CopyBrush(p.opacityBrush);
+    const bool foreignBrush = p.opacityBrush && !opacityBrush;
+    if (Record([p, mask, opacityBrush, foreignBrush](ID2D1DeviceContext* target) {
+          D2D1_LAYER_PARAMETERS kept = p;
+          kept.geometricMask = mask.Get();
+          kept.opacityBrush = opacityBrush.Get();
+          // A brush of no known kind lets nothing through, as it would on a target.
+          if (foreignBrush) kept.opacity = 0;
+          target->PushLayer(kept, nullptr);
+        }) &&
+        m_drawing)
+      RecordPush(true);
+    return;
+  }
   if (!Ready()) return;
   auto* layerObject = layer ? dynamic_cast<CLayer*>(layer) : nullptr;
   cairo_save(m_cr);
@@ -319,10 +374,15 @@ void CRenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS& p, ID2D1Layer* layer)
       return;
     }
     cairo_set_fill_rule(m_cr, rule);
-    if (!entry.group) {
-      // A mask alone is a clip.
+    if (!entry.group || !Store()) {
+      // A mask alone is a clip; so is a group's on a surface that keeps vectors, where it stays
+      // the path it is instead of coverage at the surface's resolution.
       cairo_set_antialias(m_cr, CairoAntialias(p.maskAntialiasMode));
       cairo_clip(m_cr);
+      ClipChanged();
+      CheckCairo();
+      if (!entry.group) return;
+      cairo_push_group(m_cr);
       ClipChanged();
       CheckCairo();
       return;
@@ -360,8 +420,8 @@ cairo_surface_t* CRenderTarget::MaskFor(ID2D1Geometry* geometry, const D2D1_MATR
       return cairo_surface_reference(cached.mask);
     }
   }
-  CPixelStore* store = Store();
-  cairo_t* cr = cairo_create(store->Surface());
+  const D2D1_SIZE_U size = TargetSize();
+  cairo_t* cr = cairo_create(TargetSurface());
   cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
   if (!AppendGeometryPath(cr, geometry, toDevice, &rule)) {
     cairo_destroy(cr);
@@ -372,8 +432,8 @@ cairo_surface_t* CRenderTarget::MaskFor(ID2D1Geometry* geometry, const D2D1_MATR
   cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
   int left = std::max(0, static_cast<int>(std::floor(x0)));
   int top = std::max(0, static_cast<int>(std::floor(y0)));
-  int right = std::min(static_cast<int>(store->Width()), static_cast<int>(std::ceil(std::min(x1, 1e9))));
-  int bottom = std::min(static_cast<int>(store->Height()), static_cast<int>(std::ceil(std::min(y1, 1e9))));
+  int right = std::min(static_cast<int>(size.width), static_cast<int>(std::ceil(std::min(x1, 1e9))));
+  int bottom = std::min(static_cast<int>(size.height), static_cast<int>(std::ceil(std::min(y1, 1e9))));
   cairo_surface_t* mask =
       cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(1, right - left), std::max(1, bottom - top));
   cairo_surface_set_device_offset(mask, -left, -top);
@@ -414,6 +474,23 @@ cairo_surface_t* CRenderTarget::MaskFor(ID2D1Geometry* geometry, const D2D1_MATR
 }
 
 void CRenderTarget::Pop(bool layer, int blendMode) {
+  if (m_record) {
+    if (!m_drawing) {
+      Fail(D2DERR_WRONG_STATE);
+      return;
+    }
+    if (!RecordPop(layer)) return;
+    Record([layer, blendMode](ID2D1DeviceContext* target) {
+      if (!layer) {
+        target->PopAxisAlignedClip();
+      } else if (blendMode >= 0) {
+        target->PopLayerWithBlend(static_cast<D2D1_BLEND_MODE>(blendMode));
+      } else {
+        target->PopLayer();
+      }
+    });
+    return;
+  }
   if (!Ready()) return;
   if (m_stack.empty() || m_stack.back().layer != layer) {
     Fail(D2DERR_POP_CALL_DID_NOT_MATCH_PUSH);
@@ -493,6 +570,7 @@ void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
 
 void CRenderTarget::Clear(const D2D1_COLOR_F* color) {
   D2D1_COLOR_F c = color ? *color : D2D1_COLOR_F{0, 0, 0, 0};
+  if (Record([c](ID2D1DeviceContext* target) { target->Clear(&c); })) return;
   // Without a clip or layer, the clear writes every pixel of the store: what the reused memory
   // held does not matter.
   if (m_storeOwesClear && m_drawing && m_cr && m_stack.empty() && IsFinite(c)) {
@@ -537,6 +615,11 @@ void CRenderTarget::Clear(const D2D1_COLOR_F* color) {
 // Shapes.
 
 void CRenderTarget::FillRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush) {
+  if (m_record) {
+    TComPtr<ID2D1Brush> kept = CopyBrush(brush);
+    Record([rect, kept](ID2D1DeviceContext* target) { target->FillRectangle(rect, kept.Get()); });
+    return;
+  }
   if (!Ready() || !IsFinite(rect) || !WorldOk()) return;
   const D2D1_RECT_F drawn = DeviceBox(rect);
   if (!SetSource(brush, nullptr, &drawn)) return;
@@ -547,7 +630,7 @@ void CRenderTarget::FillRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush) {
 
 void CRenderTarget::DrawRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush, float width,
                                   ID2D1StrokeStyle* style) {
-  if (!Ready()) return;
+  if (!Drawing()) return;
   TComPtr<ID2D1RectangleGeometry> geometry;
   HRESULT made = CreateRectangleGeometry(Factory(), rect, geometry.ReleaseAndGetAddressOf());
   StrokeMade(made, geometry.Get(), brush, width, style);
@@ -555,14 +638,14 @@ void CRenderTarget::DrawRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush, fl
 
 void CRenderTarget::DrawRoundedRectangle(const D2D1_ROUNDED_RECT& rect, ID2D1Brush* brush, float width,
                                          ID2D1StrokeStyle* style) {
-  if (!Ready()) return;
+  if (!Drawing()) return;
   TComPtr<ID2D1RoundedRectangleGeometry> geometry;
   HRESULT made = CreateRoundedRectangleGeometry(Factory(), rect, geometry.ReleaseAndGetAddressOf());
   StrokeMade(made, geometry.Get(), brush, width, style);
 }
 
 void CRenderTarget::FillRoundedRectangle(const D2D1_ROUNDED_RECT& rect, ID2D1Brush* brush) {
-  if (!Ready()) return;
+  if (!Drawing()) return;
   TComPtr<ID2D1RoundedRectangleGeometry> geometry;
   HRESULT made = CreateRoundedRectangleGeometry(Factory(), rect, geometry.ReleaseAndGetAddressOf());
   FillMade(made, geometry.Get(), brush);
@@ -570,14 +653,14 @@ void CRenderTarget::FillRoundedRectangle(const D2D1_ROUNDED_RECT& rect, ID2D1Bru
 
 void CRenderTarget::DrawEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush, float width,
                                 ID2D1StrokeStyle* style) {
-  if (!Ready()) return;
+  if (!Drawing()) return;
   TComPtr<ID2D1EllipseGeometry> geometry;
   HRESULT made = CreateEllipseGeometry(Factory(), ellipse, geometry.ReleaseAndGetAddressOf());
   StrokeMade(made, geometry.Get(), brush, width, style);
 }
 
 void CRenderTarget::FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush) {
-  if (!Ready()) return;
+  if (!Drawing()) return;
   TComPtr<ID2D1EllipseGeometry> geometry;
   HRESULT made = CreateEllipseGeometry(Factory(), ellipse, geometry.ReleaseAndGetAddressOf());
   FillMade(made, geometry.Get(), brush);
@@ -585,7 +668,7 @@ void CRenderTarget::FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush) 
 
 void CRenderTarget::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush, float width,
                              ID2D1StrokeStyle* style) {
-  if (!Ready() || !IsFinite(point0) || !IsFinite(point1)) return;
+  if (!Drawing() || !IsFinite(point0) || !IsFinite(point1)) return;
   TComPtr<ID2D1PathGeometry> path;
   if (FAILED(CreatePathGeometry(Factory(), path.ReleaseAndGetAddressOf()))) return;
   TComPtr<ID2D1GeometrySink> sink;
@@ -599,6 +682,15 @@ void CRenderTarget::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Br
 
 void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, float width,
                                  ID2D1StrokeStyle* style) {
+  if (m_record) {
+    TComPtr<ID2D1Geometry> shape(geometry);
+    TComPtr<ID2D1Brush> kept = CopyBrush(brush);
+    TComPtr<ID2D1StrokeStyle> keptStyle(style);
+    Record([shape, kept, width, keptStyle](ID2D1DeviceContext* target) {
+      target->DrawGeometry(shape.Get(), kept.Get(), width, keptStyle.Get());
+    });
+    return;
+  }
   if (!Ready() || !geometry || !std::isfinite(width) || width < 0 || !WorldOk()) return;
   IBrushSource* source = nullptr;
   if (!SetSource(brush, &source)) return;
@@ -624,6 +716,15 @@ void CRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, flo
 }
 
 void CRenderTarget::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) {
+  if (m_record) {
+    TComPtr<ID2D1Geometry> shape(geometry);
+    TComPtr<ID2D1Brush> kept = CopyBrush(brush);
+    TComPtr<ID2D1Brush> keptOpacity = CopyBrush(opacityBrush);
+    Record([shape, kept, keptOpacity](ID2D1DeviceContext* target) {
+      target->FillGeometry(shape.Get(), kept.Get(), keptOpacity.Get());
+    });
+    return;
+  }
   if (!Ready() || !geometry || !WorldOk()) return;
   // A brush that reads the device area reads only the geometry's box of it.
   D2D1_RECT_F bounds = {0, 0, 0, 0};
@@ -667,6 +768,17 @@ cairo_pattern_t* CRenderTarget::BitmapPattern(CBitmap* bitmap, double originX, d
 
 void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* destination, float opacity,
                                D2D1_BITMAP_INTERPOLATION_MODE interpolation, const D2D1_RECT_F* source) {
+  if (m_record) {
+    TComPtr<ID2D1Bitmap> kept(bitmapInterface);
+    const bool hasDestination = destination != nullptr, hasSource = source != nullptr;
+    const D2D1_RECT_F dst = destination ? *destination : D2D1_RECT_F{},
+                      src = source ? *source : D2D1_RECT_F{};
+    Record([=](ID2D1DeviceContext* target) {
+      target->DrawBitmap(kept.Get(), hasDestination ? &dst : nullptr, opacity, interpolation,
+                         hasSource ? &src : nullptr);
+    });
+    return;
+  }
   if (!Ready() || !WorldOk() || !IsOpacity(opacity) || opacity == 0) return;
   auto* bitmap = dynamic_cast<CBitmap*>(bitmapInterface);
   if (!bitmap) return;
@@ -765,7 +877,9 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   const bool oneToOne = cut && deviceToPixel.xx == 1 && deviceToPixel.yy == 1 && deviceToPixel.xy == 0 &&
                         deviceToPixel.yx == 0 && deviceToPixel.x0 == std::floor(deviceToPixel.x0) &&
                         deviceToPixel.y0 == std::floor(deviceToPixel.y0);
-  cairo_pattern_set_extend(pattern, oneToOne ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
+  // A surface that keeps images takes the bitmap itself, sampled by whoever shows it: padded, it
+  // would be another, larger image.
+  cairo_pattern_set_extend(pattern, oneToOne || !Store() ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(pattern, interpolation == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
                                         ? CAIRO_FILTER_NEAREST
                                         : CAIRO_FILTER_BILINEAR);
@@ -826,6 +940,41 @@ cairo_surface_t* CRenderTarget::SampleImage(CPixelStore* store, const cairo_matr
 void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset,
                               const D2D1_RECT_F* imageRectangle, D2D1_INTERPOLATION_MODE interpolationMode,
                               D2D1_COMPOSITE_MODE compositeMode) {
+  if (auto* list = dynamic_cast<CCommandList*>(image)) {
+    // A list is drawn call by call onto this target (which may itself record them), offset and
+    // cut to the image rectangle as a bitmap would be.
+    if (!Drawing() || !list->Closed()) {
+      if (!list->Closed()) Fail(D2DERR_WRONG_STATE);
+      return;
+    }
+    D2D1_POINT_2F offset = targetOffset ? *targetOffset : D2D1_POINT_2F{0, 0};
+    if (!IsFinite(offset) || (imageRectangle && !IsFinite(*imageRectangle))) return;
+    if (imageRectangle) {
+      offset.x -= imageRectangle->left;
+      offset.y -= imageRectangle->top;
+    }
+    const D2D1_MATRIX_3X2_F world = m_world;
+    const D2D1_MATRIX_3X2_F base = D2D1::Multiply(D2D1::TranslationMatrix(offset.x, offset.y), world);
+    if (imageRectangle) {
+      SetTransform(base);
+      PushAxisAlignedClip(*imageRectangle, D2D1_ANTIALIAS_MODE_ALIASED);
+    }
+    list->Replay(this, base);
+    if (imageRectangle) PopAxisAlignedClip();
+    SetTransform(world);
+    return;
+  }
+  if (m_record) {
+    TComPtr<ID2D1Image> kept(image);
+    const bool hasOffset = targetOffset != nullptr, hasRectangle = imageRectangle != nullptr;
+    const D2D1_POINT_2F offset = targetOffset ? *targetOffset : D2D1_POINT_2F{};
+    const D2D1_RECT_F rectangle = imageRectangle ? *imageRectangle : D2D1_RECT_F{};
+    Record([=](ID2D1DeviceContext* target) {
+      target->DrawImage(kept.Get(), hasOffset ? &offset : nullptr, hasRectangle ? &rectangle : nullptr,
+                        interpolationMode, compositeMode);
+    });
+    return;
+  }
   if (!Ready() || !image || !WorldOk()) return;
   cairo_operator_t op;
   if (!CompositeOperator(compositeMode, &op)) return;
@@ -901,6 +1050,11 @@ void CRenderTarget::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffs
 }
 
 void CRenderTarget::DrawGradientMesh(ID2D1GradientMesh* meshInterface) {
+  if (m_record) {
+    TComPtr<ID2D1GradientMesh> kept(meshInterface);
+    Record([kept](ID2D1DeviceContext* target) { target->DrawGradientMesh(kept.Get()); });
+    return;
+  }
   if (!Ready() || !WorldOk()) return;
   auto* mesh = dynamic_cast<CGradientMesh*>(meshInterface);
   if (!mesh || mesh->Patches().empty()) return;

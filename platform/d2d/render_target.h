@@ -14,12 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/d2d/command_list.h"
 #include "platform/d2d/coverage_rasterizer.h"
 #include "platform/d2d/geometry_data.h"
 #include "platform/d2d/glyph_coverage.h"
 #include "platform/d2d/pixel_compose.h"
 #include "platform/d2d/resources_impl.h"
 #include "platform/d2d/stand_in_hooks.h"
+#include "platform/d2d/surface_target.h"
 #include "platform/dwrite/dwrite.h"
 
 namespace TQ::Platform::D2D {
@@ -90,8 +92,11 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   HRESULT CreateLayer(const D2D1_SIZE_F* size, ID2D1Layer** layer) override;
   HRESULT CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override;
   HRESULT CreateCommandList(ID2D1CommandList** commandList) override {
-    if (commandList) *commandList = nullptr;
-    return E_NOTIMPL;
+    if (HRESULT fault = TakeStandInFault(StandInCall::CreateCommandList); FAILED(fault)) {
+      if (commandList) *commandList = nullptr;
+      return fault;
+    }
+    return CreateCommandListObject(Factory(), commandList);
   }
   HRESULT CreateGradientMesh(const D2D1_GRADIENT_MESH_PATCH* patches, uint32_t count,
                              ID2D1GradientMesh** mesh) override;
@@ -189,13 +194,16 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     if (dpiY) *dpiY = m_dpiY;
   }
   D2D1_SIZE_F GetSize() override {
+    // A list has no pixels: its extent stands for the target's size.
+    if (m_record) return m_record->GetExtent();
     D2D1_SIZE_U pixels = GetPixelSize();
     return {static_cast<float>(pixels.width * 96.0 / m_dpiX),
             static_cast<float>(pixels.height * 96.0 / m_dpiY)};
   }
   D2D1_SIZE_U GetPixelSize() override {
-    CPixelStore* store = Store();
-    return store ? D2D1_SIZE_U{store->Width(), store->Height()} : D2D1_SIZE_U{0, 0};
+    if (CPixelStore* store = Store()) return {store->Width(), store->Height()};
+    if (CSurfaceImage* surface = SurfaceImage()) return {surface->Width(), surface->Height()};
+    return {0, 0};
   }
   uint32_t GetMaximumBitmapSize() override { return MaximumBitmapSize(); }
   bool IsSupported(const D2D1_RENDER_TARGET_PROPERTIES& properties) override {
@@ -243,6 +251,44 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     auto* bitmap = dynamic_cast<CBitmap*>(m_target.Get());
     return bitmap ? bitmap->PixelStore() : nullptr;
   }
+  CSurfaceImage* SurfaceImage() const { return dynamic_cast<CSurfaceImage*>(m_target.Get()); }
+  // The surface drawn into and its size in device pixels (none: null and 0).
+  cairo_surface_t* TargetSurface() const {
+    if (CPixelStore* store = Store()) return store->Surface();
+    CSurfaceImage* surface = SurfaceImage();
+    return surface ? surface->Surface() : nullptr;
+  }
+  D2D1_SIZE_U TargetSize() { return GetPixelSize(); }
+  // Recording into a command list: `call` is kept with the current transform and antialias modes
+  // (true), or, outside a pass, the pass fails (true as well); false when the target draws.
+  template <class Call>
+  bool Record(Call&& call) {
+    if (!m_record) return false;
+    if (m_drawing) {
+      m_record->Add(m_world, m_antialias, m_textAntialias, std::forward<Call>(call));
+    } else {
+      Fail(D2DERR_WRONG_STATE);
+    }
+    return true;
+  }
+  // A call that only builds shapes and hands them on may go on: a pass is open, over pixels or a
+  // command list.
+  bool Drawing() {
+    if (!m_record) return Ready();
+    if (!m_drawing) Fail(D2DERR_WRONG_STATE);
+    return m_drawing;
+  }
+  void RecordPush(bool layer) { m_recordStack.push_back(layer); }
+  bool RecordPop(bool layer) {
+    if (m_recordStack.empty() || m_recordStack.back() != layer) {
+      Fail(D2DERR_POP_CALL_DID_NOT_MATCH_PUSH);
+      return false;
+    }
+    m_recordStack.pop_back();
+    return true;
+  }
+  // Glyph runs as text of the run's font on a surface that keeps text (false: draw outlines).
+  bool ShowGlyphRunAsText(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* brush);
   void Fail(HRESULT hr) {
     if (SUCCEEDED(m_error)) m_error = hr;
   }
@@ -292,11 +338,11 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
   cairo_rectangle_int_t DeviceArea() {
     double x0, y0, x1, y1;
     cairo_clip_extents(m_cr, &x0, &y0, &x1, &y1);
-    CPixelStore* store = Store();
+    const D2D1_SIZE_U size = TargetSize();
     x0 = std::max(x0, 0.0);
     y0 = std::max(y0, 0.0);
-    x1 = std::min(x1, static_cast<double>(store->Width()));
-    y1 = std::min(y1, static_cast<double>(store->Height()));
+    x1 = std::min(x1, static_cast<double>(size.width));
+    y1 = std::min(y1, static_cast<double>(size.height));
     cairo_rectangle_int_t area;
     area.x = static_cast<int>(std::floor(x0));
     area.y = static_cast<int>(std::floor(y0));
@@ -448,6 +494,8 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
 
   TComPtr<ID2D1Device> m_device;
   TComPtr<ID2D1Image> m_target;
+  CCommandList* m_record = nullptr;  // the target, when it is a command list
+  std::vector<bool> m_recordStack;   // what is pushed in the list being recorded (true: a layer)
   float m_dpiX;
   float m_dpiY;
   D2D1_MATRIX_3X2_F m_world = D2D1::IdentityMatrix();

@@ -92,6 +92,8 @@ bool CRenderTarget::StrokeByCoverage(ID2D1Geometry* geometry, float width, ID2D1
 }
 
 bool CRenderTarget::FillGlyphRun(ID2D1Geometry* geometry, const D2D1_COLOR_F& colour) {
+  // A surface that keeps vectors takes the glyphs as the paths they are.
+  if (!Store()) return false;
   DirectPixels direct;
   const bool isDirect = DirectTarget(direct);
   PixelWindow drawn;

@@ -96,7 +96,7 @@ class CTargetTextRenderer final : public IDWriteTextRenderer {
 
 void CRenderTarget::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layout, ID2D1Brush* brush,
                                    D2D1_DRAW_TEXT_OPTIONS options) {
-  if (!Ready()) return;
+  if (!Drawing()) return;
   if (!layout || !brush) {
     Fail(E_INVALIDARG);
     return;
@@ -115,7 +115,7 @@ void CRenderTarget::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layo
 void CRenderTarget::DrawText(const char16_t* string, uint32_t length, IDWriteTextFormat* format,
                              const D2D1_RECT_F& layoutRect, ID2D1Brush* brush, D2D1_DRAW_TEXT_OPTIONS options,
                              DWRITE_MEASURING_MODE) {
-  if (!Ready()) return;
+  if (!Drawing()) return;
   TComPtr<IDWriteFactory> factory;
   TComPtr<IDWriteTextLayout> layout;
   const float width = std::max(layoutRect.right - layoutRect.left, 0.0f);

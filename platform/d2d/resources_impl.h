@@ -123,6 +123,8 @@ class IBrushSource {
   virtual bool SolidColour(D2D1_COLOR_F* colour) { return false; }
   // Whether MakePattern reads the device area (finding it costs a query of the clips).
   virtual bool NeedsDeviceArea() const { return false; }
+  // A new brush (one reference) painting what this one paints now.
+  virtual ID2D1Brush* Copy() = 0;
 
  protected:
   ~IBrushSource() = default;
@@ -220,6 +222,9 @@ class CGradientMesh final : public TResource<ID2D1GradientMesh> {
 
 // Every point of the patch finite.
 bool IsFinite(const D2D1_GRADIENT_MESH_PATCH& patch);
+
+// A print control over a print-document package target (ID2D1Device::CreatePrintControl).
+HRESULT CreatePrintControlObject(void* documentTarget, const void* properties, ID2D1PrintControl** control);
 
 // A new target over a store (device may be null), at the given DPI.
 HRESULT CreateTarget(ID2D1Factory* factory, ID2D1Device* device, CBitmap* target, float dpiX, float dpiY,

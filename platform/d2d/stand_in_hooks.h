@@ -38,9 +38,11 @@ enum class StandInCall : uint32_t {
   CreateEffect,
   CreateGradientMesh,
   CreateDrawingStateBlock,
-  MapBitmap,  // ID2D1Bitmap1::Map, IDXGISurface::Map, IWICBitmap::Lock
-  EndDraw,    // ID2D1RenderTarget::EndDraw (the pass still ends)
-  CloseSink,  // ID2D1SimplifiedGeometrySink::Close
+  MapBitmap,           // ID2D1Bitmap1::Map, IDXGISurface::Map, IWICBitmap::Lock
+  EndDraw,             // ID2D1RenderTarget::EndDraw (the pass still ends)
+  CloseSink,           // ID2D1SimplifiedGeometrySink::Close
+  CreateCommandList,   // ID2D1DeviceContext::CreateCommandList
+  CreatePrintControl,  // ID2D1Device::CreatePrintControl
   Count
 };
 

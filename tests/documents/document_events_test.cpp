@@ -10,6 +10,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/base_document.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
 #include "engine/metadata/einvoice/zugferd_document.h"
 #include "engine/pdf/objects/dom/doc.h"
@@ -101,8 +102,20 @@ TEST(DocumentEvents, WithoutAHandlerEventsStayUnhandledAndANullEventIsRefused) {
     EXPECT_FALSE(kind.deliver(document.Get(), &event));
     EXPECT_EQ(event.GetTrigger()->GetCode(), PDF::CPDFEvent::TriggerKeystroke);
     EXPECT_EQ(ErrorOf([&] { kind.deliver(document.Get(), nullptr); }), ErrorInvalidParam);
-    // Printing arrives with its own provider; until then every kind says so.
-    EXPECT_EQ(ErrorOf([&] { document->CreatePrintProvider(); }), ErrorNotImplemented);
+    // A document with pages prints; one without has nothing to print. Invoices do not print yet.
+    if (std::string(kind.name).find("invoice") != std::string::npos) {
+      EXPECT_EQ(ErrorOf([&] { document->CreatePrintProvider(); }), ErrorNotImplemented);
+      continue;
+    }
+    CPrintProvider* provider = nullptr;
+    const EngineErrorCode error = ErrorOf([&] { provider = document->CreatePrintProvider(); });
+    if (provider) {
+      EXPECT_EQ(error, 0);
+      EXPECT_GT(provider->GetSheetCount(), 0u);
+      provider->Release();
+    } else {
+      EXPECT_EQ(error, ErrorInvalidUse);
+    }
   }
 }
 

@@ -24,6 +24,7 @@
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/os/system_tools.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
@@ -217,12 +218,13 @@ TEST(ImageDocument, EmptyDocumentAndPagesPastTheEndRaise) {
       {"frame", [&] { static_cast<CViewableImage*>(view.Get())->GetFrame(2); }, ErrorOutOfRange},
       {"PDF combiner", [&] { view->CreatePDFCombiner(nullptr, 0); }, ErrorNotImplemented},
       {"XPS combiner", [&] { view->CreateXpsConverter(nullptr, 0); }, ErrorNotImplemented},
-      {"print provider", [&] { document->CreatePrintProvider(); }, ErrorNotImplemented},
   };
   for (const Case& c : loaded) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ErrorOf(c.action), c.error);
   }
+  // Every frame prints on a sheet of its own.
+  EXPECT_EQ(ISmartPtr<CPrintProvider>::Adopt(document->CreatePrintProvider())->GetSheetCount(), 2u);
   // An image has no text, no links and nothing to compact.
   text = u"x";
   view->GetPageText(text, 1, 0);

@@ -7,14 +7,18 @@
 #include "engine/foundation/app/app_resources.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/foundation/records/base_document.h"
+#include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/foundation/xml/xml_lite_reader.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/d2d/dwrite_library.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/graphics/d2d/text_drawer.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
+#include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/storage/storage.h"
 #include "engine/security/handlers/security_handlers.h"
 #include "engine/xhtml/richtext/xhtml_text.h"
@@ -133,10 +137,19 @@ XML::Document* CApp::CreateXmlDocument(XML::Document* document) {
   return nullptr;
 }
 
-void CApp::CreatePrintProvider(ISmartPtr<CPrintProvider>& provider, IRefObject* document, void*) {
+void CApp::CreatePrintProvider(ISmartPtr<CPrintProvider>& provider, IRefObject* document, void* context) {
+  provider.Reset();
   if (!document) return;
-  // Printing comes with the graphics subsystem.
-  ThrowEngineError(ErrorNotImplemented);
+  // The opaque value is the caller's document event sink, or none.
+  auto* events = static_cast<IBaseDocEvents*>(context);
+  if (auto* viewable = dynamic_cast<Viewer::IViewableDocument*>(document)) {
+    if (viewable->GetPageCount() == 0) ThrowEngineError(ErrorInvalidUse);
+    provider = MakeRef<CPrintProvider>(viewable, events);
+  } else if (auto* base = dynamic_cast<IBaseDocument*>(document)) {
+    provider = ISmartPtr<CPrintProvider>::Adopt(CPrintProvider::CreateFor(base, events));
+  } else {
+    ThrowEngineError(ErrorInvalidParam);
+  }
 }
 
 void CApp::CreateTextMeasurer(ISmartPtr<Graphics::CD2DTextDrawer>& measurer) {

@@ -9,6 +9,7 @@
 #include "engine/graphics/d2d/d2d_log.h"
 #include "engine/graphics/d2d/d3d_library.h"
 #include "engine/graphics/d2d/path_helper.h"
+#include "engine/graphics/d2d/print_control.h"
 #include "engine/os/system_tools.h"
 
 namespace TQ::Graphics {
@@ -80,10 +81,11 @@ ISmartPtr<OS::CD2DContext> CD2DLibrary::CreateContextOnDevice(ID2D1Device* devic
   return context;
 }
 
-Print::CD2DPrintControl* CD2DLibrary::NewPrintControl(IUnknown* printTarget, float) {
+Print::CD2DPrintControl* CD2DLibrary::NewPrintControl(IUnknown* printTarget, float rasterDpi) {
   if (!printTarget) ThrowEngineError(ErrorInvalidParam);
-  // The print control comes with printing.
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<Print::CD2DPrintControl> control = MakeRef<Print::CD2DPrintControl>();
+  if (!control->CreatePrintControl(printTarget, rasterDpi)) return nullptr;
+  return control.Detach();
 }
 
 TComPtr<ID2D1Device> CD2DLibrary::CreateD2DDevice() {

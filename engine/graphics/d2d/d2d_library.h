@@ -44,7 +44,8 @@ class ID2DLibrary {
                                                                      bool alphaOnly) = 0;
   // A context over a new device context of the device (none: a new device).
   virtual ISmartPtr<CD2DContext> CreateContextOnDevice(ID2D1Device* device) = 0;
-  // Not available yet: a null target raises ErrorInvalidParam, any other ErrorNotImplemented.
+  // A print control (one reference) over a print-document package target printing at the raster
+  // DPI, or null (logged) when the platform makes none; a null target raises ErrorInvalidParam.
   virtual Print::CD2DPrintControl* NewPrintControl(IUnknown* printTarget, float rasterDpi) = 0;
   virtual TComPtr<ID2D1Device> CreateD2DDevice() = 0;
   // A B8G8R8A8 texture on the Direct3D device (none: a fresh one) as a surface; `d2dDevice`

@@ -141,7 +141,7 @@ TEST(Application, OperationsOfLaterSubsystemsRaiseNotImplemented) {
        [&] { app->CreateBitmapFromStream(bitmap, 1, 1, 0x18, sequential.Get()); }},
       {"bitmap over no stream", ErrorInvalidParam,
        [&] { app->CreateBitmapFromStream(bitmap, 1, 1, 0x18, nullptr); }},
-      {"print provider", ErrorNotImplemented,
+      {"print provider of an object that is no document", ErrorInvalidParam,
        [&] { app->CreatePrintProvider(provider, memory.Get(), nullptr); }},
   };
   for (const Case& c : cases) {

@@ -16,10 +16,11 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -489,13 +490,14 @@ TEST_F(DocumentObject, WhatWaitsForOtherPartsSaysSoAfterItsOwnChecks) {
   ISmartPtr<CDoc> doc = CDoc::CreateNew();
   ISmartPtr<CDoc> other = CDoc::CreateNew();
   doc->OpenFile(Wide(SaveFixture("pages20.pdf")).c_str(), UINT64_MAX);
+  // Printing has its provider: one sheet a page.
+  EXPECT_EQ(ISmartPtr<CPrintProvider>::Adopt(doc->CreatePrintProvider())->GetSheetCount(), 20u);
   struct Case {
     const char* name;
     std::function<void()> run;
     EngineErrorCode error;
   };
   const Case cases[] = {
-      {"print", [&] { doc->CreatePrintProvider(); }, ErrorNotImplemented},
       {"combine nothing", [&] { doc->BeginCombine(nullptr, 0); }, ErrorInvalidParam},
       {"combine with itself", [&] { doc->BeginCombine(doc.Get(), 0); }, ErrorInvalidParam},
       {"page without a combine", [&] { doc->CombinePage(0, 0, 0); }, ErrorInvalidUse},

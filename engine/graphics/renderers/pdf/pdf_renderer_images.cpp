@@ -52,7 +52,9 @@ void AddImageWeight(uint32_t& counter, uint64_t weight) {
 // Whether `rect` under `matrix` lies outside the page clip's device rectangle (never without
 // one). A rectangle that maps to nothing finite is outside.
 bool MissesPageClip(const PageClip& clip, const D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& matrix) {
-  if (!clip.hasRect) return false;
+  // Only a clip whose device rectangle was worked out can tell (printing pushes the clip without
+  // one): any other draws every tile.
+  if (!clip.hasRect || !clip.applied) return false;
   const D2D1_RECT_F r = TransformRectF(rect, matrix);
   if (!std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) || !std::isfinite(r.bottom))
     return true;

@@ -3,9 +3,10 @@
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
-#include "engine/pdf/document/properties/doc_collections.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/parts/doc_parts.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -90,7 +91,7 @@ CSearchProvider* CPartDocument::CreateSearchProvider() {
 
 CPrintProvider* CPartDocument::CreatePrintProvider() {
   if (!m_inner) ThrowEngineError(ErrorInvalidUse);
-  ThrowEngineError(ErrorNotImplemented);
+  return CPrintProvider::CreateFor(this, nullptr);
 }
 
 void CPartDocument::Close() {

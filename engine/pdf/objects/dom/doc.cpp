@@ -3,12 +3,13 @@
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/smart_stream.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/os/file_system.h"
 #include "engine/pdf/document/combine/combiner.h"
-#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/combine/pdf_combiner.h"
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/pages/pages.h"
-#include "engine/pdf/document/combine/pdf_combiner.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/dom/viewable_pdf.h"
 #include "engine/pdf/objects/save/file_save.h"
@@ -74,7 +75,7 @@ Viewer::IViewableDocument* CDoc::CreateViewable() {
   return viewable.Get();
 }
 CSearchProvider* CDoc::CreateSearchProvider() { return CSearchProvider::CreateFor(this); }
-CPrintProvider* CDoc::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
+CPrintProvider* CDoc::CreatePrintProvider() { return CPrintProvider::CreateFor(this, this); }
 
 void CDoc::SetObserver(IDocEvents* observer) {
   m_observer = observer;
