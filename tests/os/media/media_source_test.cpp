@@ -131,7 +131,9 @@ TEST_F(MediaSourceTest, StreamsFormatsAndValuesMatchFfprobe) {
       EXPECT_EQ(h, std::atof(height.front().c_str()));
       const std::vector<std::string> rates = Probe(path, "stream=codec_type,avg_frame_rate");
       for (size_t i = 0; i + 1 < rates.size(); i += 2) {
-        if (rates[i] == "video") EXPECT_DOUBLE_EQ(source->GetFrameRate(), RatioOf(rates[i + 1]));
+        if (rates[i] == "video") {
+          EXPECT_DOUBLE_EQ(source->GetFrameRate(), RatioOf(rates[i + 1]));
+        }
       }
     } else {
       EXPECT_EQ(Testing::ErrorOf([&] { source->GetFrameRate(); }), ErrorInvalidUse);
