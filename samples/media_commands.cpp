@@ -1,17 +1,25 @@
 #include "samples/media_commands.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/media/av/wave_audio.h"
 #include "engine/media/pdf/media_clip.h"
 #include "engine/media/pdf/media_play.h"
 #include "engine/media/pdf/media_rendition.h"
 #include "engine/media/pdf/sound_stream.h"
+#include "engine/os/media/media_library.h"
+#include "engine/os/media/media_source.h"
+#include "engine/os/system_tools.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -126,7 +134,109 @@ std::string Clip(uint32_t number, PDF::IDictionary* dictionary) {
   return line + "}";
 }
 
+std::string Name(const char16_t* text) { return text ? JsonText(text) : std::string("null"); }
+
+std::string AudioOf(OS::IMediaSource* source) {
+  if (source->GetAudioStream() < 0) return "null";
+  return "{\"count\": " + std::to_string(source->GetAudioStreamCount()) +
+         ", \"stream\": " + std::to_string(source->GetAudioStream()) +
+         ", \"format\": " + Name(source->GetAudioFormat()) +
+         ", \"language\": " + Name(source->GetAudioLanguage()) +
+         ", \"bits_per_sample\": " + std::to_string(source->GetAudioBitsPerSample()) +
+         ", \"channels\": " + std::to_string(source->GetAudioChannels()) +
+         ", \"bytes_per_second\": " + std::to_string(source->GetAudioBytesPerSecond()) +
+         ", \"sample_rate\": " + std::to_string(source->GetAudioSampleRate()) + "}";
+}
+
+std::string VideoOf(OS::IMediaSource* source) {
+  if (source->GetVideoStream() < 0) return "null";
+  double width = 0, height = 0;
+  source->GetFrameSize(&width, &height);
+  return "{\"count\": " + std::to_string(source->GetVideoStreamCount()) +
+         ", \"stream\": " + std::to_string(source->GetVideoStream()) +
+         ", \"format\": " + Name(source->GetVideoFormat()) +
+         ", \"language\": " + Name(source->GetVideoLanguage()) + ", \"width\": " + JsonNumber(width) +
+         ", \"height\": " + JsonNumber(height) + ", \"frame_rate\": " + JsonNumber(source->GetFrameRate()) +
+         ", \"bitrate_kbps\": " + std::to_string(source->GetVideoBitrate()) + "}";
+}
+
+// A binary PPM of a 24-bit RGB bitmap.
+bool WritePpm(Graphics::IBitmapDataEx* frame, const char* path) {
+  FILE* file = std::fopen(path, "wb");
+  if (!file) return false;
+  const uint32_t width = frame->GetWidth(), height = frame->GetHeight();
+  bool ok = std::fprintf(file, "P6\n%u %u\n255\n", width, height) > 0;
+  for (uint32_t y = 0; ok && y < height; ++y) {
+    ok = std::fwrite(frame->GetRow(static_cast<int32_t>(y)), 1, size_t{width} * 3, file) == size_t{width} * 3;
+  }
+  return std::fclose(file) == 0 && ok;
+}
+
+bool ParseIndex(const char* text, int32_t& value) {
+  char* end = nullptr;
+  const long parsed = std::strtol(text, &end, 10);
+  if (!*text || *end || parsed < 0 || parsed > INT32_MAX) return false;
+  value = static_cast<int32_t>(parsed);
+  return true;
+}
+
 }  // namespace
+
+int RunMedia(int argc, char** argv) {
+  if (argc < 3) return kUsageError;
+  int32_t audio = -1, video = -1;
+  double frameMs = -1;
+  const char* output = nullptr;
+  for (int i = 3; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--audio") == 0 && hasValue) {
+      if (!ParseIndex(argv[++i], audio)) return kUsageError;
+    } else if (std::strcmp(argv[i], "--video") == 0 && hasValue) {
+      if (!ParseIndex(argv[++i], video)) return kUsageError;
+    } else if (std::strcmp(argv[i], "--frame") == 0 && hasValue) {
+      char* end = nullptr;
+      frameMs = std::strtod(argv[++i], &end);
+      if (*end || !(frameMs >= 0)) return kUsageError;
+    } else if (std::strcmp(argv[i], "-o") == 0 && hasValue) {
+      output = argv[++i];
+    } else {
+      return kUsageError;
+    }
+  }
+  if ((frameMs >= 0) != (output != nullptr)) return kUsageError;
+  std::string bytes;
+  if (!ReadWhole(argv[2], bytes)) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", argv[2]);
+    return 1;
+  }
+  ISmartPtr<CMemoryStream> input = CMemoryStream::Create();
+  if (!bytes.empty()) input->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  OS::IMediaLibrary* library = OS::CSystemTools::Instance()->GetMediaLibrary();
+  ISmartPtr<OS::CMediaSource> source = library ? library->CreateMediaSource(input.Get()) : nullptr;
+  if (!source) {
+    std::fprintf(stderr, "orvane: %s is no media file this build reads\n", argv[2]);
+    return 1;
+  }
+  if (audio >= 0) source->SelectAudioStream(audio);
+  if (video >= 0) source->SelectVideoStream(video);
+  std::string line = "{\"duration_ms\": " + JsonNumber(source->GetDuration() / 1000) +
+                     ", \"audio\": " + AudioOf(source.Get()) + ", \"video\": " + VideoOf(source.Get());
+  if (output) {
+    ISmartPtr<Graphics::IBitmapDataEx> frame = source->GetFrame(frameMs * 1000);
+    if (!frame) {
+      std::fprintf(stderr, "orvane: no picture at %g ms\n", frameMs);
+      return 1;
+    }
+    if (!WritePpm(frame.Get(), output)) {
+      std::fprintf(stderr, "orvane: cannot write %s\n", output);
+      return 1;
+    }
+    line += ", \"frame\": {\"width\": " + std::to_string(frame->GetWidth()) +
+            ", \"height\": " + std::to_string(frame->GetHeight()) + "}";
+  }
+  std::fputs((line + "}\n").c_str(), stdout);
+  return 0;
+}
 
 int RunWav(int argc, char** argv) {
   if (argc != 5 || std::strcmp(argv[3], "-o") != 0) return kUsageError;

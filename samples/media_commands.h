@@ -1,10 +1,13 @@
 #pragma once
-// The host's multimedia commands: "wav" converts a WAV file to integer PCM, "multimedia" lists
-// the sounds, renditions and media clips of a PDF file.
+// The host's multimedia commands: "media" describes a media file and grabs a picture, "wav" converts a WAV
+// file to integer PCM, "multimedia" lists the sounds, renditions and media clips of a PDF file.
 
 namespace TQ {
 namespace Sample {
 
+// media FILE [--audio N] [--video N] [--frame MS -o OUT.ppm]: one JSON line with the duration
+// and the chosen audio and video streams; with --frame the picture at MS written as a PPM.
+int RunMedia(int argc, char** argv);
 // wav IN -o OUT (argv[1] is the command): one JSON line with the format read and the PCM
 // written. Returns the exit status (2 for wrong usage).
 int RunWav(int argc, char** argv);

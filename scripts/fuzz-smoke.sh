@@ -186,6 +186,19 @@ printf '%s' '<< /S /MCS /D << /S /MCS /D << /S /MCD /D << /Type /Filespec /F (a.
 printf '%s\nstream\n\x01\x02\x03\x04\nendstream' '<< /Type /Sound /R 8000 /B 16 /C 2 /E /Signed /Length 4 >>' \
   >"$build/fuzz-seeds-media_pdf_fuzzer/sound"
 
+# Tiny clips of the containers the media reader accepts (made by ffmpeg), for the media source one.
+rm -rf "$build/fuzz-seeds-media_source_fuzzer" && mkdir -p "$build/fuzz-seeds-media_source_fuzzer"
+media_seed() {
+  local name=$1
+  shift
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=32x24:rate=5:duration=0.6 -f lavfi \
+    -i sine=sample_rate=8000:duration=0.6 "$@" "$build/fuzz-seeds-media_source_fuzzer/$name" || true
+}
+media_seed h264.mkv -c:v libx264 -preset ultrafast
+media_seed vp9.webm -c:v libvpx-vp9 -deadline realtime
+media_seed part2.avi -c:v mpeg4
+media_seed tone.wav -map 1
+
 mkdir -p "$build/fuzz-artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

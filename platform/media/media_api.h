@@ -14,7 +14,9 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -40,13 +42,16 @@ namespace TQ::Platform {
   X(Util, av_frame_free)                      \
   X(Util, av_frame_get_buffer)                \
   X(Util, av_frame_make_writable)             \
+  X(Util, av_frame_move_ref)                  \
   X(Util, av_frame_unref)                     \
   X(Util, av_free)                            \
   X(Util, av_freep)                           \
+  X(Util, av_get_pix_fmt_name)                \
   X(Util, av_log)                             \
   X(Util, av_log_format_line2)                \
   X(Util, av_log_set_callback)                \
   X(Util, av_malloc)                          \
+  X(Util, av_rescale_q)                       \
   X(Util, av_samples_alloc_array_and_samples) \
   X(Util, av_strdup)                          \
   X(Resample, swr_alloc_set_opts2)            \
@@ -62,7 +67,9 @@ namespace TQ::Platform {
   X(Codec, av_packet_rescale_ts)              \
   X(Codec, av_packet_unref)                   \
   X(Codec, avcodec_alloc_context3)            \
+  X(Codec, avcodec_find_decoder)              \
   X(Codec, avcodec_find_encoder_by_name)      \
+  X(Codec, avcodec_flush_buffers)             \
   X(Codec, avcodec_free_context)              \
   X(Codec, avcodec_get_name)                  \
   X(Codec, avcodec_open2)                     \
@@ -76,6 +83,7 @@ namespace TQ::Platform {
   X(Format, av_find_input_format)             \
   X(Format, av_interleaved_write_frame)       \
   X(Format, av_read_frame)                    \
+  X(Format, av_seek_frame)                    \
   X(Format, av_write_trailer)                 \
   X(Format, avformat_alloc_context)           \
   X(Format, avformat_alloc_output_context2)   \

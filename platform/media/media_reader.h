@@ -36,8 +36,20 @@ struct MediaStreamInfo {
   bool selected = false;
   std::u16string language;  // as the file gives it, e.g. "eng"; empty when none
   std::string codec;        // the codec's short name, e.g. "h264"
+  uint32_t codecTag = 0;    // the container's tag for the codec (FourCC or format tag); 0 when none
+  std::string pixelFormat;  // a video stream's decoded pixel layout, e.g. "yuv420p"; empty when unknown
   int32_t width = 0, height = 0;
   int32_t sampleRate = 0, channels = 0;
+  int32_t bitsPerSample = 0;  // 0 when the stream does not tell
+  int64_t bitRate = 0;        // bits per second; 0 when the stream does not tell
+  double frameRate = 0;       // frames per second; 0 when the stream does not tell
+};
+
+// One decoded picture in 8-bit R, G, B order, rows of `stride` bytes.
+struct MediaFrame {
+  int32_t width = 0, height = 0;
+  uint32_t stride = 0;
+  std::vector<uint8_t> pixels;
 };
 
 class CMediaReader final : public IRuntimeObject {
@@ -56,6 +68,12 @@ class CMediaReader final : public IRuntimeObject {
   HResult GetStreamInfo(uint32_t index, MediaStreamInfo* info) const;
   // The presentation duration in 100-ns units; kFail when the file gives none.
   HResult GetDuration(uint64_t* duration) const;
+  // The picture of video stream `index` shown at `time` (100-ns units from the clip's start), or
+  // the last one when the clip ends before; the container is read afresh from `stream`. The
+  // picture's size is the decoded one, whatever the container claims, and bounded like a stream's.
+  // kInvalidStreamNumber for no video stream at `index`, kUnsupportedByteStream when no picture
+  // can be decoded.
+  static HResult DecodeFrame(IRandomAccessStream* stream, uint32_t index, uint64_t time, MediaFrame* frame);
   // The container's short name, e.g. "wav".
   const std::string& GetContainer() const { return m_container; }
 
