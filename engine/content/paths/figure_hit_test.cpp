@@ -98,7 +98,7 @@ void FindRoots(const tq_point (&w)[kDegree + 1], int depth, tq_vector<double>& r
 
 }  // namespace
 
-tq_vector<double> CurveRoots(double a, double b, double c, double d) {
+CRootList CurveRoots(double a, double b, double c, double d) {
   const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
   if (scale == 0 || !std::isfinite(scale)) return {};
   // Brought to a largest coefficient of 1, the negligible leading terms are those of this curve,
@@ -116,7 +116,7 @@ void CubicLineIntersections(const tq_point (&p)[4], const tq_point& a1, const tq
   const tq_point n{a1.y - a2.y, a2.x - a1.x};
   const double cl = a1.x * a2.y - a2.x * a1.y;
   auto dot = [&](const tq_point& v) { return n.x * v.x + n.y * v.y; };
-  const tq_vector<double> roots = CurveRoots(dot(c3), dot(c2), dot(c1), dot(c0) + cl);
+  const CRootList roots = CurveRoots(dot(c3), dot(c2), dot(c1), dot(c0) + cl);
   const double minX = std::min(a1.x, a2.x), maxX = std::max(a1.x, a2.x);
   const double minY = std::min(a1.y, a2.y), maxY = std::max(a1.y, a2.y);
   for (double t : roots) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/content/shapes/polynomial.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_rect.h"
@@ -30,7 +31,7 @@ void CubicLineIntersections(const tq_point (&p)[4], const tq_point& a1, const tq
 bool CubicNearPoint(const tq_point (&p)[4], const tq_point& point, double tolerance);
 // The real roots of a·t³ + b·t² + c·t + d, of lower degree when the leading terms are negligible
 // against the largest: the same for a curve of any size.
-tq_vector<double> CurveRoots(double a, double b, double c, double d);
+CRootList CurveRoots(double a, double b, double c, double d);
 
 }  // namespace Content
 }  // namespace TQ

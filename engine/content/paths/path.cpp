@@ -460,7 +460,7 @@ bool CFigure::GetFigureBounds(tq_rect& bounds) {
   bounds = tq_rect(start.x, start.y, 0, 0);
   tq_vector<FigurePiece> pieces;
   GetFigurePieces(this, pieces);
-  tq_vector<double> roots;
+  CRootList roots;
   for (const FigurePiece& piece : pieces) {
     bounds.Extend(&piece.p[piece.cubic ? 2 : 0], 1);
     if (!piece.cubic) continue;

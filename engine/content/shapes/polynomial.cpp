@@ -1,6 +1,8 @@
 #include "engine/content/shapes/polynomial.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/foundation/errors.h"
 
@@ -13,29 +15,37 @@ constexpr double kZeroDiscriminant = 1e-6;
 constexpr double kQuadraticMerge = 0.001;
 constexpr int kPolishSteps = 3;
 
-double Evaluate(const Polynomial& c, double t) {
-  double value = 0;
-  for (size_t i = c.size(); i-- > 0;) value = value * t + c[i];
-  return value;
-}
+// Coefficients c0 to c3 of a quadratic or cubic, kept in registers while polishing.
+struct Terms {
+  double c0, c1, c2, c3;
 
-double Derivative(const Polynomial& c, double t) {
-  double value = 0;
-  for (size_t i = c.size(); i-- > 1;) value = value * t + c[i] * static_cast<double>(i);
-  return value;
-}
+  explicit Terms(const Polynomial& c) : c0(c[0]), c1(c[1]), c2(c[2]), c3(c.size() > 3 ? c[3] : 0) {}
+  double Value(double t) const { return ((c3 * t + c2) * t + c1) * t + c0; }
+  double Slope(double t) const { return (3 * c3 * t + 2 * c2) * t + c1; }
+  // What rounding alone makes of the value at t: below it, no step can do better.
+  double Noise(double t) const {
+    const double a = std::fabs(t);
+    return 4 * std::numeric_limits<double>::epsilon() *
+           (((std::fabs(c3) * a + std::fabs(c2)) * a + std::fabs(c1)) * a + std::fabs(c0));
+  }
+};
 
 // The closed forms lose digits to cancellation, and more so when the leading coefficient is
 // small against the others: a few Newton steps on the polynomial as given win them back. A step
 // is kept only when it brings the value closer to zero, so a root at a flat spot stays put.
-double Polish(const Polynomial& c, double t) {
-  double value = Evaluate(c, t);
+double Polish(const Terms& c, double t) {
+  double value = c.Value(t);
+  if (std::fabs(value) <= c.Noise(t)) return t;
   for (int step = 0; step < kPolishSteps && value != 0; ++step) {
-    const double slope = Derivative(c, t);
-    if (slope == 0 || !std::isfinite(slope)) break;
-    const double next = t - value / slope;
-    const double nextValue = Evaluate(c, next);
-    if (!std::isfinite(next) || !(std::fabs(nextValue) < std::fabs(value))) break;
+    const double slope = c.Slope(t);
+    if (slope == 0) break;
+    const double delta = value / slope;
+    const double next = t - delta;
+    if (!std::isfinite(next)) break;
+    // A step in the last digits can only be right; it ends the polishing.
+    if (std::fabs(delta) <= 1e-15 * std::max(1.0, std::fabs(t))) return next;
+    const double nextValue = c.Value(next);
+    if (!(std::fabs(nextValue) < std::fabs(value))) break;
     t = next;
     value = nextValue;
   }
@@ -45,17 +55,17 @@ double Polish(const Polynomial& c, double t) {
 // Two roots closer than this are one root found twice (the closed forms of a double or triple
 // root give copies that differ in their last digits).
 bool SameRoot(double a, double b) {
-  return std::fabs(a - b) <= 1e-7 * std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
-}
-
-void AddRoot(tq_vector<double>& roots, double root) {
-  if (!std::isfinite(root)) return;
-  for (double known : roots)
-    if (SameRoot(known, root)) return;
-  roots.push_back(root);
+  return std::fabs(a - b) <= 1e-7 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
 }  // namespace
+
+void CRootList::Add(double root) {
+  if (!std::isfinite(root) || m_count == 3) return;
+  for (uint32_t i = 0; i < m_count; ++i)
+    if (SameRoot(m_roots[i], root)) return;
+  m_roots[m_count++] = root;
+}
 
 Polynomial PolynomialFromTerms(const double* first, const double* last) {
   Polynomial result;
@@ -65,10 +75,11 @@ Polynomial PolynomialFromTerms(const double* first, const double* last) {
   return result;
 }
 
-tq_vector<double> CubicRoots(const Polynomial& c) {
+CRootList CubicRoots(const Polynomial& c) {
   if (c.size() != 4) ThrowEngineError(ErrorInvalidUse);
   const double a = c[3];
-  const double f = c[2] / a, g = c[1] / a, k = c[0] / a;
+  const double inverse = 1 / a;
+  const double f = c[2] * inverse, g = c[1] * inverse, k = c[0] * inverse;
   const double p = (3 * g - f * f) / 3;
   const double q = (2 * f * f * f - 9 * f * g + 27 * k) / 27;
   const double discriminant = p * p * p / 27 + q * q / 4;
@@ -78,9 +89,12 @@ tq_vector<double> CubicRoots(const Polynomial& c) {
   if (discriminant < 0) {
     // Three real roots. Near zero the discriminant still separates them: taking the double
     // root's form there would drop one of three distinct roots.
-    const double theta = std::atan2(std::sqrt(-discriminant), -h);
+    // The angle whose cosine is -h / r³ (h² - discriminant = r⁶); the polishing below wins
+    // back what acos loses near its ends.
     const double r = std::sqrt(-p / 3);
-    const double m = std::cos(theta / 3), n = std::sin(theta / 3);
+    const double theta = std::acos(std::clamp(-h / (r * r * r), -1.0, 1.0));
+    // theta / 3 lies in [0, 60] degrees: its sine follows from its cosine.
+    const double m = std::cos(theta / 3), n = std::sqrt(std::max(0.0, 1 - m * m));
     const double root3 = std::sqrt(3.0);
     raw[count++] = 2 * r * m - s;
     raw[count++] = -(root3 * n + m) * r - s;
@@ -90,31 +104,35 @@ tq_vector<double> CubicRoots(const Polynomial& c) {
     raw[count++] = 2 * u - s;
     raw[count++] = -u - s;
   } else {
+    // The two cube roots multiply to -p/3: the one without cancellation gives the other.
     const double root = std::sqrt(discriminant);
-    raw[count++] = std::cbrt(root - h) + std::cbrt(-h - root) - s;
+    const double first = std::cbrt(h > 0 ? -h - root : root - h);
+    raw[count++] = (first != 0 ? first - p / (3 * first) : 0) - s;
   }
-  tq_vector<double> roots;
-  roots.reserve(3);
-  for (int i = 0; i < count; ++i) AddRoot(roots, Polish(c, raw[i]));
+  const Terms terms(c);
+  CRootList roots;
+  for (int i = 0; i < count; ++i) roots.Add(Polish(terms, raw[i]));
   return roots;
 }
 
-tq_vector<double> PolynomialRoots(const Polynomial& c) {
-  tq_vector<double> roots;
+CRootList PolynomialRoots(const Polynomial& c) {
+  CRootList roots;
   switch (c.size()) {
     case 2:
-      if (c[1] != 0) AddRoot(roots, -c[0] / c[1]);
+      if (c[1] != 0) roots.Add(-c[0] / c[1]);
       break;
     case 3: {
       const double b = c[1] / c[2];
       const double d = b * b - 4 * c[0] / c[2];
       if (std::fabs(d) < kQuadraticMerge) {
-        AddRoot(roots, -b / 2);
+        roots.Add(-b / 2);
       } else if (d > 0) {
         // The merged root above stays the vertex; these two lose digits to cancellation when
         // the leading coefficient is small and win them back on the polynomial itself.
-        AddRoot(roots, Polish(c, (std::sqrt(d) - b) / 2));
-        AddRoot(roots, Polish(c, (-b - std::sqrt(d)) / 2));
+        const Terms terms(c);
+        const double root = std::sqrt(d);
+        roots.Add(Polish(terms, (root - b) / 2));
+        roots.Add(Polish(terms, (-b - root) / 2));
       }
       break;
     }

@@ -21,7 +21,7 @@ namespace {
 
 std::vector<double> Roots(const std::vector<double>& ascending) {
   const Polynomial p(ascending.begin(), ascending.end());
-  const tq_vector<double> roots = PolynomialRoots(p);
+  const CRootList roots = PolynomialRoots(p);
   return {roots.begin(), roots.end()};
 }
 
@@ -46,7 +46,7 @@ TEST(PolynomialTest, TermsAreReversedAndNegligibleLeadingTermsDropped) {
     SCOPED_TRACE(testing::PrintToString(c.terms));
     const Polynomial p = PolynomialFromTerms(c.terms.data(), c.terms.data() + c.terms.size());
     EXPECT_EQ(std::vector<double>(p.begin(), p.end()), c.ascending);
-    const tq_vector<double> roots = PolynomialRoots(p);
+    const CRootList roots = PolynomialRoots(p);
     ExpectRoots({roots.begin(), roots.end()}, c.roots, 1e-12);
   }
 }
@@ -143,7 +143,7 @@ TEST(PolynomialTest, CubicRootsAgreeWithNumpy) {
     auto r = built[i];
     std::sort(r.begin(), r.end());
     if (r[1] - r[0] < 0.03 || r[2] - r[1] < 0.03) continue;
-    const tq_vector<double> roots = PolynomialRoots(cubics[i]);
+    const CRootList roots = PolynomialRoots(cubics[i]);
     std::vector<double> got(roots.begin(), roots.end());
     std::sort(got.begin(), got.end());
     SCOPED_TRACE(line);
