@@ -52,20 +52,7 @@ double Polish(const Terms& c, double t) {
   return t;
 }
 
-// Two roots closer than this are one root found twice (the closed forms of a double or triple
-// root give copies that differ in their last digits).
-bool SameRoot(double a, double b) {
-  return std::fabs(a - b) <= 1e-7 * std::max({1.0, std::fabs(a), std::fabs(b)});
-}
-
 }  // namespace
-
-void CRootList::Add(double root) {
-  if (!std::isfinite(root) || m_count == 3) return;
-  for (uint32_t i = 0; i < m_count; ++i)
-    if (SameRoot(m_roots[i], root)) return;
-  m_roots[m_count++] = root;
-}
 
 Polynomial PolynomialFromTerms(const double* first, const double* last) {
   Polynomial result;
@@ -80,10 +67,11 @@ CRootList CubicRoots(const Polynomial& c) {
   const double a = c[3];
   const double inverse = 1 / a;
   const double f = c[2] * inverse, g = c[1] * inverse, k = c[0] * inverse;
-  const double p = (3 * g - f * f) / 3;
-  const double q = (2 * f * f * f - 9 * f * g + 27 * k) / 27;
-  const double discriminant = p * p * p / 27 + q * q / 4;
-  const double h = q / 2, s = f / 3;
+  constexpr double kThird = 1.0 / 3, kTwentySeventh = 1.0 / 27;
+  const double p = g - f * f * kThird;
+  const double q = (2 * f * f * f) * kTwentySeventh - f * g * kThird + k;
+  const double h = q / 2, s = f * kThird;
+  const double discriminant = p * p * p * kTwentySeventh + h * h;
   double raw[3];
   int count = 0;
   if (discriminant < 0) {
@@ -91,10 +79,10 @@ CRootList CubicRoots(const Polynomial& c) {
     // root's form there would drop one of three distinct roots.
     // The angle whose cosine is -h / r³ (h² - discriminant = r⁶); the polishing below wins
     // back what acos loses near its ends.
-    const double r = std::sqrt(-p / 3);
+    const double r = std::sqrt(-p * kThird);
     const double theta = std::acos(std::clamp(-h / (r * r * r), -1.0, 1.0));
     // theta / 3 lies in [0, 60] degrees: its sine follows from its cosine.
-    const double m = std::cos(theta / 3), n = std::sqrt(std::max(0.0, 1 - m * m));
+    const double m = std::cos(theta * kThird), n = std::sqrt(std::max(0.0, 1 - m * m));
     const double root3 = std::sqrt(3.0);
     raw[count++] = 2 * r * m - s;
     raw[count++] = -(root3 * n + m) * r - s;
@@ -107,7 +95,7 @@ CRootList CubicRoots(const Polynomial& c) {
     // The two cube roots multiply to -p/3: the one without cancellation gives the other.
     const double root = std::sqrt(discriminant);
     const double first = std::cbrt(h > 0 ? -h - root : root - h);
-    raw[count++] = (first != 0 ? first - p / (3 * first) : 0) - s;
+    raw[count++] = (first != 0 ? first - p * kThird / first : 0) - s;
   }
   const Terms terms(c);
   CRootList roots;

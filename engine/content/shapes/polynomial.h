@@ -2,6 +2,8 @@
 // Real roots of polynomials of degree one to three, with their coefficients in ascending powers
 // (c0 + c1·t + c2·t² + c3·t³): what intersects straight lines with cubic curves.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/foundation/memory/allocator.h"
@@ -19,8 +21,16 @@ class CRootList {
   const double* begin() const { return m_roots; }
   const double* end() const { return m_roots + m_count; }
   double operator[](uint32_t index) const { return m_roots[index]; }
-  // Appends a finite root unless it is one already listed.
-  void Add(double root);
+  // Appends a finite root unless it is one already listed: two closer than 1e-7 (relative
+  // beyond 1) are one root that the closed forms gave twice.
+  void Add(double root) {
+    if (!std::isfinite(root) || m_count == 3) return;
+    for (uint32_t i = 0; i < m_count; ++i) {
+      const double scale = std::max({1.0, std::fabs(m_roots[i]), std::fabs(root)});
+      if (std::fabs(m_roots[i] - root) <= 1e-7 * scale) return;
+    }
+    m_roots[m_count++] = root;
+  }
 
  private:
   double m_roots[3] = {};
