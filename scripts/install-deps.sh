@@ -67,6 +67,8 @@ packages=(
   # Metafiles: the record writer our fixture program links, and three independent renderers and
   # makers of EMF the import is compared with.
   libuemf-dev emf2svg inkscape libreoffice-draw-nogui
+  # Shape outlines and polynomial roots checked against independent numeric libraries.
+  python3-numpy libgsl-dev
 )
 
 missing=()

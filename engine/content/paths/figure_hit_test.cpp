@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/content/paths/path.h"
+#include "engine/content/shapes/polynomial.h"
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/graphics/geometry/geometry.h"
 #include "engine/graphics/geometry/hit_tests.h"
@@ -97,44 +98,13 @@ void FindRoots(const tq_point (&w)[kDegree + 1], int depth, tq_vector<double>& r
 
 }  // namespace
 
-void CubicRoots(double a, double b, double c, double d, tq_vector<double>& roots) {
+CRootList CurveRoots(double a, double b, double c, double d) {
   const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
-  if (scale == 0 || !std::isfinite(scale)) return;
-  a /= scale, b /= scale, c /= scale, d /= scale;
-  constexpr double kTiny = 1e-12;
-  if (std::fabs(a) < kTiny) {
-    if (std::fabs(b) < kTiny) {
-      if (std::fabs(c) >= kTiny) roots.push_back(-d / c);
-      return;
-    }
-    const double disc = c * c - 4 * b * d;
-    if (disc < 0) return;
-    const double q = -0.5 * (c + std::copysign(std::sqrt(disc), c));
-    roots.push_back(q / b);
-    if (q != 0) roots.push_back(d / q);
-    return;
-  }
-  // t = x − b/3a turns the cubic into x³ + px + q.
-  const double A = b / a, B = c / a, C = d / a;
-  const double p = B - A * A / 3, q = 2 * A * A * A / 27 - A * B / 3 + C;
-  const double offset = -A / 3;
-  const double disc = q * q / 4 + p * p * p / 27;
-  if (disc > 1e-14) {
-    const double s = std::sqrt(disc);
-    roots.push_back(std::cbrt(-q / 2 + s) + std::cbrt(-q / 2 - s) + offset);
-  } else if (p < 0) {
-    const double r = std::sqrt(-p / 3);
-    const double cosine = std::clamp(-q / (2 * r * r * r), -1.0, 1.0);
-    const double phi = std::acos(cosine);
-    for (int k = 0; k < 3; ++k) roots.push_back(2 * r * std::cos((phi + 2 * M_PI * k) / 3) + offset);
-  } else {
-    roots.push_back(std::cbrt(-q) + offset);
-  }
-  // One Newton step each against the cancellation of the closed forms.
-  for (double& t : roots) {
-    const double f = ((a * t + b) * t + c) * t + d, df = (3 * a * t + 2 * b) * t + c;
-    if (df != 0) t -= f / df;
-  }
+  if (scale == 0 || !std::isfinite(scale)) return {};
+  // Brought to a largest coefficient of 1, the negligible leading terms are those of this curve,
+  // not of some absolute size.
+  const double terms[4] = {a / scale, b / scale, c / scale, d / scale};
+  return PolynomialRoots(PolynomialFromTerms(terms, terms + 4));
 }
 
 void CubicLineIntersections(const tq_point (&p)[4], const tq_point& a1, const tq_point& a2,
@@ -146,8 +116,7 @@ void CubicLineIntersections(const tq_point (&p)[4], const tq_point& a1, const tq
   const tq_point n{a1.y - a2.y, a2.x - a1.x};
   const double cl = a1.x * a2.y - a2.x * a1.y;
   auto dot = [&](const tq_point& v) { return n.x * v.x + n.y * v.y; };
-  tq_vector<double> roots;
-  CubicRoots(dot(c3), dot(c2), dot(c1), dot(c0) + cl, roots);
+  const CRootList roots = CurveRoots(dot(c3), dot(c2), dot(c1), dot(c0) + cl);
   const double minX = std::min(a1.x, a2.x), maxX = std::max(a1.x, a2.x);
   const double minY = std::min(a1.y, a2.y), maxY = std::max(a1.y, a2.y);
   for (double t : roots) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/content/shapes/polynomial.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_rect.h"
@@ -28,8 +29,9 @@ void CubicLineIntersections(const tq_point (&p)[4], const tq_point& a1, const tq
                             tq_vector<tq_point>& crossings);
 // The curve's nearest point to `point` lies within `tolerance`.
 bool CubicNearPoint(const tq_point (&p)[4], const tq_point& point, double tolerance);
-// The real roots of a·t³ + b·t² + c·t + d (of lower degree when the leading terms vanish).
-void CubicRoots(double a, double b, double c, double d, tq_vector<double>& roots);
+// The real roots of a·t³ + b·t² + c·t + d, of lower degree when the leading terms are negligible
+// against the largest: the same for a curve of any size.
+CRootList CurveRoots(double a, double b, double c, double d);
 
 }  // namespace Content
 }  // namespace TQ

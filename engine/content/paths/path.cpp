@@ -460,7 +460,7 @@ bool CFigure::GetFigureBounds(tq_rect& bounds) {
   bounds = tq_rect(start.x, start.y, 0, 0);
   tq_vector<FigurePiece> pieces;
   GetFigurePieces(this, pieces);
-  tq_vector<double> roots;
+  CRootList roots;
   for (const FigurePiece& piece : pieces) {
     bounds.Extend(&piece.p[piece.cubic ? 2 : 0], 1);
     if (!piece.cubic) continue;
@@ -469,8 +469,7 @@ bool CFigure::GetFigureBounds(tq_rect& bounds) {
     const tq_point c[4] = {piece.from, piece.p[0], piece.p[1], piece.p[2]};
     for (int axis = 0; axis < 2; ++axis) {
       const auto v = [&](int i) { return axis ? c[i].y : c[i].x; };
-      roots.clear();
-      CubicRoots(0, -v(0) + 3 * v(1) - 3 * v(2) + v(3), 2 * (v(0) - 2 * v(1) + v(2)), v(1) - v(0), roots);
+      roots = CurveRoots(0, -v(0) + 3 * v(1) - 3 * v(2) + v(3), 2 * (v(0) - 2 * v(1) + v(2)), v(1) - v(0));
       for (double t : roots) {
         if (!(t > 0 && t < 1)) continue;
         const double u = 1 - t;
