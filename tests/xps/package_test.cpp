@@ -252,6 +252,12 @@ TEST(XpsPackage, NewPackageGetsTheWritersNamesAndSavesWhole) {
     EXPECT_EQ(lint.status, 0) << lint.output;
   }
   EXPECT_EQ(PeerPageSizes(file).size(), 4u);
+  // The other peer converts the first document.
+  const std::string pdf = Temp().File("new.pdf");
+  const auto converted = RunProgram({"xpstopdf", file, pdf});
+  EXPECT_EQ(converted.status, 0) << converted.output;
+  const auto info = RunProgram({"pdfinfo", pdf});
+  EXPECT_NE(info.output.find("Pages:           3"), std::string::npos) << info.output;
   CDocuments* read = again->OpenDocumentSequence();
   ASSERT_EQ(read->GetCount(), 2u);
   // InsertPage(0) made X003; MovePage(0, 2) put it after X001.
@@ -416,7 +422,13 @@ TEST(XpsPackage, ConvertsBetweenTheFormatsAndBack) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
-  ISmartPtr<CPackage> oxps = Open(file);
+  auto oxps = MakeRef<CPackage>();
+  EventLog log;
+  oxps->SetObserver(&log);
+  oxps->OpenFile(Wide(file).c_str());
+  EXPECT_EQ(log.kinds, std::vector<int32_t>(
+                           {EventBeforeLoad * 1000, EventPackageClosing * 1000, EventAfterLoad * 1000}));
+  oxps->SetObserver(nullptr);
   CDocuments* documents = oxps->OpenDocumentSequence();
   EXPECT_EQ(oxps->GetFormat(), FormatOpenXPS);
   EXPECT_EQ(documents->GetPageCount(), 5u);
