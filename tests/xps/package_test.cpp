@@ -445,6 +445,31 @@ TEST(XpsPackage, ConvertsBetweenTheFormatsAndBack) {
   EXPECT_EQ(oxps->GetFormat(), FormatXPS);
 }
 
+TEST(XpsPackage, SavesOverTheFileItWasOpenedFromAndFailsWithoutDamage) {
+  const std::string file = Temp().File("in-place.xps");
+  std::filesystem::copy_file(Fixture("letter_xps.xps"), file,
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    ISmartPtr<CPackage> package = Open(file);
+    ISmartPtr<CDocument> second = package->OpenDocumentSequence()->GetAt(1);
+    second->RemovePage(0);
+    package->ResetCoreProps(false)->SetTitle(u"In place");
+    // Pages not read before the save are read from the old file's data afterwards.
+    package->SaveFile(Wide(file).c_str());
+    EXPECT_EQ(second->GetPage(1)->GetWidth(), 816);
+    const std::string bytes = Testing::ReadFileBytes(file);
+    EXPECT_EQ(ErrorOf([&] { package->SaveFile(Wide(Temp().File("missing/dir/out.xps")).c_str()); }) != 0,
+              true);
+    EXPECT_EQ(Testing::ReadFileBytes(file), bytes);
+  }
+  ISmartPtr<CPackage> again = Open(file);
+  EXPECT_EQ(again->GetPageCount(), 4u);
+  EXPECT_EQ(Narrow(again->GetCoreProps()->GetTitle()), "In place");
+  ISmartPtr<CDocument> second = again->OpenDocumentSequence()->GetAt(1);
+  for (uint32_t i = 0; i < second->GetPageCount(); ++i) EXPECT_GT(second->GetPage(i)->GetWidth(), 0) << i;
+  EXPECT_EQ(RunProgram({"unzip", "-tq", file}).status, 0);
+}
+
 TEST(XpsPackage, HostilePackagesNeverReachOutsideThePackage) {
   {
     ISmartPtr<CPackage> package = Open(Fixture("hostile_targets.xps"));
