@@ -14,7 +14,7 @@ namespace TQ::XPS {
 namespace {
 
 std::string Text(const DateRecord& d) {
-  char text[48];
+  char text[96];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u w%u", d.year, d.month, d.day, d.hour,
                 d.minute, d.second, d.milliseconds, d.dayOfWeek);
   return text;

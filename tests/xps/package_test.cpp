@@ -392,7 +392,9 @@ TEST(XpsPackage, ResolvesLinksAcrossTheSequence) {
       EXPECT_EQ(document, package->OpenDocumentSequence()->GetAt(c.document).Get());
     }
     EXPECT_EQ(page, c.page);
-    if (*c.fragment) EXPECT_EQ(Narrow(fragment), Narrow(Wide(c.fragment)));
+    if (*c.fragment) {
+      EXPECT_EQ(Narrow(fragment), Narrow(Wide(c.fragment)));
+    }
   }
   // Made links resolve back.
   const WString uri = package->MakeLinkUri(u"chapter2", second.Get(), u"/Documents/1/Pages/1.fpage");
