@@ -6,6 +6,7 @@ make_xps_fixtures.py OUTDIR
 letter_xps.xps     XPS names; a sequence of two documents (2 and 3 pages), core properties
                    written by another producer (cp: prefixes, a UTC date), LinkTargets.
 letter_oxps.oxps   OpenXPS names; one document of 2 pages, one with a ContentBox.
+both_types.xps     both fixed-representation types; no_rels.xps: no root relationships.
 hostile_*.xps      relationships to file:///etc/passwd and a loopback address, bad part names,
                    a DOCTYPE with an external entity, an entry inflating past 1000:1.
 """
@@ -151,12 +152,27 @@ def hostile(out):
     ])
 
 
+def edge(out):
+    # Both fixed-representation types: read as XPS. No root relationships: a new package.
+    n = XPS
+    write(os.path.join(out, "both_types.xps"), [
+        ("[Content_Types].xml", CONTENT_TYPES),
+        ("_rels/.rels", rels([(OXPS["fixedrep"], "Other.fdseq", False), (n["fixedrep"], "FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Other.fdseq", sequence(OXPS, [])),
+        ("Documents/1/FixedDoc.fdoc", document(n, ["Pages/1.fpage"])),
+        ("Documents/1/Pages/1.fpage", page(n, 1)),
+    ])
+    write(os.path.join(out, "no_rels.xps"), [("[Content_Types].xml", CONTENT_TYPES)])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     letter_xps(out)
     letter_oxps(out)
     hostile(out)
+    edge(out)
 
 
 if __name__ == "__main__":

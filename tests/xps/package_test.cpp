@@ -472,6 +472,23 @@ TEST(XpsPackage, SavesOverTheFileItWasOpenedFromAndFailsWithoutDamage) {
   EXPECT_EQ(RunProgram({"unzip", "-tq", file}).status, 0);
 }
 
+TEST(XpsPackage, DecidesTheFormatFromTheRootRelationships) {
+  ISmartPtr<CPackage> both = Open(Fixture("both_types.xps"));
+  EXPECT_EQ(both->GetPageCount(), 1u);
+  EXPECT_EQ(both->GetFormat(), FormatXPS);
+  EXPECT_EQ(std::string(both->OpenDocumentSequence()->GetPartName()), "FixedDocSeq.fdseq");
+
+  // Without root relationships the package is new: the sequence is made as for a new package.
+  ISmartPtr<CPackage> bare = Open(Fixture("no_rels.xps"));
+  EXPECT_TRUE(bare->IsEmpty());
+  CDocuments* documents = bare->OpenDocumentSequence();
+  EXPECT_EQ(documents->GetCount(), 0u);
+  EXPECT_EQ(Narrow(bare->GetRelsPart("", false)->GetTargetByType(GetFormatName(NameFixedRepresentation, 1))),
+            "FixedDocSeq.fdseq");
+  EXPECT_EQ(std::string(bare->GetContentType("/FixedDocSeq.fdseq").c_str()),
+            "application/vnd.ms-package.xps-fixeddocumentsequence+xml");
+}
+
 TEST(XpsPackage, HostilePackagesNeverReachOutsideThePackage) {
   {
     ISmartPtr<CPackage> package = Open(Fixture("hostile_targets.xps"));
