@@ -7,6 +7,7 @@
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
@@ -131,6 +132,37 @@ CPage* CDocument::AddPage(uint32_t index) {
   m_pages.insert(m_pages.begin() + index, MakeRef<CPage>(this, full));
   FireEvent(EventPageInserted, static_cast<int32_t>(index));
   return m_pages[index].Get();
+}
+
+AString CDocument::CreatePagePart(CPage* page) {
+  if (!page || !m_package) ThrowEngineError(ErrorInvalidParam);
+  OPC::Package* opc = m_package->GetOPCPackage();
+  const AString folder = Folder();
+  AString name, full;
+  do {
+    opc->MakeUniquePartName("Pages/#.fpage", name);
+    full = folder + name;
+  } while (opc->HasPart(full.c_str()));
+  if (opc->GetContentType(full.c_str()).empty()) opc->AddContentType("fpage", kFixedPageContentType, true);
+  ISmartPtr<CMemoryStream> markup = CMemoryStream::Create();
+  page->GetPart()->GetDocument()->Save(markup.Get(), false, false);
+  markup->Rewind();
+  opc->AddPart(full.c_str(), markup.Get(), true);
+  return full;
+}
+
+CPage* CDocument::InsertPageEntry(const char* partName, uint32_t index) {
+  if (!partName || !IsValidPartName(partName)) ThrowEngineError(ErrorInvalidParam);
+  if (index > m_pages.size()) ThrowEngineError(ErrorOutOfRange);
+  XML::Node* root = m_part->GetDocument()->GetRoot();
+  XML::Node* content = root->AppendChild(u"PageContent", XML::XmlElement);
+  content->SetAttribute(u"Source", OPC::OpcWide(partName).c_str());
+  if (index < m_pages.size()) MoveElementTo(root, content, index);
+  m_pages.insert(m_pages.begin() + index, MakeRef<CPage>(this, AString(partName)));
+  CPage* page = m_pages[index].Get();
+  TouchPage(page);
+  FireEvent(EventPageInserted, static_cast<int32_t>(index));
+  return page;
 }
 
 void CDocument::MovePage(uint32_t from, uint32_t to) {

@@ -93,6 +93,11 @@ class CDocument final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, pub
   uint32_t GetLoadedPageCount() const { return static_cast<uint32_t>(m_loaded.size()); }
   // A new empty page part and its entry at `index` (at most the page count).
   CPage* AddPage(uint32_t index);
+  // Copies the markup of `page` (of any package) into a new page part of this document's folder
+  // and gives its absolute name; no entry is made.
+  AString CreatePagePart(CPage* page);
+  // A page and its PageContent entry at `index` for an existing part (absolute name).
+  CPage* InsertPageEntry(const char* partName, uint32_t index);
   // Called by a page that has loaded its markup.
   void TouchPage(CPage* page);
   void ForgetPage(CPage* page);

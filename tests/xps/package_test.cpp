@@ -329,6 +329,31 @@ TEST(XpsDocument, MovesAndRemovesPagesWithTheirEvents) {
   package->SetObserver(nullptr);
 }
 
+TEST(XpsDocument, CopiesAPageOfAnotherPackageIntoANewPart) {
+  ISmartPtr<CPackage> source = Open(Fixture("letter_xps.xps"));
+  ISmartPtr<CPage> wide = source->OpenDocumentSequence()->GetAt(1)->GetPage(1);
+  auto package = MakeRef<CPackage>();
+  CDocument* document = package->OpenDocumentSequence()->AddDocument();
+  document->AppendPage();
+  const AString name = document->CreatePagePart(wide.Get());
+  EXPECT_EQ(std::string(name.c_str()), "/Documents/X000/Pages/X002.fpage");
+  EventLog log;
+  document->SetObserver(&log);
+  CPage* copy = document->InsertPageEntry(name.c_str(), 0);
+  EXPECT_EQ(document->IndexOfPage(copy), 0);
+  EXPECT_EQ(log.kinds, std::vector<int32_t>({EventPageInserted * 1000}));
+  EXPECT_EQ(copy->GetWidth(), 793.76);
+  EXPECT_EQ(Narrow(document->GetPageContent(0)->GetAttribute(u"Source")), "/Documents/X000/Pages/X002.fpage");
+  EXPECT_EQ(ErrorOf([&] { document->InsertPageEntry("/Documents/../x.fpage", 0); }), ErrorInvalidParam);
+  document->SetObserver(nullptr);
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  package->SaveStream(saved.Get());
+  auto again = MakeRef<CPackage>();
+  saved->Rewind();
+  again->OpenStream(saved.Get());
+  EXPECT_EQ(again->OpenDocumentSequence()->GetAt(0)->GetPage(0)->GetHeight(), 1122.56);
+}
+
 TEST(XpsDocument, KeepsAtMostTheLoadedPageLimitParsed) {
   auto package = MakeRef<CPackage>();
   CDocument* document = package->OpenDocumentSequence()->AddDocument();
