@@ -48,6 +48,7 @@
 #include "samples/media_commands.h"
 #include "samples/names_command.h"
 #include "samples/opc_command.h"
+#include "samples/xps_command.h"
 #include "samples/optimize_commands.h"
 #include "samples/outline_command.h"
 #include "samples/pdfa_fonts_command.h"
@@ -132,6 +133,7 @@ int Usage() {
                "       orvane portfolio FILE [--mkdir PATH]... [--move KEY PATH]... [-o OUT]\n"
                "       orvane navigator PKG [--into FILE -o OUT] [--save-package OUT2]\n"
                "       orvane opc FILE [--set-part NAME=SRC]... [-o OUT]\n"
+               "       orvane xps info FILE\n"
                "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
                "       orvane xmp FILE [--level 1|11|13]\n"
                "       orvane invoice check FILE [--xml] [--pdfa] [--extract OUT]\n"
@@ -431,6 +433,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "opc") == 0) {
     const int status = Sample::RunOpc(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "xps") == 0) {
+    const int status = Sample::RunXps(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "xmp") == 0) {

@@ -149,6 +149,10 @@ rm -rf "$build/fuzz-seeds-opc_package_fuzzer" "$build/opc-fixtures" && mkdir -p 
 /usr/bin/python3 tests/documents/packages/make_opc_fixtures.py "$build/opc-fixtures" >/dev/null
 find "$build/opc-fixtures" -type f ! -name 'many_rels.zip' ! -name '*.md' -size -64k \
   -exec cp {} "$build/fuzz-seeds-opc_package_fuzzer" \;
+# XPS and OpenXPS packages with their hostile variants.
+rm -rf "$build/fuzz-seeds-xps_package_fuzzer" && mkdir -p "$build/fuzz-seeds-xps_package_fuzzer"
+/usr/bin/python3 tests/xps/make_xps_fixtures.py "$build/fuzz-seeds-xps_package_fuzzer" >/dev/null
+find "$build/fuzz-seeds-xps_package_fuzzer" -type f ! -name '*.xps' ! -name '*.oxps' -delete
 rm -rf "$build/fuzz-seeds-portfolio_fuzzer"
 python3 tests/pdf/document/make_portfolio_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null
 python3 tests/pdf/document/make_part_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null

@@ -15,6 +15,8 @@ packages=(
   libjpeg-turbo-progs libopenjp2-tools jbig2dec ghostscript qpdf
   poppler-utils time clang libclang-rt-14-dev lld
   mupdf-tools
+  # XPS checks: xpstopdf and xpstopng read the packages the engine writes.
+  libgxps-utils
   liblcms2-dev liblcms2-utils libgs-common w3c-sgml-lib
   libxml2-dev libxml2-utils
   # The activation table of the runtime classes is generated from a YAML list at build time.

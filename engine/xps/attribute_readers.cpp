@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "engine/foundation/errors.h"
+
 namespace TQ::XPS {
 
 namespace {
@@ -83,6 +85,47 @@ double ParseNumberAt(const char16_t*& cursor, const char16_t* end) {
     return negative ? -magnitude : magnitude;
   }
   return value;
+}
+
+namespace {
+
+template <class Char>
+int HexDigit(Char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+template <class Char>
+size_t ReadHexBytes(const Char*& cursor, const Char* end, uint8_t* bytes, size_t capacity) {
+  const Char* at = cursor;
+  while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n')) ++at;
+  size_t count = 0;
+  while (count < capacity && at < end) {
+    if (*at == '-') {
+      ++at;
+      continue;
+    }
+    const int high = HexDigit(*at);
+    if (high < 0 || at + 1 >= end) break;
+    const int low = HexDigit(at[1]);
+    if (low < 0) ThrowEngineError(ErrorInvalidFormat);
+    bytes[count++] = static_cast<uint8_t>(high * 16 + low);
+    at += 2;
+  }
+  cursor = at;
+  return count;
+}
+
+}  // namespace
+
+size_t ParseHexBytes(const char16_t*& cursor, const char16_t* end, uint8_t* bytes, size_t capacity) {
+  return ReadHexBytes(cursor, end, bytes, capacity);
+}
+
+size_t ParseHexBytes(const char*& cursor, const char* end, uint8_t* bytes, size_t capacity) {
+  return ReadHexBytes(cursor, end, bytes, capacity);
 }
 
 }  // namespace TQ::XPS

@@ -29,6 +29,7 @@
 #include "engine/security/crypto/crypto_key.h"
 #include "engine/viewer/viewer.h"
 #include "engine/xhtml/richtext/xhtml_text_box.h"
+#include "engine/xps/package.h"
 #include "platform/wic/wic_codec.h"
 
 namespace TQ {
@@ -134,7 +135,7 @@ ISmartPtr<ITextDocument> CAppFactory::CreateTextDocument() { NotBuilt(); }
 ISmartPtr<XHTML::IRichTextDocumentEx> CAppFactory::CreateRichTextDocument() { NotBuilt(); }
 ISmartPtr<IImageDocument> CAppFactory::CreateImageDocument() { return MakeRef<CImageDocument>(); }
 ISmartPtr<PDF::IDocumentEx> CAppFactory::CreatePDFDocument() { return PDF::CDoc::CreateNew(); }
-ISmartPtr<XPS::IPackageEx> CAppFactory::CreateXPSPackage() { NotBuilt(); }
+ISmartPtr<XPS::IPackageEx> CAppFactory::CreateXPSPackage() { return MakeRef<XPS::CPackage>(); }
 ISmartPtr<OOXML::IPackage> CAppFactory::CreateOOXMLPackage() { return MakeRef<OOXML::CPackage>(); }
 ISmartPtr<OCF::IPackage> CAppFactory::CreateEPUBPackage() { NotBuilt(); }
 ISmartPtr<PALM::IPackage> CAppFactory::CreatePalmPackage() { NotBuilt(); }

@@ -165,7 +165,7 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateRichTextDocument", 0, KindOf(&CAppFactory::CreateRichTextDocument)},
       {"CreateImageDocument", 41, KindOf(&CAppFactory::CreateImageDocument)},
       {"CreatePDFDocument", 11, KindOf(&CAppFactory::CreatePDFDocument)},
-      {"CreateXPSPackage", 0, KindOf(&CAppFactory::CreateXPSPackage)},
+      {"CreateXPSPackage", 34, KindOf(&CAppFactory::CreateXPSPackage)},
       {"CreateOOXMLPackage", 1, KindOf(&CAppFactory::CreateOOXMLPackage)},
       {"CreateEPUBPackage", 0, KindOf(&CAppFactory::CreateEPUBPackage)},
       {"CreatePalmPackage", 0, KindOf(&CAppFactory::CreatePalmPackage)},

@@ -1,0 +1,92 @@
+#include "engine/xps/page.h"
+
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+#include "engine/documents/packages/opc_package.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "engine/xps/attribute_readers.h"
+#include "engine/xps/documents.h"
+#include "engine/xps/package.h"
+#include "engine/xps/part_names.h"
+
+namespace TQ::XPS {
+
+CPage::CPage(CDocument* document, AString partName) : m_document(document), m_name(std::move(partName)) {}
+
+CPage::~CPage() = default;
+
+OPC::XmlPart* CPage::GetPart() {
+  if (m_part) return m_part.Get();
+  CPackage* package = m_document ? m_document->GetPackage() : nullptr;
+  if (!package) ThrowEngineError(ErrorInvalidUse);
+  ISmartPtr<OPC::Part> part = IsValidPartName(m_name.c_str()) ? package->OpenPart(m_name.c_str()) : nullptr;
+  OPC::XmlPart* xml = part ? package->ReadMarkup(part.Get()) : nullptr;
+  if (!xml) ThrowEngineError(ErrorInvalidFormat);
+  XML::Node* root = xml->GetDocument()->GetRoot();
+  if (!root || !root->GetName() || std::u16string_view(root->GetName()) != u"FixedPage")
+    ThrowEngineError(ErrorInvalidFormat);
+  m_part = ISmartPtr<OPC::XmlPart>(xml);
+  m_document->TouchPage(this);
+  return m_part.Get();
+}
+
+XML::Node* CPage::GetMarkup() { return GetPart()->GetDocument()->GetRoot(); }
+
+void CPage::Commit() {
+  if (m_part && m_part->IsModified() && m_document && m_document->GetPackage())
+    m_document->GetPackage()->SavePart(m_part.Get());
+}
+
+void CPage::Unload() {
+  if (!m_part) return;
+  Commit();
+  m_part.Reset();
+  if (m_document) m_document->ForgetPage(this);
+}
+
+double CPage::ReadSize(const char16_t* attribute, double fallback) {
+  const char16_t* text = GetMarkup()->GetAttribute(attribute);
+  if (!text) return fallback;
+  const std::u16string_view view(text);
+  const char16_t* cursor = view.data();
+  const double value = ParseNumberAt(cursor, view.data() + view.size());
+  while (cursor < view.data() + view.size() && (*cursor == u' ' || *cursor == u'\t')) ++cursor;
+  if (cursor == view.data() || cursor != view.data() + view.size() || !std::isfinite(value) || value <= 0)
+    ThrowEngineError(ErrorInvalidFormat);
+  return value;
+}
+
+double CPage::GetWidth() { return ReadSize(u"Width", kDefaultWidth); }
+double CPage::GetHeight() { return ReadSize(u"Height", kDefaultHeight); }
+
+PageBox CPage::GetContentBox() {
+  const PageBox page{0, 0, GetWidth(), GetHeight()};
+  const char16_t* text = GetMarkup()->GetAttribute(u"ContentBox");
+  if (!text) return page;
+  const std::u16string_view view(text);
+  const char16_t* cursor = view.data();
+  const char16_t* const end = view.data() + view.size();
+  double values[4];
+  for (int i = 0; i < 4; ++i) {
+    while (cursor < end && (*cursor == u',' || *cursor == u' ')) ++cursor;
+    const char16_t* before = cursor;
+    values[i] = ParseNumberAt(cursor, end);
+    if (cursor == before || !std::isfinite(values[i])) return page;
+  }
+  const PageBox box{values[0], values[1], values[2], values[3]};
+  if (box.x < 0 || box.y < 0 || box.width <= 0 || box.height <= 0 || box.x + box.width > page.width ||
+      box.y + box.height > page.height)
+    return page;
+  return box;
+}
+
+void CPage::ConvertFormat(int32_t format) {
+  const WString base = OPC::OpcWide(m_name.c_str());
+  ConvertMarkupFormat(GetMarkup(), base.c_str(), format);
+  GetMarkup()->SetAttribute(u"xmlns", GetFormatName(NameMarkup, format));
+}
+
+}  // namespace TQ::XPS

@@ -1,0 +1,71 @@
+#pragma once
+// One FixedPage of an XPS document: made with its part name only, its markup loaded on first
+// use and dropped again when its document unloads it. This holds what the package model needs
+// of a page: its markup, its size and content box, and its format conversion.
+
+#include <cstdint>
+
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+
+namespace TQ {
+namespace OPC {
+class XmlPart;
+}
+namespace XML {
+class Node;
+}
+
+namespace XPS {
+
+class CDocument;
+
+// A rectangle of page units (1/96 inch).
+struct PageBox {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+class CPage final : public CRefCounter<IRefObject> {
+ public:
+  // Pages without a size of their own are Letter.
+  static constexpr double kDefaultWidth = 816;
+  static constexpr double kDefaultHeight = 1056;
+
+  CPage(CDocument* document, AString partName);
+
+  const char* GetPartName() const { return m_name.c_str(); }
+  CDocument* GetDocument() const { return m_document; }
+  bool IsLoaded() const { return m_part != nullptr; }
+
+  // The FixedPage element, loading the part first; a missing part, one that is no XML or whose
+  // root is no FixedPage raises ErrorInvalidFormat.
+  XML::Node* GetMarkup();
+  OPC::XmlPart* GetPart();
+  // Writes changed markup back into the archive and lets it go.
+  void Unload();
+  // Writes changed markup back and keeps it.
+  void Commit();
+
+  // Width and Height of the FixedPage (Letter where absent). A value that is no positive finite
+  // number raises ErrorInvalidFormat.
+  double GetWidth();
+  double GetHeight();
+  // ContentBox when it gives four numbers inside the page, else the whole page.
+  PageBox GetContentBox();
+  // The markup rewritten for the package format.
+  void ConvertFormat(int32_t format);
+
+  // The document lets go of the page (it left the document).
+  void Detach() { m_document = nullptr; }
+
+ private:
+  ~CPage() override;
+  double ReadSize(const char16_t* attribute, double fallback);
+
+  CDocument* m_document;
+  AString m_name;
+  ISmartPtr<OPC::XmlPart> m_part;
+};
+
+}  // namespace XPS
+}  // namespace TQ

@@ -1,0 +1,13 @@
+#pragma once
+// The host's XPS package commands.
+
+namespace TQ {
+namespace Sample {
+
+// xps info FILE: one JSON line for the package (format 1 XPS or 2 OpenXPS, documents, pages,
+// core properties), then one per page (document, index, part name, width, height, content box,
+// in 1/96 inch); a page that does not load gets its error instead of its size.
+int RunXps(int argc, char** argv);
+
+}  // namespace Sample
+}  // namespace TQ
