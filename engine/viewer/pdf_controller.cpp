@@ -315,9 +315,7 @@ void CViewerPDFController::SetToolMode(bool toolActive, ITool* tool) {
   // Every popup note of the list is written and hidden; the file keeps which ones are open.
   std::vector<ISmartPtr<Controls::IControl>> popups;
   for (const LiveEntry& e : m_live.GetEntries()) {
-    auto* control = e.control && e.control->GetType() == Controls::kControlObjectType
-                        ? dynamic_cast<Controls::IControl*>(e.control.Get())
-                        : nullptr;
+    Controls::IControl* control = AsControl(e.control.Get());
     if (control && control->GetKind() == Controls::ControlPopup) popups.emplace_back(control);
   }
   const bool write = m_settings->GetPDFConfig()->GetEditMode() == 3;

@@ -76,12 +76,6 @@ bool RectContains(PDF::IAnnot* annotation, const tq_point& p) {
          p.y <= r.y + r.height + kTolerance;
 }
 
-Controls::IControl* AsControl(IRefObject* object) {
-  return object && object->GetType() == Controls::kControlObjectType
-             ? dynamic_cast<Controls::IControl*>(object)
-             : nullptr;
-}
-
 bool IsEligibleWidget(PDF::IAnnot* annotation) {
   if (annotation->GetSubtype() != kWidgetKind || !CPDFLiveLayer::IsShown(annotation)) return false;
   auto* widget = dynamic_cast<PDF::IWidget*>(annotation);

@@ -58,12 +58,6 @@ void LogFault(const char* what, uint32_t code) {
   }
 }
 
-Controls::IControl* AsControl(IRefObject* object) {
-  return object && object->GetType() == Controls::kControlObjectType
-             ? dynamic_cast<Controls::IControl*>(object)
-             : nullptr;
-}
-
 PDF::IWidget* AsWidget(PDF::IAnnot* annotation) {
   return annotation && annotation->GetSubtype() == kWidgetKind ? dynamic_cast<PDF::IWidget*>(annotation)
                                                                : nullptr;
@@ -110,6 +104,12 @@ bool ViewRect(PDF::IAnnot* annotation, const tq_matrix& matrix, tq_rect& rect) {
 PDF::IDictionary* AnnotDictionary(PDF::IAnnot* annotation) {
   auto* object = dynamic_cast<PDF::IDocObject*>(annotation);
   return object ? object->GetDictionary() : nullptr;
+}
+
+Controls::IControl* AsControl(IRefObject* object) {
+  return object && object->GetType() == Controls::kControlObjectType
+             ? dynamic_cast<Controls::IControl*>(object)
+             : nullptr;
 }
 
 bool IsSameAnnot(PDF::IAnnot* a, PDF::IAnnot* b) {

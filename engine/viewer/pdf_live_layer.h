@@ -13,6 +13,9 @@
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
+namespace Controls {
+class IControl;
+}
 namespace Graphics {
 class IDrawingContext;
 class IPDFAnnotRenderer;
@@ -57,6 +60,8 @@ PDF::IDictionary* AnnotDictionary(PDF::IAnnot* annotation);
 // Annotation objects are made afresh by each request: two stand for one annotation when they
 // share its dictionary.
 bool IsSameAnnot(PDF::IAnnot* a, PDF::IAnnot* b);
+// The in-page control that the object is; null for other objects.
+Controls::IControl* AsControl(IRefObject* object);
 
 struct LiveEntry {
   ISmartPtr<PDF::IAnnot> annotation;
