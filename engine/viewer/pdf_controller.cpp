@@ -1,6 +1,7 @@
 #include "engine/viewer/pdf_controller.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
@@ -29,6 +30,7 @@
 #include "engine/viewer/canvas.h"
 #include "engine/viewer/controls/control.h"
 #include "engine/viewer/hot_spot.h"
+#include "engine/viewer/tools/tool.h"
 #include "engine/viewer/viewer_config.h"
 
 namespace TQ::Viewer {
@@ -97,10 +99,16 @@ void CViewerPDFController::DrawPage(Graphics::IDrawingContext* context, uint32_t
   const int32_t steps = context->GetQualityLevel();
   context->SetQualityLevel(0);
   uint32_t kinds = m_settings->GetPDFConfig()->GetShownAnnots();
-  if (withControls) kinds &= ~kAnnotKindWidget;
+  // The widgets of a page in view are drawn as the view shows them, through their controls; a
+  // page outside it has no live entries and keeps its widgets in the page drawing.
+  const std::vector<int32_t>& visible = m_canvas->GetVisiblePages();
+  const bool liveWidgets =
+      withControls && std::find(visible.begin(), visible.end(), static_cast<int32_t>(page)) != visible.end();
+  if (liveWidgets) kinds &= ~kAnnotKindWidget;
   try {
     for (bool more = m_viewable->DrawPage(page, context, full, PageDrawFlags(), kinds); more;)
       more = context->RenderStep(false);
+    if (liveWidgets) m_live.DrawPageWidgets(context, static_cast<int32_t>(page), full, PageDrawFlags());
     // The viewer's own notes belong to the page image as well.
     auto* canvas = dynamic_cast<CCanvas*>(m_canvas);
     CControllerDynNotes* notes = withControls && canvas ? canvas->GetLiveNotes(false) : nullptr;
@@ -302,9 +310,21 @@ void CViewerPDFController::SetToolMode(bool toolActive, ITool* tool) {
   // A switch asked for by a handler while a press is being handled waits for the next one.
   if (m_busy != 0) return;
   m_toolActive = toolActive;
-  m_tool = tool;
+  m_tool = ISmartPtr<ITool>(tool);
   m_live.SetToolMode(toolActive);
-  // The list's controls go with it: the current one writes what it holds first.
+  // Every popup note of the list is written and hidden; the file keeps which ones are open.
+  std::vector<ISmartPtr<Controls::IControl>> popups;
+  for (const LiveEntry& e : m_live.GetEntries()) {
+    Controls::IControl* control = AsControl(e.control.Get());
+    if (control && control->GetKind() == Controls::ControlPopup) popups.emplace_back(control);
+  }
+  const bool write = m_settings->GetPDFConfig()->GetEditMode() == 3;
+  for (const ISmartPtr<Controls::IControl>& popup : popups) {
+    if (popup->IsActive()) popup->SetActive(false, &m_translator);
+    if (write) CommitControl(popup.Get());
+    if (popup->IsVisible()) popup->SetVisible(false);
+  }
+  // The list's controls go with it: the current one lets go before its entry does.
   if (IRefObject* current = m_canvas->GetCurrentObject();
       current && m_live.FindEntry(current, -1) && current->GetType() == Controls::kControlObjectType)
     SetCurrentControl(nullptr, -1);
@@ -315,7 +335,7 @@ void CViewerPDFController::SetToolMode(bool toolActive, ITool* tool) {
 
 void CViewerPDFController::Refresh(bool toolActive, ITool* tool) {
   m_toolActive = toolActive;
-  m_tool = tool;
+  m_tool = ISmartPtr<ITool>(tool);
   m_live.SetToolMode(toolActive);
   m_live.Prune();
 }
@@ -358,17 +378,9 @@ bool CViewerPDFController::OpenPopup(uint32_t page, IRefObject* annotation, bool
 }
 
 bool CViewerPDFController::DrawLiveLayer(Graphics::IDrawingContext* context) {
-  bool drew = m_live.Draw(context, m_canvas->GetCurrentObject(), PageDrawFlags());
   auto* canvas = dynamic_cast<CCanvas*>(m_canvas);
   CControllerDynNotes* notes = canvas ? canvas->GetLiveNotes(false) : nullptr;
-  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
-  if (notes && drawing) {
-    const bool began = !context->IsDrawing() && context->BeginDraw();
-    notes->DrawOverlay(drawing, OverlayPassAll);
-    if (began) context->EndDraw();
-    drew = true;
-  }
-  return drew;
+  return m_live.Draw(context, m_canvas->GetCurrentObject(), PageDrawFlags(), notes);
 }
 
 IDocumentProvider* CViewerPDFController::GetDocumentProvider() {

@@ -56,7 +56,8 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
 
   bool BeginPageDrawing(Graphics::IDrawingContext* context, uint32_t page, double x, double y) override;
   bool DrawLiveLayer(Graphics::IDrawingContext* context) override;
-  bool IsEditing() override { return false; }
+  // A popup note shown over an active tool takes the input the tool would have had.
+  bool IsEditing() override;
   // Presses, releases, holds and moves over the annotations of the interactive kinds: their
   // triggers, the current object, and links followed on release when the settings allow it.
   bool OnPointer(int32_t x, int32_t y, uint32_t flags) override;
@@ -106,6 +107,16 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
   // The annotation of the canvas's current object (itself, or a control's); null for others.
   PDF::IAnnot* CurrentAnnotation();
   void SetCurrentControl(IRefObject* control, int32_t page);
+  // Shows the control, and with `focus` starts its editing; an active tool waits meanwhile.
+  void ActivateControl(Controls::IControl* control, bool focus);
+  // Ends the control's editing (written in edit mode 3, and always with `endEdit`) and hides
+  // it; an active tool takes the input again.
+  void DeactivateControl(Controls::IControl* control, bool endEdit);
+  // Starts or stops the control's editing, written in edit mode 3 when it stops; it stays shown.
+  void SetControlActive(Controls::IControl* control, bool active);
+  // With a tool active only an open, edited popup note takes the input.
+  bool ToolPointer(int32_t x, int32_t y, uint32_t flags);
+  int32_t EditMode();
   // Raises ErrorInvalidFormat for a destination without a page of this document.
   void GoToDest(PDF::IDest* dest);
 
@@ -115,7 +126,9 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
   IViewableDocument* m_viewable;
   CPDFEventTranslator m_translator;
   bool m_toolActive = false;
-  ITool* m_tool = nullptr;
+  // Counted: a tool switch ignored during a press leaves the previous tool here after the viewer
+  // has let it go.
+  ISmartPtr<ITool> m_tool;
   bool m_observing = false;
   CPDFLiveLayer m_live;
   ISmartPtr<PDF::IAnnot> m_hover;
@@ -123,6 +136,8 @@ class CViewerPDFController final : public CRefCounter<IViewerDocController>, pub
   // The annotation a press landed on, until the release.
   ISmartPtr<PDF::IAnnot> m_pressedAnnot;
   bool m_pressed = false;
+  // A popup note became current with this press: its release leaves it open.
+  bool m_focusPending = false;
   // Pointer handling is running: tool-mode changes that reach the controller meanwhile wait.
   uint32_t m_busy = 0;
 };

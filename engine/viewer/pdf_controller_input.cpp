@@ -19,6 +19,7 @@
 #include "engine/viewer/canvas.h"
 #include "engine/viewer/controls/control.h"
 #include "engine/viewer/pdf_controller.h"
+#include "engine/viewer/tools/tool.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "engine/viewer/viewer_config.h"
 
@@ -73,12 +74,6 @@ bool RectContains(PDF::IAnnot* annotation, const tq_point& p) {
   constexpr double kTolerance = 0.001;
   return p.x >= r.x - kTolerance && p.x <= r.x + r.width + kTolerance && p.y >= r.y - kTolerance &&
          p.y <= r.y + r.height + kTolerance;
-}
-
-Controls::IControl* AsControl(IRefObject* object) {
-  return object && object->GetType() == Controls::kControlObjectType
-             ? dynamic_cast<Controls::IControl*>(object)
-             : nullptr;
 }
 
 bool IsEligibleWidget(PDF::IAnnot* annotation) {
@@ -161,22 +156,62 @@ void CViewerPDFController::CommitControl(Controls::IControl* control) {
   control->Commit(true);
 }
 
+int32_t CViewerPDFController::EditMode() { return m_settings->GetPDFConfig()->GetEditMode(); }
+
+void CViewerPDFController::ActivateControl(Controls::IControl* control, bool focus) {
+  control->SetVisible(true);
+  if (focus && !control->IsActive()) control->SetActive(true, &m_translator);
+  if (m_toolActive && m_tool) m_tool->SetSuspended(true);
+}
+
+void CViewerPDFController::DeactivateControl(Controls::IControl* control, bool endEdit) {
+  ISmartPtr<Controls::IControl> hold(control);
+  const bool wasActive = control->IsActive();
+  if (wasActive) control->SetActive(false, &m_translator);
+  control->SetVisible(false);
+  // Written once hidden, so that a popup closed here is closed in the file as well.
+  if (endEdit || (wasActive && EditMode() == 3)) CommitControl(control);
+  if (m_toolActive && m_tool) m_tool->SetSuspended(false);
+}
+
+void CViewerPDFController::SetControlActive(Controls::IControl* control, bool active) {
+  if (control->IsActive() == active) return;
+  ISmartPtr<Controls::IControl> hold(control);
+  control->SetActive(active, &m_translator);
+  if (!active && EditMode() == 3) CommitControl(control);
+  // A popup note still shown over the tool keeps the tool waiting.
+  if (m_toolActive && m_tool) m_tool->SetSuspended(true);
+}
+
 void CViewerPDFController::SetCurrentControl(IRefObject* object, int32_t page) {
   ISmartPtr<Controls::IControl> previous(AsControl(m_canvas->GetCurrentObject()));
   Controls::IControl* control = AsControl(object);
-  if (previous.Get() == control && (control || !object)) {
-    if (control && !control->IsActive()) control->SetActive(true, &m_translator);
-    return;
+  const bool changed = previous.Get() != control;
+  if (changed && previous) {
+    if (previous->GetKind() == Controls::ControlPopup) {
+      // Without a tool a popup note that loses the focus stays open; over a tool, or when only
+      // one popup is shown at a time, it closes.
+      if (!m_toolActive && EditMode() != 1)
+        SetControlActive(previous.Get(), false);
+      else
+        DeactivateControl(previous.Get(), false);
+    } else if (previous->IsActive()) {
+      previous->SetActive(false, &m_translator);
+      CommitControl(previous.Get());
+    }
   }
-  if (previous && previous->IsActive()) {
-    previous->SetActive(false, &m_translator);
-    CommitControl(previous.Get());
+  if (control && !control->IsActive()) {
+    if (control->GetKind() == Controls::ControlPopup) {
+      // Shown or not, the popup note is edited from this press; its release decides whether it
+      // opens.
+      m_focusPending = true;
+      SetControlActive(control, true);
+    } else {
+      control->SetVisible(true);
+      control->SetActive(true, &m_translator);
+    }
   }
-  if (control) {
-    control->SetVisible(true);
-    if (!control->IsActive()) control->SetActive(true, &m_translator);
-  }
-  if (previous || control) m_canvas->ReplaceCurrentObject(control, page < 0 ? 0 : page);
+  if (changed) m_canvas->ReplaceCurrentObject(control, page < 0 ? 0 : page);
 }
 
 void CViewerPDFController::SetCurrentObject(PDF::IAnnot* annotation, int32_t page) {
@@ -226,9 +261,20 @@ bool CViewerPDFController::AnnotPointer(int32_t x, int32_t y, uint32_t action) {
   m_pressed = false;
   if (!wasPressed || !hit) return false;
   const bool handled = m_translator.FireAnnotEvent(TriggerMouseUp, hit.Get());
-  // Only a release on the link the press landed on follows it.
-  if (!handled && onLink && m_settings->GetFollowLinks() && IsSameAnnot(pressed.Get(), hit.Get()))
+  if (handled) return onLink;
+  ISmartPtr<Controls::IControl> current(AsControl(m_canvas->GetCurrentObject()));
+  if (!m_toolActive && current && current->GetKind() == Controls::ControlPopup) {
+    // A click on a note opens its popup; a click on a note whose popup is open closes it, unless
+    // that press is the one that made the note current.
+    if (!current->IsVisible())
+      ActivateControl(current.Get(), true);
+    else if (!m_focusPending)
+      DeactivateControl(current.Get(), false);
+    Redraw();
+  } else if (onLink && m_settings->GetFollowLinks() && IsSameAnnot(pressed.Get(), hit.Get())) {
+    // Only a release on the link the press landed on follows it.
     Navigate(hit.Get());
+  }
   return onLink;
 }
 
@@ -305,14 +351,44 @@ bool CViewerPDFController::ControlPointer(int32_t x, int32_t y, uint32_t flags) 
   return false;
 }
 
+bool CViewerPDFController::IsEditing() {
+  Controls::IControl* current = AsControl(m_canvas->GetCurrentObject());
+  return m_toolActive && current && current->GetKind() == Controls::ControlPopup && current->IsVisible();
+}
+
+bool CViewerPDFController::ToolPointer(int32_t x, int32_t y, uint32_t flags) {
+  ISmartPtr<Controls::IControl> current(AsControl(m_canvas->GetCurrentObject()));
+  if (!current || current->GetKind() != Controls::ControlPopup || !current->IsVisible() ||
+      !current->IsActive())
+    return false;
+  switch (ControlInput([&] { return current->OnPointer(x, y, flags); })) {
+    case Controls::ControlResultDone:
+      // The close button: the popup is closed and written, and the tool has the input again.
+      DeactivateControl(current.Get(), true);
+      Redraw();
+      break;
+    case Controls::ControlResultRedraw:
+      Redraw();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
 bool CViewerPDFController::OnPointer(int32_t x, int32_t y, uint32_t flags) {
-  // With a tool active only an open popup note takes input, and those come with the live notes.
-  if (m_toolActive) return false;
   ++m_busy;
   struct BusyGuard {
     uint32_t& busy;
-    ~BusyGuard() { --busy; }
-  } guard{m_busy};
+    bool& focusPending;
+    bool release;
+    ~BusyGuard() {
+      --busy;
+      // Focus pending lasts until the release of the press that set it, whoever takes it.
+      if (release) focusPending = false;
+    }
+  } guard{m_busy, m_focusPending, (flags & PointerActionMask) == PointerRelease};
+  if (m_toolActive) return ToolPointer(x, y, flags);
   const uint32_t action = flags & PointerActionMask;
   if (ControlPointer(x, y, flags)) return true;
   if (auto* canvas = dynamic_cast<CCanvas*>(m_canvas)) {
@@ -356,14 +432,20 @@ bool CViewerPDFController::OnKey(uint32_t key, uint32_t flags) {
 
 void CViewerPDFController::SetViewFocus(bool focused) {
   ISmartPtr<Controls::IControl> control(AsControl(m_canvas->GetCurrentObject()));
+  const bool popup = control && control->GetKind() == Controls::ControlPopup;
   if (!focused) {
     if (m_pressed) OnPointer(-1, -1, PointerRelease);
-    if (control && control->IsActive()) {
+    if (popup) {
+      SetControlActive(control.Get(), false);
+    } else if (control && control->IsActive()) {
       control->SetActive(false, &m_translator);
       CommitControl(control.Get());
     }
   } else if (control && control->IsVisible() && !control->IsActive()) {
-    control->SetActive(true, &m_translator);
+    if (popup)
+      SetControlActive(control.Get(), true);
+    else
+      control->SetActive(true, &m_translator);
   }
   Redraw();
 }
@@ -372,7 +454,9 @@ void CViewerPDFController::OnFocusChange(IRefObject*, int32_t, bool before) {
   if (!before) return;
   // What the control holds is written before it lets go, or a reactivation would drop it.
   ISmartPtr<Controls::IControl> control(AsControl(m_canvas->GetCurrentObject()));
-  if (control && control->IsActive()) {
+  if (control && control->GetKind() == Controls::ControlPopup) {
+    SetControlActive(control.Get(), false);
+  } else if (control && control->IsActive()) {
     control->SetActive(false, &m_translator);
     CommitControl(control.Get());
   }

@@ -29,6 +29,7 @@
 #include "engine/viewer/controls/control.h"
 #include "engine/viewer/controls/control_kinds.h"
 #include "engine/viewer/doc_controller.h"
+#include "engine/viewer/livenotes/controller_dyn_notes.h"
 #include "engine/viewer/viewer_config.h"
 
 namespace TQ::Viewer {
@@ -103,6 +104,12 @@ bool ViewRect(PDF::IAnnot* annotation, const tq_matrix& matrix, tq_rect& rect) {
 PDF::IDictionary* AnnotDictionary(PDF::IAnnot* annotation) {
   auto* object = dynamic_cast<PDF::IDocObject*>(annotation);
   return object ? object->GetDictionary() : nullptr;
+}
+
+Controls::IControl* AsControl(IRefObject* object) {
+  return object && object->GetType() == Controls::kControlObjectType
+             ? dynamic_cast<Controls::IControl*>(object)
+             : nullptr;
 }
 
 bool IsSameAnnot(PDF::IAnnot* a, PDF::IAnnot* b) {
@@ -329,6 +336,11 @@ void CPDFLiveLayer::Prune() {
 ISmartPtr<Graphics::IPDFAnnotRenderer> CPDFLiveLayer::PreparePage(Graphics::IDrawingContext* context,
                                                                   int32_t page, tq_matrix& matrix) {
   if (!GetPageDeviceMatrix(page, matrix)) return nullptr;
+  return StartRenderer(context, matrix);
+}
+
+ISmartPtr<Graphics::IPDFAnnotRenderer> CPDFLiveLayer::StartRenderer(Graphics::IDrawingContext* context,
+                                                                    const tq_matrix& matrix) {
   auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
   if (!drawing) return nullptr;
   ISmartPtr<Graphics::IPDFAnnotRenderer> renderer =
@@ -337,18 +349,33 @@ ISmartPtr<Graphics::IPDFAnnotRenderer> CPDFLiveLayer::PreparePage(Graphics::IDra
   return renderer;
 }
 
-bool CPDFLiveLayer::Draw(Graphics::IDrawingContext* context, IRefObject* current, uint32_t renderFlags) {
+bool CPDFLiveLayer::IsDimmedBehind(const LiveEntry* currentEntry) {
+  if (!m_toolActive || !currentEntry) return false;
+  auto* control = AsControl(currentEntry->control.Get());
+  return control && control->GetKind() == Controls::ControlPopup && control->IsVisible();
+}
+
+bool CPDFLiveLayer::Draw(Graphics::IDrawingContext* context, IRefObject* current, uint32_t renderFlags,
+                         CControllerDynNotes* overlay) {
   UpdateLive(-1);
   m_renderFlags = renderFlags;
-  if (m_entries.empty()) return false;
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
+  if (!drawing) overlay = nullptr;
+  if (m_entries.empty() && !overlay) return false;
   const bool began = !context->IsDrawing() && context->BeginDraw();
   struct EndGuard {
     Graphics::IDrawingContext* context;
     bool began;
+    bool& dimmed;
     ~EndGuard() {
+      dimmed = false;
       if (began) context->EndDraw();
     }
-  } guard{context, began};
+  } guard{context, began, m_dimmed};
+  if (m_entries.empty()) {
+    overlay->DrawOverlay(drawing, OverlayPassAll);
+    return true;
+  }
   const LiveEntry* currentEntry = FindEntry(current, -1);
   for (int32_t pass = 1; pass <= 4; ++pass) {
     int32_t preparedPage = -1;
@@ -362,10 +389,39 @@ bool CPDFLiveLayer::Draw(Graphics::IDrawingContext* context, IRefObject* current
       }
       if (renderer) DrawEntry(context, e, renderer.Get(), matrix, false, pass);
     }
-    if (currentEntry)
+    if (currentEntry) {
+      // A popup note edited while a tool is active stands over a dimmed view: once, under the
+      // last pass, which draws the note and its popup again on top.
+      if (pass == 4 && drawing && IsDimmedBehind(currentEntry)) {
+        drawing->Clear(m_settings->GetBackgroundColor(), false, 0.25);
+        m_dimmed = true;
+      }
       if (renderer = PreparePage(context, currentEntry->page, matrix); renderer)
         DrawEntry(context, *currentEntry, renderer.Get(), matrix, true, pass);
+    }
+    if (overlay) overlay->DrawOverlay(drawing, static_cast<uint32_t>(pass));
   }
+  return true;
+}
+
+bool CPDFLiveLayer::DrawPageWidgets(Graphics::IDrawingContext* context, int32_t page, const tq_matrix& matrix,
+                                    uint32_t renderFlags) {
+  // Entries are only made for the pages in view.
+  const std::vector<int32_t>& visible = m_canvas->GetVisiblePages();
+  if (std::find(visible.begin(), visible.end(), page) == visible.end()) return false;
+  UpdateLive(-1);
+  m_renderFlags = renderFlags;
+  // The entries are held: the controls' drawing may reach handlers that change the list.
+  std::vector<LiveEntry> widgets;
+  for (const LiveEntry& e : m_entries)
+    if (e.page == page && e.annotation->GetSubtype() == kWidgetKind) widgets.push_back(e);
+  ISmartPtr<Graphics::IPDFAnnotRenderer> renderer;
+  for (int32_t pass = 1; pass <= 2; ++pass)
+    for (const LiveEntry& e : widgets) {
+      if (!renderer) renderer = StartRenderer(context, matrix);
+      if (!renderer) return true;
+      DrawEntry(context, e, renderer.Get(), matrix, false, pass);
+    }
   return true;
 }
 
@@ -382,12 +438,14 @@ void CPDFLiveLayer::DrawEntry(Graphics::IDrawingContext* context, const LiveEntr
   // One damaged annotation or control costs that one, not the layer.
   try {
     if (!IsShown(annot)) return;
-    auto* control = entry.control && entry.control->GetType() == Controls::kControlObjectType
-                        ? dynamic_cast<Controls::IControl*>(entry.control.Get())
-                        : nullptr;
+    Controls::IControl* control = AsControl(entry.control.Get());
     const bool keeps = !control || control->KeepsAppearance();
     const bool live = (annot->GetSubtype() & kLiveAnnotKinds) != 0;
-    if (pass == 1 && live && keeps) {
+    const bool popup = control && control->GetKind() == Controls::ControlPopup;
+    // Over the dimmed view the annotation of the edited popup shows again; drawn a second time
+    // anywhere else, a translucent appearance would darken.
+    const bool appearancePass = pass == 1 || (pass == 4 && current && popup && m_dimmed);
+    if (appearancePass && live && keeps) {
       const bool filled = Decorate(context, annot, renderer, matrix, current, false, entry.page);
       DrawAppearance(annot, renderer, filled);
       Decorate(context, annot, renderer, matrix, current, true, entry.page);
@@ -397,7 +455,7 @@ void CPDFLiveLayer::DrawEntry(Graphics::IDrawingContext* context, const LiveEntr
       // A current annotation of the cached kinds gets its outline over the page.
       DrawCurrentOutline(context, annot, matrix);
     }
-    if (control && control->GetKind() == Controls::ControlPopup) {
+    if (popup) {
       // Popups lie over everything else: the current one over the other popups.
       if (control->IsVisible() && ((pass == 3 && !current) || (pass == 4 && current)))
         if (auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context))

@@ -13,6 +13,9 @@
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
+namespace Controls {
+class IControl;
+}
 namespace Graphics {
 class IDrawingContext;
 class IPDFAnnotRenderer;
@@ -24,6 +27,7 @@ class IDocumentEx;
 }  // namespace PDF
 namespace Viewer {
 
+class CControllerDynNotes;
 class IViewableDocument;
 class IViewerCanvasEx;
 class IViewerConfig;
@@ -56,6 +60,8 @@ PDF::IDictionary* AnnotDictionary(PDF::IAnnot* annotation);
 // Annotation objects are made afresh by each request: two stand for one annotation when they
 // share its dictionary.
 bool IsSameAnnot(PDF::IAnnot* a, PDF::IAnnot* b);
+// The in-page control that the object is; null for other objects.
+Controls::IControl* AsControl(IRefObject* object);
 
 struct LiveEntry {
   ISmartPtr<PDF::IAnnot> annotation;
@@ -72,8 +78,16 @@ class CPDFLiveLayer {
   bool UpdateLive(int32_t extraPage);
   // Returns whether anything was drawn. `current` is the canvas's current object (an
   // annotation or a control): its entry is drawn last, with the current decorations.
-  // The renderer flags are those of the page drawing.
-  bool Draw(Graphics::IDrawingContext* context, IRefObject* current, uint32_t renderFlags);
+  // The renderer flags are those of the page drawing. The live-note overlay, when given, draws
+  // its pass after each of the four, so that the notes and popups of both interleave.
+  bool Draw(Graphics::IDrawingContext* context, IRefObject* current, uint32_t renderFlags,
+            CControllerDynNotes* overlay = nullptr);
+  // The widgets of one page with their controls (and those without one through their
+  // appearances), as the view shows them, into a drawing of that page alone with `matrix` from
+  // PDF user space. False when the list does not cover the page.
+  bool DrawPageWidgets(Graphics::IDrawingContext* context, int32_t page, const tq_matrix& matrix,
+                       uint32_t renderFlags);
+
   // Empties the pages and the list; the next update rebuilds them.
   void Clear();
   // Drops the entries whose annotations left their pages; the next update adds the rest.
@@ -99,6 +113,9 @@ class CPDFLiveLayer {
   void SetToolMode(bool toolActive) { m_toolActive = toolActive; }
 
  private:
+  // Whether the current entry's popup note is open while a tool is active: the view behind it
+  // is dimmed.
+  bool IsDimmedBehind(const LiveEntry* currentEntry);
   void DrawEntry(Graphics::IDrawingContext* context, const LiveEntry& entry,
                  Graphics::IPDFAnnotRenderer* renderer, const tq_matrix& matrix, bool current, int32_t pass);
   // True when an empty field was filled.
@@ -112,6 +129,9 @@ class CPDFLiveLayer {
   void DrawAppearance(PDF::IAnnot* annotation, Graphics::IPDFAnnotRenderer* renderer, bool filled);
   ISmartPtr<Graphics::IPDFAnnotRenderer> PreparePage(Graphics::IDrawingContext* context, int32_t page,
                                                      tq_matrix& matrix);
+  // A renderer started with a matrix the caller computed.
+  ISmartPtr<Graphics::IPDFAnnotRenderer> StartRenderer(Graphics::IDrawingContext* context,
+                                                       const tq_matrix& matrix);
   // The control of a new entry, or null; a control that cannot be made costs only the control.
   ISmartPtr<IRefObject> MakeControl(PDF::IAnnot* annotation, bool widgetSwitch);
   ISmartPtr<IRefObject> MakeRedactionControl(PDF::IAnnot* annotation);
@@ -126,6 +146,8 @@ class CPDFLiveLayer {
   std::vector<LiveEntry> m_entries;
   bool m_toolActive = false;
   uint32_t m_renderFlags = 0;
+  // Set for the rest of a drawing once the view behind the current popup is dimmed.
+  bool m_dimmed = false;
 };
 
 }  // namespace Viewer

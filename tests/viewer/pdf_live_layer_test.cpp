@@ -15,14 +15,22 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/bitmaps/cache_data.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/os/system_tools.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/security/signatures/signature.h"
 #include "engine/viewer/controls/control.h"
+#include "engine/viewer/controls/control_popup.h"
+#include "engine/viewer/controls/text_editor.h"
+#include "engine/viewer/livenotes/controller_dyn_notes.h"
+#include "engine/viewer/livenotes/dyn_note_kinds.h"
 #include "engine/viewer/page_cache.h"
 #include "engine/viewer/pdf_controller.h"
+#include "engine/viewer/tools/tool.h"
 #include "engine/viewer/viewer_config.h"
 #include "tests/common/make_pdf.h"
 #include "tests/viewer/vhost/viewer_host.h"
@@ -58,7 +66,7 @@ class LiveLayer : public ::testing::Test {
  protected:
   void SetUp() override {
     doc = PDF::CDoc::CreateNew();
-    const std::string path = std::string(TQ_VIEWER_FIXTURE_DIR) + "/live.pdf";
+    const std::string path = std::string(TQ_VIEWER_FIXTURE_DIR) + "/" + file;
     doc->OpenFile(std::u16string(path.begin(), path.end()).c_str(), 0);
     viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
     host.viewer->GetConfig()->SetRenderOptionA(0);
@@ -91,6 +99,7 @@ class LiveLayer : public ::testing::Test {
   }
 
   CViewerHost host{700, 1700};
+  std::string file = "live.pdf";
   ISmartPtr<PDF::CDoc> doc;
   ISmartPtr<IViewableDocument> viewable;
   std::vector<std::pair<int32_t, std::string>> triggers;
@@ -342,6 +351,201 @@ TEST_F(LiveLayer, DecorationsSitAtTheirWidgets) {
   EXPECT_EQ(differing(plain, names, 230, 320, 290, 520), 0u);
   // The hidden field d has no name drawn.
   EXPECT_EQ(differing(plain, names, 60, 330, 220, 360), 0u);
+}
+
+// A drawing of one page alone shows its widgets as the view does: through their controls with
+// the switch on, through their appearances without; a page out of view keeps them in the page.
+TEST_F(LiveLayer, ASinglePageDrawingShowsTheWidgetsAsTheViewDoes) {
+  auto* controller = dynamic_cast<CViewerPDFController*>(host.viewer->GetController());
+  ASSERT_NE(controller, nullptr);
+  struct Case {
+    bool widgetSwitch;
+    uint32_t viewHeight;
+    int32_t page;
+    double x, y;  // inside a widget, beside its text
+  };
+  const Case cases[] = {{false, 1700, 0, 200, 495},
+                        {true, 1700, 0, 200, 495},
+                        {true, 1700, 1, 200, 715},
+                        {true, 400, 1, 200, 715}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.widgetSwitch << " " << c.viewHeight << " " << c.page);
+    PDFConfig()->SetWidgetSwitch(c.widgetSwitch);
+    host.viewer->GetConfig()->NotifyChanged();
+    host.Resize(700, c.viewHeight);
+    host.DrawAll();
+    const std::vector<int32_t>& visible = host.viewer->GetCanvas()->GetVisiblePages();
+    const bool inView = std::find(visible.begin(), visible.end(), c.page) != visible.end();
+    EXPECT_EQ(inView, c.viewHeight > 400 || c.page == 0);
+    ISmartPtr<Graphics::CD2DBitmapContext> page =
+        OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(612, 792, 96.0, 96.0, false);
+    ASSERT_TRUE(page->BeginDraw());
+    page->Clear(ColorRecord{ColorTagRGB8, {255, 255, 255}, 0}, true, 1.0);
+    controller->DrawPage(page.Get(), uint32_t(c.page), tq_matrix(1, 0, 0, 1, 0, 0), true);
+    page->EndDraw();
+    uint32_t w = 0, h = 0;
+    const uint8_t* bgra = page->LockPixels(w, h);
+    ASSERT_TRUE(bgra);
+    const uint8_t* q = bgra + (uint64_t(792 - c.y) * w + uint64_t(c.x)) * 4;
+    const Pixel drawn{q[2], q[1], q[0]};
+    page->UnlockPixels();
+    // The widgets' own fill, light yellow.
+    EXPECT_NEAR(drawn.r, 255, 2);
+    EXPECT_NEAR(drawn.g, 255, 2);
+    EXPECT_NEAR(drawn.b, 217, 2);
+    if (inView) {
+      EXPECT_EQ(drawn, At(c.page, c.x, c.y));
+    }
+  }
+}
+
+// popup.pdf: a red Text note at (100, 600, 24, 24) whose popup the file keeps open, edited in edit
+// mode 3 through the PDF controller.
+class PopupNotes : public LiveLayer {
+ protected:
+  void SetUp() override {
+    file = "popup.pdf";
+    host.viewer->GetConfig()->GetPDFConfig()->SetEditMode(3);
+    LiveLayer::SetUp();
+    controller = dynamic_cast<CViewerPDFController*>(host.viewer->GetController());
+    ASSERT_NE(controller, nullptr);
+    host.DrawAll();
+  }
+  Controls::CControlPopup* Popup() {
+    for (const LiveEntry& e : controller->GetLiveLayer().GetEntries())
+      if (auto* popup = dynamic_cast<Controls::CControlPopup*>(e.control.Get())) return popup;
+    return nullptr;
+  }
+  ISmartPtr<PDF::IAnnot> Note() {
+    for (const LiveEntry& e : controller->GetLiveLayer().GetEntries())
+      if (e.annotation->GetSubtype() == 0x1) return e.annotation;
+    return nullptr;
+  }
+  bool OpenInFile() {
+    ISmartPtr<PDF::IAnnot> note = Note();
+    PDF::IMarkupOperations* markup = note ? PDF::GetMarkupOperations(note.Get()) : nullptr;
+    ISmartPtr<PDF::IPopup> popup = markup ? markup->GetPopup() : nullptr;
+    return popup && popup->GetOpen();
+  }
+  std::u16string Contents() {
+    ISmartPtr<IStr> text = Note()->GetContents();
+    return text && text->GetText() ? std::u16string(text->GetText()) : u"";
+  }
+  void ClickNote() { Click(0, 105, 605); }
+  void ClickPart(int32_t part) {
+    tq_rect r{};
+    Popup()->GetPartRect(part, r);
+    const int32_t x = int32_t(r.x + r.width / 2), y = int32_t(r.y + r.height / 2);
+    host.Press(x, y);
+    host.Release(x, y);
+  }
+  CViewerPDFController* controller = nullptr;
+};
+
+TEST_F(PopupNotes, AClickOnTheNoteOpensItsPopupAndTheNextClosesIt) {
+  Controls::CControlPopup* popup = Popup();
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(popup->IsVisible());
+  EXPECT_FALSE(popup->IsActive());
+  // The press that makes the note current starts the editing; its release leaves the popup open.
+  const tq_point note = View(0, 105, 605);
+  host.Press(int32_t(note.x), int32_t(note.y));
+  EXPECT_EQ(host.viewer->GetCanvas()->GetCurrentObject(), popup);
+  EXPECT_TRUE(popup->IsActive());
+  host.Release(int32_t(note.x), int32_t(note.y));
+  EXPECT_TRUE(popup->IsVisible());
+  // The next click closes it, in the file too; the one after opens it for editing again.
+  ClickNote();
+  EXPECT_FALSE(popup->IsVisible());
+  EXPECT_FALSE(popup->IsActive());
+  EXPECT_FALSE(OpenInFile());
+  ClickNote();
+  EXPECT_TRUE(popup->IsVisible());
+  EXPECT_TRUE(popup->IsActive());
+  // Losing the view's focus stops the editing, writing what was typed, and leaves it open.
+  popup->GetTextEditor()->InsertText(u"typed ");
+  host.viewer->SetFocused(false);
+  EXPECT_FALSE(popup->IsActive());
+  EXPECT_TRUE(popup->IsVisible());
+  EXPECT_EQ(Contents(), u"typed note");
+  host.viewer->SetFocused(true);
+  EXPECT_TRUE(popup->IsActive());
+}
+
+TEST_F(PopupNotes, LeavingTheNoteStopsItsEditingAndClosesItOnlyInEditModeOne) {
+  struct Case {
+    int32_t editMode;
+    bool stillShown;
+  };
+  for (const Case& c : {Case{3, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.editMode);
+    PDFConfig()->SetEditMode(c.editMode);
+    controller->SetToolMode(false, nullptr);  // a new list for the mode
+    host.DrawAll();
+    Controls::CControlPopup* popup = Popup();
+    ASSERT_TRUE(popup);
+    ClickNote();
+    ASSERT_TRUE(popup->IsVisible());
+    ASSERT_TRUE(popup->IsActive());
+    Click(0, 500, 100);
+    EXPECT_EQ(host.viewer->GetCanvas()->GetCurrentObject(), nullptr);
+    EXPECT_FALSE(popup->IsActive());
+    EXPECT_EQ(popup->IsVisible(), c.stillShown);
+  }
+}
+
+TEST_F(PopupNotes, OverAToolAnOpenPopupTakesTheInputOverADimmedView) {
+  IViewerConfig* settings = host.viewer->GetConfig();
+  settings->SetBackgroundColor(ColorRecord{ColorTagRGB8, {0, 0, 0}, 0});
+  host.DrawAll();
+  const Pixel page = At(0, 500, 100), red = At(0, 112, 612);
+  EXPECT_EQ(red, (Pixel{255, 0, 0}));
+  host.viewer->SetToolMode(tool_mode_annot);
+  host.DrawAll();
+  ASSERT_TRUE(Popup());
+  EXPECT_FALSE(Popup()->IsVisible());
+  EXPECT_FALSE(controller->IsEditing());
+  controller->SetCurrentObject(Note().Get(), 0);
+  EXPECT_TRUE(host.viewer->OpenPopup(0, Note().Get(), true));
+  Controls::CControlPopup* popup = Popup();
+  EXPECT_TRUE(popup->IsVisible());
+  EXPECT_TRUE(popup->IsActive());
+  EXPECT_TRUE(controller->IsEditing());
+  host.DrawAll();
+  // The view behind is dimmed once, at a quarter of the background colour; the note itself is
+  // drawn again over it.
+  const Pixel dimmed = At(0, 500, 100);
+  EXPECT_NEAR(dimmed.r, page.r * 0.75, 2);
+  EXPECT_NEAR(dimmed.g, page.g * 0.75, 2);
+  EXPECT_NEAR(dimmed.b, page.b * 0.75, 2);
+  EXPECT_EQ(At(0, 112, 612), red);
+  // The popup, not the tool, takes the pointer: its close button closes it in the file, and the
+  // tool has the input again.
+  ClickPart(Controls::CControlPopup::PartClose);
+  EXPECT_FALSE(popup->IsVisible());
+  EXPECT_FALSE(popup->IsActive());
+  EXPECT_FALSE(controller->IsEditing());
+  EXPECT_FALSE(OpenInFile());
+  host.DrawAll();
+  EXPECT_EQ(At(0, 500, 100), page);
+}
+
+// The viewer's own notes interleave with the PDF popups: a live note lies under an open popup.
+TEST_F(PopupNotes, LiveNotesLieUnderThePDFPopups) {
+  auto* notes = static_cast<CCanvas*>(host.viewer->GetCanvas())->GetLiveNotes(true);
+  ISmartPtr<IDynNote> note = notes->CreateNote(0, DynNoteRectangle);
+  auto* square = dynamic_cast<IDynSquare*>(note.Get());
+  ASSERT_TRUE(square);
+  tq_rect r{};
+  Popup()->GetPartRect(Controls::CControlPopup::PartContents, r);
+  // The rectangle note covers the page under the popup's contents area.
+  square->SetRect({0, 0, 612, 792});
+  ColorRecord blue{ColorTagRGBA8, {0, 0, 255, 255}, 0};
+  square->SetFillColor(blue);
+  notes->Reset(0);
+  host.DrawAll();
+  EXPECT_EQ(At(0, 500, 100), (Pixel{0, 0, 255}));
+  EXPECT_NE(host.At(uint32_t(r.x + r.width / 2), uint32_t(r.y + r.height / 2)), (Pixel{0, 0, 255}));
 }
 
 // Widgets and annotations whose geometry is empty, degenerate, huge or missing cost nothing but

@@ -186,12 +186,10 @@ void CControllerDynNotes::DrawEntry(const NoteEntry& entry, Graphics::IDrawingCo
   if (notesPass) DrawNote(context, note, GetConfig(), matrix, selected ? 1 : 0);
   if (m_suspended) return;
   if (entry.control) {
-    // Unselected popups belong to passes 2 and 3; a drawing of all passes draws them once, in
-    // pass 3, since a translucent popup drawn twice would show at the wrong opacity.
-    const bool unselectedPass =
-        pass == OverlayPassPopupsAbove || (pass == OverlayPassPopups && !m_drawingAllPasses);
-    const bool draw =
-        pass == OverlayPassAll || (unselectedPass && !selected) || (pass == OverlayPassSelected && selected);
+    // Unselected popups are drawn once, in pass 3: the PDF live layer interleaves its passes
+    // with these, and a translucent popup drawn in pass 2 as well would show at the wrong opacity.
+    const bool draw = pass == OverlayPassAll || (pass == OverlayPassPopupsAbove && !selected) ||
+                      (pass == OverlayPassSelected && selected);
     if (draw) DrawPopup(context, entry.control.Get(), GetConfig(), matrix, selected ? 1 : 0);
   }
   if (notesPass && selected) {
@@ -240,11 +238,6 @@ void CControllerDynNotes::DrawPass(Graphics::IDrawingContextEx* context, uint32_
 void CControllerDynNotes::DrawOverlay(Graphics::IDrawingContextEx* context, uint32_t pass) {
   if (!context) return;
   if (pass == OverlayPassAll) {
-    struct AllPasses {
-      bool& flag;
-      ~AllPasses() { flag = false; }
-    } scope{m_drawingAllPasses};
-    m_drawingAllPasses = true;
     for (uint32_t p = OverlayPassNotes; p <= OverlayPassSelected; ++p) DrawPass(context, p);
     return;
   }

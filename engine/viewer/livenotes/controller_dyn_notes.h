@@ -93,8 +93,6 @@ class CControllerDynNotes final : public CDynNotes {
   bool m_pressedOnNote = false;
   bool m_editingJustStarted = false;
   uint32_t m_suspended = 0;
-  // Set while DrawOverlay draws every pass.
-  bool m_drawingAllPasses = false;
 };
 
 }  // namespace Viewer
