@@ -39,18 +39,6 @@ double UnitLength(const tq_matrix& matrix, tq_point v) {
   return std::hypot(v.x, v.y);
 }
 
-// Line breaks as the editor keeps them (CR LF and LF become CR).
-WString EditorText(const WString& value) {
-  WString out;
-  out.reserve(value.size());
-  for (size_t i = 0; i < value.size(); ++i) {
-    const char16_t c = value[i];
-    if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') ++i;
-    out.push_back(c == u'\n' ? u'\r' : c);
-  }
-  return out;
-}
-
 }  // namespace
 
 CControlFreeText::CControlFreeText(PDF::CFreeText* annotation)
