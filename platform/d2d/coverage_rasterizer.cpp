@@ -153,7 +153,7 @@ void CoverageRasterizer::Accumulate() {
       if ((c.lastAndUp >> 1) <= line) continue;
       const Edge& e = edges[c.edge];
       active[kept++] = {std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right), c.edge, c.lastAndUp};
-      upright = upright && e.dxdy == 0;
+      upright &= e.dxdy == 0;
       until = std::min(until, c.lastAndUp >> 1);
     }
     m_active.resize(kept);
@@ -191,25 +191,28 @@ void CoverageRasterizer::Accumulate() {
     if (!sorted)
       std::sort(m_active.begin(), m_active.end(),
                 [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    // An entering crossing (the winding was zero) starts a span; the one that brings the winding
+    // back to zero ends it. The spans come in order along the line, so the first begins and the
+    // last ends the cells this line touches.
     int winding = 0;
     double spanStart = 0;
     for (const Crossing& c : m_active) {
-      const int before = winding;
-      winding += (c.lastAndUp & 1) ? 1 : -1;
-      if (before == 0 && winding != 0) {
-        spanStart = c.x;
-      } else if (before != 0 && winding == 0 && c.x > spanStart) {
-        const int i0 = static_cast<int>(spanStart), i1 = static_cast<int>(c.x);
-        const float f0 = static_cast<float>(spanStart - i0), f1 = static_cast<float>(c.x - i1);
-        const LineOp ops[4] = {{i0, kWeight * (1 - f0)},
-                               {i0 + 1, kWeight * f0},
-                               {i1, -(kWeight * (1 - f1))},
-                               {i1 + 1, -(kWeight * f1)}};
-        for (const LineOp& op : ops) cells[op.cell] += op.delta;
-        if (replayable) m_lineOps.insert(m_lineOps.end(), std::begin(ops), std::end(ops));
-        opsBegin = std::min(opsBegin, i0);
-        opsEnd = std::max(opsEnd, i1 + 2);
+      if (winding == 0) spanStart = c.x;
+      winding += static_cast<int>(c.lastAndUp & 1) * 2 - 1;
+      if (winding != 0 || !(c.x > spanStart)) continue;
+      const int i0 = static_cast<int>(spanStart), i1 = static_cast<int>(c.x);
+      const float f0 = static_cast<float>(spanStart - i0), f1 = static_cast<float>(c.x - i1);
+      const float d0 = kWeight * (1 - f0), d1 = kWeight * f0, d2 = -(kWeight * (1 - f1)), d3 = -(kWeight * f1);
+      cells[i0] += d0;
+      cells[i0 + 1] += d1;
+      cells[i1] += d2;
+      cells[i1 + 1] += d3;
+      if (replayable) {
+        const LineOp ops[4] = {{i0, d0}, {i0 + 1, d1}, {i1, d2}, {i1 + 1, d3}};
+        m_lineOps.insert(m_lineOps.end(), std::begin(ops), std::end(ops));
       }
+      opsBegin = std::min(opsBegin, i0);
+      opsEnd = i1 + 2;
     }
     if (opsBegin < opsEnd) {
       rowBegin = std::min(rowBegin, opsBegin);
