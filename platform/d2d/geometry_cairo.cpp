@@ -17,6 +17,10 @@ namespace {
 constexpr double kDeviceTolerance = 0.1;
 // The most an outline's tolerance grows when the outline would be too large.
 constexpr double kMaxCoarsening = 512;
+// A stroke's centre line is flattened finer than its round parts: the chords of a curve all lie
+// on its inner side, so the whole stroke shifts inwards by up to the flattening tolerance, where a
+// round join or cap errs only at its own few pixels.
+constexpr double kCurveShare = 0.35;
 // How far, in device pixels, a fill may reach beyond the target's box and still go to Cairo as it
 // stands: its scan converter is exact there.
 constexpr double kCairoFillReach = 16384;
@@ -220,7 +224,7 @@ bool StrokeOutline(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, f
   bool stroked = false;
   for (double coarse = 1; !stroked && coarse <= (round ? kMaxCoarsening : 1); coarse *= 8) {
     const double tolerance = (hairline ? kDeviceTolerance : kDeviceTolerance / scale) * coarse;
-    FlattenPath(*d, strokeSpace, tolerance, lines);
+    FlattenPath(*d, strokeSpace, tolerance * kCurveShare, lines);
     stroked = StrokePolylines(lines, *shape, width, tolerance, outline);
   }
   size_t points = 0;

@@ -152,8 +152,9 @@ TEST(PathDrawingTest, EnginePathsFillAndStrokeTheirExactShapes) {
     const tq_matrix matrix(s, 0, 0, s, 3.3, 2.1);
     auto device = [&](double u, double off) { return u * s + off; };
     const int size = int(std::ceil(15 * s + 8));
-    // Strokes of curves stay within a tenth of a pixel of the exact outline, as the stand-in
-    // flattens them (its own ellipses come out the same); fills and straight edges are exact.
+    // Every case, the stroked circle too, within 40 dB of the exact shape: a stroke's centre line is
+    // flattened finely enough that its chords do not pull the ring inwards (the stand-in's own
+    // ellipses come out the same).
     struct Case {
       const char* name;
       ISmartPtr<CEnginePath> path;
@@ -176,7 +177,7 @@ TEST(PathDrawingTest, EnginePathsFillAndStrokeTheirExactShapes) {
         {"filled circle", Circle(7.5, 7.5, 5), false,
          [=](double x, double y) { return std::hypot(x - cx, y - cy) <= radius; }},
         {"stroked circle", Circle(7.5, 7.5, 5), true,
-         [=](double x, double y) { return std::fabs(std::hypot(x - cx, y - cy) - radius) <= h; }, 36},
+         [=](double x, double y) { return std::fabs(std::hypot(x - cx, y - cy) - radius) <= h; }},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(s));
