@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/d2d/coverage_rasterizer.h"
 #include "platform/d2d/geometry_impl.h"
 
 namespace TQ::Platform::D2D {
@@ -143,6 +144,24 @@ bool AppendGeometryPath(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_
   }
   if (!any) cairo_new_path(cr);
   return any;
+}
+
+bool FillWithinWork(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, double top, double bottom) {
+  // Below this many points no fill comes near the limit, and none is flattened to find out.
+  constexpr size_t kFewPoints = size_t{1} << 13;
+  const PathData* d = GeometryData(geometry);
+  if (!d) return true;
+  size_t points = 0;
+  for (const PathFigure& f : d->figures) points += f.points.size();
+  if (points < kFewPoints) return true;
+  const GeoMatrix m = ToGeoMatrix(toDevice);
+  if (!m.IsFinite()) return true;
+  std::vector<Polyline> lines;
+  FlattenPath(*d, m, kDeviceTolerance, lines);
+  PolygonSet fill;
+  PolylinesToPolygons(lines, fill);
+  return CoverageRasterizer::Crossings(fill, top, bottom, CoverageRasterizer::kMaxCrossings) <=
+         CoverageRasterizer::kMaxCrossings;
 }
 
 bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
