@@ -65,7 +65,8 @@ CoverageRasterizer::Result CoverageRasterizer::Rasterize(const PolygonSet& polyg
   return kDone;
 }
 
-uint64_t CoverageRasterizer::Crossings(const PolygonSet& polygons, double top, double bottom, uint64_t limit) {
+uint64_t CoverageRasterizer::Crossings(const PolygonSet& polygons, double top, double bottom,
+                                       uint64_t limit) {
   uint64_t crossings = 0;
   for (size_t i = 0; i < polygons.Count() && crossings <= limit; ++i) {
     const uint32_t begin = polygons.Begin(i), end = polygons.ends[i];
@@ -75,7 +76,8 @@ uint64_t CoverageRasterizer::Crossings(const PolygonSet& polygons, double top, d
       if (y0 > y1) std::swap(y0, y1);
       y0 = std::max(y0, top), y1 = std::min(y1, bottom);
       if (!(y0 < y1)) continue;
-      crossings += static_cast<uint64_t>(std::ceil((y1 - top) * kSamples - 0.5) - std::ceil((y0 - top) * kSamples - 0.5));
+      crossings += static_cast<uint64_t>(std::ceil((y1 - top) * kSamples - 0.5) -
+                                         std::ceil((y0 - top) * kSamples - 0.5));
     }
   }
   return crossings;
@@ -227,7 +229,8 @@ bool CoverageRasterizer::Accumulate() {
       if (winding != 0 || !(c.x > spanStart)) continue;
       const int i0 = static_cast<int>(spanStart), i1 = static_cast<int>(c.x);
       const float f0 = static_cast<float>(spanStart - i0), f1 = static_cast<float>(c.x - i1);
-      const float d0 = kWeight * (1 - f0), d1 = kWeight * f0, d2 = -(kWeight * (1 - f1)), d3 = -(kWeight * f1);
+      const float d0 = kWeight * (1 - f0), d1 = kWeight * f0, d2 = -(kWeight * (1 - f1)),
+                  d3 = -(kWeight * f1);
       cells[i0] += d0;
       cells[i0 + 1] += d1;
       cells[i1] += d2;
