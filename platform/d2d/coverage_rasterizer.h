@@ -27,7 +27,7 @@ class CoverageRasterizer {
   // Most steps of work one fill may take: crossings placed, moved while sorting or sorted outright.
   // Crossings that keep their order cost one step each (a dense zigzag of 50 million is drawn);
   // a self-crossing scribble of long edges reorders them on every line, and is given up.
-  static constexpr uint64_t kMaxWork = uint64_t{1} << 28;
+  static constexpr uint64_t kMaxWork = uint64_t{1} << 26;
   // Most crossings of edges with sample lines a fill through Cairo may have: its scan converter
   // reorders them as the sweep here does, with no budget of its own.
   static constexpr uint64_t kMaxCrossings = uint64_t{1} << 23;
