@@ -6,6 +6,7 @@
 #include "platform/d2d/coverage_rasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -57,8 +58,29 @@ CoverageRasterizer::Result CoverageRasterizer::Rasterize(const PolygonSet& polyg
       AddEdge(a.x + ox, a.y + oy, b.x + ox, b.y + oy);
     }
   }
-  Accumulate();
+  if (!Accumulate()) {
+    m_window = {};
+    return kTooMuchWork;
+  }
   return kDone;
+}
+
+uint64_t CoverageRasterizer::Crossings(const PolygonSet& polygons, double top, double bottom,
+                                       uint64_t limit) {
+  uint64_t crossings = 0;
+  for (size_t i = 0; i < polygons.Count() && crossings <= limit; ++i) {
+    const uint32_t begin = polygons.Begin(i), end = polygons.ends[i];
+    if (end - begin < 3) continue;
+    for (uint32_t k = begin; k < end; ++k) {
+      double y0 = polygons.points[k].y, y1 = polygons.points[k + 1 < end ? k + 1 : begin].y;
+      if (y0 > y1) std::swap(y0, y1);
+      y0 = std::max(y0, top), y1 = std::min(y1, bottom);
+      if (!(y0 < y1)) continue;
+      crossings += static_cast<uint64_t>(std::ceil((y1 - top) * kSamples - 0.5) -
+                                         std::ceil((y0 - top) * kSamples - 0.5));
+    }
+  }
+  return crossings;
 }
 
 // Zeroes the cells the last accumulation touched, so that the next one starts from a clean
@@ -100,7 +122,7 @@ void CoverageRasterizer::AddEdge(double x0, double y0, double x1, double y1) {
 // with edges times the lines they cross (a dense scribble of long strokes has millions of
 // crossings), and the crossings of one line come nearly in the order of the line before, which
 // an insertion sort takes in one pass.
-void CoverageRasterizer::Accumulate() {
+bool CoverageRasterizer::Accumulate() {
   const int lines = m_height * kSamples;
   // The edges in the order of the first line they cross.
   m_lineStart.assign(static_cast<size_t>(lines) + 1, 0);
@@ -125,6 +147,7 @@ void CoverageRasterizer::Accumulate() {
   bool replayable = false;
   uint32_t replayUntil = 0;
   int opsBegin = 0, opsEnd = 0;
+  uint64_t work = 0;
   for (int k = 0; k < lines; ++k) {
     const int row = k / kSamples;
     float* cells = m_cells.data() + stride * static_cast<size_t>(row);
@@ -153,7 +176,7 @@ void CoverageRasterizer::Accumulate() {
       if ((c.lastAndUp >> 1) <= line) continue;
       const Edge& e = edges[c.edge];
       active[kept++] = {std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right), c.edge, c.lastAndUp};
-      upright = upright && e.dxdy == 0;
+      upright &= e.dxdy == 0;
       until = std::min(until, c.lastAndUp >> 1);
     }
     m_active.resize(kept);
@@ -188,34 +211,43 @@ void CoverageRasterizer::Accumulate() {
       }
       m_active[j] = c;
     }
-    if (!sorted)
+    work += count + (8 * count - budget);
+    if (!sorted) {
       std::sort(m_active.begin(), m_active.end(),
                 [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+      work += count * static_cast<uint64_t>(std::bit_width(count));
+    }
+    if (work > kMaxWork) return false;
+    // An entering crossing (the winding was zero) starts a span; the one that brings the winding
+    // back to zero ends it. The spans come in order along the line, so the first begins and the
+    // last ends the cells this line touches.
     int winding = 0;
     double spanStart = 0;
     for (const Crossing& c : m_active) {
-      const int before = winding;
-      winding += (c.lastAndUp & 1) ? 1 : -1;
-      if (before == 0 && winding != 0) {
-        spanStart = c.x;
-      } else if (before != 0 && winding == 0 && c.x > spanStart) {
-        const int i0 = static_cast<int>(spanStart), i1 = static_cast<int>(c.x);
-        const float f0 = static_cast<float>(spanStart - i0), f1 = static_cast<float>(c.x - i1);
-        const LineOp ops[4] = {{i0, kWeight * (1 - f0)},
-                               {i0 + 1, kWeight * f0},
-                               {i1, -(kWeight * (1 - f1))},
-                               {i1 + 1, -(kWeight * f1)}};
-        for (const LineOp& op : ops) cells[op.cell] += op.delta;
-        if (replayable) m_lineOps.insert(m_lineOps.end(), std::begin(ops), std::end(ops));
-        opsBegin = std::min(opsBegin, i0);
-        opsEnd = std::max(opsEnd, i1 + 2);
+      if (winding == 0) spanStart = c.x;
+      winding += static_cast<int>(c.lastAndUp & 1) * 2 - 1;
+      if (winding != 0 || !(c.x > spanStart)) continue;
+      const int i0 = static_cast<int>(spanStart), i1 = static_cast<int>(c.x);
+      const float f0 = static_cast<float>(spanStart - i0), f1 = static_cast<float>(c.x - i1);
+      const float d0 = kWeight * (1 - f0), d1 = kWeight * f0, d2 = -(kWeight * (1 - f1)),
+                  d3 = -(kWeight * f1);
+      cells[i0] += d0;
+      cells[i0 + 1] += d1;
+      cells[i1] += d2;
+      cells[i1 + 1] += d3;
+      if (replayable) {
+        const LineOp ops[4] = {{i0, d0}, {i0 + 1, d1}, {i1, d2}, {i1 + 1, d3}};
+        m_lineOps.insert(m_lineOps.end(), std::begin(ops), std::end(ops));
       }
+      opsBegin = std::min(opsBegin, i0);
+      opsEnd = i1 + 2;
     }
     if (opsBegin < opsEnd) {
       rowBegin = std::min(rowBegin, opsBegin);
       rowEnd = std::max(rowEnd, opsEnd);
     }
   }
+  return true;
 }
 
 size_t CoverageRasterizer::HeldBytes() const {

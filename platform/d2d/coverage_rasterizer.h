@@ -24,11 +24,23 @@ class CoverageRasterizer {
   // Cairo (large areas are Cairo's strength and the buffer would grow with them).
   static constexpr int64_t kMaxArea = 1 << 18;
 
-  enum Result { kNothing, kDone, kTooLarge };
+  // Most steps of work one fill may take: crossings placed, moved while sorting or sorted outright.
+  // Crossings that keep their order cost one step each (a dense zigzag of 50 million is drawn);
+  // a self-crossing scribble of long edges reorders them on every line, and is given up.
+  static constexpr uint64_t kMaxWork = uint64_t{1} << 26;
+  // Most crossings of edges with sample lines a fill through Cairo may have: its scan converter
+  // reorders them as the sweep here does, with no budget of its own.
+  static constexpr uint64_t kMaxCrossings = uint64_t{1} << 23;
+
+  enum Result { kNothing, kDone, kTooLarge, kTooMuchWork };
   // Accumulates `polygons` (device pixels, moved by dx, dy) over their bounding box inside
   // `clip`. kNothing when nothing lies inside; kTooLarge when the box is larger than kMaxArea or a
-  // point is not finite (the caller draws it otherwise). The window is empty unless kDone.
+  // point is not finite (the caller draws it otherwise); kTooMuchWork when the sweep would take more
+  // than kMaxWork steps (nobody draws it). The window is empty unless kDone.
   Result Rasterize(const PolygonSet& polygons, const PixelWindow& clip, double dx = 0, double dy = 0);
+  // The crossings of `polygons`' edges with the sample lines of the rows [top, bottom), the work a
+  // fill of them takes, counted up to `limit` (past it, counting stops).
+  static uint64_t Crossings(const PolygonSet& polygons, double top, double bottom, uint64_t limit);
   const PixelWindow& Window() const { return m_window; }
   // Composes the colour (straight, components 0..1) source-over into `pixels` (premultiplied
   // B, G, R, A in 32-bit words; `stride` bytes a row; the window's coordinates are pixels of it).
@@ -66,7 +78,8 @@ class CoverageRasterizer {
     float delta;
   };
   void AddEdge(double x0, double y0, double x1, double y1);
-  void Accumulate();
+  // False when the work passed kMaxWork (the cells touched are cleared by the next call).
+  bool Accumulate();
   void ClearCells();
 
   PixelWindow m_window;

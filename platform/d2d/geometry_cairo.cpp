@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/d2d/coverage_rasterizer.h"
 #include "platform/d2d/geometry_impl.h"
 
 namespace TQ::Platform::D2D {
@@ -17,6 +18,10 @@ namespace {
 constexpr double kDeviceTolerance = 0.1;
 // The most an outline's tolerance grows when the outline would be too large.
 constexpr double kMaxCoarsening = 512;
+// A stroke's centre line is flattened finer than its round parts: the chords of a curve all lie
+// on its inner side, so the whole stroke shifts inwards by up to the flattening tolerance, where a
+// round join or cap errs only at its own few pixels.
+constexpr double kCurveShare = 0.35;
 // How far, in device pixels, a fill may reach beyond the target's box and still go to Cairo as it
 // stands: its scan converter is exact there.
 constexpr double kCairoFillReach = 16384;
@@ -141,6 +146,24 @@ bool AppendGeometryPath(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_
   return any;
 }
 
+bool FillWithinWork(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, double top, double bottom) {
+  // Below this many points no fill comes near the limit, and none is flattened to find out.
+  constexpr size_t kFewPoints = size_t{1} << 13;
+  const PathData* d = GeometryData(geometry);
+  if (!d) return true;
+  size_t points = 0;
+  for (const PathFigure& f : d->figures) points += f.points.size();
+  if (points < kFewPoints) return true;
+  const GeoMatrix m = ToGeoMatrix(toDevice);
+  if (!m.IsFinite()) return true;
+  std::vector<Polyline> lines;
+  FlattenPath(*d, m, kDeviceTolerance, lines);
+  PolygonSet fill;
+  PolylinesToPolygons(lines, fill);
+  return CoverageRasterizer::Crossings(fill, top, bottom, CoverageRasterizer::kMaxCrossings) <=
+         CoverageRasterizer::kMaxCrossings;
+}
+
 bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
                     float strokeWidth, ID2D1StrokeStyle* strokeStyle, bool* tooLarge) {
   if (tooLarge) *tooLarge = false;
@@ -220,7 +243,7 @@ bool StrokeOutline(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, f
   bool stroked = false;
   for (double coarse = 1; !stroked && coarse <= (round ? kMaxCoarsening : 1); coarse *= 8) {
     const double tolerance = (hairline ? kDeviceTolerance : kDeviceTolerance / scale) * coarse;
-    FlattenPath(*d, strokeSpace, tolerance, lines);
+    FlattenPath(*d, strokeSpace, tolerance * kCurveShare, lines);
     stroked = StrokePolylines(lines, *shape, width, tolerance, outline);
   }
   size_t points = 0;

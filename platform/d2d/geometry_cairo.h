@@ -56,6 +56,10 @@ bool AppendGeometryPath(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_
 bool StrokeGeometry(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice,
                     float strokeWidth, ID2D1StrokeStyle* strokeStyle, bool* tooLarge = nullptr);
 
+// Whether a fill of `geometry` through `toDevice` over the device rows [top, bottom) sweeps few
+// enough edge crossings to be drawn at all (either route takes time with them).
+bool FillWithinWork(ID2D1Geometry* geometry, const D2D1_MATRIX_3X2_F& toDevice, double top, double bottom);
+
 struct PolygonSet;
 // The outline StrokeGeometry fills where Cairo cannot stroke, in device pixels (non-zero),
 // appended to `outline`. False when nothing is to be drawn, with `tooLarge` set when the outline

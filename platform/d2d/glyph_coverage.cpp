@@ -192,6 +192,8 @@ class CMaskStore {
         return true;  // the mask stays empty
       case CoverageRasterizer::kTooLarge:
         return false;
+      case CoverageRasterizer::kTooMuchWork:
+        return true;  // a glyph Cairo would take as long over: left empty, the run goes on
       case CoverageRasterizer::kDone:
         break;
     }

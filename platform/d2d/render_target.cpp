@@ -741,6 +741,14 @@ void CRenderTarget::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2
     CheckCairo();
     return;
   }
+  // A shape that would keep the scan converter busy for seconds is left undrawn, and the pass
+  // reports it, as it does a stroke too large to outline.
+  double left = 0, top = 0, right = 0, bottom = 0;
+  cairo_clip_extents(m_cr, &left, &top, &right, &bottom);
+  if (!FillWithinWork(geometry, WorldToDeviceF(), top, bottom)) {
+    Fail(E_OUTOFMEMORY);
+    return;
+  }
   cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
   cairo_new_path(m_cr);
   if (!AppendGeometryPath(m_cr, geometry, WorldToDeviceF(), &rule)) {

@@ -19,6 +19,11 @@ bool CRenderTarget::FillByCoverage(const PolygonSet& outline, const D2D1_COLOR_F
       return true;
     case CoverageRasterizer::kTooLarge:
       return false;
+    case CoverageRasterizer::kTooMuchWork:
+      // The general route would take as long. The pass goes on but reports it, as it does an
+      // outline too large to be made.
+      Fail(E_OUTOFMEMORY);
+      return true;
     case CoverageRasterizer::kDone:
       break;
   }

@@ -152,8 +152,9 @@ TEST(PathDrawingTest, EnginePathsFillAndStrokeTheirExactShapes) {
     const tq_matrix matrix(s, 0, 0, s, 3.3, 2.1);
     auto device = [&](double u, double off) { return u * s + off; };
     const int size = int(std::ceil(15 * s + 8));
-    // Strokes of curves stay within a tenth of a pixel of the exact outline, as the stand-in
-    // flattens them (its own ellipses come out the same); fills and straight edges are exact.
+    // Every case, the stroked circle too, within 40 dB of the exact shape: a stroke's centre line is
+    // flattened finely enough that its chords do not pull the ring inwards (the stand-in's own
+    // ellipses come out the same).
     struct Case {
       const char* name;
       ISmartPtr<CEnginePath> path;
@@ -176,7 +177,7 @@ TEST(PathDrawingTest, EnginePathsFillAndStrokeTheirExactShapes) {
         {"filled circle", Circle(7.5, 7.5, 5), false,
          [=](double x, double y) { return std::hypot(x - cx, y - cy) <= radius; }},
         {"stroked circle", Circle(7.5, 7.5, 5), true,
-         [=](double x, double y) { return std::fabs(std::hypot(x - cx, y - cy) - radius) <= h; }, 36},
+         [=](double x, double y) { return std::fabs(std::hypot(x - cx, y - cy) - radius) <= h; }},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(s));
@@ -222,6 +223,22 @@ TEST(PathDrawingTest, HostileCoordinatesWidthsAndEdgeCountsAreContained) {
     else
       manyEdges->LineTo(p.x, p.y);
   }
+  // 10^5 edges that cross one another everywhere: each one from a point of the box to another
+  // far off, as a damaged or malicious stream may draw (millions of crossings a sample line).
+  std::vector<tq_point> scribble;
+  ISmartPtr<CEnginePath> scribbled = MakeRef<CEnginePath>();
+  uint32_t seed = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double x = 4 + (seed >> 8) % 5600 / 100.0;
+    seed = seed * 1664525u + 1013904223u;
+    const tq_point p(x, 4 + (seed >> 8) % 5600 / 100.0);
+    scribble.push_back(p);
+    if (i == 0)
+      scribbled->MoveTo(p.x, p.y);
+    else
+      scribbled->LineTo(p.x, p.y);
+  }
   auto pathOf = [](std::initializer_list<tq_point> points) {
     ISmartPtr<CEnginePath> path = MakeRef<CEnginePath>();
     bool first = true;
@@ -241,6 +258,8 @@ TEST(PathDrawingTest, HostileCoordinatesWidthsAndEdgeCountsAreContained) {
     ISmartPtr<CEnginePath> path;
     tq_matrix matrix;
     double width;
+    // Too much work to draw: the pass reports it (the context then takes its target as lost).
+    bool refused = false;
   };
   const Case cases[] = {
       {"NaN point", {{4, 4}, {kNaN, 30}, {30, 30}}, pathOf({{4, 4}, {kNaN, 30}, {30, 30}}), identity, 2},
@@ -262,20 +281,22 @@ TEST(PathDrawingTest, HostileCoordinatesWidthsAndEdgeCountsAreContained) {
       {"NaN width", {{4, 4}, {40, 4}, {40, 40}}, pathOf({{4, 4}, {40, 4}, {40, 40}}), identity, kNaN},
       {"1e30 width", {{4, 4}, {40, 4}, {40, 40}}, pathOf({{4, 4}, {40, 4}, {40, 40}}), identity, huge},
       {"10^5 edges", many, manyEdges, identity, 1},
+      {"10^5 crossing edges", scribble, scribbled, identity, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ISmartPtr<CD2DBitmapContext> context = NewContext(64, 64);
     ASSERT_TRUE(context);
     CShapeSource source(c.points);
-    Draw(context.Get(), [&] {
-      for (const bool stroke : {false, true})
-        context->DrawPath(c.path.Get(), Black(), c.matrix, c.width, 1.0, stroke, 1);
-      const double alpha = 1.0;
-      context->StrokeOutline(&source, c.matrix, Black(), c.width, alpha, 3);
-      // The context still draws what follows.
-      context->DrawRectangle(tq_rect(0, 0, 2, 2), Black(), false, 1, 1.0, 1, nullptr, true);
-    });
+    ASSERT_TRUE(context->BeginDraw());
+    for (const bool stroke : {false, true})
+      context->DrawPath(c.path.Get(), Black(), c.matrix, c.width, 1.0, stroke, 1);
+    const double alpha = 1.0;
+    context->StrokeOutline(&source, c.matrix, Black(), c.width, alpha, 3);
+    // The context still draws what follows.
+    context->DrawRectangle(tq_rect(0, 0, 2, 2), Black(), false, 1, 1.0, 1, nullptr, true);
+    context->EndDraw();
+    EXPECT_EQ((context->GetStatus() & StatusDeviceLost) != 0, c.refused);
     EXPECT_EQ(Pixels(context.Get())[3], 255);
   }
 }
