@@ -19,7 +19,7 @@
 #include "engine/winrt/documents/base_document.h"
 #include "engine/winrt/documents/document_kinds.h"
 #include "engine/winrt/graphics/bitmap_data.h"
-#include "engine/winrt/search/search_provider.h"
+#include "engine/winrt/search/search_provider_impl.h"
 #include "tq/uwp/tq_color_i_rgb.h"
 
 namespace {

@@ -21,7 +21,9 @@
 #include "engine/os/system_tools.h"
 #include "engine/winrt/documents/document_kinds.h"
 #include "engine/winrt/graphics/bitmap_data.h"
-#include "engine/winrt/graphics/region.h"
+#include "engine/winrt/graphics/color_tool_impl.h"
+#include "engine/winrt/graphics/matrix_tool_impl.h"
+#include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/async_operation.h"
 #include "platform/rt/com_stream_over_random_access.h"
@@ -145,16 +147,20 @@ CRuntimePtr<AppFactory> CAppFactory::MakeForSweep() {
 }
 
 CRuntimePtr<Graphics::Region> CAppFactory::CreateRegion() {
-  return Graphics::Region::Wrap(ISmartPtr<TQ::Graphics::IRegion>(m_factory->CreateRegion().Get()));
+  return Graphics::WrapRegion(ISmartPtr<TQ::Graphics::IRegion>(m_factory->CreateRegion().Get()));
 }
 
 CRuntimePtr<Graphics::Color> CAppFactory::GetColorTool() {
-  if (!m_colorTool) m_colorTool = NewRtObject<Graphics::Color>(m_factory->GetColorService());
+  if (!m_colorTool)
+    m_colorTool =
+        Graphics::Color::FromImpl(std::make_unique<Graphics::Impl::CColor>(m_factory->GetColorService()));
   return m_colorTool;
 }
 
 CRuntimePtr<Graphics::Matrix> CAppFactory::GetMatrixTool() {
-  if (!m_matrixTool) m_matrixTool = NewRtObject<Graphics::Matrix>(m_factory->GetMatrixService());
+  if (!m_matrixTool)
+    m_matrixTool =
+        Graphics::Matrix::FromImpl(std::make_unique<Graphics::Impl::CMatrix>(m_factory->GetMatrixService()));
   return m_matrixTool;
 }
 

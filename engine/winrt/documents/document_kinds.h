@@ -8,7 +8,7 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/winrt/documents/base_document.h"
 #include "engine/winrt/graphics/geometry_values.h"
-#include "engine/winrt/search/search_provider.h"
+#include "engine/winrt/search/search_provider_impl.h"
 #include "engine/winrt/viewer/viewable_document.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"

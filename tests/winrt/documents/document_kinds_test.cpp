@@ -27,7 +27,7 @@
 #include "engine/winrt/app/color_values.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/graphics/bitmap_data.h"
-#include "engine/winrt/graphics/region.h"
+#include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/rt/core_dispatcher.h"
 #include "platform/xaml/media.h"
