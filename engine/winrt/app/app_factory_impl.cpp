@@ -20,7 +20,7 @@
 #include "engine/os/http_client.h"
 #include "engine/os/system_tools.h"
 #include "engine/winrt/documents/document_kinds.h"
-#include "engine/winrt/graphics/bitmap_data.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/color_tool_impl.h"
 #include "engine/winrt/graphics/matrix_tool_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
@@ -167,7 +167,7 @@ CRuntimePtr<Graphics::Matrix> CAppFactory::GetMatrixTool() {
 CRuntimePtr<Graphics::BitmapData> CAppFactory::LoadBitmap(SequentialStream* stream) {
   if (!stream || !stream->IsUsable()) ThrowEngineError(ErrorInvalidParam);
   stream->GetEngineStream()->Rewind();
-  return Graphics::BitmapData::Wrap(m_factory->LoadImage(stream->GetEngineStream()));
+  return Graphics::WrapBitmap(m_factory->LoadImage(stream->GetEngineStream()));
 }
 
 CRuntimePtr<Graphics::BitmapData> CAppFactory::CreateBitmap(uint32_t width, uint32_t height,
@@ -176,7 +176,7 @@ CRuntimePtr<Graphics::BitmapData> CAppFactory::CreateBitmap(uint32_t width, uint
   // The engine's layout check first (sizes, formats it cannot make), then the caller's bytes.
   const BitmapDataLayout layout = TQ::CAppFactory::GetBitmapDataLayout(width, height, format, data.data());
   if (data.size() < layout.dataSize) ThrowEngineError(ErrorInvalidParam);
-  return Graphics::BitmapData::Wrap(m_factory->CreateBitmap(width, height, format, data.data()));
+  return Graphics::WrapBitmap(m_factory->CreateBitmap(width, height, format, data.data()));
 }
 
 CRuntimePtr<TextDocument> CAppFactory::CreateTextDocument() {

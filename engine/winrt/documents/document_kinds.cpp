@@ -11,7 +11,7 @@
 #include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/documents/page_render.h"
-#include "engine/winrt/graphics/bitmap_data.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "platform/rt/boundary_guard.h"
 #include "platform/xaml/media.h"
@@ -72,13 +72,13 @@ ImageDocument::ImageDocument(ISmartPtr<TQ::IImageDocument> document)
 ImageDocument::~ImageDocument() = default;
 
 Platform::CRuntimePtr<Graphics::BitmapData> ImageDocument::GetImage() {
-  return Platform::Guarded(this, [&] { return Graphics::BitmapData::Wrap(m_document->GetImage()); });
+  return Platform::Guarded(this, [&] { return Graphics::WrapBitmap(m_document->GetImage()); });
 }
 
 void ImageDocument::Load(Graphics::BitmapData* image) {
   Platform::Guarded(this, [&] {
     if (!image) ThrowEngineError(ErrorInvalidParam);
-    ::TQ::Graphics::IBitmapDataEx* bitmap = image->GetEngineBitmap();
+    ::TQ::Graphics::IBitmapDataEx* bitmap = image->GetImplementation()->GetEngineBitmap();
     const double dpi = bitmap->GetResolution();
     const uint32_t resolution =
         dpi >= 16 && dpi <= 65536 ? static_cast<uint32_t>(dpi + 0.5) : kDefaultImageDpi;
@@ -237,7 +237,7 @@ Platform::CRuntimePtr<Graphics::BitmapData> SimpleDocument::RenderPages(Platform
     const ColorRecord colour =
         PDF::ColorFromARGB(uint32_t{background.A} << 24 | uint32_t{background.R} << 16 |
                            uint32_t{background.G} << 8 | background.B);
-    return Graphics::BitmapData::Wrap(m_document->RenderPages(colour, dpi, firstPage, lastPage));
+    return Graphics::WrapBitmap(m_document->RenderPages(colour, dpi, firstPage, lastPage));
   });
 }
 

@@ -26,7 +26,7 @@
 #include "engine/winrt/app/app_factory_impl.h"
 #include "engine/winrt/app/color_values.h"
 #include "engine/winrt/documents/document_map.h"
-#include "engine/winrt/graphics/bitmap_data.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/rt/core_dispatcher.h"
@@ -100,13 +100,13 @@ ISmartPtr<::TQ::Graphics::IBitmapDataEx> Decode(const std::string& path) {
 
 Platform::CRuntimePtr<ImageDocument> ImageDocumentOf(const std::string& path) {
   auto document = ImageDocument::Wrap(CApp::Instance()->GetFactory()->CreateImageDocument());
-  document->Load(Graphics::BitmapData::Wrap(Decode(path)).Get());
+  document->Load(Graphics::WrapBitmap(Decode(path)).Get());
   return document;
 }
 
 std::vector<::TQ::Graphics::IBitmapDataEx*> Frames(Graphics::BitmapData* bitmap) {
   std::vector<::TQ::Graphics::IBitmapDataEx*> frames;
-  for (::TQ::Graphics::IBitmapDataEx* f = bitmap ? bitmap->GetEngineBitmap() : nullptr;
+  for (::TQ::Graphics::IBitmapDataEx* f = bitmap ? bitmap->GetImplementation()->GetEngineBitmap() : nullptr;
        f && frames.size() < 1000; f = f->GetNextFrame().Get())
     frames.push_back(f);
   return frames;
@@ -119,7 +119,7 @@ std::string AbsoluteError(::TQ::Graphics::IBitmapDataEx* frame, const std::strin
   auto factory = PDFOrvaneSDK::GetApplication()->GetFactory();
   {
     auto stream = factory->GetImplementation()->CreateStreamFromPath(Platform::HString::FromUtf8(out), true);
-    Graphics::BitmapData::Wrap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>(frame))->Save(stream.Get(), 3, 0);
+    Graphics::WrapBitmap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>(frame))->Save(stream.Get(), 3, 0);
   }
   const auto result = RunProgram({"compare", "-metric", "AE", out, reference, "null:"});
   return result.output;
@@ -133,7 +133,7 @@ TEST(DocumentKinds, RenderPagesOfAnImageDocumentIsTheImageAtItsResolution) {
   EXPECT_EQ(rendered->GetWidth(), 37u);
   EXPECT_EQ(rendered->GetHeight(), 23u);
   EXPECT_EQ(rendered->GetResolution(), 150u);
-  EXPECT_EQ(AbsoluteError(rendered->GetEngineBitmap(), Files().png, "page.png"), "0");
+  EXPECT_EQ(AbsoluteError(rendered->GetImplementation()->GetEngineBitmap(), Files().png, "page.png"), "0");
 }
 
 TEST(DocumentKinds, AFragmentShowsTheFramesItsRangeNamesAndFollowsTheSourcesPageCount) {
@@ -182,7 +182,8 @@ TEST(DocumentKinds, ACompositeNumbersThePagesOfItsMembersOneAfterAnother) {
   EXPECT_EQ(UnwrapDocument(composite->GetAt(1).Get()), png->GetEngineDocument());
   // The composite's last page is the PNG.
   auto rendered = composite->RenderPages(kWhite, 150, 0, 0, 5, 5);
-  EXPECT_EQ(AbsoluteError(rendered->GetEngineBitmap(), Files().png, "composite.png"), "0");
+  EXPECT_EQ(AbsoluteError(rendered->GetImplementation()->GetEngineBitmap(), Files().png, "composite.png"),
+            "0");
 }
 
 TEST(DocumentKinds, CompositeInsertRefusesItselfEachOtherForeignObjectsAndNull) {
@@ -191,7 +192,7 @@ TEST(DocumentKinds, CompositeInsertRefusesItselfEachOtherForeignObjectsAndNull) 
   auto b = CompositeDocument::Wrap(factory->CreateCompositeDocument());
   auto colour = tq_color_i_rgb::Create(1, 2, 3);
   auto text = Platform::NewRtObject<TextDocument>();
-  auto bitmap = Graphics::BitmapData::Wrap(Decode(Files().png));
+  auto bitmap = Graphics::WrapBitmap(Decode(Files().png));
   EXPECT_EQ(ResultOf([&] { a->Insert(a.Get(), 0); }), Boundary(ErrorInvalidParam));
   a->Insert(b.Get(), 0);
   EXPECT_EQ(ResultOf([&] { b->Insert(a.Get(), 0); }), Boundary(ErrorInvalidParam));

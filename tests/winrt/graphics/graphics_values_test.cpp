@@ -19,7 +19,7 @@
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/winrt/app/app_factory_impl.h"
 #include "engine/winrt/app/color_values.h"
-#include "engine/winrt/graphics/bitmap_data.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/color_tool_impl.h"
 #include "engine/winrt/graphics/matrix_tool_impl.h"
 #include "engine/winrt/graphics/points_array_impl.h"
@@ -42,7 +42,7 @@ Platform::CRuntimePtr<BitmapData> NewBitmap(uint32_t width, uint32_t height, uin
   const uint64_t row = ((format & 0xF) * uint64_t{width} + 7) / 8 * ((format >> 4) & 0xF);
   std::vector<uint8_t> pixels(row * height);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + 3);
-  return BitmapData::Wrap(CApp::Instance()->GetFactory()->CreateBitmap(width, height, format, pixels.data()));
+  return WrapBitmap(CApp::Instance()->GetFactory()->CreateBitmap(width, height, format, pixels.data()));
 }
 
 TEST(BitmapData, RowsArePackedByPixelFormat) {
@@ -75,7 +75,7 @@ TEST(BitmapData, ResolutionKeepsOnlyValuesAbove20AndReadsBackTruncated) {
     bitmap->PutResolution(small);
     EXPECT_EQ(bitmap->GetResolution(), 150u);
   }
-  bitmap->GetEngineBitmap()->SetResolution(96.7);
+  bitmap->GetImplementation()->GetEngineBitmap()->SetResolution(96.7);
   EXPECT_EQ(bitmap->GetResolution(), 96u);
 }
 
@@ -133,7 +133,7 @@ TEST(PaletteData, EntriesOfABitmapsPalette) {
   ASSERT_EQ(grey.Size(), 256u);
   EXPECT_EQ(grey.Data()[200], 200);
   const uint8_t bgra[] = {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 128};
-  bitmap->GetEngineBitmap()->GetPalette()->SetPalette(2120, 3, bgra);
+  bitmap->GetImplementation()->GetEngineBitmap()->GetPalette()->SetPalette(2120, 3, bgra);
   auto palette = bitmap->GetPalette();
   ASSERT_TRUE(palette);
   EXPECT_EQ(palette->GetCount(), 3u);
