@@ -16,6 +16,7 @@
 #include "engine/documents/composite_document.h"
 #include "engine/documents/fragment_document.h"
 #include "engine/documents/image_document.h"
+#include "engine/documents/rc_links.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
@@ -26,6 +27,7 @@
 #include "engine/winrt/app/app_factory_impl.h"
 #include "engine/winrt/app/color_values.h"
 #include "engine/winrt/documents/document_map.h"
+#include "engine/winrt/documents/outline_item_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
@@ -380,6 +382,35 @@ TEST(DocumentKinds, TheFactoryMakesTheDocumentsBitmapsAndToolsAndLeavesNothingAl
     EXPECT_EQ(factory->CreateRegion()->GetCount(), 0);
   }
   EXPECT_EQ(Platform::GetLiveObjectCount(), before);
+}
+
+TEST(OutlineItem, WalksChildrenAndAnswersForItsLink) {
+  auto tree = MakeRef<Content::CRCOutline>(u"Inhalt");
+  tree->AddChild(u"Kapitel \u00e9")->SetLocalTarget(3, ::TQ::tq_point{12.5, 40}, u"k1");
+  tree->AddChild(u"Web")->SetURI(u"https://example.org/\u00fc");
+  auto root = WrapOutlineItem(tree);
+  ASSERT_TRUE(root);
+  EXPECT_FALSE(WrapOutlineItem(nullptr));
+  EXPECT_EQ(std::u16string(root->GetTitle().Data()), u"Inhalt");
+  auto first = root->GetFirstChild();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->GetIsPageLink());
+  EXPECT_EQ(first->GetPage(), 3);
+  EXPECT_EQ(first->GetX(), 12.5);
+  EXPECT_EQ(first->GetY(), 40);
+  EXPECT_EQ(ResultOf([&] { first->GetUri(); }), Boundary(ErrorInvalidUse));
+  // Two wrappers of one item are the same item; the walk follows the engine's children.
+  EXPECT_TRUE(first->IsSameItem(root->GetNextChild(nullptr).Get()));
+  EXPECT_FALSE(first->IsSameItem(nullptr));
+  auto second = root->GetNextChild(first.Get());
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second->GetIsPageLink());
+  EXPECT_EQ(std::u16string(second->GetUri().Data()), u"https://example.org/\u00fc");
+  EXPECT_EQ(ResultOf([&] { second->GetPage(); }), Boundary(ErrorInvalidUse));
+  EXPECT_FALSE(root->GetNextChild(second.Get()));
+  // An item that is no child of this one has no next child here.
+  EXPECT_FALSE(first->GetNextChild(second.Get()));
+  EXPECT_FALSE(root->IsSameItem(first.Get()));
 }
 
 }  // namespace
