@@ -18,8 +18,8 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/winrt/documents/base_document.h"
 #include "engine/winrt/documents/document_kinds.h"
-#include "engine/winrt/graphics/bitmap_data.h"
-#include "engine/winrt/search/search_provider.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
+#include "engine/winrt/search/search_provider_impl.h"
 #include "tq/uwp/tq_color_i_rgb.h"
 
 namespace {
@@ -66,7 +66,7 @@ void BM_RenderPagesOfATwentyPageFragment(benchmark::State& state) {
     auto fragment = UWP::FragmentDocument::Wrap(engine);
     auto bitmap = fragment->RenderPages(Platform::Color{255, 255, 255, 255}, 150, 0, 0, 0, 19);
     pixels = 0;
-    for (Graphics::IBitmapDataEx* frame = bitmap->GetEngineBitmap(); frame;
+    for (Graphics::IBitmapDataEx* frame = bitmap->GetImplementation()->GetEngineBitmap(); frame;
          frame = frame->GetNextFrame().Get())
       pixels += uint64_t{frame->GetWidth()} * frame->GetHeight();
   }

@@ -28,7 +28,7 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/viewer/hot_spot.h"
 #include "engine/winrt/documents/document_kinds.h"
-#include "engine/winrt/graphics/bitmap_data.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "samples/arguments.h"
 #include "samples/json_text.h"
 #include "samples/png_writer.h"
@@ -253,7 +253,7 @@ bool RenderPublicPage(UWP::CompositeDocument& composite, uint32_t page, uint32_t
   Platform::CRuntimePtr<UWP::Graphics::BitmapData> bitmap =
       composite.RenderPages(white, dpi, 0, 0, page, page);
   if (!bitmap) return false;
-  ISmartPtr<Graphics::IBitmapDataEx> rgb = bitmap->GetEngineBitmap()->ConvertTo(1080);
+  ISmartPtr<Graphics::IBitmapDataEx> rgb = bitmap->GetImplementation()->GetEngineBitmap()->ConvertTo(1080);
   const uint32_t width = rgb->GetWidth(), height = rgb->GetHeight();
   std::vector<uint8_t> rows(size_t{width} * 3 * height);
   for (uint32_t y = 0; y < height; ++y)

@@ -11,7 +11,7 @@
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/winrt/documents/base_document.h"
-#include "engine/winrt/search/search_provider.h"
+#include "engine/winrt/search/search_provider_impl.h"
 #include "samples/arguments.h"
 #include "samples/compose_command.h"
 #include "samples/json_text.h"
@@ -83,7 +83,7 @@ int RunSearch(int argc, char** argv) {
   if (viaPublic) {
     Platform::CRuntimePtr<UWP::BaseDocument> wrapper = UWP::BaseDocument::Create(doc.Get());
     publicSearch = wrapper->GetSearchProvider();
-    search = ISmartPtr<CSearchProvider>(publicSearch->GetEngineProvider());
+    search = ISmartPtr<CSearchProvider>(publicSearch->GetImplementation()->GetEngineProvider());
     publicSearch->Start(Platform::HString(pattern.c_str()), (back ? last : first) - 1,
                         static_cast<int32_t>(options));
   } else {

@@ -54,7 +54,7 @@ SCALARS = {
 PLATFORM_VALUES = {"Color", "Point", "Size", "Rect", "DateTime", "TimeSpan", "EventRegistrationToken"}
 # Runtime interfaces of the stand-in that members take and give (forward-declared in headers).
 PLATFORM_CLASSES = {"InputStream": "IInputStream", "OutputStream": "IOutputStream",
-                    "RandomAccessStream": "IRandomAccessStream"}
+                    "RandomAccessStream": "IRandomAccessStream", "BitmapImage": "Xaml::CBitmapImage"}
 
 
 def fail(message):
@@ -530,7 +530,8 @@ def emit_public_header(r):
         fwd.setdefault(ins, []).append(ishort)
     for t in member_types(r):
         if t.get("platform"):
-            fwd.setdefault("TQ::Platform", []).append(t["cxx"].split("::")[-1])
+            pns, pshort = ("TQ::" + t["cxx"]).rsplit("::", 1)
+            fwd.setdefault(pns, []).append(pshort)
     for fns in sorted(fwd):
         lines.append("namespace %s {" % fns)
         lines += ["class %s;" % c for c in sorted(set(fwd[fns]))]

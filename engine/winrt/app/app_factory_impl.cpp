@@ -20,8 +20,10 @@
 #include "engine/os/http_client.h"
 #include "engine/os/system_tools.h"
 #include "engine/winrt/documents/document_kinds.h"
-#include "engine/winrt/graphics/bitmap_data.h"
-#include "engine/winrt/graphics/region.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
+#include "engine/winrt/graphics/color_tool_impl.h"
+#include "engine/winrt/graphics/matrix_tool_impl.h"
+#include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/async_operation.h"
 #include "platform/rt/com_stream_over_random_access.h"
@@ -145,23 +147,27 @@ CRuntimePtr<AppFactory> CAppFactory::MakeForSweep() {
 }
 
 CRuntimePtr<Graphics::Region> CAppFactory::CreateRegion() {
-  return Graphics::Region::Wrap(ISmartPtr<TQ::Graphics::IRegion>(m_factory->CreateRegion().Get()));
+  return Graphics::WrapRegion(ISmartPtr<TQ::Graphics::IRegion>(m_factory->CreateRegion().Get()));
 }
 
 CRuntimePtr<Graphics::Color> CAppFactory::GetColorTool() {
-  if (!m_colorTool) m_colorTool = NewRtObject<Graphics::Color>(m_factory->GetColorService());
+  if (!m_colorTool)
+    m_colorTool =
+        Graphics::Color::FromImpl(std::make_unique<Graphics::Impl::CColor>(m_factory->GetColorService()));
   return m_colorTool;
 }
 
 CRuntimePtr<Graphics::Matrix> CAppFactory::GetMatrixTool() {
-  if (!m_matrixTool) m_matrixTool = NewRtObject<Graphics::Matrix>(m_factory->GetMatrixService());
+  if (!m_matrixTool)
+    m_matrixTool =
+        Graphics::Matrix::FromImpl(std::make_unique<Graphics::Impl::CMatrix>(m_factory->GetMatrixService()));
   return m_matrixTool;
 }
 
 CRuntimePtr<Graphics::BitmapData> CAppFactory::LoadBitmap(SequentialStream* stream) {
   if (!stream || !stream->IsUsable()) ThrowEngineError(ErrorInvalidParam);
   stream->GetEngineStream()->Rewind();
-  return Graphics::BitmapData::Wrap(m_factory->LoadImage(stream->GetEngineStream()));
+  return Graphics::WrapBitmap(m_factory->LoadImage(stream->GetEngineStream()));
 }
 
 CRuntimePtr<Graphics::BitmapData> CAppFactory::CreateBitmap(uint32_t width, uint32_t height,
@@ -170,7 +176,7 @@ CRuntimePtr<Graphics::BitmapData> CAppFactory::CreateBitmap(uint32_t width, uint
   // The engine's layout check first (sizes, formats it cannot make), then the caller's bytes.
   const BitmapDataLayout layout = TQ::CAppFactory::GetBitmapDataLayout(width, height, format, data.data());
   if (data.size() < layout.dataSize) ThrowEngineError(ErrorInvalidParam);
-  return Graphics::BitmapData::Wrap(m_factory->CreateBitmap(width, height, format, data.data()));
+  return Graphics::WrapBitmap(m_factory->CreateBitmap(width, height, format, data.data()));
 }
 
 CRuntimePtr<TextDocument> CAppFactory::CreateTextDocument() {

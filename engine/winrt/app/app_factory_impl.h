@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "engine/winrt/graphics/color_tool.h"
-#include "engine/winrt/graphics/matrix_tool.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_array.h"
 #include "platform/rt/rt_object.h"
 #include "tq/uwp/app_factory.h"
+#include "tq/uwp/graphics/color.h"
+#include "tq/uwp/graphics/matrix.h"
 
 namespace TQ {
 class IAppFactory;

@@ -4,7 +4,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/records/document_provider.h"
-#include "engine/winrt/search/search_provider.h"
+#include "engine/winrt/search/search_provider_impl.h"
 #include "engine/winrt/viewer/viewable_document.h"
 #include "platform/rt/boundary_guard.h"
 
@@ -40,7 +40,7 @@ Platform::CRuntimePtr<Viewer::ViewableDocument> BaseDocument::GetViewable() {
 
 Platform::CRuntimePtr<SearchProvider> BaseDocument::GetSearchProvider() {
   return Platform::Guarded(this, [&] {
-    return SearchProvider::Wrap(ISmartPtr<CSearchProvider>::Adopt(m_document->CreateSearchProvider()));
+    return WrapSearchProvider(ISmartPtr<CSearchProvider>::Adopt(m_document->CreateSearchProvider()));
   });
 }
 

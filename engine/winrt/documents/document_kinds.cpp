@@ -10,8 +10,9 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/winrt/documents/document_map.h"
+#include "engine/winrt/documents/outline_item_impl.h"
 #include "engine/winrt/documents/page_render.h"
-#include "engine/winrt/graphics/bitmap_data.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "platform/rt/boundary_guard.h"
 #include "platform/xaml/media.h"
@@ -72,13 +73,13 @@ ImageDocument::ImageDocument(ISmartPtr<TQ::IImageDocument> document)
 ImageDocument::~ImageDocument() = default;
 
 Platform::CRuntimePtr<Graphics::BitmapData> ImageDocument::GetImage() {
-  return Platform::Guarded(this, [&] { return Graphics::BitmapData::Wrap(m_document->GetImage()); });
+  return Platform::Guarded(this, [&] { return Graphics::WrapBitmap(m_document->GetImage()); });
 }
 
 void ImageDocument::Load(Graphics::BitmapData* image) {
   Platform::Guarded(this, [&] {
     if (!image) ThrowEngineError(ErrorInvalidParam);
-    ::TQ::Graphics::IBitmapDataEx* bitmap = image->GetEngineBitmap();
+    ::TQ::Graphics::IBitmapDataEx* bitmap = image->GetImplementation()->GetEngineBitmap();
     const double dpi = bitmap->GetResolution();
     const uint32_t resolution =
         dpi >= 16 && dpi <= 65536 ? static_cast<uint32_t>(dpi + 0.5) : kDefaultImageDpi;
@@ -215,11 +216,11 @@ uint32_t SimpleDocument::GetPageCount() {
 }
 
 Platform::CRuntimePtr<OutlineItem> SimpleDocument::GetOutline() {
-  return Platform::Guarded(this, [&] { return OutlineItem::Wrap(m_document->GetOutlineRoot()); });
+  return Platform::Guarded(this, [&] { return WrapOutlineItem(m_document->GetOutlineRoot()); });
 }
 
 Platform::CRuntimePtr<OutlineItem> SimpleDocument::FindOutlineItem(uint32_t pageIndex, int32_t) {
-  return Platform::Guarded(this, [&] { return OutlineItem::Wrap(m_document->FindOutlineItem(pageIndex)); });
+  return Platform::Guarded(this, [&] { return WrapOutlineItem(m_document->FindOutlineItem(pageIndex)); });
 }
 
 int32_t SimpleDocument::UpdateLinks(int32_t, int32_t) {
@@ -237,7 +238,7 @@ Platform::CRuntimePtr<Graphics::BitmapData> SimpleDocument::RenderPages(Platform
     const ColorRecord colour =
         PDF::ColorFromARGB(uint32_t{background.A} << 24 | uint32_t{background.R} << 16 |
                            uint32_t{background.G} << 8 | background.B);
-    return Graphics::BitmapData::Wrap(m_document->RenderPages(colour, dpi, firstPage, lastPage));
+    return Graphics::WrapBitmap(m_document->RenderPages(colour, dpi, firstPage, lastPage));
   });
 }
 
@@ -253,79 +254,6 @@ Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> SimpleDocument::RenderPage(
     return RenderDocumentPage(m_document.Get(), pageIndex, width, height, matrix, flags, background,
                               dispatcher);
   });
-}
-
-// --- LinkItem and OutlineItem ---
-
-LinkItem::LinkItem(ISmartPtr<TQ::Content::CRCOutline> item) : m_item(std::move(item)) {}
-
-LinkItem::~LinkItem() = default;
-
-bool LinkItem::GetIsPageLink() {
-  return Platform::Guarded(this, [&] { return m_item->IsLocalLink(); });
-}
-
-int32_t LinkItem::GetPage() {
-  return Platform::Guarded(this, [&] { return m_item->GetTargetPage(); });
-}
-
-double LinkItem::GetX() {
-  return Platform::Guarded(this, [&] { return m_item->GetTargetX(); });
-}
-
-double LinkItem::GetY() {
-  return Platform::Guarded(this, [&] { return m_item->GetTargetY(); });
-}
-
-Platform::HString LinkItem::GetUri() {
-  return Platform::Guarded(this, [&] { return Platform::HString(m_item->GetURI()); });
-}
-
-Platform::CRuntimePtr<OutlineItem> OutlineItem::Wrap(ISmartPtr<TQ::Content::CRCOutline> item) {
-  if (!item) return nullptr;
-  return Platform::NewRtObject<OutlineItem>(std::move(item));
-}
-
-OutlineItem::OutlineItem(ISmartPtr<TQ::Content::CRCOutline> item)
-    : m_item(std::move(item)), m_link(Platform::NewRtObject<LinkItem>(m_item)) {}
-
-OutlineItem::~OutlineItem() = default;
-
-bool OutlineItem::GetIsPageLink() {
-  return Platform::Guarded(this, [&] { return m_link->GetIsPageLink(); });
-}
-
-int32_t OutlineItem::GetPage() {
-  return Platform::Guarded(this, [&] { return m_link->GetPage(); });
-}
-
-double OutlineItem::GetX() {
-  return Platform::Guarded(this, [&] { return m_link->GetX(); });
-}
-
-double OutlineItem::GetY() {
-  return Platform::Guarded(this, [&] { return m_link->GetY(); });
-}
-
-Platform::HString OutlineItem::GetUri() {
-  return Platform::Guarded(this, [&] { return m_link->GetUri(); });
-}
-
-Platform::HString OutlineItem::GetTitle() {
-  return Platform::Guarded(this, [&] { return Platform::HString(m_item->GetTitle()); });
-}
-
-Platform::CRuntimePtr<OutlineItem> OutlineItem::GetFirstChild() {
-  return Platform::Guarded(this, [&] { return Wrap(m_item->GetFirstChild()); });
-}
-
-Platform::CRuntimePtr<OutlineItem> OutlineItem::GetNextChild(OutlineItem* child) {
-  return Platform::Guarded(this,
-                           [&] { return Wrap(m_item->GetNextChild(child ? child->m_item.Get() : nullptr)); });
-}
-
-bool OutlineItem::IsSameItem(OutlineItem* other) {
-  return Platform::Guarded(this, [&] { return other && other->m_item.Get() == m_item.Get(); });
 }
 
 }  // namespace TQ::UWP

@@ -1,14 +1,13 @@
 #pragma once
 // The public document kinds over the engine's format-neutral documents: images, fragments and
-// composites of other documents, laid-out text and pages of rich content; and the outline and
-// link items of their pages.
+// composites of other documents, laid-out text and pages of rich content.
 
 #include <cstdint>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/winrt/documents/base_document.h"
 #include "engine/winrt/graphics/geometry_values.h"
-#include "engine/winrt/search/search_provider.h"
+#include "engine/winrt/search/search_provider_impl.h"
 #include "engine/winrt/viewer/viewable_document.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
@@ -212,66 +211,6 @@ class SimpleDocument final : public TDocumentWrapper<ISimpleDocument, TQ::Conten
   Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> RenderPage(
       uint32_t pageIndex, double width, double height, Graphics::tq_matrix matrix, int32_t flags,
       Platform::Color background, Platform::CCoreDispatcher* dispatcher) override;
-};
-
-// A link's target: a page and a point (target kind 1) or an address (kind 2).
-class ILinkItem : public Platform::IRuntimeObject {
- public:
-  virtual bool GetIsPageLink() = 0;
-  // ErrorInvalidUse for a link that leads to no page.
-  virtual int32_t GetPage() = 0;
-  virtual double GetX() = 0;
-  virtual double GetY() = 0;
-  // ErrorInvalidUse for a link that leads to no address.
-  virtual Platform::HString GetUri() = 0;
-
- protected:
-  ~ILinkItem() = default;
-};
-
-class LinkItem final : public Platform::TRtObject<ILinkItem> {
- public:
-  // Over an outline item's link.
-  explicit LinkItem(ISmartPtr<TQ::Content::CRCOutline> item);
-  ~LinkItem() override;
-
-  const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.LinkItem"; }
-
-  bool GetIsPageLink() override;
-  int32_t GetPage() override;
-  double GetX() override;
-  double GetY() override;
-  Platform::HString GetUri() override;
-
- private:
-  ISmartPtr<TQ::Content::CRCOutline> m_item;
-};
-
-class OutlineItem final : public Platform::TRtObject<ILinkItem> {
- public:
-  // Null for null.
-  static Platform::CRuntimePtr<OutlineItem> Wrap(ISmartPtr<TQ::Content::CRCOutline> item);
-  explicit OutlineItem(ISmartPtr<TQ::Content::CRCOutline> item);
-  ~OutlineItem() override;
-
-  const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.OutlineItem"; }
-
-  bool GetIsPageLink() override;
-  int32_t GetPage() override;
-  double GetX() override;
-  double GetY() override;
-  Platform::HString GetUri() override;
-
-  Platform::HString GetTitle();
-  Platform::CRuntimePtr<OutlineItem> GetFirstChild();
-  // The child after `child` (the first for null); null after the last or for an item that is no
-  // child of this one.
-  Platform::CRuntimePtr<OutlineItem> GetNextChild(OutlineItem* child);
-  bool IsSameItem(OutlineItem* other);
-
- private:
-  ISmartPtr<TQ::Content::CRCOutline> m_item;
-  Platform::CRuntimePtr<LinkItem> m_link;
 };
 
 }  // namespace TQ::UWP

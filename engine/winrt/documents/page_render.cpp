@@ -11,7 +11,7 @@
 #include "engine/foundation/records/document_provider.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
-#include "engine/winrt/graphics/bitmap_data.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "platform/rt/core_dispatcher.h"
 #include "platform/xaml/media.h"
 
@@ -69,7 +69,7 @@ Platform::CRuntimePtr<Graphics::BitmapData> RenderDocumentPages(TQ::IBaseDocumen
   if (!document) ThrowEngineError(ErrorInvalidParam);
   auto view = ISmartPtr<TQ::Viewer::IViewableDocument>::Adopt(document->CreateViewable());
   if (!view) ThrowEngineError(ErrorInvalidUse);
-  return Graphics::BitmapData::Wrap(
+  return Graphics::WrapBitmap(
       RenderViewablePages(view.Get(), RecordOf(background), dpi, firstPage, lastPage));
 }
 

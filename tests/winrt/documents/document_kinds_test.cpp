@@ -16,6 +16,7 @@
 #include "engine/documents/composite_document.h"
 #include "engine/documents/fragment_document.h"
 #include "engine/documents/image_document.h"
+#include "engine/documents/rc_links.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
@@ -26,8 +27,9 @@
 #include "engine/winrt/app/app_factory_impl.h"
 #include "engine/winrt/app/color_values.h"
 #include "engine/winrt/documents/document_map.h"
-#include "engine/winrt/graphics/bitmap_data.h"
-#include "engine/winrt/graphics/region.h"
+#include "engine/winrt/documents/outline_item_impl.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
+#include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/rt/core_dispatcher.h"
 #include "platform/xaml/media.h"
@@ -100,13 +102,13 @@ ISmartPtr<::TQ::Graphics::IBitmapDataEx> Decode(const std::string& path) {
 
 Platform::CRuntimePtr<ImageDocument> ImageDocumentOf(const std::string& path) {
   auto document = ImageDocument::Wrap(CApp::Instance()->GetFactory()->CreateImageDocument());
-  document->Load(Graphics::BitmapData::Wrap(Decode(path)).Get());
+  document->Load(Graphics::WrapBitmap(Decode(path)).Get());
   return document;
 }
 
 std::vector<::TQ::Graphics::IBitmapDataEx*> Frames(Graphics::BitmapData* bitmap) {
   std::vector<::TQ::Graphics::IBitmapDataEx*> frames;
-  for (::TQ::Graphics::IBitmapDataEx* f = bitmap ? bitmap->GetEngineBitmap() : nullptr;
+  for (::TQ::Graphics::IBitmapDataEx* f = bitmap ? bitmap->GetImplementation()->GetEngineBitmap() : nullptr;
        f && frames.size() < 1000; f = f->GetNextFrame().Get())
     frames.push_back(f);
   return frames;
@@ -119,7 +121,7 @@ std::string AbsoluteError(::TQ::Graphics::IBitmapDataEx* frame, const std::strin
   auto factory = PDFOrvaneSDK::GetApplication()->GetFactory();
   {
     auto stream = factory->GetImplementation()->CreateStreamFromPath(Platform::HString::FromUtf8(out), true);
-    Graphics::BitmapData::Wrap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>(frame))->Save(stream.Get(), 3, 0);
+    Graphics::WrapBitmap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>(frame))->Save(stream.Get(), 3, 0);
   }
   const auto result = RunProgram({"compare", "-metric", "AE", out, reference, "null:"});
   return result.output;
@@ -133,7 +135,7 @@ TEST(DocumentKinds, RenderPagesOfAnImageDocumentIsTheImageAtItsResolution) {
   EXPECT_EQ(rendered->GetWidth(), 37u);
   EXPECT_EQ(rendered->GetHeight(), 23u);
   EXPECT_EQ(rendered->GetResolution(), 150u);
-  EXPECT_EQ(AbsoluteError(rendered->GetEngineBitmap(), Files().png, "page.png"), "0");
+  EXPECT_EQ(AbsoluteError(rendered->GetImplementation()->GetEngineBitmap(), Files().png, "page.png"), "0");
 }
 
 TEST(DocumentKinds, AFragmentShowsTheFramesItsRangeNamesAndFollowsTheSourcesPageCount) {
@@ -182,7 +184,8 @@ TEST(DocumentKinds, ACompositeNumbersThePagesOfItsMembersOneAfterAnother) {
   EXPECT_EQ(UnwrapDocument(composite->GetAt(1).Get()), png->GetEngineDocument());
   // The composite's last page is the PNG.
   auto rendered = composite->RenderPages(kWhite, 150, 0, 0, 5, 5);
-  EXPECT_EQ(AbsoluteError(rendered->GetEngineBitmap(), Files().png, "composite.png"), "0");
+  EXPECT_EQ(AbsoluteError(rendered->GetImplementation()->GetEngineBitmap(), Files().png, "composite.png"),
+            "0");
 }
 
 TEST(DocumentKinds, CompositeInsertRefusesItselfEachOtherForeignObjectsAndNull) {
@@ -191,7 +194,7 @@ TEST(DocumentKinds, CompositeInsertRefusesItselfEachOtherForeignObjectsAndNull) 
   auto b = CompositeDocument::Wrap(factory->CreateCompositeDocument());
   auto colour = tq_color_i_rgb::Create(1, 2, 3);
   auto text = Platform::NewRtObject<TextDocument>();
-  auto bitmap = Graphics::BitmapData::Wrap(Decode(Files().png));
+  auto bitmap = Graphics::WrapBitmap(Decode(Files().png));
   EXPECT_EQ(ResultOf([&] { a->Insert(a.Get(), 0); }), Boundary(ErrorInvalidParam));
   a->Insert(b.Get(), 0);
   EXPECT_EQ(ResultOf([&] { b->Insert(a.Get(), 0); }), Boundary(ErrorInvalidParam));
@@ -379,6 +382,35 @@ TEST(DocumentKinds, TheFactoryMakesTheDocumentsBitmapsAndToolsAndLeavesNothingAl
     EXPECT_EQ(factory->CreateRegion()->GetCount(), 0);
   }
   EXPECT_EQ(Platform::GetLiveObjectCount(), before);
+}
+
+TEST(OutlineItem, WalksChildrenAndAnswersForItsLink) {
+  auto tree = MakeRef<Content::CRCOutline>(u"Inhalt");
+  tree->AddChild(u"Kapitel \u00e9")->SetLocalTarget(3, ::TQ::tq_point{12.5, 40}, u"k1");
+  tree->AddChild(u"Web")->SetURI(u"https://example.org/\u00fc");
+  auto root = WrapOutlineItem(tree);
+  ASSERT_TRUE(root);
+  EXPECT_FALSE(WrapOutlineItem(nullptr));
+  EXPECT_EQ(std::u16string(root->GetTitle().Data()), u"Inhalt");
+  auto first = root->GetFirstChild();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->GetIsPageLink());
+  EXPECT_EQ(first->GetPage(), 3);
+  EXPECT_EQ(first->GetX(), 12.5);
+  EXPECT_EQ(first->GetY(), 40);
+  EXPECT_EQ(ResultOf([&] { first->GetUri(); }), Boundary(ErrorInvalidUse));
+  // Two wrappers of one item are the same item; the walk follows the engine's children.
+  EXPECT_TRUE(first->IsSameItem(root->GetNextChild(nullptr).Get()));
+  EXPECT_FALSE(first->IsSameItem(nullptr));
+  auto second = root->GetNextChild(first.Get());
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second->GetIsPageLink());
+  EXPECT_EQ(std::u16string(second->GetUri().Data()), u"https://example.org/\u00fc");
+  EXPECT_EQ(ResultOf([&] { second->GetPage(); }), Boundary(ErrorInvalidUse));
+  EXPECT_FALSE(root->GetNextChild(second.Get()));
+  // An item that is no child of this one has no next child here.
+  EXPECT_FALSE(first->GetNextChild(second.Get()));
+  EXPECT_FALSE(root->IsSameItem(first.Get()));
 }
 
 }  // namespace

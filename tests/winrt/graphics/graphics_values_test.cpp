@@ -19,11 +19,11 @@
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/winrt/app/app_factory_impl.h"
 #include "engine/winrt/app/color_values.h"
-#include "engine/winrt/graphics/bitmap_data.h"
-#include "engine/winrt/graphics/color_tool.h"
-#include "engine/winrt/graphics/matrix_tool.h"
-#include "engine/winrt/graphics/points_array.h"
-#include "engine/winrt/graphics/region.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
+#include "engine/winrt/graphics/color_tool_impl.h"
+#include "engine/winrt/graphics/matrix_tool_impl.h"
+#include "engine/winrt/graphics/points_array_impl.h"
+#include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/xaml/media.h"
@@ -42,7 +42,7 @@ Platform::CRuntimePtr<BitmapData> NewBitmap(uint32_t width, uint32_t height, uin
   const uint64_t row = ((format & 0xF) * uint64_t{width} + 7) / 8 * ((format >> 4) & 0xF);
   std::vector<uint8_t> pixels(row * height);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + 3);
-  return BitmapData::Wrap(CApp::Instance()->GetFactory()->CreateBitmap(width, height, format, pixels.data()));
+  return WrapBitmap(CApp::Instance()->GetFactory()->CreateBitmap(width, height, format, pixels.data()));
 }
 
 TEST(BitmapData, RowsArePackedByPixelFormat) {
@@ -75,7 +75,7 @@ TEST(BitmapData, ResolutionKeepsOnlyValuesAbove20AndReadsBackTruncated) {
     bitmap->PutResolution(small);
     EXPECT_EQ(bitmap->GetResolution(), 150u);
   }
-  bitmap->GetEngineBitmap()->SetResolution(96.7);
+  bitmap->GetImplementation()->GetEngineBitmap()->SetResolution(96.7);
   EXPECT_EQ(bitmap->GetResolution(), 96u);
 }
 
@@ -133,7 +133,7 @@ TEST(PaletteData, EntriesOfABitmapsPalette) {
   ASSERT_EQ(grey.Size(), 256u);
   EXPECT_EQ(grey.Data()[200], 200);
   const uint8_t bgra[] = {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 128};
-  bitmap->GetEngineBitmap()->GetPalette()->SetPalette(2120, 3, bgra);
+  bitmap->GetImplementation()->GetEngineBitmap()->GetPalette()->SetPalette(2120, 3, bgra);
   auto palette = bitmap->GetPalette();
   ASSERT_TRUE(palette);
   EXPECT_EQ(palette->GetCount(), 3u);
@@ -151,7 +151,7 @@ tq_quad Box(double x, double y, double w, double h) {
 }
 
 TEST(Region, IndexesBoundsHitsAndTransformedCopies) {
-  auto region = Region::Wrap(CApp::Instance()->GetFactory()->CreateRegion());
+  auto region = WrapRegion(CApp::Instance()->GetFactory()->CreateRegion());
   EXPECT_EQ(region->GetCount(), 0);
   EXPECT_EQ(region->FindQuad({1, 1}), -1);
   EXPECT_EQ(region->GetBounds(), tq_rect{});
@@ -187,7 +187,7 @@ class CPointList final : public ::TQ::Graphics::IPointsArray {
 
 TEST(PointsArray, IndexesAtAndPastTheCount) {
   CPointList list;
-  auto points = Platform::NewRtObject<PointsArray>(&list, nullptr);
+  auto points = PointsArray::FromImpl(std::make_unique<Impl::CPointsArray>(&list, nullptr));
   points->InsertPoint(0, {1, 2});
   points->InsertPoint(1, {3, 4});
   EXPECT_EQ(points->GetCount(), 2u);
@@ -217,13 +217,15 @@ TEST(Color, EachColourClassRoundTripsThroughTheEngineRecord) {
     auto back = Helpers::ColorToWinRT(record);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetKind(), colour->GetKind());
-    auto tool = Platform::NewRtObject<Color>(CApp::Instance()->GetFactory()->GetColorService());
+    auto tool =
+        Color::FromImpl(std::make_unique<Impl::CColor>(CApp::Instance()->GetFactory()->GetColorService()));
     EXPECT_EQ(tool->ToWindowsColor(back.Get()), tool->ToWindowsColor(colour.Get()));
   }
 }
 
 TEST(Color, ToolConvertsBetweenKindsAndThePlatformColour) {
-  auto tool = Platform::NewRtObject<Color>(CApp::Instance()->GetFactory()->GetColorService());
+  auto tool =
+      Color::FromImpl(std::make_unique<Impl::CColor>(CApp::Instance()->GetFactory()->GetColorService()));
   auto grey = tq_color_i_g::Create(128);
   EXPECT_EQ(tool->ToWindowsColor(grey.Get()), (Platform::Color{255, 128, 128, 128}));
   auto none = tq_color_n::Create();
@@ -252,7 +254,8 @@ TEST(Color, ToolConvertsBetweenKindsAndThePlatformColour) {
 }
 
 TEST(Matrix, ToolCombinesInTheOrderItsFlagSays) {
-  auto tool = Platform::NewRtObject<Matrix>(CApp::Instance()->GetFactory()->GetMatrixService());
+  auto tool =
+      Matrix::FromImpl(std::make_unique<Impl::CMatrix>(CApp::Instance()->GetFactory()->GetMatrixService()));
   struct Case {
     const char* name;
     tq_matrix got, expected;
@@ -282,7 +285,7 @@ TEST(Matrix, ToolCombinesInTheOrderItsFlagSays) {
   EXPECT_NEAR(tool->TransformRect(turn, {0, 0, 2, 1}).width, 1, 1e-12);
   EXPECT_NEAR(tool->TransformRect(turn, {0, 0, 2, 1}).height, 2, 1e-12);
   EXPECT_EQ(tool->TransformQuad({1, 0, 0, 1, 5, 5}, Box(0, 0, 1, 1)), Box(5, 5, 1, 1));
-  auto region = Region::Wrap(CApp::Instance()->GetFactory()->CreateRegion());
+  auto region = WrapRegion(CApp::Instance()->GetFactory()->CreateRegion());
   region->AddQuad(Box(0, 0, 1, 1));
   tool->TransformRegion({1, 0, 0, 1, 5, 5}, region.Get());
   EXPECT_EQ(region->GetQuad(0), Box(5, 5, 1, 1));

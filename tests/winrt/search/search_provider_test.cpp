@@ -20,8 +20,8 @@
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/documents/base_document.h"
-#include "engine/winrt/graphics/region.h"
-#include "engine/winrt/search/search_provider.h"
+#include "engine/winrt/graphics/region_impl.h"
+#include "engine/winrt/search/search_provider_impl.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/winrt/support/result_of.h"
@@ -111,8 +111,7 @@ TEST(PublicSearch, FindsWhatTheEngineRouteFindsForATableOfWords) {
     EXPECT_EQ(search->GetPage(), static_cast<int32_t>(kPages));
     engine->Start(c.word, 0, static_cast<uint32_t>(c.flags));
     while (engine->FindNext(nullptr)) {
-      auto region =
-          Graphics::Region::Wrap(ISmartPtr<::TQ::Graphics::IRegion>::Adopt(engine->GetMatchRegion()));
+      auto region = Graphics::WrapRegion(ISmartPtr<::TQ::Graphics::IRegion>::Adopt(engine->GetMatchRegion()));
       viaEngine.push_back(
           {static_cast<int32_t>(engine->GetPage()), Narrow(engine->GetMatchText()), region->GetBounds()});
     }
@@ -250,7 +249,7 @@ TEST(TextRegion, CharactersTextsAndRegionsOfRanges) {
     q.p[0] = {10.0 * i, 0}, q.p[1] = {10.0 * i + 8, 0}, q.p[2] = {10.0 * i, 12}, q.p[3] = {10.0 * i + 8, 12};
     quads->Add(q);
   }
-  auto region = TextRegion::Wrap(MakeRef<Content::CTextRegion>(quads.Get(), u"\u00e9t\u00e9s"));
+  auto region = WrapTextRegion(MakeRef<Content::CTextRegion>(quads.Get(), u"\u00e9t\u00e9s"));
   ASSERT_EQ(region->GetLength(), 4u);
   EXPECT_EQ(region->GetChar(0), 0xE9);
   EXPECT_EQ(Narrow(region->GetText(1, 3)), "t\u00e9s");

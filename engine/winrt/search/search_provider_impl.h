@@ -12,6 +12,8 @@
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
+#include "tq/uwp/search_provider.h"
+#include "tq/uwp/text_region.h"
 
 namespace TQ::Content {
 class ITextRegionEx;
@@ -22,37 +24,41 @@ namespace TQ::UWP {
 namespace Graphics {
 class Region;
 }
-class SearchProvider;
+
+// A new public search over `provider`, taken over; null gives null.
+Platform::CRuntimePtr<SearchProvider> WrapSearchProvider(ISmartPtr<::TQ::CSearchProvider> provider);
+// A new public text region over `region`, taken over; null gives null.
+Platform::CRuntimePtr<TextRegion> WrapTextRegion(ISmartPtr<Content::ITextRegionEx> region);
+
+namespace Impl {
+
+class CSearchProvider;
+
+// The engine search's progress sink: raises SearchStatus of the provider it belongs to (a member
+// of it, so it never outlives it).
+class CSearchProgress final : public ::TQ::ISearchStatus {
+ public:
+  explicit CSearchProgress(CSearchProvider* owner) : m_owner(owner) {}
+  bool OnSearchPage(uint32_t page, uint32_t pageCount) override;
+
+ private:
+  CSearchProvider* m_owner;
+};
 
 // The app's progress handler: false stops the search.
 using ISearchStatus = std::function<bool(int32_t page, int32_t pageCount)>;
 
-// The engine search's progress sink: raises SearchStatus of its SearchProvider, holding it only
-// weakly (a provider that has gone answers true, so the search goes on).
-class CSearchProgress final : public TQ::ISearchStatus {
+class CSearchProvider {
  public:
-  explicit CSearchProgress(SearchProvider* owner);
-  bool OnSearchPage(uint32_t page, uint32_t pageCount) override;
-
- private:
-  Platform::CWeakRef<SearchProvider> m_owner;
-};
-
-class SearchProvider final : public Platform::CRtObject {
- public:
-  // Takes over `provider`; null gives null.
-  static Platform::CRuntimePtr<SearchProvider> Wrap(ISmartPtr<CSearchProvider> provider);
-  explicit SearchProvider(ISmartPtr<CSearchProvider> provider);
-  ~SearchProvider() override;
-
-  const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.SearchProvider"; }
+  explicit CSearchProvider(ISmartPtr<::TQ::CSearchProvider> provider);
+  ~CSearchProvider();
 
   // Null without a current match.
-  Platform::HString GetMatchText();
+  Platform::HString GetMatchText() const;
   // -1 before the first step and after a backward search ran past the first page; the page
   // count after a forward search ran past the last.
-  int32_t GetPage();
-  Platform::CRuntimePtr<Graphics::Region> GetMatchRegion();
+  int32_t GetPage() const;
+  Platform::CRuntimePtr<Graphics::Region> GetMatchRegion() const;
   // Without flag 1 the search ignores case. A null or empty text raises ErrorInvalidParam, a page
   // not below the page count ErrorOutOfRange.
   void Start(const Platform::HString& text, uint32_t page, int32_t flags);
@@ -64,29 +70,26 @@ class SearchProvider final : public Platform::CRtObject {
   // False without a current match or a text.
   bool Replace(const Platform::HString& text, int32_t options);
 
+  // A null handler raises kInvalidPointer.
   Platform::EventRegistrationToken AddSearchStatus(ISearchStatus handler);
   void RemoveSearchStatus(Platform::EventRegistrationToken token);
   // The handlers in order, outside the event's lock; the last one's answer (true with none).
   bool RaiseSearchStatus(int32_t page, int32_t pageCount);
 
-  CSearchProvider* GetEngineProvider() const noexcept { return m_provider.Get(); }
+  ::TQ::CSearchProvider* GetEngineProvider() const noexcept { return m_provider.Get(); }
 
  private:
   Platform::CEventSource<int32_t, int32_t, bool*> m_status;
-  ISmartPtr<CSearchProvider> m_provider;
+  ISmartPtr<::TQ::CSearchProvider> m_provider;
   CSearchProgress m_progress;
 };
 
-class TextRegion final : public Platform::CRtObject {
+class CTextRegion {
  public:
-  // Takes over `region`; null gives null.
-  static Platform::CRuntimePtr<TextRegion> Wrap(ISmartPtr<Content::ITextRegionEx> region);
-  explicit TextRegion(ISmartPtr<Content::ITextRegionEx> region);
-  ~TextRegion() override;
+  explicit CTextRegion(ISmartPtr<Content::ITextRegionEx> region);
+  ~CTextRegion();
 
-  const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.TextRegion"; }
-
-  uint32_t GetLength();
+  uint32_t GetLength() const;
   // The indexes below raise ErrorOutOfRange outside the region.
   uint16_t GetChar(uint32_t index);
   Graphics::tq_quad GetCharQuad(uint32_t index);
@@ -101,4 +104,9 @@ class TextRegion final : public Platform::CRtObject {
   ISmartPtr<Content::ITextRegionEx> m_region;
 };
 
+// For the boundary sweep: a search over an empty composite and a region of two characters.
+Platform::CRuntimePtr<SearchProvider> SampleSearchProvider();
+Platform::CRuntimePtr<TextRegion> SampleTextRegion();
+
+}  // namespace Impl
 }  // namespace TQ::UWP

@@ -8,15 +8,14 @@
 #include "engine/winrt/graphics/geometry_values.h"
 #include "platform/rt/rt_array.h"
 #include "platform/rt/rt_object.h"
+#include "platform/xaml/media.h"
+#include "tq/uwp/graphics/bitmap_data.h"
+#include "tq/uwp/graphics/palette_data.h"
 
 namespace TQ::Graphics {
 class IBitmapDataEx;
 class IPaletteData;
 }  // namespace TQ::Graphics
-
-namespace TQ::Platform::Xaml {
-class CBitmapImage;
-}
 
 namespace TQ::UWP {
 class SequentialStream;
@@ -33,33 +32,34 @@ uint64_t PixelFormatRowSize(uint32_t format, uint32_t width);
 // interface shows. Null for a null bitmap.
 Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> ImageFromBitmap(::TQ::Graphics::IBitmapDataEx* bitmap);
 
-class PaletteData;
+// A new public bitmap over `bitmap`, taken over; null gives null.
+Platform::CRuntimePtr<BitmapData> WrapBitmap(ISmartPtr<::TQ::Graphics::IBitmapDataEx> bitmap);
+// The engine bitmap behind a public bitmap, no reference added; null for null.
+::TQ::Graphics::IBitmapDataEx* EngineBitmapOf(BitmapData* bitmap);
 
-class BitmapData final : public Platform::CRtObject {
+namespace Impl {
+
+class CBitmapData {
  public:
-  // Takes over `bitmap`; null gives null.
-  static Platform::CRuntimePtr<BitmapData> Wrap(ISmartPtr<::TQ::Graphics::IBitmapDataEx> bitmap);
-  explicit BitmapData(ISmartPtr<::TQ::Graphics::IBitmapDataEx> bitmap);
-  ~BitmapData() override;
+  explicit CBitmapData(ISmartPtr<::TQ::Graphics::IBitmapDataEx> bitmap);
+  ~CBitmapData();
 
-  const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.Graphics.BitmapData"; }
-
-  uint32_t GetWidth();
-  uint32_t GetHeight();
+  uint32_t GetWidth() const;
+  uint32_t GetHeight() const;
   // Dots per inch, truncated.
-  uint32_t GetResolution();
+  uint32_t GetResolution() const;
   // Kept only above 20 dpi; smaller values leave the resolution as it is.
   void PutResolution(uint32_t dpi);
-  uint32_t GetPixelFormat();
+  uint32_t GetPixelFormat() const;
   // Valid while this bitmap lives; null without a palette.
-  Platform::CRuntimePtr<PaletteData> GetPalette();
+  Platform::CRuntimePtr<PaletteData> GetPalette() const;
   // A copy of row `row`: ErrorInvalidParam past the last row, ErrorInvalidFormat for a format
   // whose rows have no bytes.
   Platform::ReceiveArray<uint8_t> GetRow(uint32_t row);
   // The engine's bitmaps carry no separate mask: always null.
-  Platform::CRuntimePtr<BitmapData> GetMask();
+  Platform::CRuntimePtr<BitmapData> GetMask() const;
   Platform::CRuntimePtr<BitmapData> ConvertFormat(uint32_t pixelFormat);
-  Platform::CRuntimePtr<BitmapData> Crop(tq_rect area);
+  Platform::CRuntimePtr<BitmapData> Crop(const tq_rect& area);
   // 90, 180 or 270 (else ErrorInvalidParam).
   Platform::CRuntimePtr<BitmapData> Rotate(int32_t angle);
   // Null when a side would fall below one pixel or the bitmap exceed 100 million pixels.
@@ -78,16 +78,14 @@ class BitmapData final : public Platform::CRtObject {
 
 // The palette part of a bitmap: not counted, so it holds the bitmap it belongs to (a counted
 // reference) and stays valid as long as the wrapper lives.
-class PaletteData final : public Platform::CRtObject {
+class CPaletteData {
  public:
-  PaletteData(::TQ::Graphics::IPaletteData* palette, ::TQ::Graphics::IBitmapDataEx* owner);
-  ~PaletteData() override;
+  CPaletteData(::TQ::Graphics::IPaletteData* palette, ::TQ::Graphics::IBitmapDataEx* owner);
+  ~CPaletteData();
 
-  const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.Graphics.PaletteData"; }
-
-  uint32_t GetCount();
+  uint32_t GetCount() const;
   // 280 grey bytes, 2120 B, G, R, A or 32840 C, M, Y, K entries.
-  uint32_t GetPixelFormat();
+  uint32_t GetPixelFormat() const;
   Platform::ReceiveArray<uint8_t> GetData();
 
  private:
@@ -95,4 +93,9 @@ class PaletteData final : public Platform::CRtObject {
   ISmartPtr<::TQ::Graphics::IBitmapDataEx> m_owner;
 };
 
+// For the boundary sweep: a small grey bitmap of the application's factory and its palette.
+Platform::CRuntimePtr<BitmapData> SampleBitmapData();
+Platform::CRuntimePtr<PaletteData> SamplePaletteData();
+
+}  // namespace Impl
 }  // namespace TQ::UWP::Graphics

@@ -4,6 +4,7 @@
 
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
+#include "tq/uwp/graphics/color.h"
 
 namespace TQ::Graphics {
 class IColor;
@@ -13,24 +14,24 @@ namespace TQ::UWP {
 class tq_color;
 }
 
-namespace TQ::UWP::Graphics {
+namespace TQ::UWP::Graphics::Impl {
 
-class Color final : public Platform::CRtObject {
+class CColor {
  public:
-  // `service` belongs to the application's factory and outlives every tool. Tools live as long
-  // as the factory that hands them out: they leave the count of live objects.
-  explicit Color(::TQ::Graphics::IColor* service) : m_service(service) { LeaveLiveCount(); }
-
-  const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.Graphics.Color"; }
+  // `service` belongs to the application's factory and outlives every tool.
+  explicit CColor(::TQ::Graphics::IColor* service) : m_service(service) {}
 
   // Writes `source` converted to the kind of `target` into `target` (kind 0 stays as it is).
   // Null for either raises ErrorInvalidParam.
   void Convert(tq_color* source, tq_color* target);
-  void FromWindowsColor(Platform::Color color, tq_color* target);
+  void FromWindowsColor(const Platform::Color& color, tq_color* target);
   Platform::Color ToWindowsColor(tq_color* color);
 
  private:
   ::TQ::Graphics::IColor* m_service;
 };
 
-}  // namespace TQ::UWP::Graphics
+// The application factory's tool, for the boundary sweep (a tool of its own).
+Platform::CRuntimePtr<Color> SampleColor();
+
+}  // namespace TQ::UWP::Graphics::Impl
