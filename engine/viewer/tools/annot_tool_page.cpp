@@ -14,29 +14,13 @@
 #include "engine/viewer/pdf_live_layer.h"
 
 namespace TQ::Viewer {
-namespace {
-constexpr int32_t kPDFDocumentKind = 11;
-}  // namespace
-
-ISmartPtr<PDF::IDocumentEx> AnnotToolDocument(IViewerDocController* controller) {
-  if (!controller || controller->GetKind() != 0) return nullptr;
-  IDocumentProvider* provider = controller->GetDocumentProvider();
-  ISmartPtr<IBaseDocument> document =
-      provider ? ISmartPtr<IBaseDocument>::Adopt(provider->GetDocument()) : nullptr;
-  if (!document || document->GetType() != kPDFDocumentKind) return nullptr;
-  return ISmartPtr<PDF::IDocumentEx>(static_cast<PDF::IDocumentEx*>(document.Get()));
-}
-
 bool AnnotToolPage::Load(PDF::IDocumentEx* document, int32_t page) {
-  if (!document || page < 0) return false;
-  PDF::IPagesEx* pages = document->GetPages();
-  ISmartPtr<PDF::IPageEx> pdfPage = pages ? pages->GetPage(static_cast<uint32_t>(page)) : nullptr;
+  ISmartPtr<PDF::IPageEx> pdfPage = GetToolPDFPage(document, page);
   if (!pdfPage) return false;
   index = page;
-  pdfPage->GetPageMatrix(user, 0, 72, 1, 0, 0);
+  user = GetAnnotToPageMatrix(pdfPage.Get());
   if (!user.GetInverse(userInverse)) userInverse.SetIdentity();
-  tq_rect visible;
-  pdfPage->GetPageBox(visible);
+  tq_rect visible = GetToolPageBox(pdfPage.Get());
   user.TransformRect(visible);
   box = visible;
   return true;
@@ -64,22 +48,6 @@ tq_matrix AnnotToolPageToView(IViewerCanvasEx* canvas, int32_t page) {
   const tq_point origin = canvas->GetViewOrigin();
   matrix.Translate(origin.x, origin.y, true);
   return matrix;
-}
-
-bool IsAnnotOnPage(PDF::IDocumentEx* document, int32_t page, PDF::IAnnot* annotation) {
-  if (!document || !annotation || page < 0) return false;
-  PDF::IPagesEx* pages = document->GetPages();
-  ISmartPtr<PDF::IPageEx> pdfPage = pages ? pages->GetPage(static_cast<uint32_t>(page)) : nullptr;
-  ISmartPtr<PDF::IAnnotsEx> annots =
-      pdfPage ? ISmartPtr<PDF::IAnnotsEx>::Adopt(pdfPage->GetAnnots()) : nullptr;
-  return annots && annots->IndexOf(annotation) >= 0;
-}
-
-void SetAnnotWorkingMark(PDF::IAnnot* annotation, bool on) {
-  PDF::IDictionary* dict = AnnotDictionary(annotation);
-  if (!dict) return;
-  const uint8_t flags = dict->GetFlags();
-  dict->SetFlags(on ? uint8_t(flags | PDF::FlagEditing) : uint8_t(flags & ~PDF::FlagEditing));
 }
 
 CAnnotEditStep::CAnnotEditStep(IUndoStackEx* stack) : m_stack(stack) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the annotation-editing tools share: the PDF document behind the controller, the page a
-// gesture runs on (its user space at 72 dpi, its visible box, its view matrix), the working mark
-// on the dictionary of the annotation being drawn, and an edit recorded as one undo step.
+// What the shape and free-text tools share beside pdf_tool_page.h: the page a gesture runs on (its
+// user space at 72 dpi, its visible box, its view matrix), view points on pages, and an edit
+// recorded as one undo step.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/viewer/tools/pdf_tool_page.h"
 #include "engine/viewer/undo/undo_stack.h"
 
 namespace TQ {
@@ -21,10 +22,6 @@ namespace Viewer {
 
 class IViewerCanvasEx;
 class IViewerDocController;
-
-// The controller's PDF document (a reference), or null when the controller is none or shows
-// another kind of document.
-ISmartPtr<PDF::IDocumentEx> AnnotToolDocument(IViewerDocController* controller);
 
 // The page of a tool gesture. Page space is the canvas's (points at zoom 1, y down); user space
 // is the page's PDF space.
@@ -54,13 +51,6 @@ int32_t AnnotToolPageAt(IViewerCanvasEx* canvas, int32_t x, int32_t y, tq_point&
 tq_point AnnotToolPagePoint(IViewerCanvasEx* canvas, int32_t page, int32_t x, int32_t y);
 // Page space to view pixels for the page; identity when the page is not laid out.
 tq_matrix AnnotToolPageToView(IViewerCanvasEx* canvas, int32_t page);
-
-// Whether the annotation is one of the page's.
-bool IsAnnotOnPage(PDF::IDocumentEx* document, int32_t page, PDF::IAnnot* annotation);
-
-// The working mark (0x80) on the annotation's dictionary, which keeps the page drawing from
-// painting it while a tool draws it itself. Other bits are kept.
-void SetAnnotWorkingMark(PDF::IAnnot* annotation, bool on);
 
 // One tool edit of the document as one undo step: while the scope lives, the document's object
 // edits go into a PDF transaction when the stack records; TakeBack undoes the step once the

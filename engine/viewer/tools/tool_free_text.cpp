@@ -65,7 +65,7 @@ CToolFreeText::CToolFreeText(IViewerCanvasEx* canvas, IViewerConfig* settings,
   m_tolerance = settings->GetTouchMode() ? settings->GetResolution() * 6.0 / 96 : 3;
   m_tracker.SetTolerance(m_tolerance);
   m_tracker.SetFlags(3);
-  m_document = AnnotToolDocument(controller);
+  m_document = GetControllerPDFDocument(controller);
   Reset();
 }
 
@@ -89,7 +89,7 @@ double CToolFreeText::Tolerance(uint32_t flags) const {
 void CToolFreeText::SetController(IViewerDocController* controller) {
   Reset();
   m_controller = controller;
-  m_document = AnnotToolDocument(controller);
+  m_document = GetControllerPDFDocument(controller);
 }
 
 void CToolFreeText::SetPage(int32_t page) {
@@ -176,7 +176,7 @@ void CToolFreeText::EndEdit() {
 
 void CToolFreeText::SetAnnot(PDF::IAnnot* annotation) {
   if (annotation) {
-    if (m_page < 0 || !IsAnnotOnPage(m_document.Get(), m_page, annotation) ||
+    if (m_page < 0 || !IsAnnotOfPage(GetToolPDFPage(m_document.Get(), m_page).Get(), annotation) ||
         annotation->GetSubtype() != PDF::AnnotKindFreeText)
       ThrowEngineError(ErrorInvalidUse);
   }

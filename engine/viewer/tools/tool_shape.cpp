@@ -66,11 +66,11 @@ CToolShape::CToolShape(IViewerCanvasEx* canvas, IViewerConfig* settings, IViewer
       m_controller(controller),
       m_tracker(false, 3) {
   m_tracker.SetTolerance(m_tolerance);
-  m_document = AnnotToolDocument(controller);
+  m_document = GetControllerPDFDocument(controller);
 }
 
 CToolShape::~CToolShape() {
-  if (m_annot) SetAnnotWorkingMark(m_annot.Get(), false);
+  if (m_annot) SetAnnotEditing(m_annot.Get(), false);
 }
 
 uint32_t CToolShape::Kind() const { return m_annot ? m_annot->GetSubtype() : 0; }
@@ -83,7 +83,7 @@ double CToolShape::Tolerance(uint32_t flags) const {
 void CToolShape::SetController(IViewerDocController* controller) {
   Reset();
   m_controller = controller;
-  m_document = AnnotToolDocument(controller);
+  m_document = GetControllerPDFDocument(controller);
 }
 
 void CToolShape::SetPage(int32_t page) {
@@ -107,7 +107,7 @@ tq_matrix CToolShape::GetViewMatrix() {
 
 void CToolShape::Reset() {
   if (m_scroller) m_scroller->Stop();
-  if (m_annot) SetAnnotWorkingMark(m_annot.Get(), false);
+  if (m_annot) SetAnnotEditing(m_annot.Get(), false);
   m_pressed = m_creating = false;
   m_hit = false;
   m_annot = nullptr;
@@ -132,10 +132,10 @@ void CToolShape::SetAnnot(PDF::IAnnot* annotation) {
     return;
   }
   if (m_page < 0 || !IsShapeKind(annotation->GetSubtype()) ||
-      !IsAnnotOnPage(m_document.Get(), m_page, annotation))
+      !IsAnnotOfPage(GetToolPDFPage(m_document.Get(), m_page).Get(), annotation))
     ThrowEngineError(ErrorInvalidUse);
   if (m_annot && IsSameAnnot(m_annot.Get(), annotation)) return;
-  if (m_annot) SetAnnotWorkingMark(m_annot.Get(), false);
+  if (m_annot) SetAnnotEditing(m_annot.Get(), false);
   m_annot.Assign(annotation);
   PDF::IDictionary* dict = AnnotDictionary(annotation);
   if (dict && dict->Get("AP"))
@@ -284,7 +284,7 @@ bool CToolShape::OnPress(int32_t x, int32_t y, uint32_t flags) {
     m_pressed = false;
     return false;
   }
-  SetAnnotWorkingMark(m_annot.Get(), true);
+  SetAnnotEditing(m_annot.Get(), true);
   m_creating = true;
   m_vertices.clear();
   AddPoint(m_current);
@@ -336,7 +336,7 @@ bool CToolShape::OnRelease(int32_t x, int32_t y, uint32_t flags) {
           ReportState(tool_shape_abandoned);
           Reset();
         }
-        if (m_annot) SetAnnotWorkingMark(m_annot.Get(), false);
+        if (m_annot) SetAnnotEditing(m_annot.Get(), false);
       }
       if (m_controller) m_controller->Refresh(false, this);
     } else if (m_hit) {
@@ -420,7 +420,7 @@ bool CToolShape::Apply() {
 }
 
 void CToolShape::EndCreating() {
-  if (m_creating && m_annot) SetAnnotWorkingMark(m_annot.Get(), false);
+  if (m_creating && m_annot) SetAnnotEditing(m_annot.Get(), false);
   m_creating = false;
   m_tracker.SetCreating(false);
 }
