@@ -623,6 +623,12 @@ int32_t CEntity::SetProperty(std::string_view name, std::string_view value) {
   return 0;
 }
 
+int32_t CEntity::ApplyDeclaration(const CSS::ParsedDeclaration& declaration) {
+  if (declaration.property == "content") return SetProperty(declaration.property, declaration.text);
+  if (m_style) m_style->ApplyDeclaration(declaration);
+  return 0;
+}
+
 int32_t CEntity::GetPosition(int32_t* count) {
   ISmartPtr<CEntity> parent;
   if (m_provider) m_provider->FindParent(parent, this);

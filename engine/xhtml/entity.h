@@ -76,6 +76,7 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   AString GetAttribute(const WString& name) override;
   bool HasAttribute(const WString& name) override;
   int32_t SetProperty(std::string_view name, std::string_view value) override;
+  int32_t ApplyDeclaration(const CSS::ParsedDeclaration& declaration) override;
   int32_t GetPosition(int32_t* count) override;
   CSS::INodeStyler* GetPseudoElement(int32_t which) override;
 

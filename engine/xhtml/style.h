@@ -11,6 +11,10 @@
 namespace TQ {
 struct ColorRecord;
 
+namespace CSS {
+struct ParsedDeclaration;
+}
+
 namespace XHTML {
 
 // How a stored length is resolved.
@@ -126,6 +130,8 @@ class IStyle : public IRefObject {
   virtual int32_t GetTextTransform() = 0;
   // Applies one declaration; names and values it does not know change nothing.
   virtual void SetProperty(std::string_view name, std::string_view value) = 0;
+  // The same for a declaration of the cascade, from the tokens it holds.
+  virtual void ApplyDeclaration(const CSS::ParsedDeclaration& declaration) = 0;
   virtual ISmartPtr<IStyle> CreateChildStyle() = 0;
   virtual uint32_t GetOptions() = 0;
   virtual int32_t GetPixelDpi(bool highDpi) = 0;

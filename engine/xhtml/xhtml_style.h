@@ -142,6 +142,7 @@ class CXHTMLStyle final : public CRefCounter<IStyle> {
   int32_t GetListStylePosition() override { return m_listStylePosition; }
   int32_t GetTextTransform() override { return m_textTransform; }
   void SetProperty(std::string_view name, std::string_view value) override;
+  void ApplyDeclaration(const CSS::ParsedDeclaration& declaration) override;
   ISmartPtr<IStyle> CreateChildStyle() override;
   uint32_t GetOptions() override { return m_options; }
   int32_t GetPixelDpi(bool highDpi) override {
@@ -173,7 +174,8 @@ class CXHTMLStyle final : public CRefCounter<IStyle> {
   double SizeOf(const CssLength& length, const double* reference, bool asFraction, bool highDpi);
   CXHTMLStyle* Parent() const { return m_parent.Get(); }
 
-  // The declaration handlers (xhtml_style_properties.cpp).
+  // The declaration handlers (xhtml_style_properties.cpp); `property` is the handlers' own number.
+  void ApplyValue(int32_t property, CSS::CValue& value);
   void SetBackground(CSS::CValue& value);
   void SetBorderSide(CSS::CValue& value, int side);
   void SetBorderSides(CSS::CValue& value, int what);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/xhtml/css/css_manager.h"
+#include "engine/xhtml/css/declaration.h"
 #include "engine/xhtml/css/value.h"
 #include "engine/xhtml/xhtml_style.h"
 
@@ -350,6 +351,18 @@ void CXHTMLStyle::SetProperty(std::string_view name, std::string_view text) {
   const int id = FindProperty(name);
   if (id < 0) return;
   CValue value(text);
+  ApplyValue(id, value);
+}
+
+void CXHTMLStyle::ApplyDeclaration(const CSS::ParsedDeclaration& declaration) {
+  if (declaration.receiverProperty == CSS::ParsedDeclaration::kPropertyNotLooked)
+    declaration.receiverProperty = FindProperty(declaration.property);
+  if (declaration.receiverProperty < 0) return;
+  CValue value(declaration.value);
+  ApplyValue(declaration.receiverProperty, value);
+}
+
+void CXHTMLStyle::ApplyValue(int32_t id, CValue& value) {
   if (value.m_kind == CSS::ValueEnd) return;
   CXHTMLStyle* parent = Parent();
   const bool inherit = value.IsInherit();

@@ -132,6 +132,54 @@ TEST(CssValue, ReadsListsAndSequences) {
   }
 }
 
+// A reader replaying kept tokens must see what a reader of the text sees, token for token,
+// including past the states it keeps and after the end.
+TEST(CssValue, ReplayedTokensEqualReadingTheText) {
+  std::string longList;
+  for (int i = 0; i < 3 * static_cast<int>(CValueTokens::kKept); ++i)
+    longList += (i ? ", " : "") + std::string(i % 3 ? "Fam" : "'Fa m'") + std::to_string(i);
+  std::string longSequence;
+  for (int i = 0; i < 2 * static_cast<int>(CValueTokens::kKept) + 5; ++i)
+    longSequence += std::to_string(i) + (i % 2 ? "px " : "em red ");
+  const std::string texts[] = {
+      "",
+      "   ",
+      "italic bold 12px/1.5 Georgia, serif",
+      "1px solid #ABC",
+      "rgb(10%, 20%, 30%) url('a b.png') no-repeat 50% top",
+      "transparent",
+      "a, b c / d",
+      "\"\xD0\xB6x\", 'Times New Roman', monospace",
+      "-.5em 1e3 5foo format(\"truetype\")",
+      longList,
+      longSequence,
+  };
+  const auto state = [](const CValue& v) {
+    return std::to_string(v.m_kind) + "|" + std::to_string(v.m_group) + "|" + std::to_string(v.m_id) + "|" +
+           std::to_string(v.m_number) + "|" + std::string(v.m_token.c_str()) + "|" +
+           std::to_string(v.m_inList) + "|" + std::to_string(v.m_listCount) + "|" +
+           std::string(reinterpret_cast<const char*>(v.m_color.data), sizeof v.m_color.data) +
+           std::to_string(v.GetPoints());
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const CValueTokens tokens(text);
+    CValue read(text), replayed(tokens);
+    EXPECT_EQ(tokens.GetFirstKind(), read.m_kind);
+    for (int step = 0; step < 400; ++step) {
+      ASSERT_EQ(state(replayed), state(read)) << "token " << step;
+      const bool more = read.Next();
+      ASSERT_EQ(replayed.Next(), more) << "token " << step;
+      if (!more && step > 0 && read.m_kind == ValueEnd) {
+        EXPECT_FALSE(read.Next());
+        EXPECT_FALSE(replayed.Next());
+        break;
+      }
+    }
+    EXPECT_EQ(replayed.m_kind, ValueEnd);
+  }
+}
+
 TEST(CssValue, WidensTokenText) {
   const CValue value("\"\xD0\xB6x\"");
   EXPECT_EQ(value.GetTextUtf8(), WString(u"\u0436x"));

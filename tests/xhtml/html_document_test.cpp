@@ -271,6 +271,35 @@ TEST(HtmlDocument, HandlesReportNamesTextAndAttributes) {
   EXPECT_EQ(Narrow(root->GetFirstChild()->GetText()), "a\tb");
 }
 
+// Names are compared whole and as UTF-8, whether the wanted name is ASCII or not.
+TEST(HtmlDocument, FindsAttributesByTheirWholeName) {
+  CHtmlDocument document;
+  ParseBytes(document,
+             "<body><a href=\"x\" hrefx=\"y\" \xC3\xA9t\xC3\xA9=\"z\" data-\xE2\x82\xAC=\"w\">a</a></body>");
+  CHtmlNode* link = document.GetRoot()->FirstChild()->NextSibling()->FirstChild();
+  ASSERT_NE(link, nullptr);
+  ASSERT_EQ(Narrow(link->GetTagName()), "a");
+  struct Case {
+    const char16_t* name;
+    const char* value;  // null when absent
+  };
+  const Case cases[] = {
+      {u"href", "x"},          {u"hrefx", "y"},       {u"hre", nullptr},     {u"hrefxy", nullptr},
+      {u"\u00e9t\u00e9", "z"}, {u"\u00e9t", nullptr}, {u"data-\u20ac", "w"}, {u"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.name));
+    const char* value = link->FindAttribute(c.name);
+    if (c.value) {
+      ASSERT_NE(value, nullptr);
+      EXPECT_STREQ(value, c.value);
+    } else {
+      EXPECT_EQ(value, nullptr);
+    }
+    EXPECT_EQ(link->HasAttribute(c.name), c.value != nullptr);
+  }
+}
+
 TEST(HtmlDocument, DeepPagesParseCopyAndRelease) {
   constexpr size_t kDepth = 1000000;
   std::string page = "<html><body>";

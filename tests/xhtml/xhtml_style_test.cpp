@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "engine/foundation/text/utf8.h"
+#include "engine/xhtml/css/css_manager.h"
+#include "engine/xhtml/css/declaration.h"
+#include "engine/xhtml/css/stylesheet.h"
 #include "engine/xhtml/import_props.h"
 
 namespace TQ::XHTML {
@@ -189,6 +192,79 @@ TEST(XHTMLStyle, ReadsTheFontShorthand) {
     EXPECT_NEAR(style->GetFontSize(), c.size, 1e-4);
     EXPECT_NEAR(style->GetLineHeight(), c.lineHeight, 1e-4);
     EXPECT_EQ(Narrow(style->GetFontFamily()), c.family);
+  }
+}
+
+// Every answer of a style that a declaration can change, as one text.
+std::string Fingerprint(IStyle* style) {
+  const double width = 200, zero = 0;
+  std::string out = Narrow(style->GetFontFamily());
+  const auto add = [&out](double v) { out += "|" + std::to_string(v); };
+  const auto color = [&add](const ColorRecord& c) {
+    for (int i = 0; i < 4; ++i) add(c.GetFloat(i));
+  };
+  for (double v :
+       {style->GetFontSize(), style->GetLineHeight(), style->GetLetterSpacing(), style->GetBaselineShift(),
+        style->GetMarginLeft(&width), style->GetMarginRight(&width), style->GetMarginTop(&width),
+        style->GetMarginBottom(&width), style->GetPaddingLeft(&width), style->GetPaddingTop(&width),
+        style->GetBorderLeftWidth(), style->GetBorderTopWidth(), style->GetBorderSpacing(false),
+        style->GetBorderSpacing(true), style->GetTextIndent(&width), style->GetWidth(&width, false, false),
+        style->GetHeight(&zero, true, false), style->GetMaxWidth(&width), style->GetMinHeight(&width)})
+    add(v);
+  for (int32_t v :
+       {style->GetFontStyle(), style->GetFontWeight(), style->GetFontStretch(), style->GetDisplay(),
+        style->GetPositioning(), style->GetFloat(), style->GetTextAlign(), style->GetVerticalAlign(),
+        style->GetBorderLeftStyle(), style->GetBorderBottomStyle(), style->GetWhiteSpace(),
+        style->GetListStyleType(), style->GetListStylePosition(), style->GetTextTransform(),
+        style->GetBackgroundRepeat(), style->GetPageBreakBefore(), static_cast<int32_t>(style->IsUnderline()),
+        static_cast<int32_t>(style->IsLineThrough()), static_cast<int32_t>(style->IsBorderCollapse())})
+    add(v);
+  color(style->GetColor());
+  color(style->GetBackgroundColor());
+  color(style->GetBorderTopColor());
+  const char16_t* image = style->GetBackgroundImage();
+  out += "|" + (image ? Narrow(image) : std::string("-"));
+  return out;
+}
+
+// The cascade hands a style the declarations it read once; the style must end as it would from
+// the same declarations as text.
+TEST(XHTMLStyle, ParsedDeclarationsApplyAsTheirText) {
+  std::string families = "font-family: ";
+  for (int i = 0; i < 50; ++i) families += (i ? ", F" : "F") + std::to_string(i);
+  families += ", 'Last Face'";
+  const std::string sheets[] = {
+      "font: italic bold 12px/1.5 Georgia, serif; margin: 1em 2px; color: #123",
+      "border: 2px dotted rgb(10, 20, 30); padding: 3pt 5% 1ex; background: #fff url(a.png) no-repeat 50% "
+      "top",
+      "font-size: 120%; line-height: 2; letter-spacing: .1em; vertical-align: 20%; text-indent: -1em",
+      "display: inherit; float: right; position: absolute; white-space: pre-wrap; width: auto; height: 30%",
+      "text-decoration: underline line-through; list-style: lower-alpha inside; text-transform: uppercase",
+      "border-spacing: 3px 4px; border-collapse: collapse; max-width: 10cm; min-height: 2in; color: bogus",
+      "font: inherit; margin: inherit; border-top: inherit; unknown-property: 3px; font-weight: bolder",
+      families,
+  };
+  ISmartPtr<IStyle> root = Root();
+  ISmartPtr<IStyle> parent =
+      Styled(root.Get(), {{"font-size", "15pt"}, {"margin", "4px 1em"}, {"border-top", "1pt solid red"}});
+  for (const std::string& text : sheets) {
+    SCOPED_TRACE(text);
+    ISmartPtr<CSS::IStylesheet> sheet =
+        ISmartPtr<CSS::IStylesheet>::Adopt(CSS::CStylesheet::FromDeclarations(text.c_str()));
+    ASSERT_TRUE(sheet);
+    const tq_vector<CSS::ParsedDeclaration> parsed =
+        CSS::CManager::ParseDeclarations(sheet->GetDeclarations());
+    ASSERT_FALSE(parsed.empty());
+    ISmartPtr<IStyle> byText = parent->CreateChildStyle();
+    ISmartPtr<IStyle> byTokens = parent->CreateChildStyle();
+    // Twice: the second time the declaration carries the property number found the first time.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const CSS::ParsedDeclaration& declaration : parsed) {
+        byText->SetProperty(declaration.property, declaration.text);
+        byTokens->ApplyDeclaration(declaration);
+      }
+    }
+    EXPECT_EQ(Fingerprint(byTokens.Get()), Fingerprint(byText.Get()));
   }
 }
 

@@ -1,13 +1,13 @@
 #include "engine/xhtml/css/css_manager.h"
 
 #include <algorithm>
-#include <deque>
 #include <cstdlib>
+#include <deque>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/foundation/log.h"
 #include "engine/foundation/text/string_utils.h"
+#include "engine/xhtml/css/declaration.h"
 #include "engine/xhtml/css/node_styler.h"
 #include "engine/xhtml/css/value.h"
 #include "engine/xhtml/url_parts.h"
@@ -391,7 +391,8 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
   // first needs them, and only for shallow chains, so that deep pages cost no more than the
   // matching itself. Past that depth every selector of a bucket is tried.
   constexpr int kFilterDepth = 32;
-  std::unordered_set<size_t> ancestors;
+  // Sorted and without repeats: a few dozen keys at most, searched many times.
+  tq_vector<size_t> ancestors;
   bool gathered = false, filter = true;
   const auto gather = [&] {
     if (gathered) return;
@@ -403,15 +404,18 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
         return;
       }
       const ClassCache::Entry& entry = classes.Of(up);
-      ancestors.insert(KeyHash('t', entry.tag));
-      if (!entry.id.empty()) ancestors.insert(KeyHash('#', entry.id));
-      for (const AString& name : entry.classes) ancestors.insert(KeyHash('.', name));
+      ancestors.push_back(KeyHash('t', entry.tag));
+      if (!entry.id.empty()) ancestors.push_back(KeyHash('#', entry.id));
+      for (const AString& name : entry.classes) ancestors.push_back(KeyHash('.', name));
     }
+    std::sort(ancestors.begin(), ancestors.end());
+    ancestors.erase(std::unique(ancestors.begin(), ancestors.end()), ancestors.end());
   };
+  const auto among = [&](size_t key) { return std::binary_search(ancestors.begin(), ancestors.end(), key); };
   const auto possible = [&](const RuleEntry& entry) {
     if (!filter) return true;
     for (size_t key : entry.ancestorKeys) {
-      if (!ancestors.count(key)) return false;
+      if (!among(key)) return false;
     }
     return true;
   };
@@ -453,7 +457,7 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
       }
     } else {
       for (const auto& [ancestor, entries] : bucket.byAncestor) {
-        if (ancestors.count(ancestor)) tryEntries(entries);
+        if (among(ancestor)) tryEntries(entries);
       }
     }
   };
@@ -467,27 +471,45 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
     return a->specificity != b->specificity ? a->specificity < b->specificity : a->order < b->order;
   });
 
-  ISmartPtr<IStylesheet> inlineStyle;
-  if (styleText && *styleText)
-    inlineStyle = ISmartPtr<IStylesheet>::Adopt(CStylesheet::FromDeclarations(styleText));
-  const CssArray<CssDeclaration>* inlineDeclarations = inlineStyle ? inlineStyle->GetDeclarations() : nullptr;
+  Declarations scratch;
+  const Declarations* inlineDeclarations = hasInline ? InlineDeclarations(styleText, scratch) : nullptr;
 
   // Normal declarations in cascade order, the style attribute last; then the important ones the
   // same way, so that an important declaration wins over every normal one.
   for (Importance important : {ApplyNormal, ApplyImportant}) {
     for (const RuleEntry* entry : matched) {
-      if (entry->pseudoElement == 0) ApplyPass(element, GetRuleDeclarations(entry->rule), important);
+      if (entry->pseudoElement == 0) ApplyPass(element, RuleDeclarations(*entry), important);
     }
-    ApplyPass(element, inlineDeclarations, important);
+    if (inlineDeclarations) ApplyPass(element, *inlineDeclarations, important);
   }
   for (Importance important : {ApplyNormal, ApplyImportant}) {
     for (const RuleEntry* entry : matched) {
       if (entry->pseudoElement == 0) continue;
       if (INodeStyler* box = element->GetPseudoElement(static_cast<int32_t>(entry->pseudoElement))) {
-        ApplyPass(box, GetRuleDeclarations(entry->rule), important);
+        ApplyPass(box, RuleDeclarations(*entry), important);
       }
     }
   }
+}
+
+const CManager::Declarations& CManager::RuleDeclarations(const RuleEntry& entry) {
+  if (m_declarations.size() <= entry.order) m_declarations.resize(m_ruleCounter);
+  std::unique_ptr<Declarations>& known = m_declarations[entry.order];
+  if (!known) known = std::make_unique<Declarations>(ParseDeclarations(GetRuleDeclarations(entry.rule)));
+  return *known;
+}
+
+const CManager::Declarations* CManager::InlineDeclarations(const char* text, Declarations& scratch) {
+  // Bounded, so that a page of distinct long style attributes costs no more than reading each.
+  constexpr size_t kKeptStyles = 4096, kKeptLength = 512;
+  const std::string_view key(text);
+  if (key.size() <= kKeptLength) {
+    if (const auto it = m_inlineStyles.find(key); it != m_inlineStyles.end()) return &it->second;
+  }
+  ISmartPtr<IStylesheet> sheet = ISmartPtr<IStylesheet>::Adopt(CStylesheet::FromDeclarations(text));
+  scratch = ParseDeclarations(sheet ? sheet->GetDeclarations() : nullptr);
+  if (key.size() > kKeptLength || m_inlineStyles.size() >= kKeptStyles) return &scratch;
+  return &m_inlineStyles.emplace(AString(key), std::move(scratch)).first->second;
 }
 
 void CManager::ApplyInlineStyle(INodeStyler* element, const char* text) {
@@ -497,17 +519,25 @@ void CManager::ApplyInlineStyle(INodeStyler* element, const char* text) {
 }
 
 void CManager::ApplyDeclarations(INodeStyler* element, const CssArray<CssDeclaration>* declarations) {
-  if (element) ApplyPass(element, declarations, ApplyAll);
+  if (element) ApplyPass(element, ParseDeclarations(declarations), ApplyAll);
 }
 
-void CManager::ApplyPass(INodeStyler* element, const CssArray<CssDeclaration>* declarations,
-                         Importance which) {
-  if (!declarations) return;
+tq_vector<ParsedDeclaration> CManager::ParseDeclarations(const CssArray<CssDeclaration>* declarations) {
+  tq_vector<ParsedDeclaration> parsed;
+  if (!declarations) return parsed;
   for (uint32_t i = 0; i < declarations->count; ++i) {
     const CssDeclaration* declaration = declarations->items[i];
-    if (which != ApplyAll && declaration->important != (which == ApplyImportant)) continue;
-    if (AreValuesSupported(declaration))
-      element->SetProperty(declaration->property, DeclarationText(declaration));
+    if (!AreValuesSupported(declaration)) continue;
+    parsed.emplace_back(declaration->property ? declaration->property : "", DeclarationText(declaration),
+                        declaration->important);
+  }
+  return parsed;
+}
+
+void CManager::ApplyPass(INodeStyler* element, const Declarations& declarations, Importance which) {
+  for (const ParsedDeclaration& declaration : declarations) {
+    if (which != ApplyAll && declaration.important != (which == ApplyImportant)) continue;
+    element->ApplyDeclaration(declaration);
   }
 }
 

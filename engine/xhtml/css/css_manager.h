@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -20,6 +21,7 @@ namespace CSS {
 
 class CValue;
 class INodeStyler;
+struct ParsedDeclaration;
 
 class CManager {
  public:
@@ -39,6 +41,9 @@ class CManager {
   void ApplyInlineStyle(INodeStyler* element, const char* text);
   // Hands each declaration with supported values to the element, in order.
   void ApplyDeclarations(INodeStyler* element, const Platform::CssArray<CssDeclaration>* declarations);
+  // The declarations with supported values, in order, each read into tokens.
+  static tq_vector<ParsedDeclaration> ParseDeclarations(
+      const Platform::CssArray<CssDeclaration>* declarations);
 
   // Registers one face when the rule names a family and a TrueType source.
   void AddFontFace(const Platform::CssArray<CssDeclaration>* declarations, const CUrlParts& base);
@@ -70,10 +75,14 @@ class CManager {
   };
 
   enum Importance { ApplyNormal, ApplyImportant, ApplyAll };
+  using Declarations = tq_vector<ParsedDeclaration>;
 
   void IndexRule(CssRule* rule, uint32_t index);
-  void ApplyPass(INodeStyler* element, const Platform::CssArray<CssDeclaration>* declarations,
-                 Importance which);
+  // The rule's declarations, read when the rule first applies.
+  const Declarations& RuleDeclarations(const RuleEntry& entry);
+  // A style attribute's declarations. Short texts met again are read once.
+  const Declarations* InlineDeclarations(const char* text, Declarations& scratch);
+  static void ApplyPass(INodeStyler* element, const Declarations& declarations, Importance which);
 
   struct IndexHash {
     using is_transparent = void;
@@ -86,6 +95,10 @@ class CManager {
   // By rule order: the styling operation that last examined the rule.
   tq_vector<uint32_t> m_examined;
   uint32_t m_styling = 0;
+  // By rule order: the rule's declarations once it has applied.
+  tq_vector<std::unique_ptr<Declarations>> m_declarations;
+  // Style attributes by their text: pages repeat a few of them on many elements.
+  std::unordered_map<AString, Declarations, IndexHash, std::equal_to<>> m_inlineStyles;
 };
 
 // True when the chain matches the element.

@@ -1,5 +1,6 @@
 #include "engine/xhtml/css/html_document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -29,6 +30,15 @@ WString FromUtf8(const char* text) { return text ? FromUtf8(text, std::strlen(te
 
 AString ToUtf8(const WString& text) {
   return Utf16ToUtf8<AString>(std::u16string_view(text.data(), text.size()));
+}
+
+// An ASCII name equals its UTF-8 byte for byte: compared in place, without converting it.
+bool EqualsAsciiName(const char* attribute, const WString& name) {
+  size_t i = 0;
+  for (; i < name.size(); ++i) {
+    if (static_cast<unsigned char>(attribute[i]) != name[i]) return false;
+  }
+  return attribute[i] == 0;
 }
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -193,11 +203,13 @@ WString CHtmlNode::GetText() const {
 
 const char* CHtmlNode::FindAttribute(const WString& name) const {
   if (Platform::HtmlTypeOf(m_node) != HtmlNodeType::Element) return nullptr;
-  const AString wanted = ToUtf8(name);
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char16_t c) { return c != 0 && c < 0x80; });
+  const AString wanted = ascii ? AString() : ToUtf8(name);
   const size_t count = Platform::HtmlAttributeCount(m_node);
   for (size_t i = 0; i < count; ++i) {
     const char* attribute = Platform::HtmlAttributeName(m_node, i);
-    if (attribute && wanted == attribute) return Platform::HtmlAttributeValue(m_node, i);
+    if (attribute && (ascii ? EqualsAsciiName(attribute, name) : wanted == attribute))
+      return Platform::HtmlAttributeValue(m_node, i);
   }
   return nullptr;
 }

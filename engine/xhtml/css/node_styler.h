@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/foundation/memory/allocator.h"
+#include "engine/xhtml/css/declaration.h"
 
 namespace TQ::CSS {
 
@@ -20,6 +21,11 @@ class INodeStyler {
   virtual bool HasAttribute(const WString& name) = 0;
   // Receives one declaration.
   virtual int32_t SetProperty(std::string_view name, std::string_view value) = 0;
+  // Receives one declaration of the cascade; the same as SetProperty with its text, quicker for a
+  // receiver that takes the tokens read already.
+  virtual int32_t ApplyDeclaration(const ParsedDeclaration& declaration) {
+    return SetProperty(declaration.property, declaration.text);
+  }
   // 1-based position among the parent's element children; their number through `count`.
   virtual int32_t GetPosition(int32_t* count) {
     if (count) *count = 1;

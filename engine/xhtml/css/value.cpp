@@ -52,8 +52,48 @@ CValue::CValue(std::string_view text) : m_source(text.data(), text.size()) {
   Next();
 }
 
+CValue::CValue(const CValueTokens& tokens) : m_replay(&tokens) { TakeState(tokens.m_states.front()); }
+
+void CValue::TakeState(const CValue& state) {
+  m_kind = state.m_kind;
+  m_group = state.m_group;
+  m_id = state.m_id;
+  m_number = state.m_number;
+  m_color = state.m_color;
+  m_token = state.m_token;
+  m_position = state.m_position;
+  m_inList = state.m_inList;
+  m_listCount = state.m_listCount;
+}
+
 bool CValue::Next() {
   if (m_kind == ValueEnd) return false;
+  if (m_replay) {
+    const tq_vector<CValue>& states = m_replay->m_states;
+    if (++m_replayIndex < states.size()) {
+      TakeState(states[m_replayIndex]);
+      return m_kind != ValueEnd;
+    }
+    // Past the kept states: read on from the last one's position in the text.
+    m_source = m_replay->m_text;
+    m_replay = nullptr;
+  }
+  return Read();
+}
+
+CValueTokens::CValueTokens(std::string_view text) : m_text(text.data(), text.size()) {
+  CValue reader(text);
+  for (;;) {
+    CValue& state = m_states.emplace_back();
+    state.TakeState(reader);
+    if (reader.m_kind == ValueEnd || m_states.size() == kKept) break;
+    reader.Next();
+  }
+  // Once every state is kept, the text is not read again.
+  if (m_states.back().m_kind == ValueEnd) m_text = AString();
+}
+
+bool CValue::Read() {
   const std::string_view s(m_source);
   size_t p = m_position;
   while (p < s.size() && (IsBlank(s[p]) || s[p] == 0)) ++p;

@@ -1,6 +1,7 @@
 #pragma once
 // A reader of one CSS value text, token by token: keywords of the system's vocabulary, numbers,
-// dimensions, percentages, colours, url() and format(), and plain text.
+// dimensions, percentages, colours, url() and format(), and plain text. CValueTokens reads a text
+// once and keeps the reader's states, so that a value applied to many elements is read once.
 
 #include <cstdint>
 #include <optional>
@@ -27,10 +28,17 @@ enum ValueKind : int32_t {
   ValueUrl = 11,
 };
 
+class CValueTokens;
+
 class CValue {
  public:
+  // A reader of no text: the next token is the end.
+  CValue() = default;
   // Reads the first token at once.
   explicit CValue(std::string_view text);
+  // Replays the states `tokens` keeps, then reads on from its text; the same tokens, kinds and
+  // numbers as a reader of the text itself. `tokens` must outlive the reader.
+  explicit CValue(const CValueTokens& tokens);
 
   // Reads the next token; false at the end.
   bool Next();
@@ -64,9 +72,35 @@ class CValue {
   uint32_t m_listCount = 0;
 
  private:
+  friend class CValueTokens;
   bool IsKeyword(int32_t group, int32_t id) const {
     return m_kind == ValueKeyword && m_group == group && m_id == id;
   }
+  bool Read();
+  // Takes over a kept state: everything but the text and the replay position.
+  void TakeState(const CValue& state);
+
+  const CValueTokens* m_replay = nullptr;
+  uint32_t m_replayIndex = 0;
+};
+
+// The states of a reader after each token of one text, up to kKept of them; a reader made over
+// it reads any tokens past those from the text.
+class CValueTokens {
+ public:
+  static constexpr uint32_t kKept = 32;
+
+  explicit CValueTokens(std::string_view text);
+  CValueTokens(CValueTokens&&) noexcept = default;
+  CValueTokens& operator=(CValueTokens&&) noexcept = default;
+
+  // The kind of the first token: ValueEnd for a blank text.
+  int32_t GetFirstKind() const { return m_states.front().m_kind; }
+
+ private:
+  friend class CValue;
+  AString m_text;
+  tq_vector<CValue> m_states;
 };
 
 // (group, id) of the lower-cased token.
