@@ -253,7 +253,8 @@ TEST(SearchPdf, ReplacedTextIsReadBackAndLaterMatchesStayOnTheirWords) {
 }
 
 // The pages one search read serve the next ones, but never past a change: a replace through
-// another provider, content a caller changed in place without writing it back, a reopen.
+// another provider, content a caller changed in place without writing it back, a reopen, a page
+// taken out.
 TEST(SearchPdf, ASearchAfterAChangeSeesTheChangedText) {
   ISmartPtr<PDF::CDoc> doc = Open(File().pdf);
   ISmartPtr<CSearchProvider> reader = SearchOf(*doc);
@@ -294,6 +295,12 @@ TEST(SearchPdf, ASearchAfterAChangeSeesTheChangedText) {
   page = nullptr;
   doc->OpenFile(std::u16string(File().pdf.begin(), File().pdf.end()).c_str(), UINT64_MAX);
   EXPECT_EQ(perPage(u"catalog"), catalog);
+
+  // A page taken out moves the later ones up.
+  doc->GetPages()->DeletePage(0);
+  std::vector<uint32_t> shifted(catalog.begin() + 1, catalog.end());
+  shifted.push_back(0);
+  EXPECT_EQ(perPage(u"catalog"), shifted);
 }
 
 }  // namespace
