@@ -103,9 +103,17 @@ const char16_t* CSearchProvider::GetMatchText() {
   return !current || m_matchText.empty() ? nullptr : m_matchText.c_str();
 }
 
-Graphics::IRegion* CSearchProvider::GetMatchRegion() {
-  if (m_matchRegion) m_matchRegion->AddRef();
+// Made on request: a search through a long document steps over many matches whose areas
+// nobody asks for.
+Graphics::IRegion* CSearchProvider::MatchRegion() {
+  if (!m_matchRegion && m_matchSource) m_matchRegion = m_matchSource->GetSubRegion(m_matchFirst, m_matchEnd);
   return m_matchRegion.Get();
+}
+
+Graphics::IRegion* CSearchProvider::GetMatchRegion() {
+  Graphics::IRegion* region = MatchRegion();
+  if (region) region->AddRef();
+  return region;
 }
 
 void CSearchProvider::Start(const char16_t* text, uint32_t page, uint32_t options) {
@@ -126,6 +134,7 @@ void CSearchProvider::Start(const char16_t* text, uint32_t page, uint32_t option
 void CSearchProvider::ClearMatch() {
   m_matchRegion = nullptr;
   m_matchBounds = nullptr;
+  m_matchSource = nullptr;
   m_pageRegion = nullptr;
 }
 
@@ -144,11 +153,20 @@ bool CSearchProvider::SearchPage(ISearchStatus* status) {
 bool CSearchProvider::ReadAndSearchPage() {
   m_pageRegion = nullptr;
   m_pageText.clear();
-  ISmartPtr<IRefObject> regions =
-      ISmartPtr<IRefObject>::Adopt(m_provider->GetTextRegions(m_page, TextFlags()));
-  m_pageRegion.Assign(dynamic_cast<Content::ITextRegion*>(regions.Get()));
+  m_cached = nullptr;
+  const uint32_t flags = TextFlags();
+  if (CPageTextCache::Entry* entry = m_cache.Find(m_page, flags, m_provider->GetPageTextStamp(m_page))) {
+    m_cached = entry;
+    m_pageRegion = entry->region;
+    m_pageText = entry->text;
+  } else {
+    ISmartPtr<IRefObject> regions = ISmartPtr<IRefObject>::Adopt(m_provider->GetTextRegions(m_page, flags));
+    m_pageRegion.Assign(dynamic_cast<Content::ITextRegion*>(regions.Get()));
+    if (m_pageRegion && m_pageRegion->GetLength() != 0) m_pageText = WholeText(m_pageRegion.Get());
+    // The stamp after the read: reading may repair the file on the way.
+    m_cached = m_cache.Keep(m_page, flags, m_provider->GetPageTextStamp(m_page), m_pageRegion, m_pageText);
+  }
   if (!m_pageRegion || m_pageRegion->GetLength() == 0) return true;
-  m_pageText = WholeText(m_pageRegion.Get());
   if (m_options & SearchRegex)
     SearchPageRegex();
   else
@@ -187,9 +205,18 @@ void CSearchProvider::SearchPagePlain() {
   WString folded;
   const WString* text = &m_pageText;
   if (!(m_options & SearchMatchCase)) {
-    folded = m_pageText;
-    OS::CSystemTools::Instance()->ChangeCase(folded, true);
-    text = &folded;
+    if (m_cached && !m_cached->hasFolded) {
+      m_cached->folded = m_pageText;
+      OS::CSystemTools::Instance()->ChangeCase(m_cached->folded, true);
+      m_cached->hasFolded = true;
+    }
+    if (m_cached) {
+      text = &m_cached->folded;
+    } else {
+      folded = m_pageText;
+      OS::CSystemTools::Instance()->ChangeCase(folded, true);
+      text = &folded;
+    }
   }
   const std::u16string_view haystack(*text);
   const std::u16string_view needle(m_pattern);
@@ -263,13 +290,17 @@ void CSearchProvider::SelectMatch(uint32_t start, uint32_t end) {
   end = std::clamp(end, start, length);
   m_matchBounds = nullptr;
   m_matchRegion = nullptr;
-  if (m_pageRegion && end <= m_pageRegion->GetLength())
-    m_matchRegion = m_pageRegion->GetSubRegion(start, end);
+  m_matchSource = nullptr;
+  if (m_pageRegion && end <= m_pageRegion->GetLength()) {
+    m_matchSource = m_pageRegion;
+    m_matchFirst = start;
+    m_matchEnd = end;
+  }
   m_matchText = m_pageText.substr(start, end - start);
 }
 
 Graphics::IRegion* CSearchProvider::GetMatchBounds() {
-  if (!m_matchBounds && m_matchRegion) {
+  if (!m_matchBounds && MatchRegion()) {
     tq_matrix matrix;
     m_provider->GetPageMatrix(m_page, matrix, 0, m_provider->GetResolution(), 1, 0, 0);
     m_matchBounds = ISmartPtr<Graphics::IRegion>::Adopt(m_matchRegion->Clone(&matrix, false));
@@ -370,6 +401,9 @@ bool CSearchProvider::Replace(const char16_t* replacement, int32_t option) {
   const uint32_t flags = TextFlags();
   if (!m_provider->ReplaceText(m_page, match.start, match.start + match.length, replacement, flags, option))
     return false;
+  // Whatever the provider's stamp says, the text kept from before the change is stale.
+  m_cached = nullptr;
+  m_cache.Clear();
   ISmartPtr<IRefObject> regions = ISmartPtr<IRefObject>::Adopt(m_provider->GetTextRegions(m_page, flags));
   ISmartPtr<Content::ITextRegion> region(dynamic_cast<Content::ITextRegion*>(regions.Get()));
   const WString oldText = WholeText(m_pageRegion.Get());

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/documents/search/page_text_cache.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/memory/tq_array.h"
@@ -142,6 +143,7 @@ class CSearchProvider final : public CRefCounter<ISearchProviderEx> {
   void SearchPageRegex();
   void SearchPagePlain();
   void SelectMatch(uint32_t start, uint32_t end);
+  Graphics::IRegion* MatchRegion();
   void ClearMatch();
   void UpdateAfterReplace(const WString& oldText, const WString& newText, const WString& replacement);
 
@@ -154,9 +156,17 @@ class CSearchProvider final : public CRefCounter<ISearchProviderEx> {
   int32_t m_match = -1;
   tq_array<Match> m_results;
   ISmartPtr<Content::ITextRegion> m_pageRegion;
+  // The current match's characters in the region they were found in, and their area once asked.
+  ISmartPtr<Content::ITextRegion> m_matchSource;
+  uint32_t m_matchFirst = 0;
+  uint32_t m_matchEnd = 0;
   ISmartPtr<Graphics::IRegion> m_matchRegion;
   ISmartPtr<Graphics::IRegion> m_matchBounds;
   ISmartPtr<Viewer::IDocumentProvider> m_provider;
+  // The pages read by earlier searches, and the current page's entry there (null when the page
+  // was not kept).
+  CPageTextCache m_cache;
+  CPageTextCache::Entry* m_cached = nullptr;
   // The regular expression, compiled on the first page that needs it.
   std::unique_ptr<Platform::CRegex> m_regex;
 };

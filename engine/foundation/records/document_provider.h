@@ -66,6 +66,11 @@ class IViewableDocument : public IRefObject {
                            uint32_t flags, int32_t option) = 0;
   virtual bool CompactPage(uint32_t index) = 0;
   virtual IRefObject* GetExtension() = 0;
+  // A value that changes whenever the page's text may have changed (an edit, a reload, another
+  // document); kUnknownTextStamp where the kind cannot tell, and then nothing read of the page
+  // may be kept.
+  static constexpr uint64_t kUnknownTextStamp = 0;
+  virtual uint64_t GetPageTextStamp(uint32_t index) = 0;
   // The page's rich content for the content flags (a new reference), or null where pages are not
   // rich content. Fills the page's matrix at 72 dpi and zoom 1, its box and its content box.
   virtual Content::IRichContent* GetPageContent(uint32_t index, uint32_t contentFlags, tq_matrix& matrix,
@@ -88,6 +93,7 @@ class CBaseDocumentProvider : public CRefCounter<IDocumentProvider> {
   void SetRememberedPage(int32_t index) override { m_rememberedPage = index; }
   bool IsRememberedPage(int32_t index) override { return m_rememberedPage == index; }
   Graphics::IRegion* GetTextRangeRegion(uint32_t, uint32_t, uint32_t, uint32_t) override { return nullptr; }
+  uint64_t GetPageTextStamp(uint32_t) override { return kUnknownTextStamp; }
   Content::IRichContent* GetPageContent(uint32_t, uint32_t, tq_matrix&, tq_rect&, tq_rect&) override {
     return nullptr;
   }

@@ -252,5 +252,56 @@ TEST(SearchPdf, ReplacedTextIsReadBackAndLaterMatchesStayOnTheirWords) {
   EXPECT_EQ(Occurrences(text.output, "dog"), Occurrences(before, "dog") + 1);
 }
 
+// The pages one search read serve the next ones, but never past a change: a replace through
+// another provider, content a caller changed in place without writing it back, a reopen, a page
+// taken out.
+TEST(SearchPdf, ASearchAfterAChangeSeesTheChangedText) {
+  ISmartPtr<PDF::CDoc> doc = Open(File().pdf);
+  ISmartPtr<CSearchProvider> reader = SearchOf(*doc);
+  ISmartPtr<CSearchProvider> editor = SearchOf(*doc);
+  constexpr uint32_t kReplaced = 6, kEmptied = 9;
+  const auto perPage = [&](const char16_t* word) {
+    std::vector<uint32_t> counts(kPages, 0);
+    for (const Found& f : SearchAll(*reader, word, SearchMatchCase)) ++counts[f.page];
+    return counts;
+  };
+  const std::vector<uint32_t> catalog = perPage(u"catalog");
+  const std::vector<uint32_t> dog = perPage(u"dog");
+  ASSERT_GT(catalog[kReplaced], 0u);
+  ASSERT_GT(catalog[kEmptied], 0u);
+  // Read again from what the first search kept: the same matches.
+  EXPECT_EQ(perPage(u"catalog"), catalog);
+
+  editor->Start(u"catalog", kReplaced, SearchMatchCase);
+  ASSERT_TRUE(editor->FindNext(nullptr));
+  ASSERT_TRUE(editor->Replace(u"dog", 0));
+  std::vector<uint32_t> expectCatalog = catalog, expectDog = dog;
+  --expectCatalog[kReplaced];
+  ++expectDog[kReplaced];
+  EXPECT_EQ(perPage(u"catalog"), expectCatalog);
+  EXPECT_EQ(perPage(u"dog"), expectDog);
+
+  // The caller's own edit of the parsed content, not yet written back, reaches the document
+  // only through the page.
+  ISmartPtr<PDF::IPageEx> page = doc->GetPages()->GetPage(kEmptied);
+  PDF::Content::IContentStream* content = page->GetContentStream();
+  ASSERT_TRUE(content);
+  content->GetOperators()->Clear();
+  content->SetModified();
+  expectCatalog[kEmptied] = 0;
+  EXPECT_EQ(perPage(u"catalog"), expectCatalog);
+
+  // Opened again, the document shows the file's text.
+  page = nullptr;
+  doc->OpenFile(std::u16string(File().pdf.begin(), File().pdf.end()).c_str(), UINT64_MAX);
+  EXPECT_EQ(perPage(u"catalog"), catalog);
+
+  // A page taken out moves the later ones up.
+  doc->GetPages()->DeletePage(0);
+  std::vector<uint32_t> shifted(catalog.begin() + 1, catalog.end());
+  shifted.push_back(0);
+  EXPECT_EQ(perPage(u"catalog"), shifted);
+}
+
 }  // namespace
 }  // namespace TQ

@@ -310,6 +310,9 @@ class CPage final : public CDocObjectT<IPageEx> {
 
   // Modified when the page object is, or when its parsed content was edited and not written back.
   bool IsModified() override;
+  // Whether the page's content is held parsed, where a caller may change it without the
+  // document hearing of it until it is written back.
+  bool HoldsParsedContent() const { return m_content || m_rich; }
   // Writes edited content as one new Flate-compressed stream, which replaces "Contents".
   void Flush() override;
 

@@ -23,6 +23,11 @@ uint64_t NextInstanceSerial() {
   return ++last;
 }
 
+uint64_t NextChangeStamp() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 // Marks a slot (or an object stream) as being loaded for the length of one load, so that a
 // request that comes back to it while it loads resolves to nothing instead of recursing.
 class CLoadingMark {
@@ -59,7 +64,11 @@ class COpeningMark {
 
 }  // namespace
 
-CDom::CDom(IBaseDocEvents* sink) : m_storage(this), m_sink(sink), m_instanceSerial(NextInstanceSerial()) {
+CDom::CDom(IBaseDocEvents* sink)
+    : m_storage(this),
+      m_sink(sink),
+      m_instanceSerial(NextInstanceSerial()),
+      m_changeStamp(NextChangeStamp()) {
   m_security.SetDocumentService(this);
   m_lock = OS::CSystemTools::Instance()->CreateLock();
 }
@@ -160,6 +169,8 @@ void CDom::DropReader() {
 
 bool CDom::SetModified(int32_t reason) {
   if (m_quietEdits) return true;
+  // Every edit, not only the first: caches of page text compare the stamp.
+  m_changeStamp = NextChangeStamp();
   if (!m_saveOptions.m_modified) {
     if (m_sink) m_sink->FireEvent(IBaseDocEvents::EventModified, reason);
     m_saveOptions.m_modified = true;

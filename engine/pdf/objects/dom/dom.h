@@ -107,6 +107,9 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   }
   CTreeCloner* GetTreeCloner() override;
   uint64_t GetInstanceSerial() const override { return m_instanceSerial; }
+  // Changes with every edit that marks the document modified; no two documents share a value,
+  // so text read from one instance is never taken for another's.
+  uint64_t GetChangeStamp() const { return m_changeStamp; }
   void SetUndoManager(IUndoPDFTransaction* manager) override;
   // Character maps of the document's fonts (dom_fonts.cpp).
   void LoadCMap(IObject* object, ISmartPtr<ICMap>& map) override;
@@ -336,6 +339,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   };
   std::unique_ptr<CTreeCloner, CTreeClonerDeleter> m_treeCloner;
   const uint64_t m_instanceSerial;
+  uint64_t m_changeStamp;
 };
 
 }  // namespace PDF

@@ -210,6 +210,14 @@ bool CViewablePDF::ReplaceText(uint32_t index, uint32_t first, uint32_t end, con
   return Page(index)->ReplaceText(first, end, replacement, flags, static_cast<uint32_t>(option));
 }
 
+uint64_t CViewablePDF::GetPageTextStamp(uint32_t index) {
+  // Every edit through the objects moves the document's stamp; content held parsed changes
+  // without it.
+  auto* page = dynamic_cast<CPage*>(Page(index).Get());
+  if (!page || page->HoldsParsedContent()) return kUnknownTextStamp;
+  return m_document->GetDom().GetChangeStamp();
+}
+
 bool CViewablePDF::CompactPage(uint32_t index) {
   Page(index)->Compact(15);
   return true;

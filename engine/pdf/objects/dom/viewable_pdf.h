@@ -38,6 +38,7 @@ class CViewablePDF final : public Viewer::CBaseDocumentProvider {
                    int32_t option) override;
   bool CompactPage(uint32_t index) override;
   IRefObject* GetExtension() override { return nullptr; }
+  uint64_t GetPageTextStamp(uint32_t index) override;
 
  private:
   ~CViewablePDF() override;
