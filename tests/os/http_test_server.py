@@ -18,7 +18,6 @@ status N with a short page; /sleep waits 10 s;
 /doc-foreign one whose Content-Location names another host; /held sends the headers of a
 document at once and holds its body back for 40 s; /endless sends a body without end.
 """
-import fcntl
 import json
 import os
 import ssl
@@ -172,10 +171,8 @@ def ts_reply(query, past=False):
         if past:
             # Frozen clock: a slow machine must not move the stamp's time past the second the tests expect.
             command = ["faketime", "-f", "2020-06-01 12:00:00"] + command
-        # The TSA's serial file is shared by every test that runs a server at the same time: one
-        # reply at a time, or two replies race on it and one comes back as a failure.
-        with open(TSA + ".lock", "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX)
+        # One reply at a time: two replies race on the serial file and one comes back as a failure.
+        with TSA_LOCK:
             subprocess.run(command, check=True, capture_output=True)
         with open(r, "rb") as f:
             return f.read()
@@ -219,6 +216,30 @@ def resigned(reply):
     return der(0x30, der(0x30, bytes([2, 1, 0])) + signed)
 
 
+TSA_LOCK = threading.Lock()
+
+
+def private_tsa_config(config):
+    """A copy of the TSA configuration with a serial file of this server's own. Servers of tests
+    that run at the same time then never wait on each other, so a loaded machine does not push a
+    reply past the client's time limit."""
+    work = tempfile.mkdtemp(prefix="tsa-", dir=os.path.dirname(os.path.abspath(LOG)))
+    lines = []
+    with open(config) as f:
+        for line in f:
+            key, _, value = line.partition("=")
+            if key.strip() == "serial":
+                serial = os.path.join(work, "serial")
+                with open(value.strip()) as shared, open(serial, "w") as own:
+                    own.write(shared.read())
+                line = "serial = %s\n" % serial
+            lines.append(line)
+    private = os.path.join(work, os.path.basename(config))
+    with open(private, "w") as f:
+        f.writelines(lines)
+    return private
+
+
 def main():
     global LOG, TSA, OTHER
     args = sys.argv[1:]
@@ -232,7 +253,7 @@ def main():
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(args.pop(0), args.pop(0))
         elif option == "--tsa":
-            TSA = args.pop(0)
+            TSA = private_tsa_config(args.pop(0))
         elif option == "--tsa-other":
             OTHER = (args.pop(0), args.pop(0))
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
