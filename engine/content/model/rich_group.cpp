@@ -5,7 +5,7 @@
 #include "engine/content/model/mark_info.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_content_provider.h"
-#include "engine/content/paths/shape_factory.h"
+#include "engine/content/shapes/shape_factory.h"
 #include "engine/content/undo/undo_operations.h"
 #include "engine/foundation/errors.h"
 
@@ -90,7 +90,7 @@ IShapeObject* CRichGroup::GetShapeObject() {
   const double type = std::trunc(properties->GetNumber(u"T"));
   if (!(type > -2147483648.0 && type < 2147483648.0)) return nullptr;
   m_shape = ShapeFactory(this, static_cast<int32_t>(type));
-  if (m_shape) m_shape->Load();
+  if (IShapeEx* editing = m_shape ? GetShapeEx(m_shape) : nullptr) editing->LoadData();
   return m_shape;
 }
 
@@ -116,7 +116,7 @@ bool CRichGroup::MakeShape(int32_t shapeType) {
   IMarkInfoEx* info = RichObjectOps::SetMarkTagEx(*this, m_fields, kShapeTag);
   info->ResetProperties(false, false);
   info->GetPropertiesRaw()->SetNumber(u"T", shapeType);
-  m_shape->Build();
+  if (IShapeEx* editing = GetShapeEx(m_shape)) editing->InitNew();
   return true;
 }
 
