@@ -13,6 +13,7 @@
 #include "engine/content/shapes/shape_data.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/text/ref_string.h"
@@ -163,6 +164,15 @@ class CShape2D : public CBaseShape<I> {
     tq_rect rect(-size.width / 2, -size.height / 2, size.width, size.height);
     rect.Normalize();
     return rect;
+  }
+
+  // Local to content coordinates: the origin at the box centre and, with rotation, the axes
+  // turned by the angle, the rotation applied before the move.
+  void GetMatrix(tq_matrix& matrix, bool withRotation) const {
+    const CShapeCommonKeys& keys = this->m_keys;
+    matrix = tq_matrix::MakeTranslate(keys.position.x + keys.size.width / 2,
+                                      keys.position.y + keys.size.height / 2);
+    if (withRotation) matrix.Rotate(keys.angle, false);
   }
 
  protected:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -179,6 +180,37 @@ TEST_F(ShapeModel, LoadDataTakesStoredValuesAsTheyAreAndRecordsNothing) {
   EXPECT_EQ(broken->GetSize().width, 1) << "keys read before the missing one keep their values";
   broken->SetAngle(20);
   EXPECT_EQ(broken->records, 1) << "a failed load leaves recording on";
+}
+
+TEST_F(ShapeModel, TheLocalFrameSitsAtTheBoxCentreTurnedByTheAngle) {
+  shape->SetPosition({10, 20});
+  shape->SetSize({40, 60});
+  struct Case {
+    double angle;
+  };
+  for (const Case& c : {Case{0}, Case{90}, Case{37}, Case{270}}) {
+    SCOPED_TRACE(c.angle);
+    shape->SetAngle(c.angle);
+    const double radians = c.angle * M_PI / 180;
+    for (const tq_point& local : {tq_point(0, 0), tq_point(5, -3), tq_point(-20, 30)}) {
+      tq_point turned = local;
+      tq_matrix matrix;
+      shape->GetMatrix(matrix, true);
+      matrix.TransformPoint(turned);
+      EXPECT_NEAR(turned.x, 30 + local.x * std::cos(radians) - local.y * std::sin(radians), 1e-9);
+      EXPECT_NEAR(turned.y, 50 + local.x * std::sin(radians) + local.y * std::cos(radians), 1e-9);
+      tq_point moved = local;
+      shape->GetMatrix(matrix, false);
+      matrix.TransformPoint(moved);
+      EXPECT_NEAR(moved.x, 30 + local.x, 1e-9);
+      EXPECT_NEAR(moved.y, 50 + local.y, 1e-9);
+    }
+  }
+  const tq_rect local = shape->GetLocalRect();
+  EXPECT_EQ(local.x, -20);
+  EXPECT_EQ(local.y, -30);
+  EXPECT_EQ(local.width, 40);
+  EXPECT_EQ(local.height, 60);
 }
 
 TEST_F(ShapeModel, SetNumberIfChangedKeepsValuesWithinAThousandth) {
