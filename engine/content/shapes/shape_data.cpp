@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/foundation/errors.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
 
@@ -88,12 +89,25 @@ void WriteShapeCommonKeys(PDF::IRawProps* props, const CShapeCommonKeys& keys) {
     props->SetText(u"D", keys.description.c_str(), false);
 }
 
+namespace {
+
+// A required number; one that is not finite fails as a missing one does, so that no NaN or
+// infinity reaches the generated drawing.
+double ReadRequiredNumber(PDF::IRawProps* props, const char16_t* key) {
+  const double value = props->GetNumber(key);
+  if (!std::isfinite(value)) ThrowEngineError(ErrorInvalidUse);
+  return value;
+}
+
+}  // namespace
+
 void ReadShapeCommonKeys(PDF::IRawProps* props, CShapeCommonKeys& keys) {
-  keys.position.x = props->GetNumber(u"Ox");
-  keys.position.y = props->GetNumber(u"Oy");
-  keys.size.width = props->GetNumber(u"Sw");
-  keys.size.height = props->GetNumber(u"Sh");
-  keys.angle = props->GetKind(u"Ag") == PDF::RawPropNumber ? props->GetNumber(u"Ag") : 0.0;
+  keys.position.x = ReadRequiredNumber(props, u"Ox");
+  keys.position.y = ReadRequiredNumber(props, u"Oy");
+  keys.size.width = ReadRequiredNumber(props, u"Sw");
+  keys.size.height = ReadRequiredNumber(props, u"Sh");
+  const double angle = props->GetKind(u"Ag") == PDF::RawPropNumber ? props->GetNumber(u"Ag") : 0.0;
+  keys.angle = std::isfinite(angle) ? angle : 0.0;
   if (props->GetKind(u"D") == PDF::RawPropString) {
     ISmartPtr<IStr> text = props->GetText(u"D");
     if (text) keys.description.assign(text->GetView());

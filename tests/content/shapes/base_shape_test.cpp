@@ -174,6 +174,33 @@ TEST_F(ShapeModel, LoadDataTakesStoredValuesAsTheyAreAndRecordsNothing) {
   EXPECT_EQ(textAngle->GetAngle(), 0);
   EXPECT_EQ(textAngle->GetSize().width, 1) << "stored sizes are not clamped";
 
+  // Stored numbers that are not finite: a required key fails as a missing one, the angle is 0.
+  struct Hostile {
+    const char16_t* key;
+    double value;
+    bool fails;
+  };
+  const Hostile hostile[] = {{u"Ox", kNaN, true},  {u"Sw", kInf, true},  {u"Sh", -kInf, true},
+                             {u"Ag", kNaN, false}, {u"Ag", kInf, false}, {u"Oy", 1e30, false}};
+  for (const Hostile& c : hostile) {
+    SCOPED_TRACE(std::u16string_view(c.key).size() + c.value);
+    props->SetNumber(u"Ox", 5);
+    props->SetNumber(u"Oy", 6);
+    props->SetNumber(u"Sw", 1);
+    props->SetNumber(u"Sh", 2);
+    props->Remove(u"Ag");
+    props->SetNumber(c.key, c.value);
+    CTestBox* loaded = new (page->GetArena()) CTestBox(group);
+    const int error = ErrorOf([&] { loaded->LoadData(); });
+    EXPECT_EQ(error != 0, c.fails && !std::isfinite(props->GetNumber(c.key)));
+    EXPECT_TRUE(std::isfinite(loaded->GetPosition().x) && std::isfinite(loaded->GetPosition().y));
+    EXPECT_TRUE(std::isfinite(loaded->GetSize().width) && std::isfinite(loaded->GetSize().height));
+    EXPECT_TRUE(std::isfinite(loaded->GetAngle()));
+  }
+  props->SetNumber(u"Sw", 1);
+  props->SetNumber(u"Oy", 6);
+  props->Remove(u"Ag");
+
   props->Remove(u"Sh");
   CTestBox* broken = new (page->GetArena()) CTestBox(group);
   EXPECT_NE(ErrorOf([&] { broken->LoadData(); }), 0);
