@@ -14,6 +14,7 @@
 #include "engine/pdf/annotations/classes/line.h"
 #include "engine/pdf/annotations/classes/polygon.h"
 #include "engine/pdf/annotations/classes/square_circle.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/viewer/doc_controller.h"
