@@ -1,16 +1,20 @@
 #include "samples/xps_command.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/records/w3cdtf.h"
 #include "engine/xps/core_props.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
+#include "engine/xps/text_extractor.h"
 #include "samples/json_text.h"
 
 namespace TQ {
@@ -72,9 +76,86 @@ std::string CoreProperties(XPS::CPackage* package) {
   return out + "}";
 }
 
+bool ParseSpan(const char* text, uint32_t& first, uint32_t& last) {
+  char* end = nullptr;
+  const unsigned long a = std::strtoul(text, &end, 10);
+  unsigned long b = a;
+  if (*end == '-') b = std::strtoul(end + 1, &end, 10);
+  if (*end || a == 0 || b < a || b > UINT32_MAX) return false;
+  first = static_cast<uint32_t>(a);
+  last = static_cast<uint32_t>(b);
+  return true;
+}
+
+// xps text FILE [--pages A-B] [--quads]: one JSON line per page of the sequence, pages counted
+// from 1 across its documents.
+int RunText(int argc, char** argv) {
+  uint32_t first = 1, last = UINT32_MAX;
+  bool quads = false;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quads") == 0) {
+      quads = true;
+    } else if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
+      if (!ParseSpan(argv[++i], first, last)) return kUsageError;
+    } else {
+      return kUsageError;
+    }
+  }
+  auto package = MakeRef<XPS::CPackage>();
+  package->OpenFile(OPC::OpcWide(argv[3]).c_str());
+  XPS::CDocuments* documents = package->OpenDocumentSequence();
+  const uint32_t count = documents->GetPageCount();
+  if (last == UINT32_MAX) last = count;
+  if (first > count || last > count) {
+    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last,
+                 count);
+    return 1;
+  }
+  constexpr uint32_t flags = XPS::TextSpaces | XPS::TextTabs | XPS::TextLineBreaks;
+  bool failed = false;
+  uint32_t number = 0;
+  for (uint32_t d = 0; d < documents->GetCount(); ++d) {
+    ISmartPtr<XPS::CDocument> document = documents->GetAt(d);
+    for (uint32_t i = 0; i < document->GetPageCount(); ++i) {
+      if (++number < first || number > last) continue;
+      try {
+        ISmartPtr<XPS::CPage> page = document->GetPage(i);
+        std::string line = "{\"page\": " + std::to_string(number) + ", \"document\": " + std::to_string(d) +
+                           ", \"index\": " + std::to_string(i);
+        if (quads) {
+          tq_vector<tq_quad> found;
+          const WString text = page->GetTextRegion(flags, found);
+          line += ", \"text\": " + JsonText(std::u16string_view(text.data(), text.size()), true) +
+                  ", \"quads\": [";
+          for (size_t q = 0; q < found.size(); ++q) {
+            if (q) line += ", ";
+            line += "[";
+            for (int k = 0; k < 4; ++k)
+              line += (k ? ", " : "") + Number(found[q].p[k].x) + ", " + Number(found[q].p[k].y);
+            line += "]";
+          }
+          line += "]";
+        } else {
+          line += ", \"text\": " + JsonText(std::u16string_view(page->GetText(flags).c_str()), true);
+        }
+        std::printf("%s}\n", line.c_str());
+        page->Unload();
+      } catch (const IException& e) {
+        // A page that fails is reported and skipped; the others are still written.
+        std::fflush(stdout);
+        std::fprintf(stderr, "orvane: page %u: %s\n", number, EngineErrorText(e.GetCode()));
+        failed = true;
+      }
+    }
+  }
+  std::fflush(stdout);
+  return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int RunXps(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[2], "text") == 0) return RunText(argc, argv);
   if (argc != 4 || std::strcmp(argv[2], "info") != 0) return kUsageError;
   auto package = MakeRef<XPS::CPackage>();
   package->OpenFile(OPC::OpcWide(argv[3]).c_str());

@@ -54,7 +54,8 @@ SCALARS = {
 PLATFORM_VALUES = {"Color", "Point", "Size", "Rect", "DateTime", "TimeSpan", "EventRegistrationToken"}
 # Runtime interfaces of the stand-in that members take and give (forward-declared in headers).
 PLATFORM_CLASSES = {"InputStream": "IInputStream", "OutputStream": "IOutputStream",
-                    "RandomAccessStream": "IRandomAccessStream", "BitmapImage": "Xaml::CBitmapImage"}
+                    "RandomAccessStream": "IRandomAccessStream", "BitmapImage": "Xaml::CBitmapImage",
+                    "CoreDispatcher": "CCoreDispatcher"}
 
 
 def fail(message):
@@ -145,6 +146,9 @@ def load(path):
     for r in rows:
         if r["generate"]:
             resolve(r, by_name)
+    for r in rows:
+        if r["generate"]:
+            check_no_cycle(r)
     # Sorted by UTF-16 code units, as the lookup compares.
     rows.sort(key=lambda r: r["name"].encode("utf-16-be"))
     return rows
@@ -406,11 +410,35 @@ def resolve(r, by_name):
         fail("%s: constructors on an interface" % where)
 
 
+def iface_closure(r, seen=None):
+    """The interfaces a row implements, with those they implement in turn, each once."""
+    seen = [] if seen is None else seen
+    for i in r.get("iface_rows", []):
+        if i not in seen:
+            seen.append(i)
+            iface_closure(i, seen)
+    return seen
+
+
+def direct_bases(r):
+    """The listed interfaces that no other listed one already brings in (a second path to the same
+    base would make it ambiguous)."""
+    listed = r.get("iface_rows", [])
+    return [i for i in listed if not any(i is not o and i in iface_closure(o) for o in listed)]
+
+
+def check_no_cycle(r, path=()):
+    if r["name"] in path:
+        fail("%s: implements itself through %s" % (r["name"], " -> ".join(path)))
+    for i in r.get("iface_rows", []):
+        check_no_cycle(i, path + (r["name"],))
+
+
 def all_members(r):
     """The members a class has: its own, then those of its interfaces that it does not list."""
     own = {m["name"] for m in r["members"]}
     result = [(m, False) for m in r["members"]]
-    for i in r.get("iface_rows", []):
+    for i in iface_closure(r):
         for m in i["members"]:
             if m["name"] not in own:
                 own.add(m["name"])
@@ -419,7 +447,7 @@ def all_members(r):
 
 
 def iface_member_names(r):
-    return {m["name"] for i in r.get("iface_rows", []) for m in i["members"]}
+    return {m["name"] for i in iface_closure(r) for m in i["members"]}
 
 
 def decls(m):
@@ -538,7 +566,8 @@ def emit_public_header(r):
         lines += ["}", ""]
     lines += ["namespace %s {" % ns, ""]
     if r["ckind"] == "interface":
-        lines += ["class %s {" % short, " public:",
+        bases = ", ".join("public ::" + i["type"] for i in direct_bases(r))
+        lines += ["class %s%s {" % (short, " : " + bases if bases else ""), " public:",
                   "  virtual uint32_t AddRef() = 0;", "  virtual uint32_t Release() = 0;"]
         for m in r["members"]:
             for fn, args, res, const in decls(m):
@@ -547,7 +576,7 @@ def emit_public_header(r):
                 lines.append("  %s%s %s%s" % (pre, res, signature(fn, args), post))
         lines += ["", " protected:", "  ~%s() = default;" % short, "};", "", "}  // namespace %s" % ns, ""]
         return "\n".join(lines)
-    bases = ["Platform::IRuntimeObject", "::TQ::UWP::IEngineWrapper"] + ["::" + i["type"] for i in r["iface_rows"]]
+    bases = ["Platform::IRuntimeObject", "::TQ::UWP::IEngineWrapper"] + ["::" + i["type"] for i in direct_bases(r)]
     lines += ["class %s final : public Platform::TRtObject<%s> {" % (short, ", ".join(bases)), " public:"]
     if r["impl"]:
         lines += ["  using Implementation = ::%s;" % r["impl"],

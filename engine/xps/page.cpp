@@ -11,6 +11,7 @@
 #include "engine/xps/documents.h"
 #include "engine/xps/package.h"
 #include "engine/xps/part_names.h"
+#include "engine/xps/text_extractor.h"
 
 namespace TQ::XPS {
 
@@ -81,6 +82,23 @@ PageBox CPage::GetContentBox() {
       box.y + box.height > page.height)
     return page;
   return box;
+}
+
+AString CPage::GetFolder() const {
+  AString folder(m_name);
+  if (folder.empty() || folder[0] != '/') folder.insert(folder.begin(), '/');
+  return folder.substr(0, folder.rfind('/') + 1);
+}
+
+WString CPage::GetText(uint32_t flags) {
+  CTextExtractor extractor(this, flags, nullptr);
+  return extractor.ExtractPage();
+}
+
+WString CPage::GetTextRegion(uint32_t flags, tq_vector<tq_quad>& quads) {
+  CTextExtractor extractor(this, flags, nullptr);
+  extractor.SetRange(0, UINT32_MAX, true);
+  return extractor.ExtractPage(quads);
 }
 
 void CPage::ConvertFormat(int32_t format) {

@@ -9,6 +9,7 @@
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
+struct tq_quad;
 namespace OPC {
 class XmlPart;
 }
@@ -52,6 +53,15 @@ class CPage final : public CRefCounter<IRefObject> {
   double GetHeight();
   // ContentBox when it gives four numbers inside the page, else the whole page.
   PageBox GetContentBox();
+  // The text of the page's Glyphs (flags as for CTextExtractor; 0 gives each UnicodeString as
+  // written).
+  WString GetText(uint32_t flags);
+  // The text in count mode from its first character, with one quadrilateral per UTF-16 unit in
+  // page units appended to `quads`.
+  WString GetTextRegion(uint32_t flags, tq_vector<tq_quad>& quads);
+  // The folder of the part name, with a leading and a trailing "/".
+  AString GetFolder() const;
+
   // The markup rewritten for the package format.
   void ConvertFormat(int32_t format);
 

@@ -84,8 +84,7 @@ class CEmitter {
     if (p.empty() || Full()) return;
     if (p.size() == 1) {
       if (piece.closed) return;
-      Cap(p[0], {-piece.direction.x, -piece.direction.y}, piece.startCap);
-      Cap(p[0], piece.direction, piece.endCap);
+      Dot(p[0], piece.direction, piece.startCap, piece.endCap);
       return;
     }
     size_t n = p.size();
@@ -95,6 +94,14 @@ class CEmitter {
     for (size_t i = 0; i < edges; ++i) m_dirs[i] = Unit(p[i], p[i + 1 < n ? i + 1 : 0], m_lengths[i]);
     // Edges whose joins allow it run together into one strip: the outline of the bands and the
     // joins between them as one polygon, which is what they cover, in far fewer edges.
+    // An open piece's caps go into the outlines of its first and last strips: a dash is then
+    // one polygon, not a strip with a cap at either end that the rasterizer sweeps three times.
+    m_startCapPending = !piece.closed;
+    if (m_startCapPending) {
+      m_startCapAt = p[0];
+      m_startCapDir = {-m_dirs[0].x, -m_dirs[0].y};
+      m_startCap = piece.startCap;
+    }
     StartStrip(p[0], m_dirs[0]);
     for (size_t i = 1; i < edges; ++i) {
       if (Full()) return;
@@ -107,12 +114,11 @@ class CEmitter {
     }
     const GeoPoint& last = p[edges % n];
     const GeoPoint lastDir = m_dirs[edges - 1];
-    EndStrip(last, lastDir);
     if (piece.closed) {
+      EndStrip(last, lastDir);
       Join(p[0], lastDir, m_dirs[0], piece.round[0]);
     } else {
-      Cap(p[0], {-m_dirs[0].x, -m_dirs[0].y}, piece.startCap);
-      Cap(p[n - 1], lastDir, piece.endCap);
+      EndStrip(last, lastDir, &piece.endCap);
     }
   }
 
@@ -151,15 +157,63 @@ class CEmitter {
     m_right.push_back({a.x - n.x, a.y - n.y});
   }
 
-  void EndStrip(GeoPoint b, GeoPoint d) {
+  // Ends the strip at `b`; `endCap`, where given, closes it there, and a pending start cap closes
+  // it where it began.
+  void EndStrip(GeoPoint b, GeoPoint d, const CapKind* endCap = nullptr) {
     const GeoPoint n{-d.y * m_h, d.x * m_h};
     m_left.push_back({b.x + n.x, b.y + n.y});
     m_right.push_back({b.x - n.x, b.y - n.y});
     // Right side forward, left side back: the strip winds positively, as every piece must (its
-    // joins never fold it back, so no area needs measuring).
+    // joins never fold it back, so no area needs measuring). A cap runs from the right side to the
+    // left one round the outside of its end, so it winds the same way.
     m_out.points.insert(m_out.points.end(), m_right.begin(), m_right.end());
+    if (endCap) CapOutline(b, d, *endCap);
     m_out.points.insert(m_out.points.end(), m_left.rbegin(), m_left.rend());
+    if (m_startCapPending) {
+      CapOutline(m_startCapAt, m_startCapDir, m_startCap);
+      m_startCapPending = false;
+    }
     m_out.ends.push_back(uint32_t(m_out.points.size()));
+  }
+
+  // The outline of a cap at end point `e`, `d` pointing out of the stroke: the points between
+  // the right side's end (e - n) and the left side's (e + n), going round the outside.
+  void CapOutline(GeoPoint e, GeoPoint d, CapKind kind) {
+    const double h = m_h;
+    const GeoPoint n{-d.y * h, d.x * h};
+    std::vector<GeoPoint>& pts = m_out.points;
+    switch (kind) {
+      case CapKind::Flat:
+        return;
+      case CapKind::Square:
+        pts.push_back({e.x - n.x + d.x * h, e.y - n.y + d.y * h});
+        pts.push_back({e.x + n.x + d.x * h, e.y + n.y + d.y * h});
+        return;
+      case CapKind::Triangle:
+        pts.push_back({e.x + d.x * h, e.y + d.y * h});
+        return;
+      case CapKind::Round: {
+        // The same steps as a fan from e + n turning back by half a turn, walked the other way.
+        const int steps = std::max(1, int(std::min<double>(kMaxArcSteps, std::ceil(kPi / m_step))));
+        const double a0 = std::atan2(n.y, n.x);
+        for (int i = steps - 1; i >= 1; --i) {
+          const double a = a0 - kPi * i / steps;
+          pts.push_back({e.x + h * std::cos(a), e.y + h * std::sin(a)});
+        }
+        return;
+      }
+    }
+  }
+
+  // A piece without extent: its two caps, back to back, as one polygon.
+  void Dot(GeoPoint e, GeoPoint d, CapKind startCap, CapKind endCap) {
+    const GeoPoint n{-d.y * m_h, d.x * m_h};
+    const size_t begin = m_out.points.size();
+    m_out.points.push_back({e.x - n.x, e.y - n.y});
+    CapOutline(e, d, endCap);
+    m_out.points.push_back({e.x + n.x, e.y + n.y});
+    CapOutline(e, {-d.x, -d.y}, startCap);
+    Finish(begin);
   }
 
   // Takes the join at `v` into the current strip where that outlines the same area: the turn is
@@ -293,34 +347,17 @@ class CEmitter {
     }
   }
 
-  // A cap at end point `e`, `d` pointing out of the stroke.
-  void Cap(GeoPoint e, GeoPoint d, CapKind kind) {
-    double h = m_h;
-    GeoPoint n{-d.y * h, d.x * h};
-    switch (kind) {
-      case CapKind::Flat:
-        return;
-      case CapKind::Square:
-        Polygon({{e.x + n.x, e.y + n.y},
-                 {e.x + n.x + d.x * h, e.y + n.y + d.y * h},
-                 {e.x - n.x + d.x * h, e.y - n.y + d.y * h},
-                 {e.x - n.x, e.y - n.y}});
-        return;
-      case CapKind::Triangle:
-        Polygon({{e.x + n.x, e.y + n.y}, {e.x + d.x * h, e.y + d.y * h}, {e.x - n.x, e.y - n.y}});
-        return;
-      case CapKind::Round:
-        Fan(e, n, -kPi);
-        return;
-    }
-  }
-
   const StrokeShape& m_shape;
   double m_h;
   double m_step;
   double m_cosStep;
   double m_tipDot;
   PolygonSet& m_out;
+  // The start cap of the open piece being emitted, until its first strip ends.
+  bool m_startCapPending = false;
+  GeoPoint m_startCapAt{};
+  GeoPoint m_startCapDir{1, 0};
+  CapKind m_startCap = CapKind::Flat;
   std::vector<GeoPoint>& m_dirs;
   std::vector<double>& m_lengths;
   std::vector<GeoPoint>& m_left;

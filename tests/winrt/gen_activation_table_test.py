@@ -33,6 +33,9 @@ CASES = [
     ("array of strings", "- {name: A.B, generate: true, members: [{name: M, type: 'string[]'}]}\n", "arrays hold"),
     ("implements a class", "- {name: A.B, generate: true}\n- {name: A.C, generate: true, implements: [A.B]}\n",
      "not a generated interface"),
+    ("interfaces in a cycle", "- {name: TQ.A.I, generate: true, kind: interface, implements: [TQ.A.J]}\n"
+                              "- {name: TQ.A.J, generate: true, kind: interface, implements: [TQ.A.I]}\n",
+     "implements itself"),
     ("generated keys on a plain row", "- {name: A.B, type: X::Y, header: y.h, factory: refused, members: []}\n",
      "only for generated rows"),
     ("transient with a method", "- {name: A.B, generate: true, transient: true, members: [{name: M}]}\n",

@@ -7,6 +7,8 @@ letter_xps.xps     XPS names; a sequence of two documents (2 and 3 pages), core 
                    written by another producer (cp: prefixes, a UTC date), LinkTargets.
 letter_oxps.oxps   OpenXPS names; one document of 2 pages, one with a ContentBox.
 both_types.xps     both fixed-representation types; no_rels.xps: no root relationships.
+text.xps           two pages of Glyphs over an embedded DejaVu Sans: lines on their own
+                   baselines, a "{}" escaped UnicodeString, Indices with clusters.
 hostile_*.xps      relationships to file:///etc/passwd and a loopback address, bad part names,
                    a DOCTYPE with an external entity, an entry inflating past 1000:1.
 """
@@ -166,6 +168,46 @@ def edge(out):
     write(os.path.join(out, "no_rels.xps"), [("[Content_Types].xml", CONTENT_TYPES)])
 
 
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+
+def glyphs(x, y, text, indices=None, size=16):
+    extra = ' Indices="%s"' % indices if indices else ""
+    return ('<Glyphs Fill="#FF000000" FontUri="/Resources/DejaVuSans.ttf" FontRenderingEmSize="%g" '
+            'OriginX="%g" OriginY="%g" UnicodeString="%s"%s/>' % (size, x, y, text, extra))
+
+
+def text_page(names, runs):
+    return ('<FixedPage xmlns="%s" Width="816" Height="1056" xml:lang="en-US">%s</FixedPage>'
+            % (names["ns"], "".join(runs)))
+
+
+def text_xps(out):
+    n = XPS
+    with open(FONT, "rb") as f:
+        font = f.read()
+    types = CONTENT_TYPES.replace(
+        "<Default Extension=\"xml\"",
+        "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/><Default Extension=\"xml\"")
+    write(os.path.join(out, "text.xps"), [
+        ("[Content_Types].xml", types),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, ["Pages/1.fpage", "Pages/2.fpage"])),
+        ("Documents/1/Pages/1.fpage", text_page(n, [
+            glyphs(96, 120, "First line"),
+            glyphs(96, 160, "Second line"),
+            glyphs(96, 200, "{}{braces}"),
+        ])),
+        ("Documents/1/Pages/2.fpage", text_page(n, [
+            # "fi" as one cluster of two characters over one glyph, then "ne".
+            glyphs(96, 120, "fine", indices="(2:1)73;81;72"),
+            glyphs(96, 300, "Letzte Zeile"),
+        ])),
+        ("Resources/DejaVuSans.ttf", font),
+    ])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -173,6 +215,7 @@ def main():
     letter_oxps(out)
     hostile(out)
     edge(out)
+    text_xps(out)
 
 
 if __name__ == "__main__":

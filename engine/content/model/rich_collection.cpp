@@ -5,7 +5,7 @@
 #include "engine/content/model/rich_content_provider.h"
 #include "engine/content/model/rich_group.h"
 #include "engine/content/text/rich_text.h"
-#include "engine/content/paths/shape_factory.h"
+#include "engine/content/shapes/shape_factory.h"
 #include "engine/content/text/text_layout.h"
 #include "engine/content/undo/undo_operations.h"
 #include "engine/foundation/app/app.h"

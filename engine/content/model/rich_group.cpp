@@ -1,11 +1,12 @@
 #include "engine/content/model/rich_group.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "engine/content/model/mark_info.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_content_provider.h"
-#include "engine/content/paths/shape_factory.h"
+#include "engine/content/shapes/shape_data.h"
+#include "engine/content/shapes/shape_factory.h"
 #include "engine/content/undo/undo_operations.h"
 #include "engine/foundation/errors.h"
 
@@ -87,10 +88,11 @@ IShapeObject* CRichGroup::GetShapeObject() {
   if (!IsShape()) return nullptr;
   ISmartPtr<IMarkPropertiesEx> properties = m_fields.markInfo->GetProperties();
   if (!properties || properties->GetKind(u"T") != PDF::RawPropNumber) return nullptr;
-  const double type = std::trunc(properties->GetNumber(u"T"));
-  if (!(type > -2147483648.0 && type < 2147483648.0)) return nullptr;
-  m_shape = ShapeFactory(this, static_cast<int32_t>(type));
-  if (m_shape) m_shape->Load();
+  // NaN and values beyond 32 bits become 0, which names no shape.
+  const int32_t type = ShapeNumberToInt(properties->GetNumber(u"T"), INT32_MIN, INT32_MAX, 0);
+  if (type == 0) return nullptr;
+  m_shape = ShapeFactory(this, type);
+  if (IShapeEx* editing = m_shape ? GetShapeEx(m_shape) : nullptr) editing->LoadData();
   return m_shape;
 }
 
@@ -116,7 +118,7 @@ bool CRichGroup::MakeShape(int32_t shapeType) {
   IMarkInfoEx* info = RichObjectOps::SetMarkTagEx(*this, m_fields, kShapeTag);
   info->ResetProperties(false, false);
   info->GetPropertiesRaw()->SetNumber(u"T", shapeType);
-  m_shape->Build();
+  if (IShapeEx* editing = GetShapeEx(m_shape)) editing->InitNew();
   return true;
 }
 

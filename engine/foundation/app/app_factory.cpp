@@ -16,6 +16,7 @@
 #include "engine/graphics/d2d/d2d_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/regions/region_impl.h"
+#include "engine/media/av/media.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
 #include "engine/metadata/einvoice/zugferd_document.h"
 #include "engine/metadata/xmp/xmp_document.h"
@@ -153,7 +154,10 @@ ISmartPtr<ZUGFeRD::IInvoiceDocument> CAppFactory::CreateZUGFeRDDocument() {
 ISmartPtr<EInvoice::IInvoiceDocument> CAppFactory::CreateEInvoiceDocument() {
   return EInvoice::CreateInvoiceDocument();
 }
-Media::IMedia* CAppFactory::GetMedia() { NotBuilt(); }
+Media::IMedia* CAppFactory::GetMedia() {
+  if (!m_media) m_media = std::make_unique<Media::CMedia>();
+  return m_media.get();
+}
 ISmartPtr<XHTML::ITextBoxEx> CAppFactory::CreateTextBox() { return XHTML::CXHTMLTextBox::Create(); }
 ISmartPtr<NAV::INavPackageEx> CAppFactory::CreateNavigatorPackage() { NotBuilt(); }
 ISmartPtr<XMP::IDocument> CAppFactory::CreateXMPDocument() { return MakeRef<XMP::CDocument>(); }

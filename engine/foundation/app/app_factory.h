@@ -5,6 +5,7 @@
 // are only declared here, and each subsystem defines its interface in its own headers.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/graphics/color_service.h"
@@ -223,6 +224,8 @@ class CAppFactory final : public IAppFactory {
   // until then their getters raise ErrorNotImplemented.
   Graphics::CColor m_colorService;
   Graphics::CMatrixImpl m_matrixService;
+  // Made on first demand; its device list lives as long as the factory.
+  std::unique_ptr<Media::IMedia> m_media;
 };
 
 }  // namespace TQ

@@ -5,6 +5,7 @@
 #include "engine/foundation/streams/stream.h"
 #include "engine/os/media/media_device.h"
 #include "engine/os/media/media_recorder.h"
+#include "engine/os/media/media_session.h"
 #include "engine/os/media/media_source.h"
 #include "platform/media/capture_devices.h"
 #include "platform/media/media_log.h"
@@ -27,7 +28,7 @@ CMediaLibrary::CMediaLibrary() { Platform::SetMediaLogSink(WriteMediaLog); }
 
 CMediaLibrary::~CMediaLibrary() { Platform::SetMediaLogSink(nullptr); }
 
-ISmartPtr<IRefObject> CMediaLibrary::CreateMediaSession() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IMediaSession> CMediaLibrary::CreateMediaSession() { return MakeRef<CMediaSession>(); }
 
 ISmartPtr<CMediaSource> CMediaLibrary::CreateMediaSource(IStream* stream) {
   auto source = MakeRef<CMediaSource>();

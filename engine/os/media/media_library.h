@@ -17,11 +17,12 @@ namespace OS {
 
 class CMediaRecorder;
 class CMediaSource;
+class IMediaSession;
 
 class IMediaLibrary {
  public:
-  // A media session for playback; not available in this build: raises ErrorNotImplemented.
-  virtual ISmartPtr<IRefObject> CreateMediaSession() = 0;
+  // A new, closed media session for playback.
+  virtual ISmartPtr<IMediaSession> CreateMediaSession() = 0;
   // A source opened over the stream; none for no stream or bytes that are no media it accepts.
   virtual ISmartPtr<CMediaSource> CreateMediaSource(IStream* stream) = 0;
   // A recorder from `device`, with the sound of `soundDevice` when given; no device raises
@@ -43,7 +44,7 @@ class CMediaLibrary final : public IMediaLibrary {
   CMediaLibrary(const CMediaLibrary&) = delete;
   CMediaLibrary& operator=(const CMediaLibrary&) = delete;
 
-  ISmartPtr<IRefObject> CreateMediaSession() override;
+  ISmartPtr<IMediaSession> CreateMediaSession() override;
   ISmartPtr<CMediaSource> CreateMediaSource(IStream* stream) override;
   ISmartPtr<CMediaRecorder> CreateMediaRecorder(Media::IMediaDeviceEx* device,
                                                 Media::IMediaDeviceEx* soundDevice) override;

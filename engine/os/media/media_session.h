@@ -63,5 +63,48 @@ class IMediaSession : public IRefObject {
   ~IMediaSession() = default;
 };
 
+// The session over the app's media element. The headless runtime has no media element yet, so an
+// attached object never holds one: the element operations answer 0 or false, Play included, and
+// the state stays closed.
+class CMediaSession final : public CRefCounter<IMediaSession> {
+ public:
+  CMediaSession();
+  ~CMediaSession();
+
+  IMediaSource* GetSource() override;
+  double GetPosition() override { return 0.0; }
+  double GetVolume() override { return 0.0; }
+  void SetVolume(double) override {}
+  bool IsMuted() override { return false; }
+  void SetMuted(bool) override {}
+  bool IsFullWindow() override { return false; }
+  void SetFullWindow(bool) override {}
+  int32_t GetState() override { return m_state; }
+  bool SetSource(IMediaSource* source) override;
+  bool Play() override;
+  bool Pause() override;
+  bool Stop() override;
+  bool SetPosition(double milliseconds) override;
+  // False for a source without a video stream, whose format name is empty.
+  bool HasVideo() override;
+  void SetRect(const tq_rect& rect) override;
+  void Attach(IRefObject* xamlObject) override;
+  void AttachPrevious(IMediaSession*) override {}
+  void SetStatusCallback(Media::IPlayerStatus* callback) override { m_callback = callback; }
+  void Reserved() override {}
+
+  // The callback the element's events go to; none once its player has gone.
+  Media::IPlayerStatus* GetStatusCallback() const { return m_callback; }
+  // The rectangle kept for the next attached element.
+  const tq_rect& GetStoredRect() const { return m_rect; }
+
+ private:
+  ISmartPtr<IMediaSource> m_source;
+  int32_t m_state = MediaSessionClosed;
+  Media::IPlayerStatus* m_callback = nullptr;
+  ISmartPtr<IRefObject> m_object;
+  tq_rect m_rect{};
+};
+
 }  // namespace OS
 }  // namespace TQ

@@ -359,8 +359,10 @@ TEST(AppFactoryTest, HeldServices) {
   ASSERT_NE(colours, nullptr);
   EXPECT_EQ(factory.GetColorService(), colours);
 
-  // The media helpers come with their subsystems.
-  EXPECT_EQ(ErrorOf([&] { factory.GetMedia(); }), ErrorNotImplemented);
+  Media::IMedia* media = factory.GetMedia();
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(factory.GetMedia(), media);
+  // The 3D helper comes with its subsystem.
   EXPECT_EQ(ErrorOf([&] { factory.GetMedia3D(); }), ErrorNotImplemented);
 }
 

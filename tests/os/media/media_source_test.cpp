@@ -422,9 +422,5 @@ TEST_F(MediaSourceTest, ClaimsOfHugeStreamCountsOrFramesEndCleanlyInBoundedMemor
   }
 }
 
-TEST_F(MediaSourceTest, SessionsAreNotAvailable) {
-  EXPECT_EQ(Testing::ErrorOf([] { Library()->CreateMediaSession(); }), ErrorNotImplemented);
-}
-
 }  // namespace
 }  // namespace TQ

@@ -109,6 +109,30 @@ TEST(Stroker, DashesCycleWithAlternatingRoles) {
   }
 }
 
+// A dash and its caps are one polygon: the rasterizer sweeps each dash once, and the caps still
+// cover what they should.
+TEST(Stroker, EachDashIsOnePolygonWithItsCaps) {
+  struct Case {
+    CapKind cap;
+    double area;  // of one cap, width 2
+  };
+  const Case cases[] = {
+      {CapKind::Flat, 0}, {CapKind::Square, 2}, {CapKind::Round, M_PI / 2}, {CapKind::Triangle, 1}};
+  // A slanted line 178 long: dashes of 6 every 10, the first one from the start point.
+  const double c = 0.8, s = 0.6;
+  const PathData line = OpenPath({{12, 10}, {12 + 178 * c, 10 + 178 * s}});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.cap));
+    StrokeShape shape = Shape(CapKind::Flat, CapKind::Flat, k.cap, JoinKind::Miter, 10, {3, 2});
+    PolygonSet outline = Stroke(line, shape, 2, 0.002);
+    EXPECT_EQ(outline.Count(), 18u);
+    // 18 dashes of 6 × 2; the start point's dash begins with the flat start cap.
+    double area = 0;
+    EXPECT_TRUE(FillArea(outline, false, area));
+    EXPECT_NEAR(area, 18 * 12 + 35 * k.area, 0.5);
+  }
+}
+
 TEST(Stroker, ZeroLengthDashesAreDotsOfTheDashCap) {
   struct Case {
     CapKind cap;

@@ -6,6 +6,7 @@
 
 #include "engine/winrt/wrap/anchor.h"
 #include "engine/winrt/wrap/engine_handle.h"
+#include "platform/rt/core_dispatcher.h"
 #include "tests/platform/rt/rt_test_support.h"
 #include "tests/winrt/generated/sample_impl.h"
 #include "tests/winrt/support/boundary_sweep.h"
@@ -34,6 +35,10 @@ TEST_F(GeneratedClasses, MembersForwardThroughTheGuard) {
   square->Split(whole, text);
   EXPECT_EQ(whole, 4);
   EXPECT_EQ(text.View(), std::u16string_view(u"split"));
+  // A platform class travels as its pointer, null included.
+  auto dispatcher = CCoreDispatcher::CreateForCurrentThread();
+  EXPECT_TRUE(square->OnThread(dispatcher.Get()));
+  EXPECT_FALSE(square->OnThread(nullptr));
   EXPECT_EQ(Square::Create()->GetSide(), 1);
   EXPECT_EQ(Square::Count(), 1u);
   // Engine errors leave as their result codes; stubs raise not-implemented.
@@ -43,11 +48,16 @@ TEST_F(GeneratedClasses, MembersForwardThroughTheGuard) {
   // Through the interface.
   IShape* shape = square.Get();
   EXPECT_EQ(shape->GetArea(), 16);
+  // An interface brings the members of the interface it extends, and converts to it.
+  ISolid* solid = square.Get();
+  EXPECT_EQ(solid->GetVolume(), 64);
+  EXPECT_EQ(static_cast<IShape*>(solid)->GetArea(), 16);
   // Close: the implementation hears of it once; every member then raises the closed error.
   square->Close();
   EXPECT_TRUE(square->GetImplementation()->closed);
   EXPECT_EQ(RaisedBy([&] { square->GetSide(); }), kObjectClosed);
   EXPECT_EQ(RaisedBy([&] { shape->GetArea(); }), kObjectClosed);
+  EXPECT_EQ(RaisedBy([&] { solid->GetVolume(); }), kObjectClosed);
   EXPECT_EQ(Square::Count(), 1u);  // statics are not the object's
 }
 

@@ -8,6 +8,7 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "engine/winrt/wrap/engine_handle.h"
+#include "platform/rt/core_dispatcher.h"
 #include "platform/rt/event_source.h"
 #include "tq/uwp/sample/corner.h"
 #include "tq/uwp/sample/square.h"
@@ -35,6 +36,7 @@ class CSquare : public IEngineHandle {
   void OnClose() { closed = true; }
 
   double GetArea() const { return m_record->side * m_record->side; }
+  double GetVolume() const { return m_record->side * m_record->side * m_record->side; }
   double GetSide() const { return m_record->side; }
   void PutSide(double value) {
     if (value < 0) ThrowEngineError(ErrorInvalidParam);
@@ -57,6 +59,7 @@ class CSquare : public IEngineHandle {
     m_changed.Raise(self.Get(), &answer);
     return answer;
   }
+  bool OnThread(Platform::CCoreDispatcher* dispatcher) { return dispatcher && dispatcher->HasThreadAccess(); }
   static uint32_t Count() { return static_cast<uint32_t>(s_count); }
 
   bool closed = false;
