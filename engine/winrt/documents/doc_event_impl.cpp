@@ -1,10 +1,10 @@
-#include "engine/winrt/documents/doc_events.h"
+#include "engine/winrt/documents/doc_event_impl.h"
 
 #include "engine/foundation/records/base_document.h"
-#include "engine/winrt/documents/base_document.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/viewer_control/control_log.h"
 #include "platform/rt/boundary_guard.h"
+#include "tq/uwp/base_document.h"
 
 namespace TQ::UWP {
 
@@ -29,66 +29,50 @@ void CDocEventValues::Detach() {
   m_live = nullptr;
 }
 
-DocEvent::DocEvent(TQ::IDocEvent* event) : m_values(event) {}
+namespace Impl {
 
-int32_t DocEvent::GetKind() {
-  return Platform::Guarded(this, [&] { return m_values.GetKind(); });
+CDocEvent::CDocEvent(TQ::IDocEvent* event) : m_values(event) {}
+
+Platform::CRuntimePtr<IBaseDocument> CDocEvent::GetDocument() const {
+  ISmartPtr<IRefObject> data = m_values.GetData();
+  ISmartPtr<TQ::IBaseDocument> document(dynamic_cast<TQ::IBaseDocument*>(data.Get()));
+  return WrapDocument(std::move(document));
 }
 
-bool DocEvent::GetHandled() {
-  return Platform::Guarded(this, [&] { return m_values.GetHandled(); });
+CDocPageEvent::CDocPageEvent(TQ::IDocPageEvent* event)
+    : m_inner(DocEvent::FromImpl(std::make_unique<CDocEvent>(event))), m_page(event->GetPage()) {}
+
+Platform::CRuntimePtr<DocEvent> SampleDocEvent() {
+  ::TQ::CDocPlainEvent event(20, nullptr);
+  auto object = DocEvent::FromImpl(std::make_unique<CDocEvent>(&event));
+  object->GetImplementation()->Detach();
+  return object;
 }
 
-void DocEvent::PutHandled(bool handled) {
-  Platform::Guarded(this, [&] { m_values.SetHandled(handled); });
+Platform::CRuntimePtr<DocPageEvent> SampleDocPageEvent() {
+  ::TQ::CDocPageEvent event(12, nullptr, 1);
+  auto object = DocPageEvent::FromImpl(std::make_unique<CDocPageEvent>(&event));
+  object->GetImplementation()->Detach();
+  return object;
 }
 
-Platform::CRuntimePtr<IBaseDocument> DocEvent::GetDocument() {
-  return Platform::Guarded(this, [&] {
-    ISmartPtr<IRefObject> data = m_values.GetData();
-    ISmartPtr<TQ::IBaseDocument> document(dynamic_cast<TQ::IBaseDocument*>(data.Get()));
-    return WrapDocument(std::move(document));
-  });
-}
-
-DocPageEvent::DocPageEvent(TQ::IDocPageEvent* event)
-    : m_inner(Platform::NewRtObject<DocEvent>(event)), m_page(event->GetPage()) {}
-
-int32_t DocPageEvent::GetKind() {
-  return Platform::Guarded(this, [&] { return m_inner->GetKind(); });
-}
-
-bool DocPageEvent::GetHandled() {
-  return Platform::Guarded(this, [&] { return m_inner->GetHandled(); });
-}
-
-void DocPageEvent::PutHandled(bool handled) {
-  Platform::Guarded(this, [&] { m_inner->PutHandled(handled); });
-}
-
-Platform::CRuntimePtr<IBaseDocument> DocPageEvent::GetDocument() {
-  return Platform::Guarded(this, [&] { return m_inner->GetDocument(); });
-}
-
-int32_t DocPageEvent::GetPage() {
-  return Platform::Guarded(this, [&] { return m_page; });
-}
+}  // namespace Impl
 
 Platform::CRuntimePtr<IDocEvent> MakePublicDocEvent(TQ::IDocEvent* event) {
   if (!event) return nullptr;
   const int32_t kind = event->GetKind();
   if (kind >= 10 && kind <= 15) {
     if (auto* page = dynamic_cast<TQ::IDocPageEvent*>(event))
-      return Platform::NewRtObject<DocPageEvent>(page);
+      return DocPageEvent::FromImpl(std::make_unique<Impl::CDocPageEvent>(page));
   }
-  return Platform::NewRtObject<DocEvent>(event);
+  return DocEvent::FromImpl(std::make_unique<Impl::CDocEvent>(event));
 }
 
 void DetachPublicDocEvent(IDocEvent* event) {
   if (auto* plain = dynamic_cast<DocEvent*>(event)) {
-    plain->Detach();
+    plain->GetImplementation()->Detach();
   } else if (auto* page = dynamic_cast<DocPageEvent*>(event)) {
-    page->Detach();
+    page->GetImplementation()->Detach();
   }
 }
 
