@@ -49,6 +49,20 @@ Platform::CRuntimePtr<DocEvent> SampleDocEvent() {
   return object;
 }
 
+Platform::CRuntimePtr<DocFieldEvent> SampleDocFieldEvent() {
+  ::TQ::CDocFieldEvent event(nullptr, ::TQ::CDocFieldEvent::EventFormat, u"1", -1, -1);
+  auto object = DocFieldEvent::FromImpl(std::make_unique<CDocEvent>(&event));
+  object->GetImplementation()->Detach();
+  return object;
+}
+
+Platform::CRuntimePtr<DocCJKFontEvent> SampleDocCJKFontEvent() {
+  ::TQ::CDocCJKFontEvent event(1, 0, u"Mincho", nullptr);
+  auto object = DocCJKFontEvent::FromImpl(std::make_unique<CDocEvent>(&event));
+  object->GetImplementation()->Detach();
+  return object;
+}
+
 Platform::CRuntimePtr<DocPageEvent> SampleDocPageEvent() {
   ::TQ::CDocPageEvent event(12, nullptr, 1);
   auto object = DocPageEvent::FromImpl(std::make_unique<CDocPageEvent>(&event));
@@ -61,6 +75,10 @@ Platform::CRuntimePtr<DocPageEvent> SampleDocPageEvent() {
 Platform::CRuntimePtr<IDocEvent> MakePublicDocEvent(TQ::IDocEvent* event) {
   if (!event) return nullptr;
   const int32_t kind = event->GetKind();
+  if (kind == ::TQ::CDocFieldEvent::kKind)
+    return DocFieldEvent::FromImpl(std::make_unique<Impl::CDocEvent>(event));
+  if (kind == ::TQ::CDocCJKFontEvent::kKind)
+    return DocCJKFontEvent::FromImpl(std::make_unique<Impl::CDocEvent>(event));
   if (kind >= 10 && kind <= 15) {
     if (auto* page = dynamic_cast<TQ::IDocPageEvent*>(event))
       return DocPageEvent::FromImpl(std::make_unique<Impl::CDocPageEvent>(page));
@@ -73,6 +91,10 @@ void DetachPublicDocEvent(IDocEvent* event) {
     plain->GetImplementation()->Detach();
   } else if (auto* page = dynamic_cast<DocPageEvent*>(event)) {
     page->GetImplementation()->Detach();
+  } else if (auto* field = dynamic_cast<DocFieldEvent*>(event)) {
+    field->GetImplementation()->Detach();
+  } else if (auto* font = dynamic_cast<DocCJKFontEvent*>(event)) {
+    font->GetImplementation()->Detach();
   }
 }
 

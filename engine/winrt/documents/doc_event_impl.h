@@ -14,7 +14,9 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/records/doc_event.h"
 #include "platform/rt/rt_object.h"
+#include "tq/uwp/doc_cjk_font_event.h"
 #include "tq/uwp/doc_event.h"
+#include "tq/uwp/doc_field_event.h"
 #include "tq/uwp/doc_page_event.h"
 #include "tq/uwp/i_base_document.h"
 #include "tq/uwp/i_doc_event.h"
@@ -47,10 +49,9 @@ class CDocEventValues {
   ISmartPtr<IRefObject> m_data;
 };
 
-// The public event object of an engine event, by its kind: kinds 10 to 15 that carry a page
-// become DocPageEvent, every other kind a DocEvent. The field and CJK font events (52, 53) get
-// their own classes with the PDF runtime classes; until then they reach handlers as DocEvent.
-// Null for a null event.
+// The public event object of an engine event, by its kind: a form-field event (52) becomes a
+// DocFieldEvent, a CJK font request (53) a DocCJKFontEvent, kinds 10 to 15 that carry a page a
+// DocPageEvent, every other kind a DocEvent. Null for a null event.
 Platform::CRuntimePtr<IDocEvent> MakePublicDocEvent(TQ::IDocEvent* event);
 // Ends the raise for an object that MakePublicDocEvent made.
 void DetachPublicDocEvent(IDocEvent* event);
@@ -75,6 +76,7 @@ class CDocEvents final : public CRefCounter<IRefObject>, public TQ::IDocEvents {
 
 namespace Impl {
 
+// A plain event; also the form-field and CJK font events, which show no more yet.
 class CDocEvent {
  public:
   // Copies the engine event's values (see CDocEventValues).
@@ -113,6 +115,8 @@ class CDocPageEvent {
 // For the boundary sweep: events of a raise that has ended.
 Platform::CRuntimePtr<DocEvent> SampleDocEvent();
 Platform::CRuntimePtr<DocPageEvent> SampleDocPageEvent();
+Platform::CRuntimePtr<DocFieldEvent> SampleDocFieldEvent();
+Platform::CRuntimePtr<DocCJKFontEvent> SampleDocCJKFontEvent();
 
 }  // namespace Impl
 }  // namespace TQ::UWP

@@ -53,13 +53,13 @@ std::vector<EventKind> EventKinds() {
          CDocFieldEvent event(nullptr, CDocFieldEvent::EventFormat, u"1,5", -1, -1);
          return doc->OnEvent(&event);
        },
-       u"TQ.UWP.DocEvent"},
+       u"TQ.UWP.DocFieldEvent"},
       {"CJK font request",
        [](PDF::CDoc* doc) {
          CDocCJKFontEvent event(1, 0, u"\u660e\u671d", nullptr);
          return doc->OnEvent(&event);
        },
-       u"TQ.UWP.DocEvent"},
+       u"TQ.UWP.DocCJKFontEvent"},
   };
 }
 
