@@ -256,5 +256,26 @@ TEST(DocumentEvents, ALaterWrapperWithHandlersTakesTheSinkAndGivesItBackWhenItGo
   EXPECT_EQ(engine->GetObserver(), nullptr);
 }
 
+TEST(DocumentEvents, HandlersOnADocumentClassHearItsEngineDocument) {
+  ISmartPtr<CImageDocument> engine = MakeRef<CImageDocument>();
+  Platform::CRuntimePtr<ImageDocument> doc = WrapImageDocument(engine);
+  std::vector<std::u16string> seen;
+  const auto token = doc->AddDocEvents([&](IDocEvent* ev) {
+    seen.push_back(ClassOf(ev));
+    return false;
+  });
+  ASSERT_NE(engine->GetObserver(), nullptr);
+  CDocPageEvent event(12, engine.Get(), 2);
+  EXPECT_FALSE(engine->GetObserver()->OnDocEvent(&event));
+  EXPECT_EQ(seen, std::vector<std::u16string>{u"TQ.UWP.DocPageEvent"});
+  // With the app's handler gone the built-in one answers.
+  doc->RemoveDocEvents(token);
+  CDocPlainEvent plain(20, engine.Get());
+  EXPECT_TRUE(engine->GetObserver()->OnDocEvent(&plain));
+  EXPECT_EQ(seen.size(), 1u);
+  doc = nullptr;
+  EXPECT_EQ(engine->GetObserver(), nullptr);
+}
+
 }  // namespace
 }  // namespace TQ::UWP
