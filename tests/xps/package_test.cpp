@@ -20,7 +20,10 @@
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/xps/core_props.h"
+#include "engine/xps/doc_structure.h"
 #include "engine/xps/documents.h"
+#include "engine/xps/link.h"
+#include "engine/xps/links.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
 #include "tests/common/engine_error.h"
@@ -228,6 +231,12 @@ TEST(XpsPackage, NewPackageGetsTheWritersNamesAndSavesWhole) {
   first->MovePage(0, 2);
   second->RemovePage(0);
   first->AddLinkTarget(u"intro", 1);
+  // A link on a page and an outline part: the same checks hold for the parts they write.
+  first->GetPage(0)->GetLinks()->AddLink(u"https://example.org/", tq_rect(10, 10, 50, 20));
+  first->WriteDocStructure(true)
+      ->GetOutline(u"en-US")
+      ->InsertChild(u"Start", nullptr)
+      ->SetTarget(u"intro", first->GetPage(1).Get());
   package->ResetCoreProps(false)->SetTitle(u"Neu");
   EXPECT_EQ(package->GetPageCount(), 4u);
 
@@ -268,6 +277,12 @@ TEST(XpsPackage, NewPackageGetsTheWritersNamesAndSavesWhole) {
   EXPECT_EQ(again->GetOPCPackage()->OpenPart("Documents/X004/Pages/X005.fpage"), nullptr);
   EXPECT_EQ(Narrow(again->GetCoreProps()->GetTitle()), "Neu");
   EXPECT_EQ(read->GetAt(0)->FindLinkTarget(u"intro"), 1);
+  CLinks* links = read->GetAt(0)->GetPage(0)->GetLinks();
+  ASSERT_EQ(links->GetCount(), 1u);
+  EXPECT_EQ(links->GetAt(0)->GetRect(), tq_rect(10, 10, 50, 20));
+  CDocStructure* structure = read->GetAt(0)->WriteDocStructure(false);
+  ASSERT_NE(structure, nullptr);
+  EXPECT_EQ(structure->GetOutline(nullptr)->GetFirstChild()->GetTargetPageIndex(), 1);
 }
 
 TEST(XpsDocument, MovesAndRemovesPagesWithTheirEvents) {
