@@ -380,6 +380,15 @@ TEST(XpsOutline, OutlineNestedAsDeepAsItIsLongIsWalkedAndReleasedWithoutRecursio
   EXPECT_EQ(structure->FindOutlineItem(0), nullptr);
 }
 
+TEST(XpsLinks, ADamagedElementCostsItsOwnLinkAndAnEntityIsNeverLoaded) {
+  ISmartPtr<CPackage> package = Open(Fixture("hostile_links.xps"));
+  ISmartPtr<CDocument> document = package->OpenDocumentSequence()->GetAt(0);
+  CLinks* links = document->GetPage(0)->GetLinks();
+  ASSERT_EQ(links->GetCount(), 1u);
+  EXPECT_EQ(Narrow(links->GetAt(0)->GetTarget().c_str()), "https://example.org/good");
+  EXPECT_EQ(ErrorOf([&] { document->WriteDocStructure(false); }), ErrorInvalidFormat);
+}
+
 TEST(XpsViewable, CountsLabelsAndLocatesPagesOverTheSequenceOrOneDocument) {
   ISmartPtr<CPackage> package = Open(Fixture("links.xps"));
   ISmartPtr<Viewer::IViewableDocument> whole =

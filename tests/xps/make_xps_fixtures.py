@@ -13,6 +13,7 @@ links.xps          two documents (3 and 2 pages) with NavigateUri links on Paths
                    geometry forms, one inside a transformed Canvas, overlapping ones) and on a
                    Glyphs run, named targets, and an outline; links_expected.json holds what it
                    was written with.
+hostile_links.xps  a link with unreadable geometry and an outline part with an external entity.
 deep_outline.xps   an outline of 50000 entries, each one level below the one before.
 hostile_*.xps      relationships to file:///etc/passwd and a loopback address, bad part names,
                    a DOCTYPE with an external entity, an entry inflating past 1000:1.
@@ -332,6 +333,33 @@ def deep_outline(out):
     ])
 
 
+def hostile_links(out):
+    # A link whose geometry cannot be read before one that can; an outline part with a DOCTYPE
+    # whose external entity names the canary.
+    n = XPS
+    canary = os.path.join(out, "canary.txt")
+    types = CONTENT_TYPES.replace(
+        "<Default Extension=\"xml\"",
+        "<Default Extension=\"struct\" ContentType=\"application/vnd.ms-package.xps-documentstructure+xml\"/>"
+        "<Default Extension=\"xml\"")
+    write(os.path.join(out, "hostile_links.xps"), [
+        ("[Content_Types].xml", types),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, ["Pages/1.fpage"])),
+        ("Documents/1/_rels/FixedDoc.fdoc.rels", rels([(STRUCTURE_REL, "Structure/Bad.struct", False)])),
+        ("Documents/1/Structure/Bad.struct",
+         '<?xml version="1.0"?><!DOCTYPE s [<!ENTITY c SYSTEM "file://%s">]><DocumentStructure xmlns="%s">'
+         '<DocumentStructure.Outline><DocumentOutline xml:lang="en-US"><OutlineEntry OutlineLevel="1" '
+         'Description="&c;" OutlineTarget="../FixedDoc.fdoc#0"/></DocumentOutline></DocumentStructure.Outline>'
+         '</DocumentStructure>' % (canary, STRUCTURE_REL)),
+        ("Documents/1/Pages/1.fpage", text_page(n, [
+            '<Path Data="M 10,10 L 20 Q" Fill="#FF000000" FixedPage.NavigateUri="https://example.org/bad"/>',
+            link_path(96, 96, 50, 50, "https://example.org/good"),
+        ])),
+    ])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -342,6 +370,7 @@ def main():
     text_xps(out)
     links_xps(out)
     deep_outline(out)
+    hostile_links(out)
 
 
 if __name__ == "__main__":
