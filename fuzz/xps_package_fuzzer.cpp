@@ -56,8 +56,7 @@ void Walk(CPackage* package) {
       uint32_t seen = 0;
       for (COutlineItem* item = root ? root->GetFirstChild() : nullptr; item && seen < kMaxPages; ++seen) {
         item->GetTargetPageIndex();
-        COutlineItem* child = item->GetFirstChild();
-        item = child ? child : item->GetParent()->GetNextChild(item);
+        item = item->GetNextInOrder(nullptr);
       }
       if (structure) structure->FindOutlineItem(1);
     });

@@ -168,7 +168,7 @@ void PrintOutline(XPS::CPackage* package, uint32_t d, XPS::CDocument* document) 
   XPS::CDocStructure* structure = document->WriteDocStructure(false);
   XPS::COutlineItem* root = structure ? structure->GetOutline(nullptr) : nullptr;
   if (!root) return;
-  tq_vector<XPS::COutlineItem*> stack;
+  int32_t level = 1;
   for (XPS::COutlineItem* item = root->GetFirstChild(); item;) {
     int32_t index = -1;
     ISmartPtr<XPS::CPage> target = item->GetTargetPage();
@@ -176,24 +176,14 @@ void PrintOutline(XPS::CPackage* package, uint32_t d, XPS::CDocument* document) 
     const ISmartPtr<IStr> title = item->GetDescription();
     const ISmartPtr<IStr> name = item->GetTargetName();
     const ISmartPtr<IStr> uri = item->GetTargetUri();
-    std::printf(
-        "{\"outline\": %u, \"level\": %zu, \"title\": %s, \"targetPage\": %s, \"name\": %s, "
-        "\"uri\": %s}\n",
-        d, stack.size() + 1, Json(title.Get()).c_str(),
-        TargetPage(package, target ? target->GetDocument() : nullptr, index).c_str(),
-        Json(name.Get()).c_str(), Json(uri.Get()).c_str());
-    if (XPS::COutlineItem* child = item->GetFirstChild()) {
-      stack.push_back(item);
-      item = child;
-      continue;
-    }
-    XPS::COutlineItem* next = item->GetParent()->GetNextChild(item);
-    while (!next && !stack.empty()) {
-      XPS::COutlineItem* up = stack.back();
-      stack.pop_back();
-      next = up->GetParent()->GetNextChild(up);
-    }
-    item = next;
+    std::printf("{\"outline\": %u, \"level\": %d, \"title\": %s, \"targetPage\": %s, \"name\": %s, "
+                "\"uri\": %s}\n",
+                d, level, Json(title.Get()).c_str(),
+                TargetPage(package, target ? target->GetDocument() : nullptr, index).c_str(), Json(name.Get()).c_str(),
+                Json(uri.Get()).c_str());
+    int32_t change = 0;
+    item = item->GetNextInOrder(&change);
+    level += change;
   }
 }
 

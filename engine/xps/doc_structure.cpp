@@ -132,8 +132,14 @@ void COutlineItem::LoadChildren() {
 
 size_t COutlineItem::IndexOf(COutlineItem* child) {
   LoadChildren();
+  if (!child || child->m_parent != this) return SIZE_MAX;
+  // The place the child was last found at, or next to it after one insertion or removal: walks
+  // over long flat outlines stay linear.
+  const size_t hint = child->m_slot;
+  for (const size_t at : {hint, hint + 1, hint - 1})
+    if (at < m_children.size() && m_children[at].Get() == child) return child->m_slot = at;
   for (size_t i = 0; i < m_children.size(); ++i)
-    if (m_children[i].Get() == child) return i;
+    if (m_children[i].Get() == child) return child->m_slot = i;
   return SIZE_MAX;
 }
 
@@ -158,6 +164,21 @@ COutlineItem* COutlineItem::GetNextChild(COutlineItem* child) {
   const size_t index = IndexOf(child);
   if (index == SIZE_MAX) ThrowEngineError(ErrorInvalidUse);
   return index + 1 < m_children.size() ? m_children[index + 1].Get() : nullptr;
+}
+
+COutlineItem* COutlineItem::GetNextInOrder(int32_t* depthChange) {
+  if (COutlineItem* child = GetFirstChild()) {
+    if (depthChange) *depthChange = 1;
+    return child;
+  }
+  int32_t change = 0;
+  for (COutlineItem* at = this; at->m_parent; at = at->m_parent, --change) {
+    if (COutlineItem* next = at->m_parent->GetNextChild(at)) {
+      if (depthChange) *depthChange = change;
+      return next;
+    }
+  }
+  return nullptr;
 }
 
 XML::Node* COutlineItem::LastOfSubtree() {
@@ -395,10 +416,7 @@ COutlineItem* CDocStructure::FindOutlineItem(int32_t pageNumber) {
   if (!root) return nullptr;
   COutlineItem* best = nullptr;
   int32_t bestPage = -1;
-  // Depth first in document order, every item's children right after it; a stack of its own, as
-  // levels may nest as deep as the outline is long.
-  tq_vector<COutlineItem*> stack;
-  for (COutlineItem* item = root->GetFirstChild(); item;) {
+  for (COutlineItem* item = root->GetFirstChild(); item; item = item->GetNextInOrder(nullptr)) {
     int32_t page = item->GetTargetPageIndex();
     if (page == -1) {
       // A name no page declares leaves this item without a page; the others still count.
@@ -411,18 +429,6 @@ COutlineItem* CDocStructure::FindOutlineItem(int32_t pageNumber) {
       best = item;
       bestPage = page;
     }
-    if (COutlineItem* child = item->GetFirstChild()) {
-      stack.push_back(item);
-      item = child;
-      continue;
-    }
-    COutlineItem* next = item->GetParent()->GetNextChild(item);
-    while (!next && !stack.empty()) {
-      COutlineItem* up = stack.back();
-      stack.pop_back();
-      next = up->GetParent()->GetNextChild(up);
-    }
-    item = next;
   }
   return best;
 }

@@ -44,6 +44,11 @@ class COutlineItem final : public CRefCounter<IRefObject> {
   // ErrorInvalidParam for null, ErrorInvalidUse for an item that is not a child of this one.
   COutlineItem* GetNextChild(COutlineItem* child);
   uint32_t GetChildCount();
+  // The item after this one depth first in document order (its first child, else the next
+  // sibling of it or of its nearest ancestor), or null after the last; `depthChange` receives
+  // how many levels deeper (1) or higher (0 or less) that item sits. Walks need no stack of their
+  // own however deep the outline nests.
+  COutlineItem* GetNextInOrder(int32_t* depthChange);
   // A new child before `before` (a child of this item) or, with null, after the last.
   COutlineItem* InsertChild(const char16_t* description, COutlineItem* before);
   void RemoveChild(COutlineItem* child);
@@ -71,6 +76,8 @@ class COutlineItem final : public CRefCounter<IRefObject> {
   COutlineItem* m_parent;
   tq_vector<ISmartPtr<COutlineItem>> m_children;
   bool m_loaded = false;
+  // Where the parent last found this item among its children.
+  size_t m_slot = 0;
 };
 
 class CDocStructure final {

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "engine/documents/packages/opc_package.h"
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/viewer/hot_spot.h"
 #include "engine/xps/doc_structure.h"
 #include "engine/xps/documents.h"
@@ -429,8 +431,12 @@ TEST(XpsViewable, CountsLabelsAndLocatesPagesOverTheSequenceOrOneDocument) {
   ISmartPtr<Viewer::IViewableDocument> only =
       ISmartPtr<Viewer::IViewableDocument>::Adopt(single->CreateViewable());
   EXPECT_EQ(ISmartPtr<IBaseDocument>::Adopt(only->GetDocument())->GetType(), CDocument::kKind);
-  EXPECT_NE(ISmartPtr<IRefObject>::Adopt(reinterpret_cast<IRefObject*>(package->CreateSearchProvider())),
-            nullptr);
+  // Search and printing work over the same viewable pages.
+  ISmartPtr<CSearchProvider> search = ISmartPtr<CSearchProvider>::Adopt(package->CreateSearchProvider());
+  search->Start(u"chapter", 0, 0);
+  ASSERT_TRUE(search->FindNext(nullptr));
+  EXPECT_EQ(search->GetPage(), 0u);
+  EXPECT_NE(ISmartPtr<CPrintProvider>::Adopt(package->CreatePrintProvider()), nullptr);
   EXPECT_EQ(ErrorOf([&] { MakeRef<CPackage>()->CreateViewable(); }), ErrorInvalidParam);
 }
 
