@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/text/text_region.h"
 #include "engine/documents/packages/opc_package.h"
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
@@ -18,6 +19,7 @@
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/d2d/print_provider.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/viewer/hot_spot.h"
 #include "engine/xps/doc_structure.h"
 #include "engine/xps/documents.h"
@@ -25,6 +27,7 @@
 #include "engine/xps/named_dests.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
+#include "engine/xps/part_names.h"
 #include "engine/xps/viewable_xps.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/run_program.h"
@@ -347,6 +350,23 @@ TEST(XpsOutline, EditsKeepTheFlatListAndSurviveASave) {
   EXPECT_EQ(levels, std::vector<std::string>({"1", "2", "1", "2", "3", "3", "2", "<null>"}));
 }
 
+TEST(XpsOutline, StructureFollowsTheFormatOfItsPackage) {
+  ISmartPtr<CPackage> package = Open(Fixture("links.xps"));
+  ISmartPtr<CDocument> first = package->OpenDocumentSequence()->GetAt(0);
+  package->SetFormat(2);
+  CDocStructure* structure = first->WriteDocStructure(false);
+  ASSERT_NE(structure, nullptr);
+  EXPECT_EQ(Narrow(structure->GetPart()->GetDocument()->GetRoot()->GetAttribute(u"xmlns")),
+            Narrow(GetFormatName(NameDocumentStructure, 2)));
+  const std::string file = Temp().File("open.oxps");
+  package->SaveFile(Wide(file).c_str());
+  ISmartPtr<CPackage> again = Open(file);
+  CDocStructure* read = again->OpenDocumentSequence()->GetAt(0)->WriteDocStructure(false);
+  EXPECT_EQ(again->GetFormat(), 2);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(Flatten(read->GetOutline(nullptr)).size(), 7u);
+}
+
 TEST(XpsOutline, NewStructureGetsItsPartAndAFirstLevelEntry) {
   auto package = MakeRef<CPackage>();
   CDocument* document = package->OpenDocumentSequence()->AddDocument();
@@ -419,6 +439,14 @@ TEST(XpsViewable, CountsLabelsAndLocatesPagesOverTheSequenceOrOneDocument) {
   WString text;
   whole->GetPageText(text, 0, 0);
   EXPECT_EQ(Narrow(text.c_str()), "Go to chapter 2");
+  ISmartPtr<IRefObject> regions = ISmartPtr<IRefObject>::Adopt(whole->GetTextRegions(0, 0x700));
+  auto* region = dynamic_cast<Content::ITextRegion*>(regions.Get());
+  ASSERT_NE(region, nullptr);
+  EXPECT_GE(region->GetLength(), 15u);
+  EXPECT_GE(region->GetRegion()->GetCount(), region->GetLength());
+  EXPECT_TRUE(whole->CompactPage(0));
+  EXPECT_FALSE(package->OpenDocumentSequence()->GetAt(0)->GetPage(0)->IsLoaded());
+  EXPECT_FALSE(whole->CompactPage(0));
 
   ISmartPtr<CDocument> second = package->OpenDocumentSequence()->GetAt(1);
   ISmartPtr<Viewer::IViewableDocument> one =
