@@ -107,6 +107,13 @@ def main():
                 failures.append("outline %s: %r" % (want["title"], mine))
             if theirs["level"] != mine["level"] or theirs["title"] != mine["title"]:
                 failures.append("outline %s: mutool %r" % (want["title"], theirs))
+        # The outline part declares an external entity naming the canary: refused, its bytes
+        # nowhere, and the page's readable link still listed.
+        hostile = subprocess.run([orvane, "xps", "links", os.path.join(fixtures, "hostile_links.xps")],
+                                 capture_output=True, text=True)
+        if hostile.returncode != 1 or "CANARY" in hostile.stdout + hostile.stderr or \
+                "https://example.org/good" not in hostile.stdout:
+            failures.append("hostile_links.xps: exit %d, %r %r" % (hostile.returncode, hostile.stdout, hostile.stderr))
         try:
             listener.accept()
             failures.append("a link was fetched from the loopback listener")
