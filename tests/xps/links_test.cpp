@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,20 @@ TEST(XpsOutline, EditsKeepTheFlatListAndSurviveASave) {
   for (XML::Node* e = read->GetOutline(nullptr)->GetElement()->GetFirstChild(); e; e = e->GetNextSibling())
     if (e->GetType() == XML::XmlElement) levels.push_back(Narrow(e->GetAttribute(u"OutlineLevel")));
   EXPECT_EQ(levels, std::vector<std::string>({"1", "2", "1", "2", "3", "3", "2", "<null>"}));
+  // The peer reads the edited outline with the same nesting.
+  const std::string script = Temp().File("outline.js");
+  FILE* js = std::fopen(script.c_str(), "w");
+  ASSERT_NE(js, nullptr);
+  std::fputs(
+      "function walk(items, depth) { for (var i = 0; i < items.length; ++i) {"
+      " print(depth + ' ' + items[i].title); if (items[i].down) walk(items[i].down, depth + 1); } }"
+      " walk(new Document(scriptArgs[0]).loadOutline() || [], 1);\n",
+      js);
+  std::fclose(js);
+  const auto peer = RunProgram({"mutool", "run", script, file}, false);
+  std::string mine;
+  for (const Item& item : want) mine += std::to_string(item.depth) + " " + item.title + "\n";
+  EXPECT_EQ(peer.output, mine);
 }
 
 TEST(XpsOutline, StructureFollowsTheFormatOfItsPackage) {
