@@ -328,6 +328,9 @@ void CDocument::RemoveLinkTarget(const char16_t* name, uint32_t pageIndex) {
 
 int32_t CDocument::FindLinkTarget(const char16_t* name) {
   if (!name) return -1;
+  // A name declared on several pages belongs to the last of them, as the named destinations and
+  // other readers take it.
+  int32_t found = -1;
   int32_t index = 0;
   for (XML::Node* content = ElementAt(m_part->GetDocument()->GetRoot(), 0); content;
        content = content->GetNextSibling()) {
@@ -336,12 +339,12 @@ int32_t CDocument::FindLinkTarget(const char16_t* name) {
       if (!HasName(targets, u"PageContent.LinkTargets")) continue;
       for (XML::Node* target = targets->GetFirstChild(); target; target = target->GetNextSibling()) {
         const char16_t* have = HasName(target, u"LinkTarget") ? target->GetAttribute(u"Name") : nullptr;
-        if (have && std::u16string_view(have) == name) return index;
+        if (have && std::u16string_view(have) == name) found = index;
       }
     }
     ++index;
   }
-  return -1;
+  return found;
 }
 
 void CDocument::SetFormat(int32_t format) {

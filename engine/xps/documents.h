@@ -108,7 +108,7 @@ class CDocument final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, pub
   XML::Node* GetPageContent(uint32_t index);
   void AddLinkTarget(const char16_t* name, uint32_t pageIndex);
   void RemoveLinkTarget(const char16_t* name, uint32_t pageIndex);
-  // The page whose PageContent lists a LinkTarget of that name, or -1.
+  // The last page whose PageContent lists a LinkTarget of that name, or -1.
   int32_t FindLinkTarget(const char16_t* name);
   void SetFormat(int32_t format);
   // The named destinations, read from the LinkTargets on the first call.

@@ -103,6 +103,7 @@ TEST(XpsLink, TellsWhereEachTargetLeads) {
       {u"ftp://example.org/x", false, -1, -1, "<null>", "ftp://example.org/x", false},
       {u"file:///etc/passwd#chapter2", false, -1, -1, "<null>", "file:///etc/passwd#chapter2", false},
       {u"../FixedDoc.fdoc#intro", true, 1, 0, "intro", "<null>", false},
+      {u"../FixedDoc.fdoc#chapter2", true, 2, 0, "chapter2", "<null>", false},
       {u"../../2/FixedDoc.fdoc#Kapitel_\u00dc", true, 1, 1, "Kapitel_\u00dc", "<null>", false},
       // Digits count pages of the whole sequence from 0: page 3 is the second document's first.
       {u"../FixedDoc.fdoc#3", true, 0, 1, "<null>", "<null>", false},
@@ -112,6 +113,8 @@ TEST(XpsLink, TellsWhereEachTargetLeads) {
       {u"../FixedDoc.fdoc#nowhere", true, -1, -1, "nowhere", "<null>", false},
       {u"", false, -1, -1, "<null>", "<null>", false},
   };
+  // A name declared again on an earlier page still leads to the later one.
+  package->OpenDocumentSequence()->GetAt(0)->AddLinkTarget(u"chapter2", 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.target));
     auto link = MakeRef<CLink>(page.Get(), tq_rect(1, 2, 3, 4), WString(c.target));
