@@ -93,7 +93,8 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   CPackage();
 
   int32_t GetType() const override { return kKind; }
-  // The viewable document and its providers come with the viewer's slice: ErrorNotImplemented.
+  // The viewable document over the only document, or over the whole sequence when it holds
+  // several; the first document needs a page (ErrorInvalidUse). The providers work over it.
   Viewer::IViewableDocument* CreateViewable() override;
   CSearchProvider* CreateSearchProvider() override;
   CPrintProvider* CreatePrintProvider() override;
@@ -131,6 +132,9 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   // URI without "#", when nothing resolves. The document carries no added reference.
   CDocument* ResolveLink(const char16_t* uri, WString& fragment, int32_t& pageIndex,
                          const char16_t* baseFolder) override;
+  // ResolveLink that, with `raise` false, answers an unknown target name with null.
+  CDocument* FindLinkTarget(const char16_t* uri, WString& fragment, int32_t& pageIndex,
+                            const char16_t* baseFolder, bool raise);
   WString MakeLinkUri(const char16_t* name, CDocument* document, const char16_t* basePart) override;
   OPC::Package* GetOPCPackage() override { return m_opc.get(); }
   IBaseDocEvents* GetEvents() override { return this; }

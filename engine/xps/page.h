@@ -4,12 +4,17 @@
 // of a page: its markup, its size and content box, and its format conversion.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
+struct tq_matrix;
 struct tq_quad;
+namespace Graphics {
+class IDrawingContext;
+}
 namespace OPC {
 class XmlPart;
 }
@@ -20,6 +25,7 @@ class Node;
 namespace XPS {
 
 class CDocument;
+class CLinks;
 
 // A rectangle of page units (1/96 inch).
 struct PageBox {
@@ -62,6 +68,16 @@ class CPage final : public CRefCounter<IRefObject> {
   // The folder of the part name, with a leading and a trailing "/".
   AString GetFolder() const;
 
+  // The page's links, collected from its markup on the first call.
+  CLinks* GetLinks();
+  // Page units to device pixels: centred on the content box, scaled by resolution / 96 × zoom,
+  // turned by `rotation` degrees and placed with the turned page's top-left corner at the offset.
+  void GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom, double offsetX,
+                     double offsetY);
+  // Draws through the context's XPS renderer; the context must offer the extended drawing
+  // interface (ErrorInvalidUse otherwise).
+  bool DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags);
+
   // The markup rewritten for the package format.
   void ConvertFormat(int32_t format);
 
@@ -75,6 +91,7 @@ class CPage final : public CRefCounter<IRefObject> {
   CDocument* m_document;
   AString m_name;
   ISmartPtr<OPC::XmlPart> m_part;
+  std::unique_ptr<CLinks> m_links;
 };
 
 }  // namespace XPS

@@ -9,6 +9,12 @@ letter_oxps.oxps   OpenXPS names; one document of 2 pages, one with a ContentBox
 both_types.xps     both fixed-representation types; no_rels.xps: no root relationships.
 text.xps           two pages of Glyphs over an embedded DejaVu Sans: lines on their own
                    baselines, a "{}" escaped UnicodeString, Indices with clusters.
+links.xps          two documents (3 and 2 pages) with NavigateUri links on Paths (both
+                   geometry forms, one inside a transformed Canvas, overlapping ones) and on a
+                   Glyphs run, named targets, and an outline; links_expected.json holds what it
+                   was written with.
+hostile_links.xps  a link with unreadable geometry and an outline part with an external entity.
+deep_outline.xps   an outline of 50000 entries, each one level below the one before.
 hostile_*.xps      relationships to file:///etc/passwd and a loopback address, bad part names,
                    a DOCTYPE with an external entity, an entry inflating past 1000:1.
 """
@@ -208,6 +214,152 @@ def text_xps(out):
     ])
 
 
+STRUCTURE_REL = "http://schemas.microsoft.com/xps/2005/06/documentstructure"
+
+
+def link_path(x, y, w, h, uri, fill="#FF2040A0", name=None):
+    extra = ' Name="%s"' % name if name else ""
+    target = ' FixedPage.NavigateUri="%s"' % uri.replace("&", "&amp;") if uri else ""
+    return ('<Path Data="M %g,%g L %g,%g L %g,%g L %g,%g Z" Fill="%s"%s%s/>'
+            % (x, y, x + w, y, x + w, y + h, x, y + h, fill, extra, target))
+
+
+def links_xps(out):
+    import json
+    n = XPS
+    with open(FONT, "rb") as f:
+        font = f.read()
+    types = CONTENT_TYPES.replace(
+        "<Default Extension=\"xml\"",
+        "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/>"
+        "<Default Extension=\"struct\" ContentType=\"application/vnd.ms-package.xps-documentstructure+xml\"/>"
+        "<Default Extension=\"xml\"")
+    # (page from 1, rectangle, target, target page from 1 or None, name, uri, offered)
+    links = [
+        (1, (96, 96, 200, 40), "https://example.org/a?b=1&c=2", None, None, "https://example.org/a?b=1&c=2", True),
+        (1, (96, 160, 200, 40), "mailto:someone@example.org", None, None, "mailto:someone@example.org", True),
+        (1, (96, 240, 250, 50), "../FixedDoc.fdoc#chapter2", 3, "chapter2", None, True),
+        # A Canvas scaling by 2 and moving by (10, 20): (50, 150, 50, 20) lands at (110, 320, 100, 40).
+        (1, (110, 320, 100, 40), "../../2/FixedDoc.fdoc#Kapitel_Ü", 5, "Kapitel_Ü", None, True),
+        (1, (400, 96, 200, 100), "../FixedDoc.fdoc#3", 4, None, None, True),
+        (1, (450, 146, 200, 100), "../FixedDoc.fdoc#99", None, None, None, True),
+        (1, (96, 600, 100, 40), "file:///etc/passwd", None, None, "file:///etc/passwd", False),
+        (1, (96, 660, 100, 40), "http://127.0.0.1:9/x", None, None, "http://127.0.0.1:9/x", True),
+        (1, (96, 720, 100, 40), "javascript:alert(1)", None, None, "javascript:alert(1)", False),
+    ]
+    markup = []
+    for (_, (x, y, w, h), target, _, _, _, _) in links:
+        if target.startswith("../../2/"):
+            markup.append('<Canvas RenderTransform="2,0,0,2,10,20">%s</Canvas>'
+                          % link_path(50, 150, 50, 20, target, "#FFA0A0A0"))
+        elif target.endswith("#chapter2"):
+            # The PathGeometry form, and a Fill that is no colour at all.
+            markup.append('<Path FixedPage.NavigateUri="%s"><Path.Fill><SolidColorBrush Color="#FF808080"/></Path.Fill>'
+                          '<Path.Data><PathGeometry><PathFigure StartPoint="%g,%g" IsClosed="true">'
+                          '<PolyLineSegment Points="%g,%g %g,%g %g,%g"/></PathFigure></PathGeometry></Path.Data></Path>'
+                          % (target, x, y, x + w, y, x + w, y + h, x, y + h))
+        else:
+            markup.append(link_path(x, y, w, h, target, "#00000000" if target.startswith("mailto") else "#FF2040A0"))
+    # A run that is both a link and a named target: a link only.
+    markup.append('<Glyphs Fill="#FF000000" FontUri="/Resources/DejaVuSans.ttf" FontRenderingEmSize="16" '
+                  'OriginX="96" OriginY="900" UnicodeString="Go to chapter 2" Name="run" '
+                  'FixedPage.NavigateUri="../FixedDoc.fdoc#chapter2"/>')
+    targets = {"intro": 2, "chapter2": 3, "Kapitel_Ü": 5}
+    # (OutlineLevel or None, depth in the tree, title, target, target page from 1 or None)
+    outline = [
+        (1, 1, "Einführung", "../FixedDoc.fdoc#intro", 2),
+        (2, 2, "Teil A", "../FixedDoc.fdoc#chapter2", 3),
+        (2, 2, "Teil B", "../FixedDoc.fdoc#1", 2),
+        (1, 1, "Anhang", "../../2/FixedDoc.fdoc#Kapitel_Ü", 5),
+        # A first child may sit deeper than one level below its parent.
+        (3, 2, "Tief", "https://example.org/deep", None),
+        (2, 2, "Zweite Stufe", "../FixedDoc.fdoc#0", 1),
+        (None, 1, "Ohne Stufe", "../FixedDoc.fdoc#chapter2", 3),
+    ]
+    entries = "".join(
+        '<OutlineEntry%s Description="%s" OutlineTarget="%s"/>'
+        % ("" if level is None else ' OutlineLevel="%d"' % level, title, target)
+        for level, _, title, target, _ in outline)
+    structure = ('<DocumentStructure xmlns="%s"><DocumentStructure.Outline><DocumentOutline xml:lang="de-DE">%s'
+                 '</DocumentOutline></DocumentStructure.Outline></DocumentStructure>' % (STRUCTURE_REL, entries))
+    write(os.path.join(out, "links.xps"), [
+        ("[Content_Types].xml", types),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc", "Documents/2/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc",
+         document(n, ["Pages/1.fpage", "Pages/2.fpage", "Pages/3.fpage"], {1: ["intro"], 2: ["chapter2"]})),
+        ("Documents/1/_rels/FixedDoc.fdoc.rels", rels([(STRUCTURE_REL, "Structure/DocStructure.struct", False)])),
+        ("Documents/1/Structure/DocStructure.struct", structure),
+        ("Documents/1/Pages/1.fpage", text_page(n, markup)),
+        ("Documents/1/Pages/2.fpage", text_page(n, [link_path(120, 130, 10, 10, None, "#00000000", "intro")])),
+        ("Documents/1/Pages/3.fpage", text_page(n, [link_path(100, 500, 300, 20, None, "#FF008000", "chapter2")])),
+        ("Documents/2/FixedDoc.fdoc", document(n, ["Pages/1.fpage", "Pages/2.fpage"], {1: ["Kapitel_Ü"]})),
+        ("Documents/2/Pages/1.fpage", page(n, 1)),
+        ("Documents/2/Pages/2.fpage", text_page(n, [
+            '<Canvas RenderTransform="1,0,0,1,50,60">%s</Canvas>'
+            % link_path(200, 300, 40, 40, None, "#00000000", "Kapitel_Ü")])),
+        ("Resources/DejaVuSans.ttf", font),
+    ])
+    expected = {
+        "links": [dict(zip(["page", "rect", "target", "targetPage", "name", "uri", "offered"], l)) for l in links],
+        "glyphs": {"page": 1, "target": "../FixedDoc.fdoc#chapter2", "targetPage": 3},
+        "targets": targets,
+        "positions": {"intro": [120, 130], "chapter2": [100, 500], "Kapitel_Ü": [250, 360]},
+        "outline": [dict(zip(["level", "depth", "title", "target", "targetPage"], o)) for o in outline],
+    }
+    with open(os.path.join(out, "links_expected.json"), "w", encoding="utf-8") as f:
+        json.dump(expected, f, ensure_ascii=False)
+
+
+def deep_outline(out):
+    # Every entry one level below the one before: a chain as deep as the outline is long.
+    n = XPS
+    entries = "".join('<OutlineEntry OutlineLevel="%d" Description="e%d" OutlineTarget="../FixedDoc.fdoc#nowhere"/>'
+                      % (i + 1, i) for i in range(50000))
+    structure = ('<DocumentStructure xmlns="%s"><DocumentStructure.Outline><DocumentOutline xml:lang="en-US">%s'
+                 '</DocumentOutline></DocumentStructure.Outline></DocumentStructure>' % (STRUCTURE_REL, entries))
+    types = CONTENT_TYPES.replace(
+        "<Default Extension=\"xml\"",
+        "<Default Extension=\"struct\" ContentType=\"application/vnd.ms-package.xps-documentstructure+xml\"/>"
+        "<Default Extension=\"xml\"")
+    write(os.path.join(out, "deep_outline.xps"), [
+        ("[Content_Types].xml", types),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, ["Pages/1.fpage"])),
+        ("Documents/1/_rels/FixedDoc.fdoc.rels", rels([(STRUCTURE_REL, "Structure/Deep.struct", False)])),
+        ("Documents/1/Structure/Deep.struct", structure),
+        ("Documents/1/Pages/1.fpage", page(n, 1)),
+    ])
+
+
+def hostile_links(out):
+    # A link whose geometry cannot be read before one that can; an outline part with a DOCTYPE
+    # whose external entity names the canary.
+    n = XPS
+    canary = os.path.join(out, "canary.txt")
+    types = CONTENT_TYPES.replace(
+        "<Default Extension=\"xml\"",
+        "<Default Extension=\"struct\" ContentType=\"application/vnd.ms-package.xps-documentstructure+xml\"/>"
+        "<Default Extension=\"xml\"")
+    write(os.path.join(out, "hostile_links.xps"), [
+        ("[Content_Types].xml", types),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, ["Pages/1.fpage"])),
+        ("Documents/1/_rels/FixedDoc.fdoc.rels", rels([(STRUCTURE_REL, "Structure/Bad.struct", False)])),
+        ("Documents/1/Structure/Bad.struct",
+         '<?xml version="1.0"?><!DOCTYPE s [<!ENTITY c SYSTEM "file://%s">]><DocumentStructure xmlns="%s">'
+         '<DocumentStructure.Outline><DocumentOutline xml:lang="en-US"><OutlineEntry OutlineLevel="1" '
+         'Description="&c;" OutlineTarget="../FixedDoc.fdoc#0"/></DocumentOutline></DocumentStructure.Outline>'
+         '</DocumentStructure>' % (canary, STRUCTURE_REL)),
+        ("Documents/1/Pages/1.fpage", text_page(n, [
+            '<Path Data="M 10,10 L 20 Q" Fill="#FF000000" FixedPage.NavigateUri="https://example.org/bad"/>',
+            link_path(96, 96, 50, 50, "https://example.org/good"),
+        ])),
+    ])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -216,6 +368,9 @@ def main():
     hostile(out)
     edge(out)
     text_xps(out)
+    links_xps(out)
+    deep_outline(out)
+    hostile_links(out)
 
 
 if __name__ == "__main__":
