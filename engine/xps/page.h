@@ -10,6 +10,9 @@
 
 namespace TQ {
 struct tq_quad;
+namespace Graphics {
+class IGlyphsMeasure;
+}
 namespace OPC {
 class XmlPart;
 }
@@ -57,10 +60,14 @@ class CPage final : public CRefCounter<IRefObject> {
   // written).
   WString GetText(uint32_t flags);
   // The text in count mode from its first character, with one quadrilateral per UTF-16 unit in
-  // page units appended to `quads`.
+  // page units appended to `quads`: glyph boxes measured with the package's fonts.
   WString GetTextRegion(uint32_t flags, tq_vector<tq_quad>& quads);
   // The folder of the part name, with a leading and a trailing "/".
   AString GetFolder() const;
+
+  // A glyph measurer over the package's resources, relative names taken from this page's
+  // folder; null for a page outside any package.
+  ISmartPtr<Graphics::IGlyphsMeasure> CreateMeasure();
 
   // The markup rewritten for the package format.
   void ConvertFormat(int32_t format);
