@@ -100,7 +100,9 @@ ISmartPtr<Graphics::IGlyphsMeasure> CPage::CreateMeasure() {
 }
 
 WString CPage::GetText(uint32_t flags) {
-  CTextExtractor extractor(this, flags, nullptr);
+  // Layout mode places separators from the measured runs, as the quads of GetTextRegion do.
+  ISmartPtr<Graphics::IGlyphsMeasure> measure = flags ? CreateMeasure() : nullptr;
+  CTextExtractor extractor(this, flags, measure.Get());
   return extractor.ExtractPage();
 }
 

@@ -57,7 +57,7 @@ class CPage final : public CRefCounter<IRefObject> {
   // ContentBox when it gives four numbers inside the page, else the whole page.
   PageBox GetContentBox();
   // The text of the page's Glyphs (flags as for CTextExtractor; 0 gives each UnicodeString as
-  // written).
+  // written), runs measured with the package's fonts.
   WString GetText(uint32_t flags);
   // The text in count mode from its first character, with one quadrilateral per UTF-16 unit in
   // page units appended to `quads`: glyph boxes measured with the package's fonts.

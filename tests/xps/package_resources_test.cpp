@@ -316,6 +316,16 @@ TEST(XpsResourceRegistry, NewPartsGetUniqueNamesContentTypesAndStorage) {
   EXPECT_EQ(ErrorOf([&] { resources->AddFont(StreamOf("x").Get(), u"/Resources/Added/noext"); }),
             ErrorInvalidParam);
 
+  // Installed faces are stored once per family and style; bitmaps are encoded into new parts.
+  ISmartPtr<CFontPart> system = resources->AddSystemFont(u"DejaVu Sans", 400, 0, 5, nullptr);
+  EXPECT_EQ(Narrow(system->GetFamilyName()), "DejaVu Sans");
+  EXPECT_EQ(resources->AddSystemFont(u"DejaVu Sans", 400, 0, 5, nullptr).Get(), system.Get());
+  EXPECT_NE(resources->AddSystemFont(u"DejaVu Sans", 700, 0, 5, nullptr).Get(), system.Get());
+  ISmartPtr<Graphics::IBitmapDataEx> bitmap = resources->GetImage("/Resources/Images/plain.png")->GetBitmap();
+  ISmartPtr<CImage> encoded = resources->AddBitmap(bitmap.Get(), ImageTypePNG, nullptr);
+  EXPECT_EQ(encoded->GetWidth(), 4u);
+  EXPECT_EQ(encoded->GetImageType(), ImageTypePNG);
+
   const AString profile = resources->AddColorProfile(
       StreamOf(ReadFile("/usr/share/color/icc/ghostscript/default_rgb.icc")).Get());
   EXPECT_TRUE(std::regex_match(profile.c_str(), std::regex("/Resources/color_profile_X[0-9]{3}\\.icc")));
