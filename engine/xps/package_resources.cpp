@@ -11,6 +11,7 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/bitmaps/wic_library.h"
 #include "engine/graphics/d2d/dwrite_library.h"
+#include "engine/graphics/d2d/font_collection.h"
 #include "engine/os/system_tools.h"
 #include "engine/xps/color_transformer.h"
 #include "engine/xps/font_part.h"
@@ -63,6 +64,7 @@ CPackageResources::~CPackageResources() = default;
 
 void CPackageResources::Detach() {
   Refresh(true);
+  m_collection.Reset();
   m_sharedDictionary.Reset();
   m_systemFonts.clear();
   m_package = nullptr;
@@ -117,6 +119,13 @@ CXPSFont* CPackageResources::GetFont(const char* partName, uint32_t faceIndex) {
   CFontPart* result = font.Get();
   m_fonts[key] = std::move(font);
   return result;
+}
+
+OS::ICustomFontCollection* CPackageResources::GetFontCollection() {
+  if (m_collection || !m_package) return m_collection.Get();
+  if (OS::CDWriteLibrary* library = OS::CSystemTools::Instance()->GetDWriteLibrary())
+    m_collection = ISmartPtr<OS::ICustomFontCollection>::Adopt(library->CreateFontCollection());
+  return m_collection.Get();
 }
 
 CImage* CPackageResources::GetImage(const char* partName) {

@@ -53,9 +53,9 @@ class CPackageResources final : public CRefCounter<CResources>, public OPC::IEnu
   bool Resolve(const char* basePart, const char* uri, AString& partName) override;
   // Cached under the name, followed by "#" and the face index (as a signed number) when not 0.
   CXPSFont* GetFont(const char* partName, uint32_t faceIndex) override;
-  // None: the measurers key faces by the URI as written, which may name different parts from
-  // pages in different folders, so each measurer keeps a collection of its own.
-  OS::ICustomFontCollection* GetFontCollection() override { return nullptr; }
+  // One per registry, made on first use: each font part's program is read into it once for
+  // every page that measures or draws with it.
+  OS::ICustomFontCollection* GetFontCollection() override;
   CImage* GetImage(const char* partName) override;
   CColorTansformer* GetColorTransformer(const char* partName) override;
   XML::Node* GetResourceDictionary(const char* partName) override;
@@ -129,6 +129,7 @@ class CPackageResources final : public CRefCounter<CResources>, public OPC::IEnu
   Cache<CColorTansformer> m_profiles;
   Cache<OPC::XmlPart> m_dictionaries;
   ISmartPtr<IRefObject> m_extra;
+  ISmartPtr<OS::ICustomFontCollection> m_collection;
   ISmartPtr<OPC::XmlPart> m_sharedDictionary;
   struct SystemFont {
     WString family;

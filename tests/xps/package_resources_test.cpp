@@ -488,5 +488,33 @@ TEST(XpsResourceText, QuadsOfEmbeddedFontsFollowTheGlyphAdvances) {
   }
 }
 
+TEST(XpsResourceText, OneUriTextFromTwoFoldersMeasuresWithTheFontOfEach) {
+  // The package's measurers share one collection: a face must be kept under the part it came
+  // from, not under the URI as written.
+  ISmartPtr<CPackage> package = OpenResources();
+  CPackageResources* resources = package->GetResources();
+  resources->AddFont(StreamOf(ReadFile(kSans)).Get(), u"/A/Fonts/f.ttf");
+  resources->AddFont(StreamOf(ReadFile(kSerif)).Get(), u"/B/Fonts/f.ttf");
+  const std::string markup =
+      "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\" Width=\"816\" Height=\"1056\">"
+      "<Glyphs FontUri=\"../Fonts/f.ttf\" FontRenderingEmSize=\"20\" OriginX=\"0\" OriginY=\"50\" "
+      "UnicodeString=\"m\"/></FixedPage>";
+  XML::Document document;
+  document.LoadFromText(markup.data(), static_cast<uint32_t>(markup.size()));
+  double widths[2] = {};
+  const char* folders[2] = {"/A/Pages/", "/B/Pages/"};
+  for (int i = 0; i < 2; ++i) {
+    ISmartPtr<Graphics::IGlyphsMeasure> measure =
+        ISmartPtr<Graphics::IGlyphsMeasure>::Adopt(Graphics::CreateXPSGlyphsMeasure(resources, folders[i]));
+    tq_vector<Graphics::GlyphClusterBox> boxes;
+    measure->MeasureElement(document.GetRoot()->GetFirstChild(), boxes, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    widths[i] = boxes[0].width;
+  }
+  // "m" is 0.974 em wide in DejaVu Sans and 0.778 em in Liberation Serif.
+  EXPECT_NEAR(widths[0], 20 * 1995.0 / 2048, 0.05);
+  EXPECT_NEAR(widths[1], 20 * 1593.0 / 2048, 0.05);
+}
+
 }  // namespace
 }  // namespace TQ::XPS
