@@ -44,8 +44,10 @@ const ImageKind* FindImageKind(int32_t type) {
 }
 
 AString WithSlash(AString name) {
-  if (name.empty() || name[0] != '/') name.insert(name.begin(), '/');
-  return name;
+  if (!name.empty() && name.front() == '/') return name;
+  AString absolute("/");
+  absolute += name;
+  return absolute;
 }
 
 template <typename Map>

@@ -201,7 +201,9 @@ TEST(XpsResourceImages, EveryDecoderGivesSizeTypeAndResolution) {
     EXPECT_EQ(image->GetImageType(), c.type);
     EXPECT_EQ(image->GetWidth(), 4u);
     EXPECT_EQ(image->GetHeight(), 3u);
-    if (c.resolution) EXPECT_NEAR(image->GetResolution(), c.resolution, 0.01);
+    if (c.resolution) {
+      EXPECT_NEAR(image->GetResolution(), c.resolution, 0.01);
+    }
     EXPECT_GT(image->GetResolution(), 0);
     ISmartPtr<Graphics::IBitmapDataEx> bitmap = image->GetBitmap();
     ASSERT_TRUE(bitmap);
