@@ -52,9 +52,13 @@ CPageNav::CPageNav(CPage* page, IElementProcessor* processor)
                      page->GetFolder()),
       m_page(page),
       m_processor(processor) {
-  const AString base = m_page->GetPartName();
-  m_measure =
-      ISmartPtr<Graphics::IGlyphsMeasure>::Adopt(Graphics::CreateXPSGlyphsMeasure(nullptr, base.c_str()));
+  // The package's fonts measure glyph runs; a page outside a package estimates them.
+  m_measure = m_page->CreateMeasure();
+  if (!m_measure) {
+    const AString base = m_page->GetPartName();
+    m_measure =
+        ISmartPtr<Graphics::IGlyphsMeasure>::Adopt(Graphics::CreateXPSGlyphsMeasure(nullptr, base.c_str()));
+  }
 }
 
 CPageNav::~CPageNav() = default;

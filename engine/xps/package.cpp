@@ -17,6 +17,7 @@
 #include "engine/os/file_system.h"
 #include "engine/xps/core_props.h"
 #include "engine/xps/documents.h"
+#include "engine/xps/package_resources.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
 #include "engine/xps/viewable_xps.h"
@@ -66,6 +67,14 @@ CPrintProvider* CPackage::CreatePrintProvider() { return CPrintProvider::CreateF
 void CPackage::DropCaches() {
   m_coreProps.reset();
   m_documents.reset();
+  // Measurers may still hold the registry: it lets go of this package's parts now.
+  if (m_resources) m_resources->Detach();
+  m_resources.Reset();
+}
+
+CPackageResources* CPackage::GetResources() {
+  if (!m_resources) m_resources = MakeRef<CPackageResources>(this);
+  return m_resources.Get();
 }
 
 void CPackage::Close() {

@@ -27,6 +27,7 @@ namespace XPS {
 
 class CCoreProps;
 class CDocument;
+class CPackageResources;
 class CDocuments;
 class ICoreProperties;
 
@@ -138,6 +139,9 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   WString MakeLinkUri(const char16_t* name, CDocument* document, const char16_t* basePart) override;
   OPC::Package* GetOPCPackage() override { return m_opc.get(); }
   IBaseDocEvents* GetEvents() override { return this; }
+  // The registry of the package's resource parts: one per container, made on first use and
+  // replaced with the container (no reference for the caller).
+  CPackageResources* GetResources();
 
   // The part as markup this package may read: an XML part whose data inflates to at most
   // kMaxXmlPartSize at no more than kMaxCompressionRatio to 1 and which declares no document
@@ -162,6 +166,7 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   std::unique_ptr<OPC::Package> m_opc;
   std::unique_ptr<CCoreProps> m_coreProps;
   std::unique_ptr<CDocuments> m_documents;
+  ISmartPtr<CPackageResources> m_resources;
   int32_t m_format = 1;
 };
 

@@ -10,10 +10,12 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/d2d/glyphs_measure.h"
 #include "engine/xps/attribute_readers.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/links.h"
 #include "engine/xps/package.h"
+#include "engine/xps/package_resources.h"
 #include "engine/xps/part_names.h"
 #include "engine/xps/text_extractor.h"
 
@@ -94,13 +96,23 @@ AString CPage::GetFolder() const {
   return folder.substr(0, folder.rfind('/') + 1);
 }
 
+ISmartPtr<Graphics::IGlyphsMeasure> CPage::CreateMeasure() {
+  CPackage* package = m_document ? m_document->GetPackage() : nullptr;
+  if (!package) return nullptr;
+  return ISmartPtr<Graphics::IGlyphsMeasure>::Adopt(
+      Graphics::CreateXPSGlyphsMeasure(package->GetResources(), GetFolder().c_str()));
+}
+
 WString CPage::GetText(uint32_t flags) {
-  CTextExtractor extractor(this, flags, nullptr);
+  // Layout mode places separators from the measured runs, as the quads of GetTextRegion do.
+  ISmartPtr<Graphics::IGlyphsMeasure> measure = flags ? CreateMeasure() : nullptr;
+  CTextExtractor extractor(this, flags, measure.Get());
   return extractor.ExtractPage();
 }
 
 WString CPage::GetTextRegion(uint32_t flags, tq_vector<tq_quad>& quads) {
-  CTextExtractor extractor(this, flags, nullptr);
+  ISmartPtr<Graphics::IGlyphsMeasure> measure = flags ? CreateMeasure() : nullptr;
+  CTextExtractor extractor(this, flags, measure.Get());
   extractor.SetRange(0, UINT32_MAX, true);
   return extractor.ExtractPage(quads);
 }

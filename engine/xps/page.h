@@ -14,6 +14,7 @@ struct tq_matrix;
 struct tq_quad;
 namespace Graphics {
 class IDrawingContext;
+class IGlyphsMeasure;
 }
 namespace OPC {
 class XmlPart;
@@ -60,10 +61,10 @@ class CPage final : public CRefCounter<IRefObject> {
   // ContentBox when it gives four numbers inside the page, else the whole page.
   PageBox GetContentBox();
   // The text of the page's Glyphs (flags as for CTextExtractor; 0 gives each UnicodeString as
-  // written).
+  // written), runs measured with the package's fonts.
   WString GetText(uint32_t flags);
   // The text in count mode from its first character, with one quadrilateral per UTF-16 unit in
-  // page units appended to `quads`.
+  // page units appended to `quads`: glyph boxes measured with the package's fonts.
   WString GetTextRegion(uint32_t flags, tq_vector<tq_quad>& quads);
   // The folder of the part name, with a leading and a trailing "/".
   AString GetFolder() const;
@@ -77,6 +78,9 @@ class CPage final : public CRefCounter<IRefObject> {
   // Draws through the context's XPS renderer; the context must offer the extended drawing
   // interface (ErrorInvalidUse otherwise).
   bool DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags);
+  // A glyph measurer over the package's resources, relative names taken from this page's
+  // folder; null for a page outside any package.
+  ISmartPtr<Graphics::IGlyphsMeasure> CreateMeasure();
 
   // The markup rewritten for the package format.
   void ConvertFormat(int32_t format);

@@ -17,10 +17,19 @@ hostile_links.xps  a link with unreadable geometry and an outline part with an e
 deep_outline.xps   an outline of 50000 entries, each one level below the one before.
 hostile_*.xps      relationships to file:///etc/passwd and a loopback address, bad part names,
                    a DOCTYPE with an external entity, an entry inflating past 1000:1.
+resources.xps      the resource parts: DejaVu Sans plain and Liberation Serif obfuscated
+                   (.odttf named by its GUID) under Glyphs; PNG (with and without pHYs), JPEG
+                   (JFIF units 0 and 1), TIFF and JPEG XR images under ImageBrushes; an ICC
+                   profile; a resource dictionary inline and one as a part; a 65535 x 65535 PNG
+                   header over 100 bytes; references with "..", "%2e%2e", "\\" and schemes.
 """
 import os
+import struct
+import subprocess
 import sys
+import tempfile
 import zipfile
+import zlib
 
 XPS = {
     "ns": "http://schemas.microsoft.com/xps/2005/06",
@@ -360,6 +369,166 @@ def hostile_links(out):
     ])
 
 
+
+
+
+SERIF = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"
+FONT_GUID = "0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0"
+ICC = "/usr/share/color/icc/ghostscript/default_rgb.icc"
+
+
+def obfuscate(data, guid):
+    key = bytes.fromhex(guid.replace("-", ""))
+    head = bytes(b ^ key[15 - (i % 16)] for i, b in enumerate(data[:32]))
+    return head + data[32:]
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+
+def png(width, height, ppm=None, pixels=None):
+    if pixels is None:
+        samples = rgb_samples(width, height)
+        pixels = b"".join(b"\0" + samples[y * width * 3:(y + 1) * width * 3] for y in range(height))
+    rows = pixels
+    out = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    if ppm:
+        out += png_chunk(b"pHYs", struct.pack(">IIB", ppm, ppm, 1))
+    return out + png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b"")
+
+
+def rgb_samples(width, height):
+    return bytes(c for y in range(height) for x in range(width) for c in (x * 60 % 256, y * 80 % 256, 128))
+
+
+def tiff(width, height, dpi):
+    data = rgb_samples(width, height)
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, 3, 0), (259, 3, 1, 1), (262, 3, 1, 2),
+               (273, 4, 1, 0), (277, 3, 1, 3), (278, 3, 1, height), (279, 4, 1, len(data)),
+               (282, 5, 1, 0), (283, 5, 1, 0), (296, 3, 1, 2)]
+    ifd_size = 2 + 12 * len(entries) + 4
+    extra = 8 + ifd_size
+    bits_at, xres_at, yres_at = extra, extra + 6, extra + 14
+    data_at = extra + 22
+    values = {258: bits_at, 273: data_at, 282: xres_at, 283: yres_at}
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        value = values.get(tag, value)
+        ifd += struct.pack("<HHI", tag, kind, count) + (struct.pack("<HH", value, 0) if kind == 3 and count == 1
+                                                         else struct.pack("<I", value))
+    ifd += struct.pack("<I", 0)
+    tail = struct.pack("<HHH", 8, 8, 8) + struct.pack("<II", dpi, 1) + struct.pack("<II", dpi, 1)
+    return b"II*\0" + struct.pack("<I", 8) + ifd + tail + data
+
+
+def bmp(width, height):
+    row = (width * 3 + 3) & ~3
+    body = b""
+    for y in reversed(range(height)):
+        line = bytes(c for x in range(width) for c in (128, y * 80 % 256, x * 60 % 256))
+        body += line + b"\0" * (row - len(line))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(body), 2835, 2835, 0, 0)
+    return header + info + body
+
+
+def jpeg(width, height, units, dpi):
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "in.ppm")
+        with open(source, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (width, height) + rgb_samples(width, height))
+        data = subprocess.run(["cjpeg", "-quality", "90", source], capture_output=True, check=True).stdout
+    at = data.index(b"JFIF\0") + 7
+    return data[:at] + struct.pack(">BHH", units, dpi, dpi) + data[at + 5:]
+
+
+def jpeg_xr(width, height):
+    with tempfile.TemporaryDirectory() as work:
+        source, target = os.path.join(work, "in.bmp"), os.path.join(work, "out.jxr")
+        with open(source, "wb") as f:
+            f.write(bmp(width, height))
+        subprocess.run(["JxrEncApp", "-i", source, "-o", target, "-q", "1"], capture_output=True, check=True)
+        with open(target, "rb") as f:
+            return f.read()
+
+
+def image_path(x, y, source):
+    return ('<Path Data="M %g,%g h 48 v 32 h -48 z"><Path.Fill><ImageBrush ImageSource="%s" '
+            'Viewbox="0,0,4,3" ViewboxUnits="Absolute" Viewport="%g,%g,48,32" ViewportUnits="Absolute"/>'
+            '</Path.Fill></Path>' % (x, y, source, x, y))
+
+
+def resources_xps(out):
+    n = XPS
+    with open(FONT, "rb") as f:
+        sans = f.read()
+    with open(SERIF, "rb") as f:
+        serif = f.read()
+    with open(ICC, "rb") as f:
+        profile = f.read()
+    types = CONTENT_TYPES.replace("<Default Extension=\"xml\"", "".join(
+        '<Default Extension="%s" ContentType="%s"/>' % pair for pair in [
+            ("ttf", "application/vnd.ms-opentype"),
+            ("odttf", "application/vnd.ms-package.obfuscated-opentype"),
+            ("png", "image/png"), ("jpg", "image/jpeg"), ("tif", "image/tiff"), ("wdp", "image/vnd.ms-photo"),
+            ("icc", "application/vnd.ms-color.iccprofile"),
+            ("dict", "application/vnd.ms-package.xps-resourcedictionary+xml"),
+        ]) + "<Default Extension=\"xml\"")
+    odttf = "/Resources/Fonts/%s.odttf" % FONT_GUID
+    dictionary = ('<ResourceDictionary xmlns="%s" xmlns:x="%s/resourcedictionary-key">'
+                  '<SolidColorBrush x:Key="ink" Color="#FF2040A0"/></ResourceDictionary>' % (n["ns"], n["ns"]))
+
+    def run(x, y, text, uri, size=12):
+        return ('<Glyphs Fill="#FF000000" FontUri="%s" FontRenderingEmSize="%g" OriginX="%g" OriginY="%g" '
+                'UnicodeString="%s"/>' % (uri, size, x, y, text))
+
+    page1 = ('<FixedPage xmlns="%s" xmlns:x="%s/resourcedictionary-key" Width="816" Height="1056" '
+             'xml:lang="en-US">'
+             '<FixedPage.Resources><ResourceDictionary><SolidColorBrush x:Key="red" Color="#FFC00000"/>'
+             '</ResourceDictionary></FixedPage.Resources>'
+             '<Canvas><Canvas.Resources><ResourceDictionary Source="../../../Resources/shared.dict"/>'
+             '</Canvas.Resources>'
+             '<Path Data="M 96,60 h 200 v 10 h -200 z" Fill="{StaticResource ink}"/>'
+             '<Path Data="M 96,80 h 200 v 10 h -200 z" Fill="{StaticResource red}"/>'
+             '%s%s%s%s'
+             '</Canvas></FixedPage>' % (
+                 n["ns"], n["ns"],
+                 run(96, 140, "Plain sans text", "../../../Resources/DejaVuSans.ttf"),
+                 run(96, 180, "Obfuscated serif text", "../../.." + odttf, size=11),
+                 run(300, 220, "Mixed 123 gjpqy", "/Resources/DejaVuSans.ttf", size=10),
+                 "".join(image_path(96 + 60 * i, 260, "/Resources/Images/" + name) for i, name in enumerate(
+                     ["plain.png", "dpi300.png", "jfif0.jpg", "jfif150.jpg", "photo.tif", "photo.wdp"]))))
+    hostile = ('<FixedPage xmlns="%s" Width="816" Height="1056" xml:lang="en-US">%s%s%s%s%s</FixedPage>' % (
+        n["ns"],
+        run(96, 140, "Reached", "/Resources/DejaVuSans.ttf"),
+        run(96, 180, "Passwd", "file:///etc/passwd"),
+        run(96, 220, "Dots", "/Resources/../Resources/DejaVuSans.ttf"),
+        run(96, 260, "Escaped", "/Resources/%2e%2e/Resources/DejaVuSans.ttf"),
+        run(96, 300, "Backslash", "\\Resources\\DejaVuSans.ttf")))
+    write(os.path.join(out, "resources.xps"), [
+        ("[Content_Types].xml", types),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, ["Pages/1.fpage", "Pages/2.fpage"])),
+        ("Documents/1/Pages/1.fpage", page1),
+        ("Documents/1/Pages/2.fpage", hostile),
+        ("Resources/DejaVuSans.ttf", sans),
+        (odttf[1:], obfuscate(serif, FONT_GUID)),
+        ("Resources/Fonts/short.odttf", obfuscate(serif, FONT_GUID)),
+        ("Resources/Fonts/%s.odttf" % FONT_GUID.lower().replace("a5b6", "ffff"), obfuscate(serif[:32], FONT_GUID)),
+        ("Resources/Images/plain.png", png(4, 3)),
+        ("Resources/Images/dpi300.png", png(4, 3, ppm=11811)),
+        ("Resources/Images/huge.png", png(65535, 65535, pixels=b"")[:100]),
+        ("Resources/Images/jfif0.jpg", jpeg(4, 3, 0, 1)),
+        ("Resources/Images/jfif150.jpg", jpeg(4, 3, 1, 150)),
+        ("Resources/Images/photo.tif", tiff(4, 3, 72)),
+        ("Resources/Images/photo.wdp", jpeg_xr(4, 3)),
+        ("Resources/profile.icc", profile),
+        ("Resources/shared.dict", dictionary),
+    ])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -371,6 +540,7 @@ def main():
     links_xps(out)
     deep_outline(out)
     hostile_links(out)
+    resources_xps(out)
 
 
 if __name__ == "__main__":
