@@ -9,6 +9,7 @@
 // document is made by whichever of the two forms this build has.
 #if defined(APP_TOUR_PUBLIC_DOCUMENTS)
 #include "engine/winrt/documents/base_document_impl.h"
+#include "tq/uwp/base_document.h"
 #else
 #include "engine/winrt/documents/base_document.h"
 #endif
