@@ -67,16 +67,13 @@ uint32_t ResultOf(const std::function<void()>& call) {
 int RunRenderPages() {
   const char* tour = "render pages";
   // A 150 dpi PNG whose colour changes along both axes, and three TIFF frames of sizes and
-  // colours of their own at the same resolution, each frame also as a PNG of its own to compare
-  // with. (A composite whose parts differ in resolution measures its pages in the units of the
-  // finest part while each part's page matrix takes the part's own units; RenderPages does not
-  // yet reconcile the two.)
+  // colours of their own at 72 dpi, each frame also as a PNG of its own to compare with.
   const std::string png = TourFile("gradient.png");
   const std::string tiff = TourFile("frames.tiff");
   if (!RunTool({"convert", "-size", "37x23", "gradient:#d02010-#1040f0", "-fill", "#20c040", "-draw",
                 "rectangle 3,2 9,20", "-density", "150", "-units", "PixelsPerInch", "PNG24:" + png}) ||
       !RunTool({"convert", "-size", "20x16", "xc:#c03020", "-size", "21x17", "xc:#20a0c0", "-size", "22x18",
-                "plasma:fractal", "-density", "150", "-units", "PixelsPerInch", "-depth", "8", "-type",
+                "plasma:fractal", "-density", "72", "-units", "PixelsPerInch", "-depth", "8", "-type",
                 "TrueColor", tiff}) ||
       !RunTool({"convert", tiff, "-depth", "8", "-type", "TrueColor", "PNG24:" + TourFile("frame%d.png")}))
     return Fail(tour, "ImageMagick could not make the images");
@@ -94,7 +91,8 @@ int RunRenderPages() {
     Platform::CRuntimePtr<UWP::Graphics::BitmapData> page = image->RenderPages(kWhite, 150, 0, 0, 0, 0);
     if (!SamePixels(page.Get(), gradient.Get())) failures += Fail(tour, "the image document's page");
 
-    // A composite of the frames and the image: four pages, each the image it shows.
+    // A composite of the frames and the image: four pages, each the image it shows at its own
+    // resolution, though the composite measures them all in the units of the finest.
     Platform::CRuntimePtr<ImageDocument> framed = factory->CreateImageDocument();
     framed->Load(frames.Get());
     Platform::CRuntimePtr<CompositeDocument> composite = factory->CreateCompositeDocument();
@@ -105,7 +103,7 @@ int RunRenderPages() {
     for (uint32_t p = 0; p < 3; ++p) {
       Platform::CRuntimePtr<UWP::Graphics::BitmapData> frame =
           LoadImage(factory.Get(), TourFile("frame" + std::to_string(p) + ".png"));
-      if (!SamePixels(composite->RenderPages(kWhite, 150, 0, 0, p, p).Get(), frame.Get()))
+      if (!SamePixels(composite->RenderPages(kWhite, 72, 0, 0, p, p).Get(), frame.Get()))
         failures += Fail(tour, ("composite page " + std::to_string(p + 1)).c_str());
     }
     if (!SamePixels(composite->RenderPages(kWhite, 150, 0, 0, 3, 3).Get(), gradient.Get()))
