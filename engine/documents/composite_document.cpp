@@ -171,6 +171,16 @@ void CViewableCompositeDocument::GetPageBox(uint32_t index, double& width, doubl
   height *= scale;
 }
 
+double CViewableCompositeDocument::GetPageUnitScale(uint32_t index) {
+  uint32_t page;
+  Viewer::IViewableDocument* part = Part(index, page, false);
+  CDocumentNesting nesting;
+  const double partResolution = part->GetResolution();
+  double scale = partResolution > 0 ? m_document->GetResolution() / partResolution : 1;
+  if (auto* units = dynamic_cast<Viewer::IPageUnits*>(part)) scale *= units->GetPageUnitScale(page);
+  return scale;
+}
+
 bool CViewableCompositeDocument::DrawPageDefault(uint32_t, Graphics::IDrawingContext*, const tq_matrix&,
                                                  uint32_t) {
   ThrowEngineError(ErrorInvalidUse);

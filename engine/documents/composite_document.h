@@ -92,7 +92,7 @@ class CCompositeDocument final : public CRefCounter<CBaseEventDocument<IComposit
   CPageUseList m_uses;
 };
 
-class CViewableCompositeDocument final : public Viewer::CBaseDocumentProvider {
+class CViewableCompositeDocument final : public Viewer::CBaseDocumentProvider, public Viewer::IPageUnits {
  public:
   explicit CViewableCompositeDocument(CCompositeDocument* document);
 
@@ -100,6 +100,8 @@ class CViewableCompositeDocument final : public Viewer::CBaseDocumentProvider {
   uint32_t GetPageCount() override { return m_document->GetPageCount(); }
   // The part's size in the composite's units.
   void GetPageBox(uint32_t index, double& width, double& height) override;
+  // Composite units per unit of the part's own page matrix.
+  double GetPageUnitScale(uint32_t index) override;
   bool DrawPageDefault(uint32_t, Graphics::IDrawingContext*, const tq_matrix&, uint32_t) override;
   IBaseDocument* GetDocument() override;
   IBaseDocument* AttachObserver(IRefObject* observer) override;

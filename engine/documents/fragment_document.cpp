@@ -127,6 +127,14 @@ void CViewableFragment::GetPageBox(uint32_t index, double& width, double& height
   Source(index, page)->GetPageBox(page, width, height);
 }
 
+double CViewableFragment::GetPageUnitScale(uint32_t index) {
+  uint32_t page;
+  Viewer::IViewableDocument* source = Source(index, page, false);
+  CDocumentNesting nesting;
+  auto* units = dynamic_cast<Viewer::IPageUnits*>(source);
+  return units ? units->GetPageUnitScale(page) : 1;
+}
+
 bool CViewableFragment::DrawPageDefault(uint32_t, Graphics::IDrawingContext*, const tq_matrix&, uint32_t) {
   ThrowEngineError(ErrorInvalidUse);
 }

@@ -79,13 +79,15 @@ class CFragmentDocument final : public CRefCounter<CBaseEventDocument<IFragmentD
   CPageUseList m_uses;
 };
 
-class CViewableFragment final : public Viewer::CBaseDocumentProvider {
+class CViewableFragment final : public Viewer::CBaseDocumentProvider, public Viewer::IPageUnits {
  public:
   explicit CViewableFragment(CFragmentDocument* document);
 
   double GetResolution() override;
   uint32_t GetPageCount() override;
   void GetPageBox(uint32_t index, double& width, double& height) override;
+  // The source's, for the source page shown.
+  double GetPageUnitScale(uint32_t index) override;
   bool DrawPageDefault(uint32_t, Graphics::IDrawingContext*, const tq_matrix&, uint32_t) override;
   IBaseDocument* GetDocument() override;
   IBaseDocument* AttachObserver(IRefObject* observer) override;

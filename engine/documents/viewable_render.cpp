@@ -48,8 +48,12 @@ PageExtent MeasurePage(Viewer::IViewableDocument* view, uint32_t index, double r
   double width = 0, height = 0;
   view->GetPageBox(index, width, height);
   view->GetPageMatrix(index, extent.matrix, 0, resolution, 1, 0, 0);
+  // The box in the units the page's matrix starts from.
+  double units = 1;
+  if (auto* pageUnits = dynamic_cast<Viewer::IPageUnits*>(view)) units = pageUnits->GetPageUnitScale(index);
+  if (!(units > 0)) units = 1;
   tq_rect box{};
-  box.x = 0, box.y = 0, box.width = width, box.height = height;
+  box.x = 0, box.y = 0, box.width = width / units, box.height = height / units;
   extent.matrix.TransformRect(box);
   PDF::BitmapExtent(box, extent.width, extent.height);
   return extent;

@@ -4,8 +4,15 @@
 //
 // usage: app-tour [TOUR...]    (no names: every tour)
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/rt/rt_object.h"
 #include "samples/app-tour/tours.h"
@@ -16,6 +23,42 @@ namespace AppTour {
 int Fail(const char* tour, const char* what) {
   std::fprintf(stderr, "app-tour: %s: %s\n", tour, what);
   return 1;
+}
+
+namespace {
+
+struct CTourFolder {
+  std::string path;
+  CTourFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/app-tour-XXXXXX";
+    if (::mkdtemp(pattern.data())) path = pattern;
+  }
+  ~CTourFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+CTourFolder& Folder() {
+  static CTourFolder folder;
+  return folder;
+}
+
+}  // namespace
+
+std::string TourFile(const std::string& name) { return Folder().path + "/" + name; }
+
+bool RunTool(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), ::environ) != 0) return false;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace AppTour

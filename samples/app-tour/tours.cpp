@@ -5,6 +5,9 @@ namespace AppTour {
 namespace {
 const Tour kTours[] = {
     {"application", RunApplication},
+    {"render pages", RunRenderPages},
+    {"search and replace", RunSearchAndReplace},
+    {"document events", RunDocumentEvents},
 };
 }  // namespace
 

@@ -3,6 +3,8 @@
 // and the factory, and ends having released everything.
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace AppTour {
 
@@ -18,7 +20,15 @@ const Tour* Tours(int* count);
 // A failed expectation: reports it and counts it.
 int Fail(const char* tour, const char* what);
 
+// A folder of the tours' own for the files they make, emptied and removed when the program ends.
+std::string TourFile(const std::string& name);
+// Runs a program (no shell) and waits for it; true when it ran and exited with 0.
+bool RunTool(const std::vector<std::string>& args);
+
 // The tours, one file each (tour_<name>.cpp); tours.cpp lists them.
 int RunApplication();
+int RunRenderPages();
+int RunSearchAndReplace();
+int RunDocumentEvents();
 
 }  // namespace AppTour

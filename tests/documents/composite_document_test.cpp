@@ -15,10 +15,12 @@
 #include "engine/documents/acquisition_document.h"
 #include "engine/documents/fragment_document.h"
 #include "engine/documents/image_document.h"
+#include "engine/documents/viewable_render.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/viewer/hot_spot.h"
 #include "tests/common/engine_error.h"
@@ -136,6 +138,39 @@ TEST(CompositeDocument, PdfTiffAndFragmentPagesFollowInOrderInTheFinestUnits) {
   EXPECT_EQ(ErrorOf([&] { composite->GetCompositePage(1, 3); }), ErrorOutOfRange);
   EXPECT_EQ(ErrorOf([&] { BoxOf(view.Get(), 7); }), ErrorOutOfRange);
   EXPECT_EQ(ErrorOf([&] { view->DrawPageDefault(0, nullptr, tq_matrix(), 0); }), ErrorInvalidUse);
+}
+
+TEST(CompositeDocument, PagesOfPartsOfOtherResolutionsAreDrawnAtTheirOwnSize) {
+  // The composite's units are the 300-dpi part's: the 72-dpi part's pages are measured in them,
+  // and still come out at their own size, also through a fragment of the composite.
+  ISmartPtr<IImageDocument> coarse = ImageOf(Frame(30, 20, 72).Get(), 72);
+  ISmartPtr<IImageDocument> fine = ImageOf(Frame(64, 48, 300).Get(), 300);
+  ISmartPtr<ICompositeDocument> composite = Composite({coarse.Get(), fine.Get()});
+  ISmartPtr<IFragmentDocument> fragment = Factory()->CreateFragmentDocument();
+  fragment->Open(composite.Get(), u"1-2");
+  const struct {
+    double dpi;
+    uint32_t width[2], height[2];
+  } cases[] = {{72, {30, 15}, {20, 12}}, {300, {125, 64}, {83, 48}}};
+  for (IBaseDocument* document :
+       {static_cast<IBaseDocument*>(composite.Get()), static_cast<IBaseDocument*>(fragment.Get())}) {
+    auto view = ViewOf(document);
+    ASSERT_EQ(view->GetResolution(), 300);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.dpi);
+      ISmartPtr<IBitmapDataEx> pages = RenderViewablePages(view.Get(), PDF::OpaqueWhite(), c.dpi, 0, 1);
+      uint32_t i = 0;
+      for (IBitmapDataEx* page = pages.Get(); page && i < 2; page = page->GetNextFrame().Get(), ++i) {
+        EXPECT_EQ(page->GetWidth(), c.width[i]);
+        EXPECT_EQ(page->GetHeight(), c.height[i]);
+        // The part fills its page: its grey reaches the last whole row's last pixel.
+        auto rgb = page->ConvertTo(1080);
+        EXPECT_NEAR(rgb->GetRow(static_cast<int32_t>(page->GetHeight() - 2))[3 * (page->GetWidth() - 1)],
+                    0x80, 8);
+      }
+      EXPECT_EQ(i, 2u);
+    }
+  }
 }
 
 TEST(CompositeDocument, PartsAreInsertedMovedAndRemoved) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <string_view>
 
 #include "engine/content/text/text_region.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/records/document_provider.h"
@@ -66,6 +68,39 @@ bool HoldsAt(const WString& text, uint64_t start, std::u16string_view piece) {
   if (start > text.size()) return false;
   const size_t count = std::min<size_t>(piece.size(), text.size() - start);
   return std::u16string_view(text).substr(start, count) == piece.substr(0, count);
+}
+
+// Whether `b` continues the line of `a`: its corner lies within half a line height of `a`'s
+// baseline and not far back along it. Quads without a size cannot tell: they count as one line.
+bool OnOneLine(const tq_quad& a, const tq_quad& b) {
+  const double ux = a.p[1].x - a.p[0].x, uy = a.p[1].y - a.p[0].y;
+  const double length = std::hypot(ux, uy);
+  if (!(length > 0)) return true;
+  const auto across = [&](const tq_point& p) {
+    return ((p.y - a.p[0].y) * ux - (p.x - a.p[0].x) * uy) / length;
+  };
+  const double height =
+      std::max({std::abs(across(a.p[1])), std::abs(across(a.p[2])), std::abs(across(a.p[3]))});
+  if (!(height > 0)) return true;
+  const double along = ((b.p[0].x - a.p[0].x) * ux + (b.p[0].y - a.p[0].y) * uy) / length;
+  return std::abs(across(b.p[0])) < height / 2 && along > -height;
+}
+
+// Whether the delimiter at `index` of the page text stands where one line of the page ends and
+// the next begins. The search text joins lines with a plain space (so that words and phrases
+// are found across line ends): the characters' places on the page tell where lines end.
+bool IsLineEnd(Content::ITextRegion* region, const WString& text, uint32_t index) {
+  if (index >= text.size()) return false;
+  if (text[index] == u'\n') return true;
+  if (!region || region->GetLength() != text.size() || !IsTokenDelimiter(text[index])) return false;
+  uint32_t before = index, after = index + 1;
+  while (before > 0 && IsTokenDelimiter(text[before - 1])) --before;
+  while (after < text.size() && IsTokenDelimiter(text[after])) ++after;
+  if (before == 0 || after >= text.size()) return false;
+  tq_quad a{}, b{};
+  region->GetCharQuad(before - 1, a);
+  region->GetCharQuad(after, b);
+  return !OnOneLine(a, b);
 }
 
 }  // namespace
@@ -329,7 +364,7 @@ ISmartPtr<IStr> CSearchProvider::GetContext(uint32_t maxLength, uint32_t& matchO
   const uint32_t start = std::min(match.start, size);
   const uint32_t end = std::min(start + match.length, size);
   // Backwards: the rest of the word the match starts in and one word before it, not across a
-  // line feed or a sentence end.
+  // line end or a sentence end.
   const uint32_t budget = std::min(start, maxLength - match.length);
   uint32_t first = start;
   if (start > 0) {
@@ -340,7 +375,7 @@ ISmartPtr<IStr> CSearchProvider::GetContext(uint32_t maxLength, uint32_t& matchO
     bool passedStart = true;
     for (uint32_t p = start; p-- > 0; ++looked) {
       const char16_t c = text[p];
-      if (looked >= limit || words == 0 || c == u'\n') {
+      if (looked >= limit || words == 0 || IsLineEnd(m_pageRegion.Get(), text, p)) {
         passedStart = false;
         break;
       }
@@ -360,7 +395,7 @@ ISmartPtr<IStr> CSearchProvider::GetContext(uint32_t maxLength, uint32_t& matchO
     }
     if (passedStart) first = 0;
   }
-  // Forwards: whole words up to the length, a sentence end once past half of it, a line feed or
+  // Forwards: whole words up to the length, a sentence end once past half of it, a line end or
   // the end of the text.
   uint32_t last = end;
   if (maxLength - (end - first) != 0 && end < size) {
@@ -370,7 +405,11 @@ ISmartPtr<IStr> CSearchProvider::GetContext(uint32_t maxLength, uint32_t& matchO
     uint32_t q = end;
     for (;;) {
       const char16_t c = text[q];
-      if (c == u'\n') break;
+      if (IsLineEnd(m_pageRegion.Get(), text, q)) {
+        // The last word of the line stays: the space that joins the next line ends it.
+        if (wordLeft && c != u'\n') last = q;
+        break;
+      }
       if (!IsTokenDelimiter(c)) {
         wordLeft = true;
       } else {

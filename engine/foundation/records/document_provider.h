@@ -86,6 +86,17 @@ class IDocumentProvider : public IViewableDocument {
   ~IDocumentProvider() = default;
 };
 
+// Views whose page boxes are not in the units their page matrices start from (a composite
+// measures every part in the units of its finest part, while a part's matrix takes the part's
+// own): how many box units make one unit of page `index`'s matrix. Views without it have one.
+class IPageUnits {
+ public:
+  virtual double GetPageUnitScale(uint32_t index) = 0;
+
+ protected:
+  ~IPageUnits() = default;
+};
+
 // The part every provider shares: counting, the one remembered page and the answers of a kind
 // without character areas or rich-content pages.
 class CBaseDocumentProvider : public CRefCounter<IDocumentProvider> {

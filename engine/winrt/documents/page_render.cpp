@@ -80,6 +80,8 @@ Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> RenderDocumentPage(
   const uint32_t pixelsWide = ImageSide(width);
   const uint32_t pixelsHigh = ImageSide(height);
   if (!pixelsWide || !pixelsHigh) return nullptr;
+  // The page's drawing context takes the application's drawing modes A and B and its drawing
+  // colour when it is made; the colour paints text only where flag 0x1000 asks for it.
   auto drawing =
       std::make_shared<CPageDrawing>(document, pageIndex, pixelsWide, pixelsHigh, Graphics::ToEngine(matrix),
                                      static_cast<uint32_t>(flags), RecordOf(background));

@@ -201,8 +201,27 @@ TEST(PublicSearch, ContextStaysOnTheMatchLineAndReplaceChangesOnlyTheMatch) {
   EXPECT_NE(context.find("catalog"), std::string::npos);
   EXPECT_EQ(context.find('\n'), std::string::npos);
   EXPECT_EQ(context.find('\r'), std::string::npos);
-  EXPECT_FALSE(search->Replace(Platform::HString(), 0));
   const int32_t page = search->GetPage();
+  // The page's lines join with a space in the search text; the context still keeps to the
+  // match's line, which pdftotext lays out on one row (the other column's line beside it).
+  const auto collapse = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+      out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  };
+  const std::string pageNumber = std::to_string(page + 1);
+  std::istringstream layout(
+      RunProgram({"pdftotext", "-layout", "-f", pageNumber, "-l", pageNumber, File().pdf, "-"}, false).output);
+  bool onOneRow = false;
+  for (std::string row; std::getline(layout, row);)
+    onOneRow = onOneRow || collapse(row).find(collapse(context)) != std::string::npos;
+  EXPECT_TRUE(onOneRow) << context;
+  EXPECT_GT(collapse(context).size(), std::string("catalog").size()) << context;
+  EXPECT_FALSE(search->Replace(Platform::HString(), 0));
   ASSERT_TRUE(search->Replace(Platform::HString(u"dog"), 0));
   EXPECT_EQ(Narrow(search->GetMatchText()), "dog");
   ::TQ::Testing::CTempFolder out("winrt-replaced");

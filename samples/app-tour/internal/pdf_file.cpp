@@ -1,0 +1,70 @@
+#include "samples/app-tour/internal/pdf_file.h"
+
+#include "engine/foundation/errors.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "platform/rt/hstring.h"
+#include "tq/uwp/search_provider.h"
+
+// The document classes are moving onto generated rows: the public document over an engine
+// document is made by whichever of the two forms this build has.
+#if defined(APP_TOUR_PUBLIC_DOCUMENTS)
+#include "engine/winrt/documents/base_document_impl.h"
+#include "tq/uwp/base_document.h"
+#else
+#include "engine/winrt/documents/base_document.h"
+#endif
+
+namespace AppTour::Internal {
+
+namespace {
+
+using namespace TQ;
+
+std::u16string Wide(const std::string& path) {
+  return std::u16string(Platform::HString::FromUtf8(path).View());
+}
+
+Platform::CRuntimePtr<UWP::BaseDocument> WrapPdf(PDF::CDoc* doc) {
+#if defined(APP_TOUR_PUBLIC_DOCUMENTS)
+  return UWP::WrapBaseDocument(doc);
+#else
+  return UWP::BaseDocument::Create(doc);
+#endif
+}
+
+class CEnginePdfFile final : public CPdfFile {
+ public:
+  explicit CEnginePdfFile(ISmartPtr<PDF::CDoc> doc) : m_doc(std::move(doc)) {}
+
+  Platform::CRuntimePtr<UWP::IBaseDocument> GetDocument() override {
+    return Platform::CRuntimePtr<UWP::IBaseDocument>(WrapPdf(m_doc.Get()).Get());
+  }
+  Platform::CRuntimePtr<UWP::SearchProvider> GetSearchProvider() override {
+    return WrapPdf(m_doc.Get())->GetSearchProvider();
+  }
+  bool Save(const std::string& path) override {
+    try {
+      m_doc->SaveFile(Wide(path).c_str());
+      return true;
+    } catch (const CException&) {
+      return false;
+    }
+  }
+
+ private:
+  ISmartPtr<PDF::CDoc> m_doc;
+};
+
+}  // namespace
+
+std::unique_ptr<CPdfFile> CPdfFile::Open(const std::string& path) {
+  try {
+    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+    doc->OpenFile(Wide(path).c_str(), UINT64_MAX);
+    return std::make_unique<CEnginePdfFile>(std::move(doc));
+  } catch (const CException&) {
+    return nullptr;
+  }
+}
+
+}  // namespace AppTour::Internal
