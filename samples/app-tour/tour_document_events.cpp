@@ -6,10 +6,6 @@
 
 #include "samples/app-tour/tours.h"
 
-// The document interfaces join the public headers as the document classes move onto generated
-// rows; a build without them has no document events to tour.
-#if defined(APP_TOUR_PUBLIC_DOCUMENTS)
-
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,15 +110,3 @@ int RunDocumentEvents() {
 
 }  // namespace AppTour
 
-#else
-
-namespace AppTour {
-
-int RunDocumentEvents() {
-  std::printf("document events: skipped, the document classes have no public headers in this build\n");
-  return 0;
-}
-
-}  // namespace AppTour
-
-#endif

@@ -3,10 +3,6 @@
 
 #include "samples/app-tour/tours.h"
 
-// The document classes join the public headers as they move onto generated rows; a build
-// without them has no documents to tour.
-#if defined(APP_TOUR_PUBLIC_DOCUMENTS)
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -120,15 +116,3 @@ int RunRenderPages() {
 
 }  // namespace AppTour
 
-#else
-
-namespace AppTour {
-
-int RunRenderPages() {
-  std::printf("render pages: skipped, the document classes have no public headers in this build\n");
-  return 0;
-}
-
-}  // namespace AppTour
-
-#endif

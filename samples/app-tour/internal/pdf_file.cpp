@@ -2,17 +2,10 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/dom/doc.h"
-#include "platform/rt/hstring.h"
-#include "tq/uwp/search_provider.h"
-
-// The document classes are moving onto generated rows: the public document over an engine
-// document is made by whichever of the two forms this build has.
-#if defined(APP_TOUR_PUBLIC_DOCUMENTS)
 #include "engine/winrt/documents/base_document_impl.h"
+#include "platform/rt/hstring.h"
 #include "tq/uwp/base_document.h"
-#else
-#include "engine/winrt/documents/base_document.h"
-#endif
+#include "tq/uwp/search_provider.h"
 
 namespace AppTour::Internal {
 
@@ -25,11 +18,7 @@ std::u16string Wide(const std::string& path) {
 }
 
 Platform::CRuntimePtr<UWP::BaseDocument> WrapPdf(PDF::CDoc* doc) {
-#if defined(APP_TOUR_PUBLIC_DOCUMENTS)
   return UWP::WrapBaseDocument(doc);
-#else
-  return UWP::BaseDocument::Create(doc);
-#endif
 }
 
 class CEnginePdfFile final : public CPdfFile {
