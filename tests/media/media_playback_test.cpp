@@ -199,6 +199,48 @@ TEST_F(MediaPlaybackTest, NoMediaFailsTheSessionBackToClosed) {
   EXPECT_EQ(m_player->GetState(), 0);
 }
 
+TEST_F(MediaPlaybackTest, ACutOrDamagedClipPlaysWhatItHoldsAndEnds) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> args;
+    double keep;        // the part of the file kept
+    size_t damageFrom;  // bytes from here on are overwritten, 0 for none
+  };
+  const std::vector<Case> cases = {
+      {"cut.mkv",
+       {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1.5", "-f", "lavfi", "-i",
+        "sine=duration=1.5", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "pcm_s16le"},
+       0.6,
+       0},
+      {"damaged.webm",
+       {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1.5", "-c:v", "libvpx-vp9", "-deadline",
+        "realtime"},
+       1.0,
+       600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    m_log.heard.clear();
+    m_path = m_folder.File(c.file);
+    std::vector<std::string> args = c.args;
+    args.push_back(m_path);
+    ASSERT_TRUE(MakeClip(args));
+    std::string bytes = ReadFile(m_path);
+    bytes.resize(static_cast<size_t>(bytes.size() * c.keep));
+    for (size_t i = c.damageFrom; c.damageFrom && i < bytes.size(); i += 7)
+      bytes[i] = static_cast<char>(i * 31);
+    ISmartPtr<Media::IClipStream> clip = m_factory.GetMedia()->CreateClipStream();
+    clip->Open(StreamOf(bytes).Get());
+    OpenAndAttach(clip.Get());
+    ASSERT_TRUE(m_player->Play(0));
+    m_dispatcher->RunUntilIdle();
+    for (int step = 0; step < 100 && m_player->GetState() == 4; ++step) m_clock->Advance(100);
+    ASSERT_FALSE(m_log.heard.empty());
+    EXPECT_EQ(m_log.heard.back(), (Status{2, 1}));
+    m_player = nullptr;
+  }
+}
+
 TEST_F(MediaPlaybackTest, TheSinksSoundIsFfmpegsDecode) {
   struct Case {
     const char* file;
