@@ -53,6 +53,7 @@ class MediaPlaybackTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_folder.Ok());
+    m_liveAtStart = Platform::GetLiveObjectCount();
     m_dispatcher = Platform::CCoreDispatcher::CreateForCurrentThread();
     m_clock.emplace();
     m_border = NewRtObject<CBorder>();
@@ -67,6 +68,11 @@ class MediaPlaybackTest : public testing::Test {
     m_border->Close();
     m_element->Close();
     m_dispatcher->RunUntilIdle();
+    m_border = nullptr;
+    m_element = nullptr;
+    m_dispatcher = nullptr;
+    // The sessions' helpers and converters, the element's event arguments: none left.
+    EXPECT_EQ(Platform::GetLiveObjectCount(), m_liveAtStart) << "runtime objects left alive";
   }
 
   ISmartPtr<Media::IClipStream> ClipOf(const std::string& name, std::vector<std::string> args) {
@@ -96,6 +102,7 @@ class MediaPlaybackTest : public testing::Test {
   ISmartPtr<Media::IPlayer> m_player;
   StatusLog m_log;
   std::string m_path;
+  uint64_t m_liveAtStart = 0;
 };
 
 TEST_F(MediaPlaybackTest, PlayWhileOpeningTicksSeeksPlacesAndEnds) {
@@ -237,6 +244,43 @@ TEST_F(MediaPlaybackTest, ACutOrDamagedClipPlaysWhatItHoldsAndEnds) {
     for (int step = 0; step < 100 && m_player->GetState() == 4; ++step) m_clock->Advance(100);
     ASSERT_FALSE(m_log.heard.empty());
     EXPECT_EQ(m_log.heard.back(), (Status{2, 1}));
+    m_player = nullptr;
+  }
+}
+
+TEST_F(MediaPlaybackTest, VolumeAndMuteScaleTheSoundHandedOn) {
+  struct Case {
+    double volume;
+    bool muted;
+  };
+  ISmartPtr<Media::IClipStream> clip =
+      ClipOf("tone.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=0.5"});
+  ASSERT_TRUE(clip);
+  const std::string raw = m_folder.File("decoded.raw");
+  ASSERT_TRUE(MakeClip({"-i", m_path, "-f", "s16le", raw}));
+  const std::string decoded = ReadFile(raw);
+  for (const Case& c : {Case{0.5, false}, Case{0.25, false}, Case{1.0, true}}) {
+    SCOPED_TRACE(c.volume);
+    std::vector<int16_t> heard;
+    m_element->SetAudioTap([&](const int16_t* samples, size_t frames, int32_t, int32_t channels) {
+      heard.insert(heard.end(), samples, samples + frames * static_cast<size_t>(channels));
+    });
+    OpenAndAttach(clip.Get());
+    m_player->SetVolume(c.volume);
+    m_player->SetMuted(c.muted);
+    EXPECT_EQ(m_player->GetVolume(), c.volume);
+    EXPECT_EQ(m_player->IsMuted(), c.muted);
+    ASSERT_TRUE(m_player->Play(0));
+    m_dispatcher->RunUntilIdle();
+    for (int step = 0; step < 100 && m_player->GetState() == 4; ++step) m_clock->Advance(100);
+    ASSERT_EQ(heard.size() * 2, decoded.size());
+    const auto* expected = reinterpret_cast<const int16_t*>(decoded.data());
+    size_t wrong = 0;
+    for (size_t i = 0; i < heard.size(); ++i) {
+      const int16_t scaled = c.muted ? 0 : static_cast<int16_t>(std::lrint(expected[i] * c.volume));
+      wrong += heard[i] != scaled ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0u);
     m_player = nullptr;
   }
 }
