@@ -1,9 +1,12 @@
 // Takes the input as a media file: opens it as a media source, reads every getter of its audio
-// and video streams, switches to each stream and grabs pictures at its start and middle. Any
+// and video streams, switches to each stream and grabs pictures at its start and middle, then
+// decodes each stream in order as playback does (pictures and sound converted, a seek between).
+// Any
 // engine error is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -12,6 +15,7 @@
 #include "engine/os/media/media_source.h"
 #include "engine/os/system_tools.h"
 #include "fuzz/fuzz_step.h"
+#include "platform/media/media_decoder.h"
 
 using namespace TQ;
 using TQ::Fuzz::Step;
@@ -48,6 +52,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ISmartPtr<Graphics::IBitmapDataEx> frame = source->GetFrame(time)) frame->GetWidth();
       }
     });
+  }
+  // Playback's route: every stream decoded in order, a bounded number of frames.
+  Platform::IRandomAccessStream* media = source->GetMediaSource();
+  for (uint32_t index = 0; media && index < 8; ++index) {
+    Platform::HResult result = Platform::kOk;
+    std::unique_ptr<Platform::CMediaDecoder> decoder(Platform::CMediaDecoder::Open(media, index, &result));
+    if (!decoder) {
+      if (result == Platform::kInvalidStreamNumber) continue;
+      break;
+    }
+    Platform::MediaFrame picture;
+    Platform::MediaSound sound;
+    for (int frame = 0; frame < 64; ++frame) {
+      if (frame == 32) decoder->Seek(static_cast<int64_t>(duration / 2));
+      int64_t time = 0;
+      if (decoder->Peek(&time) != Platform::kOk) break;
+      decoder->Take();
+      if (decoder->GetMajorType() == Platform::MediaMajorType::Video) {
+        decoder->ConvertPicture(&picture);
+      } else {
+        decoder->ConvertSound(&sound);
+      }
+    }
   }
   return 0;
 }

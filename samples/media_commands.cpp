@@ -9,22 +9,33 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/media/av/clip_stream.h"
+#include "engine/media/av/media.h"
+#include "engine/media/av/player.h"
 #include "engine/media/av/wave_audio.h"
 #include "engine/media/pdf/media_clip.h"
 #include "engine/media/pdf/media_play.h"
 #include "engine/media/pdf/media_rendition.h"
 #include "engine/media/pdf/sound_stream.h"
+#include "engine/os/dispatcher.h"
 #include "engine/os/media/media_library.h"
+#include "engine/os/media/media_session.h"
 #include "engine/os/media/media_source.h"
+#include "engine/os/runtime_object_ref.h"
 #include "engine/os/system_tools.h"
+#include "engine/os/virtual_clock.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "platform/rt/core_dispatcher.h"
+#include "platform/xaml/controls.h"
+#include "platform/xaml/media_element.h"
 #include "samples/document_walk.h"
 #include "samples/json_text.h"
 #include "samples/security_options.h"
@@ -317,6 +328,98 @@ int RunMultimedia(int argc, char** argv) {
   }
   std::fflush(stdout);
   return 0;
+}
+
+namespace {
+
+// Prints each status of the player as it comes.
+struct StatusPrinter final : Media::IPlayerStatus {
+  void OnStatus(int32_t state, int32_t flag) override {
+    const double position = player ? player->GetPosition() : 0;
+    std::printf("{\"state\": %d, \"end\": %s, \"position_ms\": %s}\n", state, flag ? "true" : "false",
+                JsonNumber(position).c_str());
+    std::fflush(stdout);
+    last = state;
+    ended = ended || flag != 0;
+  }
+  Media::IPlayer* player = nullptr;
+  int32_t last = 0;
+  bool ended = false;
+};
+
+}  // namespace
+
+int RunPlay(int argc, char** argv) {
+  if (argc < 3) return kUsageError;
+  double seconds = -1, seekMs = -1;
+  for (int i = 3; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    double* value = std::strcmp(argv[i], "--seconds") == 0 ? &seconds
+                    : std::strcmp(argv[i], "--seek") == 0  ? &seekMs
+                                                           : nullptr;
+    if (!value || !hasValue) return kUsageError;
+    char* end = nullptr;
+    *value = std::strtod(argv[++i], &end);
+    if (*end || !(*value >= 0) || *value > 1e9) return kUsageError;
+  }
+  std::string bytes;
+  if (!ReadWhole(argv[2], bytes)) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", argv[2]);
+    return 1;
+  }
+  ISmartPtr<CMemoryStream> input = CMemoryStream::Create();
+  if (!bytes.empty()) input->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+
+  CAppFactory factory;
+  ISmartPtr<Media::IClipStream> clip = factory.GetMedia()->CreateClipStream();
+  try {
+    clip->Open(input.Get());
+  } catch (const IException&) {
+    std::fprintf(stderr, "orvane: %s is no media file this build plays\n", argv[2]);
+    return 1;
+  }
+  auto dispatcher = Platform::CCoreDispatcher::CreateForCurrentThread();
+  auto host = Platform::NewRtObject<Platform::Xaml::CBorder>();
+  auto element = Platform::NewRtObject<Platform::Xaml::CMediaElement>();
+  host->SetChild(element.Get());
+
+  StatusPrinter printer;
+  int status = 0;
+  {
+    ISmartPtr<Media::IPlayer> player = factory.GetMedia()->CreatePlayer();
+    printer.player = player.Get();
+    player->SetStatusCallback(&printer);
+    player->Open(clip.Get());
+    auto session = ISmartPtr<OS::IMediaSession>::Adopt(player->GetSession());
+    session->Attach(OS::CRuntimeObjectRef::Create(host.Get()).Get());
+    player->SetVolume(1.0);
+    player->Play(250);
+    // Plays until the end, the time asked for, or (for a clip that never ends) its length and a
+    // little more.
+    const double limitMs = seconds >= 0 ? seconds * 1000 : clip->GetDuration() + 5000;
+    const uint64_t start = OS::CVirtualClock::Now();
+    bool sought = seekMs < 0;
+    while (!printer.ended && printer.last != 0 &&
+           static_cast<double>(OS::CVirtualClock::Now() - start) < limitMs) {
+      dispatcher->GetEngineDispatcher()->Pump(20);
+      if (!sought && printer.last == 4) {
+        sought = true;
+        player->Seek(seekMs);
+      }
+    }
+    if (printer.last == 0) {
+      std::fprintf(stderr, "orvane: %s cannot be played\n", argv[2]);
+      status = 1;
+    } else if (!printer.ended) {
+      player->Stop();
+    }
+    printer.player = nullptr;
+    player->Open(nullptr);
+  }
+  host->Close();
+  element->Close();
+  dispatcher->RunUntilIdle();
+  return status;
 }
 
 }  // namespace Sample

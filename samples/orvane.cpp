@@ -125,6 +125,7 @@ int Usage() {
       "                  [--submit-field NAME] [--file-name NAME] [--author NAME] [--password PW]\n"
       "       orvane labels FILE [--add INDEX STYLE PREFIX START]... [-o OUT] [--password PW]\n"
       "       orvane media FILE [--audio N] [--video N] [--frame MS -o OUT.ppm]\n"
+      "       orvane play FILE [--seconds S] [--seek MS]\n"
       "       orvane wav IN -o OUT\n"
       "       orvane multimedia FILE [--password PW]\n"
       "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
@@ -454,8 +455,8 @@ int Run(int argc, char** argv) {
     const int status = command[0] == 'p' ? Sample::RunPages(argc, argv) : Sample::RunCombine(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
-  if (std::strcmp(command, "media") == 0) {
-    const int status = Sample::RunMedia(argc, argv);
+  if (std::strcmp(command, "media") == 0 || std::strcmp(command, "play") == 0) {
+    const int status = command[0] == 'm' ? Sample::RunMedia(argc, argv) : Sample::RunPlay(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "wav") == 0 || std::strcmp(command, "multimedia") == 0) {

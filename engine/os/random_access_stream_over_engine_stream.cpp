@@ -164,6 +164,22 @@ uint32_t RandomAccessStreamOverEngineStream::WriteWork(IBuffer* buffer) {
   return length ? WithStream([bytes, length](IStream* s) { return s->Write(bytes, length); }) : 0;
 }
 
+Platform::HResult RandomAccessStreamOverEngineStream::ReadAt(uint64_t position, uint8_t* bytes,
+                                                             uint32_t count, uint32_t* read) {
+  if (!read || (!bytes && count)) return Platform::kInvalidPointer;
+  *read = 0;
+  if (m_closed.load(std::memory_order_acquire)) return Platform::kObjectClosed;
+  try {
+    *read = WithStream([&](IStream* s) {
+      s->Seek(position, SeekFromStart);
+      return count ? s->Read(bytes, count) : 0u;
+    });
+  } catch (const Platform::CRuntimeException& e) {
+    return e.GetResult();
+  }
+  return Platform::kOk;
+}
+
 void RandomAccessStreamOverEngineStream::Close() {
   if (m_closed.exchange(true, std::memory_order_acq_rel)) return;
   ISmartPtr<IStream> stream;

@@ -21,7 +21,9 @@ class IStream;
 // interface facility (0x8004xxxx) for the others.
 Platform::HResult ResultOfEngineError(EngineErrorCode code);
 
-class RandomAccessStreamOverEngineStream final : public Platform::IRandomAccessStream, public CBaseMemObject {
+class RandomAccessStreamOverEngineStream final : public Platform::IRandomAccessStream,
+                                                 public Platform::IImmediateRead,
+                                                 public CBaseMemObject {
  public:
   // A new adapter holding one more reference to `stream`, with one reference for the caller.
   static RandomAccessStreamOverEngineStream* Create(IStream* stream);
@@ -59,6 +61,9 @@ class RandomAccessStreamOverEngineStream final : public Platform::IRandomAccessS
   Platform::FlushOperation* FlushAsync() override;
   // Releases the engine stream; a second Close does nothing.
   void Close() override;
+  // On the calling thread; leaves the stream's position after the bytes read. Engine errors give
+  // their result codes.
+  Platform::HResult ReadAt(uint64_t position, uint8_t* bytes, uint32_t count, uint32_t* read) override;
 
  private:
   explicit RandomAccessStreamOverEngineStream(IStream* stream);

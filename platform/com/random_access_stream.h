@@ -42,6 +42,18 @@ class IOutputStream {
   ~IOutputStream() = default;
 };
 
+// Offered by streams whose bytes are at hand (an engine stream handed over in place): a read
+// that ends before it returns. Readers that may run on a dispatcher thread, where waiting for an
+// asynchronous read is not allowed, read through it when the stream offers it.
+class IImmediateRead {
+ public:
+  // Up to `count` bytes at `position` into `bytes`; how many in `read` (0 at the end).
+  virtual HResult ReadAt(uint64_t position, uint8_t* bytes, uint32_t count, uint32_t* read) = 0;
+
+ protected:
+  ~IImmediateRead() = default;
+};
+
 class IRandomAccessStream : public IRuntimeObject,
                             public IInputStream,
                             public IOutputStream,

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "platform/media/media_api.h"
+#include "platform/media/media_decoder.h"
+#include "platform/media/media_format.h"
 #include "platform/media/media_log.h"
 #include "platform/media/stream_io.h"
 
@@ -60,11 +63,7 @@ std::u16string Utf16Of(const char* text) {
 
 }  // namespace
 
-namespace {
-
-// The container over `stream`, header read, with the guards above; none when the bytes are no
-// accepted media (the reason in `result`). Close it with CloseFormat.
-AVFormatContext* OpenFormat(IRandomAccessStream* stream, HResult* result) {
+AVFormatContext* OpenMediaFormat(IRandomAccessStream* stream, HResult* result) {
   *result = kInvalidPointer;
   if (!stream) return nullptr;
   *result = kUnsupportedByteStream;
@@ -107,12 +106,14 @@ AVFormatContext* OpenFormat(IRandomAccessStream* stream, HResult* result) {
   return format;
 }
 
-void CloseFormat(AVFormatContext*& format) {
+void CloseMediaFormat(AVFormatContext*& format) {
   if (!format) return;
   AVIOContext* io = format->pb;
   Media()->avformat_close_input(&format);
   CloseStreamIo(io);
 }
+
+namespace {
 
 double RatioOf(AVRational r) { return r.num > 0 && r.den > 0 ? static_cast<double>(r.num) / r.den : 0; }
 
@@ -153,7 +154,7 @@ MediaStreamInfo InfoOf(const AVStream* s) {
 CMediaReader* CMediaReader::Open(IRandomAccessStream* stream, HResult* result) {
   HResult ignored = kOk;
   if (!result) result = &ignored;
-  AVFormatContext* format = OpenFormat(stream, result);
+  AVFormatContext* format = OpenMediaFormat(stream, result);
   if (!format) return nullptr;
   CMediaReader* reader = nullptr;
   *result = kUnsupportedByteStream;
@@ -182,7 +183,7 @@ CMediaReader* CMediaReader::Open(IRandomAccessStream* stream, HResult* result) {
     reader->m_duration = format->duration == AV_NOPTS_VALUE ? -1 : format->duration;
     reader->m_container = format->iformat->name;
   }
-  CloseFormat(format);
+  CloseMediaFormat(format);
   return reader;
 }
 
@@ -223,126 +224,28 @@ HResult CMediaReader::GetDuration(uint64_t* duration) const {
 }  // namespace TQ::Platform
 
 namespace TQ::Platform {
-namespace {
-
-// Owns what one frame grab opens, whatever way the grab ends.
-struct FrameGrab {
-  AVFormatContext* format = nullptr;
-  AVCodecContext* codec = nullptr;
-  AVPacket* packet = nullptr;
-  AVFrame* frame = nullptr;
-  AVFrame* shown = nullptr;
-  SwsContext* scale = nullptr;
-  ~FrameGrab() {
-    if (scale) Media()->sws_freeContext(scale);
-    if (shown) Media()->av_frame_free(&shown);
-    if (frame) Media()->av_frame_free(&frame);
-    if (packet) Media()->av_packet_free(&packet);
-    if (codec) Media()->avcodec_free_context(&codec);
-    CloseFormat(format);
-  }
-};
-
-HResult OpenDecoder(FrameGrab& grab, const AVStream* s) {
-  const AVCodec* decoder = Media()->avcodec_find_decoder(s->codecpar->codec_id);
-  if (!decoder) return kUnsupportedByteStream;
-  grab.codec = Media()->avcodec_alloc_context3(decoder);
-  if (!grab.codec) return kOutOfMemory;
-  if (Media()->avcodec_parameters_to_context(grab.codec, s->codecpar) < 0) return kUnsupportedByteStream;
-  grab.codec->pkt_timebase = s->time_base;
-  AVDictionary* options = nullptr;
-  Media()->av_dict_set_int(&options, "max_pixels", kMaxFramePixels, 0);
-  Media()->av_dict_set(&options, "threads", "auto", 0);
-  const int opened = Media()->avcodec_open2(grab.codec, decoder, &options);
-  Media()->av_dict_free(&options);
-  return opened < 0 ? kUnsupportedByteStream : kOk;
-}
-
-// Takes the decoder's pictures; true once one at or after `target` (stream time) is kept.
-bool TakeFrames(FrameGrab& grab, int64_t target) {
-  while (Media()->avcodec_receive_frame(grab.codec, grab.frame) >= 0) {
-    const int64_t time = grab.frame->best_effort_timestamp;
-    Media()->av_frame_unref(grab.shown);
-    Media()->av_frame_move_ref(grab.shown, grab.frame);
-    if (time == AV_NOPTS_VALUE || time >= target) return true;
-  }
-  return false;
-}
-
-bool FrameSizeAccepted(const AVFrame* frame) {
-  if (frame->width <= 0 || frame->height <= 0 || !frame->data[0] || frame->linesize[0] == 0) return false;
-  if (frame->width > kMaxFrameSide || frame->height > kMaxFrameSide) return false;
-  return int64_t{frame->width} * frame->height <= kMaxFramePixels;
-}
-
-}  // namespace
 
 HResult CMediaReader::DecodeFrame(IRandomAccessStream* stream, uint32_t index, uint64_t time,
                                   MediaFrame* frame) {
   if (!frame) return kInvalidPointer;
-  FrameGrab grab;
   HResult result = kOk;
-  grab.format = OpenFormat(stream, &result);
-  if (!grab.format) return result;
-  if (index >= grab.format->nb_streams) return kInvalidStreamNumber;
-  const AVStream* s = grab.format->streams[index];
-  if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return kInvalidStreamNumber;
-  result = OpenDecoder(grab, s);
+  std::unique_ptr<CMediaDecoder> decoder(CMediaDecoder::Open(stream, index, &result));
+  if (!decoder) return result;
+  if (decoder->GetMajorType() != MediaMajorType::Video) return kInvalidStreamNumber;
+  const int64_t target = static_cast<int64_t>(std::min<uint64_t>(time / 10, uint64_t{INT64_MAX / 2}));
+  result = decoder->Seek(target);
   if (Failed(result)) return result;
-  grab.packet = Media()->av_packet_alloc();
-  grab.frame = Media()->av_frame_alloc();
-  grab.shown = Media()->av_frame_alloc();
-  if (!grab.packet || !grab.frame || !grab.shown) return kOutOfMemory;
-
-  // Times count from the clip's first timestamp, as players show them.
-  const int64_t start = grab.format->start_time == AV_NOPTS_VALUE ? 0 : grab.format->start_time;
-  const int64_t microseconds = static_cast<int64_t>(std::min<uint64_t>(time / 10, uint64_t{INT64_MAX / 2}));
-  const int64_t target =
-      Media()->av_rescale_q(start + microseconds, AVRational{1, AV_TIME_BASE}, s->time_base);
-  // A clip that cannot seek is decoded from its start.
-  Media()->av_seek_frame(grab.format, static_cast<int>(index), target, AVSEEK_FLAG_BACKWARD);
-
-  bool found = false;
-  while (!found) {
-    const int read = Media()->av_read_frame(grab.format, grab.packet);
-    if (read < 0) break;
-    if (grab.packet->stream_index == static_cast<int>(index)) {
-      // A damaged packet costs its own picture only.
-      const int sent = Media()->avcodec_send_packet(grab.codec, grab.packet);
-      if (sent == AVERROR(ENOMEM)) {
-        Media()->av_packet_unref(grab.packet);
-        return kOutOfMemory;
-      }
-      found = TakeFrames(grab, target);
-    }
-    Media()->av_packet_unref(grab.packet);
+  // The first picture shown at or after the time; the last one when the clip ends before.
+  for (;;) {
+    int64_t at = 0;
+    result = decoder->Peek(&at);
+    if (Failed(result)) return result;
+    if (result == CMediaDecoder::kEndOfStream) break;
+    decoder->Take();
+    if (at >= target) break;
   }
-  if (!found) {
-    // The clip ended first: the pictures the decoder still holds, the last of them shown.
-    Media()->avcodec_send_packet(grab.codec, nullptr);
-    TakeFrames(grab, target);
-  }
-  const AVFrame* shown = grab.shown;
-  if (!FrameSizeAccepted(shown)) return kUnsupportedByteStream;
-  grab.scale = Media()->sws_getCachedContext(
-      nullptr, shown->width, shown->height, static_cast<AVPixelFormat>(shown->format), shown->width,
-      shown->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (!grab.scale) return kUnsupportedByteStream;
-  frame->width = shown->width;
-  frame->height = shown->height;
-  frame->stride = static_cast<uint32_t>(shown->width) * 3;
-  try {
-    frame->pixels.assign(static_cast<size_t>(frame->stride) * static_cast<size_t>(shown->height), 0);
-  } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
-  }
-  uint8_t* planes[4] = {frame->pixels.data(), nullptr, nullptr, nullptr};
-  const int strides[4] = {static_cast<int>(frame->stride), 0, 0, 0};
-  if (Media()->sws_scale(grab.scale, shown->data, shown->linesize, 0, shown->height, planes, strides) !=
-      shown->height) {
-    return kUnsupportedByteStream;
-  }
-  return kOk;
+  if (!decoder->HasCurrent()) return kUnsupportedByteStream;
+  return decoder->ConvertPicture(frame);
 }
 
 }  // namespace TQ::Platform

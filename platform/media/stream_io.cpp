@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <new>
 
 #include "platform/com/native_buffer.h"
 #include "platform/com/random_access_stream.h"
@@ -13,6 +14,13 @@ namespace {
 constexpr int kBufferSize = 64 * 1024;
 // The stream's operations run on the pool; a day stands for "no time limit".
 constexpr std::chrono::milliseconds kNoLimit = std::chrono::hours(24);
+
+// Each context reads and writes at a position of its own, so that several contexts (the
+// streams of one clip decoded side by side) may share one stream.
+struct StreamIo {
+  IRandomAccessStream* stream;
+  uint64_t position;
+};
 
 template <class TResult>
 bool WaitFor(CAsyncOperation<TResult>* operation, TResult& result) {
@@ -28,37 +36,51 @@ bool WaitFor(CAsyncOperation<TResult>* operation, TResult& result) {
 }
 
 int ReadPacket(void* opaque, uint8_t* bytes, int count) {
-  auto* stream = static_cast<IRandomAccessStream*>(opaque);
+  auto* io = static_cast<StreamIo*>(opaque);
+  IRandomAccessStream* stream = io->stream;
+  if (auto* immediate = dynamic_cast<IImmediateRead*>(stream)) {
+    uint32_t read = 0;
+    if (Failed(immediate->ReadAt(io->position, bytes, static_cast<uint32_t>(count), &read)))
+      return AVERROR(EIO);
+    io->position += read;
+    return read == 0 ? AVERROR_EOF : static_cast<int>(read);
+  }
   const auto buffer =
       CRuntimePtr<NativeBuffer>::Adopt(NativeBuffer::Attach(bytes, static_cast<uint32_t>(count)));
   if (!buffer) return AVERROR(ENOMEM);
   CRuntimePtr<IBuffer> read;
   try {
+    stream->Seek(io->position);
     if (!WaitFor(stream->ReadAsync(buffer.Get(), static_cast<uint32_t>(count), 0), read)) return AVERROR(EIO);
   } catch (const CRuntimeException&) {
     return AVERROR(EIO);
   }
   uint32_t length = 0;
   if (!read || Failed(read->GetLength(&length))) return AVERROR(EIO);
+  io->position += length;
   return length == 0 ? AVERROR_EOF : static_cast<int>(length);
 }
 
 int WritePacket(void* opaque, uint8_t* bytes, int count) {
-  auto* stream = static_cast<IRandomAccessStream*>(opaque);
+  auto* io = static_cast<StreamIo*>(opaque);
+  IRandomAccessStream* stream = io->stream;
   const auto buffer =
       CRuntimePtr<NativeBuffer>::Adopt(NativeBuffer::Attach(bytes, static_cast<uint32_t>(count)));
   if (!buffer) return AVERROR(ENOMEM);
   uint32_t written = 0;
   try {
+    stream->Seek(io->position);
     if (!WaitFor(stream->WriteAsync(buffer.Get()), written)) return AVERROR(EIO);
   } catch (const CRuntimeException&) {
     return AVERROR(EIO);
   }
+  io->position += written;
   return written == static_cast<uint32_t>(count) ? count : AVERROR(EIO);
 }
 
 int64_t SeekStream(void* opaque, int64_t offset, int whence) {
-  auto* stream = static_cast<IRandomAccessStream*>(opaque);
+  auto* io = static_cast<StreamIo*>(opaque);
+  IRandomAccessStream* stream = io->stream;
   try {
     const int64_t size = static_cast<int64_t>(stream->GetSize());
     if (whence & AVSEEK_SIZE) return size;
@@ -67,7 +89,7 @@ int64_t SeekStream(void* opaque, int64_t offset, int whence) {
       case SEEK_SET:
         break;
       case SEEK_CUR:
-        target += static_cast<int64_t>(stream->GetPosition());
+        target += static_cast<int64_t>(io->position);
         break;
       case SEEK_END:
         target += size;
@@ -76,8 +98,8 @@ int64_t SeekStream(void* opaque, int64_t offset, int whence) {
         return AVERROR(EINVAL);
     }
     if (target < 0) return AVERROR(EINVAL);
-    stream->Seek(static_cast<uint64_t>(target));
-    return static_cast<int64_t>(stream->GetPosition());
+    io->position = static_cast<uint64_t>(target);
+    return target;
   } catch (const CRuntimeException&) {
     return AVERROR(EIO);
   }
@@ -87,13 +109,26 @@ int64_t SeekStream(void* opaque, int64_t offset, int whence) {
 
 AVIOContext* OpenStreamIo(IRandomAccessStream* stream, bool write) {
   if (!stream || !Media()) return nullptr;
+  auto* state = new (std::nothrow) StreamIo{stream, 0};
+  if (!state) return nullptr;
+  try {
+    // Media is read from its start; a recording is written on from where the stream stands.
+    state->position = write ? stream->GetPosition() : 0;
+  } catch (const CRuntimeException&) {
+    delete state;
+    return nullptr;
+  }
   auto* buffer = static_cast<unsigned char*>(Media()->av_malloc(kBufferSize));
-  if (!buffer) return nullptr;
+  if (!buffer) {
+    delete state;
+    return nullptr;
+  }
   AVIOContext* io =
-      Media()->avio_alloc_context(buffer, kBufferSize, write ? 1 : 0, stream, write ? nullptr : ReadPacket,
+      Media()->avio_alloc_context(buffer, kBufferSize, write ? 1 : 0, state, write ? nullptr : ReadPacket,
                                   write ? WritePacket : nullptr, SeekStream);
   if (!io) {
     Media()->av_free(buffer);
+    delete state;
     return nullptr;
   }
   stream->AddRef();
@@ -103,7 +138,9 @@ AVIOContext* OpenStreamIo(IRandomAccessStream* stream, bool write) {
 void CloseStreamIo(AVIOContext*& io) {
   if (!io) return;
   if (io->write_flag) Media()->avio_flush(io);
-  static_cast<IRandomAccessStream*>(io->opaque)->Release();
+  auto* state = static_cast<StreamIo*>(io->opaque);
+  state->stream->Release();
+  delete state;
   Media()->av_freep(&io->buffer);
   Media()->avio_context_free(&io);
 }

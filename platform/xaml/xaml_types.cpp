@@ -7,6 +7,7 @@
 #include "platform/xaml/animation.h"
 #include "platform/xaml/controls.h"
 #include "platform/xaml/media.h"
+#include "platform/xaml/media_element.h"
 #include "platform/xaml/resource_dictionary.h"
 #include "platform/xaml/surface_image_source.h"
 #include "platform/xaml/visual_state_manager.h"
@@ -27,7 +28,7 @@ bool Is(IRuntimeObject* object) {
   return RtCast<T>(object) != nullptr;
 }
 
-constexpr std::array<CXamlTypeEntry, 39> kTypes = {{
+constexpr std::array<CXamlTypeEntry, 40> kTypes = {{
     {"DependencyObject", "", nullptr, Is<CDependencyObject>},
     {"UIElement", "DependencyObject", nullptr, Is<CUIElement>},
     {"FrameworkElement", "UIElement", nullptr, Is<CFrameworkElement>},
@@ -38,6 +39,7 @@ constexpr std::array<CXamlTypeEntry, 39> kTypes = {{
     {"Border", "FrameworkElement", Make<CBorder>, Is<CBorder>},
     {"TextBlock", "FrameworkElement", Make<CTextBlock>, Is<CTextBlock>},
     {"Image", "FrameworkElement", Make<CImage>, Is<CImage>},
+    {"MediaElement", "FrameworkElement", Make<CMediaElement>, Is<CMediaElement>},
     {"Control", "FrameworkElement", nullptr, Is<CControl>},
     {"ContentControl", "Control", Make<CContentControl>, Is<CContentControl>},
     {"Button", "ContentControl", Make<CButton>, Is<CButton>},
@@ -121,6 +123,9 @@ void RegisterAll() {
              CImage::SourceProperty,
              CImage::StretchProperty,
              CProgressRing::IsActiveProperty,
+             CMediaElement::VolumeProperty,
+             CMediaElement::IsMutedProperty,
+             CMediaElement::IsFullWindowProperty,
              CBrush::OpacityProperty,
              CSolidColorBrush::ColorProperty,
              CRotateTransform::AngleProperty,

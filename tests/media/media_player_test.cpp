@@ -142,7 +142,7 @@ TEST_F(MediaPlayerTest, EachOpenTakesAFreshSessionAndTheOldOneStopsTellingThePla
   EXPECT_EQ(firstSession->GetStatusCallback(), nullptr);
   ISmartPtr<Media::IClipStream> held = ISmartPtr<Media::IClipStream>::Adopt(player->GetClip());
   EXPECT_EQ(held.Get(), clip.Get());
-  // No media element in the headless build: nothing starts, so no tick timer either.
+  // Never attached to a media element: nothing starts, so no tick timer either.
   EXPECT_FALSE(player->Play(250));
 
   // The session outlives its player here; it must not call back into the player that went.

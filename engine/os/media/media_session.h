@@ -6,14 +6,19 @@
 
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "platform/runtime_object.h"
 
 namespace TQ {
 namespace Media {
 class IPlayerStatus;
 }
+namespace Platform::Xaml {
+class CMediaElement;
+}
 namespace OS {
 
 class IMediaSource;
+class MediaEventsHelper;
 
 // Session states.
 enum MediaSessionState : int32_t {
@@ -63,22 +68,23 @@ class IMediaSession : public IRefObject {
   ~IMediaSession() = default;
 };
 
-// The session over the app's media element. The headless runtime has no media element yet, so an
-// attached object never holds one: the element operations answer 0 or false, Play included, and
-// the state stays closed.
+// The session over the app's media element: Attach takes the app's container (a XAML object in
+// a CRuntimeObjectRef) whose first child is the element. Element operations answer 0 or false
+// while no element is attached; the element's events move the state and reach the status
+// callback.
 class CMediaSession final : public CRefCounter<IMediaSession> {
  public:
   CMediaSession();
   ~CMediaSession();
 
   IMediaSource* GetSource() override;
-  double GetPosition() override { return 0.0; }
-  double GetVolume() override { return 0.0; }
-  void SetVolume(double) override {}
-  bool IsMuted() override { return false; }
-  void SetMuted(bool) override {}
-  bool IsFullWindow() override { return false; }
-  void SetFullWindow(bool) override {}
+  double GetPosition() override;
+  double GetVolume() override;
+  void SetVolume(double volume) override;
+  bool IsMuted() override;
+  void SetMuted(bool muted) override;
+  bool IsFullWindow() override;
+  void SetFullWindow(bool fullWindow) override;
   int32_t GetState() override { return m_state; }
   bool SetSource(IMediaSource* source) override;
   bool Play() override;
@@ -97,13 +103,28 @@ class CMediaSession final : public CRefCounter<IMediaSession> {
   Media::IPlayerStatus* GetStatusCallback() const { return m_callback; }
   // The rectangle kept for the next attached element.
   const tq_rect& GetStoredRect() const { return m_rect; }
+  // The attached element, or null.
+  Platform::Xaml::CMediaElement* GetElement() const { return m_element.Get(); }
+
+  // The element's events, through the events helper.
+  void OnCurrentStateChanged();
+  void OnMediaOpened();
+  void OnMediaEnded();
+  void OnMediaFailed();
 
  private:
+  void Detach();
+  void ApplyRect(const tq_rect& rect);
+  void Tell(int32_t state, int32_t flag);
+
   ISmartPtr<IMediaSource> m_source;
   int32_t m_state = MediaSessionClosed;
   Media::IPlayerStatus* m_callback = nullptr;
+  Platform::CRuntimePtr<Platform::Xaml::CMediaElement> m_element;
   ISmartPtr<IRefObject> m_object;
   tq_rect m_rect{};
+  Platform::CRuntimePtr<MediaEventsHelper> m_events;
+  bool m_playPending = false;
 };
 
 }  // namespace OS
