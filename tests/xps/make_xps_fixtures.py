@@ -209,6 +209,17 @@ def text_xps(out):
     ])
 
 
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    letter_xps(out)
+    letter_oxps(out)
+    hostile(out)
+    edge(out)
+    text_xps(out)
+    render_xps(out)
+
+
 def render_package(path, names, body):
     """One Letter page of `body`, for the renderer's comparisons with the peers."""
     write(path, [
@@ -309,17 +320,6 @@ def render_xps(out):
     render_package(os.path.join(out, "render_paths.xps"), XPS, RENDER_PATHS)
     render_package(os.path.join(out, "render_brushes.xps"), XPS, RENDER_BRUSH_RESOURCES + RENDER_BRUSHES)
     render_package(os.path.join(out, "render_masks.oxps"), OXPS, RENDER_MASKS)
-
-
-def main():
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
-    letter_xps(out)
-    letter_oxps(out)
-    hostile(out)
-    edge(out)
-    text_xps(out)
-    render_xps(out)
 
 
 if __name__ == "__main__":
