@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/os/system_tools.h"
 
 namespace TQ::Graphics {
@@ -41,7 +45,8 @@ struct RenderResult {
 const char* kPageName = "/Documents/1/Pages/1.fpage";
 
 // The page drawn at `scale`; with a quality level each block runs in a drawing pass of its own.
-RenderResult Render(const std::string& markup, uint32_t w, uint32_t h, int32_t level = 0, double scale = 1) {
+RenderResult Render(const std::string& markup, uint32_t w, uint32_t h, int32_t level = 0, double scale = 1,
+                    uint32_t flags = 0, const std::vector<tq_quad>& text = {}) {
   RenderResult result;
   XML::Document doc;
   doc.LoadFromText(markup.data(), static_cast<uint32_t>(markup.size()));
@@ -57,7 +62,12 @@ RenderResult Render(const std::string& markup, uint32_t w, uint32_t h, int32_t l
     CD2DRendererXPS renderer(device.Get(), doc.GetRoot(), nullptr, settings, kPageName, nullptr, false);
     const tq_matrix matrix(scale, 0, 0, scale, 0, 0);
     const tq_rect clip(0, 0, w / scale, h / scale);
-    renderer.Begin(level, &matrix, &clip, 0);
+    renderer.Begin(level, &matrix, &clip, flags);
+    if (!text.empty()) {
+      ISmartPtr<IRegionEx> region = CApp::Instance()->GetFactory()->CreateRegion();
+      for (const tq_quad& quad : text) region->Add(quad);
+      renderer.SetTextRegions(region.Get());
+    }
     while (renderer.Next()) {
       ++result.steps;
       renderer.SetActive(false);
@@ -366,6 +376,32 @@ TEST(XPSRendererTest, BlockLimitsGiveTheSamePixelsInMoreSteps) {
   EXPECT_EQ(Render(paths, 10, 10, 12).steps, 3u);
   EXPECT_EQ(Render(paths, 10, 10, 11).steps, 3u) << "levels below 12 count as 12";
   EXPECT_EQ(Render(paths, 10, 10, 19).steps, 1u) << "levels above 18 count as 18";
+}
+
+TEST(XPSRendererTest, TextBackgroundModesLeaveOutOrOutlineFillsUnderText) {
+  // Text over (40, 40)-(60, 60), in page units; the page is drawn at twice its size.
+  const std::vector<tq_quad> text = {tq_quad{{{40, 40}, {60, 40}, {40, 60}, {60, 60}}}};
+  const std::string page = Page(
+      "<Path Data=\"M 30,30 L 70,30 70,70 30,70 Z\" Fill=\"#FF0000\"/>"
+      "<Path Data=\"M 80,80 L 95,80 95,95 80,95 Z\" Fill=\"#0000FF\"/>"
+      "<Path Data=\"M 0,30 L 20,30 20,70 0,70 Z\" Fill=\"#00FF00\" Stroke=\"#000000\"/>");
+  const Pixels hidden = Render(page, 200, 200, 0, 2, XPSRenderFlagHideTextBackground, text).pixels;
+  EXPECT_EQ(hidden.Alpha(100, 100), 0) << "the fill under the text";
+  ExpectNear(hidden.At(175, 175), {0, 0, 255, 255}, 1);
+  const Pixels outlined = Render(page, 200, 200, 0, 2, XPSRenderFlagOutlineTextBackground, text).pixels;
+  ExpectNear(outlined.At(100, 100), {255, 0, 0, 255}, 1);
+  // Its outline in the fill's brush reaches half a unit past the fill.
+  ExpectNear(outlined.At(59, 100), {255, 0, 0, 255}, 1);
+  const Pixels plain = Render(page, 200, 200, 0, 2, 0, text).pixels;
+  ExpectNear(plain.At(100, 100), {255, 0, 0, 255}, 1);
+  EXPECT_EQ(plain.Alpha(59, 100), 0);
+  // A visual (bitmap) fill under text stays.
+  const std::string visual = Page(
+      "<Path Data=\"M 30,30 L 70,30 70,70 30,70 Z\"><Path.Fill><VisualBrush Viewbox=\"0,0,10,10\" "
+      "Viewport=\"0,0,10,10\" TileMode=\"Tile\"><VisualBrush.Visual><Path Data=\"M 0,0 L 10,0 10,10 0,10 Z\" "
+      "Fill=\"#FF0000\"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>");
+  EXPECT_GT(Render(visual, 200, 200, 0, 2, XPSRenderFlagHideTextBackground, text).pixels.Alpha(100, 100),
+            200);
 }
 
 TEST(XPSRendererTest, HostileMarkupEndsWithThePageDrawn) {

@@ -680,6 +680,16 @@ void XPSElementDrawer::DrawPath(XML::Node* path, XPSRenderState& state) {
 
   bool rectangle = false;
   TComPtr<ID2D1Geometry> fillGeometry = fill ? BuildGeometry(path, u"Data", 4, false, &rectangle) : nullptr;
+  // Fills under the page's text are left out, or outlined in their own brush.
+  const uint32_t flags = m_renderer->GetFlags();
+  bool meetsText = false;
+  if (fillGeometry && (flags & (XPSRenderFlagHideTextBackground | XPSRenderFlagOutlineTextBackground))) {
+    D2D1_RECT_F bounds;
+    meetsText = SUCCEEDED(fillGeometry->GetBounds(nullptr, &bounds)) && m_renderer->MeetsTextRects(bounds);
+  }
+  if (meetsText && !fillBuilder.BuiltBitmap() && (flags & XPSRenderFlagHideTextBackground))
+    fillGeometry.Reset();
+  if (meetsText && !stroke && (flags & XPSRenderFlagOutlineTextBackground)) stroke = fill;
   TComPtr<ID2D1Geometry> strokeGeometry = stroke ? BuildGeometry(path, u"Data", 3, false, nullptr) : nullptr;
   if (!fillGeometry && !strokeGeometry) return;
   float width = 1;

@@ -4,16 +4,21 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_log.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/graphics/renderers/xps/xps_elements.h"
 #include "engine/xps/markup_values.h"
 #include "engine/xps/package.h"
 #include "engine/xps/resources.h"
+#include "engine/xps/text_extractor.h"
 
 namespace TQ::Graphics {
 
@@ -82,7 +87,8 @@ CD2DRendererXPS::CD2DRendererXPS(ID2D1DeviceContext* deviceContext, XML::Node* r
     : m_singleElement(singleElement),
       m_scope(nullptr, FolderOf(partName)),
       m_settings(settings),
-      m_partName(partName ? partName : "") {
+      m_partName(partName ? partName : ""),
+      m_root(root) {
   if (!deviceContext) ThrowPlatformError(E_POINTER);
   m_deviceContext = deviceContext;
   m_owner.Assign(owner);
@@ -133,6 +139,54 @@ void CD2DRendererXPS::Begin(int32_t qualityLevel, const tq_matrix* matrix, const
     m_pageClip = *clip;
     m_hasPageClip = true;
   }
+  if ((flags & (XPSRenderFlagHideTextBackground | XPSRenderFlagOutlineTextBackground)) && !m_walk.empty())
+    PrepareTextBackground();
+}
+
+void CD2DRendererXPS::PrepareTextBackground() {
+  ISmartPtr<IRegionEx> region = CApp::Instance()->GetFactory()->CreateRegion();
+  if (!region || !m_root) return;
+  tq_vector<tq_quad> quads;
+  try {
+    XPS::CTextExtractor extractor(m_root, m_package, FolderOf(m_partName.c_str()), XPS::TextSpaces,
+                                  m_glyphs.Get());
+    extractor.ExtractPage(quads);
+  } catch (const CException& e) {
+    if (e.GetCode() == ErrorOutOfMemory || e.GetCode() == ErrorNotImplemented) throw;
+    // Text that cannot be measured leaves its background drawn; the glyphs found so far count.
+    LogD2DCode(2, "XPS text regions incomplete", e.GetCode());
+  }
+  for (const tq_quad& quad : quads) region->Add(quad);
+  SetTextRegions(region.Get());
+}
+
+void CD2DRendererXPS::SetTextRegions(IRegion* region) {
+  m_textRects.clear();
+  if (!region) return;
+  const tq_matrix base = D2DMatrixToDoubles(m_baseTransform);
+  ISmartPtr<IRegion> device = ISmartPtr<IRegion>::Adopt(region->Clone(&base, false));
+  if (!device) return;
+  // Neighbouring glyphs become line boxes: a few rectangles to test each fill against.
+  device->Merge(0.8);
+  for (uint32_t i = 0; i < device->GetCount(); ++i) {
+    tq_quad quad;
+    device->GetAt(i, quad);
+    m_textRects.push_back(quad.GetBounds());
+  }
+}
+
+bool CD2DRendererXPS::MeetsTextRects(const D2D1_RECT_F& rect) {
+  if (m_textRects.empty()) return false;
+  D2D1_MATRIX_3X2_F transform;
+  m_deviceContext->GetTransform(&transform);
+  const tq_rect box = TransformRectToBounds(
+      tq_rect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), transform, false);
+  for (const tq_rect& text : m_textRects) {
+    if (box.x < text.x + text.width && text.x < box.x + box.width && box.y < text.y + text.height &&
+        text.y < box.y + box.height)
+      return true;
+  }
+  return false;
 }
 
 bool CD2DRendererXPS::GetDeviceClip(D2D1_RECT_F& rect) const {

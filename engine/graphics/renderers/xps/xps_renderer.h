@@ -29,12 +29,16 @@ class CResources;
 namespace Graphics {
 
 class CContentInUse;
+class IRegion;
 class XPSElementDrawer;
 class XPSGlyphs;
 
 // Render flags this renderer reads.
 enum XPSRenderFlags : uint32_t {
   XPSRenderFlagTextColor = 0x1000,
+  // Fills under text are left out (image fills excepted), or outlined.
+  XPSRenderFlagHideTextBackground = 0x2000,
+  XPSRenderFlagOutlineTextBackground = 0x4000,
   XPSRenderFlagPrint = 0x4000000,
 };
 
@@ -98,6 +102,11 @@ class CD2DRendererXPS : public IRenderer {
   // The part name of a URI relative to the page; false when it names no part.
   bool ResolvePartUri(AString& partName, const char16_t* uri);
   ID2D1Brush* GetTextBrush();
+  // The device rectangles of the page's text become those of the region's quadrilaterals (page
+  // units) under the Begin matrix, neighbours merged; none without a region.
+  void SetTextRegions(IRegion* region);
+  // Whether the rectangle (user space of the current device transform) meets the page's text.
+  bool MeetsTextRects(const D2D1_RECT_F& rect);
 
   ID2D1DeviceContext* GetDeviceContext() const { return m_deviceContext.Get(); }
   ID2D1Factory* GetD2DFactory() const { return m_factory.Get(); }
@@ -124,6 +133,7 @@ class CD2DRendererXPS : public IRenderer {
   void ApplyPageClip();
   // One drawn element; a fault costs that element only.
   void DrawElement(XML::Node* element, char16_t kind);
+  void PrepareTextBackground();
 
   std::vector<WalkEntry> m_walk;
   std::vector<ISmartPtr<XPSRenderState>> m_states;
@@ -151,6 +161,8 @@ class CD2DRendererXPS : public IRenderer {
   AString m_partName;
   uint32_t m_blockLimit = 0;
   TComPtr<ID2D1Brush> m_textBrush;
+  XML::Node* m_root;
+  std::vector<tq_rect> m_textRects;
   ISmartPtr<CContentInUse> m_inUse;
 };
 
