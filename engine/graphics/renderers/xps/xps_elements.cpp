@@ -467,6 +467,22 @@ TComPtr<ID2D1Brush> XPSBrushBuilder::Gradient(XML::Node* brush, bool radial) {
   return result;
 }
 
+bool XPSBrushBuilder::ViewToUser(XML::Node* brush, const tq_rect& viewbox, const tq_rect& viewport,
+                                 D2D1_MATRIX_3X2_F& matrix) {
+  D2D1_MATRIX_3X2_F transform = D2D1::IdentityMatrix();
+  tq_matrix markup;
+  if (XPS::ReadTransformProperty(&m_renderer->GetScope(), brush, markup, u"Transform")) {
+    transform = MatrixToD2D(markup);
+    if (!FiniteMatrix(transform)) return false;
+  }
+  const double sx = viewport.width / viewbox.width, sy = viewport.height / viewbox.height;
+  matrix = Multiply(
+      {static_cast<float>(sx), 0, 0, static_cast<float>(sy), static_cast<float>(viewport.x - viewbox.x * sx),
+       static_cast<float>(viewport.y - viewbox.y * sy)},
+      transform);
+  return FiniteMatrix(matrix);
+}
+
 TComPtr<ID2D1Brush> XPSBrushBuilder::TileBrush(XML::Node* brush, ID2D1Bitmap* bitmap,
                                                const D2D1_MATRIX_3X2_F& tileToUser) {
   TComPtr<ID2D1Brush> result;
@@ -505,12 +521,8 @@ TComPtr<ID2D1Brush> XPSBrushBuilder::VisualBrush(XML::Node* brush) {
   tq_rect viewbox, viewport;
   // A box that is missing, not finite, negative or empty draws nothing.
   if (!ReadBox(brush, u"Viewbox", viewbox) || !ReadBox(brush, u"Viewport", viewport)) return result;
-  D2D1_MATRIX_3X2_F transform = D2D1::IdentityMatrix();
-  tq_matrix markup;
-  if (XPS::ReadTransformProperty(&m_renderer->GetScope(), brush, markup, u"Transform")) {
-    transform = MatrixToD2D(markup);
-    if (!FiniteMatrix(transform)) return result;
-  }
+  D2D1_MATRIX_3X2_F viewToUser;
+  if (!ViewToUser(brush, viewbox, viewport, viewToUser)) return result;
   CContentInUse* inUse = m_renderer->GetVisualsInUse();
   // A visual that shows itself, directly or through others, draws nothing the second time.
   CContentInUseScope scope(inUse, visual);
@@ -519,11 +531,6 @@ TComPtr<ID2D1Brush> XPSBrushBuilder::VisualBrush(XML::Node* brush) {
   ID2D1DeviceContext* target = m_renderer->GetDeviceContext();
   D2D1_MATRIX_3X2_F device;
   target->GetTransform(&device);
-  const double sx = viewport.width / viewbox.width, sy = viewport.height / viewbox.height;
-  const D2D1_MATRIX_3X2_F viewToUser = Multiply(
-      {static_cast<float>(sx), 0, 0, static_cast<float>(sy), static_cast<float>(viewport.x - viewbox.x * sx),
-       static_cast<float>(viewport.y - viewbox.y * sy)},
-      transform);
   const D2D1_MATRIX_3X2_F toDevice = Multiply(viewToUser, device);
   if (!FiniteMatrix(toDevice)) return result;
   float dpiX = 96, dpiY = 96;

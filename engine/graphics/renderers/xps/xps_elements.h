@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/graphics/d2d/glyphs_measure.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
@@ -42,6 +43,9 @@ class XPSBrushBuilder {
   TComPtr<ID2D1Brush> VisualBrush(XML::Node* brush);
   // A tile of w × h device pixels wrapped per TileMode; `tileToUser` maps its pixels to the user
   // space of the brush.
+  // Viewbox to viewport, then the brush's Transform; false when it cannot be used.
+  bool ViewToUser(XML::Node* brush, const tq_rect& viewbox, const tq_rect& viewport,
+                  D2D1_MATRIX_3X2_F& matrix);
   TComPtr<ID2D1Brush> TileBrush(XML::Node* brush, ID2D1Bitmap* bitmap, const D2D1_MATRIX_3X2_F& tileToUser);
   bool ParseColor(const char16_t* text, D2D1_COLOR_F& colour);
 
