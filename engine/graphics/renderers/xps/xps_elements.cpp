@@ -620,6 +620,7 @@ TComPtr<ID2D1Geometry> XPSElementDrawer::BuildGeometry(XML::Node* element, const
 }
 
 void XPSElementDrawer::ApplyClip(XML::Node* element, XPSRenderState& state, bool record) {
+  if (!record && !XPS::HasClip(element)) return;
   ID2D1DeviceContext* target = m_renderer->GetDeviceContext();
   bool rectangle = false;
   TComPtr<ID2D1Geometry> geometry = BuildGeometry(element, u"Clip", 1, record, &rectangle);
