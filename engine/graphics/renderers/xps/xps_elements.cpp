@@ -484,7 +484,7 @@ bool XPSBrushBuilder::ViewToUser(XML::Node* brush, const tq_rect& viewbox, const
 }
 
 TComPtr<ID2D1Brush> XPSBrushBuilder::TileBrush(XML::Node* brush, ID2D1Bitmap* bitmap,
-                                               const D2D1_MATRIX_3X2_F& tileToUser) {
+                                               const D2D1_MATRIX_3X2_F& tileToUser, bool smooth) {
   TComPtr<ID2D1Brush> result;
   static constexpr D2D1_EXTEND_MODE kModes[5][2] = {{D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP},
                                                     {D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP},
@@ -492,8 +492,9 @@ TComPtr<ID2D1Brush> XPSBrushBuilder::TileBrush(XML::Node* brush, ID2D1Bitmap* bi
                                                     {D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_MIRROR},
                                                     {D2D1_EXTEND_MODE_MIRROR, D2D1_EXTEND_MODE_MIRROR}};
   const int32_t mode = std::clamp(XPS::ReadTileMode(brush), 0, 4);
-  const D2D1_BITMAP_BRUSH_PROPERTIES bitmapProperties = {kModes[mode][0], kModes[mode][1],
-                                                         D2D1_BITMAP_INTERPOLATION_MODE_LINEAR};
+  const D2D1_BITMAP_BRUSH_PROPERTIES bitmapProperties = {
+      kModes[mode][0], kModes[mode][1],
+      smooth ? D2D1_BITMAP_INTERPOLATION_MODE_LINEAR : D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR};
   double opacity = Number(brush, u"Opacity", 1.0);
   if (!Finite(opacity)) opacity = 1;
   const D2D1_BRUSH_PROPERTIES properties = {static_cast<float>(std::clamp(opacity, 0.0, 1.0)), tileToUser};
@@ -587,7 +588,8 @@ TComPtr<ID2D1Brush> XPSBrushBuilder::VisualBrush(XML::Node* brush) {
                                         static_cast<float>(viewbox.height / h),
                                         static_cast<float>(viewbox.x - border * viewbox.width / w),
                                         static_cast<float>(viewbox.y - border * viewbox.height / h)};
-  return TileBrush(brush, bitmap.Get(), Multiply(tileToView, viewToUser));
+  // Drawn at its device size, the tile needs no smoothing.
+  return TileBrush(brush, bitmap.Get(), Multiply(tileToView, viewToUser), false);
 }
 
 // --- geometry, clips and masks ---

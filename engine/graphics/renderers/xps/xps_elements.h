@@ -46,7 +46,8 @@ class XPSBrushBuilder {
   // Viewbox to viewport, then the brush's Transform; false when it cannot be used.
   bool ViewToUser(XML::Node* brush, const tq_rect& viewbox, const tq_rect& viewport,
                   D2D1_MATRIX_3X2_F& matrix);
-  TComPtr<ID2D1Brush> TileBrush(XML::Node* brush, ID2D1Bitmap* bitmap, const D2D1_MATRIX_3X2_F& tileToUser);
+  TComPtr<ID2D1Brush> TileBrush(XML::Node* brush, ID2D1Bitmap* bitmap, const D2D1_MATRIX_3X2_F& tileToUser,
+                                bool smooth);
   bool ParseColor(const char16_t* text, D2D1_COLOR_F& colour);
 
   CD2DRendererXPS* m_renderer;
