@@ -45,6 +45,35 @@ def render_all(orvane, path, dpi, work):
     return images, (done.stdout + done.stderr).strip()
 
 
+def hostile(orvane, work):
+    """Pages whose sizes or nesting have no bound: a clean refusal or a drawn page, never a crash."""
+    sys.path.insert(0, HERE)
+    import make_xps_fixtures as fixtures
+    deep = ('<Canvas RenderTransform="1,0,0,1,0.5,0.5" Opacity="0.99">' * 250 +
+            '<Path Data="M 0,0 h 40 v 40 h -40 z" Fill="#FF0000FF"/>' + "</Canvas>" * 250)
+    tile = ('<Path Data="M 0,0 h 400 v 400 h -400 z"><Path.Fill><VisualBrush Viewbox="0,0,10,10" '
+            'Viewport="0,0,1000000000,1000000000" TileMode="Tile"><VisualBrush.Visual>'
+            '<Path Data="M 0,0 h 5 v 5 h -5 z" Fill="#FF00FF00"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>')
+    cases = [("width 1e30", "", ' Width="1e30"'), ("250 nested canvases", deep, ""), ("viewport 10^9", tile, "")]
+    ok = True
+    for name, body, size in cases:
+        path = os.path.join(work, "hostile.xps")
+        fixtures.render_package(path, fixtures.XPS, body)
+        if size:
+            import zipfile
+            with zipfile.ZipFile(path) as z:
+                entries = [(n, z.read(n)) for n in z.namelist()]
+            entries = [(n, d.replace(b' Width="816"', size.encode()) if n.endswith(".fpage") else d)
+                       for n, d in entries]
+            fixtures.write(path, entries)
+        done = harness.run([orvane, "render", path, "-r", "96", "-o", os.path.join(work, "h.png")], check=False)
+        passed = done.returncode in (0, 1)
+        ok = ok and passed
+        print("hostile %-20s %s (exit %d%s)" % (name, "pass" if passed else "FAIL", done.returncode,
+                                             ": " + done.stderr.strip()[:80] if done.returncode else ""))
+    return ok
+
+
 def main():
     args = sys.argv[1:]
     report = "--report" in args
@@ -68,6 +97,8 @@ def main():
                 print("%-22s %3d %-11s %s %s%s" % (name, dpi, kind, "pass" if ok else "FAIL", summary,
                                                     "" if ok else ": " + "; ".join(reasons)))
                 sys.stdout.flush()
+        if not hostile(orvane, work):
+            verdicts.setdefault("hostile", []).append(False)
     failed = [k for k, v in verdicts.items() if not all(v)]
     for kind, v in verdicts.items():
         print("class %-11s %s (%d of %d)" % (kind, "passes" if all(v) else "FAILS", sum(v), len(v)))
