@@ -16,8 +16,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
-#include "engine/winrt/documents/base_document.h"
-#include "engine/winrt/documents/document_kinds.h"
+#include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/search/search_provider_impl.h"
 #include "tq/uwp/tq_color_i_rgb.h"
@@ -47,7 +46,7 @@ void BM_PublicSearchOfTwentyWords(benchmark::State& state) {
   uint64_t matches = 0;
   for (auto _ : state) {
     ISmartPtr<PDF::CDoc> doc = Open();
-    auto search = UWP::BaseDocument::Create(doc.Get())->GetSearchProvider();
+    auto search = UWP::WrapBaseDocument(doc.Get())->GetSearchProvider();
     matches = 0;
     for (const char16_t* word : kWords) {
       search->Start(Platform::HString(word), 0, SearchMatchCase);
@@ -63,7 +62,7 @@ void BM_RenderPagesOfATwentyPageFragment(benchmark::State& state) {
     ISmartPtr<PDF::CDoc> doc = Open();
     ISmartPtr<IFragmentDocument> engine = CApp::Instance()->GetFactory()->CreateFragmentDocument();
     engine->Open(doc.Get(), u"1-20");
-    auto fragment = UWP::FragmentDocument::Wrap(engine);
+    auto fragment = UWP::WrapFragmentDocument(engine);
     auto bitmap = fragment->RenderPages(Platform::Color{255, 255, 255, 255}, 150, 0, 0, 0, 19);
     pixels = 0;
     for (Graphics::IBitmapDataEx* frame = bitmap->GetImplementation()->GetEngineBitmap(); frame;

@@ -51,6 +51,9 @@ class Resources final : public CRefCounter<XPS::CResources> {
   }
   XPS::CXPSFont* GetFont(const char*, uint32_t) override { return m_font.Get(); }
   OS::ICustomFontCollection* GetFontCollection() override { return m_collection.Get(); }
+  XPS::CImage* GetImage(const char*) override { return nullptr; }
+  XPS::CColorTansformer* GetColorTransformer(const char*) override { return nullptr; }
+  XML::Node* GetResourceDictionary(const char*) override { return nullptr; }
 
  private:
   ISmartPtr<OS::CFontCollection> m_collection;

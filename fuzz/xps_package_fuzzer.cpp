@@ -1,5 +1,6 @@
 // Opens arbitrary bytes as an XPS package: the document sequence, every document and page with
-// its size and content box, the core properties, links resolved over the sequence, then a page
+// its size and content box and its links with their targets, every document's outline, the core
+// properties, links resolved over the sequence, then a page
 // added and moved, the format converted and the package saved and opened again. Any engine
 // error is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
 
@@ -10,7 +11,10 @@
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/xps/core_props.h"
+#include "engine/xps/doc_structure.h"
 #include "engine/xps/documents.h"
+#include "engine/xps/link.h"
+#include "engine/xps/links.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
@@ -38,7 +42,24 @@ void Walk(CPackage* package) {
         page->GetWidth();
         page->GetHeight();
         page->GetContentBox();
+        CLinks* links = page->GetLinks();
+        for (uint32_t k = 0; k < links->GetCount(); ++k) {
+          ISmartPtr<CLink> link = links->GetAt(k);
+          link->GetTargetPage();
+          link->GetTargetName();
+          links->FindAt({link->GetRect().x, link->GetRect().y}, nullptr);
+        }
       });
+    Step([&] {
+      CDocStructure* structure = document->WriteDocStructure(false);
+      COutlineItem* root = structure ? structure->GetOutline(nullptr) : nullptr;
+      uint32_t seen = 0;
+      for (COutlineItem* item = root ? root->GetFirstChild() : nullptr; item && seen < kMaxPages; ++seen) {
+        item->GetTargetPageIndex();
+        item = item->GetNextInOrder(nullptr);
+      }
+      if (structure) structure->FindOutlineItem(1);
+    });
   }
   Step([&] {
     if (ICoreProperties* props = package->GetCoreProps()) {

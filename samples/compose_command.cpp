@@ -27,7 +27,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/viewer/hot_spot.h"
-#include "engine/winrt/documents/document_kinds.h"
+#include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "samples/arguments.h"
 #include "samples/json_text.h"
@@ -315,7 +315,7 @@ int RunCompose(int argc, char** argv) {
   auto view = ISmartPtr<Viewer::IViewableDocument>::Adopt(composite->CreateViewable());
   // With --public the pages are counted, found and drawn through the public composite.
   Platform::CRuntimePtr<UWP::CompositeDocument> publicComposite;
-  if (viaPublic) publicComposite = UWP::CompositeDocument::Wrap(composite);
+  if (viaPublic) publicComposite = UWP::WrapCompositeDocument(composite);
   const uint32_t count = publicComposite ? publicComposite->GetPageCount() : view->GetPageCount();
   std::string line;
   for (uint32_t page = 0; page < count; ++page) {

@@ -136,6 +136,7 @@ int Usage() {
       "       orvane opc FILE [--set-part NAME=SRC]... [-o OUT]\n"
       "       orvane xps info FILE\n"
       "       orvane xps text FILE [--pages A-B] [--quads]\n"
+      "       orvane xps links FILE\n"
       "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
       "       orvane xmp FILE [--level 1|11|13]\n"
       "       orvane invoice check FILE [--xml] [--pdfa] [--extract OUT]\n"

@@ -10,7 +10,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/objects/model/text_string.h"
-#include "engine/winrt/documents/base_document.h"
+#include "engine/winrt/documents/base_document_impl.h"
 #include "engine/winrt/search/search_provider_impl.h"
 #include "samples/arguments.h"
 #include "samples/compose_command.h"
@@ -81,7 +81,7 @@ int RunSearch(int argc, char** argv) {
   // provider behind it, which the public class does not show.
   Platform::CRuntimePtr<UWP::SearchProvider> publicSearch;
   if (viaPublic) {
-    Platform::CRuntimePtr<UWP::BaseDocument> wrapper = UWP::BaseDocument::Create(doc.Get());
+    Platform::CRuntimePtr<UWP::BaseDocument> wrapper = UWP::WrapBaseDocument(doc.Get());
     publicSearch = wrapper->GetSearchProvider();
     search = ISmartPtr<CSearchProvider>(publicSearch->GetImplementation()->GetEngineProvider());
     publicSearch->Start(Platform::HString(pattern.c_str()), (back ? last : first) - 1,

@@ -11,7 +11,10 @@
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/records/w3cdtf.h"
 #include "engine/xps/core_props.h"
+#include "engine/xps/doc_structure.h"
 #include "engine/xps/documents.h"
+#include "engine/xps/link.h"
+#include "engine/xps/links.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
 #include "engine/xps/text_extractor.h"
@@ -152,10 +155,93 @@ int RunText(int argc, char** argv) {
   return failed ? 1 : 0;
 }
 
+std::string Json(IStr* text) { return text ? Json(text->GetText()) : "null"; }
+
+// A page of the target as numbered across the sequence from 1; null when it does not resolve.
+std::string TargetPage(XPS::CPackage* package, XPS::CDocument* document, int32_t index) {
+  if (!document || index < 0) return "null";
+  return std::to_string(uint64_t{package->GetGlobalPageIndex(document, static_cast<uint32_t>(index))} + 1);
+}
+
+// The outline of one document, depth first; levels count from 1 at the top.
+void PrintOutline(XPS::CPackage* package, uint32_t d, XPS::CDocument* document) {
+  XPS::CDocStructure* structure = document->WriteDocStructure(false);
+  XPS::COutlineItem* root = structure ? structure->GetOutline(nullptr) : nullptr;
+  if (!root) return;
+  int32_t level = 1;
+  for (XPS::COutlineItem* item = root->GetFirstChild(); item;) {
+    int32_t index = -1;
+    ISmartPtr<XPS::CPage> target = item->GetTargetPage();
+    if (target) index = target->GetDocument()->IndexOfPage(target.Get());
+    const ISmartPtr<IStr> title = item->GetDescription();
+    const ISmartPtr<IStr> name = item->GetTargetName();
+    const ISmartPtr<IStr> uri = item->GetTargetUri();
+    std::printf("{\"outline\": %u, \"level\": %d, \"title\": %s, \"targetPage\": %s, \"name\": %s, "
+                "\"uri\": %s}\n",
+                d, level, Json(title.Get()).c_str(),
+                TargetPage(package, target ? target->GetDocument() : nullptr, index).c_str(), Json(name.Get()).c_str(),
+                Json(uri.Get()).c_str());
+    int32_t change = 0;
+    item = item->GetNextInOrder(&change);
+    level += change;
+  }
+}
+
+// xps links FILE: one JSON line per link of every page (pages from 1 across the sequence), then
+// one per outline item of every document.
+int RunLinks(const char* file) {
+  auto package = MakeRef<XPS::CPackage>();
+  package->OpenFile(OPC::OpcWide(file).c_str());
+  XPS::CDocuments* documents = package->OpenDocumentSequence();
+  bool failed = false;
+  uint32_t number = 0;
+  for (uint32_t d = 0; d < documents->GetCount(); ++d) {
+    ISmartPtr<XPS::CDocument> document = documents->GetAt(d);
+    for (uint32_t i = 0; i < document->GetPageCount(); ++i) {
+      ++number;
+      try {
+        ISmartPtr<XPS::CPage> page = document->GetPage(i);
+        XPS::CLinks* links = page->GetLinks();
+        for (uint32_t k = 0; k < links->GetCount(); ++k) {
+          ISmartPtr<XPS::CLink> link = links->GetAt(k);
+          const tq_rect& r = link->GetRect();
+          const ISmartPtr<XPS::CDocument> target = link->GetTargetDocument();
+          const ISmartPtr<IStr> name = link->GetTargetName();
+          const ISmartPtr<IStr> uri = link->GetURI();
+          std::printf(
+              "{\"page\": %u, \"rect\": [%s, %s, %s, %s], \"target\": %s, \"targetPage\": %s, "
+              "\"name\": %s, \"uri\": %s, \"offered\": %s}\n",
+              number, Number(r.x).c_str(), Number(r.y).c_str(), Number(r.width).c_str(),
+              Number(r.height).c_str(), Json(link->GetTarget().c_str()).c_str(),
+              TargetPage(package.Get(), target.Get(), link->GetTargetPage()).c_str(),
+              Json(name.Get()).c_str(), Json(uri.Get()).c_str(),
+              link->IsInternal() || link->IsOfferedUri() ? "true" : "false");
+        }
+      } catch (const IException& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "orvane: page %u: %s\n", number, EngineErrorText(e.GetCode()));
+        failed = true;
+      }
+    }
+  }
+  for (uint32_t d = 0; d < documents->GetCount(); ++d) {
+    try {
+      PrintOutline(package.Get(), d, documents->GetAt(d).Get());
+    } catch (const IException& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "orvane: outline of document %u: %s\n", d, EngineErrorText(e.GetCode()));
+      failed = true;
+    }
+  }
+  std::fflush(stdout);
+  return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int RunXps(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[2], "text") == 0) return RunText(argc, argv);
+  if (argc == 4 && std::strcmp(argv[2], "links") == 0) return RunLinks(argv[3]);
   if (argc != 4 || std::strcmp(argv[2], "info") != 0) return kUsageError;
   auto package = MakeRef<XPS::CPackage>();
   package->OpenFile(OPC::OpcWide(argv[3]).c_str());

@@ -153,6 +153,9 @@ find "$build/opc-fixtures" -type f ! -name 'many_rels.zip' ! -name '*.md' -size 
 rm -rf "$build/fuzz-seeds-xps_package_fuzzer" && mkdir -p "$build/fuzz-seeds-xps_package_fuzzer"
 /usr/bin/python3 tests/xps/make_xps_fixtures.py "$build/fuzz-seeds-xps_package_fuzzer" >/dev/null
 find "$build/fuzz-seeds-xps_package_fuzzer" -type f ! -name '*.xps' ! -name '*.oxps' -delete
+# The same packages for the resource fuzzer, whose resources.xps holds every kind of resource part.
+rm -rf "$build/fuzz-seeds-xps_resources_fuzzer"
+cp -r "$build/fuzz-seeds-xps_package_fuzzer" "$build/fuzz-seeds-xps_resources_fuzzer"
 rm -rf "$build/fuzz-seeds-portfolio_fuzzer"
 python3 tests/pdf/document/make_portfolio_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null
 python3 tests/pdf/document/make_part_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null

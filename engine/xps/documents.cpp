@@ -5,13 +5,18 @@
 #include <utility>
 
 #include "engine/documents/packages/opc_package.h"
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/d2d/print_provider.h"
+#include "engine/xps/doc_structure.h"
+#include "engine/xps/named_dests.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
+#include "engine/xps/viewable_xps.h"
 
 namespace TQ::XPS {
 
@@ -19,6 +24,7 @@ namespace {
 
 constexpr char kFixedDocumentContentType[] = "application/vnd.ms-package.xps-fixeddocument+xml";
 constexpr char kFixedPageContentType[] = "application/vnd.ms-package.xps-fixedpage+xml";
+constexpr char kDocumentStructureContentType[] = "application/vnd.ms-package.xps-documentstructure+xml";
 
 bool IsElement(const XML::Node* node) { return node && node->GetType() == XML::XmlElement; }
 
@@ -85,9 +91,53 @@ CDocument::~CDocument() {
   for (auto& page : m_pages) page->Detach();
 }
 
-Viewer::IViewableDocument* CDocument::CreateViewable() { ThrowEngineError(ErrorNotImplemented); }
-CSearchProvider* CDocument::CreateSearchProvider() { ThrowEngineError(ErrorNotImplemented); }
-CPrintProvider* CDocument::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
+Viewer::IViewableDocument* CDocument::CreateViewable() {
+  if (!m_package) ThrowEngineError(ErrorInvalidUse);
+  return MakeRef<CViewableXPS>(m_package, this).Detach();
+}
+
+CSearchProvider* CDocument::CreateSearchProvider() { return CSearchProvider::CreateFor(this); }
+
+CPrintProvider* CDocument::CreatePrintProvider() { return CPrintProvider::CreateFor(this, nullptr); }
+
+CNamedDests* CDocument::GetNamedDests() {
+  if (!m_namedDests) m_namedDests = std::make_unique<CNamedDests>(this);
+  return m_namedDests.get();
+}
+
+CDocStructure* CDocument::WriteDocStructure(bool create) {
+  if (m_structure) return m_structure.get();
+  if (!m_package) ThrowEngineError(ErrorInvalidUse);
+  ISmartPtr<OPC::RelsPart> rels = m_package->GetRelsPart(m_part->GetName(), create);
+  if (!rels) return nullptr;
+  const int32_t format = m_package->GetFormat();
+  const char16_t* type = GetFormatName(NameDocumentStructure, format);
+  WString target = rels->GetTargetByType(type);
+  // A document whose format is being changed may still name the other format's type.
+  if (target.empty()) target = rels->GetTargetByType(GetOtherFormatName(NameDocumentStructure, format));
+  if (!target.empty()) {
+    ISmartPtr<OPC::Part> part = m_package->OpenRelatedPart(Folder().c_str(), target.c_str());
+    OPC::XmlPart* xml = part ? m_package->ReadMarkup(part.Get()) : nullptr;
+    if (!xml) ThrowEngineError(ErrorInvalidFormat);
+    m_structure = std::make_unique<CDocStructure>(this, xml);
+    return m_structure.get();
+  }
+  if (!create) return nullptr;
+  OPC::Package* opc = m_package->GetOPCPackage();
+  const AString folder = Folder();
+  AString name, full;
+  do {
+    opc->MakeUniquePartName("Structure/DocStructure_#.struct", name);
+    full = folder + name;
+  } while (opc->HasPart(full.c_str()));
+  rels->AddRelationship(OPC::OpcWide(name.c_str()).c_str(), type);
+  if (opc->GetContentType(full.c_str()).empty())
+    opc->AddContentType("struct", kDocumentStructureContentType, true);
+  ISmartPtr<OPC::XmlPart> part = opc->CreateXmlPart(full.c_str());
+  part->GetDocument()->CreateRoot(u"DocumentStructure")->SetAttribute(u"xmlns", type);
+  m_structure = std::make_unique<CDocStructure>(this, part.Get());
+  return m_structure.get();
+}
 
 const char* CDocument::GetPartName() const { return m_part->GetName(); }
 
@@ -278,6 +328,9 @@ void CDocument::RemoveLinkTarget(const char16_t* name, uint32_t pageIndex) {
 
 int32_t CDocument::FindLinkTarget(const char16_t* name) {
   if (!name) return -1;
+  // A name declared on several pages belongs to the last of them, as the named destinations and
+  // other readers take it.
+  int32_t found = -1;
   int32_t index = 0;
   for (XML::Node* content = ElementAt(m_part->GetDocument()->GetRoot(), 0); content;
        content = content->GetNextSibling()) {
@@ -286,12 +339,12 @@ int32_t CDocument::FindLinkTarget(const char16_t* name) {
       if (!HasName(targets, u"PageContent.LinkTargets")) continue;
       for (XML::Node* target = targets->GetFirstChild(); target; target = target->GetNextSibling()) {
         const char16_t* have = HasName(target, u"LinkTarget") ? target->GetAttribute(u"Name") : nullptr;
-        if (have && std::u16string_view(have) == name) return index;
+        if (have && std::u16string_view(have) == name) found = index;
       }
     }
     ++index;
   }
-  return -1;
+  return found;
 }
 
 void CDocument::SetFormat(int32_t format) {
@@ -305,6 +358,16 @@ void CDocument::SetFormat(int32_t format) {
   for (XML::Node* content = root ? root->GetFirstChild() : nullptr; content;
        content = content->GetNextSibling())
     if (IsElement(content)) MakeAttributeRelative(content, u"Source", base.c_str());
+  CDocStructure* structure = m_structure.get();
+  if (!structure) {
+    // A structure part that cannot be read is left as it is.
+    try {
+      structure = WriteDocStructure(false);
+    } catch (const CException&) {
+      structure = nullptr;
+    }
+  }
+  if (structure) structure->SetFormat(format);
   for (auto& page : m_pages) page->ConvertFormat(format);
 }
 

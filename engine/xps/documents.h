@@ -5,6 +5,7 @@
 // the two formats.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -21,6 +22,8 @@ class Node;
 
 namespace XPS {
 
+class CDocStructure;
+class CNamedDests;
 class CPackage;
 class CPage;
 
@@ -68,7 +71,7 @@ class CDocument final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, pub
   CDocument(CPackage* package, OPC::XmlPart* part, uint32_t loadedPageLimit = kDefaultLoadedPageLimit);
 
   int32_t GetType() const override { return kKind; }
-  // The viewable document and its providers come with the viewer's slice: ErrorNotImplemented.
+  // The viewable document over this document's pages, and the providers over it.
   Viewer::IViewableDocument* CreateViewable() override;
   CSearchProvider* CreateSearchProvider() override;
   CPrintProvider* CreatePrintProvider() override;
@@ -105,9 +108,15 @@ class CDocument final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, pub
   XML::Node* GetPageContent(uint32_t index);
   void AddLinkTarget(const char16_t* name, uint32_t pageIndex);
   void RemoveLinkTarget(const char16_t* name, uint32_t pageIndex);
-  // The page whose PageContent lists a LinkTarget of that name, or -1.
+  // The last page whose PageContent lists a LinkTarget of that name, or -1.
   int32_t FindLinkTarget(const char16_t* name);
   void SetFormat(int32_t format);
+  // The named destinations, read from the LinkTargets on the first call.
+  CNamedDests* GetNamedDests();
+  // The DocumentStructure part: read through the document's relationship, or with `create` made
+  // when there is none (else null). A relationship to a missing or non-XML part raises
+  // ErrorInvalidFormat.
+  CDocStructure* WriteDocStructure(bool create);
   // Writes every loaded page's changed markup back into the archive.
   void CommitPages();
   // The name of the FixedDocument part.
@@ -133,6 +142,8 @@ class CDocument final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, pub
   // Oldest first.
   tq_vector<CPage*> m_loaded;
   uint32_t m_limit;
+  std::unique_ptr<CNamedDests> m_namedDests;
+  std::unique_ptr<CDocStructure> m_structure;
 };
 
 // The document sequence, owned by its package.

@@ -6,17 +6,21 @@
 
 #include "engine/documents/packages/opc_package.h"
 #include "engine/documents/packages/zip_archive.h"
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
 #include "engine/xps/core_props.h"
 #include "engine/xps/documents.h"
+#include "engine/xps/package_resources.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
+#include "engine/xps/viewable_xps.h"
 
 namespace TQ::XPS {
 
@@ -49,13 +53,28 @@ CPackage::~CPackage() {
   m_opc.reset();
 }
 
-Viewer::IViewableDocument* CPackage::CreateViewable() { ThrowEngineError(ErrorNotImplemented); }
-CSearchProvider* CPackage::CreateSearchProvider() { ThrowEngineError(ErrorNotImplemented); }
-CPrintProvider* CPackage::CreatePrintProvider() { ThrowEngineError(ErrorNotImplemented); }
+Viewer::IViewableDocument* CPackage::CreateViewable() {
+  CDocuments* documents = OpenDocumentSequence();
+  ISmartPtr<CDocument> first = documents->GetAt(0);
+  if (first->GetPageCount() == 0) ThrowEngineError(ErrorInvalidUse);
+  return MakeRef<CViewableXPS>(this, documents->GetCount() == 1 ? first.Get() : nullptr).Detach();
+}
+
+CSearchProvider* CPackage::CreateSearchProvider() { return CSearchProvider::CreateFor(this); }
+
+CPrintProvider* CPackage::CreatePrintProvider() { return CPrintProvider::CreateFor(this, nullptr); }
 
 void CPackage::DropCaches() {
   m_coreProps.reset();
   m_documents.reset();
+  // Measurers may still hold the registry: it lets go of this package's parts now.
+  if (m_resources) m_resources->Detach();
+  m_resources.Reset();
+}
+
+CPackageResources* CPackage::GetResources() {
+  if (!m_resources) m_resources = MakeRef<CPackageResources>(this);
+  return m_resources.Get();
 }
 
 void CPackage::Close() {
@@ -320,6 +339,11 @@ AString CPackage::GetContentType(const char* partName) {
 
 CDocument* CPackage::ResolveLink(const char16_t* uri, WString& fragment, int32_t& pageIndex,
                                  const char16_t* baseFolder) {
+  return FindLinkTarget(uri, fragment, pageIndex, baseFolder, true);
+}
+
+CDocument* CPackage::FindLinkTarget(const char16_t* uri, WString& fragment, int32_t& pageIndex,
+                                    const char16_t* baseFolder, bool raise) {
   if (!uri) return nullptr;
   const std::u16string_view text(uri);
   const size_t hash = text.find(u'#');
@@ -349,7 +373,10 @@ CDocument* CPackage::ResolveLink(const char16_t* uri, WString& fragment, int32_t
   CDocument* document = documents->FindDocument(name.c_str());
   if (!document) return nullptr;
   const int32_t page = document->FindLinkTarget(fragment.c_str());
-  if (page < 0) ThrowEngineError(ErrorInvalidParam);
+  if (page < 0) {
+    if (raise) ThrowEngineError(ErrorInvalidParam);
+    return nullptr;
+  }
   pageIndex = page;
   return document;
 }

@@ -27,6 +27,7 @@ namespace XPS {
 
 class CCoreProps;
 class CDocument;
+class CPackageResources;
 class CDocuments;
 class ICoreProperties;
 
@@ -93,7 +94,8 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   CPackage();
 
   int32_t GetType() const override { return kKind; }
-  // The viewable document and its providers come with the viewer's slice: ErrorNotImplemented.
+  // The viewable document over the only document, or over the whole sequence when it holds
+  // several; the first document needs a page (ErrorInvalidUse). The providers work over it.
   Viewer::IViewableDocument* CreateViewable() override;
   CSearchProvider* CreateSearchProvider() override;
   CPrintProvider* CreatePrintProvider() override;
@@ -131,9 +133,15 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   // URI without "#", when nothing resolves. The document carries no added reference.
   CDocument* ResolveLink(const char16_t* uri, WString& fragment, int32_t& pageIndex,
                          const char16_t* baseFolder) override;
+  // ResolveLink that, with `raise` false, answers an unknown target name with null.
+  CDocument* FindLinkTarget(const char16_t* uri, WString& fragment, int32_t& pageIndex,
+                            const char16_t* baseFolder, bool raise);
   WString MakeLinkUri(const char16_t* name, CDocument* document, const char16_t* basePart) override;
   OPC::Package* GetOPCPackage() override { return m_opc.get(); }
   IBaseDocEvents* GetEvents() override { return this; }
+  // The registry of the package's resource parts: one per container, made on first use and
+  // replaced with the container (no reference for the caller).
+  CPackageResources* GetResources();
 
   // The part as markup this package may read: an XML part whose data inflates to at most
   // kMaxXmlPartSize at no more than kMaxCompressionRatio to 1 and which declares no document
@@ -158,6 +166,7 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   std::unique_ptr<OPC::Package> m_opc;
   std::unique_ptr<CCoreProps> m_coreProps;
   std::unique_ptr<CDocuments> m_documents;
+  ISmartPtr<CPackageResources> m_resources;
   int32_t m_format = 1;
 };
 

@@ -6,10 +6,16 @@
 
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/d2d/glyphs_measure.h"
+#include "engine/graphics/drawing_context.h"
 #include "engine/xps/attribute_readers.h"
 #include "engine/xps/documents.h"
+#include "engine/xps/links.h"
 #include "engine/xps/package.h"
+#include "engine/xps/package_resources.h"
 #include "engine/xps/part_names.h"
 #include "engine/xps/text_extractor.h"
 
@@ -90,15 +96,55 @@ AString CPage::GetFolder() const {
   return folder.substr(0, folder.rfind('/') + 1);
 }
 
+ISmartPtr<Graphics::IGlyphsMeasure> CPage::CreateMeasure() {
+  CPackage* package = m_document ? m_document->GetPackage() : nullptr;
+  if (!package) return nullptr;
+  return ISmartPtr<Graphics::IGlyphsMeasure>::Adopt(
+      Graphics::CreateXPSGlyphsMeasure(package->GetResources(), GetFolder().c_str()));
+}
+
 WString CPage::GetText(uint32_t flags) {
-  CTextExtractor extractor(this, flags, nullptr);
+  // Layout mode places separators from the measured runs, as the quads of GetTextRegion do.
+  ISmartPtr<Graphics::IGlyphsMeasure> measure = flags ? CreateMeasure() : nullptr;
+  CTextExtractor extractor(this, flags, measure.Get());
   return extractor.ExtractPage();
 }
 
 WString CPage::GetTextRegion(uint32_t flags, tq_vector<tq_quad>& quads) {
-  CTextExtractor extractor(this, flags, nullptr);
+  ISmartPtr<Graphics::IGlyphsMeasure> measure = flags ? CreateMeasure() : nullptr;
+  CTextExtractor extractor(this, flags, measure.Get());
   extractor.SetRange(0, UINT32_MAX, true);
   return extractor.ExtractPage(quads);
+}
+
+CLinks* CPage::GetLinks() {
+  if (!m_links) m_links = std::make_unique<CLinks>(this);
+  return m_links.get();
+}
+
+void CPage::GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom, double offsetX,
+                          double offsetY) {
+  const PageBox box = GetContentBox();
+  const double scale = resolution / 96 * zoom;
+  const int32_t turn = ((rotation % 360) + 360) % 360;
+  matrix.SetIdentity();
+  matrix.Translate(-(box.x + box.width / 2), -(box.y + box.height / 2), true);
+  matrix.Scale(scale, scale, true);
+  if (turn != 0) matrix.Rotate(turn, true);
+  double halfWidth = scale * box.width / 2, halfHeight = scale * box.height / 2;
+  if (turn % 180 != 0) std::swap(halfWidth, halfHeight);
+  matrix.Translate(halfWidth + offsetX, halfHeight + offsetY, true);
+}
+
+bool CPage::DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags) {
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
+  if (!drawing) ThrowEngineError(ErrorInvalidUse);
+  OPC::XmlPart* part = GetPart();
+  CPackage* package = m_document ? m_document->GetPackage() : nullptr;
+  const WString name = OPC::OpcWide(m_name.c_str());
+  Graphics::IRenderer* renderer = drawing->CreateXPSRenderer(part, package, name.c_str(), nullptr);
+  const tq_rect box(0, 0, GetWidth(), GetHeight());
+  return drawing->StartRendering(renderer, &matrix, &box, flags);
 }
 
 void CPage::ConvertFormat(int32_t format) {

@@ -4,12 +4,18 @@
 // of a page: its markup, its size and content box, and its format conversion.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
+struct tq_matrix;
 struct tq_quad;
+namespace Graphics {
+class IDrawingContext;
+class IGlyphsMeasure;
+}
 namespace OPC {
 class XmlPart;
 }
@@ -20,6 +26,7 @@ class Node;
 namespace XPS {
 
 class CDocument;
+class CLinks;
 
 // A rectangle of page units (1/96 inch).
 struct PageBox {
@@ -54,13 +61,26 @@ class CPage final : public CRefCounter<IRefObject> {
   // ContentBox when it gives four numbers inside the page, else the whole page.
   PageBox GetContentBox();
   // The text of the page's Glyphs (flags as for CTextExtractor; 0 gives each UnicodeString as
-  // written).
+  // written), runs measured with the package's fonts.
   WString GetText(uint32_t flags);
   // The text in count mode from its first character, with one quadrilateral per UTF-16 unit in
-  // page units appended to `quads`.
+  // page units appended to `quads`: glyph boxes measured with the package's fonts.
   WString GetTextRegion(uint32_t flags, tq_vector<tq_quad>& quads);
   // The folder of the part name, with a leading and a trailing "/".
   AString GetFolder() const;
+
+  // The page's links, collected from its markup on the first call.
+  CLinks* GetLinks();
+  // Page units to device pixels: centred on the content box, scaled by resolution / 96 × zoom,
+  // turned by `rotation` degrees and placed with the turned page's top-left corner at the offset.
+  void GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom, double offsetX,
+                     double offsetY);
+  // Draws through the context's XPS renderer; the context must offer the extended drawing
+  // interface (ErrorInvalidUse otherwise).
+  bool DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags);
+  // A glyph measurer over the package's resources, relative names taken from this page's
+  // folder; null for a page outside any package.
+  ISmartPtr<Graphics::IGlyphsMeasure> CreateMeasure();
 
   // The markup rewritten for the package format.
   void ConvertFormat(int32_t format);
@@ -75,6 +95,7 @@ class CPage final : public CRefCounter<IRefObject> {
   CDocument* m_document;
   AString m_name;
   ISmartPtr<OPC::XmlPart> m_part;
+  std::unique_ptr<CLinks> m_links;
 };
 
 }  // namespace XPS

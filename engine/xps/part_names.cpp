@@ -5,6 +5,7 @@
 
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/text/path_segment.h"
 #include "engine/foundation/xml/xml_document.h"
 
 namespace TQ::XPS {
@@ -44,13 +45,6 @@ static_assert(std::size(kXpsNames) == std::size(kOpenXpsNames));
 
 #undef TQ_XPS_BASE
 #undef TQ_OXPS_BASE
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -106,22 +100,10 @@ bool NormalizePartName(const char* name, AString& normalized) {
   while (true) {
     const size_t slash = text.find('/');
     const std::string_view raw = text.substr(0, slash);
-    AString segment;
-    for (size_t i = 0; i < raw.size(); ++i) {
-      char c = raw[i];
-      if (c == '%') {
-        const int hi = i + 2 < raw.size() ? HexValue(raw[i + 1]) : -1;
-        const int lo = hi >= 0 ? HexValue(raw[i + 2]) : -1;
-        if (hi < 0 || lo < 0) return false;
-        c = static_cast<char>(hi * 16 + lo);
-        i += 2;
-        // An escaped separator or a control character never names a part.
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
-      } else if (c == '\\') {
-        return false;
-      }
-      segment += c;
-    }
+    // An escaped separator or control character never names a part.
+    std::string decoded;
+    if (!DecodePathSegment(raw, decoded, PathSegmentNoEscapedControls)) return false;
+    const AString segment(decoded.data(), decoded.size());
     if (segment == ".") {
       // A "./" step names the folder itself; a final "." names no part.
       if (slash == std::string_view::npos) return false;

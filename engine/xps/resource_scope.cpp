@@ -8,6 +8,7 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/xps/markup_values.h"
 #include "engine/xps/package.h"
+#include "engine/xps/package_resources.h"
 #include "engine/xps/part_names.h"
 
 namespace TQ::XPS {
@@ -39,10 +40,9 @@ void ResourceScope::PushDictionary(XML::Node* dictionary) {
     AddKeyedChildren(map.Get(), dictionary);
     AString source;
     if (m_package && ResolvePartName(dictionary->GetAttribute(u"Source"), source)) {
-      // The dictionary part's keys come after the local ones, so they win.
-      ISmartPtr<OPC::Part> part = m_package->OpenPart(source.c_str());
-      OPC::XmlPart* xml = part && part->IsXml() ? m_package->ReadMarkup(part.Get()) : nullptr;
-      if (XML::Node* root = xml ? xml->GetDocument()->GetRoot() : nullptr) {
+      // The dictionary part's keys come after the local ones, so they win. The package's
+      // registry reads each dictionary part once.
+      if (XML::Node* root = m_package->GetResources()->GetResourceDictionary(source.c_str())) {
         map->SetBaseFolder(source.substr(0, source.rfind('/') + 1));
         AddKeyedChildren(map.Get(), root);
       }

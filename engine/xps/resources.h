@@ -1,7 +1,8 @@
 #pragma once
 // What the glyph measurer and the renderers ask of an XPS package: part names resolved against
-// a base part, the font parts, and the font collection its measurers and renderers share. The
-// package reader implements it; the measurer only holds it.
+// a base part, the font, image and colour-profile parts, the resource dictionary parts, and the
+// font collection its measurers and renderers share. The package's resource registry
+// (package_resources.h) implements it; the measurer only holds it.
 
 #include <cstdint>
 
@@ -13,9 +14,14 @@ namespace TQ {
 namespace OS {
 class ICustomFontCollection;
 }
+namespace XML {
+class Node;
+}
 
 namespace XPS {
 
+class CColorTansformer;
+class CImage;
 class CXPSFont;
 
 class CResources : public IRefObject {
@@ -29,6 +35,14 @@ class CResources : public IRefObject {
   // The collection shared by the package's renderers and measurers (no reference for the
   // caller); null when the package keeps none.
   virtual OS::ICustomFontCollection* GetFontCollection() = 0;
+  // The image part of that name, cached and owned like fonts; null when there is no such part
+  // or it is an XML part.
+  virtual CImage* GetImage(const char* partName) = 0;
+  // The colour-profile part of that name, cached and owned like fonts; null without the part.
+  virtual CColorTansformer* GetColorTransformer(const char* partName) = 0;
+  // The root of the resource dictionary part of that name, cached; null when the part is
+  // missing or does not read as markup (such a dictionary adds nothing).
+  virtual XML::Node* GetResourceDictionary(const char* partName) = 0;
 
  protected:
   ~CResources() = default;

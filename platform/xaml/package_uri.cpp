@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "engine/foundation/text/path_segment.h"
 #include "platform/runtime_object.h"
 
 namespace TQ::Platform::Xaml {
@@ -11,13 +12,6 @@ namespace {
 
 std::mutex g_lock;
 std::string g_installedLocation;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -53,33 +47,17 @@ HResult ResolvePackageUri(std::string_view uri, std::string& path) {
   rest.remove_prefix(3);
   if (rest.empty() || rest.find_first_of("?#") != std::string_view::npos) return kInvalidArgument;
   std::string relative;
-  size_t segmentStart = 0;
-  const auto endSegment = [&]() {
+  while (true) {
+    const size_t slash = rest.find('/');
+    const size_t segmentStart = relative.size();
+    // An encoded separator would smuggle a segment past the checks.
+    if (!DecodePathSegment(rest.substr(0, slash), relative)) return kInvalidArgument;
     const std::string_view segment = std::string_view(relative).substr(segmentStart);
-    return !segment.empty() && segment != "." && segment != "..";
-  };
-  for (size_t i = 0; i < rest.size(); ++i) {
-    char c = rest[i];
-    if (c == '/') {
-      if (!endSegment()) return kInvalidArgument;
-      relative += '/';
-      segmentStart = relative.size();
-      continue;
-    }
-    if (c == '%') {
-      if (i + 2 >= rest.size()) return kInvalidArgument;
-      const int high = HexValue(rest[i + 1]);
-      const int low = HexValue(rest[i + 2]);
-      if (high < 0 || low < 0) return kInvalidArgument;
-      c = static_cast<char>(high * 16 + low);
-      i += 2;
-      // An encoded separator would smuggle a segment past the checks.
-      if (c == '/') return kInvalidArgument;
-    }
-    if (c == '\0' || c == '\\') return kInvalidArgument;
-    relative += c;
+    if (segment.empty() || segment == "." || segment == "..") return kInvalidArgument;
+    if (slash == std::string_view::npos) break;
+    relative += '/';
+    rest.remove_prefix(slash + 1);
   }
-  if (!endSegment()) return kInvalidArgument;
   std::string folder = GetInstalledLocation();
   if (folder.empty()) return kPathNotFound;
   if (folder.back() != '/') folder += '/';

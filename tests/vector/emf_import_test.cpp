@@ -404,8 +404,14 @@ TEST(EmfImport, TextIsWrittenAsPdfTextAndIntoOpenPathsAsOutlines) {
   ASSERT_NE(cjk.form, nullptr);
   const std::string saved = ::TQ::PDF::Test::SavedText(*cjkDom, cjk.form);
   ASSERT_FALSE(saved.empty());
-  EXPECT_NE(saved.find("CJK"), std::string::npos);
-  EXPECT_EQ(saved.find("/BaseFont /LiberationSans"), std::string::npos);
+  // Every font the form names is the substitute, the type 0 font and its descendant alike.
+  size_t fonts = 0;
+  for (size_t at = saved.find("/BaseFont /"); at != std::string::npos; at = saved.find("/BaseFont /", at + 1)) {
+    const std::string name = saved.substr(at, saved.find_first_of(" \n/>", at + 11) - at);
+    EXPECT_NE(name.find("CJK"), std::string::npos) << name;
+    ++fonts;
+  }
+  EXPECT_GT(fonts, 0u);
   EXPECT_EQ(::TQ::PDF::Test::Count(cjk.content, " Tf\n"), 1u) << cjk.content;
 
   const Imported path = Import(*dom, outlined);

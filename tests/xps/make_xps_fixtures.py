@@ -9,13 +9,28 @@ letter_oxps.oxps   OpenXPS names; one document of 2 pages, one with a ContentBox
 both_types.xps     both fixed-representation types; no_rels.xps: no root relationships.
 text.xps           two pages of Glyphs over an embedded DejaVu Sans: lines on their own
                    baselines, a "{}" escaped UnicodeString, Indices with clusters.
+links.xps          two documents (3 and 2 pages) with NavigateUri links on Paths (both
+                   geometry forms, one inside a transformed Canvas, overlapping ones) and on a
+                   Glyphs run, named targets, and an outline; links_expected.json holds what it
+                   was written with.
+hostile_links.xps  a link with unreadable geometry and an outline part with an external entity.
+deep_outline.xps   an outline of 50000 entries, each one level below the one before.
 render_*.xps       one page each of paths, brushes and masks for the renderer's peer comparison.
 hostile_*.xps      relationships to file:///etc/passwd and a loopback address, bad part names,
                    a DOCTYPE with an external entity, an entry inflating past 1000:1.
+resources.xps      the resource parts: DejaVu Sans plain and Liberation Serif obfuscated
+                   (.odttf named by its GUID) under Glyphs; PNG (with and without pHYs), JPEG
+                   (JFIF units 0 and 1), TIFF and JPEG XR images under ImageBrushes; an ICC
+                   profile; a resource dictionary inline and one as a part; a 65535 x 65535 PNG
+                   header over 100 bytes; references with "..", "%2e%2e", "\\" and schemes.
 """
 import os
+import struct
+import subprocess
 import sys
+import tempfile
 import zipfile
+import zlib
 
 XPS = {
     "ns": "http://schemas.microsoft.com/xps/2005/06",
@@ -209,6 +224,312 @@ def text_xps(out):
     ])
 
 
+STRUCTURE_REL = "http://schemas.microsoft.com/xps/2005/06/documentstructure"
+
+
+def link_path(x, y, w, h, uri, fill="#FF2040A0", name=None):
+    extra = ' Name="%s"' % name if name else ""
+    target = ' FixedPage.NavigateUri="%s"' % uri.replace("&", "&amp;") if uri else ""
+    return ('<Path Data="M %g,%g L %g,%g L %g,%g L %g,%g Z" Fill="%s"%s%s/>'
+            % (x, y, x + w, y, x + w, y + h, x, y + h, fill, extra, target))
+
+
+def links_xps(out):
+    import json
+    n = XPS
+    with open(FONT, "rb") as f:
+        font = f.read()
+    types = CONTENT_TYPES.replace(
+        "<Default Extension=\"xml\"",
+        "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/>"
+        "<Default Extension=\"struct\" ContentType=\"application/vnd.ms-package.xps-documentstructure+xml\"/>"
+        "<Default Extension=\"xml\"")
+    # (page from 1, rectangle, target, target page from 1 or None, name, uri, offered)
+    links = [
+        (1, (96, 96, 200, 40), "https://example.org/a?b=1&c=2", None, None, "https://example.org/a?b=1&c=2", True),
+        (1, (96, 160, 200, 40), "mailto:someone@example.org", None, None, "mailto:someone@example.org", True),
+        (1, (96, 240, 250, 50), "../FixedDoc.fdoc#chapter2", 3, "chapter2", None, True),
+        # A Canvas scaling by 2 and moving by (10, 20): (50, 150, 50, 20) lands at (110, 320, 100, 40).
+        (1, (110, 320, 100, 40), "../../2/FixedDoc.fdoc#Kapitel_Ü", 5, "Kapitel_Ü", None, True),
+        (1, (400, 96, 200, 100), "../FixedDoc.fdoc#3", 4, None, None, True),
+        (1, (450, 146, 200, 100), "../FixedDoc.fdoc#99", None, None, None, True),
+        (1, (96, 600, 100, 40), "file:///etc/passwd", None, None, "file:///etc/passwd", False),
+        (1, (96, 660, 100, 40), "http://127.0.0.1:9/x", None, None, "http://127.0.0.1:9/x", True),
+        (1, (96, 720, 100, 40), "javascript:alert(1)", None, None, "javascript:alert(1)", False),
+    ]
+    markup = []
+    for (_, (x, y, w, h), target, _, _, _, _) in links:
+        if target.startswith("../../2/"):
+            markup.append('<Canvas RenderTransform="2,0,0,2,10,20">%s</Canvas>'
+                          % link_path(50, 150, 50, 20, target, "#FFA0A0A0"))
+        elif target.endswith("#chapter2"):
+            # The PathGeometry form, and a Fill that is no colour at all.
+            markup.append('<Path FixedPage.NavigateUri="%s"><Path.Fill><SolidColorBrush Color="#FF808080"/></Path.Fill>'
+                          '<Path.Data><PathGeometry><PathFigure StartPoint="%g,%g" IsClosed="true">'
+                          '<PolyLineSegment Points="%g,%g %g,%g %g,%g"/></PathFigure></PathGeometry></Path.Data></Path>'
+                          % (target, x, y, x + w, y, x + w, y + h, x, y + h))
+        else:
+            markup.append(link_path(x, y, w, h, target, "#00000000" if target.startswith("mailto") else "#FF2040A0"))
+    # A run that is both a link and a named target: a link only.
+    markup.append('<Glyphs Fill="#FF000000" FontUri="/Resources/DejaVuSans.ttf" FontRenderingEmSize="16" '
+                  'OriginX="96" OriginY="900" UnicodeString="Go to chapter 2" Name="run" '
+                  'FixedPage.NavigateUri="../FixedDoc.fdoc#chapter2"/>')
+    targets = {"intro": 2, "chapter2": 3, "Kapitel_Ü": 5}
+    # (OutlineLevel or None, depth in the tree, title, target, target page from 1 or None)
+    outline = [
+        (1, 1, "Einführung", "../FixedDoc.fdoc#intro", 2),
+        (2, 2, "Teil A", "../FixedDoc.fdoc#chapter2", 3),
+        (2, 2, "Teil B", "../FixedDoc.fdoc#1", 2),
+        (1, 1, "Anhang", "../../2/FixedDoc.fdoc#Kapitel_Ü", 5),
+        # A first child may sit deeper than one level below its parent.
+        (3, 2, "Tief", "https://example.org/deep", None),
+        (2, 2, "Zweite Stufe", "../FixedDoc.fdoc#0", 1),
+        (None, 1, "Ohne Stufe", "../FixedDoc.fdoc#chapter2", 3),
+    ]
+    entries = "".join(
+        '<OutlineEntry%s Description="%s" OutlineTarget="%s"/>'
+        % ("" if level is None else ' OutlineLevel="%d"' % level, title, target)
+        for level, _, title, target, _ in outline)
+    structure = ('<DocumentStructure xmlns="%s"><DocumentStructure.Outline><DocumentOutline xml:lang="de-DE">%s'
+                 '</DocumentOutline></DocumentStructure.Outline></DocumentStructure>' % (STRUCTURE_REL, entries))
+    write(os.path.join(out, "links.xps"), [
+        ("[Content_Types].xml", types),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc", "Documents/2/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc",
+         document(n, ["Pages/1.fpage", "Pages/2.fpage", "Pages/3.fpage"], {1: ["intro"], 2: ["chapter2"]})),
+        ("Documents/1/_rels/FixedDoc.fdoc.rels", rels([(STRUCTURE_REL, "Structure/DocStructure.struct", False)])),
+        ("Documents/1/Structure/DocStructure.struct", structure),
+        ("Documents/1/Pages/1.fpage", text_page(n, markup)),
+        ("Documents/1/Pages/2.fpage", text_page(n, [link_path(120, 130, 10, 10, None, "#00000000", "intro")])),
+        ("Documents/1/Pages/3.fpage", text_page(n, [link_path(100, 500, 300, 20, None, "#FF008000", "chapter2")])),
+        ("Documents/2/FixedDoc.fdoc", document(n, ["Pages/1.fpage", "Pages/2.fpage"], {1: ["Kapitel_Ü"]})),
+        ("Documents/2/Pages/1.fpage", page(n, 1)),
+        ("Documents/2/Pages/2.fpage", text_page(n, [
+            '<Canvas RenderTransform="1,0,0,1,50,60">%s</Canvas>'
+            % link_path(200, 300, 40, 40, None, "#00000000", "Kapitel_Ü")])),
+        ("Resources/DejaVuSans.ttf", font),
+    ])
+    expected = {
+        "links": [dict(zip(["page", "rect", "target", "targetPage", "name", "uri", "offered"], l)) for l in links],
+        "glyphs": {"page": 1, "target": "../FixedDoc.fdoc#chapter2", "targetPage": 3},
+        "targets": targets,
+        "positions": {"intro": [120, 130], "chapter2": [100, 500], "Kapitel_Ü": [250, 360]},
+        "outline": [dict(zip(["level", "depth", "title", "target", "targetPage"], o)) for o in outline],
+    }
+    with open(os.path.join(out, "links_expected.json"), "w", encoding="utf-8") as f:
+        json.dump(expected, f, ensure_ascii=False)
+
+
+def deep_outline(out):
+    # Every entry one level below the one before: a chain as deep as the outline is long.
+    n = XPS
+    entries = "".join('<OutlineEntry OutlineLevel="%d" Description="e%d" OutlineTarget="../FixedDoc.fdoc#nowhere"/>'
+                      % (i + 1, i) for i in range(50000))
+    structure = ('<DocumentStructure xmlns="%s"><DocumentStructure.Outline><DocumentOutline xml:lang="en-US">%s'
+                 '</DocumentOutline></DocumentStructure.Outline></DocumentStructure>' % (STRUCTURE_REL, entries))
+    types = CONTENT_TYPES.replace(
+        "<Default Extension=\"xml\"",
+        "<Default Extension=\"struct\" ContentType=\"application/vnd.ms-package.xps-documentstructure+xml\"/>"
+        "<Default Extension=\"xml\"")
+    write(os.path.join(out, "deep_outline.xps"), [
+        ("[Content_Types].xml", types),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, ["Pages/1.fpage"])),
+        ("Documents/1/_rels/FixedDoc.fdoc.rels", rels([(STRUCTURE_REL, "Structure/Deep.struct", False)])),
+        ("Documents/1/Structure/Deep.struct", structure),
+        ("Documents/1/Pages/1.fpage", page(n, 1)),
+    ])
+
+
+def hostile_links(out):
+    # A link whose geometry cannot be read before one that can; an outline part with a DOCTYPE
+    # whose external entity names the canary.
+    n = XPS
+    canary = os.path.join(out, "canary.txt")
+    types = CONTENT_TYPES.replace(
+        "<Default Extension=\"xml\"",
+        "<Default Extension=\"struct\" ContentType=\"application/vnd.ms-package.xps-documentstructure+xml\"/>"
+        "<Default Extension=\"xml\"")
+    write(os.path.join(out, "hostile_links.xps"), [
+        ("[Content_Types].xml", types),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, ["Pages/1.fpage"])),
+        ("Documents/1/_rels/FixedDoc.fdoc.rels", rels([(STRUCTURE_REL, "Structure/Bad.struct", False)])),
+        ("Documents/1/Structure/Bad.struct",
+         '<?xml version="1.0"?><!DOCTYPE s [<!ENTITY c SYSTEM "file://%s">]><DocumentStructure xmlns="%s">'
+         '<DocumentStructure.Outline><DocumentOutline xml:lang="en-US"><OutlineEntry OutlineLevel="1" '
+         'Description="&c;" OutlineTarget="../FixedDoc.fdoc#0"/></DocumentOutline></DocumentStructure.Outline>'
+         '</DocumentStructure>' % (canary, STRUCTURE_REL)),
+        ("Documents/1/Pages/1.fpage", text_page(n, [
+            '<Path Data="M 10,10 L 20 Q" Fill="#FF000000" FixedPage.NavigateUri="https://example.org/bad"/>',
+            link_path(96, 96, 50, 50, "https://example.org/good"),
+        ])),
+    ])
+
+
+
+
+
+SERIF = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"
+FONT_GUID = "0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0"
+ICC = "/usr/share/color/icc/ghostscript/default_rgb.icc"
+
+
+def obfuscate(data, guid):
+    key = bytes.fromhex(guid.replace("-", ""))
+    head = bytes(b ^ key[15 - (i % 16)] for i, b in enumerate(data[:32]))
+    return head + data[32:]
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+
+def png(width, height, ppm=None, pixels=None):
+    if pixels is None:
+        samples = rgb_samples(width, height)
+        pixels = b"".join(b"\0" + samples[y * width * 3:(y + 1) * width * 3] for y in range(height))
+    rows = pixels
+    out = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    if ppm:
+        out += png_chunk(b"pHYs", struct.pack(">IIB", ppm, ppm, 1))
+    return out + png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b"")
+
+
+def rgb_samples(width, height):
+    return bytes(c for y in range(height) for x in range(width) for c in (x * 60 % 256, y * 80 % 256, 128))
+
+
+def tiff(width, height, dpi):
+    data = rgb_samples(width, height)
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, 3, 0), (259, 3, 1, 1), (262, 3, 1, 2),
+               (273, 4, 1, 0), (277, 3, 1, 3), (278, 3, 1, height), (279, 4, 1, len(data)),
+               (282, 5, 1, 0), (283, 5, 1, 0), (296, 3, 1, 2)]
+    ifd_size = 2 + 12 * len(entries) + 4
+    extra = 8 + ifd_size
+    bits_at, xres_at, yres_at = extra, extra + 6, extra + 14
+    data_at = extra + 22
+    values = {258: bits_at, 273: data_at, 282: xres_at, 283: yres_at}
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        value = values.get(tag, value)
+        ifd += struct.pack("<HHI", tag, kind, count) + (struct.pack("<HH", value, 0) if kind == 3 and count == 1
+                                                         else struct.pack("<I", value))
+    ifd += struct.pack("<I", 0)
+    tail = struct.pack("<HHH", 8, 8, 8) + struct.pack("<II", dpi, 1) + struct.pack("<II", dpi, 1)
+    return b"II*\0" + struct.pack("<I", 8) + ifd + tail + data
+
+
+def bmp(width, height):
+    row = (width * 3 + 3) & ~3
+    body = b""
+    for y in reversed(range(height)):
+        line = bytes(c for x in range(width) for c in (128, y * 80 % 256, x * 60 % 256))
+        body += line + b"\0" * (row - len(line))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(body), 2835, 2835, 0, 0)
+    return header + info + body
+
+
+def jpeg(width, height, units, dpi):
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "in.ppm")
+        with open(source, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (width, height) + rgb_samples(width, height))
+        data = subprocess.run(["cjpeg", "-quality", "90", source], capture_output=True, check=True).stdout
+    at = data.index(b"JFIF\0") + 7
+    return data[:at] + struct.pack(">BHH", units, dpi, dpi) + data[at + 5:]
+
+
+def jpeg_xr(width, height):
+    with tempfile.TemporaryDirectory() as work:
+        source, target = os.path.join(work, "in.bmp"), os.path.join(work, "out.jxr")
+        with open(source, "wb") as f:
+            f.write(bmp(width, height))
+        subprocess.run(["JxrEncApp", "-i", source, "-o", target, "-q", "1"], capture_output=True, check=True)
+        with open(target, "rb") as f:
+            return f.read()
+
+
+def image_path(x, y, source):
+    return ('<Path Data="M %g,%g h 48 v 32 h -48 z"><Path.Fill><ImageBrush ImageSource="%s" '
+            'Viewbox="0,0,4,3" ViewboxUnits="Absolute" Viewport="%g,%g,48,32" ViewportUnits="Absolute"/>'
+            '</Path.Fill></Path>' % (x, y, source, x, y))
+
+
+def resources_xps(out):
+    n = XPS
+    with open(FONT, "rb") as f:
+        sans = f.read()
+    with open(SERIF, "rb") as f:
+        serif = f.read()
+    with open(ICC, "rb") as f:
+        profile = f.read()
+    types = CONTENT_TYPES.replace("<Default Extension=\"xml\"", "".join(
+        '<Default Extension="%s" ContentType="%s"/>' % pair for pair in [
+            ("ttf", "application/vnd.ms-opentype"),
+            ("odttf", "application/vnd.ms-package.obfuscated-opentype"),
+            ("png", "image/png"), ("jpg", "image/jpeg"), ("tif", "image/tiff"), ("wdp", "image/vnd.ms-photo"),
+            ("icc", "application/vnd.ms-color.iccprofile"),
+            ("dict", "application/vnd.ms-package.xps-resourcedictionary+xml"),
+        ]) + "<Default Extension=\"xml\"")
+    odttf = "/Resources/Fonts/%s.odttf" % FONT_GUID
+    dictionary = ('<ResourceDictionary xmlns="%s" xmlns:x="%s/resourcedictionary-key">'
+                  '<SolidColorBrush x:Key="ink" Color="#FF2040A0"/></ResourceDictionary>' % (n["ns"], n["ns"]))
+
+    def run(x, y, text, uri, size=12):
+        return ('<Glyphs Fill="#FF000000" FontUri="%s" FontRenderingEmSize="%g" OriginX="%g" OriginY="%g" '
+                'UnicodeString="%s"/>' % (uri, size, x, y, text))
+
+    page1 = ('<FixedPage xmlns="%s" xmlns:x="%s/resourcedictionary-key" Width="816" Height="1056" '
+             'xml:lang="en-US">'
+             '<FixedPage.Resources><ResourceDictionary><SolidColorBrush x:Key="red" Color="#FFC00000"/>'
+             '</ResourceDictionary></FixedPage.Resources>'
+             '<Canvas><Canvas.Resources><ResourceDictionary Source="../../../Resources/shared.dict"/>'
+             '</Canvas.Resources>'
+             '<Path Data="M 96,60 h 200 v 10 h -200 z" Fill="{StaticResource ink}"/>'
+             '<Path Data="M 96,80 h 200 v 10 h -200 z" Fill="{StaticResource red}"/>'
+             '%s%s%s%s'
+             '</Canvas></FixedPage>' % (
+                 n["ns"], n["ns"],
+                 run(96, 140, "Plain sans text", "../../../Resources/DejaVuSans.ttf"),
+                 run(96, 180, "Obfuscated serif text", "../../.." + odttf, size=11),
+                 run(300, 220, "Mixed 123 gjpqy", "/Resources/DejaVuSans.ttf", size=10),
+                 "".join(image_path(96 + 60 * i, 260, "/Resources/Images/" + name) for i, name in enumerate(
+                     ["plain.png", "dpi300.png", "jfif0.jpg", "jfif150.jpg", "photo.tif", "photo.wdp"]))))
+    hostile = ('<FixedPage xmlns="%s" Width="816" Height="1056" xml:lang="en-US">%s%s%s%s%s</FixedPage>' % (
+        n["ns"],
+        run(96, 140, "Reached", "/Resources/DejaVuSans.ttf"),
+        run(96, 180, "Passwd", "file:///etc/passwd"),
+        run(96, 220, "Dots", "/Resources/../Resources/DejaVuSans.ttf"),
+        run(96, 260, "Escaped", "/Resources/%2e%2e/Resources/DejaVuSans.ttf"),
+        run(96, 300, "Backslash", "\\Resources\\DejaVuSans.ttf")))
+    write(os.path.join(out, "resources.xps"), [
+        ("[Content_Types].xml", types),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, ["Pages/1.fpage", "Pages/2.fpage"])),
+        ("Documents/1/Pages/1.fpage", page1),
+        ("Documents/1/Pages/2.fpage", hostile),
+        ("Resources/DejaVuSans.ttf", sans),
+        (odttf[1:], obfuscate(serif, FONT_GUID)),
+        ("Resources/Fonts/short.odttf", obfuscate(serif, FONT_GUID)),
+        ("Resources/Fonts/%s.odttf" % FONT_GUID.lower().replace("a5b6", "ffff"), obfuscate(serif[:32], FONT_GUID)),
+        ("Resources/Images/plain.png", png(4, 3)),
+        ("Resources/Images/dpi300.png", png(4, 3, ppm=11811)),
+        ("Resources/Images/huge.png", png(65535, 65535, pixels=b"")[:100]),
+        ("Resources/Images/jfif0.jpg", jpeg(4, 3, 0, 1)),
+        ("Resources/Images/jfif150.jpg", jpeg(4, 3, 1, 150)),
+        ("Resources/Images/photo.tif", tiff(4, 3, 72)),
+        ("Resources/Images/photo.wdp", jpeg_xr(4, 3)),
+        ("Resources/profile.icc", profile),
+        ("Resources/shared.dict", dictionary),
+    ])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -217,6 +538,10 @@ def main():
     hostile(out)
     edge(out)
     text_xps(out)
+    links_xps(out)
+    deep_outline(out)
+    hostile_links(out)
+    resources_xps(out)
     render_xps(out)
 
 

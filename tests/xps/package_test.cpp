@@ -20,7 +20,11 @@
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/xps/core_props.h"
+#include "engine/xps/doc_structure.h"
 #include "engine/xps/documents.h"
+#include "engine/xps/link.h"
+#include "engine/xps/links.h"
+#include "engine/xps/named_dests.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
 #include "tests/common/engine_error.h"
@@ -203,6 +207,35 @@ TEST(XpsPackage, ReadsCorePropertiesOfAnotherProducerAndWritesItsOwn) {
   EXPECT_EQ(Narrow(root->GetFirstAttribute()->GetName()), "xmlns:cp");
 }
 
+// What every saved package must pass: unzip tests it, every entry has a content type, every XML
+// part is well-formed, mutool draws every page and xpstopdf converts the first document.
+void ExpectReadableByPeers(const std::string& file, size_t pages, int firstDocumentPages) {
+  const auto unzip = RunProgram({"unzip", "-tq", file});
+  EXPECT_EQ(unzip.status, 0) << unzip.output;
+  const auto listing = RunProgram({"unzip", "-Z1", file}, false);
+  std::vector<std::string> entries;
+  for (size_t at = 0, end; (end = listing.output.find('\n', at)) != std::string::npos; at = end + 1)
+    entries.push_back(listing.output.substr(at, end - at));
+  ISmartPtr<CPackage> again = Open(file);
+  for (const std::string& entry : entries) {
+    SCOPED_TRACE(entry);
+    if (entry == "[Content_Types].xml") continue;
+    EXPECT_FALSE(again->GetContentType(entry.c_str()).empty());
+    if (entry.find(".jpg") != std::string::npos || entry.find(".ttf") != std::string::npos) continue;
+    const std::string extracted = Temp().File("part.xml");
+    const auto out = RunProgram({"sh", "-c", "unzip -p '" + file + "' '" + entry + "' > " + extracted});
+    const auto lint = RunProgram({"xmllint", "--noout", extracted});
+    EXPECT_EQ(lint.status, 0) << lint.output;
+  }
+  EXPECT_EQ(PeerPageSizes(file).size(), pages);
+  const std::string pdf = Temp().File("peer.pdf");
+  const auto converted = RunProgram({"xpstopdf", file, pdf});
+  EXPECT_EQ(converted.status, 0) << converted.output;
+  const auto info = RunProgram({"pdfinfo", pdf});
+  EXPECT_NE(info.output.find("Pages:           " + std::to_string(firstDocumentPages)), std::string::npos)
+      << info.output;
+}
+
 TEST(XpsPackage, NewPackageGetsTheWritersNamesAndSavesWhole) {
   CAppFactory factory;
   ISmartPtr<XPS::IPackageEx> made = factory.CreateXPSPackage();
@@ -228,36 +261,20 @@ TEST(XpsPackage, NewPackageGetsTheWritersNamesAndSavesWhole) {
   first->MovePage(0, 2);
   second->RemovePage(0);
   first->AddLinkTarget(u"intro", 1);
+  // A link on a page and an outline part: the same checks hold for the parts they write.
+  first->GetPage(0)->GetLinks()->AddLink(u"https://example.org/", tq_rect(10, 10, 50, 20));
+  first->WriteDocStructure(true)
+      ->GetOutline(u"en-US")
+      ->InsertChild(u"Start", nullptr)
+      ->SetTarget(u"intro", first->GetPage(1).Get());
   package->ResetCoreProps(false)->SetTitle(u"Neu");
   EXPECT_EQ(package->GetPageCount(), 4u);
 
   const std::string file = Temp().File("new.xps");
   package->SaveFile(Wide(file).c_str());
   EXPECT_EQ(Narrow(package->GetFileName()), file);
-  const auto unzip = RunProgram({"unzip", "-tq", file});
-  EXPECT_EQ(unzip.status, 0) << unzip.output;
-  const auto listing = RunProgram({"unzip", "-Z1", file}, false);
-  std::vector<std::string> entries;
-  for (size_t at = 0, end; (end = listing.output.find('\n', at)) != std::string::npos; at = end + 1)
-    entries.push_back(listing.output.substr(at, end - at));
+  ExpectReadableByPeers(file, 4, 3);
   ISmartPtr<CPackage> again = Open(file);
-  for (const std::string& entry : entries) {
-    SCOPED_TRACE(entry);
-    if (entry == "[Content_Types].xml") continue;
-    EXPECT_FALSE(again->GetContentType(entry.c_str()).empty());
-    if (entry.find(".jpg") != std::string::npos) continue;
-    const std::string extracted = Temp().File("part.xml");
-    const auto out = RunProgram({"sh", "-c", "unzip -p '" + file + "' '" + entry + "' > " + extracted});
-    const auto lint = RunProgram({"xmllint", "--noout", extracted});
-    EXPECT_EQ(lint.status, 0) << lint.output;
-  }
-  EXPECT_EQ(PeerPageSizes(file).size(), 4u);
-  // The other peer converts the first document.
-  const std::string pdf = Temp().File("new.pdf");
-  const auto converted = RunProgram({"xpstopdf", file, pdf});
-  EXPECT_EQ(converted.status, 0) << converted.output;
-  const auto info = RunProgram({"pdfinfo", pdf});
-  EXPECT_NE(info.output.find("Pages:           3"), std::string::npos) << info.output;
   CDocuments* read = again->OpenDocumentSequence();
   ASSERT_EQ(read->GetCount(), 2u);
   // InsertPage(0) made X003; MovePage(0, 2) put it after X001.
@@ -268,6 +285,36 @@ TEST(XpsPackage, NewPackageGetsTheWritersNamesAndSavesWhole) {
   EXPECT_EQ(again->GetOPCPackage()->OpenPart("Documents/X004/Pages/X005.fpage"), nullptr);
   EXPECT_EQ(Narrow(again->GetCoreProps()->GetTitle()), "Neu");
   EXPECT_EQ(read->GetAt(0)->FindLinkTarget(u"intro"), 1);
+  CLinks* links = read->GetAt(0)->GetPage(0)->GetLinks();
+  ASSERT_EQ(links->GetCount(), 1u);
+  EXPECT_EQ(links->GetAt(0)->GetRect(), tq_rect(10, 10, 50, 20));
+  CDocStructure* structure = read->GetAt(0)->WriteDocStructure(false);
+  ASSERT_NE(structure, nullptr);
+  EXPECT_EQ(structure->GetOutline(nullptr)->GetFirstChild()->GetTargetPageIndex(), 1);
+}
+
+TEST(XpsPackage, OpenedPackageEditedAndSavedStaysReadable) {
+  ISmartPtr<CPackage> package = Open(Fixture("links.xps"));
+  CDocuments* documents = package->OpenDocumentSequence();
+  CDocument* first = documents->GetAt(0).Get();
+  first->AppendPage();
+  first->MovePage(3, 0);
+  documents->GetAt(1)->RemovePage(0);
+  package->ResetCoreProps(false)->SetTitle(u"Bearbeitet");
+  first->GetPage(1)->GetLinks()->RemoveAt(0);
+  COutlineItem* root = first->WriteDocStructure(false)->GetOutline(nullptr);
+  root->InsertChild(u"Neu", root->GetFirstChild())->SetTarget(u"chapter2", first->GetPage(3).Get());
+  const std::string file = Temp().File("edited.xps");
+  package->SaveFile(Wide(file).c_str());
+  ExpectReadableByPeers(file, 5, 4);
+  ISmartPtr<CPackage> again = Open(file);
+  CDocument* read = again->OpenDocumentSequence()->GetAt(0).Get();
+  EXPECT_EQ(read->GetPage(1)->GetLinks()->GetCount(), 9u);
+  EXPECT_EQ(read->GetNamedDests()->GetPageIndex(u"chapter2"), 3);
+  COutlineItem* item = read->WriteDocStructure(false)->GetOutline(nullptr)->GetFirstChild();
+  EXPECT_EQ(Narrow(item->GetDescription()->GetText()), "Neu");
+  EXPECT_EQ(item->GetTargetPageIndex(), 3);
+  EXPECT_EQ(Narrow(again->GetCoreProps()->GetTitle()), "Bearbeitet");
 }
 
 TEST(XpsDocument, MovesAndRemovesPagesWithTheirEvents) {

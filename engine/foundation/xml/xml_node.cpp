@@ -372,13 +372,17 @@ void Node::SetAttributeDouble(const char16_t* name, double value) {
 
 void Node::RemoveAttribute(const char16_t* name) {
   Attribute** link = &m_firstAttribute;
+  bool removed = false;
   while (*link) {
     if (Equal((*link)->m_name, name)) {
       *link = (*link)->m_next;
+      removed = true;
     } else {
       link = &(*link)->m_next;
     }
   }
+  // A removal is an edit like any other: the part must be written back.
+  if (removed) MarkModified();
 }
 
 void Node::UnlinkChild(Node* previous, Node* child) {

@@ -92,28 +92,36 @@ IDWriteFontFace* XPSGlyphsMeasure::LoadFont(XML::Node* glyphs, GlyphRunInfo* inf
   if (!SplitFaceIndex(attribute, Length(attribute), uriLength, faceIndex)) return nullptr;
   const uint32_t simulations = Simulations(glyphs->GetAttribute(u"StyleSimulations"));
   OS::ICustomFontCollection* collection = GetFontCollection();
-  const uint32_t keyBytes = static_cast<uint32_t>(uriLength * sizeof(char16_t));
   const auto simulation = static_cast<DWRITE_FONT_SIMULATIONS>(simulations);
 
-  TComPtr<IDWriteFontFace> face;
-  face = TComPtr<IDWriteFontFace>::Adopt(
-      collection->CreateFontFace(attribute, keyBytes, simulation, faceIndex, true));
-  if (face && !info) return face.Detach();
-
-  // The font part: to register its program, or only to tell the caller which part it is.
+  // Faces are kept under the part they come from where the URI resolves: one URI text names
+  // different parts from pages in different folders, and a collection may serve a whole package.
   const AString uri =
       OS::CSystemTools::Instance()->WideToMultiByte(attribute, static_cast<int32_t>(uriLength), 0);
   AString partName;
+  const bool resolved = ResolveFontUri(uri.c_str(), partName);
+  const WString resolvedKey = resolved ? OS::CSystemTools::Instance()->MultiByteToWide(
+                                             partName.c_str(), static_cast<int32_t>(partName.size()), 0)
+                                       : WString();
+  const char16_t* key = resolved ? resolvedKey.c_str() : attribute;
+  const uint32_t keyBytes =
+      static_cast<uint32_t>((resolved ? resolvedKey.size() : uriLength) * sizeof(char16_t));
+
+  TComPtr<IDWriteFontFace> face;
+  face =
+      TComPtr<IDWriteFontFace>::Adopt(collection->CreateFontFace(key, keyBytes, simulation, faceIndex, true));
+  if (face && !info) return face.Detach();
+
+  // The font part: to register its program, or only to tell the caller which part it is.
   XPS::CXPSFont* part = nullptr;
-  if (ResolveFontUri(uri.c_str(), partName) && m_source)
-    part = m_source->GetFont(partName.c_str(), faceIndex);
+  if (resolved && m_source) part = m_source->GetFont(partName.c_str(), faceIndex);
   if (!face && part) {
     ISmartPtr<IStream> data;
     part->GetData(data);
     if (data) {
-      collection->AddFont(attribute, keyBytes, data.Get());
+      collection->AddFont(key, keyBytes, data.Get());
       face = TComPtr<IDWriteFontFace>::Adopt(
-          collection->CreateFontFace(attribute, keyBytes, simulation, faceIndex, true));
+          collection->CreateFontFace(key, keyBytes, simulation, faceIndex, true));
     }
   }
   if (info) info->font.Assign(part);

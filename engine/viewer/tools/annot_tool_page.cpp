@@ -26,6 +26,18 @@ bool AnnotToolPage::Load(PDF::IDocumentEx* document, int32_t page) {
   return true;
 }
 
+tq_rect AnnotToolPage::UserBox() const {
+  tq_rect userBox = box;
+  userInverse.TransformRect(userBox);
+  return userBox;
+}
+
+tq_matrix AnnotToolPage::UserToView(IViewerCanvasEx* canvas) const {
+  tq_matrix view = user;
+  view.Multiply(AnnotToolPageToView(canvas, index), true);
+  return view;
+}
+
 int32_t AnnotToolPageAt(IViewerCanvasEx* canvas, int32_t x, int32_t y, tq_point& pagePoint) {
   const tq_point origin = canvas->GetViewOrigin();
   const double sx = double(x) - origin.x, sy = double(y) - origin.y;

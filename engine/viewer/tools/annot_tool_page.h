@@ -43,6 +43,10 @@ struct AnnotToolPage {
     user.TransformPoint(userPoint);
     return userPoint;
   }
+  // The visible box in user space.
+  tq_rect UserBox() const;
+  // User space to view pixels on `canvas`; identity when the page is not laid out.
+  tq_matrix UserToView(IViewerCanvasEx* canvas) const;
 };
 
 // The page under a view point and the point in that page's space; -1 when no page holds it.

@@ -9,6 +9,7 @@
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/viewer/pdf_live_layer.h"
+#include "engine/viewer/tools/annot_tool_page.h"
 #include "engine/viewer/tools/auto_scroller.h"
 #include "engine/viewer/tools/pdf_tool_page.h"
 #include "engine/viewer/tools/tool_state.h"
@@ -108,13 +109,7 @@ double CToolEraser::PixelsPerUnit() {
 int32_t CToolEraser::PageHit(int32_t x, int32_t y, tq_point& point) {
   m_lastX = x;
   m_lastY = y;
-  const tq_point origin = m_canvas->GetViewOrigin();
-  const double sx = double(x) - origin.x, sy = double(y) - origin.y;
-  int32_t page = -1;
-  if (sx >= 0 && sy >= 0 && sx <= double(UINT32_MAX) && sy <= double(UINT32_MAX))
-    page = m_canvas->PageAtPoint(uint32_t(sx), uint32_t(sy));
-  if (page >= 0) m_canvas->ViewToPage(page, {sx, sy}, point);
-  return page;
+  return AnnotToolPageAt(m_canvas, x, y, point);
 }
 
 bool CToolEraser::OnPointer(int32_t x, int32_t y, uint32_t flags) {

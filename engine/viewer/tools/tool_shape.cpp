@@ -94,16 +94,11 @@ void CToolShape::SetPage(int32_t page) {
   if (!place.Load(m_document.Get(), page)) return;
   m_page = page;
   m_place = place;
-  tq_rect box = m_place.box;
-  m_place.userInverse.TransformRect(box);
-  m_userBox = box;
+  m_userBox = m_place.UserBox();
 }
 
 tq_matrix CToolShape::GetViewMatrix() {
-  if (m_page < 0) return tq_matrix();
-  tq_matrix view = m_place.user;
-  view.Multiply(AnnotToolPageToView(m_canvas, m_page), true);
-  return view;
+  return m_page < 0 ? tq_matrix() : m_place.UserToView(m_canvas);
 }
 
 void CToolShape::Reset() {

@@ -19,7 +19,7 @@
 #include "engine/os/file.h"
 #include "engine/os/http_client.h"
 #include "engine/os/system_tools.h"
-#include "engine/winrt/documents/document_kinds.h"
+#include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/color_tool_impl.h"
 #include "engine/winrt/graphics/matrix_tool_impl.h"
@@ -186,15 +186,15 @@ CRuntimePtr<TextDocument> CAppFactory::CreateTextDocument() {
 }
 
 CRuntimePtr<ImageDocument> CAppFactory::CreateImageDocument() {
-  return ImageDocument::Wrap(m_factory->CreateImageDocument());
+  return WrapImageDocument(m_factory->CreateImageDocument());
 }
 
 CRuntimePtr<FragmentDocument> CAppFactory::CreateFragmentDocument() {
-  return FragmentDocument::Wrap(m_factory->CreateFragmentDocument());
+  return WrapFragmentDocument(m_factory->CreateFragmentDocument());
 }
 
 CRuntimePtr<CompositeDocument> CAppFactory::CreateCompositeDocument() {
-  return CompositeDocument::Wrap(m_factory->CreateCompositeDocument());
+  return WrapCompositeDocument(m_factory->CreateCompositeDocument());
 }
 
 }  // namespace TQ::UWP::Impl

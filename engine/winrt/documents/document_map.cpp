@@ -7,7 +7,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
-#include "engine/winrt/documents/document_kinds.h"
+#include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/wrap/engine_handle.h"
 
 namespace TQ::UWP {
@@ -15,10 +15,11 @@ namespace TQ::UWP {
 namespace {
 
 template <class Engine, class Wrapper>
-Platform::CRuntimePtr<IBaseDocument> WrapAs(ISmartPtr<TQ::IBaseDocument>& document) {
+Platform::CRuntimePtr<IBaseDocument> WrapAs(ISmartPtr<TQ::IBaseDocument>& document,
+                                            Platform::CRuntimePtr<Wrapper> (*wrap)(ISmartPtr<Engine>)) {
   ISmartPtr<Engine> typed(dynamic_cast<Engine*>(document.Get()));
   if (!typed) return nullptr;
-  return Wrapper::Wrap(std::move(typed));
+  return wrap(std::move(typed));
 }
 
 }  // namespace
@@ -27,13 +28,13 @@ Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> d
   if (!document) return nullptr;
   switch (document->GetType()) {
     case DocumentKindImage:
-      return WrapAs<TQ::IImageDocument, ImageDocument>(document);
+      return WrapAs(document, WrapImageDocument);
     case DocumentKindFragment:
-      return WrapAs<TQ::IFragmentDocument, FragmentDocument>(document);
+      return WrapAs(document, WrapFragmentDocument);
     case DocumentKindComposite:
-      return WrapAs<TQ::ICompositeDocument, CompositeDocument>(document);
+      return WrapAs(document, WrapCompositeDocument);
     case DocumentKindDocx:
-      return WrapAs<TQ::Content::ISimpleDocument, SimpleDocument>(document);
+      return WrapAs(document, WrapSimpleDocument);
     case DocumentKindPDF:
     case DocumentKindPDFPart:
     case DocumentKindZugferdInvoice:

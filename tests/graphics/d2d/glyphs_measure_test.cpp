@@ -76,6 +76,9 @@ class TestResources final : public CRefCounter<XPS::CResources> {
     return found == m_fonts.end() ? nullptr : found->second.Get();
   }
   OS::ICustomFontCollection* GetFontCollection() override { return m_collection.Get(); }
+  XPS::CImage* GetImage(const char*) override { return nullptr; }
+  XPS::CColorTansformer* GetColorTransformer(const char*) override { return nullptr; }
+  XML::Node* GetResourceDictionary(const char*) override { return nullptr; }
   TestFont* Font(const char* part) { return m_fonts[part].Get(); }
   int lookups = 0;
 

@@ -40,7 +40,7 @@ using ApplicationTest = Platform::Test::RtTest;
 // implementation: the engine handle of the Document family over a counted engine document.
 class CDocumentStandIn final : public TRtObject<IRuntimeObject, IEngineWrapper>, public IEngineHandle {
  public:
-  explicit CDocumentStandIn(IBaseDocument* document) : m_document(document) {}
+  explicit CDocumentStandIn(::TQ::IBaseDocument* document) : m_document(document) {}
   const char16_t* GetClassName() const noexcept override { return u"TQ.Test.DocumentStandIn"; }
   IEngineHandle* GetEngineHandle() const noexcept override { return const_cast<CDocumentStandIn*>(this); }
   EngineFamily GetEngineFamily() const noexcept override { return EngineFamily::Document; }
@@ -50,7 +50,7 @@ class CDocumentStandIn final : public TRtObject<IRuntimeObject, IEngineWrapper>,
   }
 
  private:
-  ISmartPtr<IBaseDocument> m_document;
+  ISmartPtr<::TQ::IBaseDocument> m_document;
 };
 
 // An object of the family of streams, to tell families apart.
@@ -132,9 +132,9 @@ TEST_F(ApplicationTest, IsSameDocumentComparesEngineDocuments) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Application::IsSameDocument(c.a, c.b), c.same);
   }
-  EXPECT_EQ(UnwrapEngine<IBaseDocument>(one.Get(), EngineFamily::Document), first.Get());
-  EXPECT_EQ(UnwrapEngine<IBaseDocument>(stream.Get(), EngineFamily::Document), nullptr);
-  EXPECT_EQ(UnwrapEngine<IBaseDocument>(colourObject, EngineFamily::Document), nullptr);
+  EXPECT_EQ(UnwrapEngine<::TQ::IBaseDocument>(one.Get(), EngineFamily::Document), first.Get());
+  EXPECT_EQ(UnwrapEngine<::TQ::IBaseDocument>(stream.Get(), EngineFamily::Document), nullptr);
+  EXPECT_EQ(UnwrapEngine<::TQ::IBaseDocument>(colourObject, EngineFamily::Document), nullptr);
 }
 
 // The module folders of this build, with links that lead outside them.

@@ -16,7 +16,7 @@
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/winrt/activation.h"
-#include "engine/winrt/documents/document_kinds.h"
+#include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/rt/platform_streams.h"

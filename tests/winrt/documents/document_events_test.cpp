@@ -15,8 +15,9 @@
 #include "engine/foundation/records/doc_event.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/objects/dom/doc.h"
-#include "engine/winrt/documents/base_document.h"
-#include "engine/winrt/documents/document_kinds.h"
+#include "engine/winrt/documents/base_document_impl.h"
+#include "engine/winrt/documents/document_kinds_impl.h"
+#include "engine/winrt/documents/document_map.h"
 #include "tests/winrt/support/result_of.h"
 
 namespace TQ::UWP {
@@ -52,13 +53,13 @@ std::vector<EventKind> EventKinds() {
          CDocFieldEvent event(nullptr, CDocFieldEvent::EventFormat, u"1,5", -1, -1);
          return doc->OnEvent(&event);
        },
-       u"TQ.UWP.DocEvent"},
+       u"TQ.UWP.DocFieldEvent"},
       {"CJK font request",
        [](PDF::CDoc* doc) {
          CDocCJKFontEvent event(1, 0, u"\u660e\u671d", nullptr);
          return doc->OnEvent(&event);
        },
-       u"TQ.UWP.DocEvent"},
+       u"TQ.UWP.DocCJKFontEvent"},
   };
 }
 
@@ -66,6 +67,12 @@ std::u16string ClassOf(Platform::IRuntimeObject* object) {
   const char16_t* name = nullptr;
   object->GetRuntimeClassName(&name);
   return name ? name : u"";
+}
+
+// The class of an object handed out as one of its interfaces.
+template <class Interface>
+std::u16string ClassOf(Interface* object) {
+  return ClassOf(Platform::RtCast<Platform::IRuntimeObject>(object));
 }
 
 enum class Answer { EngineOwn, True, False };
@@ -130,7 +137,7 @@ TEST(DocumentEvents, EachArrangementOfHandlersGivesTheEngineItsAnswer) {
       ISmartPtr<PDF::CDoc> engine = PDF::CDoc::CreateNew();
       std::vector<std::u16string> seen;
       {
-        Platform::CRuntimePtr<BaseDocument> doc = BaseDocument::Create(engine.Get());
+        Platform::CRuntimePtr<BaseDocument> doc = WrapBaseDocument(engine.Get());
         row.arrange(doc, seen);
         const bool answer = kind.raise(engine.Get());
         EXPECT_EQ(answer, row.answer == Answer::EngineOwn ? own : row.answer == Answer::True);
@@ -150,12 +157,12 @@ TEST(DocumentEvents, EachArrangementOfHandlersGivesTheEngineItsAnswer) {
 
 TEST(DocumentEvents, APageEventCarriesItsPageAndAKeptEventReadsItsCopies) {
   ISmartPtr<PDF::CDoc> engine = PDF::CDoc::CreateNew();
-  Platform::CRuntimePtr<BaseDocument> doc = BaseDocument::Create(engine.Get());
+  Platform::CRuntimePtr<BaseDocument> doc = WrapBaseDocument(engine.Get());
   Platform::CRuntimePtr<IDocEvent> kept;
   int32_t page = -1;
   doc->AddDocEvents([&](IDocEvent* ev) {
     kept = Platform::CRuntimePtr<IDocEvent>(ev);
-    page = static_cast<DocPageEvent*>(ev)->GetPage();
+    page = Platform::RtCast<DocPageEvent>(ev)->GetPage();
     ev->PutHandled(true);
     return false;
   });
@@ -190,7 +197,7 @@ TEST(DocumentEvents, TheDocumentOfAnEventIsANewWrapperOfItsKindOrNull) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Platform::CRuntimePtr<BaseDocument> doc = BaseDocument::Create(c.engine.Get());
+    Platform::CRuntimePtr<BaseDocument> doc = WrapBaseDocument(c.engine.Get());
     Platform::CRuntimePtr<IBaseDocument> seen;
     Platform::HResult result = 0;
     doc->AddDocEvents([&](IDocEvent* ev) {
@@ -204,16 +211,16 @@ TEST(DocumentEvents, TheDocumentOfAnEventIsANewWrapperOfItsKindOrNull) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(seen ? ClassOf(seen.Get()) : u"", c.wrapper);
     if (seen) {
-      EXPECT_EQ(seen->GetEngineDocument(), c.engine.Get());
+      EXPECT_EQ(UnwrapDocument(seen.Get()), c.engine.Get());
       // A wrapper made on the way leaves the app's wrapper the sink.
-      EXPECT_TRUE(doc->IsEventSink());
+      EXPECT_TRUE(doc->GetImplementation()->IsEventSink());
     }
   }
 }
 
 TEST(DocumentEvents, RaiseDocEventAnswersTheLastHandlerAndRefusesNull) {
   ISmartPtr<CImageDocument> engine = MakeRef<CImageDocument>();
-  Platform::CRuntimePtr<BaseDocument> doc = BaseDocument::Create(engine.Get());
+  Platform::CRuntimePtr<BaseDocument> doc = WrapBaseDocument(engine.Get());
   CDocPlainEvent event(20, engine.Get());
   Platform::CRuntimePtr<IDocEvent> ev = MakePublicDocEvent(&event);
   // Only the built-in handler: true.
@@ -229,23 +236,44 @@ TEST(DocumentEvents, RaiseDocEventAnswersTheLastHandlerAndRefusesNull) {
 
 TEST(DocumentEvents, ALaterWrapperWithHandlersTakesTheSinkAndGivesItBackWhenItGoes) {
   ISmartPtr<CImageDocument> engine = MakeRef<CImageDocument>();
-  Platform::CRuntimePtr<BaseDocument> first = BaseDocument::Create(engine.Get());
+  Platform::CRuntimePtr<BaseDocument> first = WrapBaseDocument(engine.Get());
   int firstCalls = 0, secondCalls = 0;
   first->AddDocEvents([&](IDocEvent*) { return ++firstCalls, true; });
   {
-    Platform::CRuntimePtr<BaseDocument> second = BaseDocument::Create(engine.Get());
-    EXPECT_TRUE(first->IsEventSink());
+    Platform::CRuntimePtr<BaseDocument> second = WrapBaseDocument(engine.Get());
+    EXPECT_TRUE(first->GetImplementation()->IsEventSink());
     second->AddDocEvents([&](IDocEvent*) { return ++secondCalls, false; });
-    EXPECT_TRUE(second->IsEventSink());
+    EXPECT_TRUE(second->GetImplementation()->IsEventSink());
     CDocPlainEvent event(20, engine.Get());
     EXPECT_FALSE(engine->GetObserver()->OnDocEvent(&event));
   }
-  EXPECT_TRUE(first->IsEventSink());
+  EXPECT_TRUE(first->GetImplementation()->IsEventSink());
   CDocPlainEvent event(20, engine.Get());
   EXPECT_TRUE(engine->GetObserver()->OnDocEvent(&event));
   EXPECT_EQ(firstCalls, 1);
   EXPECT_EQ(secondCalls, 1);
   first = nullptr;
+  EXPECT_EQ(engine->GetObserver(), nullptr);
+}
+
+TEST(DocumentEvents, HandlersOnADocumentClassHearItsEngineDocument) {
+  ISmartPtr<CImageDocument> engine = MakeRef<CImageDocument>();
+  Platform::CRuntimePtr<ImageDocument> doc = WrapImageDocument(engine);
+  std::vector<std::u16string> seen;
+  const auto token = doc->AddDocEvents([&](IDocEvent* ev) {
+    seen.push_back(ClassOf(ev));
+    return false;
+  });
+  ASSERT_NE(engine->GetObserver(), nullptr);
+  CDocPageEvent event(12, engine.Get(), 2);
+  EXPECT_FALSE(engine->GetObserver()->OnDocEvent(&event));
+  EXPECT_EQ(seen, std::vector<std::u16string>{u"TQ.UWP.DocPageEvent"});
+  // With the app's handler gone the built-in one answers.
+  doc->RemoveDocEvents(token);
+  CDocPlainEvent plain(20, engine.Get());
+  EXPECT_TRUE(engine->GetObserver()->OnDocEvent(&plain));
+  EXPECT_EQ(seen.size(), 1u);
+  doc = nullptr;
   EXPECT_EQ(engine->GetObserver(), nullptr);
 }
 

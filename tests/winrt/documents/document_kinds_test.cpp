@@ -2,8 +2,6 @@
 // RenderPages and RenderPage against the images themselves (compare -metric AE), fragments and
 // composites with their refusals, the two document mappings, and hostile sizes and ranges.
 
-#include "engine/winrt/documents/document_kinds.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,6 +24,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/app/app_factory_impl.h"
 #include "engine/winrt/app/color_values.h"
+#include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/documents/outline_item_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
@@ -50,6 +49,11 @@ using Testing::ResultOf;
 using ::TQ::Testing::RunProgram;
 
 const Platform::Color kWhite{255, 255, 255, 255};
+
+// A document handed out as its interface, as the object apps pass back in.
+Platform::IRuntimeObject* Object(IBaseDocument* document) {
+  return Platform::RtCast<Platform::IRuntimeObject>(document);
+}
 
 struct Images {
   ::TQ::Testing::CTempFolder folder{"winrt-docs"};
@@ -101,7 +105,7 @@ ISmartPtr<::TQ::Graphics::IBitmapDataEx> Decode(const std::string& path) {
 }
 
 Platform::CRuntimePtr<ImageDocument> ImageDocumentOf(const std::string& path) {
-  auto document = ImageDocument::Wrap(CApp::Instance()->GetFactory()->CreateImageDocument());
+  auto document = WrapImageDocument(CApp::Instance()->GetFactory()->CreateImageDocument());
   document->Load(Graphics::WrapBitmap(Decode(path)).Get());
   return document;
 }
@@ -138,12 +142,28 @@ TEST(DocumentKinds, RenderPagesOfAnImageDocumentIsTheImageAtItsResolution) {
   EXPECT_EQ(AbsoluteError(rendered->GetImplementation()->GetEngineBitmap(), Files().png, "page.png"), "0");
 }
 
+TEST(DocumentKinds, ClosingADocumentLetsGoOfItsSourceAndLeavesTheObjectUsable) {
+  auto document = ImageDocumentOf(Files().png);
+  ASSERT_TRUE(document->GetImage());
+  // The runtime object's Close is the engine document's: the image goes, the object stays open.
+  static_cast<Platform::CRtObjectBase*>(document.Get())->Close();
+  EXPECT_FALSE(document->GetImage());
+  EXPECT_EQ(ResultOf([&] { document->GetPageCount(); }), Boundary(ErrorInvalidUse));
+  document->Load(Graphics::WrapBitmap(Decode(Files().png)).Get());
+  EXPECT_EQ(document->GetPageCount(), 1u);
+  // Through the interface a document is handed out as.
+  Platform::CRuntimePtr<IBaseDocument> asInterface(document);
+  asInterface->CloseDocument();
+  EXPECT_FALSE(document->GetImage());
+  EXPECT_EQ(UnwrapDocument(asInterface.Get()), UnwrapDocument(document.Get()));
+}
+
 TEST(DocumentKinds, AFragmentShowsTheFramesItsRangeNamesAndFollowsTheSourcesPageCount) {
   // A composite source, whose page count changes as its members do.
-  auto source = CompositeDocument::Wrap(CApp::Instance()->GetFactory()->CreateCompositeDocument());
+  auto source = WrapCompositeDocument(CApp::Instance()->GetFactory()->CreateCompositeDocument());
   source->Insert(ImageDocumentOf(Files().tiff10).Get(), 0);
   ASSERT_EQ(source->GetPageCount(), 10u);
-  auto fragment = FragmentDocument::Wrap(CApp::Instance()->GetFactory()->CreateFragmentDocument());
+  auto fragment = WrapFragmentDocument(CApp::Instance()->GetFactory()->CreateFragmentDocument());
   fragment->Open(source.Get(), Platform::HString(u"2-4,7"));
   ASSERT_EQ(fragment->GetPageCount(), 4u);
   const std::vector<uint32_t> shown = {1, 2, 3, 6};
@@ -164,11 +184,11 @@ TEST(DocumentKinds, AFragmentShowsTheFramesItsRangeNamesAndFollowsTheSourcesPage
   source->RemoveAt(0);
   source->Insert(ImageDocumentOf(Files().tiff5).Get(), 0);
   EXPECT_EQ(fragment->GetPageCount(), 3u);
-  EXPECT_EQ(UnwrapDocument(fragment->GetSource().Get()), source->GetEngineDocument());
+  EXPECT_EQ(UnwrapDocument(fragment->GetSource().Get()), UnwrapDocument(source.Get()));
 }
 
 TEST(DocumentKinds, ACompositeNumbersThePagesOfItsMembersOneAfterAnother) {
-  auto composite = CompositeDocument::Wrap(CApp::Instance()->GetFactory()->CreateCompositeDocument());
+  auto composite = WrapCompositeDocument(CApp::Instance()->GetFactory()->CreateCompositeDocument());
   auto tiff = ImageDocumentOf(Files().tiff5);
   auto png = ImageDocumentOf(Files().png);
   composite->Insert(tiff.Get(), 0);
@@ -181,7 +201,7 @@ TEST(DocumentKinds, ACompositeNumbersThePagesOfItsMembersOneAfterAnother) {
   composite->Move(1, 1);
   EXPECT_EQ(ResultOf([&] { composite->Move(0, 5); }), Boundary(ErrorOutOfRange));
   EXPECT_EQ(ResultOf([&] { composite->GetAt(2); }), Boundary(ErrorOutOfRange));
-  EXPECT_EQ(UnwrapDocument(composite->GetAt(1).Get()), png->GetEngineDocument());
+  EXPECT_EQ(UnwrapDocument(composite->GetAt(1).Get()), UnwrapDocument(png.Get()));
   // The composite's last page is the PNG.
   auto rendered = composite->RenderPages(kWhite, 150, 0, 0, 5, 5);
   EXPECT_EQ(AbsoluteError(rendered->GetImplementation()->GetEngineBitmap(), Files().png, "composite.png"),
@@ -190,8 +210,8 @@ TEST(DocumentKinds, ACompositeNumbersThePagesOfItsMembersOneAfterAnother) {
 
 TEST(DocumentKinds, CompositeInsertRefusesItselfEachOtherForeignObjectsAndNull) {
   auto factory = CApp::Instance()->GetFactory();
-  auto a = CompositeDocument::Wrap(factory->CreateCompositeDocument());
-  auto b = CompositeDocument::Wrap(factory->CreateCompositeDocument());
+  auto a = WrapCompositeDocument(factory->CreateCompositeDocument());
+  auto b = WrapCompositeDocument(factory->CreateCompositeDocument());
   auto colour = tq_color_i_rgb::Create(1, 2, 3);
   auto text = Platform::NewRtObject<TextDocument>();
   auto bitmap = Graphics::WrapBitmap(Decode(Files().png));
@@ -232,19 +252,19 @@ TEST(DocumentKinds, WrapAndUnwrapCoverEveryKindThatExists) {
     EXPECT_EQ(ResultOf([&] { wrapped = Platform::Guarded(nullptr, [&] { return WrapDocument(c.engine); }); }),
               c.result);
     const char16_t* name = nullptr;
-    if (wrapped) wrapped->GetRuntimeClassName(&name);
+    if (wrapped) Object(wrapped.Get())->GetRuntimeClassName(&name);
     EXPECT_EQ(std::u16string(name ? name : u""), c.wrapper);
     if (wrapped) {
       EXPECT_EQ(UnwrapDocument(wrapped.Get()), c.engine.Get());
       // Two wrappers of one document are one engine document; another document is not.
       auto again = WrapDocument(c.engine);
-      EXPECT_TRUE(Application::IsSameDocument(wrapped.Get(), again.Get()));
+      EXPECT_TRUE(Application::IsSameDocument(Object(wrapped.Get()), Object(again.Get())));
       auto other = WrapDocument(ISmartPtr<TQ::IBaseDocument>(factory->CreateImageDocument().Get()));
-      EXPECT_FALSE(Application::IsSameDocument(wrapped.Get(), other.Get()));
-      EXPECT_FALSE(Application::IsSameDocument(wrapped.Get(), nullptr));
+      EXPECT_FALSE(Application::IsSameDocument(Object(wrapped.Get()), Object(other.Get())));
+      EXPECT_FALSE(Application::IsSameDocument(Object(wrapped.Get()), nullptr));
       // The document wrapper every class holds stands for the same document.
-      auto base = BaseDocument::Create(c.engine.Get());
-      EXPECT_TRUE(Application::IsSameDocument(base.Get(), wrapped.Get()));
+      auto base = WrapBaseDocument(c.engine.Get());
+      EXPECT_TRUE(Application::IsSameDocument(base.Get(), Object(wrapped.Get())));
     }
   }
   auto colour = tq_color_n::Create();
@@ -325,7 +345,7 @@ TEST(DocumentKinds, RenderPagesRefusesRangesOutsideTheDocumentAndRunsPastThePixe
   ISmartPtr<PDF::CDoc> pdf = ::TQ::Testing::OpenPdf(::TQ::Testing::WidthPdf(100000));
   ISmartPtr<IFragmentDocument> engine = CApp::Instance()->GetFactory()->CreateFragmentDocument();
   engine->Open(pdf.Get(), u"1-100000");
-  auto fragment = FragmentDocument::Wrap(engine);
+  auto fragment = WrapFragmentDocument(engine);
   EXPECT_EQ(fragment->GetPageCount(), 100000u);
   EXPECT_EQ(ResultOf([&] { fragment->RenderPages(kWhite, 1200, 0, 0, 0, 99999); }),
             Boundary(ErrorOutOfMemory));
@@ -333,7 +353,7 @@ TEST(DocumentKinds, RenderPagesRefusesRangesOutsideTheDocumentAndRunsPastThePixe
 
 TEST(DocumentKinds, HostileRangeTextsEndCleanly) {
   auto source = ImageDocumentOf(Files().tiff10);
-  auto fragment = FragmentDocument::Wrap(CApp::Instance()->GetFactory()->CreateFragmentDocument());
+  auto fragment = WrapFragmentDocument(CApp::Instance()->GetFactory()->CreateFragmentDocument());
   std::u16string huge(1 << 20, u'7');
   for (const std::u16string& range :
        {huge, std::u16string(u"99999999999999999999-1"), std::u16string(u"3-1")}) {

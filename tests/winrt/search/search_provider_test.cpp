@@ -19,7 +19,7 @@
 #include "engine/foundation/text/utf8.h"
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/pdf/objects/dom/doc.h"
-#include "engine/winrt/documents/base_document.h"
+#include "engine/winrt/documents/base_document_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/search/search_provider_impl.h"
 #include "tests/common/run_program.h"
@@ -59,7 +59,7 @@ ISmartPtr<PDF::CDoc> Open() {
 // The public search provider of the PDF document, through the document wrapper every document
 // class holds (the PDF document classes come later).
 Platform::CRuntimePtr<SearchProvider> PublicSearch(PDF::CDoc* doc) {
-  return BaseDocument::Create(doc)->GetSearchProvider();
+  return WrapBaseDocument(doc)->GetSearchProvider();
 }
 
 std::string Narrow(const Platform::HString& text) {

@@ -482,6 +482,7 @@ bool JpegCodec::GetInfo(IStream* in, JpegInfo& info, bool density) {
   if (density) {
     info.DensityX = cinfo.X_density;
     info.DensityY = cinfo.Y_density;
+    info.DensityUnit = cinfo.saw_JFIF_marker ? cinfo.density_unit : 0;
   }
   return cinfo.out_color_space == JCS_GRAYSCALE || cinfo.out_color_space == JCS_RGB ||
          cinfo.out_color_space == JCS_CMYK;

@@ -17,6 +17,8 @@ struct JpegInfo {
   // The JFIF density as stored (0 when the file has none); filled only when asked for.
   double DensityX = 0;
   double DensityY = 0;
+  // The JFIF density unit: 0 an aspect ratio only, 1 dots per inch, 2 dots per centimetre.
+  int32_t DensityUnit = 0;
 };
 
 class JpegCodec {

@@ -14,30 +14,16 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/records/doc_event.h"
 #include "platform/rt/rt_object.h"
-
-namespace TQ {
-class IBaseDocument;
-}
+#include "tq/uwp/doc_cjk_font_event.h"
+#include "tq/uwp/doc_event.h"
+#include "tq/uwp/doc_field_event.h"
+#include "tq/uwp/doc_page_event.h"
+#include "tq/uwp/i_base_document.h"
+#include "tq/uwp/i_doc_event.h"
 
 namespace TQ::UWP {
 
-class IBaseDocument;
 class BaseDocument;
-
-// The public face of an engine document event.
-class IDocEvent : public Platform::IRuntimeObject {
- public:
-  virtual int32_t GetKind() = 0;
-  virtual bool GetHandled() = 0;
-  // A handler sets it to stop the engine's own handling of the event.
-  virtual void PutHandled(bool handled) = 0;
-  // The event's data object as a new document wrapper; null when it is no document of a kind
-  // that has one.
-  virtual Platform::CRuntimePtr<IBaseDocument> GetDocument() = 0;
-
- protected:
-  ~IDocEvent() = default;
-};
 
 // The app's handler of document events: its answer goes back to the engine.
 using IDocEvents = std::function<bool(IDocEvent* ev)>;
@@ -63,47 +49,9 @@ class CDocEventValues {
   ISmartPtr<IRefObject> m_data;
 };
 
-class DocEvent final : public Platform::TRtObject<IDocEvent> {
- public:
-  // Copies the engine event's values (see CDocEventValues).
-  explicit DocEvent(TQ::IDocEvent* event);
-
-  const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.DocEvent"; }
-
-  int32_t GetKind() override;
-  bool GetHandled() override;
-  void PutHandled(bool handled) override;
-  Platform::CRuntimePtr<IBaseDocument> GetDocument() override;
-
-  void Detach() { m_values.Detach(); }
-
- private:
-  CDocEventValues m_values;
-};
-
-class DocPageEvent final : public Platform::TRtObject<IDocEvent> {
- public:
-  explicit DocPageEvent(TQ::IDocPageEvent* event);
-
-  const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.DocPageEvent"; }
-
-  int32_t GetKind() override;
-  bool GetHandled() override;
-  void PutHandled(bool handled) override;
-  Platform::CRuntimePtr<IBaseDocument> GetDocument() override;
-  int32_t GetPage();
-
-  void Detach() { m_inner->Detach(); }
-
- private:
-  Platform::CRuntimePtr<DocEvent> m_inner;
-  int32_t m_page;
-};
-
-// The public event object of an engine event, by its kind: kinds 10 to 15 that carry a page
-// become DocPageEvent, every other kind a DocEvent. The field and CJK font events (52, 53) get
-// their own classes with the PDF runtime classes; until then they reach handlers as DocEvent.
-// Null for a null event.
+// The public event object of an engine event, by its kind: a form-field event (52) becomes a
+// DocFieldEvent, a CJK font request (53) a DocCJKFontEvent, kinds 10 to 15 that carry a page a
+// DocPageEvent, every other kind a DocEvent. Null for a null event.
 Platform::CRuntimePtr<IDocEvent> MakePublicDocEvent(TQ::IDocEvent* event);
 // Ends the raise for an object that MakePublicDocEvent made.
 void DetachPublicDocEvent(IDocEvent* event);
@@ -126,4 +74,49 @@ class CDocEvents final : public CRefCounter<IRefObject>, public TQ::IDocEvents {
   Platform::CWeakRef<BaseDocument> m_owner;
 };
 
+namespace Impl {
+
+// A plain event; also the form-field and CJK font events, which show no more yet.
+class CDocEvent {
+ public:
+  // Copies the engine event's values (see CDocEventValues).
+  explicit CDocEvent(TQ::IDocEvent* event);
+
+  int32_t GetKind() const { return m_values.GetKind(); }
+  bool GetHandled() { return m_values.GetHandled(); }
+  void PutHandled(bool handled) { m_values.SetHandled(handled); }
+  // The event's data as a new wrapper of its document kind; null when it is no such document.
+  Platform::CRuntimePtr<IBaseDocument> GetDocument() const;
+
+  void Detach() { m_values.Detach(); }
+
+ private:
+  CDocEventValues m_values;
+};
+
+// A page event: its event members are those of an inner DocEvent over the same engine event.
+class CDocPageEvent {
+ public:
+  explicit CDocPageEvent(TQ::IDocPageEvent* event);
+
+  int32_t GetKind() const { return m_inner->GetKind(); }
+  bool GetHandled() const { return m_inner->GetHandled(); }
+  void PutHandled(bool handled) { m_inner->PutHandled(handled); }
+  Platform::CRuntimePtr<IBaseDocument> GetDocument() const { return m_inner->GetDocument(); }
+  int32_t GetPage() const { return m_page; }
+
+  void Detach() { m_inner->GetImplementation()->Detach(); }
+
+ private:
+  Platform::CRuntimePtr<DocEvent> m_inner;
+  int32_t m_page;
+};
+
+// For the boundary sweep: events of a raise that has ended.
+Platform::CRuntimePtr<DocEvent> SampleDocEvent();
+Platform::CRuntimePtr<DocPageEvent> SampleDocPageEvent();
+Platform::CRuntimePtr<DocFieldEvent> SampleDocFieldEvent();
+Platform::CRuntimePtr<DocCJKFontEvent> SampleDocCJKFontEvent();
+
+}  // namespace Impl
 }  // namespace TQ::UWP

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""`orvane xps text --quads` against `mutool draw -F stext`: every character of the generated
+packages (embedded DejaVu Sans, and Liberation Serif stored obfuscated) with its quadrilateral,
+in page units, within one unit of the peer's quad scaled by 96/72.
+
+Horizontal edges are compared on every fixture. The vertical extent of a character box is the
+measurer's (1.1 em above the baseline less the descent share, 1.2 em tall) where the peer uses
+the font's ascender and descender; the two agree within a unit up to about 12-unit em sizes, so
+they are compared on resources.xps, whose runs stay at or below that size.
+
+Page 2 of resources.xps holds the hostile font references ("file:", "..", "%2e%2e", "\\"), which
+this engine never opens and the peer does: its runs have no measured boxes here, so only page 1
+is compared. On page 2 of text.xps the peer drops the first character of the two-character
+cluster "fi" drawn as one glyph; that character is left out of ours too.
+
+orvane_xps_quads_vs_mutool.py ORVANE
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCALE = 96.0 / 72.0
+TOLERANCE = 1.0
+
+
+def peer_pages(path):
+    out = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", path], capture_output=True,
+                         text=True, check=True).stdout
+    pages = []
+    for page in out.split("<page ")[1:]:
+        chars = []
+        for m in re.finditer(r'<char quad="([^"]+)"[^>]* c="([^"]*)"', page):
+            q = [float(v) * SCALE for v in m.group(1).split()]
+            c = m.group(2).replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"')
+            # ul, ur, ll, lr as (x, y) pairs.
+            chars.append((c, [(q[0], q[1]), (q[2], q[3]), (q[4], q[5]), (q[6], q[7])]))
+        pages.append([entry for entry in chars if not entry[0].isspace()])
+    return pages
+
+
+def our_pages(orvane, path):
+    out = subprocess.run([orvane, "xps", "text", path, "--quads"], capture_output=True, text=True,
+                         check=True).stdout
+    pages = []
+    for line in out.splitlines():
+        page = json.loads(line)
+        chars = []
+        for c, q in zip(page["text"], page["quads"]):
+            if c.isspace():
+                continue
+            # p0 top left, p1 top right, p2 bottom right, p3 bottom left.
+            chars.append((c, [(q[0], q[1]), (q[2], q[3]), (q[6], q[7]), (q[4], q[5])]))
+        if len(page["text"]) != len(page["quads"]):
+            chars.append(("<count>", []))
+        pages.append(chars)
+    return pages
+
+
+def compare(name, orvane, path, vertical, pages, drop):
+    failures = 0
+    compared = 0
+    worst = 0.0
+    peer = peer_pages(path)
+    ours = our_pages(orvane, path)
+    if len(peer) != len(ours):
+        print("%s: %d pages, mutool %d" % (name, len(ours), len(peer)))
+        return 1, 0, 0.0
+    for number, (mine, theirs) in enumerate(zip(ours, peer), 1):
+        if number not in pages:
+            continue
+        if number in drop:
+            mine = mine[:drop[number]] + mine[drop[number] + 1:]
+        if [c for c, _ in mine] != [c for c, _ in theirs]:
+            print("%s page %d: characters %r, mutool %r" % (name, number, "".join(c for c, _ in mine),
+                                                            "".join(c for c, _ in theirs)))
+            failures += 1
+            continue
+        for (c, a), (_, b) in zip(mine, theirs):
+            compared += 1
+            for (ax, ay), (bx, by) in zip(a, b):
+                off = max(abs(ax - bx), abs(ay - by) if vertical else 0.0)
+                worst = max(worst, off)
+                if off > TOLERANCE:
+                    print("%s page %d %r: %r, mutool %r" % (name, number, c, a, b))
+                    failures += 1
+                    break
+    return failures, compared, worst
+
+
+def main():
+    orvane = sys.argv[1]
+    failures = 0
+    with tempfile.TemporaryDirectory() as work:
+        fixtures = os.path.join(work, "fixtures")
+        subprocess.run([sys.executable, os.path.join(HERE, "make_xps_fixtures.py"), fixtures], check=True)
+        for name, vertical, pages, drop in (("resources.xps", True, {1}, {}), ("text.xps", False, {1, 2}, {2: 0})):
+            bad, compared, worst = compare(name, orvane, os.path.join(fixtures, name), vertical, pages, drop)
+            print("%s: %d characters, largest difference %.3f" % (name, compared, worst))
+            failures += bad
+            if compared == 0:
+                failures += 1
+    if failures:
+        sys.exit(1)
+    print("xps quads agree with mutool")
+
+
+if __name__ == "__main__":
+    main()
