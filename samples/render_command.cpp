@@ -32,9 +32,8 @@
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/xps/documents.h"
 #include "engine/xps/package.h"
-#include "engine/xps/page.h"
+#include "engine/xps/viewable_xps.h"
 #include "samples/arguments.h"
 #include "samples/security_options.h"
 
@@ -226,14 +225,17 @@ bool IsPackage(const char* path) {
   return zip;
 }
 
-// The fixed page on white at `resolution`, one block of markup per rendering step.
-Graphics::IBitmapDataEx* RenderXpsPage(XPS::CPackage* package, XPS::CPage* page, double resolution,
+// The page on white at `resolution`, drawn through the viewable document in blocks of markup.
+Graphics::IBitmapDataEx* RenderXpsPage(XPS::CViewableXPS* viewable, uint32_t index, double resolution,
                                        uint32_t flags) {
-  page->GetMarkup();
-  const double scale = resolution / 96.0;
-  const tq_rect box(0, 0, page->GetWidth(), page->GetHeight());
+  double pageWidth = 0, pageHeight = 0;
+  viewable->GetPageBox(index, pageWidth, pageHeight);
+  tq_matrix matrix;
+  viewable->GetPageMatrix(index, matrix, 0, resolution, 1, 0, 0);
+  tq_rect device(0, 0, pageWidth, pageHeight);
+  matrix.TransformRect(device);
   uint32_t width = 0, height = 0;
-  PDF::BitmapExtent(tq_rect(0, 0, box.width * scale, box.height * scale), width, height);
+  PDF::BitmapExtent(device, width, height);
   ISmartPtr<Graphics::CD2DBitmapContext> context =
       OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
   const ColorRecord white = PDF::OpaqueWhite();
@@ -241,11 +243,7 @@ Graphics::IBitmapDataEx* RenderXpsPage(XPS::CPackage* package, XPS::CPage* page,
   context->Clear(white, true, 1);
   context->EndDraw();
   context->SetQualityLevel(12);
-  const tq_matrix matrix(scale, 0, 0, scale, 0, 0);
-  bool more =
-      context->StartRendering(context->CreateXPSRenderer(page->GetPart(), nullptr,
-                                                         OPC::OpcWide(page->GetPartName()).c_str(), package),
-                              &matrix, &box, flags);
+  bool more = viewable->DrawPage(index, context.Get(), matrix, flags, 0);
   while (more) more = context->RenderStep(false);
   return PDF::TakeRenderedBitmap(context.Get(), 255, flags);
 }
@@ -342,41 +340,37 @@ int RunRender(int argc, char** argv) {
   if (IsPackage(path)) {
     auto package = MakeRef<XPS::CPackage>();
     package->OpenFile(OPC::OpcWide(path).c_str());
-    XPS::CDocuments* documents = package->OpenDocumentSequence();
-    const uint32_t count = documents->GetPageCount();
+    auto viewable = MakeRef<XPS::CViewableXPS>(package.Get(), nullptr);
+    const uint32_t count = viewable->GetPageCount();
     const uint32_t from = first ? *first : 1;
     const uint32_t to = last ? *last : count;
     if (count == 0 || to > count) {
       std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", count == 0 ? from : to, count);
       return 1;
     }
-    uint32_t number = 0;
-    for (uint32_t d = 0; d < documents->GetCount(); ++d) {
-      ISmartPtr<XPS::CDocument> document = documents->GetAt(d);
-      for (uint32_t i = 0; i < document->GetPageCount(); ++i) {
-        if (++number < from || number > to) continue;
-        ISmartPtr<XPS::CPage> page = document->GetPage(i);
-        ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
-            RenderXpsPage(package.Get(), page.Get(), resolution, print ? Graphics::RenderFlagPrint : 0u));
-        if (!bitmap) ThrowEngineError(ErrorInvalidFormat);
-        if (bitmap->GetFormat() != Graphics::BitmapRGB) bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
-        const std::string target = OutputPath(*out, number);
-        CFile file(target);
-        if (!file.Get()) {
-          std::fprintf(stderr, "orvane: cannot write %s\n", target.c_str());
-          return 1;
-        }
-        if (png) {
-          if (!WritePNG(file.Get(), bitmap.Get())) ThrowEngineError(ErrorSystem);
-        } else {
-          WritePNM(file.Get(), bitmap.Get());
-        }
-        if (!file.Close()) ThrowEngineError(ErrorSystem);
-        std::printf("{\"page\": %u, \"width\": %u, \"height\": %u, \"status\": 0}\n", number,
-                    bitmap->GetWidth(), bitmap->GetHeight());
-        std::fflush(stdout);
-        page->Unload();
+    for (uint32_t number = from; number <= to; ++number) {
+      ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
+          RenderXpsPage(viewable.Get(), number - 1, resolution, print ? Graphics::RenderFlagPrint : 0u));
+      if (!bitmap) ThrowEngineError(ErrorInvalidFormat);
+      if (bitmap->GetFormat() != Graphics::BitmapRGB) bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
+      const std::string target = OutputPath(*out, number);
+      CFile file(target);
+      if (!file.Get()) {
+        std::fprintf(stderr, "orvane: cannot write %s\n", target.c_str());
+        return 1;
       }
+      if (png) {
+        if (!WritePNG(file.Get(), bitmap.Get())) ThrowEngineError(ErrorSystem);
+      } else {
+        WritePNM(file.Get(), bitmap.Get());
+      }
+      if (!file.Close()) ThrowEngineError(ErrorSystem);
+      std::printf("{\"page\": %u, \"width\": %u, \"height\": %u, \"status\": 0}\n", number,
+                  bitmap->GetWidth(), bitmap->GetHeight());
+      std::fflush(stdout);
+      // One page's markup at a time, whatever the length of the package.
+      bitmap = nullptr;
+      viewable->CompactPage(number - 1);
     }
     return 0;
   }

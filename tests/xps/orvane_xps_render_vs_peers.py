@@ -24,9 +24,11 @@ harness.CLASSES.update({
     "xps-paths": (30, 30, 0.5, 10),
     "xps-brushes": (28, 28, 1, 10),
     "xps-masks": (28, 28, 1, 15),
+    "xps-text": (24, 24, 1, 25),
+    "xps-resources": (24, 24, 2, 25),
 })
 FIXTURES = [("render_paths.xps", "xps-paths"), ("render_brushes.xps", "xps-brushes"),
-            ("render_masks.oxps", "xps-masks")]
+            ("render_masks.oxps", "xps-masks"), ("text.xps", "xps-text"), ("resources.xps", "xps-resources")]
 
 
 def render_all(orvane, path, dpi, work):
@@ -54,11 +56,23 @@ def hostile(orvane, work):
     tile = ('<Path Data="M 0,0 h 400 v 400 h -400 z"><Path.Fill><VisualBrush Viewbox="0,0,10,10" '
             'Viewport="0,0,1000000000,1000000000" TileMode="Tile"><VisualBrush.Visual>'
             '<Path Data="M 0,0 h 5 v 5 h -5 z" Fill="#FF00FF00"/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>')
-    cases = [("width 1e30", "", ' Width="1e30"'), ("250 nested canvases", deep, ""), ("viewport 10^9", tile, "")]
+    huge = fixtures.image_path(96, 96, "/Resources/Images/huge.png") + fixtures.image_path(
+        200, 96, "/Resources/Images/plain.png").replace('Viewport="200,96,48,32"', 'Viewport="0,0,1e9,1e9"')
+    cases = [("width 1e30", "", ' Width="1e30"'), ("250 nested canvases", deep, ""), ("viewport 10^9", tile, ""),
+             ("images past any size", huge, "")]
     ok = True
     for name, body, size in cases:
         path = os.path.join(work, "hostile.xps")
         fixtures.render_package(path, fixtures.XPS, body)
+        if body is huge:
+            # The image parts of the resource fixture under this page.
+            import zipfile
+            fixtures.resources_xps(work)
+            with zipfile.ZipFile(os.path.join(work, "resources.xps")) as z:
+                entries = [(n, z.read(n)) for n in z.namelist()]
+            page = ('<FixedPage xmlns="%s" Width="816" Height="1056">%s</FixedPage>'
+                    % (fixtures.XPS["ns"], body)).encode()
+            fixtures.write(path, [(n, page if n == "Documents/1/Pages/1.fpage" else d) for n, d in entries])
         if size:
             import zipfile
             with zipfile.ZipFile(path) as z:

@@ -32,6 +32,8 @@
 #include "engine/graphics/text_style.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/viewer_config.h"
+#include "engine/xps/package.h"
+#include "engine/xps/package_resources.h"
 #include "engine/xps/resources.h"
 
 namespace TQ::Graphics {
@@ -175,13 +177,18 @@ IRenderer* CD2DDrawingContextT<ID2DContext>::CreateXPSRenderer(IRefObject* rootN
   if (!m_target) ThrowEngineError(ErrorInvalidUse);
   TComPtr<ID2D1DeviceContext> deviceContext;
   if (FAILED(m_target.As(&deviceContext)) || !deviceContext) ThrowEngineError(ErrorInvalidUse);
-  // The root is the FixedPage of the page's markup part; the part source the package's resources.
+  // The root is the FixedPage of the page's markup part. The part source is the package's
+  // resource registry, or the package itself, which then also reads the dictionaries with Source
+  // and stays alive with the renderer.
   auto* part = dynamic_cast<OPC::XmlPart*>(rootNode);
   XML::Document* markup = part ? part->GetDocument() : nullptr;
   const AString name = partName ? OPC::OpcNarrow(partName) : AString();
-  return new CD2DRendererXPS(deviceContext.Get(), markup ? markup->GetRoot() : nullptr,
-                             dynamic_cast<XPS::CResources*>(partSource), m_settings, name.c_str(), owner,
-                             false);
+  auto* resources = dynamic_cast<XPS::CResources*>(partSource);
+  auto* package = dynamic_cast<XPS::CPackage*>(partSource);
+  if (!resources && package) resources = package->GetResources();
+  if (!owner && package) owner = package;
+  return new CD2DRendererXPS(deviceContext.Get(), markup ? markup->GetRoot() : nullptr, resources, m_settings,
+                             name.c_str(), owner, false);
 }
 
 IRenderer* CD2DDrawingContextT<ID2DContext>::CreateRichContentRenderer(Content::IRichContent* page) {

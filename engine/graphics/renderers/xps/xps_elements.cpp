@@ -5,21 +5,28 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/memory.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/geometry/path_saver.h"
 #include "engine/graphics/renderers/pdf/pattern_brushes.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/graphics/renderers/xps/xps_renderer.h"
+#include "engine/graphics/resampling/resize_engine.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/xps/attribute_readers.h"
+#include "engine/xps/color_transformer.h"
 #include "engine/xps/geometry_reader.h"
 #include "engine/xps/markup_values.h"
+#include "engine/xps/resources.h"
+#include "engine/xps/xps_image.h"
 
 namespace TQ::Graphics {
 
@@ -250,9 +257,20 @@ bool XPSBrushBuilder::ParseColor(const char16_t* text, D2D1_COLOR_F& colour) {
   colour = {0, 0, 0, 0};
   XPS::MarkupColor parsed;
   if (!XPS::ParseColor(&m_renderer->GetScope(), text, parsed)) return false;
-  // Colours of a profile other than three components are left to the colour-managed route.
-  if (parsed.color.count != 3) return false;
   const auto unit = [](double v) { return static_cast<float>(Finite(v) ? std::clamp(v, 0.0, 1.0) : 0.0); };
+  if (!parsed.profile.empty()) {
+    // A ContextColor: its components through the profile's transform into sRGB.
+    XPS::CResources* source = m_renderer->GetPartSource();
+    XPS::CColorTansformer* transformer =
+        source ? source->GetColorTransformer(parsed.profile.c_str()) : nullptr;
+    float components[ColorRecord::kMaxComponents];
+    for (int i = 0; i < parsed.color.count; ++i) components[i] = parsed.color.GetFloat(i);
+    double rgb[3];
+    if (!transformer || !transformer->Transform(components, parsed.color.count, rgb)) return false;
+    colour = {unit(rgb[0]), unit(rgb[1]), unit(rgb[2]), unit(parsed.alpha)};
+    return true;
+  }
+  if (parsed.color.count != 3) return false;
   colour = {unit(parsed.color.GetFloat(0)), unit(parsed.color.GetFloat(1)), unit(parsed.color.GetFloat(2)),
             unit(parsed.alpha)};
   return true;
@@ -318,8 +336,10 @@ TComPtr<ID2D1Brush> XPSBrushBuilder::FromElement(XML::Node* brush) {
     case u'V':
       result = VisualBrush(brush);
       break;
+    case u'I':
+      result = ImageBrush(brush);
+      break;
     default:
-      // Image brushes come with the package's image registry.
       break;
   }
   return result;
@@ -505,6 +525,102 @@ TComPtr<ID2D1Brush> XPSBrushBuilder::TileBrush(XML::Node* brush, ID2D1Bitmap* bi
     m_bitmap = true;
   }
   return result;
+}
+
+TComPtr<ID2D1Brush> XPSBrushBuilder::ImageBrush(XML::Node* brush) {
+  TComPtr<ID2D1Brush> result;
+  XPS::CResources* source = m_renderer->GetPartSource();
+  const char16_t* text = brush->GetAttribute(u"ImageSource");
+  if (!source || !text) return result;
+  std::u16string_view uri(text);
+  // {ColorConvertedBitmap image profile}: the image part is the first name.
+  constexpr std::u16string_view kConverted = u"{ColorConvertedBitmap";
+  if (uri.substr(0, kConverted.size()) == kConverted) {
+    uri.remove_prefix(kConverted.size());
+    while (!uri.empty() && uri.front() == u' ') uri.remove_prefix(1);
+    uri = uri.substr(0, std::min(uri.find(u' '), uri.find(u'}')));
+  }
+  AString name;
+  const AString narrow = OPC::OpcNarrow(WString(uri).c_str());
+  const AString& base = m_baseFolder.empty() ? m_renderer->GetPartName() : m_baseFolder;
+  if (!source->Resolve(base.c_str(), narrow.c_str(), name)) return result;
+  XPS::CImage* image = source->GetImage(name.c_str());
+  if (!image) return result;
+  tq_rect viewbox, viewport;
+  if (!ReadBox(brush, u"Viewbox", viewbox) || !ReadBox(brush, u"Viewport", viewport)) return result;
+  D2D1_MATRIX_3X2_F viewToUser;
+  if (!ViewToUser(brush, viewbox, viewport, viewToUser)) return result;
+
+  ISmartPtr<IBitmapDataEx> bitmap = image->GetBitmap();
+  if (!bitmap) return result;
+  const uint32_t width = bitmap->GetWidth(), height = bitmap->GetHeight();
+  double dpi = image->GetResolution();
+  if (!Finite(dpi) || dpi <= 0) dpi = XPS::CImage::kDefaultResolution;
+  // The pixels under the viewbox, within the image.
+  const double scale = dpi / 96.0;
+  const double left = std::clamp(std::floor(viewbox.x * scale), 0.0, double(width));
+  const double top = std::clamp(std::floor(viewbox.y * scale), 0.0, double(height));
+  const double right = std::clamp(std::ceil((viewbox.x + viewbox.width) * scale), 0.0, double(width));
+  const double bottom = std::clamp(std::ceil((viewbox.y + viewbox.height) * scale), 0.0, double(height));
+  if (!(right > left) || !(bottom > top)) return result;
+  const uint32_t x0 = uint32_t(left), y0 = uint32_t(top);
+  const uint32_t e = uint32_t(right - left), f = uint32_t(bottom - top);
+  std::vector<uint8_t> taken(size_t(e) * f * 4);
+  bitmap->ReadBGRA(x0, y0, e, f, taken.data(), nullptr);
+  bitmap = nullptr;
+  // Tile pixels to the viewbox: the pixels taken cover (left, top) to (right, bottom) / scale.
+  const auto tileToView = [&](uint32_t columns, uint32_t rows, uint32_t border) {
+    const double sx = (right - left) / scale / columns, sy = (bottom - top) / scale / rows;
+    return D2D1_MATRIX_3X2_F{
+        float(sx), 0, 0, float(sy), float(left / scale - border * sx), float(top / scale - border * sy)};
+  };
+  // Reduced (or enlarged) to the size it shows on the device, when that is worth it.
+  uint32_t columns = e, rows = f;
+  bool rotated = false;
+  if (ChooseImageSize(Multiply(tileToView(e, f, 0), viewToUser), e, f, columns, rows, rotated)) {
+    std::vector<uint8_t> resized(size_t(columns) * rows * 4);
+    CResizeEngine resampler(m_renderer->GetSettings().filterKind);
+    resampler.Resize(false, taken.data(), e, f, resized.data(), columns, rows, 32);
+    taken.swap(resized);
+  }
+  const bool smooth = m_renderer->GetSettings().filterKind != 1 && (rotated || (columns == e && rows == f));
+  // A tile shown once gets a clear border, so that its edges do not smear over the area.
+  const uint32_t border = XPS::ReadTileMode(brush) == 0 ? 1 : 0;
+  const uint32_t w = columns + 2 * border, h = rows + 2 * border;
+  std::vector<uint8_t> pixels(size_t(w) * h * 4, 0);
+  for (uint32_t y = 0; y < rows; ++y)
+    std::copy(taken.begin() + size_t(y) * columns * 4, taken.begin() + size_t(y + 1) * columns * 4,
+              pixels.begin() + (size_t(y + border) * w + border) * 4);
+  const D2D1_BITMAP_PROPERTIES properties = {
+      {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96};
+  TComPtr<ID2D1Bitmap> tile;
+  if (FAILED(m_renderer->GetDeviceContext()->CreateBitmap({w, h}, pixels.data(), w * 4, properties,
+                                                          tile.ReleaseAndGetAddressOf())))
+    return result;
+  return TileBrush(brush, tile.Get(), Multiply(tileToView(columns, rows, border), viewToUser), smooth);
+}
+
+bool XPSBrushBuilder::ChooseImageSize(const D2D1_MATRIX_3X2_F& pixelToUser, uint32_t width, uint32_t height,
+                                      uint32_t& columns, uint32_t& rows, bool& rotated) {
+  const RenderSettings& settings = m_renderer->GetSettings();
+  if (settings.filterKind == 1) return false;
+  ID2D1DeviceContext* target = m_renderer->GetDeviceContext();
+  D2D1_MATRIX_3X2_F device;
+  target->GetTransform(&device);
+  const D2D1_MATRIX_3X2_F c = Multiply(pixelToUser, device);
+  rotated = std::fabs(c._11) >= 0.001 && std::fabs(c._12) >= 0.001;
+  float dpiX = 96, dpiY = 96;
+  target->GetDpi(&dpiX, &dpiY);
+  const double fx = dpiX / 96.0 * std::hypot(c._11, c._12), fy = dpiX / 96.0 * std::hypot(c._21, c._22);
+  const uint64_t budget =
+      std::max<uint64_t>(0x40000, uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 2048);
+  if (!(double(width) * fx * fy * height + 0.5 <= 8.0 * double(budget))) return false;
+  const bool print = (m_renderer->GetFlags() & XPSRenderFlagPrint) != 0;
+  const auto worth = [&](double f) { return (f > 0.01 && f < 0.99) || (!print && f > 1.01); };
+  if (!worth(fx) || !worth(fy)) return false;
+  columns = std::max<uint32_t>(1, uint32_t(width * fx + 0.5));
+  rows = std::max<uint32_t>(1, uint32_t(height * fy + 0.5));
+  return columns != width || rows != height;
 }
 
 TComPtr<ID2D1Brush> XPSBrushBuilder::VisualBrush(XML::Node* brush) {

@@ -41,6 +41,11 @@ class XPSBrushBuilder {
   TComPtr<ID2D1Brush> FromColorText(const char16_t* text);
   TComPtr<ID2D1Brush> Gradient(XML::Node* brush, bool radial);
   TComPtr<ID2D1Brush> VisualBrush(XML::Node* brush);
+  TComPtr<ID2D1Brush> ImageBrush(XML::Node* brush);
+  // The size (columns × rows) a width × height image is best drawn at through `pixelToUser` and
+  // the device transform; false when it is drawn as it is.
+  bool ChooseImageSize(const D2D1_MATRIX_3X2_F& pixelToUser, uint32_t width, uint32_t height,
+                       uint32_t& columns, uint32_t& rows, bool& rotated);
   // A tile of w × h device pixels wrapped per TileMode; `tileToUser` maps its pixels to the user
   // space of the brush.
   // Viewbox to viewport, then the brush's Transform; false when it cannot be used.
