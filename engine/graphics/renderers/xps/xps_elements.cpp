@@ -683,8 +683,10 @@ TComPtr<ID2D1Brush> XPSBrushBuilder::VisualBrush(XML::Node* brush) {
   tileContext->BeginDraw();
   try {
     tileContext->Clear(nullptr);
-    CD2DRendererXPS nested(tileContext.Get(), visual, m_renderer->GetPartSource(), settings,
-                           m_renderer->GetPartName().c_str(), nullptr, single);
+    // A visual from a dictionary part names its fonts and images relative to that part's folder.
+    const AString& base = m_baseFolder.empty() ? m_renderer->GetPartName() : m_baseFolder;
+    CD2DRendererXPS nested(tileContext.Get(), visual, m_renderer->GetPartSource(), settings, base.c_str(),
+                           nullptr, single);
     nested.ReplaceScopes(m_renderer->GetScope());
     nested.SetVisualsInUse(inUse);
     nested.Begin(0, &placement, nullptr, m_renderer->GetFlags());
