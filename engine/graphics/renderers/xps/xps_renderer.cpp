@@ -287,9 +287,11 @@ XML::Node* CD2DRendererXPS::WalkElements(XML::Node* node, uint32_t& counter) {
           node = first;
           continue;
         }
-      } else if (view[0] == u'C') {
+      } else if (view[0] == u'C' || view[0] == u'F') {
         try {
-          if (view.size() > 7 && view[7] == u'C')
+          if (view[0] == u'F')
+            OpenScope(node);
+          else if (view.size() > 7 && view[7] == u'C')
             m_pathDrawer->ApplyClip(node, *m_states.back(), true);
           else if (view.size() > 7 && view[7] == u'O')
             m_pathDrawer->ApplyOpacityMask(node, *m_states.back(), true);
@@ -297,10 +299,8 @@ XML::Node* CD2DRendererXPS::WalkElements(XML::Node* node, uint32_t& counter) {
             OpenScope(node);
         } catch (const CException& e) {
           if (e.GetCode() == ErrorOutOfMemory || e.GetCode() == ErrorNotImplemented) throw;
-          LogD2DCode(1, "XPS canvas property skipped", e.GetCode());
+          LogD2DCode(1, "XPS property element skipped", e.GetCode());
         }
-      } else if (view[0] == u'F') {
-        OpenScope(node);
       } else if (view[0] == u'G' || view[0] == u'P') {
         DrawElement(node, view[0]);
       }
