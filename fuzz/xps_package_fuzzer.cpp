@@ -1,15 +1,21 @@
 // Opens arbitrary bytes as an XPS package: the document sequence, every document and page with
-// its size and content box and its links with their targets, every document's outline, the core
-// properties, links resolved over the sequence, then a page
-// added and moved, the format converted and the package saved and opened again. Any engine
-// error is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
+// its size and content box, its text and its drawing at 18 dpi, its links with their targets, every
+// document's outline, the core properties, links resolved over the sequence, then a page added and moved, the
+// format converted and the package saved and opened again. Any engine error is an acceptable answer; a crash,
+// hang, sanitizer report or unbounded memory is not.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/os/system_tools.h"
 #include "engine/xps/core_props.h"
 #include "engine/xps/doc_structure.h"
 #include "engine/xps/documents.h"
@@ -18,6 +24,7 @@
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
+#include "engine/xps/text_extractor.h"
 #include "fuzz/fuzz_step.h"
 
 using namespace TQ;
@@ -28,6 +35,23 @@ namespace {
 using Fuzz::Step;
 
 constexpr uint32_t kMaxPages = 200;
+
+// The page's text walked and the page drawn at 18 dpi in blocks, as a viewer's thumbnail.
+void DrawSmall(CPage* page) {
+  Step([&] { page->GetText(TextSpaces | TextTabs | TextLineBreaks); });
+  Step([&] {
+    const double scale = 18.0 / 96;
+    const auto pixels = [&](double size) {
+      return static_cast<uint32_t>(std::clamp(std::ceil(size * scale), 1.0, 400.0));
+    };
+    ISmartPtr<Graphics::CD2DBitmapContext> context =
+        OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(
+            pixels(page->GetWidth()), pixels(page->GetHeight()), 96, 96, false);
+    context->SetQualityLevel(12);
+    bool more = page->DrawPage(context.Get(), tq_matrix(scale, 0, 0, scale, 0, 0), 0);
+    while (more) more = context->RenderStep(false);
+  });
+}
 
 void Walk(CPackage* package) {
   CDocuments* documents = nullptr;
@@ -42,6 +66,7 @@ void Walk(CPackage* package) {
         page->GetWidth();
         page->GetHeight();
         page->GetContentBox();
+        DrawSmall(page.Get());
         CLinks* links = page->GetLinks();
         for (uint32_t k = 0; k < links->GetCount(); ++k) {
           ISmartPtr<CLink> link = links->GetAt(k);

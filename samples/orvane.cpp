@@ -179,7 +179,7 @@ int Usage() {
       "                   (--preview SHEET --max WxH -o OUT.png: the preview of a sheet)\n"
       "       orvane render FILE [--pages A-B] [-r DPI] [--annots [KINDS]] [--print]\n"
       "                    [--password PW]\n"
-      "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number)\n"
+      "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number; FILE may be XPS)\n"
       "       orvane view FILE [--size WxH] [--mode 1-4] [--columns N] [--cover] [--horizontal]\n"
       "                  [--zoom Z | --fit page|width|height] [--rotate DEG] [--page N] [--cache MIB]\n"
       "                  [--delay MS] [--script FILE] [-o OUT.ppm] [--password PW]\n"

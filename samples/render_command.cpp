@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <png.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,28 +10,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/content/model/rich_content.h"
+#include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
-#include "engine/content/model/rich_content.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
-#include "engine/os/system_tools.h"
-#include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
+#include "engine/os/system_tools.h"
 #include "engine/pdf/annotations/annot_kinds.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/xps/package.h"
+#include "engine/xps/viewable_xps.h"
 #include "samples/arguments.h"
 #include "samples/security_options.h"
 
@@ -211,6 +214,40 @@ Graphics::IBitmapDataEx* RenderRichPage(PDF::IPageEx* page, const tq_matrix& mat
   return PDF::TakeRenderedBitmap(context.Get(), 255, flags);
 }
 
+// A ZIP archive: an XPS package, drawn page by page through the XPS renderer.
+bool IsPackage(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  unsigned char magic[4] = {};
+  const bool zip = std::fread(magic, 1, 4, file) == 4 && magic[0] == 'P' && magic[1] == 'K' &&
+                   magic[2] == 3 && magic[3] == 4;
+  std::fclose(file);
+  return zip;
+}
+
+// The page on white at `resolution`, drawn through the viewable document in blocks of markup.
+Graphics::IBitmapDataEx* RenderXpsPage(XPS::CViewableXPS* viewable, uint32_t index, double resolution,
+                                       uint32_t flags) {
+  double pageWidth = 0, pageHeight = 0;
+  viewable->GetPageBox(index, pageWidth, pageHeight);
+  tq_matrix matrix;
+  viewable->GetPageMatrix(index, matrix, 0, resolution, 1, 0, 0);
+  tq_rect device(0, 0, pageWidth, pageHeight);
+  matrix.TransformRect(device);
+  uint32_t width = 0, height = 0;
+  PDF::BitmapExtent(device, width, height);
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
+  const ColorRecord white = PDF::OpaqueWhite();
+  context->BeginDraw();
+  context->Clear(white, true, 1);
+  context->EndDraw();
+  context->SetQualityLevel(12);
+  bool more = viewable->DrawPage(index, context.Get(), matrix, flags, 0);
+  while (more) more = context->RenderStep(false);
+  return PDF::TakeRenderedBitmap(context.Get(), 255, flags);
+}
+
 }  // namespace
 
 // "Square,Widget,…": subtype names, case as written in files or not.
@@ -299,6 +336,44 @@ int RunRender(int argc, char** argv) {
   if (!out || out->empty()) return 2;
   const bool png = EndsWith(*out, ".png");
   if (!png && !EndsWith(*out, ".ppm") && !EndsWith(*out, ".pnm")) return 2;
+
+  if (IsPackage(path)) {
+    auto package = MakeRef<XPS::CPackage>();
+    package->OpenFile(OPC::OpcWide(path).c_str());
+    auto viewable = MakeRef<XPS::CViewableXPS>(package.Get(), nullptr);
+    const uint32_t count = viewable->GetPageCount();
+    const uint32_t from = first ? *first : 1;
+    const uint32_t to = last ? *last : count;
+    if (count == 0 || to > count) {
+      std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", count == 0 ? from : to, count);
+      return 1;
+    }
+    for (uint32_t number = from; number <= to; ++number) {
+      ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
+          RenderXpsPage(viewable.Get(), number - 1, resolution, print ? Graphics::RenderFlagPrint : 0u));
+      if (!bitmap) ThrowEngineError(ErrorInvalidFormat);
+      if (bitmap->GetFormat() != Graphics::BitmapRGB) bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
+      const std::string target = OutputPath(*out, number);
+      CFile file(target);
+      if (!file.Get()) {
+        std::fprintf(stderr, "orvane: cannot write %s\n", target.c_str());
+        return 1;
+      }
+      if (png) {
+        if (!WritePNG(file.Get(), bitmap.Get())) ThrowEngineError(ErrorSystem);
+      } else {
+        WritePNM(file.Get(), bitmap.Get());
+      }
+      if (!file.Close()) ThrowEngineError(ErrorSystem);
+      std::printf("{\"page\": %u, \"width\": %u, \"height\": %u, \"status\": 0}\n", number,
+                  bitmap->GetWidth(), bitmap->GetHeight());
+      std::fflush(stdout);
+      // One page's markup at a time, whatever the length of the package.
+      bitmap = nullptr;
+      viewable->CompactPage(number - 1);
+    }
+    return 0;
+  }
 
   ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(path);
   PDF::CPages* tree = doc->GetDom().GetDocProps()->GetPageTree();

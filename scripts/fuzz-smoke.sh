@@ -160,6 +160,13 @@ rm -rf "$build/fuzz-seeds-portfolio_fuzzer"
 python3 tests/pdf/document/make_portfolio_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null
 python3 tests/pdf/document/make_part_fixtures.py "$build/fuzz-seeds-portfolio_fuzzer" >/dev/null
 find "$build/fuzz-seeds-portfolio_fuzzer" -type f ! -name '*.pdf' -delete
+# The fixed pages of those packages for the markup fuzzer.
+rm -rf "$build/fuzz-seeds-xps_markup_fuzzer" && mkdir -p "$build/fuzz-seeds-xps_markup_fuzzer"
+for package in "$build"/fuzz-seeds-xps_package_fuzzer/{render_*,text,letter_xps}.*; do
+  unzip -Z1 "$package" 2>/dev/null | grep '\.fpage$' | while read -r page; do
+    unzip -p "$package" "$page" >"$build/fuzz-seeds-xps_markup_fuzzer/$(basename "$package")-$(echo "$page" | tr / _)"
+  done
+done
 # Patterns and page texts for the search fuzzer.
 rm -rf "$build/fuzz-seeds-search_regex_fuzzer"
 cp -r fuzz/search_regex_seeds "$build/fuzz-seeds-search_regex_fuzzer"

@@ -311,7 +311,8 @@ void GeometryReader::ReadSegment(XML::Node* segment, char16_t kind) {
     const char16_t* sweep = segment->GetAttribute(u"SweepDirection");
     IncludeArc(p, size);
     if (m_receiver) {
-      if (stroked)
+      // A filled outline keeps its unstroked segments; only a stroke leaves them out.
+      if (stroked || m_paintMode == 4)
         m_receiver->ArcTo(size, rotation, p, IsTrue(segment->GetAttribute(u"IsLargeArc")),
                           sweep && std::u16string_view(sweep) == u"Clockwise");
       else
@@ -335,7 +336,7 @@ void GeometryReader::ReadSegment(XML::Node* segment, char16_t kind) {
   if (kind != u'L') m_rectState = 2;
   if (!m_receiver) return;
   const uint32_t count = static_cast<uint32_t>(points.size());
-  if (!stroked)
+  if (!stroked && m_paintMode != 4)
     m_receiver->MoveTo(points.back());
   else if (kind == u'L')
     m_receiver->LineTo(points.data(), count);

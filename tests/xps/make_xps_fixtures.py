@@ -15,6 +15,7 @@ links.xps          two documents (3 and 2 pages) with NavigateUri links on Paths
                    was written with.
 hostile_links.xps  a link with unreadable geometry and an outline part with an external entity.
 deep_outline.xps   an outline of 50000 entries, each one level below the one before.
+render_*.xps       one page each of paths, brushes and masks for the renderer's peer comparison.
 hostile_*.xps      relationships to file:///etc/passwd and a loopback address, bad part names,
                    a DOCTYPE with an external entity, an entry inflating past 1000:1.
 resources.xps      the resource parts: DejaVu Sans plain and Liberation Serif obfuscated
@@ -541,6 +542,109 @@ def main():
     deep_outline(out)
     hostile_links(out)
     resources_xps(out)
+    render_xps(out)
+
+
+def render_package(path, names, body):
+    """One Letter page of `body`, for the renderer's comparisons with the peers."""
+    write(path, [
+        ("[Content_Types].xml", CONTENT_TYPES),
+        ("_rels/.rels", rels([(names["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(names, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(names, ["Pages/1.fpage"])),
+        ("Documents/1/Pages/1.fpage",
+         '<FixedPage xmlns="%s" xmlns:x="http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key" '
+         'Width="816" Height="1056" xml:lang="en-US">%s</FixedPage>' % (names["ns"], body)),
+    ])
+
+
+def stops(kind, colours):
+    return "<%s.GradientStops>%s</%s.GradientStops>" % (
+        kind, "".join('<GradientStop Offset="%g" Color="%s"/>' % (o, c) for o, c in colours), kind)
+
+
+RENDER_PATHS = "".join([
+    # The abbreviated syntax: lines, curves, arcs large and small, both fill rules.
+    '<Path Data="M 96,96 L 336,96 336,216 96,216 Z" Fill="#FF2060C0"/>',
+    '<Path Data="F1 M 400,96 L 520,300 280,300 Z M 400,150 L 460,260 340,260 Z" Fill="#FFC03020"/>',
+    '<Path Data="F0 M 560,96 L 680,300 440,300 Z M 560,150 L 620,260 500,260 Z" Fill="#FF208040"/>',
+    '<Path Data="M 96,360 C 160,260 260,460 336,360 Q 400,300 460,360 S 560,420 620,360" '
+    'Stroke="#FF000000" StrokeThickness="4"/>',
+    '<Path Data="M 96,480 A 80,50 0 1 1 256,480 Z" Fill="#FF8040C0"/>',
+    '<Path Data="M 320,480 a 80,50 30 0 0 160,0" Stroke="#FF004080" StrokeThickness="6"/>',
+    '<Path Data="M 520,440 h 120 v 80 h -120 z" Stroke="#FF800000" StrokeThickness="10" '
+    'StrokeLineJoin="Round"/>',
+    # The element form: PathGeometry with figures, one of them not stroked.
+    '<Path Fill="#FFE0C000" Stroke="#FF000000" StrokeThickness="3"><Path.Data>'
+    '<PathGeometry FillRule="NonZero"><PathFigure StartPoint="96,600" IsClosed="true">'
+    '<PolyLineSegment Points="336,600 336,720"/><ArcSegment Point="96,720" Size="120,40" '
+    'SweepDirection="Clockwise" IsLargeArc="false" RotationAngle="0"/></PathFigure>'
+    '<PathFigure StartPoint="400,600" IsClosed="false"><PolyBezierSegment Points="460,540 540,780 600,640"/>'
+    '<PolyLineSegment Points="640,720" IsStroked="false"/><PolyQuadraticBezierSegment Points="680,600 720,700"/>'
+    '</PathFigure></PathGeometry></Path.Data></Path>',
+    # Caps, joins, dashes and the miter limit.
+    '<Path Data="M 120,800 L 300,800" Stroke="#FF000000" StrokeThickness="16" StrokeStartLineCap="Round" '
+    'StrokeEndLineCap="Square"/>',
+    '<Path Data="M 120,860 L 300,860" Stroke="#FF000000" StrokeThickness="8" StrokeDashArray="2 1" '
+    'StrokeDashOffset="1"/>',
+    '<Path Data="M 360,920 L 420,800 480,920" Stroke="#FF000080" StrokeThickness="12" StrokeMiterLimit="4"/>',
+    '<Path Data="M 540,920 L 600,800 660,920" Stroke="#FF000080" StrokeThickness="12" StrokeLineJoin="Bevel"/>',
+])
+
+RENDER_BRUSHES = "".join([
+    '<Path Data="M 96,96 L 336,96 336,216 96,216 Z" Fill="#80FF0000"/>',
+    '<Path Data="M 200,150 L 440,150 440,270 200,270 Z" Fill="sc#0.6,0.1,0.3,0.9"/>',
+] + [
+    '<Path Data="M %d,%d l 200,0 0,120 -200,0 z"><Path.Fill><LinearGradientBrush MappingMode="Absolute" '
+    'StartPoint="%d,0" EndPoint="%d,0" SpreadMethod="%s">%s</LinearGradientBrush></Path.Fill></Path>'
+    % (96 + 230 * i, 320, 156 + 230 * i, 196 + 230 * i, spread,
+       stops("LinearGradientBrush", [(0, "#FFFF0000"), (0.5, "#FFFFFF00"), (1, "#FF0000FF")]))
+    for i, spread in enumerate(["Pad", "Reflect", "Repeat"])
+] + [
+    '<Path Data="M %d,%d l 200,0 0,200 -200,0 z"><Path.Fill><RadialGradientBrush MappingMode="Absolute" '
+    'Center="%d,%d" GradientOrigin="%d,%d" RadiusX="50" RadiusY="40" SpreadMethod="%s">%s</RadialGradientBrush>'
+    '</Path.Fill></Path>'
+    % (96 + 230 * i, 480, 196 + 230 * i, 580, 196 + 230 * i, 580, spread,
+       stops("RadialGradientBrush", [(0, "#FF00FF00"), (1, "#FF000080")]))
+    for i, spread in enumerate(["Pad", "Reflect", "Repeat"])
+] + [
+    '<Path Data="M 96,720 L 496,720 496,960 96,960 Z"><Path.Fill><VisualBrush Viewbox="0,0,40,40" '
+    'ViewboxUnits="Absolute" Viewport="96,720,60,60" ViewportUnits="Absolute" TileMode="Tile">'
+    '<VisualBrush.Visual><Canvas><Path Data="M 0,0 L 20,0 20,20 0,20 Z" Fill="#FFC00000"/>'
+    '<Path Data="M 20,20 L 40,20 40,40 20,40 Z" Fill="#FF0000C0"/></Canvas></VisualBrush.Visual>'
+    '</VisualBrush></Path.Fill></Path>',
+    '<Path Data="M 540,720 L 720,720 720,960 540,960 Z" Fill="{StaticResource tile}"/>',
+])
+
+RENDER_BRUSH_RESOURCES = (
+    '<FixedPage.Resources><ResourceDictionary>'
+    '<VisualBrush x:Key="tile" Viewbox="0,0,10,10" ViewboxUnits="Absolute" Viewport="540,720,45,45" '
+    'ViewportUnits="Absolute" TileMode="FlipXY"><VisualBrush.Visual>'
+    '<Path Data="M 0,0 L 10,0 0,10 Z" Fill="#FF008080"/></VisualBrush.Visual></VisualBrush>'
+    '</ResourceDictionary></FixedPage.Resources>')
+
+RENDER_MASKS = "".join([
+    '<Canvas Opacity="0.5"><Path Data="M 96,96 L 336,96 336,336 96,336 Z" Fill="#FF0000FF"/>'
+    '<Canvas Opacity="0.5" RenderTransform="1,0,0,1,120,120"><Path Data="M 96,96 L 336,96 336,336 96,336 Z" '
+    'Fill="#FFFF0000"/></Canvas></Canvas>',
+    '<Canvas Clip="M 420,96 L 720,96 720,240 420,240 Z" RenderTransform="0.8660254,0.5,-0.5,0.8660254,300,-200">'
+    '<Path Data="M 400,80 L 760,80 760,360 400,360 Z" Fill="#FF208020"/></Canvas>',
+    '<Path Data="M 96,420 L 396,420 396,620 96,620 Z" Fill="#FF800080"><Path.OpacityMask>'
+    '<LinearGradientBrush MappingMode="Absolute" StartPoint="96,0" EndPoint="396,0">%s</LinearGradientBrush>'
+    '</Path.OpacityMask></Path>' % stops("LinearGradientBrush", [(0, "#FF000000"), (1, "#00000000")]),
+    '<Canvas><Canvas.Clip><PathGeometry><PathFigure StartPoint="460,560" IsClosed="true">'
+    '<ArcSegment Point="720,560" Size="130,130" SweepDirection="Clockwise" IsLargeArc="true" RotationAngle="0"/></PathFigure>'
+    '</PathGeometry></Canvas.Clip><Path Data="M 440,380 L 740,380 740,700 440,700 Z" Fill="#FFE08000"/>'
+    '<Path Data="M 440,540 L 740,540" Stroke="#FF000000" StrokeThickness="20"/></Canvas>',
+    '<Path Data="M 96,700 L 396,700 396,960 96,960 Z" Fill="#FF00A0A0" Opacity="0.4" '
+    'RenderTransform="1,0,0.3,1,-100,0"/>',
+])
+
+
+def render_xps(out):
+    render_package(os.path.join(out, "render_paths.xps"), XPS, RENDER_PATHS)
+    render_package(os.path.join(out, "render_brushes.xps"), XPS, RENDER_BRUSH_RESOURCES + RENDER_BRUSHES)
+    render_package(os.path.join(out, "render_masks.oxps"), OXPS, RENDER_MASKS)
 
 
 if __name__ == "__main__":

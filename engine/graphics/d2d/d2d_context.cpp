@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/documents/packages/opc_package.h"
+#include "engine/documents/packages/opc_part.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/log.h"
+#include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
@@ -25,9 +28,13 @@
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 #include "engine/graphics/renderers/rich/rich_content_renderer.h"
+#include "engine/graphics/renderers/xps/xps_renderer.h"
 #include "engine/graphics/text_style.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/viewer_config.h"
+#include "engine/xps/package.h"
+#include "engine/xps/package_resources.h"
+#include "engine/xps/resources.h"
 
 namespace TQ::Graphics {
 
@@ -165,10 +172,23 @@ IRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFRenderer(PDF::Content::ICo
                              annotationMask, owner);
 }
 
-IRenderer* CD2DDrawingContextT<ID2DContext>::CreateXPSRenderer(IRefObject*, IRefObject*, const char16_t*,
-                                                               IRefObject*) {
+IRenderer* CD2DDrawingContextT<ID2DContext>::CreateXPSRenderer(IRefObject* rootNode, IRefObject* partSource,
+                                                               const char16_t* partName, IRefObject* owner) {
   if (!m_target) ThrowEngineError(ErrorInvalidUse);
-  NotBuilt();
+  TComPtr<ID2D1DeviceContext> deviceContext;
+  if (FAILED(m_target.As(&deviceContext)) || !deviceContext) ThrowEngineError(ErrorInvalidUse);
+  // The root is the FixedPage of the page's markup part. The part source is the package's
+  // resource registry, or the package itself, which then also reads the dictionaries with Source
+  // and stays alive with the renderer.
+  auto* part = dynamic_cast<OPC::XmlPart*>(rootNode);
+  XML::Document* markup = part ? part->GetDocument() : nullptr;
+  const AString name = partName ? OPC::OpcNarrow(partName) : AString();
+  auto* resources = dynamic_cast<XPS::CResources*>(partSource);
+  auto* package = dynamic_cast<XPS::CPackage*>(partSource);
+  if (!resources && package) resources = package->GetResources();
+  if (!owner && package) owner = package;
+  return new CD2DRendererXPS(deviceContext.Get(), markup ? markup->GetRoot() : nullptr, resources, m_settings,
+                             name.c_str(), owner, false);
 }
 
 IRenderer* CD2DDrawingContextT<ID2DContext>::CreateRichContentRenderer(Content::IRichContent* page) {

@@ -168,4 +168,5 @@ def main():
     return 0 if report or not failed else 1
 
 
-sys.exit(main())
+if __name__ == "__main__":
+    sys.exit(main())
