@@ -146,8 +146,13 @@ bool CShapeCircle::HitTestLocal(const tq_point& point, double) {
 }
 
 bool CShapeCircle::HitTestQuadLocal(const tq_quad& quad) {
+  // Tested on the unit circle the ellipse becomes: there the point of an edge nearest the centre
+  // is the one deepest inside, which on the ellipse itself it need not be.
   const tq_rect box = GetLocalRect();
-  return Graphics::EllipseHitTestAt({0, 0}, box.width / 2, box.height / 2, quad);
+  const double rx = box.width / 2, ry = box.height / 2;
+  tq_quad unit = quad;
+  for (tq_point& p : unit.p) p = {p.x / rx, p.y / ry};
+  return Graphics::EllipseHitTestAt({0, 0}, 1, 1, unit);
 }
 
 // Triangle

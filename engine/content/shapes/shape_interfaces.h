@@ -6,6 +6,7 @@
 
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/geometry/tq_quad.h"
 
 namespace TQ {
 namespace Content {
@@ -22,6 +23,17 @@ class IUndoShapeHelper {
 
  protected:
   ~IUndoShapeHelper() = default;
+};
+
+// Hit tests of a figure in its group's coordinates.
+class IShapeHitTest {
+ public:
+  // `tolerance` widens open outlines (with the pen's width); closed figures test their inside.
+  virtual bool HitTestPoint(const tq_point& point, double tolerance) = 0;
+  virtual bool HitTestQuadrilateral(const tq_quad& quad) = 0;
+
+ protected:
+  ~IShapeHitTest() = default;
 };
 
 // A figure with an inside.

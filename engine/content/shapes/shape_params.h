@@ -26,7 +26,7 @@ inline double LimitShapeCoordinate(double value) {
 }
 
 template <class Base>
-class CShapeParams : public Base, public IUndoShapeHelper {
+class CShapeParams : public Base, public IUndoShapeHelper, public IShapeHitTest {
  public:
   using Base::Base;
 
@@ -42,15 +42,14 @@ class CShapeParams : public Base, public IUndoShapeHelper {
   // Local frame to group coordinates.
   virtual tq_matrix GetOutlineMatrix() const = 0;
 
-  // Whether the point, in group coordinates, hits the shape; `tolerance` widens open outlines.
-  bool HitTestPoint(const tq_point& point, double tolerance) {
+  bool HitTestPoint(const tq_point& point, double tolerance) override {
     tq_matrix inverse;
     if (!GetOutlineMatrix().GetInverse(inverse)) return false;
     tq_point local = point;
     inverse.TransformPoint(local);
     return HitTestLocal(local, std::max(0.0, tolerance) + GetShapeOutlineWidth(this->m_group));
   }
-  bool HitTestQuadrilateral(const tq_quad& quad) {
+  bool HitTestQuadrilateral(const tq_quad& quad) override {
     tq_matrix inverse;
     if (!GetOutlineMatrix().GetInverse(inverse)) return false;
     tq_quad local = quad;
