@@ -234,9 +234,10 @@ uint32_t CShapeRegularPentagon::GetPoints(tq_point p[8]) const {
     minX = i ? std::min(minX, p[i].x) : p[i].x, maxX = i ? std::max(maxX, p[i].x) : p[i].x;
     minY = i ? std::min(minY, p[i].y) : p[i].y, maxY = i ? std::max(maxY, p[i].y) : p[i].y;
   }
-  // Centred on the box and stretched to fill it exactly.
+  // Centred on the box and stretched to fill it exactly; a box without width or height (a stored
+  // one) leaves the points on its centre line.
   const double cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
-  const double sx = b.W / (maxX - minX), sy = b.H / (maxY - minY);
+  const double sx = maxX > minX ? b.W / (maxX - minX) : 0, sy = maxY > minY ? b.H / (maxY - minY) : 0;
   for (int i = 0; i < 5; ++i) p[i] = {(p[i].x - cx) * sx, (p[i].y - cy) * sy};
   return 5;
 }
