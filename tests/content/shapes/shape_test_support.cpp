@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -98,6 +102,25 @@ IShapeObject* CShapePage::Make(const ShapeCase& c) {
   GetShapeEx(shape)->LoadData();
   shape->UpdateGroup();
   return shape;
+}
+
+DecimalCommaLocale::DecimalCommaLocale() {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tq_shape_locale_" + std::to_string(getpid()));
+  m_dir = dir.string();
+  std::filesystem::create_directories(dir);
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + dir.string() + "/de_DE.UTF-8' >/dev/null 2>&1";
+  // Warnings leave a usable locale; whether one was made shows in setlocale.
+  [[maybe_unused]] const int status = std::system(command.c_str());
+  setenv("LOCPATH", dir.c_str(), 1);
+  m_active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+DecimalCommaLocale::~DecimalCommaLocale() {
+  std::setlocale(LC_NUMERIC, "C");
+  unsetenv("LOCPATH");
+  std::error_code ignored;
+  std::filesystem::remove_all(m_dir, ignored);
 }
 
 bool ExpectedOutlines(const std::vector<ShapeCase>& cases, std::vector<std::vector<ShapeChild>>& expected) {
