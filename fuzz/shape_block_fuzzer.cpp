@@ -6,12 +6,12 @@
 // type loads keys from the same input, runs a few setters, is rebuilt, written into a page, saved
 // and read back; every coordinate it generates must be finite and below 1e7.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <string>
 
 #include "engine/content/model/mark_info.h"
@@ -19,19 +19,19 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
-#include "engine/content/shapes/shape_data.h"
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/path.h"
+#include "engine/content/shapes/shape_data.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "fuzz/fuzz_step.h"
 
@@ -78,8 +78,8 @@ void Check(bool condition) {
 bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 const int32_t kCodes[] = {1, 2, 3, 4, 51, 52, 53, 54, 55, 56, 57, 58, 59};
-const char16_t* kFigureKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr",
-                           u"SH", u"SL", u"SW", u"EH", u"EL", u"EW", u"D"};
+const char16_t* kFigureKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2",
+                                 u"Cr", u"SH", u"SL", u"SW", u"EH", u"EL", u"EW", u"D"};
 
 // The figure phase reads the input again from its start, in its own way.
 class CInput {
@@ -142,8 +142,10 @@ void ApplySetters(Content::IShapeObject* shape, CInput& input) {
       default:
         if (auto* s = dynamic_cast<Content::IShapeRect*>(shape)) s->SetCornerSize(v);
         if (auto* s = dynamic_cast<Content::IShapeArc*>(shape)) s->SetSweepAngle(v);
-        if (auto* s = dynamic_cast<Content::IShapeElbow*>(shape)) s->SetBend(v), s->SetArrowHeads(true, which & 1);
-        if (auto* s = dynamic_cast<Content::IShapeLine*>(shape)) s->SetLength(v), s->SetArrowHeads(which & 1, true);
+        if (auto* s = dynamic_cast<Content::IShapeElbow*>(shape))
+          s->SetBend(v), s->SetArrowHeads(true, which & 1);
+        if (auto* s = dynamic_cast<Content::IShapeLine*>(shape))
+          s->SetLength(v), s->SetArrowHeads(which & 1, true);
         if (auto* s = dynamic_cast<Content::IShapeCurve*>(shape)) s->SetControlPoint1({v, v});
         if (auto* s = dynamic_cast<Content::IShapeOctagon*>(shape)) s->SetTopEdgeRatio(v);
         break;

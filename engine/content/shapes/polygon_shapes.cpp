@@ -25,7 +25,8 @@ bool PointInBox(const tq_point& p, const tq_rect& r) {
 
 struct CBox {
   double L, T, R, B, W, H;
-  explicit CBox(const tq_rect& r) : L(r.x), T(r.y), R(r.x + r.width), B(r.y + r.height), W(r.width), H(r.height) {}
+  explicit CBox(const tq_rect& r)
+      : L(r.x), T(r.y), R(r.x + r.width), B(r.y + r.height), W(r.width), H(r.height) {}
 };
 
 uint32_t BoxPoints(const CBox& b, tq_point* p) {
@@ -133,7 +134,8 @@ uint32_t CShapeTrapezoid::GetPoints(tq_point p[8]) const {
     p[0] = {0, b.T}, p[1] = {b.R, b.B}, p[2] = {b.L, b.B};
     return 3;
   }
-  p[0] = {b.R, b.B}, p[1] = {b.L, b.B}, p[2] = {-m_topLeft * b.W / 2, b.T}, p[3] = {m_topRight * b.W / 2, b.T};
+  p[0] = {b.R, b.B}, p[1] = {b.L, b.B}, p[2] = {-m_topLeft * b.W / 2, b.T},
+  p[3] = {m_topRight * b.W / 2, b.T};
   return 4;
 }
 

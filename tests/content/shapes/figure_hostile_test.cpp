@@ -27,11 +27,12 @@ using namespace Content;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kHostile[] = {kNaN, kInf, -kInf, 0, -5, -1e30, 1e30, 1e12, -1e9};
-const int32_t kCodes[] = {ShapeLine, ShapeArc, ShapeCurve, ShapeElbow, ShapeCircle, ShapeRect, ShapeTriangle,
-                          ShapeRhombus, ShapeTrapezoid, ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
+const int32_t kCodes[] = {ShapeLine,      ShapeArc,           ShapeCurve,           ShapeElbow,
+                          ShapeCircle,    ShapeRect,          ShapeTriangle,        ShapeRhombus,
+                          ShapeTrapezoid, ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
                           ShapeOctagon};
-const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr",
-                           u"SH", u"SL", u"SW", u"EH", u"EL", u"EW"};
+const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2",
+                           u"Cr", u"SH", u"SL", u"SW", u"EH", u"EL", u"EW"};
 
 void ExpectBounded(IShapeObject* shape) {
   for (const ShapeChild& child : ReadChildren(shape->GetGroup()))
@@ -101,8 +102,9 @@ TEST(FigureHostileInput, StoredKeysGiveAnErrorOrBoundedOutlines) {
   for (int32_t code : kCodes) {
     for (const char16_t* key : kKeys) {
       for (double value : kHostile) {
-        SCOPED_TRACE(std::to_string(code) + " " + std::string(key, key + std::char_traits<char16_t>::length(key)) +
-                     " " + std::to_string(value));
+        SCOPED_TRACE(std::to_string(code) + " " +
+                     std::string(key, key + std::char_traits<char16_t>::length(key)) + " " +
+                     std::to_string(value));
         IShapeObject* shape = page.Make({code, 100, 60, 0, 1, {{"SH", 3}, {"EH", 1}}});
         ASSERT_NE(shape, nullptr);
         PDF::IRawProps* props = shape->GetGroup()->GetMarkInfo()->GetPropertiesRaw();

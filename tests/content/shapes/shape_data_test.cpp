@@ -1,8 +1,6 @@
 #include "engine/content/shapes/shape_data.h"
 
 #include <gtest/gtest.h>
-
-#include "tests/content/shapes/shape_test_support.h"
 #include <unistd.h>
 
 #include <clocale>
@@ -13,6 +11,8 @@
 #include <limits>
 #include <string>
 #include <system_error>
+
+#include "tests/content/shapes/shape_test_support.h"
 
 namespace TQ::Content {
 namespace {
