@@ -11,6 +11,7 @@
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "tests/content/shapes/shape_test_support.h"
 
@@ -178,6 +179,19 @@ TEST(FigureSetters, ArcAndCurve) {
   GetShapeEx(curve)->LoadData();
   EXPECT_EQ(curve->GetControlPoint1().x, 7);
   EXPECT_EQ(curve->GetControlPoint1().y, -8);
+}
+
+// Run under the leak checker: a description longer than any short-string buffer is freed with
+// the content that holds the shape.
+TEST(FigureSetters, ShapesReleaseTheirDescriptionWithTheirContent) {
+  CShapePage page;
+  for (int32_t code : {ShapeLine, ShapeRect, ShapeCurve}) {
+    IShapeObject* shape = page.Make({code, 100, 60, 0, 1, {}});
+    shape->SetDescription(u"a description well beyond any short-string buffer");
+    shape->UpdateGroup();
+    GetShapeEx(shape)->LoadData();
+    EXPECT_EQ(shape->GetDescription()->GetView(), u"a description well beyond any short-string buffer");
+  }
 }
 
 }  // namespace
