@@ -127,7 +127,9 @@ TEST(BorderLine, StoredFormAndColourForms) {
   for (const ColourCase& c : colours) {
     const ColorRecord color = ParseBorderColor(c.text);
     EXPECT_EQ(color.tag, c.tag);
-    if (c.tag != ColorTagNone) EXPECT_EQ(color.GetFloat(0), c.first);
+    if (c.tag != ColorTagNone) {
+      EXPECT_EQ(color.GetFloat(0), c.first);
+    }
   }
   // Byte forms become floats; RGBA is no border colour.
   ColorRecord bytes{};
