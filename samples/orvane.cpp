@@ -63,6 +63,7 @@
 #include "samples/search_command.h"
 #include "samples/security_options.h"
 #include "samples/shape_command.h"
+#include "samples/shapes_command.h"
 #include "samples/sign_command.h"
 #include "samples/stream_copy_command.h"
 #include "samples/structure_commands.h"
@@ -199,6 +200,9 @@ int Usage() {
       "       orvane edit IN OUT --thumbnails W H (every page's thumbnail at most W by H pixels)\n"
       "       orvane rich FILE [--pages A-B] [--password PW]\n"
       "       orvane rich IN --commit -o OUT [--pages A-B] [--password PW]\n"
+      "       orvane shapes new CODE [--box X,Y,W,H] [--angle A] [--set NAME=VALUE]... [--fill GREY]\n"
+      "                  -o OUT.pdf\n"
+      "       orvane shapes list FILE [--pages A-B] [--password PW]\n"
       "       orvane compose -o SPEC.json (FILE[:RANGES])... [--links] [--password PW]\n"
       "                      [--public [--render OUT%%d.png [-r DPI]]]\n"
       "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
@@ -564,6 +568,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "rich") == 0) {
     const int status = Sample::RunRich(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "shapes") == 0) {
+    const int status = Sample::RunShapes(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   // A composite of PDF files, images and fragments of them.

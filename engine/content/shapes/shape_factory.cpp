@@ -1,15 +1,98 @@
 #include "engine/content/shapes/shape_factory.h"
 
+#include <new>
+#include <utility>
+
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_object.h"
+#include "engine/content/shapes/arc_shapes.h"
+#include "engine/content/shapes/basic_shapes.h"
+#include "engine/content/shapes/line_shapes.h"
+#include "engine/content/shapes/polygon_shapes.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/foundation/memory/memory.h"
 
 namespace TQ {
 namespace Content {
+namespace {
 
-IShapeObject* ShapeFactory(IRichGroupEx*, int32_t shapeType) {
-  // Every code has its row, but no figure class has landed: a shape group keeps the children it
-  // was stored with and no shape is made.
-  if (!FindShapeType(shapeType)) return nullptr;
-  return nullptr;
+// Arena objects are never freed one by one, but a shape owns heap memory of its own (its
+// description): the content ends each shape's life when it releases its arena.
+template <class T>
+class CShapeRelease final : public IDataEx, public CBaseHeapObject {
+ public:
+  explicit CShapeRelease(T* shape) : m_shape(shape) {}
+  void Clear() override {
+    if (T* shape = std::exchange(m_shape, nullptr)) shape->~T();
+  }
+  IRefObject* GetData() override { return nullptr; }
+  void SetData(IRefObject*) override {}
+
+ private:
+  T* m_shape;
+};
+
+// Carved from the content's arena; null when the arena has no memory left.
+template <class T>
+IShapeObject* Make(IRichContentEx* content, IRichGroupEx* group) {
+  OS::IClusterHeap* arena = content->GetArena();
+  void* memory = arena ? arena->Alloc(sizeof(T)) : nullptr;
+  void* release = memory ? arena->Alloc(sizeof(CShapeRelease<T>)) : nullptr;
+  if (!release) return nullptr;
+  T* shape = new (memory) T(group);
+  content->AddToReleaseList(new (release) CShapeRelease<T>(shape));
+  return shape;
+}
+
+using MakeShapeFunction = IShapeObject* (*)(IRichContentEx*, IRichGroupEx*);
+
+// The classes built so far; the other codes of the table keep their stored children.
+MakeShapeFunction FindMaker(int32_t code) {
+  switch (code) {
+    case ShapeLine:
+      return Make<CShapeLine>;
+    case ShapeArc:
+      return Make<CShapeArc>;
+    case ShapeCurve:
+      return Make<CShapeCurve>;
+    case ShapeElbow:
+      return Make<CShapeElbow>;
+    case ShapeCircle:
+      return Make<CShapeCircle>;
+    case ShapeRect:
+      return Make<CShapeRect>;
+    case ShapeTriangle:
+      return Make<CShapeTriangle>;
+    case ShapeRhombus:
+      return Make<CShapeRhombus>;
+    case ShapeTrapezoid:
+      return Make<CShapeTrapezoid>;
+    case ShapeParallelogram:
+      return Make<CShapeParallelogram>;
+    case ShapeRegularPentagon:
+      return Make<CShapeRegularPentagon>;
+    case ShapeHexagon:
+      return Make<CShapeHexagon>;
+    case ShapeOctagon:
+      return Make<CShapeOctagon>;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+bool IsShapeTypeBuilt(int32_t shapeType) { return FindShapeType(shapeType) && FindMaker(shapeType); }
+
+IShapeObject* ShapeFactory(IRichGroupEx* group, int32_t shapeType) {
+  if (!group || !FindShapeType(shapeType)) return nullptr;
+  const MakeShapeFunction make = FindMaker(shapeType);
+  if (!make) return nullptr;
+  IRichCollectionEx* children = group->GetChildren();
+  IRichContentEx* content = children ? children->GetContent() : nullptr;
+  return content ? make(content, group) : nullptr;
 }
 
 IShapeEx* GetShapeEx(IShapeObject* shape) { return dynamic_cast<IShapeEx*>(shape); }

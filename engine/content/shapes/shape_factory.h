@@ -48,8 +48,11 @@ class IShapeEx {
   ~IShapeEx() = default;
 };
 
-// The shape of a type code bound to the group, or null for a code that has no shape class yet.
+// The shape of a type code bound to the group, or null for a code that has no shape class yet
+// (or without a group).
 IShapeObject* ShapeFactory(IRichGroupEx* group, int32_t shapeType);
+// Whether the factory makes a shape for the code.
+bool IsShapeTypeBuilt(int32_t shapeType);
 // The editing side of a shape the factory made.
 IShapeEx* GetShapeEx(IShapeObject* shape);
 
