@@ -1,28 +1,71 @@
 #include "engine/content/shapes/shape_factory.h"
 
+#include <new>
+#include <utility>
+
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_object.h"
 #include "engine/content/shapes/shape_types.h"
 #include "engine/content/shapes/table_shape.h"
 #include "engine/content/shapes/text_block_shape.h"
+#include "engine/foundation/memory/memory.h"
 
 namespace TQ {
 namespace Content {
+namespace {
 
-IShapeObject* ShapeFactory(IRichGroupEx* group, int32_t shapeType) {
-  // Every code has its row; codes whose class has not landed make no shape, and such a group
-  // keeps the children it was stored with.
-  if (!group || !FindShapeType(shapeType)) return nullptr;
-  OS::IClusterHeap* arena = group->GetChildren()->GetContent()->GetArena();
-  switch (shapeType) {
+// Arena objects are never freed one by one, but a shape owns heap memory of its own (its
+// description, a table's rows and columns): the content ends each shape's life when it releases
+// its arena.
+template <class T>
+class CShapeRelease final : public IDataEx, public CBaseHeapObject {
+ public:
+  explicit CShapeRelease(T* shape) : m_shape(shape) {}
+  void Clear() override {
+    if (T* shape = std::exchange(m_shape, nullptr)) shape->~T();
+  }
+  IRefObject* GetData() override { return nullptr; }
+  void SetData(IRefObject*) override {}
+
+ private:
+  T* m_shape;
+};
+
+// Carved from the content's arena; null when the arena has no memory left.
+template <class T>
+IShapeObject* Make(IRichContentEx* content, IRichGroupEx* group) {
+  OS::IClusterHeap* arena = content->GetArena();
+  void* memory = arena ? arena->Alloc(sizeof(T)) : nullptr;
+  void* release = memory ? arena->Alloc(sizeof(CShapeRelease<T>)) : nullptr;
+  if (!release) return nullptr;
+  T* shape = new (memory) T(group);
+  content->AddToReleaseList(new (release) CShapeRelease<T>(shape));
+  return shape;
+}
+
+using MakeShapeFunction = IShapeObject* (*)(IRichContentEx*, IRichGroupEx*);
+
+// The classes built so far; the other codes of the table keep their stored children.
+MakeShapeFunction FindMaker(int32_t code) {
+  switch (code) {
     case ShapeTextBlock:
-      return new (arena) CShapeTextBlock(group);
+      return Make<CShapeTextBlock>;
     case ShapeTable:
-      return new (arena) CShapeTable(group);
+      return Make<CShapeTable>;
     default:
       return nullptr;
   }
+}
+
+}  // namespace
+
+IShapeObject* ShapeFactory(IRichGroupEx* group, int32_t shapeType) {
+  if (!group || !FindShapeType(shapeType)) return nullptr;
+  MakeShapeFunction make = FindMaker(shapeType);
+  IRichContentEx* content = group->GetChildren()->GetContent();
+  return make && content ? make(content, group) : nullptr;
 }
 
 IShapeEx* GetShapeEx(IShapeObject* shape) { return dynamic_cast<IShapeEx*>(shape); }

@@ -164,22 +164,6 @@ CTableCell* CTableRow::GetCell(uint32_t column) const {
 
 // The table.
 
-void CShapeTable::CRelease::Clear() {
-  table->m_spans.clear();
-  table->m_spans.shrink_to_fit();
-  table->m_rows.clear();
-  table->m_rows.shrink_to_fit();
-  table->m_columns.clear();
-  table->m_columns.shrink_to_fit();
-  for (ISmartPtr<CBorderLine>& side : table->m_outer) side.Reset();
-}
-
-void CShapeTable::Register() {
-  if (m_registered) return;
-  GetContent()->AddToReleaseList(&m_release);
-  m_registered = true;
-}
-
 int32_t CShapeTable::GetType() { return ShapeTable; }
 
 tq_size CShapeTable::GetSize() {
@@ -209,7 +193,6 @@ void CShapeTable::SetSize(const tq_size& size) {
 }
 
 void CShapeTable::SetDefaults() {
-  Register();
   m_keys.size = {100, 5};
   m_natural = {0, 0};
   SetDimensions(1, 1);
@@ -248,7 +231,6 @@ std::unique_ptr<CTableCell> CShapeTable::NewCell(IRichGroupEx* rowGroup, uint32_
 }
 
 CTableCol* CShapeTable::InsertColumn(uint32_t index, int32_t spec, CTableCol* copyFrom) {
-  Register();
   index = std::min(index, GetColumnCount());
   for (uint32_t i = GetSpanCount(); i-- > 0;) {
     CTableSpanRecord& span = *m_spans[i];
@@ -283,7 +265,6 @@ CTableCol* CShapeTable::InsertColumn(uint32_t index, int32_t spec, CTableCol* co
 }
 
 CTableRow* CShapeTable::InsertRow(uint32_t index, int32_t spec, CTableRow* copyFrom) {
-  Register();
   index = std::min(index, GetRowCount());
   for (uint32_t i = GetSpanCount(); i-- > 0;) {
     CTableSpanRecord& span = *m_spans[i];
@@ -393,7 +374,6 @@ CBorderLine* CShapeTable::GetBorder(uint32_t side) {
 }
 
 void CShapeTable::SetBorder(CBorderLine* border, uint32_t sides) {
-  Register();
   const bool outer = sides == 15 || sides == 63;
   switch (sides) {
     case 1:
@@ -573,7 +553,6 @@ void CShapeTable::SaveParams(PDF::IRawProps* props) {
 }
 
 void CShapeTable::LoadParams(PDF::IRawProps* props) {
-  Register();
   m_spans.clear();
   m_rows.clear();
   m_columns.clear();

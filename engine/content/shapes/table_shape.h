@@ -204,18 +204,6 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   std::vector<std::unique_ptr<CTableSpanRecord>> m_spans;
   ISmartPtr<CBorderLine> m_outer[4];
   tq_size m_natural{0, 0};
-
-  // The counted parts and buffers go with the content (release list).
-  struct CRelease final : IDataEx {
-    explicit CRelease(CShapeTable* owner) : table(owner) {}
-    void Clear() override;
-    IRefObject* GetData() override { return nullptr; }
-    void SetData(IRefObject*) override {}
-    CShapeTable* table;
-  };
-  CRelease m_release{this};
-  bool m_registered = false;
-  void Register();
 };
 
 }  // namespace Content

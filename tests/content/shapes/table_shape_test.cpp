@@ -49,7 +49,7 @@ class TableShape : public ::testing::Test {
   // A second shape over the same group, read back from what the first one wrote.
   CShapeTable* Reload() {
     table->UpdateGroup();
-    auto* again = new (page->GetArena()) CShapeTable(group);
+    auto* again = dynamic_cast<CShapeTable*>(ShapeFactory(group, ShapeTable));
     GetShapeEx(again)->LoadData();
     return again;
   }
@@ -106,7 +106,7 @@ TEST_F(TableShape, ColumnWidthsShareTheSpaceLeft) {
     // The target width as a stored size would give it, below what SetSize allows.
     table->UpdateGroup();
     props->SetNumber(u"Sw", c.width);
-    CShapeTable* t = new (page->GetArena()) CShapeTable(group);
+    CShapeTable* t = dynamic_cast<CShapeTable*>(ShapeFactory(group, ShapeTable));
     GetShapeEx(t)->LoadData();
     EXPECT_EQ(t->ComputeColumnWidths(), c.width);
     const std::vector<double> widths = Widths(t);
@@ -294,7 +294,7 @@ TEST_F(TableShape, RaggedForeignRowsLoadAsAFullGrid) {
     columns->CreateChild(key, true);
     columns->GetChild(key)->SetNumber(u"PW", 70);
   }
-  auto* t = new (page->GetArena()) CShapeTable(group);
+  auto* t = dynamic_cast<CShapeTable*>(ShapeFactory(group, ShapeTable));
   GetShapeEx(t)->LoadData();
   ASSERT_EQ(t->GetColumnCount(), 2u);
   ASSERT_EQ(t->GetRowCount(), 3u);
@@ -321,7 +321,7 @@ TEST_F(TableShape, HostileNumbersStayBounded) {
     PDF::IRawProps* row = table->GetRow(0)->GetRowGroup()->GetMarkInfo()->GetPropertiesRaw();
     row->SetNumber(u"PH", value);
     props->SetNumber(u"BrL", value);
-    auto* t = new (page->GetArena()) CShapeTable(group);
+    auto* t = dynamic_cast<CShapeTable*>(ShapeFactory(group, ShapeTable));
     GetShapeEx(t)->LoadData();
     const int32_t spec = t->GetColumn(0)->GetSizeSpec();
     EXPECT_TRUE(spec == 0 || (spec >= -100 && spec <= 1000000)) << spec;
@@ -340,7 +340,7 @@ TEST_F(TableShape, HostileNumbersStayBounded) {
   span->SetNumber(u"lc", 1e30);
   span->SetNumber(u"fr", -5);
   span->SetNumber(u"lr", 1);
-  auto* t = new (page->GetArena()) CShapeTable(group);
+  auto* t = dynamic_cast<CShapeTable*>(ShapeFactory(group, ShapeTable));
   GetShapeEx(t)->LoadData();
   ASSERT_EQ(t->GetSpanCount(), 1u);
   EXPECT_EQ(t->GetSpan(0).firstColumn, 0u);

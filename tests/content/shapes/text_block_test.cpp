@@ -274,7 +274,7 @@ TEST_F(TextBlockShape, KeysRoundTripAndMissingOnesReadAsDefaults) {
   shape->UpdateGroup();
   EXPECT_FALSE(props->GetBoolean(u"TxW"));
 
-  CShapeTextBlock* again = new (page->GetArena()) CShapeTextBlock(group);
+  CShapeTextBlock* again = dynamic_cast<CShapeTextBlock*>(ShapeFactory(group, ShapeTextBlock));
   GetShapeEx(again)->LoadData();
   CTextBlock* read = again->GetTextBlock();
   EXPECT_EQ(read->GetText(), u"Grüße");
@@ -412,7 +412,7 @@ TEST_F(TextBlockShape, LoadingRebuildsALostOutlineChild) {
   shape->UpdateGroup();
   RemoveGroupChild(group->GetChildren(), 0);
   group->GetChildren()->CreateObjectAt(0, RichObjectGroup);
-  CShapeTextBlock* again = new (page->GetArena()) CShapeTextBlock(group);
+  CShapeTextBlock* again = dynamic_cast<CShapeTextBlock*>(ShapeFactory(group, ShapeTextBlock));
   GetShapeEx(again)->LoadData();
   ASSERT_EQ(group->GetChildren()->GetCount(), 1u);
   EXPECT_EQ(group->GetChildren()->GetAt(0)->GetType(), RichObjectVector);
