@@ -49,7 +49,8 @@ CShapeTable* FindTable(IRichContentEx* content) {
   for (uint32_t i = 0; i < root->GetCount(); ++i) {
     IRichObject* object = root->GetAt(i);
     if (!object || object->GetType() != RichObjectGroup) continue;
-    if (auto* table = dynamic_cast<CShapeTable*>(static_cast<IRichGroupEx*>(object)->GetShapeObject())) return table;
+    if (auto* table = dynamic_cast<CShapeTable*>(static_cast<IRichGroupEx*>(object)->GetShapeObject()))
+      return table;
   }
   return nullptr;
 }
@@ -63,7 +64,8 @@ void WriteTablePage(const std::string& path, std::string* keys) {
   ISmartPtr<PDF::CPage> page =
       PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
   {
-    auto content = ISmartPtr<IRichContentEx>::Adopt(dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+    auto content = ISmartPtr<IRichContentEx>::Adopt(
+        dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
     ASSERT_TRUE(content);
     auto* group = static_cast<CRichGroup*>(content->GetRootCollection()->CreateObject(0, RichObjectGroup));
     ASSERT_TRUE(group->MakeShape(ShapeTable));
@@ -90,7 +92,8 @@ void WriteTablePage(const std::string& path, std::string* keys) {
         if (kind == PDF::RawPropNumber) {
           // Written without the host locale, as the engine writes it.
           char number[32];
-          const std::to_chars_result end = std::to_chars(number, number + sizeof number, props->GetNumber(key->GetText()));
+          const std::to_chars_result end =
+              std::to_chars(number, number + sizeof number, props->GetNumber(key->GetText()));
           keys->append(number, end.ptr);
         }
         keys->append(";");
@@ -149,7 +152,8 @@ TEST(TablePdf, SavedTableReadsBackAndRendersItsGridWhereTheLayoutPutsIt) {
     ISmartPtr<PDF::CDoc> doc = OpenPdf(path);
     ISmartPtr<PDF::CPage> page =
         PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
-    auto content = ISmartPtr<IRichContentEx>::Adopt(dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+    auto content = ISmartPtr<IRichContentEx>::Adopt(
+        dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
     ASSERT_TRUE(content);
     CShapeTable* table = FindTable(content.Get());
     ASSERT_NE(table, nullptr);
@@ -220,6 +224,76 @@ TEST(TablePdf, KeysUnderADecimalCommaLocaleAreTheKeysUnderC) {
   EXPECT_NE(plain.find("Sw=300.01"), std::string::npos) << plain;
   // The comma-separated colour text is unchanged as well.
   EXPECT_NE(plain.find("33,0,0,0,0"), std::string::npos) << plain;
+}
+
+TEST(TablePdf, RaggedRowsOfAForeignWriterLoadAsAFullGrid) {
+  CTempFolder folder("table-ragged");
+  ASSERT_TRUE(folder.Ok());
+  const std::string path = folder.File("ragged.pdf");
+  {
+    // Written as another producer would: a plain group with the table's block, rows of 2, 5 and 0
+    // cells, and column entries "0" and "5" for two columns.
+    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+    ISmartPtr<PDF::IPageEx> added = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+    added->SetMediaBox(tq_rect(0, 0, 612, 792));
+    ISmartPtr<PDF::CPage> page =
+        PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+    auto content = ISmartPtr<IRichContentEx>::Adopt(
+        dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+    ASSERT_TRUE(content);
+    auto* group = static_cast<IRichGroupEx*>(content->GetRootCollection()->CreateObject(0, RichObjectGroup));
+    for (const uint32_t cells : {2u, 5u, 0u}) {
+      auto* row = static_cast<IRichGroupEx*>(
+          group->GetChildren()->CreateObjectAt(group->GetChildren()->GetCount(), RichObjectGroup));
+      row->SetMarkTag(u"TR");
+      row->GetMarkInfo()->ResetProperties(false, false);
+      row->GetMarkInfo()->GetPropertiesRaw()->SetNumber(u"PH", 30);
+      for (uint32_t i = 0; i < cells; ++i) {
+        IRichObject* cell = row->GetChildren()->CreateObjectAt(i, RichObjectGroup);
+        cell->SetMarkTag(u"TC");
+        cell->GetMarkInfo()->ResetProperties(false, false);
+        cell->GetMarkInfo()->GetPropertiesRaw()->SetText(u"Clr", u"33,0.5,0,0,0", false);
+      }
+    }
+    group->SetMarkTag(u"tqshape");
+    group->GetMarkInfo()->ResetProperties(false, false);
+    PDF::IRawProps* props = group->GetMarkInfo()->GetPropertiesRaw();
+    props->SetNumber(u"T", ShapeTable);
+    for (const char16_t* key : {u"Ox", u"Oy"}) props->SetNumber(key, 50);
+    props->SetNumber(u"Sw", 200);
+    props->SetNumber(u"Sh", 90);
+    props->CreateChild(u"TCs", true);
+    ISmartPtr<PDF::IRawProps> columns = props->GetChild(u"TCs");
+    for (const char16_t* key : {u"0", u"5"}) {
+      columns->CreateChild(key, true);
+      columns->GetChild(key)->SetNumber(u"PW", 80);
+    }
+    content->SetModified();
+    page->CommitRichContent();
+    doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str());
+  }
+  ISmartPtr<PDF::CDoc> doc = OpenPdf(path);
+  ISmartPtr<PDF::CPage> page =
+      PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+  auto content =
+      ISmartPtr<IRichContentEx>::Adopt(dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+  ASSERT_TRUE(content);
+  CShapeTable* table = FindTable(content.Get());
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->GetColumnCount(), 2u);
+  ASSERT_EQ(table->GetRowCount(), 3u);
+  EXPECT_EQ(table->GetColumn(0)->GetSizeSpec(), 80);
+  EXPECT_EQ(table->GetColumn(1)->GetSizeSpec(), 0);
+  for (uint32_t r = 0; r < 3; ++r) {
+    ASSERT_EQ(table->GetRow(r)->GetCellCount(), 2u) << r;
+    EXPECT_EQ(table->GetRow(r)->GetSizeSpec(), 30);
+  }
+  EXPECT_EQ(table->GetCell(1, 1)->GetFill().tag, ColorTagGrayFloat);
+  EXPECT_EQ(table->GetCell(1, 2)->GetFill().tag, ColorTagNone);
+  table->UpdateGroup();
+  EXPECT_NEAR(table->GetColumn(1)->GetWidth(), 120, 1e-9);
+  for (uint32_t r = 0; r < 3; ++r)
+    EXPECT_EQ(table->GetRow(r)->GetRowGroup()->GetChildren()->GetCount(), 2u) << r;
 }
 
 }  // namespace
