@@ -998,5 +998,66 @@ void CShapeTable::DrawGrid() {
   }
 }
 
+// Handles.
+
+void CShapeTable::UpdateHandles(double) {
+  const tq_rect r = GetLocalRect();
+  m_tableHandles.resize(m_columns.size() + 2);
+  m_tableHandles[0] = {{r.x, r.y}, 14};
+  m_tableHandles[1] = {{0, 0}, 12};
+  double x = r.x;
+  for (size_t c = 0; c < m_columns.size(); ++c) {
+    x += m_columns[c]->m_width;
+    m_tableHandles[c + 2] = {{x, r.y}, c + 1 == m_columns.size() ? 4 : 13};
+  }
+}
+
+bool CShapeTable::DragHandle(int32_t index, const tq_point& local, uint32_t) {
+  if (!std::isfinite(local.x) || !std::isfinite(local.y)) return false;
+  if (index < 0 || static_cast<size_t>(index) >= m_tableHandles.size()) return false;
+  const CTableHandle& handle = m_tableHandles[static_cast<size_t>(index)];
+  if (index == 0) {
+    const tq_point position = GetPosition();
+    SetPosition({position.x + local.x - handle.point.x, position.y + local.y - handle.point.y});
+    return true;
+  }
+  const size_t c = static_cast<size_t>(index) - 2;
+  if (index == 1 || c >= m_columns.size()) return false;
+  m_dragWidths.clear();
+  for (const auto& column : m_columns) m_dragWidths.push_back(column->m_width);
+  const bool hasNext = c + 1 < m_columns.size();
+  // Whole units, and never further than a table can reach.
+  double d = std::trunc(std::clamp(local.x - handle.point.x + 0.5, -kExtentLimit, kExtentLimit));
+  if (m_dragWidths[c] + d < kTableMinExtent) d = std::trunc(kTableMinExtent - m_dragWidths[c]);
+  if (hasNext && m_dragWidths[c + 1] - d < kTableMinExtent)
+    d = std::trunc(m_dragWidths[c + 1] - kTableMinExtent);
+  m_dragWidths[c] += d;
+  if (hasNext) m_dragWidths[c + 1] -= d;
+  auto spec = [](double width) { return static_cast<int32_t>(std::trunc(std::min(width, kExtentLimit))); };
+  bool allFixed = true;
+  for (const auto& column : m_columns) allFixed = allFixed && column->m_spec > 0;
+  if (allFixed) {
+    m_columns[c]->SetSizeSpec(spec(m_dragWidths[c]));
+    if (hasNext) {
+      m_columns[c + 1]->SetSizeSpec(spec(m_dragWidths[c + 1]));
+    } else {
+      m_natural.width = m_keys.size.width + d;
+    }
+  } else {
+    if (!hasNext) m_natural.width = m_keys.size.width + d;
+    double shared = 0;
+    for (size_t i = 0; i < m_columns.size(); ++i)
+      if (m_columns[i]->m_spec <= 0) shared += m_dragWidths[i];
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+      if (m_columns[i]->m_spec > 0 || !(shared > 0)) continue;
+      m_columns[i]->SetSizeSpec(-static_cast<int32_t>(std::trunc(m_dragWidths[i] * 100 / shared)));
+    }
+    if (m_columns[c]->m_spec > 0) m_columns[c]->SetSizeSpec(spec(m_dragWidths[c]));
+    if (hasNext && m_columns[c + 1]->m_spec > 0) m_columns[c + 1]->SetSizeSpec(spec(m_dragWidths[c + 1]));
+  }
+  MarkChanged();
+  return true;
+}
+
 }  // namespace Content
 }  // namespace TQ

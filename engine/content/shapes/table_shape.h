@@ -137,6 +137,13 @@ class IShapeTable : public IShapeObject {
   ~IShapeTable() = default;
 };
 
+// A grip of the table: the mover on the top-left corner, the rotation anchor (never dragged), and
+// one per column on the top edge at its right boundary.
+struct CTableHandle {
+  tq_point point;
+  int32_t kind;
+};
+
 class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper {
  public:
   explicit CShapeTable(IRichGroupEx* group) : CShape2D(group) {}
@@ -174,6 +181,14 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   double ComputeRowHeights();
   tq_size GetNaturalSize() const { return m_natural; }
 
+  // Renews the grips from the laid-out columns; the rotation distance is not used.
+  void UpdateHandles(double rotationGripDistance);
+  // Grip 0 moves the table, grip 2 + c drags the right boundary of column c (local point).
+  bool DragHandle(int32_t index, const tq_point& local, uint32_t flags);
+  const std::vector<CTableHandle>& GetTableHandles() const { return m_tableHandles; }
+  // The column widths of the last boundary drag; empty before the first.
+  const std::vector<double>& GetDragWidths() const { return m_dragWidths; }
+
   // IShapeTextHelper: the table has no text of its own; cells record through it.
   CUndoShape* BeginUndo() override { return CShape2D::BeginUndo(); }
   IRichTextEx* GetTextObject(bool) override { return nullptr; }
@@ -204,6 +219,8 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   std::vector<std::unique_ptr<CTableSpanRecord>> m_spans;
   ISmartPtr<CBorderLine> m_outer[4];
   tq_size m_natural{0, 0};
+  std::vector<CTableHandle> m_tableHandles;
+  std::vector<double> m_dragWidths;
 };
 
 }  // namespace Content

@@ -274,6 +274,49 @@ TEST_F(TableShape, GridLinesAndOutlineFollowTheLayout) {
   EXPECT_NEAR(bounds(3).x, 190, 1e-4);  // only the second column separator is left
 }
 
+TEST_F(TableShape, DraggingAColumnBoundaryKeepsBothColumnsAtLeastFive) {
+  struct Case {
+    std::vector<int32_t> specs;
+    int32_t handle;
+    double dx;
+    std::vector<int32_t> after;
+  };
+  const Case cases[] = {
+      {{50, 50}, 2, 60, {95, 5}},
+      {{50, 50}, 2, -80, {5, 95}},
+      {{50, 50}, 2, 10.4, {60, 40}},
+      // Shares: the dragged widths become percentages of the non-fixed ones.
+      {{0, 0}, 2, 20, {-70, -30}},
+      // d = trunc(-20 + 0.5) = -19: rounding by truncation is one unit short when dragging left.
+      {{60, 0, 0}, 3, -20, {60, -31, -69}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handle);
+    table->SetDimensions(static_cast<uint32_t>(c.specs.size()), 1);
+    for (uint32_t i = 0; i < c.specs.size(); ++i) table->GetColumn(i)->SetSizeSpec(c.specs[i]);
+    table->SetSize({static_cast<double>(c.specs.size() == 2 ? 100 : 160), 20});
+    table->UpdateGroup();
+    table->UpdateHandles(0);
+    const tq_point grip = table->GetTableHandles()[static_cast<size_t>(c.handle)].point;
+    EXPECT_EQ(table->GetTableHandles()[static_cast<size_t>(c.handle)].kind, 13);
+    ASSERT_TRUE(table->DragHandle(c.handle, {grip.x + c.dx, grip.y + 7}, 0));
+    for (uint32_t i = 0; i < c.after.size(); ++i)
+      EXPECT_EQ(table->GetColumn(i)->GetSizeSpec(), c.after[i]) << i;
+  }
+  // The last grip is the top-right one; the rotation grip and indexes past the columns do nothing.
+  table->UpdateHandles(0);
+  EXPECT_EQ(table->GetTableHandles().back().kind, 4);
+  EXPECT_FALSE(table->DragHandle(1, {0, 0}, 0));
+  EXPECT_FALSE(table->DragHandle(99, {0, 0}, 0));
+  EXPECT_FALSE(table->DragHandle(2, {std::nan(""), 0}, 0));
+  // Grip 0 moves the table by the pointer's move.
+  const tq_point before = table->GetPosition();
+  const tq_point corner = table->GetTableHandles()[0].point;
+  ASSERT_TRUE(table->DragHandle(0, {corner.x + 12, corner.y - 4}, 0));
+  EXPECT_EQ(table->GetPosition().x, before.x + 12);
+  EXPECT_EQ(table->GetPosition().y, before.y - 4);
+}
+
 TEST_F(TableShape, RaggedForeignRowsLoadAsAFullGrid) {
   // A foreign writer's table: rows of 2, 5 and 0 cells, and column entries "0" and "5".
   table->UpdateGroup();
