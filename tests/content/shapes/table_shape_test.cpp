@@ -15,6 +15,8 @@
 #include "engine/content/paths/path.h"
 #include "engine/content/paths/pen.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/text/rich_font.h"
+#include "engine/content/text/text_style.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "tests/common/engine_error.h"
@@ -315,6 +317,33 @@ TEST_F(TableShape, DraggingAColumnBoundaryKeepsBothColumnsAtLeastFive) {
   ASSERT_TRUE(table->DragHandle(0, {corner.x + 12, corner.y - 4}, 0));
   EXPECT_EQ(table->GetPosition().x, before.x + 12);
   EXPECT_EQ(table->GetPosition().y, before.y - 4);
+}
+
+TEST_F(TableShape, EmptyCellsKeepTheirCharacterStyle) {
+  table->SetDimensions(2, 1);
+  ITextStyle* style = table->GetCell(1, 0)->GetTextBlock()->GetDefaultCharStyle()->GetTextStyle();
+  style->SetFontByName(u"DejaVu Sans", 14, 700, true, 5);
+  style->SetFillColor(Rgb(0.5f, 0.25f, 0));
+  table->GetCell(0, 0)->GetTextBlock()->SetText(u"filled");
+  table->UpdateGroup();
+  PDF::IRawProps* data = table->GetCell(1, 0)->GetCellGroup()->GetMarkInfo()->GetPropertiesRaw();
+  EXPECT_EQ(data->GetNumber(u"Sz"), 14);
+  EXPECT_EQ(data->GetNumber(u"FS"), (5 << 8) | (700 / 50) | 0x2000);
+  EXPECT_NEAR(data->GetChild(u"TxC")->GetNumber(u"g"), 0.25, 1e-6);
+  // A cell with text writes its text keys instead.
+  EXPECT_EQ(table->GetCell(0, 0)->GetCellGroup()->GetMarkInfo()->GetPropertiesRaw()->GetKind(u"Sz"),
+            PDF::RawPropNone);
+
+  CShapeTable* t = Reload();
+  ITextStyle* read = t->GetCell(1, 0)->GetTextBlock()->GetDefaultCharStyle()->GetTextStyle();
+  EXPECT_EQ(read->GetFontSize(), 14);
+  ASSERT_NE(read->GetFont(), nullptr);
+  EXPECT_EQ(read->GetFont()->GetWeight(), 700);
+  const ColorRecord color = read->GetFillColor();
+  ColorRecord rgb{};
+  ColorToRGB(rgb, &color);
+  EXPECT_NEAR(rgb.GetFloat(0), 0.5, 1e-6);
+  EXPECT_NEAR(rgb.GetFloat(1), 0.25, 1e-6);
 }
 
 TEST_F(TableShape, RaggedForeignRowsLoadAsAFullGrid) {
