@@ -27,6 +27,8 @@ namespace {
 constexpr int32_t kSpecMax = 1000000;
 // No table extent goes past this, whatever a caller or a file asks for.
 constexpr double kExtentLimit = 1e6;
+// A file's grid is refused beyond this many cells: every cell costs groups and a text block.
+constexpr uint64_t kMaxTableCells = 1u << 20;
 // A measuring box far taller than any automatic row's text.
 constexpr double kMeasureHeight = 1000;
 
@@ -614,7 +616,8 @@ void CShapeTable::LoadParams(PDF::IRawProps* props) {
 
   if (props->GetKind(u"TCs") == PDF::RawPropDictionary) {
     if (ISmartPtr<PDF::IRawProps> stored = props->GetChild(u"TCs")) {
-      const uint32_t count = std::min<uint32_t>(stored->GetCount(), 100000);
+      const uint32_t count = stored->GetCount();
+      if (count > kMaxTableCells) ThrowEngineError(ErrorInvalidFormat);
       // Every slot holds a column, so entries missing from the file leave no hole.
       for (uint32_t i = 0; i < count; ++i) m_columns.push_back(std::make_unique<CTableCol>());
       for (uint32_t i = 0; i < stored->GetCount(); ++i) {
@@ -633,6 +636,8 @@ void CShapeTable::LoadParams(PDF::IRawProps* props) {
   }
   while (m_columns.size() < m_rows.front()->m_cells.size())
     m_columns.push_back(std::make_unique<CTableCol>());
+  if (static_cast<uint64_t>(m_columns.size()) * m_rows.size() > kMaxTableCells)
+    ThrowEngineError(ErrorInvalidFormat);
   if (m_columns.empty()) m_columns.push_back(std::make_unique<CTableCol>());
   // Rows of foreign files may be ragged: each gets exactly one cell per column.
   for (const auto& row : m_rows) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
@@ -182,8 +183,11 @@ void CTextBlock::AttachMargins(IMargins* margins) {
 }
 
 void CTextBlock::SetText(const char16_t* text) {
-  m_owner->BeginUndo();
-  m_text = text ? text : u"";
+  const std::u16string_view value = text ? std::u16string_view(text) : std::u16string_view();
+  if (value != m_text) {
+    m_owner->BeginUndo();
+    m_text.assign(value);
+  }
   m_runs.clear();
 }
 
