@@ -17,6 +17,7 @@
 #include "engine/content/model/rich_group.h"
 #include "engine/content/shapes/shape_types.h"
 #include "engine/content/shapes/table_shape.h"
+#include "engine/content/shapes/text_block_shape.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/document/pages/page.h"
@@ -294,6 +295,63 @@ TEST(TablePdf, RaggedRowsOfAForeignWriterLoadAsAFullGrid) {
   EXPECT_NEAR(table->GetColumn(1)->GetWidth(), 120, 1e-9);
   for (uint32_t r = 0; r < 3; ++r)
     EXPECT_EQ(table->GetRow(r)->GetRowGroup()->GetChildren()->GetCount(), 2u) << r;
+}
+
+TEST(TextBlockPdf, TextBlockShapeKeepsItsTextThroughASavedPage) {
+  CTempFolder folder("text-block-pdf");
+  ASSERT_TRUE(folder.Ok());
+  const std::string path = folder.File("text.pdf");
+  {
+    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+    ISmartPtr<PDF::IPageEx> added = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+    added->SetMediaBox(tq_rect(0, 0, 612, 792));
+    ISmartPtr<PDF::CPage> page =
+        PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+    auto content = ISmartPtr<IRichContentEx>::Adopt(
+        dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+    ASSERT_TRUE(content);
+    auto* group = static_cast<CRichGroup*>(content->GetRootCollection()->CreateObject(0, RichObjectGroup));
+    ASSERT_TRUE(group->MakeShape(ShapeTextBlock));
+    auto* shape = dynamic_cast<CShapeTextBlock*>(group->GetShapeObject());
+    ASSERT_NE(shape, nullptr);
+    shape->SetPosition({72, 72});
+    shape->SetSize({200, 80});
+    shape->SetAngle(30);
+    CTextBlock* block = shape->GetTextBlock();
+    block->SetText(u"Straße über Öl");
+    block->SetAlignment(TextAlignCenter);
+    block->SetVerticalAlignment(TextAlignBottom);
+    block->SetWordWrap(false);
+    shape->UpdateGroup();
+    content->SetModified();
+    page->CommitRichContent();
+    doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str());
+  }
+  EXPECT_EQ(RunProgram({"qpdf", "--check", path}).status, 0);
+  const Testing::ProgramResult text = RunProgram({"pdftotext", path, "-"});
+  // The turned line comes out of pdftotext in pieces: its characters, in order, are what counts.
+  std::string glyphs;
+  for (const char c : text.output)
+    if (c != ' ' && c != '\n' && c != '\f') glyphs.push_back(c);
+  EXPECT_EQ(glyphs, "StraßeüberÖl") << text.output;
+
+  ISmartPtr<PDF::CDoc> doc = OpenPdf(path);
+  ISmartPtr<PDF::CPage> page =
+      PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+  auto content =
+      ISmartPtr<IRichContentEx>::Adopt(dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+  ASSERT_TRUE(content);
+  IRichObject* object = content->GetRootCollection()->GetAt(0);
+  ASSERT_EQ(object->GetType(), RichObjectGroup);
+  auto* shape = dynamic_cast<CShapeTextBlock*>(static_cast<IRichGroupEx*>(object)->GetShapeObject());
+  ASSERT_NE(shape, nullptr);
+  EXPECT_NEAR(shape->GetAngle(), 30, 1e-6);
+  CTextBlock* block = shape->GetTextBlock();
+  EXPECT_EQ(block->GetText(), u"Straße über Öl");
+  EXPECT_EQ(block->GetAlignment(), TextAlignCenter);
+  EXPECT_EQ(block->GetVerticalAlignment(), TextAlignBottom);
+  EXPECT_FALSE(block->GetWordWrap());
+  EXPECT_EQ(block->GetMargins()->GetMargin(MarginLeft), 3);
 }
 
 }  // namespace
