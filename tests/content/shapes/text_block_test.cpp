@@ -128,6 +128,19 @@ TEST_F(TextBlockShape, EveryWrappedLineFitsTheBoxLessMargins) {
   EXPECT_EQ(props->GetKind(u"Tx"), PDF::RawPropString);
 }
 
+TEST_F(TextBlockShape, TextStaysInsideHalfTheOutlinesWidth) {
+  CTextBlock* block = Place(120, 80);
+  block->SetText(u"Rand");
+  auto* outline = static_cast<IRichVectorEx*>(group->GetChildren()->GetAt(0));
+  outline->SetPen(page->CreatePen(4));
+  shape->UpdateGroup();
+  const tq_rect b = TextBounds();
+  // Half the pen (2) and the margin (3) from the left and top edges.
+  EXPECT_NEAR(b.x, -60 + 2 + 3, 1e-6);
+  EXPECT_NEAR(b.y, -40 + 2 + 3, 1e-6);
+  EXPECT_EQ(GetOutlineWidth(group), 4);
+}
+
 TEST_F(TextBlockShape, AlignmentsPlaceTheTextAgainstTheirEdges) {
   struct Case {
     int32_t alignment, vertical;
