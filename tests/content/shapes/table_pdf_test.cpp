@@ -179,10 +179,14 @@ TEST(TablePdf, SavedTableReadsBackAndRendersItsGridWhereTheLayoutPutsIt) {
   // 400.01, y = 150, 190 and 260 (pixel centres half a unit off).
   auto dark = [&](int x, int y) { return image.At(x, y) < 100; };
   for (const int x : {100, 200, 260, 399}) {
-    for (const int y : {160, 175, 220, 250}) EXPECT_TRUE(dark(x, y) || dark(x - 1, y)) << x << "," << y;
+    for (const int y : {160, 175, 220, 250}) {
+      EXPECT_TRUE(dark(x, y) || dark(x - 1, y)) << x << "," << y;
+    }
   }
   for (const int y : {150, 190, 259}) {
-    for (const int x : {120, 230, 330, 390}) EXPECT_TRUE(dark(x, y) || dark(x, y - 1)) << x << "," << y;
+    for (const int x : {120, 230, 330, 390}) {
+      EXPECT_TRUE(dark(x, y) || dark(x, y - 1)) << x << "," << y;
+    }
   }
   // Inside the cells: white, and the grey fill of the last cell.
   EXPECT_GT(image.At(150, 230), 200);

@@ -113,7 +113,9 @@ TEST_F(TableShape, ColumnWidthsShareTheSpaceLeft) {
     EXPECT_EQ(t->ComputeColumnWidths(), c.width);
     const std::vector<double> widths = Widths(t);
     ASSERT_EQ(widths.size(), c.widths.size());
-    for (size_t i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], c.widths[i], 1e-9) << i;
+    for (size_t i = 0; i < widths.size(); ++i) {
+      EXPECT_NEAR(widths[i], c.widths[i], 1e-9) << i;
+    }
   }
 }
 

@@ -120,7 +120,9 @@ TEST_F(TextBlockShape, EveryWrappedLineFitsTheBoxLessMargins) {
     tq_rect extent;
     probe->GetBounds(tq_matrix(), extent);
     EXPECT_LE(extent.width, 114 + 1e-6) << lines;
-    if (end < all.size()) EXPECT_GT(extent.width, 60) << lines;
+    if (end < all.size()) {
+      EXPECT_GT(extent.width, 60) << lines;
+    }
     start = end + 1;
     ++lines;
   }
@@ -158,12 +160,24 @@ TEST_F(TextBlockShape, AlignmentsPlaceTheTextAgainstTheirEdges) {
     const tq_rect b = TextBounds();
     ASSERT_GT(b.width, 20);
     ASSERT_LT(b.width, 150);
-    if (c.alignment == 2) EXPECT_NEAR(b.x + b.width / 2, (left + right) / 2, 0.01);
-    if (c.alignment == 3) EXPECT_NEAR(b.x + b.width, right, 0.01);
-    if (c.alignment == 1 || c.alignment == 4) EXPECT_NEAR(b.x, left, 0.01);
-    if (c.vertical == 1) EXPECT_NEAR(b.y, top, 0.01);
-    if (c.vertical == 2) EXPECT_NEAR(b.y + b.height / 2, (top + bottom) / 2, 0.01);
-    if (c.vertical == 3) EXPECT_NEAR(b.y + b.height, bottom, 0.01);
+    if (c.alignment == 2) {
+      EXPECT_NEAR(b.x + b.width / 2, (left + right) / 2, 0.01);
+    }
+    if (c.alignment == 3) {
+      EXPECT_NEAR(b.x + b.width, right, 0.01);
+    }
+    if (c.alignment == 1 || c.alignment == 4) {
+      EXPECT_NEAR(b.x, left, 0.01);
+    }
+    if (c.vertical == 1) {
+      EXPECT_NEAR(b.y, top, 0.01);
+    }
+    if (c.vertical == 2) {
+      EXPECT_NEAR(b.y + b.height / 2, (top + bottom) / 2, 0.01);
+    }
+    if (c.vertical == 3) {
+      EXPECT_NEAR(b.y + b.height, bottom, 0.01);
+    }
     EXPECT_EQ(TextObject()->GetClip(), nullptr);
   }
 }
@@ -191,10 +205,18 @@ TEST_F(TextBlockShape, QuarterTurnsOfTheTextKeepItInsideAgainstTheRightEdges) {
     EXPECT_GE(b.y, top - 1e-3);
     EXPECT_LE(b.y + b.height, bottom + 1e-3);
     for (const char* e = c.edges; *e; ++e) {
-      if (*e == 'l') EXPECT_NEAR(b.x, left, 1e-3);
-      if (*e == 'r') EXPECT_NEAR(b.x + b.width, right, 1e-3);
-      if (*e == 't') EXPECT_NEAR(b.y, top, 1e-3);
-      if (*e == 'b') EXPECT_NEAR(b.y + b.height, bottom, 1e-3);
+      if (*e == 'l') {
+        EXPECT_NEAR(b.x, left, 1e-3);
+      }
+      if (*e == 'r') {
+        EXPECT_NEAR(b.x + b.width, right, 1e-3);
+      }
+      if (*e == 't') {
+        EXPECT_NEAR(b.y, top, 1e-3);
+      }
+      if (*e == 'b') {
+        EXPECT_NEAR(b.y + b.height, bottom, 1e-3);
+      }
     }
   }
 }
