@@ -12,6 +12,8 @@
 #include "engine/content/shapes/line_shapes.h"
 #include "engine/content/shapes/polygon_shapes.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/table_shape.h"
+#include "engine/content/shapes/text_block_shape.h"
 #include "engine/foundation/memory/memory.h"
 
 namespace TQ {
@@ -19,7 +21,8 @@ namespace Content {
 namespace {
 
 // Arena objects are never freed one by one, but a shape owns heap memory of its own (its
-// description): the content ends each shape's life when it releases its arena.
+// description, a table's rows and columns): the content ends each shape's life when it releases
+// its arena.
 template <class T>
 class CShapeRelease final : public IDataEx, public CBaseHeapObject {
  public:
@@ -77,6 +80,10 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeHexagon>;
     case ShapeOctagon:
       return Make<CShapeOctagon>;
+    case ShapeTextBlock:
+      return Make<CShapeTextBlock>;
+    case ShapeTable:
+      return Make<CShapeTable>;
     default:
       return nullptr;
   }
