@@ -157,8 +157,8 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 13);
-  for (int32_t code : {0, 5, 49, 50, 60, 74, 90, 91, 112, 199, 200, 201})
+  EXPECT_EQ(built, 15);
+  for (int32_t code : {0, 5, 49, 60, 74, 90, 91, 112, 199, 201})
     EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }
 
