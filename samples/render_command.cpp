@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/content/model/rich_content.h"
 #include "engine/documents/packages/opc_package.h"
@@ -248,6 +249,30 @@ Graphics::IBitmapDataEx* RenderXpsPage(XPS::CViewableXPS* viewable, uint32_t ind
   return PDF::TakeRenderedBitmap(context.Get(), 255, flags);
 }
 
+// Writes one drawn page to the file its number names and prints its line; 1 when the file
+// cannot be written.
+int WritePage(ISmartPtr<Graphics::IBitmapDataEx> bitmap, const std::string& pattern, uint32_t number, bool png,
+              int32_t status) {
+  if (!bitmap) ThrowEngineError(ErrorInvalidFormat);
+  if (bitmap->GetFormat() != Graphics::BitmapRGB) bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
+  const std::string target = OutputPath(pattern, number);
+  CFile file(target);
+  if (!file.Get()) {
+    std::fprintf(stderr, "orvane: cannot write %s\n", target.c_str());
+    return 1;
+  }
+  if (png) {
+    if (!WritePNG(file.Get(), bitmap.Get())) ThrowEngineError(ErrorSystem);
+  } else {
+    WritePNM(file.Get(), bitmap.Get());
+  }
+  if (!file.Close()) ThrowEngineError(ErrorSystem);
+  std::printf("{\"page\": %u, \"width\": %u, \"height\": %u, \"status\": %d}\n", number, bitmap->GetWidth(),
+              bitmap->GetHeight(), status);
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 // "Square,Widget,…": subtype names, case as written in files or not.
@@ -351,25 +376,8 @@ int RunRender(int argc, char** argv) {
     for (uint32_t number = from; number <= to; ++number) {
       ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
           RenderXpsPage(viewable.Get(), number - 1, resolution, print ? Graphics::RenderFlagPrint : 0u));
-      if (!bitmap) ThrowEngineError(ErrorInvalidFormat);
-      if (bitmap->GetFormat() != Graphics::BitmapRGB) bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
-      const std::string target = OutputPath(*out, number);
-      CFile file(target);
-      if (!file.Get()) {
-        std::fprintf(stderr, "orvane: cannot write %s\n", target.c_str());
-        return 1;
-      }
-      if (png) {
-        if (!WritePNG(file.Get(), bitmap.Get())) ThrowEngineError(ErrorSystem);
-      } else {
-        WritePNM(file.Get(), bitmap.Get());
-      }
-      if (!file.Close()) ThrowEngineError(ErrorSystem);
-      std::printf("{\"page\": %u, \"width\": %u, \"height\": %u, \"status\": 0}\n", number,
-                  bitmap->GetWidth(), bitmap->GetHeight());
-      std::fflush(stdout);
+      if (WritePage(std::move(bitmap), *out, number, png, 0)) return 1;
       // One page's markup at a time, whatever the length of the package.
-      bitmap = nullptr;
       viewable->CompactPage(number - 1);
     }
     return 0;
@@ -402,27 +410,12 @@ int RunRender(int argc, char** argv) {
     uint32_t richStatus = 0;
     ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
         rich ? RenderRichPage(page.Get(), matrix, flags, richStatus) : page->RenderToBitmapWhite(&matrix, flags, annotMask));
-    if (!bitmap) ThrowEngineError(ErrorInvalidFormat);
-    if (bitmap->GetFormat() != Graphics::BitmapRGB) bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
-
-    const std::string target = OutputPath(*out, number);
-    CFile file(target);
-    if (!file.Get()) {
-      std::fprintf(stderr, "orvane: cannot write %s\n", target.c_str());
+    if (WritePage(std::move(bitmap), *out, number, png,
+                  rich ? static_cast<int32_t>(richStatus) : page->GetLastRenderStatus()))
       return 1;
-    }
-    if (png) {
-      if (!WritePNG(file.Get(), bitmap.Get())) ThrowEngineError(ErrorSystem);
-    } else {
-      WritePNM(file.Get(), bitmap.Get());
-    }
-    if (!file.Close()) ThrowEngineError(ErrorSystem);
-    std::printf("{\"page\": %u, \"width\": %u, \"height\": %u, \"status\": %d}\n", number, bitmap->GetWidth(),
-                bitmap->GetHeight(), rich ? static_cast<int32_t>(richStatus) : page->GetLastRenderStatus());
-    std::fflush(stdout);
-    // A page is drawn once: its parsed content and decoded resources go before the next page is
-    // read, so that memory holds one page at a time whatever the length of the file.
-    bitmap = nullptr;
+    // A page is drawn once (its bitmap went with the write): its parsed content and decoded
+    // resources go before the next page is read, so that memory holds one page at a time whatever
+    // the length of the file.
     page->Compact(PDF::CPages::kDefaultCompactFlags);
   }
   return 0;
