@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "engine/content/model/mark_info.h"
 #include "engine/content/model/rich_collection.h"

@@ -128,3 +128,50 @@ for name, (u, v) in local.items():
     c = R @ np.array([u, v]) + centre
     dev = 2 * c + np.array([40, 60])
     print(f"      {{\"{name}\", {{{dev[0]:.4f}, {dev[1]:.4f}}}}},")
+
+# Hit tests of the box turned by 37 degrees under the view (2, 0, 0, 3, -15, 40): device points
+# and quadrilaterals against the box's device outline, by shapely.
+from shapely.geometry import Point, Polygon
+
+a = np.radians(37)
+R = np.array([[np.cos(a), -np.sin(a)], [np.sin(a), np.cos(a)]])
+V = np.array([2.0, 3.0])
+T = np.array([-15.0, 40.0])
+
+
+def device(u, v):
+    return (R @ np.array([u, v]) + centre) * V + T
+
+
+box = Polygon([device(*c) for c in ((-50, -25), (50, -25), (50, 25), (-50, 25))])
+rng = np.random.default_rng(83)
+print("// device points, inside")
+lo, hi = np.array(box.bounds[:2]) - 20, np.array(box.bounds[2:]) + 20
+points = []
+while len(points) < 12:
+    p = rng.uniform(lo, hi)
+    if box.exterior.distance(Point(p)) > 0.05:
+        points.append(p)
+for p in points:
+    print(f"      {{{{{p[0]:.4f}, {p[1]:.4f}}}, {'true' if box.contains(Point(p)) else 'false'}}},")
+print("// quadrilaterals (corners 1, 2, 4, 3 go round), intersects")
+quads = []
+while len(quads) < 10:
+    c = rng.uniform(lo, hi)
+    pts = c + rng.uniform(-30, 30, size=(4, 2))
+    ring = Polygon([pts[0], pts[1], pts[3], pts[2]])
+    # Quadrilaterals of the viewer are convex.
+    if not ring.is_valid or abs(ring.convex_hull.area - ring.area) > 1e-9:
+        continue
+    # Clear answers only: far from touching.
+    if ring.distance(box) < 0.05 and not ring.intersects(box.buffer(-0.05)):
+        continue
+    quads.append((pts, ring.intersects(box)))
+# One quadrilateral that holds the whole box, one inside it.
+big = np.array([lo, [hi[0], lo[1]], [lo[0], hi[1]], hi])
+quads.append((big, True))
+inner = np.array([device(-5, -5), device(5, -5), device(-5, 5), device(5, 5)])
+quads.append((inner, True))
+for pts, hit in quads:
+    body = ", ".join(f"{{{x:.4f}, {y:.4f}}}" for x, y in pts)
+    print(f"      {{{{{body}}}, {'true' if hit else 'false'}}},")

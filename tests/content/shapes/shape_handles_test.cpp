@@ -1,7 +1,7 @@
 // Box editing through the handles, driven in the shape tool's calling order: each box grip under
 // the drag flags, the rotation grip with and without snapping, clicks without a drag, which grip
 // wins where grips overlap, and the grips as drawn on a bitmap, found again by their pixels.
-// Expected rows come from tests/content/shapes/shape_handles_expected.py.
+// Expected rows come from tests/content/shapes/shape_handles_expected.py (numpy and shapely).
 
 #include <gtest/gtest.h>
 
@@ -294,6 +294,46 @@ TEST_F(ShapeHandles, LaterGripsWinAndTheBodyIsHitInside) {
   EXPECT_NEAR(shape->GetHandles()[1].point.y, -30 - 6 / 4.0, 1e-9);
 }
 
+TEST_F(ShapeHandles, BoxHitTestsFollowTheTurnedBoxOnTheDevice) {
+  CPlainBox* shape = NewShape<CPlainBox>({20, 10}, {100, 50}, 37);
+  struct PointCase {
+    tq_point point;
+    bool inside;
+  };
+  const PointCase points[] = {
+      {{77.2845, -9.9891}, false},   {{158.5524, 79.4781}, false}, {{84.1292, 59.0785}, true},
+      {{225.8411, 113.3341}, false}, {{91.6635, 177.6103}, true},  {{122.4321, 167.0179}, true},
+      {{175.5679, 110.6626}, true},  {{132.8123, 119.6081}, true}, {{154.5511, 277.1635}, false},
+      {{136.8272, 301.3102}, false}, {{196.6829, 28.0776}, false}, {{106.3941, -15.0378}, false},
+  };
+  for (const PointCase& c : points) {
+    SCOPED_TRACE(std::to_string(c.point.x) + "," + std::to_string(c.point.y));
+    EXPECT_EQ(shape->HitTest(view, c.point, 0), c.inside);
+  }
+  struct QuadCase {
+    tq_quad quad;
+    bool hit;
+  };
+  const QuadCase quads[] = {
+      {{{{52.4078, 145.2317}, {65.2661, 117.2691}, {64.2707, 148.6842}, {79.3556, 111.2312}}}, true},
+      {{{{188.7715, -0.7033}, {186.5817, -29.2508}, {235.4591, 15.8194}, {229.1105, 0.4439}}}, false},
+      {{{{125.7811, 59.3624}, {163.8279, 53.2857}, {132.8635, 77.9503}, {145.0384, 88.7551}}}, true},
+      {{{{19.6881, 41.2061}, {40.4678, 73.9715}, {78.4647, 58.5861}, {58.5545, 87.4973}}}, true},
+      {{{{84.4924, 5.3238}, {38.2319, -28.1617}, {88.0158, -13.8044}, {66.3247, -26.7415}}}, true},
+      {{{{74.3714, 71.5259}, {54.9851, 42.6607}, {98.3959, 46.5700}, {56.1630, 39.3884}}}, true},
+      {{{{34.3612, 12.1444}, {28.8564, 12.5408}, {59.9027, 33.2263}, {23.2715, 20.8652}}}, true},
+      {{{{124.1262, 33.7685}, {144.0252, 46.7289}, {119.0942, 8.9179}, {139.8331, 33.9738}}}, false},
+      {{{{179.7884, 218.5028}, {173.0893, 179.4541}, {209.4119, 202.3789}, {217.5710, 190.2313}}}, true},
+      {{{{-15.6724, 282.1680}, {12.8455, 306.4842}, {-18.5864, 322.1880}, {19.8190, 314.1354}}}, false},
+      {{{{-4.9543, -25.1699}, {254.9543, -25.1699}, {-4.9543, 315.1699}, {254.9543, 315.1699}}}, true},
+      {{{{123.0318, 123.9932}, {139.0045, 142.0477}, {110.9955, 147.9523}, {126.9682, 166.0068}}}, true},
+  };
+  for (const QuadCase& c : quads) {
+    SCOPED_TRACE(std::to_string(c.quad.p[0].x) + "," + std::to_string(c.quad.p[0].y));
+    EXPECT_EQ(shape->HitTestQuad(view, c.quad), c.hit);
+  }
+}
+
 // The grips drawn on a real bitmap context sit where the handles are under the view: found by
 // their fill colours, their centres are the turned box's corners, its edges' middles and the
 // rotation grip.
@@ -371,6 +411,29 @@ TEST_F(ShapeHandles, GripsAreDrawnAtTheirDevicePoints) {
   ASSERT_EQ(blue.size(), 1u);
   EXPECT_NEAR(blue[0].x, 218.5000, 0.75);
   EXPECT_NEAR(blue[0].y, 63.3160, 0.75);
+  lock.Reset();
+  // Without grips (a shape being dragged out) only the outline is drawn.
+  ISmartPtr<Graphics::CD2DBitmapContext> bare =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96, 96, false);
+  ASSERT_TRUE(bare->BeginDraw());
+  shape->DrawTracking(bare.Get(), device, &style, page.Get(), false);
+  bare->EndDraw();
+  {
+    TComPtr<IWICBitmapLock> bareLock;
+    ASSERT_EQ(bare->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, bareLock.ReleaseAndGetAddressOf()),
+              S_OK);
+    uint8_t* bareData = nullptr;
+    bareLock->GetDataPointer(&bytes, &bareData);
+    int greens = 0, others = 0;
+    for (uint32_t i = 0; i + 3 < bytes; i += 4) {
+      if (bareData[i + 3] == 0) continue;
+      (bareData[i] == 0 && bareData[i + 2] == 0 ? greens : others)++;
+    }
+    EXPECT_GT(greens, 500);
+    EXPECT_EQ(others, 0);
+  }
+  ASSERT_EQ(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf()), S_OK);
+  lock->GetDataPointer(&bytes, &data);
   // The outline is drawn too: green pixels on the top edge between its grips.
   const tq_point top = ToDevice(shape, device, {-25, -25});
   bool outline = false;
