@@ -321,6 +321,34 @@ TEST_F(ShapeUndo, EachCallIsOneStepUnlessATransactionGroupsThem) {
   EXPECT_EQ(Dump(), moved);
 }
 
+// A step of another object whose undo and redo move the shape, as a step that edits several
+// objects may.
+class CMoveStep final : public CRCUndoOperation {
+ public:
+  CMoveStep(IRichContentEx* content, CUndoBox* shape) : CRCUndoOperation(content), m_shape(shape) {}
+  void Undo() override { m_shape->SetPosition({5, 5}); }
+  void Redo() override { m_shape->SetPosition({6, 6}); }
+
+ private:
+  CUndoBox* m_shape;
+};
+
+TEST_F(ShapeUndo, ASetterCalledWhileAStepRunsChangesWithoutRecording) {
+  ISmartPtr<CMoveStep> step = MakeRef<CMoveStep>(page.Get(), shape);
+  stack.Push(step.Get());
+  step = nullptr;
+  // The stack takes nothing while a step runs: the setter's operation is refused and no item
+  // may be added to it.
+  ASSERT_TRUE(stack.Undo());
+  EXPECT_EQ(shape->GetPosition().x, 5);
+  EXPECT_EQ(stack.GetUndoCount(), 0u);
+  EXPECT_EQ(stack.GetRedoCount(), 1u);
+  ASSERT_TRUE(stack.Redo());
+  EXPECT_EQ(shape->GetPosition().x, 6);
+  EXPECT_EQ(stack.GetUndoCount(), 1u);
+  EXPECT_EQ(stack.GetRedoCount(), 0u);
+}
+
 TEST_F(ShapeUndo, ItemsOfUnknownKindsOrTypesChangeNothing) {
   const std::string before = Dump();
   ISmartPtr<CShapeUndoParam> unknown = MakeRef<CShapeUndoItemT<double>>(77, 1.0, 2.0);
