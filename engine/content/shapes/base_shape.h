@@ -79,8 +79,9 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   tq_size GetSize() override { return m_keys.size; }
   double GetAngle() override { return m_keys.angle; }
 
-  void SetPosition(const tq_point& position) override {
-    if (!std::isfinite(position.x) || !std::isfinite(position.y)) return;
+  void SetPosition(const tq_point& to) override {
+    if (!std::isfinite(to.x) || !std::isfinite(to.y)) return;
+    const tq_point position(LimitShapeCoordinate(to.x), LimitShapeCoordinate(to.y));
     if (IsSameShapeValue(position.x, m_keys.position.x) && IsSameShapeValue(position.y, m_keys.position.y))
       return;
     if (CUndoShape* undo = this->BeginUndo()) undo->AddItem(ShapeUndoPosition, m_keys.position, position);
@@ -318,7 +319,8 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
 
   void AssignSize(const tq_size& size) {
     if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
-    const tq_size clamped = ClampSize(size);
+    tq_size clamped = ClampSize(size);
+    clamped = {LimitShapeCoordinate(clamped.width), LimitShapeCoordinate(clamped.height)};
     if (IsSameShapeValue(clamped.width, m_keys.size.width) &&
         IsSameShapeValue(clamped.height, m_keys.size.height))
       return;

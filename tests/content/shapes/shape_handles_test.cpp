@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/objects/props/raw_props.h"
 #include "engine/viewer/tools/tracker_style.h"
 
 namespace TQ::Content {
@@ -332,6 +334,49 @@ TEST_F(ShapeHandles, BoxHitTestsFollowTheTurnedBoxOnTheDevice) {
     SCOPED_TRACE(std::to_string(c.quad.p[0].x) + "," + std::to_string(c.quad.p[0].y));
     EXPECT_EQ(shape->HitTestQuad(view, c.quad), c.hit);
   }
+}
+
+TEST_F(ShapeHandles, HostileInputLeavesAFiniteBoxWithinTheLimit) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  CGripBox* shape = NewShape<CGripBox>({20, 10}, {100, 50}, 0);
+  shape->SetPosition({1e30, -1e30});
+  shape->SetSize({-1e30, 1e30});
+  EXPECT_EQ(shape->GetPosition().x, 1e6);
+  EXPECT_EQ(shape->GetPosition().y, -1e6);
+  EXPECT_EQ(shape->GetSize().width, 1e6);
+  EXPECT_EQ(shape->GetSize().height, 1e6);
+  shape->SetPosition({20, 10});
+  shape->SetSize({100, 50});
+  // Views and pointers that map nowhere change nothing.
+  const tq_matrix views[] = {{0, 0, 0, 0, 0, 0}, {kNaN, 0, 0, 1, 0, 0}, {1e-300, 0, 0, 1e-300, 0, 0}, view};
+  const tq_point points[] = {{kNaN, 0}, {kInf, -kInf}, {1e300, 1e300}, {0, 0}};
+  for (const tq_matrix& v : views)
+    for (const tq_point& p : points)
+      for (int32_t index = -1; index < 11; ++index) {
+        shape->HitTestHandle(v, p, &style);
+        shape->HitTest(v, p, 1);
+        shape->HitTestQuad(v, tq_quad{{p, p, p, p}});
+        shape->TrackHandle(index, v, p, kC | kF, true);
+        shape->TrackHandle(index, v, p, index % 2 ? kC : kF, false);
+        for (double value : {shape->GetPosition().x, shape->GetPosition().y, shape->GetSize().width,
+                             shape->GetSize().height, shape->GetAngle()}) {
+          ASSERT_TRUE(std::isfinite(value));
+          ASSERT_LE(std::fabs(value), 1e6);
+        }
+        for (const ShapeHandle& handle : shape->GetHandles())
+          ASSERT_TRUE(std::isfinite(handle.point.x) && std::isfinite(handle.point.y));
+      }
+  // Stored keys beyond the limit load within it.
+  PDF::IRawProps* props = shape->GetGroup()->GetMarkInfo()->GetPropertiesRaw();
+  props->SetNumber(u"Ox", -1e30);
+  props->SetNumber(u"Oy", 5);
+  props->SetNumber(u"Sw", 1e30);
+  props->SetNumber(u"Sh", 3e38);
+  shape->LoadData();
+  EXPECT_EQ(shape->GetPosition().x, -1e6);
+  EXPECT_EQ(shape->GetSize().width, 1e6);
+  EXPECT_EQ(shape->GetSize().height, 1e6);
 }
 
 // The grips drawn on a real bitmap context sit where the handles are under the view: found by
