@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/content/model/mark_properties.h"
+#include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/path.h"
 #include "engine/graphics/d2d/path_drawer.h"
 #include "engine/graphics/drawing_context.h"
@@ -77,6 +78,17 @@ void DrawTrackingPath(Graphics::IDrawingContextEx* context, const tq_matrix& mat
   const double alpha = style->LineOpacity(Viewer::tracker_line_frame);
   context->StrokeOutline(&source, matrix, style->LineColor(Viewer::tracker_line_frame), width, alpha,
                          style->LineDash(Viewer::tracker_line_frame));
+}
+
+bool DrawTrackingChild(Graphics::IDrawingContextEx* context, const tq_matrix& matrix,
+                       const tq_matrix& toContent, Viewer::CTrackerStyle* style, IRichObject* child) {
+  if (!child || child->GetType() != RichObjectVector) return false;
+  IPath* path = static_cast<IRichVectorEx*>(child)->GetPath();
+  if (!path || path->GetFigureCount() == 0) return false;
+  tq_matrix fromContent = toContent;
+  if (!fromContent.Invert()) return false;
+  DrawTrackingPath(context, fromContent.Multiplied(matrix), style, path);
+  return true;
 }
 
 void DrawTrackingGrip(Graphics::IDrawingContextEx* context, Viewer::CTrackerStyle* style,

@@ -48,6 +48,10 @@ void DrawTrackingRect(Graphics::IDrawingContextEx* context, const tq_matrix& mat
                       Viewer::CTrackerStyle* style, const tq_rect& rect);
 void DrawTrackingPath(Graphics::IDrawingContextEx* context, const tq_matrix& matrix,
                       Viewer::CTrackerStyle* style, IPath* path);
+// The path of a vector child (content coordinates) under `matrix`, which maps local coordinates
+// to the device, `toContent` local to content coordinates; false when the child has no figures.
+bool DrawTrackingChild(Graphics::IDrawingContextEx* context, const tq_matrix& matrix,
+                       const tq_matrix& toContent, Viewer::CTrackerStyle* style, IRichObject* child);
 void DrawTrackingGrip(Graphics::IDrawingContextEx* context, Viewer::CTrackerStyle* style,
                       const tq_point& device, int32_t kind, double angle);
 void DrawTrackingConnector(Graphics::IDrawingContextEx* context, Viewer::CTrackerStyle* style,
@@ -435,9 +439,12 @@ class CShape2D : public CBaseShape<I> {
   void LoadParams(PDF::IRawProps*) override {}
   void SaveParams(PDF::IRawProps*) override {}
 
-  // The box outline; figures draw their own.
+  // The outline the last rebuild gave the first child, else the box.
   void DrawOutline(Graphics::IDrawingContextEx* context, const tq_matrix& matrix,
                    Viewer::CTrackerStyle* style, IRichContentEx*) override {
+    tq_matrix toContent;
+    GetMatrix(toContent, true);
+    if (DrawTrackingChild(context, matrix, toContent, style, this->GetVectorChild(0))) return;
     DrawTrackingRect(context, matrix, style, GetLocalRect());
   }
 

@@ -15,6 +15,7 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_vector.h"
 #include "engine/content/shapes/base_shape.h"
 #include "engine/content/shapes/shape_types.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -60,6 +61,23 @@ class CPlainBox final : public CShape2D<IShapeObject> {
 
  protected:
   void Rebuild() override {}
+};
+
+// A box whose outline child is the ellipse inscribed in the box.
+class CEllipseBox final : public CShape2D<IShapeObject> {
+ public:
+  using CShape2D::CShape2D;
+  int32_t GetType() override { return ShapeCircle; }
+
+ protected:
+  void Rebuild() override {
+    IPath* path = m_group->GetChildren()->GetContent()->CreatePath();
+    path->AddEllipse(GetLocalRect(), true, true);
+    tq_matrix matrix;
+    GetMatrix(matrix, true);
+    path->Transform(matrix);
+    static_cast<IRichVectorEx*>(GetVectorChild(0))->AttachPath(path);
+  }
 };
 
 // A line-like shape: placed by its start point and a signed extent.
@@ -377,6 +395,36 @@ TEST_F(ShapeHandles, HostileInputLeavesAFiniteBoxWithinTheLimit) {
   EXPECT_EQ(shape->GetPosition().x, -1e6);
   EXPECT_EQ(shape->GetSize().width, 1e6);
   EXPECT_EQ(shape->GetSize().height, 1e6);
+}
+
+// Tracking draws the outline the figure's rebuild made, under the view: an ellipse touches the
+// middle of the box's top edge and keeps away from its corners.
+TEST_F(ShapeHandles, TrackingDrawsTheOutlineOfTheLastRebuild) {
+  style.SetFrameColor(ColorRecord{ColorTagRGB8, {0, 255, 0}, 0});
+  CEllipseBox* shape = NewShape<CEllipseBox>({20, 10}, {100, 50}, 30);
+  shape->UpdateGroup();
+  const tq_matrix device(2, 0, 0, 2, 40, 60);
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(340, 280, 96, 96, false);
+  ASSERT_TRUE(context->BeginDraw());
+  shape->DrawTracking(context.Get(), device, &style, page.Get(), false);
+  context->EndDraw();
+  TComPtr<IWICBitmapLock> lock;
+  ASSERT_EQ(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf()), S_OK);
+  uint32_t bytes = 0;
+  uint8_t* data = nullptr;
+  lock->GetDataPointer(&bytes, &data);
+  const size_t stride = bytes / 280;
+  // Ink within a pixel of the device point.
+  auto inked = [&](const tq_point& p) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (data[size_t(int(p.y) + dy) * stride + size_t(int(p.x) + dx) * 4 + 1] > 100) return true;
+    return false;
+  };
+  // From the expected-values script: the top middle and the top-left corner of the turned box.
+  EXPECT_TRUE(inked({205.0000, 86.6987}));
+  EXPECT_FALSE(inked({118.3975, 36.6987}));
 }
 
 // The grips drawn on a real bitmap context sit where the handles are under the view: found by
