@@ -57,6 +57,7 @@
 #include "samples/render_command.h"
 #include "samples/rewrite_command.h"
 #include "samples/rich_command.h"
+#include "samples/shapes_command.h"
 #include "samples/rich_xhtml_command.h"
 #include "samples/richtext_command.h"
 #include "samples/save_commands.h"
@@ -197,6 +198,9 @@ int Usage() {
       "       orvane edit IN OUT --thumbnails W H (every page's thumbnail at most W by H pixels)\n"
       "       orvane rich FILE [--pages A-B] [--password PW]\n"
       "       orvane rich IN --commit -o OUT [--pages A-B] [--password PW]\n"
+      "       orvane shapes new CODE [--box X,Y,W,H] [--angle A] [--set NAME=VALUE]... [--fill GREY]\n"
+      "                  -o OUT.pdf\n"
+      "       orvane shapes list FILE [--pages A-B] [--password PW]\n"
       "       orvane compose -o SPEC.json (FILE[:RANGES])... [--links] [--password PW]\n"
       "                      [--public [--render OUT%%d.png [-r DPI]]]\n"
       "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
@@ -562,6 +566,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "rich") == 0) {
     const int status = Sample::RunRich(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "shapes") == 0) {
+    const int status = Sample::RunShapes(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   // A composite of PDF files, images and fragments of them.

@@ -325,7 +325,9 @@ TEST(GeometryFunctions, HitTests) {
       {"triangle 0.05 off", TriangleIntersectsQuad({0, 3.95}, {10, 3.95}, {5, 0}, box), true},
       {"triangle apart", TriangleIntersectsQuad({0, 3}, {10, 3}, {5, 0}, box), false},
       {"arc through", ArcIntersectsQuad({0, 0}, 7, 7, 0, 90, box), true},
-      {"arc around", ArcIntersectsQuad({5, 5}, 3, 3, 0, 360, box), true},
+      // An arc is a line: a box in its bay, clear of every piece, does not touch it.
+      {"arc around", ArcIntersectsQuad({5, 5}, 3, 3, 0, 360, box), false},
+      {"curve around", CubicIntersectsQuad({-2, 12}, {-20, -15}, {30, -15}, {12, 12}, box), false},
       {"arc inside, full circle", ArcIntersectsQuad({5, 5}, 0.5, 0.5, 0, 360, box), true},
       {"arc away", ArcIntersectsQuad({0, 0}, 3, 3, 0, 90, box), false},
       {"cubic through", CubicIntersectsQuad({0, 5}, {3, 5}, {7, 5}, {10, 5}, box), true},

@@ -147,7 +147,7 @@ IRichObject* CRichCollection::InsertShape(uint32_t index, int32_t shapeType) {
   if (IsLocked()) ThrowEngineError(ErrorInvalidUse);
   if (index > m_items.Count()) ThrowEngineError(ErrorOutOfRange);
   // A type the shape factory does not know is refused before anything changes.
-  if (!ShapeFactory(nullptr, shapeType)) ThrowEngineError(ErrorInvalidParam);
+  if (!IsShapeTypeBuilt(shapeType)) ThrowEngineError(ErrorInvalidParam);
   auto* group = static_cast<CRichGroup*>(CreateObject(index, RichObjectGroup));
   if (!group->MakeShape(shapeType)) ThrowEngineError(ErrorInvalidParam);
   return group;

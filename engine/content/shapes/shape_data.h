@@ -32,11 +32,11 @@ bool ParseShapeNumbers(std::u16string_view text, double* values, uint32_t count)
 
 // The farthest a shape's position or size reaches from 0 in either direction, from a setter or
 // a file: shapes of hostile input stay drawable and their outlines finite.
-constexpr double kShapeCoordinateLimit = 1e6;
+constexpr double kMaxShapeCoordinate = 1e6;
 inline double LimitShapeCoordinate(double value) {
-  return value > kShapeCoordinateLimit    ? kShapeCoordinateLimit
-         : value < -kShapeCoordinateLimit ? -kShapeCoordinateLimit
-                                          : value;
+  return value > kMaxShapeCoordinate    ? kMaxShapeCoordinate
+         : value < -kMaxShapeCoordinate ? -kMaxShapeCoordinate
+                                        : value;
 }
 
 // The keys every shape writes: position, size, angle and description.

@@ -106,7 +106,7 @@ class IShapeEx {
   ~IShapeEx() = default;
 };
 
-// Where a shape's setters record their changes.
+// Where a shape's setters, and the parts it owns (an arrow head), record their changes.
 class IUndoShapeHelper {
  public:
   // The operation pushed for the next change, or null when nothing records.
@@ -116,8 +116,11 @@ class IUndoShapeHelper {
   ~IUndoShapeHelper() = default;
 };
 
-// The shape of a type code bound to the group, or null for a code that has no shape class yet.
+// The shape of a type code bound to the group, or null for a code that has no shape class yet
+// (or without a group).
 IShapeObject* ShapeFactory(IRichGroupEx* group, int32_t shapeType);
+// Whether the factory makes a shape for the code.
+bool IsShapeTypeBuilt(int32_t shapeType);
 // The editing side of a shape the factory made.
 IShapeEx* GetShapeEx(IShapeObject* shape);
 

@@ -42,12 +42,14 @@ bool EdgesCrossQuad(const tq_point* points, uint32_t count, bool closed, const t
   return false;
 }
 
-// Crossings and containment both ways between a point chain and a quadrilateral.
+// Crossings and containment between a point chain and a quadrilateral: the chain inside the
+// quadrilateral, and for a closed chain the quadrilateral inside it. An open chain (an arc, a
+// curve) has no inside: a quadrilateral in the bay of an arc does not touch it.
 bool ChainMeetsQuad(const tq_point* points, uint32_t count, bool closed, const tq_quad& quad) {
   if (count == 0) return false;
   if (count > 1 && EdgesCrossQuad(points, count, closed, quad)) return true;
   if (PointInQuad(quad, points[0])) return true;
-  return count > 2 && PointInPolygon(points, count, quad.p[0]);
+  return closed && count > 2 && PointInPolygon(points, count, quad.p[0]);
 }
 
 }  // namespace

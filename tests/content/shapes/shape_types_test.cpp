@@ -21,7 +21,7 @@ TEST(ShapeTypes, EveryCodeHasOneRowAndNoOtherValueHasAny) {
     EXPECT_EQ(FindShapeType(rows[i].code), rows + i);
     const bool bare = rows[i].code == ShapeLine || rows[i].code == ShapeCurve;
     EXPECT_EQ(rows[i].base == ShapeBase::Base, bare);
-    // No figure class has landed: the factory makes nothing, so stored children stay.
+    // Without a group there is no arena to make a shape in.
     EXPECT_EQ(ShapeFactory(nullptr, rows[i].code), nullptr);
   }
   for (int32_t code : {0, 5, 49, 74, 90, 112, 199, 201, -1, INT32_MAX}) {

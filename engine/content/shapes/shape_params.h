@@ -1,0 +1,122 @@
+#pragma once
+// The layer between the base templates and the figure classes: setters of family parameters by
+// the common rules (finite input only, same value within 0.001 changes nothing, else one
+// recorded change), the rebuild of the outline child from the local figure, and the limits that
+// keep every generated coordinate finite and bounded whatever a file or a caller gives.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/shapes/base_shape.h"
+#include "engine/content/shapes/shape_interfaces.h"
+#include "engine/content/shapes/shape_outline.h"
+#include "engine/foundation/geometry/tq_quad.h"
+
+namespace TQ {
+namespace Content {
+
+class IPath;
+
+template <class Base>
+class CShapeParams : public Base, public IShapeHitTest {
+ public:
+  using Base::Base;
+
+  // Local frame to group coordinates.
+  virtual tq_matrix GetOutlineMatrix() const = 0;
+
+  bool HitTestPoint(const tq_point& point, double tolerance) override {
+    tq_matrix inverse;
+    if (!GetOutlineMatrix().GetInverse(inverse)) return false;
+    tq_point local = point;
+    inverse.TransformPoint(local);
+    return HitTestLocal(local, std::max(0.0, tolerance) + GetShapeOutlineWidth(this->m_group));
+  }
+  bool HitTestQuadrilateral(const tq_quad& quad) override {
+    tq_matrix inverse;
+    if (!GetOutlineMatrix().GetInverse(inverse)) return false;
+    tq_quad local = quad;
+    inverse.TransformPoints(local.p, 4);
+    return HitTestQuadLocal(local);
+  }
+  // The same tests with the point or quadrilateral already in the local frame.
+  virtual bool HitTestLocal(const tq_point& point, double tolerance) = 0;
+  virtual bool HitTestQuadLocal(const tq_quad& quad) = 0;
+
+ protected:
+  ~CShapeParams() = default;
+
+  // The outline in the local frame, into the emptied path of the first child.
+  virtual void AddOutline(IPath* path) = 0;
+  // Reads the family keys; the common keys are already in place.
+  virtual void LoadOwn(PDF::IRawProps* props) = 0;
+
+  void Rebuild() override {
+    IPath* path = BeginOutline(this->m_group, 0);
+    if (!path) return;
+    AddOutline(path);
+    EndOutline(path, GetOutlineMatrix());
+  }
+
+  // The common keys came within the coordinate limit as they were read.
+  void LoadParams(PDF::IRawProps* props) override { LoadOwn(props); }
+
+  // A family number by the common rules; true when it changed.
+  bool ChangeNumber(double& field, double value) {
+    if (!std::isfinite(value) || std::fabs(value - field) < 0.001) return false;
+    this->BeginUndo();
+    field = value;
+    this->MarkChanged();
+    return true;
+  }
+  template <class T>
+  bool ChangeExact(T& field, T value) {
+    if (value == field) return false;
+    this->BeginUndo();
+    field = value;
+    this->MarkChanged();
+    return true;
+  }
+  bool ChangePoint(tq_point& field, const tq_point& value) {
+    if (!std::isfinite(value.x) || !std::isfinite(value.y)) return false;
+    if (std::fabs(value.x - field.x) < 0.001 && std::fabs(value.y - field.y) < 0.001) return false;
+    this->BeginUndo();
+    field = value;
+    this->MarkChanged();
+    return true;
+  }
+};
+
+// Box-based figures with one outline child in the centred local frame.
+template <class I>
+class CFigureShape : public CShapeParams<CShape2D<I>> {
+ public:
+  using CShapeParams<CShape2D<I>>::CShapeParams;
+
+  tq_matrix GetOutlineMatrix() const override {
+    tq_matrix matrix;
+    this->GetMatrix(matrix, true);
+    return matrix;
+  }
+
+ protected:
+  ~CFigureShape() = default;
+
+  // The step every closed figure ends its loading with: a group whose first child is not a
+  // vector object gets one new outline child in place of its children.
+  void EnsureOutlineChild() { EnsureVectorChildren(this->m_group, 1, false); }
+};
+
+// A number read from the shape block: the fallback when the key is missing, holds no number, or
+// holds one that is not finite.
+double ReadShapeNumber(PDF::IRawProps* props, const char16_t* key, double fallback);
+// Writes the number unless the block already holds one within 0.001 of it.
+inline void WriteShapeNumber(PDF::IRawProps* props, const char16_t* key, double value) {
+  SetNumberIfChanged(props, key, value);
+}
+// A flag stored as true, removed when false.
+void WriteShapeFlag(PDF::IRawProps* props, const char16_t* key, bool value);
+bool ReadShapeFlag(PDF::IRawProps* props, const char16_t* key);
+
+}  // namespace Content
+}  // namespace TQ

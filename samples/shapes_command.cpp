@@ -1,0 +1,387 @@
+#include "samples/shapes_command.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/content/model/mark_info.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/paths/pen.h"
+#include "engine/content/shapes/arrow_head.h"
+#include "engine/content/shapes/shape_factory.h"
+#include "engine/content/shapes/shape_interfaces.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/foundation/text/ref_string.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/props/raw_props.h"
+#include "samples/arguments.h"
+#include "samples/json_text.h"
+#include "samples/security_options.h"
+
+namespace TQ {
+namespace Sample {
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kEngineError = 1;
+// Transform data is written and read back, so that groups keep their matrices exactly.
+constexpr uint32_t kRichFormat = 0x0C;
+
+// Numbers of the command line with "." as the decimal point, whatever the host locale.
+bool ParseDouble(const std::string& text, double& value) {
+  const char* first = text.c_str();
+  const char* end = first + text.size();
+  if (first != end && *first == '+') ++first;
+  const std::from_chars_result parsed = std::from_chars(first, end, value);
+  return parsed.ec == std::errc() && parsed.ptr == end && first != end && std::isfinite(value);
+}
+
+bool ParseList(const std::string& text, std::vector<double>& values) {
+  values.clear();
+  size_t at = 0;
+  while (true) {
+    const size_t comma = text.find(',', at);
+    double v;
+    if (!ParseDouble(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), v)) return false;
+    values.push_back(v);
+    if (comma == std::string::npos) return true;
+    at = comma + 1;
+  }
+}
+
+Content::CArrowHead* Head(Content::IShapeObject* shape, bool start) {
+  if (auto* line = dynamic_cast<Content::IShapeLine*>(shape))
+    return start ? line->GetStartArrow() : line->GetEndArrow();
+  if (auto* elbow = dynamic_cast<Content::IShapeElbow*>(shape))
+    return start ? elbow->GetStartArrow() : elbow->GetEndArrow();
+  return nullptr;
+}
+
+// Applies one setter by its name (the setter without "Set"); false when the shape has none of
+// that name or the value does not fit it.
+bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const std::string& text) {
+  using namespace Content;
+  std::vector<double> v;
+  if (name == "Description") {
+    const WString wide = PDF::Utf8ToWide(AString(text.c_str()));
+    shape->SetDescription(std::u16string(wide.data(), wide.size()).c_str());
+    return true;
+  }
+  if (!ParseList(text, v) || v.empty()) return false;
+  const double x = v[0];
+  const bool two = v.size() == 2;
+  if (name == "LineWidth") {
+    auto* first = shape->GetGroup()->GetChildren()->GetCount()
+                      ? dynamic_cast<IRichVectorEx*>(shape->GetGroup()->GetChildren()->GetAt(0))
+                      : nullptr;
+    if (!first || !first->GetPen() || !(x >= 0)) return false;
+    first->GetPen()->SetWidth(x);
+    return true;
+  }
+  if (name == "Angle") return shape->SetAngle(x), true;
+  if (name == "Position" && two) return shape->SetPosition({v[0], v[1]}), true;
+  if (name == "Size" && two) return shape->SetSize({v[0], v[1]}), true;
+  if (auto* s = dynamic_cast<IShapeRect*>(shape)) {
+    if (name == "CornerStyle") return s->SetCornerStyle(x >= 0 && x < 4294967296.0 ? static_cast<uint32_t>(x) : 11), true;
+    if (name == "CornerSize") return s->SetCornerSize(x), true;
+    if (name == "CornerSize2") return s->SetCornerSize2(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeTriangle*>(shape); s && name == "Apex") return s->SetApex(x), true;
+  if (auto* s = dynamic_cast<IShapeParallelogram*>(shape)) {
+    if (name == "Flip") return s->SetFlip(x != 0), true;
+    if (name == "Slant") return s->SetSlant(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeTrapezoid*>(shape)) {
+    if (name == "Symmetric") return s->SetSymmetric(x != 0), true;
+    if (name == "TopRightRatio") return s->SetTopRightRatio(x), true;
+    if (name == "TopLeftRatio") return s->SetTopLeftRatio(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeHexagon*>(shape); s && name == "TopEdgeRatio") return s->SetTopEdgeRatio(x), true;
+  if (auto* s = dynamic_cast<IShapeOctagon*>(shape); s && name == "TopEdgeRatio") return s->SetTopEdgeRatio(x), true;
+  if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
+    if (name == "StartAngle") return s->SetStartAngle(x), true;
+    if (name == "SweepAngle") return s->SetSweepAngle(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeCurve*>(shape)) {
+    if (name == "ControlPoint1" && two) return s->SetControlPoint1({v[0], v[1]}), true;
+    if (name == "ControlPoint2" && two) return s->SetControlPoint2({v[0], v[1]}), true;
+  }
+  if (auto* s = dynamic_cast<IShapeLine*>(shape)) {
+    if (name == "Length") return s->SetLength(x), true;
+    if (name == "ArrowHeads" && two) return s->SetArrowHeads(v[0] != 0, v[1] != 0), true;
+  }
+  if (auto* s = dynamic_cast<IShapeElbow*>(shape)) {
+    if (name == "Curved") return s->SetCurved(x != 0), true;
+    if (name == "AxisAligned") return s->SetAxisAligned(x != 0), true;
+    if (name == "Bend") return s->SetBend(x), true;
+    if (name == "ArrowHeads" && two) return s->SetArrowHeads(v[0] != 0, v[1] != 0), true;
+  }
+  for (const bool start : {true, false}) {
+    const std::string prefix = start ? "StartHead" : "EndHead";
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    CArrowHead* head = Head(shape, start);
+    if (!head) return false;
+    const std::string what = name.substr(prefix.size());
+    if (what == "Kind") return head->SetKind(x >= 0 && x <= 7 ? static_cast<int32_t>(x) : 0), true;
+    if (what == "Width") return head->SetWidth(x), true;
+    if (what == "Length") return head->SetLength(x), true;
+  }
+  return false;
+}
+
+std::string PropsJson(PDF::IRawProps* props, int depth) {
+  std::string out = "{";
+  for (uint32_t i = 0; props && i < props->GetCount(); ++i) {
+    ISmartPtr<IStr> key = props->GetKeyAt(i);
+    if (!key) continue;
+    const char16_t* k = key->GetText();
+    if (out.size() > 1) out += ", ";
+    out += JsonText(std::u16string_view(k)) + ": ";
+    switch (props->GetKind(k)) {
+      case PDF::RawPropNumber:
+        out += JsonNumber(props->GetNumber(k));
+        break;
+      case PDF::RawPropBoolean:
+        out += props->GetBoolean(k) ? "true" : "false";
+        break;
+      case PDF::RawPropString:
+      case PDF::RawPropName: {
+        ISmartPtr<IStr> text = props->GetText(k);
+        out += JsonText(text ? std::u16string_view(text->GetText()) : std::u16string_view());
+        break;
+      }
+      case PDF::RawPropDictionary:
+        if (depth < 4) {
+          ISmartPtr<PDF::IRawProps> child = props->GetChild(k);
+          out += PropsJson(child.Get(), depth + 1);
+          break;
+        }
+        [[fallthrough]];
+      default:
+        out += "null";
+    }
+  }
+  return out + "}";
+}
+
+std::string Point(double x, double y) { return "[" + JsonNumber(x) + ", " + JsonNumber(y) + "]"; }
+
+// Each figure as {"closed", "filled", "start", "segments": [[kind, values...]]}.
+std::string PathJson(Content::IPath* path) {
+  std::string out = "[";
+  for (uint32_t i = 0; path && i < path->GetFigureCount(); ++i) {
+    Content::IFigure* figure = path->GetFigure(i);
+    tq_point start;
+    figure->GetStartPoint(start);
+    if (i) out += ", ";
+    out += std::string("{\"closed\": ") + (figure->IsClosed() ? "true" : "false") +
+           ", \"filled\": " + (figure->IsFilled() ? "true" : "false") + ", \"start\": " + Point(start.x, start.y) +
+           ", \"segments\": [";
+    for (uint32_t j = 0; j < figure->GetSegmentCount(); ++j) {
+      Content::ISegment* segment = figure->GetSegment(j);
+      Content::SegmentData data;
+      segment->GetData(data);
+      const int32_t kind = segment->GetKind();
+      out += (j ? ", [" : "[") + std::to_string(kind);
+      const int points = kind == Content::SegmentCubic ? 3 : kind == Content::SegmentLine || kind == Content::SegmentArc ? 1 : 2;
+      for (int k = 0; k < points; ++k) out += ", " + JsonNumber(data.p[k].x) + ", " + JsonNumber(data.p[k].y);
+      if (kind == Content::SegmentArc)
+        out += ", " + JsonNumber(data.radii.x) + ", " + JsonNumber(data.radii.y) + ", " + JsonNumber(data.angle) +
+               ", " + (data.largeArc ? "1" : "0") + ", " + (data.sweep ? "1" : "0");
+      out += "]";
+    }
+    out += "]}";
+  }
+  return out + "]";
+}
+
+std::string ShapeJson(Content::IShapeObject* shape) {
+  Content::IRichGroupEx* group = shape->GetGroup();
+  const tq_point position = shape->GetPosition();
+  const tq_size size = shape->GetSize();
+  std::string out = "{\"type\": " + std::to_string(shape->GetType()) + ", \"position\": " +
+                    Point(position.x, position.y) + ", \"size\": " + Point(size.width, size.height) +
+                    ", \"angle\": " + JsonNumber(shape->GetAngle()) + ", \"keys\": ";
+  Content::IMarkInfoEx* mark = group->GetMarkInfo();
+  out += PropsJson(mark ? mark->GetPropertiesRaw() : nullptr, 0);
+  out += ", \"children\": [";
+  Content::IRichCollectionEx* children = group->GetChildren();
+  for (uint32_t i = 0; i < children->GetCount(); ++i) {
+    Content::IRichObject* child = children->GetAt(i);
+    if (i) out += ", ";
+    const bool vector = child->GetType() == Content::RichObjectVector;
+    out += std::string("{\"kind\": \"") + (vector ? "vector" : child->GetType() == Content::RichObjectGroup ? "group" : "other") +
+           "\", \"segments\": " + (vector ? PathJson(static_cast<Content::IRichVectorEx*>(child)->GetPath()) : "[]") + "}";
+  }
+  return out + "]}";
+}
+
+int RunNew(int argc, char** argv) {
+  if (argc < 4) return kUsageError;
+  const auto code = ParseNumber(argv[3]);
+  if (!code || *code > 100000) return kUsageError;
+  const char* output = nullptr;
+  std::vector<double> box = {100, 100, 100, 100};
+  double angle = 0, grey = -1;
+  bool hasAngle = false;
+  std::vector<std::pair<std::string, std::string>> setters;
+  for (int i = 4; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-o" && i + 1 < argc) {
+      output = argv[++i];
+    } else if (arg == "--box" && i + 1 < argc) {
+      if (!ParseList(argv[++i], box) || box.size() != 4) return kUsageError;
+    } else if (arg == "--angle" && i + 1 < argc) {
+      if (!ParseDouble(argv[++i], angle)) return kUsageError;
+      hasAngle = true;
+    } else if (arg == "--fill" && i + 1 < argc) {
+      if (!ParseDouble(argv[++i], grey) || grey < 0 || grey > 1) return kUsageError;
+    } else if (arg == "--set" && i + 1 < argc) {
+      const std::string pair = argv[++i];
+      const size_t equal = pair.find('=');
+      if (equal == std::string::npos || equal == 0) return kUsageError;
+      setters.emplace_back(pair.substr(0, equal), pair.substr(equal + 1));
+    } else if (arg == "--text" && i + 1 < argc) {
+      ++i;
+      std::fprintf(stderr, "orvane: text in shapes is not available yet\n");
+      return kEngineError;
+    } else {
+      return kUsageError;
+    }
+  }
+  if (!output) return kUsageError;
+  if (!Content::IsShapeTypeBuilt(static_cast<int32_t>(*code))) {
+    std::fprintf(stderr, "orvane: no shape of type %u\n", *code);
+    return kEngineError;
+  }
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  ISmartPtr<PDF::IPageEx> added = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+  added->SetMediaBox(tq_rect(0, 0, 612, 792));
+  const auto& dictionaries = doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries();
+  ISmartPtr<PDF::CPage> page = PDF::CPage::GetOrCreatePage(dictionaries[0]);
+  std::string line;
+  {
+    auto content = ISmartPtr<Content::IRichContentEx>::Adopt(
+        dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+    if (!content) ThrowEngineError(ErrorInvalidUse);
+    Content::IRichCollectionEx* root = content->GetRootCollection();
+    auto* group = static_cast<Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), static_cast<int32_t>(*code)));
+    Content::IShapeObject* shape = group->GetShapeObject();
+    if (!shape) ThrowEngineError(ErrorInvalidUse);
+    // The outline is stroked in black with a pen of one unit, and filled when asked.
+    auto* first = static_cast<Content::IRichVectorEx*>(group->GetChildren()->GetAt(0));
+    first->SetPen(content->CreatePen(1.0));
+    ColorRecord black{};
+    black.tag = ColorTagGrayFloat;
+    first->SetStrokeBrush(content->CreateSolidBrush(black));
+    if (grey >= 0) {
+      ColorRecord fill{};
+      fill.tag = ColorTagGrayFloat;
+      fill.SetFloat(0, static_cast<float>(grey));
+      first->SetFillBrush(content->CreateSolidBrush(fill));
+    }
+    shape->SetPosition({box[0], box[1]});
+    shape->SetSize({box[2], box[3]});
+    if (hasAngle) shape->SetAngle(angle);
+    for (const auto& [name, value] : setters) {
+      if (!ApplySetter(shape, name, value)) {
+        std::fprintf(stderr, "orvane: the shape has no setter %s for %s\n", name.c_str(), value.c_str());
+        return kUsageError;
+      }
+    }
+    shape->UpdateGroup();
+    line = ShapeJson(shape);
+    content->SetModified();
+    page->CommitRichContent();
+    if (!page->IsRichContentComplete()) ThrowEngineError(ErrorNotImplemented);
+  }
+  const WString path = PDF::Utf8ToWide(AString(output));
+  doc->SaveFile(path.c_str());
+  std::printf("%s\n", line.c_str());
+  return 0;
+}
+
+void ListShapes(uint32_t page, Content::IRichCollectionEx* collection, uint32_t depth) {
+  if (!collection || depth > Content::kMaxRichNesting) return;
+  for (uint32_t i = 0; i < collection->GetCount(); ++i) {
+    Content::IRichObject* object = collection->GetAt(i);
+    if (!object || object->GetType() != Content::RichObjectGroup) continue;
+    auto* group = dynamic_cast<Content::IRichGroupEx*>(object);
+    if (!group) continue;
+    Content::IShapeObject* shape = nullptr;
+    try {
+      shape = group->IsShape() ? group->GetShapeObject() : nullptr;
+    } catch (const IException& e) {
+      // A shape block that cannot be read costs that group only.
+      std::fprintf(stderr, "orvane: page %u: a shape group could not be read: %s\n", page, EngineErrorText(e.GetCode()));
+    }
+    if (shape) {
+      std::string line = ShapeJson(shape);
+      line.insert(1, "\"page\": " + std::to_string(page) + ", ");
+      std::printf("%s\n", line.c_str());
+    } else {
+      ListShapes(page, group->GetChildren(), depth + 1);
+    }
+  }
+}
+
+int RunList(int argc, char** argv) {
+  if (argc < 4) return kUsageError;
+  uint32_t first = 1, last = UINT32_MAX;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
+      if (!ParsePageSpan(argv[++i], first, last)) return kUsageError;
+    } else {
+      return kUsageError;
+    }
+  }
+  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[3]);
+  const auto& dictionaries = doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries();
+  const uint32_t count = static_cast<uint32_t>(dictionaries.size());
+  if (last == UINT32_MAX) last = count;
+  if (first > count || last > count) {
+    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last, count);
+    return kEngineError;
+  }
+  bool failed = false;
+  for (uint32_t number = first; number <= last; ++number) {
+    try {
+      ISmartPtr<PDF::CPage> page = PDF::CPage::GetOrCreatePage(dictionaries[number - 1]);
+      auto content = ISmartPtr<Content::IRichContentEx>::Adopt(
+          dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+      if (!content) ThrowEngineError(ErrorInvalidUse);
+      ListShapes(number, content->GetRootCollection(), 0);
+    } catch (const IException& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "orvane: page %u: %s\n", number, EngineErrorText(e.GetCode()));
+      failed = true;
+    }
+  }
+  std::fflush(stdout);
+  return failed ? kEngineError : 0;
+}
+
+}  // namespace
+
+int RunShapes(int argc, char** argv) {
+  if (argc < 3) return kUsageError;
+  if (std::strcmp(argv[2], "new") == 0) return RunNew(argc, argv);
+  if (std::strcmp(argv[2], "list") == 0) return RunList(argc, argv);
+  return kUsageError;
+}
+
+}  // namespace Sample
+}  // namespace TQ

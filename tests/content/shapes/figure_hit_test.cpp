@@ -1,0 +1,200 @@
+// Hit tests of the figures against independent peers: point tests against Cairo's fill test
+// (closed figures, even-odd) or stroke test at the tolerance's width (open ones) on a 200 by 200
+// grid at 0, 37 and 90 degrees; quadrilateral tests against shapely's intersects.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/shapes/shape_interfaces.h"
+#include "engine/content/shapes/shape_types.h"
+#include "tests/content/cairo_peer.h"
+#include "tests/content/shapes/shape_test_support.h"
+
+namespace TQ::Testing {
+namespace {
+
+using namespace Content;
+
+// The hit tests of every family, reached through the layer all figure classes share.
+struct HitCase {
+  ShapeCase shape;
+  bool closed;
+  // Points this close to an outline (or to the edge of a stroke band) are not compared: the
+  // triangle tests forgive 0.1, and arcs and curves are tested as the polylines they flatten to.
+  double margin;
+};
+
+bool HitPoint(IShapeObject* shape, const tq_point& p, double tolerance) {
+  return dynamic_cast<IShapeHitTest&>(*shape).HitTestPoint(p, tolerance);
+}
+
+bool HitQuad(IShapeObject* shape, const tq_quad& q) {
+  return dynamic_cast<IShapeHitTest&>(*shape).HitTestQuadrilateral(q);
+}
+
+IPath* OutlinePath(IShapeObject* shape) {
+  return static_cast<IRichVectorEx*>(shape->GetGroup()->GetChildren()->GetAt(0))->GetPath();
+}
+
+std::vector<HitCase> Cases() {
+  return {
+      {{ShapeCircle, 120, 70, 0, 0, {}}, true, 0.15},
+      {{ShapeRect, 120, 70, 0, 0, {}}, true, 0.15},
+      {{ShapeTriangle, 120, 70, 0, 0, {{"P0", 0.3}}}, true, 0.15},
+      {{ShapeRhombus, 120, 70, 0, 0, {}}, true, 0.15},
+      {{ShapeTrapezoid, 120, 70, 0, 0, {{"P0", 0.2}, {"P1", 0.7}}}, true, 0.15},
+      {{ShapeParallelogram, 120, 70, 0, 0, {{"P0", 0.4}}}, true, 0.15},
+      {{ShapeRegularPentagon, 120, 70, 0, 0, {}}, true, 0.15},
+      {{ShapeHexagon, 120, 70, 0, 0, {{"P0", 0.4}}}, true, 0.15},
+      {{ShapeOctagon, 120, 70, 0, 0, {{"P0", 0.7}}}, true, 0.15},
+      {{ShapeLine, 120, 70, 0, 0, {}}, false, 0.15},
+      {{ShapeElbow, 120, 70, 0, 0, {{"P0", 0.3}}}, false, 0.15},
+      // 60 · (1 − cos 7.5°): the arc's polyline lies that far inside the ellipse; the curve's
+      // seven points leave its chords up to 2.43 from it.
+      {{ShapeArc, 120, 70, 0, 0, {{"P0", 30}, {"P1", 250}}}, false, 0.6},
+      {{ShapeCurve, 120, 70, 0, 0, {{"P0x", 60}, {"P0y", -20}, {"P1x", 40}, {"P1y", 100}}}, false, 2.6},
+  };
+}
+
+constexpr double kTolerance = 3;
+
+class FigureHitTest : public ::testing::TestWithParam<double> {};
+
+TEST_P(FigureHitTest, PointTestsAgreeWithCairo) {
+  CShapePage page;
+  for (HitCase c : Cases()) {
+    c.shape.angle = GetParam();
+    SCOPED_TRACE(c.shape.Line());
+    IShapeObject* shape = page.Make(c.shape);
+    ASSERT_NE(shape, nullptr);
+    CCairoPeer cairo;
+    cairo.Trace(OutlinePath(shape), tq_matrix());
+    auto peer = [&](const tq_point& p) { return c.closed ? cairo.InFill(p, false) : cairo.InStroke(p, 2 * kTolerance); };
+    int compared = 0, hits = 0;
+    for (int i = 0; i < 200; ++i) {
+      for (int j = 0; j < 200; ++j) {
+        const tq_point p{-100 + i + 0.37, -100 + j + 0.61};
+        const bool want = peer(p);
+        bool nearEdge = false;
+        for (int k = 0; k < 8 && !nearEdge; ++k) {
+          const double a = k * M_PI / 4;
+          nearEdge = peer({p.x + std::cos(a) * c.margin, p.y + std::sin(a) * c.margin}) != want;
+        }
+        if (nearEdge) continue;
+        ++compared;
+        hits += want;
+        ASSERT_EQ(HitPoint(shape, p, kTolerance), want) << p.x << ", " << p.y;
+      }
+    }
+    EXPECT_GT(compared, 30000);
+    EXPECT_GT(hits, 100);
+  }
+}
+
+// Quadrilaterals of every size about the shape, some convex, some not; each answer against
+// shapely's intersects of the outline (filled for closed figures), quadrilaterals whose answer
+// changes when they grow or shrink by the case's margin (at least 0.2) excepted.
+TEST_P(FigureHitTest, QuadrilateralTestsAgreeWithShapely) {
+  if (std::system("/usr/bin/python3 -c 'import shapely' 2>/dev/null") != 0) GTEST_SKIP() << "no shapely";
+  CShapePage page;
+  std::mt19937_64 random(83);
+  std::uniform_real_distribution<double> centre(-90, 90), extent(0.5, 40), turn(0, 2 * M_PI);
+  int run = 0;
+  for (HitCase c : Cases()) {
+    c.shape.angle = GetParam();
+    SCOPED_TRACE(c.shape.Line());
+    IShapeObject* shape = page.Make(c.shape);
+    ASSERT_NE(shape, nullptr);
+    const std::string stem = testing::TempDir() + "shape_quads_" + std::to_string(++run);
+    std::vector<tq_quad> quads(1000);
+    {
+      std::ofstream out(stem + ".in");
+      out.precision(17);
+      // The outline flattened finely, 64 points per cubic piece.
+      out << (c.closed ? "polygon" : "line");
+      tq_vector<FigurePiece> pieces;
+      IPath* path = OutlinePath(shape);
+      for (IFigure* figure = path->GetFigure(0); figure; figure = figure->GetNext()) {
+        tq_point start;
+        figure->GetStartPoint(start);
+        out << ' ' << start.x << ' ' << start.y;
+        GetFigurePieces(figure, pieces);
+        for (const FigurePiece& piece : pieces) {
+          if (!piece.cubic) {
+            out << ' ' << piece.p[0].x << ' ' << piece.p[0].y;
+            continue;
+          }
+          for (int k = 1; k <= 64; ++k) {
+            const double t = k / 64.0, u = 1 - t;
+            const double x = u * u * u * piece.from.x + 3 * u * u * t * piece.p[0].x + 3 * u * t * t * piece.p[1].x + t * t * t * piece.p[2].x;
+            const double y = u * u * u * piece.from.y + 3 * u * u * t * piece.p[0].y + 3 * u * t * t * piece.p[1].y + t * t * t * piece.p[2].y;
+            out << ' ' << x << ' ' << y;
+          }
+        }
+      }
+      out << '\n';
+      for (tq_quad& q : quads) {
+        const tq_point m{centre(random), centre(random)};
+        const double a = turn(random);
+        for (int k = 0; k < 4; ++k) {
+          const double r = extent(random), b = a + k * M_PI / 2;
+          q.p[k] = {m.x + std::cos(b) * r, m.y + std::sin(b) * r};
+        }
+        // Corners in the engine's order: the first, second, fourth and third of the ring.
+        std::swap(q.p[2], q.p[3]);
+        out << q.p[0].x << ' ' << q.p[0].y << ' ' << q.p[1].x << ' ' << q.p[1].y << ' ' << q.p[3].x << ' '
+            << q.p[3].y << ' ' << q.p[2].x << ' ' << q.p[2].y << '\n';
+      }
+    }
+    const std::string script =
+        "import sys\n"
+        "from shapely.geometry import Polygon, LineString\n"
+        "lines = open(sys.argv[1]).read().split('\\n')\n"
+        "head = lines[0].split()\n"
+        "v = [float(x) for x in head[1:]]\n"
+        "pts = list(zip(v[0::2], v[1::2]))\n"
+        "shape = Polygon(pts) if head[0] == 'polygon' else LineString(pts)\n"
+        "out = open(sys.argv[2], 'w')\n"
+        "for line in lines[1:]:\n"
+        "    if not line.strip(): continue\n"
+        "    q = [float(x) for x in line.split()]\n"
+        "    quad = Polygon(list(zip(q[0::2], q[1::2])))\n"
+        "    if not quad.is_valid: out.write('skip\\n'); continue\n"
+        "    m = max(0.2, float(sys.argv[3]))\n"
+        "    inner, outer = quad.buffer(-m).intersects(shape), quad.buffer(m).intersects(shape)\n"
+        "    out.write('skip\\n' if inner != outer else ('1\\n' if inner else '0\\n'))\n";
+    std::ofstream(stem + ".py") << script;
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + stem + ".py " + stem + ".in " + stem + ".out " +
+                           std::to_string(c.margin)).c_str()),
+              0);
+    std::ifstream in(stem + ".out");
+    int compared = 0, hits = 0;
+    for (const tq_quad& q : quads) {
+      std::string answer;
+      ASSERT_TRUE(in >> answer);
+      if (answer == "skip") continue;
+      ++compared;
+      hits += answer == "1";
+      EXPECT_EQ(HitQuad(shape, q), answer == "1")
+          << q.p[0].x << ',' << q.p[0].y << ' ' << q.p[1].x << ',' << q.p[1].y << ' ' << q.p[2].x << ','
+          << q.p[2].y << ' ' << q.p[3].x << ',' << q.p[3].y;
+    }
+    EXPECT_GT(compared, 500);
+    EXPECT_GT(hits, 50);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, FigureHitTest, ::testing::Values(0.0, 37.0, 90.0));
+
+}  // namespace
+}  // namespace TQ::Testing

@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+"""`orvane shapes new` and `orvane shapes list` against qpdf, mutool and poppler: every built shape
+code with non-default setters is written and saved; the file passes `qpdf --check`; the path
+points `mutool trace` shows equal the children the command printed (0.01 pt) and closed figures
+are filled by the even-odd rule; the curves of every arc lie on the ellipse the arc segment
+defines (200 samples each, 0.05 pt); filled black, the pages rendered by pdftoppm and mutool draw
+are black inside and white outside the outline (shapely places the probes); read back, the same
+type and "tqshape" keys come out.
+
+usage: orvane_shapes_vs_peers.py ORVANE OUTDIR
+"""
+import json
+import math
+import os
+import random
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+
+import numpy as np
+from shapely.geometry import Point, Polygon
+
+ORVANE, OUT = sys.argv[1], sys.argv[2]
+os.makedirs(OUT, exist_ok=True)
+failures = []
+
+CASES = [
+    (1, ['--box', '100,300,150,80', '--set', 'LineWidth=2', '--set', 'ArrowHeads=1,1', '--set', 'StartHeadKind=2',
+         '--set', 'EndHeadKind=5', '--set', 'StartHeadWidth=4', '--set', 'EndHeadLength=6']),
+    (2, ['--box', '150,250,200,120', '--angle', '37', '--set', 'StartAngle=30', '--set', 'SweepAngle=200']),
+    (3, ['--box', '100,300,180,-90', '--set', 'ControlPoint1=20,-40', '--set', 'ControlPoint2=120,90']),
+    (4, ['--box', '120,200,200,150', '--set', 'AxisAligned=0', '--angle', '20', '--set', 'Bend=0.3',
+         '--set', 'Curved=1', '--set', 'ArrowHeads=1,1', '--set', 'EndHeadKind=6']),
+    (4, ['--box', '120,200,200,150', '--set', 'Bend=1.5', '--set', 'ArrowHeads=0,1', '--set', 'EndHeadKind=3']),
+    (51, ['--box', '150,250,220,130', '--angle', '37']),
+    (52, ['--box', '150,250,220,130', '--angle', '37', '--set', 'CornerStyle=7', '--set', 'CornerSize=15',
+          '--set', 'CornerSize2=25']),
+    (52, ['--box', '150,250,220,130', '--set', 'CornerStyle=10', '--set', 'CornerSize=30', '--set', 'CornerSize2=20']),
+    (53, ['--box', '150,250,220,130', '--angle', '90', '--set', 'Apex=0.4']),
+    (54, ['--box', '150,250,220,130', '--angle', '15']),
+    (55, ['--box', '150,250,220,130', '--set', 'Symmetric=0', '--set', 'TopRightRatio=0.2', '--set', 'TopLeftRatio=0.7']),
+    (56, ['--box', '150,250,220,130', '--angle', '200', '--set', 'Flip=1', '--set', 'Slant=0.3']),
+    (57, ['--box', '150,250,220,130', '--angle', '45']),
+    (58, ['--box', '150,250,220,130', '--set', 'TopEdgeRatio=0.3']),
+    (59, ['--box', '150,250,260,130', '--angle', '300', '--set', 'TopEdgeRatio=0.7']),
+]
+CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59}
+
+
+def fail(name, what):
+    failures.append('%s: %s' % (name, what))
+
+
+def trace_paths(pdf):
+    xml = subprocess.run(['mutool', 'trace', pdf], capture_output=True, text=True, check=True).stdout
+    root = ET.fromstring(xml)
+    paths = []
+    for el in root.iter():
+        if el.tag not in ('fill_path', 'stroke_path'):
+            continue
+        t = [float(v) for v in el.get('transform', '1 0 0 1 0 0').split()]
+        M = np.array([[t[0], t[2], t[4]], [t[1], t[3], t[5]]])
+
+        def tp(x, y):
+            return tuple(M @ np.array([float(x), float(y), 1.0]))
+        figures = []
+        for op in el:
+            if op.tag == 'moveto':
+                figures.append({'start': tp(op.get('x'), op.get('y')), 'segs': []})
+            elif op.tag == 'lineto':
+                figures[-1]['segs'].append(('l', [tp(op.get('x'), op.get('y'))]))
+            elif op.tag == 'curveto':
+                figures[-1]['segs'].append(('c', [tp(op.get('x1'), op.get('y1')), tp(op.get('x2'), op.get('y2')),
+                                                  tp(op.get('x3'), op.get('y3'))]))
+        paths.append({'tag': el.tag, 'winding': el.get('winding'), 'figures': figures})
+    return paths
+
+
+def close(a, b, tol=0.01):
+    return math.hypot(a[0] - b[0], a[1] - b[1]) <= tol
+
+
+def arc_centre(p0, p1, rx, ry, phi, fa, fs):
+    """Centre of an elliptic arc from its end points (the standard endpoint conversion)."""
+    c, s = math.cos(math.radians(phi)), math.sin(math.radians(phi))
+    dx, dy = (p0[0] - p1[0]) / 2, (p0[1] - p1[1]) / 2
+    x1, y1 = c * dx + s * dy, -s * dx + c * dy
+    lam = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry)
+    if lam > 1:
+        rx, ry = rx * math.sqrt(lam), ry * math.sqrt(lam)
+    num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1
+    den = rx * rx * y1 * y1 + ry * ry * x1 * x1
+    k = math.sqrt(max(0.0, num / den)) if den else 0.0
+    if fa == fs:
+        k = -k
+    cx1, cy1 = k * rx * y1 / ry, -k * ry * x1 / rx
+    return (c * cx1 - s * cy1 + (p0[0] + p1[0]) / 2, s * cx1 + c * cy1 + (p0[1] + p1[1]) / 2), rx, ry
+
+
+def ellipse_distance(points, centre, rx, ry, phi):
+    t = np.linspace(0, 2 * np.pi, 20000, endpoint=False)
+    c, s = math.cos(math.radians(phi)), math.sin(math.radians(phi))
+    ex = centre[0] + rx * np.cos(t) * c - ry * np.sin(t) * s
+    ey = centre[1] + rx * np.cos(t) * s + ry * np.sin(t) * c
+    return max(float(np.min(np.hypot(ex - x, ey - y))) for x, y in points)
+
+
+def bezier(p0, c1, c2, p3, n=200):
+    t = np.linspace(0, 1, n)[:, None]
+    p0, c1, c2, p3 = (np.array(v) for v in (p0, c1, c2, p3))
+    return (1 - t) ** 3 * p0 + 3 * (1 - t) ** 2 * t * c1 + 3 * (1 - t) * t * t * c2 + t ** 3 * p3
+
+
+def compare_figure(name, ours, traced):
+    """Our on-curve points must follow each other in the traced figure; arcs' curves on their ellipse."""
+    if not close(ours['start'], traced['start']):
+        fail(name, 'start %s vs %s' % (ours['start'], traced['start']))
+        return
+    at, prev = 0, ours['start']
+    tsegs = traced['segs']
+    for seg in ours['segments']:
+        kind = seg[0]
+        end = (seg[1], seg[2]) if kind in (1, 5) else (seg[5], seg[6])
+        pieces = []
+        while at < len(tsegs):
+            pieces.append(tsegs[at])
+            at += 1
+            if close(pieces[-1][1][-1], end):
+                break
+        else:
+            fail(name, 'no traced point at %s' % (end,))
+            return
+        if kind in (1, 3) and len(pieces) != 1:
+            fail(name, 'one segment became %d' % len(pieces))
+        if kind == 3:
+            got = [c for p in pieces[0][1] for c in p]
+            if any(abs(g - w) > 0.01 for g, w in zip(got, seg[1:7])):
+                fail(name, 'cubic %s vs %s' % (got, seg[1:7]))
+        if kind == 5:
+            rx, ry, phi, fa, fs = seg[3], seg[4], seg[5], seg[6], seg[7]
+            if rx < 1e-6 or ry < 1e-6:
+                continue
+            centre, rx, ry = arc_centre(prev, end, rx, ry, phi, fa, fs)
+            start = prev
+            for piece in pieces:
+                if piece[0] != 'c':
+                    fail(name, 'an arc became a line')
+                    break
+                d = ellipse_distance(bezier(start, *piece[1]), centre, rx, ry, phi)
+                if d > 0.05:
+                    fail(name, 'arc curve %.4f pt off its ellipse' % d)
+                start = piece[1][-1]
+        prev = end
+    if at != len(tsegs):
+        fail(name, 'traced figure has %d more segments' % (len(tsegs) - at))
+
+
+def flatten(fig):
+    pts, cur = [fig['start']], fig['start']
+    for kind, p in fig['segs']:
+        if kind == 'l':
+            pts.append(p[0])
+        else:
+            pts.extend(tuple(v) for v in bezier(cur, *p, n=40)[1:])
+        cur = p[-1]
+    return pts
+
+
+def render_probe(name, pdf, polygon):
+    inside = polygon.buffer(-2.5)
+    outside = polygon.buffer(2.5)
+    rng = random.Random(83)
+    minx, miny, maxx, maxy = outside.bounds
+    probes_in, probes_out = [], []
+    while len(probes_in) < 60 or len(probes_out) < 60:
+        x, y = rng.uniform(minx - 20, maxx + 20), rng.uniform(miny - 20, maxy + 20)
+        # Rich content and the traced paths are in page space with y growing downward.
+        if not (1 < x < 611 and 1 < y < 791):
+            continue
+        if inside.contains(Point(x, y)) and len(probes_in) < 60:
+            probes_in.append((x, y))
+        elif not outside.contains(Point(x, y)) and len(probes_out) < 60:
+            probes_out.append((x, y))
+    stem = os.path.join(OUT, name)
+    subprocess.run(['pdftoppm', '-r', '72', '-gray', '-singlefile', pdf, stem + '_poppler'], check=True)
+    subprocess.run(['mutool', 'draw', '-q', '-r', '72', '-c', 'gray', '-o', stem + '_mupdf.pgm', pdf], check=True,
+                   stderr=subprocess.DEVNULL)
+    for peer, image in (('pdftoppm', stem + '_poppler.pgm'), ('mutool', stem + '_mupdf.pgm')):
+        data = open(image, 'rb').read()
+        parts = data.split(maxsplit=4)
+        width, height = int(parts[1]), int(parts[2])
+        pixels = np.frombuffer(parts[4][-width * height:], np.uint8).reshape(height, width)
+        for (x, y), want in [(p, 0) for p in probes_in] + [(p, 255) for p in probes_out]:
+            v = int(pixels[int(y), int(x)])
+            if v != want:
+                fail(name, '%s pixel at (%.1f, %.1f) is %d, not %d' % (peer, x, y, v, want))
+                break
+
+
+for index, (code, args) in enumerate(CASES):
+    name = 'shape_%d_%d' % (code, index)
+    pdf = os.path.join(OUT, name + '.pdf')
+    fill = ['--fill', '0'] if code in CLOSED else []
+    made = subprocess.run([ORVANE, 'shapes', 'new', str(code)] + args + fill + ['-o', pdf], capture_output=True, text=True)
+    if made.returncode != 0:
+        fail(name, 'orvane exit %d: %s' % (made.returncode, made.stderr.strip()))
+        continue
+    shape = json.loads(made.stdout)
+    if subprocess.run(['qpdf', '--check', pdf], capture_output=True).returncode != 0:
+        fail(name, 'qpdf --check fails')
+    traced = trace_paths(pdf)
+    children = [c for c in shape['children'] if c['kind'] == 'vector' and c['segments']]
+    # Each child with figures is one stroke (the outline) or one fill (the heads, the figure).
+    strokes = [p for p in traced if p['tag'] == 'stroke_path']
+    fills = [p for p in traced if p['tag'] == 'fill_path']
+    outline = children[0]['segments'] if children else []
+    if not strokes:
+        fail(name, 'no stroked path')
+    else:
+        if len(strokes[0]['figures']) != len(outline):
+            fail(name, 'stroke has %d figures, not %d' % (len(strokes[0]['figures']), len(outline)))
+        for ours, theirs in zip(outline, strokes[0]['figures']):
+            compare_figure(name, ours, theirs)
+    if code in CLOSED:
+        if not fills or fills[0]['winding'] != 'eofill':
+            fail(name, 'the figure is not filled by the even-odd rule')
+        else:
+            for ours, theirs in zip(outline, fills[0]['figures']):
+                compare_figure(name, ours, theirs)
+            render_probe(name, pdf, Polygon(flatten(fills[0]['figures'][0])))
+    elif len(children) > 1:
+        heads = children[1]['segments']
+        if not fills:
+            fail(name, 'the arrow heads are not filled')
+        else:
+            for ours, theirs in zip(heads, fills[0]['figures']):
+                compare_figure(name, ours, theirs)
+    listed = subprocess.run([ORVANE, 'shapes', 'list', pdf], capture_output=True, text=True)
+    lines = [json.loads(l) for l in listed.stdout.splitlines() if l.strip()]
+    if listed.returncode != 0 or len(lines) != 1:
+        fail(name, 'shapes list gave %d lines (exit %d)' % (len(lines), listed.returncode))
+        continue
+    back = lines[0]
+    if back['type'] != code or back['page'] != 1:
+        fail(name, 'read back as type %s' % back['type'])
+
+    def same(a, b):
+        if isinstance(a, dict):
+            return isinstance(b, dict) and a.keys() == b.keys() and all(same(a[k], b[k]) for k in a)
+        if isinstance(a, float) or isinstance(b, float):
+            return abs(a - b) <= 1e-6 * max(1, abs(a))
+        return a == b
+    if not same(shape['keys'], back['keys']):
+        fail(name, 'keys %s read back as %s' % (shape['keys'], back['keys']))
+    for field in ('position', 'size'):
+        if any(abs(a - b) > 1e-3 for a, b in zip(shape[field], back[field])):
+            fail(name, '%s %s read back as %s' % (field, shape[field], back[field]))
+
+if failures:
+    print('\n'.join(failures))
+    sys.exit(1)
+print('shapes agree with the peers (%d files)' % len(CASES))

@@ -1,0 +1,358 @@
+#!/usr/bin/python3
+"""Expected outlines of the line-like shapes and basic figures, recomputed with numpy from the
+formulas of each family. Reads cases, one a line: "code W H angle pen key=value ...", the shape
+placed with its box at (-W/2, -H/2); writes per case the children's figures in content
+coordinates:
+  case
+  child N
+  fig closed filled x y
+  seg kind stroked values...   (1: x y; 3: x1 y1 x2 y2 x y; 5: x y rx ry sweep)
+  end
+"""
+import math
+import sys
+
+import numpy as np
+
+
+def rot(deg):
+    a = math.radians(deg)
+    return np.array([[math.cos(a), -math.sin(a)], [math.sin(a), math.cos(a)]])
+
+
+class Fig:
+    def __init__(self, start, closed, filled):
+        self.start = np.array(start, float)
+        self.closed, self.filled = closed, filled
+        self.segs = []
+
+    def line(self, p, stroked=True):
+        self.segs.append((1, stroked, [np.array(p, float)]))
+
+    def cubic(self, c1, c2, p):
+        self.segs.append((3, True, [np.array(c1, float), np.array(c2, float), np.array(p, float)]))
+
+    def arc(self, p, r, sweep, stroked=True):
+        self.segs.append((5, stroked, [np.array(p, float)], np.array(r, float), sweep))
+
+
+def polygon(points, filled=True, stroked=True, closed=True):
+    f = Fig(points[0], closed, filled)
+    for p in points[1:]:
+        f.line(p, stroked)
+    return f
+
+
+def rect_fig(x, y, w, h, stroked=True, filled=True):
+    f = Fig((x, y + h), True, filled)
+    for p in ((x + w, y + h), (x + w, y), (x, y), (x, y + h)):
+        f.line(p, stroked)
+    return f
+
+
+def ellipse_fig(x, y, w, h, stroked=True, filled=True):
+    rx, ry = w / 2, h / 2
+    f = Fig((x, y + ry), True, filled)
+    for p in ((x + rx, y + h), (x + w, y + ry), (x + rx, y), (x, y + ry)):
+        f.arc(p, (rx, ry), False, stroked)
+    return f
+
+
+def ellipse_pt(rx, ry, deg):
+    a = math.radians(deg)
+    return (math.cos(a) * rx, math.sin(a) * ry)
+
+
+def arc_by_quarters(f, rx, ry, start, sweep):
+    end = start + sweep
+    s = math.trunc(start)
+    b = (math.floor(s / 90) + 1) * 90
+    while b < end:
+        f.arc(ellipse_pt(rx, ry, b), (rx, ry), True)
+        b += 90
+    f.arc(ellipse_pt(rx, ry, end), (rx, ry), True)
+
+
+def near(a, b):
+    return abs(a - b) < 0.01
+
+
+# Box figures, centred frame
+
+def rect_outline(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    style = int(p.get('Cr', 0))
+    if style == 0:
+        return [rect_fig(L, T, W, H)]
+    m = min(W, H) * 0.5 - 0.5
+    r = [min(p.get('P0', 0), m), min(p.get('P1', 0) if 7 <= style <= 10 else 0, m)]
+    table = {1: 'a0 a0 a0 a0', 2: 'c0 c0 c0 c0', 3: 's s s a0', 4: 's s s c0', 5: 's s a0 a0',
+             6: 's s c0 c0', 7: 'a1 a0 a1 a0', 8: 'c1 c0 c1 c0', 9: 's s c1 a0', 10: 'c1 a0 c1 a0'}
+    corners = table[style if style <= 10 else 4].split()
+    s = []
+    for c in corners:
+        size = 0 if c == 's' else r[int(c[1])]
+        s.append(size if c != 's' and size > 2 else 0)
+    f = Fig((R, T + s[3]), True, True)
+
+    def corner(i, end):
+        if s[i] <= 0:
+            return
+        if corners[i][0] == 'a':
+            f.arc(end, (s[i], s[i]), True)
+        else:
+            f.line(end)
+    f.line((R, B - s[0])); corner(0, (R - s[0], B))
+    f.line((L + s[1], B)); corner(1, (L, B - s[1]))
+    f.line((L, T + s[2])); corner(2, (L + s[2], T))
+    f.line((R - s[3], T)); corner(3, (R, T + s[3]))
+    return [f]
+
+
+def parallelogram(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    flip, slant = bool(p.get('P1', 0)), p.get('P0', -0.5)
+    slant = min(max(slant, -1), 1)
+    d = slant * W / 2
+    if (not flip and near(slant, -1)) or (flip and near(slant, 1)):
+        return [rect_fig(L, T, W, H)]
+    if not flip:
+        if near(slant, 1):
+            d -= 1
+        return [polygon([(-d, B), (L, B), (d, T), (R, T)])]
+    if near(slant, -1):
+        d += 1
+    return [polygon([(R, B), (-d, B), (L, T), (d, T)])]
+
+
+def trapezoid(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    sym = bool(p.get('P2', 0))
+    pr = min(max(p.get('P0', 0.5), 0), 1)
+    q = pr if sym else min(max(p.get('P1', 0.5), 0), 1)
+    if near(pr, 1) and (sym or near(q, 1)):
+        return [rect_fig(L, T, W, H)]
+    if near(pr, 0) and (sym or near(q, 0)):
+        return [polygon([(0, T), (R, B), (L, B)])]
+    return [polygon([(R, B), (L, B), (-q * W / 2, T), (pr * W / 2, T)])]
+
+
+def hexagon(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    ratio = min(max(p.get('P0', 0.5), 0), 1)
+    if near(ratio, 1):
+        return [polygon([(L, T), (R, T), (R, B), (L, B)])]
+    if near(ratio, 0):
+        return [polygon([(0, T), (R, 0), (0, B), (L, 0)])]
+    a = ratio * W / 2
+    return [polygon([(a, T), (R, 0), (a, B), (-a, B), (L, 0), (-a, T)])]
+
+
+def octagon(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    m = 1 - H / W if W > H else 0
+    ratio = min(max(p.get('P0', 0.5), m), 1)
+    if near(ratio, 1):
+        return [polygon([(L, T), (R, T), (R, B), (L, B)])]
+    if near(ratio, 0) and abs(H - W) < 1:
+        return [polygon([(0, T), (R, 0), (0, B), (L, 0)])]
+    if near(ratio, m):
+        if W <= H:
+            e = (H - W) / 2
+            return [polygon([(0, T), (R, -e), (R, e), (0, B), (L, e), (L, -e)])]
+        e = (W - H) / 2
+        return [polygon([(L, 0), (-e, T), (e, T), (R, 0), (e, B), (-e, B)])]
+    a = ratio * W / 2
+    b = a + (H - W) / 2
+    return [polygon([(-a, T), (a, T), (R, -b), (R, b), (a, B), (-a, B), (L, b), (L, -b)])]
+
+
+def pentagon(W, H, p):
+    pts = np.array([ellipse_pt(W / 2, H / 2, a) for a in (270, 342, 54, 126, 198)])
+    lo, hi = pts.min(axis=0), pts.max(axis=0)
+    c = (lo + hi) / 2
+    pts = (pts - c) * np.array([W, H]) / (hi - lo)
+    return [polygon([tuple(v) for v in pts])]
+
+
+def arc_outline(W, H, p):
+    start = p.get('P0', 0) % 360
+    sweep = min(max(p.get('P1', 0) % 360, 15), 345)
+    rx, ry = abs(W) / 2, abs(H) / 2
+    f = Fig(ellipse_pt(rx, ry, start), False, False)
+    arc_by_quarters(f, rx, ry, start, sweep)
+    return [f]
+
+
+BOX = {51: lambda W, H, p: [ellipse_fig(-W / 2, -H / 2, W, H)], 52: rect_outline,
+       53: lambda W, H, p: [polygon([(-W / 2, H / 2), (min(max(p.get('P0', 0), -1), 1) * W / 2, -H / 2), (W / 2, H / 2)])],
+       54: lambda W, H, p: [polygon([(-W / 2, 0), (0, -H / 2), (W / 2, 0), (0, H / 2)])],
+       55: trapezoid, 56: parallelogram, 57: pentagon, 58: hexagon, 59: octagon, 2: arc_outline}
+
+
+# Line-like shapes: frame at the start point
+
+def head(kind, width, length, lw, end, flag_a, flag_b):
+    m = max(lw, 0.1)
+    e = 1 if lw < 2 else 0
+    sx, sy = e + m * width, e + m * length
+    deg = 270 if not flag_a and not flag_b else 90 if flag_a and not flag_b else 0 if flag_b and not flag_a else 180
+    M = rot(deg)
+
+    def place(x, y):
+        return tuple(M @ np.array([x * sx, y * sy]) + np.array(end))
+    if kind in (1, 2, 5):
+        unit = {1: [(0, 0), (0.5, 1), (-0.5, 1)], 2: [(0, 0), (0.5, 1), (0, 2 / 3), (-0.5, 1)],
+                5: [(0, -0.5), (0.5, 0), (0, 0.5), (-0.5, 0)]}[kind]
+        return polygon([place(*u) for u in unit], True, kind == 2), False
+    if kind == 3:
+        return polygon([place(-0.5, 1), place(0, 0), place(0.5, 1)], False, True, False), True
+    if kind in (4, 6):
+        a, b = np.array(place(-0.5, -0.5)), np.array(place(0.5, 0.5))
+        lo, hi = np.minimum(a, b), np.maximum(a, b)
+        f = (rect_fig if kind == 4 else ellipse_fig)(lo[0], lo[1], hi[0] - lo[0], hi[1] - lo[1], False, True)
+        return f, False
+    f = Fig(place(-0.5, 0), False, False)
+    f.line(place(0.5, 0))
+    return f, True
+
+
+def inset(kind, length, lw):
+    return length * lw if kind == 1 else length * lw * 2 / 3 if kind == 2 else 0
+
+
+def heads_of(p):
+    out = {}
+    for k in ('S', 'E'):
+        if k + 'H' in p:
+            out[k] = (int(p[k + 'H']), min(max(p.get(k + 'W', 3), 1), 32), min(max(p.get(k + 'L', 3), 1), 32))
+    return out
+
+
+def draw_heads(hs, lw, start, sa, sb, end, ea, eb, line_figs):
+    fill = []
+    for k, at, a, b in (('S', start, sa, sb), ('E', end, ea, eb)):
+        if k in hs:
+            f, stroked = head(hs[k][0], hs[k][1], hs[k][2], lw, at, a, b)
+            (line_figs if stroked else fill).append(f)
+    return fill
+
+
+def line_outline(W, H, p, lw):
+    hs = heads_of(p)
+    length = math.hypot(W, H)
+    si = inset(hs['S'][0], hs['S'][2], lw) if 'S' in hs else 0
+    ei = inset(hs['E'][0], hs['E'][2], lw) if 'E' in hs else 0
+    f = Fig((si, 0), False, False)
+    f.line((length - ei, 0))
+    figs = [f]
+    fill = draw_heads(hs, lw, (0, 0), False, False, (length, 0), True, False, figs)
+    return [figs, fill], math.degrees(math.atan2(H, W))
+
+
+def toward(a, b, d):
+    a, b = np.array(a, float), np.array(b, float)
+    v = b - a
+    n = np.hypot(*v)
+    return tuple(a) if d <= 0 or n < 1e-9 else tuple(a + v / n * d)
+
+
+def quarter(P, Q, diagonal, start_upper):
+    x0, x1 = min(P[0], Q[0]), max(P[0], Q[0])
+    y0, y1 = min(P[1], Q[1]), max(P[1], Q[1])
+    up, lo = ((x0, y0), (x1, y1)) if diagonal else ((x1, y0), (x0, y1))
+    s, e = (up, lo) if start_upper else (lo, up)
+    f = Fig(s, False, False)
+    f.arc(e, (abs(e[0] - s[0]), abs(e[1] - s[1])), True)
+    return f
+
+
+def elbow_outline(W, H, p, lw):
+    hs = heads_of(p)
+    bend = min(max(p.get('P0', 0.5), -2), 3)
+    b = 0 if abs(bend) < 0.05 else 1 if abs(bend - 1) < 0.05 else bend
+    if b == 0:
+        pts = [(0, 0), (0, H), (W, H)]
+    elif b == 1:
+        pts = [(0, 0), (W, 0), (W, H)]
+    else:
+        pts = [(0, 0), (b * W, 0), (b * W, H), (W, H)]
+    pts[0] = toward(pts[0], pts[1], inset(hs['S'][0], hs['S'][2], lw) if 'S' in hs else 0)
+    pts[-1] = toward(pts[-1], pts[-2], inset(hs['E'][0], hs['E'][2], lw) if 'E' in hs else 0)
+
+    def side(P, A, B):
+        return (P[1] - A[1]) * (B[0] - A[0]) - (B[1] - A[1]) * (P[0] - A[0])
+    if not p.get('P2', 0):
+        figs = [polygon(pts, False, True, False)]
+    elif len(pts) == 4:
+        M = (b * W, H / 2)
+        d1 = side(pts[0], pts[1], pts[2]) > 0
+        d2 = side(pts[3], pts[1], pts[2]) < 0
+        figs = [quarter(pts[0], M, d1, (H < 0) != d1), quarter(M, pts[3], d2, (H < 0) == d2)]
+    else:
+        figs = [quarter(pts[0], pts[-1], (W < 0) == (H < 0), (b == 1) != (W < 0))]
+    sa = (b == 0 and H < 0) or (b != 0 and b * W < 0)
+    ea = (b == 1 and H >= 0) or (b != 1 and W > b * W)
+    fill = draw_heads(hs, lw, (0, 0), sa, b == 0, (W, H), ea, b == 1, figs)
+    return [figs, fill]
+
+
+def curve_outline(W, H, p):
+    c1 = (p.get('P0x', W / 2), p.get('P0y', 0))
+    c2 = (p.get('P1x', W / 2), p.get('P1y', H))
+    f = Fig((0, 0), False, False)
+    f.cubic(c1, c2, (W, H))
+    return [f]
+
+
+def transform(fig, M, t, angle):
+    def tp(v):
+        return M @ v + t
+    out = Fig(tp(fig.start), fig.closed, fig.filled)
+    for s in fig.segs:
+        if s[0] == 5:
+            out.segs.append((5, s[1], [tp(s[2][0])], s[3], s[4]))
+        else:
+            out.segs.append((s[0], s[1], [tp(v) for v in s[2]]))
+    return out
+
+
+def emit(out, children):
+    out.write('case\n')
+    for i, figs in enumerate(children):
+        out.write('child %d\n' % i)
+        for f in figs:
+            out.write('fig %d %d %.9g %.9g\n' % (f.closed, f.filled, f.start[0], f.start[1]))
+            for s in f.segs:
+                vals = [c for v in s[2] for c in v]
+                if s[0] == 5:
+                    vals += [s[3][0], s[3][1], 1 if s[4] else 0]
+                out.write('seg %d %d %s\n' % (s[0], s[1], ' '.join('%.9g' % v for v in vals)))
+    out.write('end\n')
+
+
+def main():
+    out = open(sys.argv[2], 'w')
+    for line in open(sys.argv[1]):
+        parts = line.split()
+        if not parts:
+            continue
+        code, W, H, angle, lw = int(parts[0]), float(parts[1]), float(parts[2]), float(parts[3]), float(parts[4])
+        p = {k: float(v) for k, v in (t.split('=') for t in parts[5:])}
+        origin = np.array([-W / 2, -H / 2])
+        if code in BOX:
+            children = [BOX[code](W, H, p)]
+            M, t = rot(angle), np.zeros(2)
+        elif code == 1:
+            children, direction = line_outline(W, H, p, lw)
+            M, t = rot(direction), origin
+        elif code == 4:
+            children = elbow_outline(W, H, p, lw)
+            M, t = rot(angle), origin
+        else:
+            children = [curve_outline(W, H, p)]
+            M, t = np.eye(2), origin
+        emit(out, [[transform(f, M, t, angle) for f in figs] for figs in children])
+
+
+main()
