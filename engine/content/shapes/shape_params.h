@@ -39,6 +39,23 @@ class CShapeParams : public Base, public IShapeHitTest {
     inverse.TransformPoints(local.p, 4);
     return HitTestQuadLocal(local);
   }
+  // The tool's tests: a device point or quadrilateral under the view (content to device), the
+  // tolerance in device units.
+  bool HitTest(const tq_matrix& view, const tq_point& point, double tolerance) override {
+    tq_matrix inverse;
+    if (!view.GetInverse(inverse)) return false;
+    tq_point content = point;
+    inverse.TransformPoint(content);
+    const double reach = inverse.ScaleLength(tolerance);
+    return HitTestPoint(content, std::isfinite(reach) ? reach : 0);
+  }
+  bool HitTestQuad(const tq_matrix& view, const tq_quad& quad) override {
+    tq_matrix inverse;
+    if (!view.GetInverse(inverse)) return false;
+    tq_quad content = quad;
+    inverse.TransformPoints(content.p, 4);
+    return HitTestQuadrilateral(content);
+  }
   // The same tests with the point or quadrilateral already in the local frame.
   virtual bool HitTestLocal(const tq_point& point, double tolerance) = 0;
   virtual bool HitTestQuadLocal(const tq_quad& quad) = 0;
