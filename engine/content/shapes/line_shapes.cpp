@@ -153,9 +153,7 @@ void CShapeLine::AssignLineSize(tq_size size) {
   if (std::fabs(size.width) < 3 && std::fabs(size.height) < 3) size.width = size.width <= 0 ? -3 : 3;
   if (std::fabs(size.width - m_keys.size.width) < 0.001 && std::fabs(size.height - m_keys.size.height) < 0.001)
     return;
-  BeginUndo();
-  m_keys.size = size;
-  MarkChanged();
+  ChangeSize(size);
 }
 
 void CShapeLine::SetSize(const tq_size& size) {
@@ -262,13 +260,13 @@ void CShapeElbow::SetAngle(double angle) {
 
 void CShapeElbow::SetAxisAligned(bool aligned) {
   if (aligned == m_axisAligned) return;
-  ChangeExact(m_axisAligned, aligned);
+  ChangeExact(m_axisAligned, aligned, kAxisAlignedKind);
   if (aligned && m_keys.angle > 0 && m_keys.angle < 90) CShapeParams::SetAngle(m_keys.angle > 45 ? 90 : 0);
 }
 
 void CShapeElbow::SetBend(double bend) {
   if (!std::isfinite(bend)) return;
-  ChangeNumber(m_bend, std::clamp(bend, -2.0, 3.0));
+  ChangeNumber(m_bend, std::clamp(bend, -2.0, 3.0), kBendKind);
 }
 
 void CShapeElbow::SetArrowHeads(bool hasStart, bool hasEnd) {

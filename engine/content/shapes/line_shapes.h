@@ -72,7 +72,7 @@ class CShapeElbow final : public CShapeParams<CShape2D<IShapeElbow>> {
 
   void SetAngle(double angle) override;
   bool GetCurved() override { return m_curved; }
-  void SetCurved(bool curved) override { ChangeExact(m_curved, curved); }
+  void SetCurved(bool curved) override { ChangeExact(m_curved, curved, kCurvedKind); }
   bool GetAxisAligned() override { return m_axisAligned; }
   void SetAxisAligned(bool aligned) override;
   double GetBend() override { return m_bend; }
@@ -91,6 +91,22 @@ class CShapeElbow final : public CShapeParams<CShape2D<IShapeElbow>> {
   uint32_t GetLegPoints(tq_point points[4], double lineWidth) const;
 
  protected:
+  // Undo kinds of the own parameters.
+  static constexpr int32_t kBendKind = 19;
+  static constexpr int32_t kAxisAlignedKind = 20;
+  static constexpr int32_t kCurvedKind = 21;
+  ShapeUndoField FindUndoField(int32_t kind) override {
+    switch (kind) {
+      case kBendKind:
+        return {.number = &m_bend};
+      case kAxisAlignedKind:
+        return {.flag = &m_axisAligned};
+      case kCurvedKind:
+        return {.flag = &m_curved};
+      default:
+        return {};
+    }
+  }
   tq_size ClampSize(const tq_size& size) override;
   void SetDefaults() override;
   void LoadOwn(PDF::IRawProps* props) override;

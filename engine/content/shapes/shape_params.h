@@ -17,6 +17,14 @@ namespace Content {
 
 class IPath;
 
+// Where undo puts the value of a family's kind: one of the pointers is set.
+struct ShapeUndoField {
+  double* number = nullptr;
+  uint32_t* count = nullptr;
+  bool* flag = nullptr;
+  tq_point* point = nullptr;
+};
+
 template <class Base>
 class CShapeParams : public Base, public IShapeHitTest {
  public:
@@ -78,29 +86,54 @@ class CShapeParams : public Base, public IShapeHitTest {
   // The common keys came within the coordinate limit as they were read.
   void LoadParams(PDF::IRawProps* props) override { LoadOwn(props); }
 
-  // A family number by the common rules; true when it changed.
-  bool ChangeNumber(double& field, double value) {
+  // A family parameter by the common rules, recorded as an undo item of its kind; true when it
+  // changed.
+  bool ChangeNumber(double& field, double value, int32_t kind) {
     if (!std::isfinite(value) || std::fabs(value - field) < 0.001) return false;
-    this->BeginUndo();
+    if (CUndoShape* undo = this->BeginUndo()) undo->AddItem(kind, field, value);
     field = value;
     this->MarkChanged();
     return true;
   }
+  // Flags and counts (bool, uint32_t), compared exactly.
   template <class T>
-  bool ChangeExact(T& field, T value) {
+  bool ChangeExact(T& field, T value, int32_t kind) {
     if (value == field) return false;
-    this->BeginUndo();
+    if (CUndoShape* undo = this->BeginUndo()) undo->AddItem(kind, field, value);
     field = value;
     this->MarkChanged();
     return true;
   }
-  bool ChangePoint(tq_point& field, const tq_point& value) {
+  bool ChangePoint(tq_point& field, const tq_point& value, int32_t kind) {
     if (!std::isfinite(value.x) || !std::isfinite(value.y)) return false;
     if (std::fabs(value.x - field.x) < 0.001 && std::fabs(value.y - field.y) < 0.001) return false;
-    this->BeginUndo();
+    if (CUndoShape* undo = this->BeginUndo()) undo->AddItem(kind, field, value);
     field = value;
     this->MarkChanged();
     return true;
+  }
+  // The size as a family sets it past its own minimum, recorded as the common size item.
+  void ChangeSize(const tq_size& size) {
+    if (CUndoShape* undo = this->BeginUndo()) undo->AddItem(ShapeUndoSize, this->m_keys.size, size);
+    this->m_keys.size = size;
+    this->MarkChanged();
+  }
+
+  // The field a family kind restores; a family lists its kinds here.
+  virtual ShapeUndoField FindUndoField(int32_t) { return {}; }
+
+ public:
+  // The common kinds first, then the family's own: the value stored as it was recorded.
+  bool ApplyUndoItem(CShapeUndoParam* item, bool undo) override {
+    if (Base::ApplyUndoItem(item, undo)) return true;
+    if (!item) return false;
+    const ShapeUndoField field = FindUndoField(item->GetKind());
+    const bool applied = (field.number && GetShapeUndoValue(item, undo, *field.number)) ||
+                         (field.count && GetShapeUndoValue(item, undo, *field.count)) ||
+                         (field.flag && GetShapeUndoValue(item, undo, *field.flag)) ||
+                         (field.point && GetShapeUndoValue(item, undo, *field.point));
+    if (applied) this->MarkChanged();
+    return applied;
   }
 };
 
