@@ -16,6 +16,7 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
@@ -122,12 +123,20 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
   };
   const Figure figures[] = {
       {ShapeLine,
-       {{"length", [](IShapeObject* s) { As<IShapeLine>(s)->SetLength(250); }},
-        {"line angle", [](IShapeObject* s) { s->SetAngle(30); }},
-        {"line size",
-         [](IShapeObject* s) {
-           s->SetSize({-80, 60});
-         }}}},
+       {
+           {"length", [](IShapeObject* s) { As<IShapeLine>(s)->SetLength(250); }},
+           {"line angle", [](IShapeObject* s) { s->SetAngle(30); }},
+           {"line size",
+            [](IShapeObject* s) {
+              s->SetSize({-80, 60});
+            }},
+           {"heads", [](IShapeObject* s) { As<IShapeLine>(s)->SetArrowHeads(true, true); }},
+           {"start head kind", [](IShapeObject* s) { As<IShapeLine>(s)->GetStartArrow()->SetKind(2); }},
+           {"start head width", [](IShapeObject* s) { As<IShapeLine>(s)->GetStartArrow()->SetWidth(5.5); }},
+           {"end head length", [](IShapeObject* s) { As<IShapeLine>(s)->GetEndArrow()->SetLength(7); }},
+           // Undo gives the head back with the kind and sizes it had.
+           {"start head removed", [](IShapeObject* s) { As<IShapeLine>(s)->SetArrowHeads(false, true); }},
+       }},
       {ShapeArc,
        {{"start", [](IShapeObject* s) { As<IShapeArc>(s)->SetStartAngle(30); }},
         {"sweep", [](IShapeObject* s) { As<IShapeArc>(s)->SetSweepAngle(200); }}}},
@@ -146,11 +155,19 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
          }}},
        true},
       {ShapeElbow,
-       {{"bend", [](IShapeObject* s) { As<IShapeElbow>(s)->SetBend(0.7); }},
-        {"curved", [](IShapeObject* s) { As<IShapeElbow>(s)->SetCurved(true); }},
-        {"not axis-aligned", [](IShapeObject* s) { As<IShapeElbow>(s)->SetAxisAligned(false); }},
-        {"elbow angle", [](IShapeObject* s) { s->SetAngle(60); }},
-        {"axis-aligned", [](IShapeObject* s) { As<IShapeElbow>(s)->SetAxisAligned(true); }}},
+       {
+           {"bend", [](IShapeObject* s) { As<IShapeElbow>(s)->SetBend(0.7); }},
+           {"curved", [](IShapeObject* s) { As<IShapeElbow>(s)->SetCurved(true); }},
+           {"not axis-aligned", [](IShapeObject* s) { As<IShapeElbow>(s)->SetAxisAligned(false); }},
+           {"elbow angle", [](IShapeObject* s) { s->SetAngle(60); }},
+           {"axis-aligned", [](IShapeObject* s) { As<IShapeElbow>(s)->SetAxisAligned(true); }},
+           {"heads", [](IShapeObject* s) { As<IShapeElbow>(s)->SetArrowHeads(true, true); }},
+           {"start head kind", [](IShapeObject* s) { As<IShapeElbow>(s)->GetStartArrow()->SetKind(2); }},
+           {"start head width", [](IShapeObject* s) { As<IShapeElbow>(s)->GetStartArrow()->SetWidth(5.5); }},
+           {"end head length", [](IShapeObject* s) { As<IShapeElbow>(s)->GetEndArrow()->SetLength(7); }},
+           // Undo gives the head back with the kind and sizes it had.
+           {"start head removed", [](IShapeObject* s) { As<IShapeElbow>(s)->SetArrowHeads(false, true); }},
+       },
        true},
       {ShapeCircle, {}},
       {ShapeRect,
