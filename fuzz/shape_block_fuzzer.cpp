@@ -2,8 +2,11 @@
 // (NaN, infinities, huge numbers, texts of numbers), then the group asked for its shape, the
 // common keys read, written and read again, the integer keys through the saturating conversion
 // and the number lists parsed, formatted and parsed again. Every value read must be finite and
-// in range, and a second round trip must give the first one's values.
+// in range, and a second round trip must give the first one's values. Then a figure of a built
+// type loads keys from the same input, runs a few setters, is rebuilt, written into a page, saved
+// and read back; every coordinate it generates must be finite and below 1e7.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +19,19 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/path.h"
 #include "engine/content/shapes/shape_data.h"
+#include "engine/content/shapes/shape_factory.h"
+#include "engine/content/shapes/shape_interfaces.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/ref_string.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "fuzz/fuzz_step.h"
 
@@ -62,6 +76,155 @@ void Check(bool condition) {
 }
 
 bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+const int32_t kCodes[] = {1, 2, 3, 4, 51, 52, 53, 54, 55, 56, 57, 58, 59};
+const char16_t* kFigureKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2",
+                                 u"Cr", u"SH", u"SL", u"SW", u"EH", u"EL", u"EW", u"D"};
+
+// The figure phase reads the input again from its start, in its own way.
+class CInput {
+ public:
+  CInput(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+  bool Empty() const { return m_at >= m_size; }
+  uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+  double Number() {
+    double value = 0;
+    if (m_size - std::min(m_at, m_size) >= sizeof value) {
+      std::memcpy(&value, m_data + m_at, sizeof value);
+      m_at += sizeof value;
+    }
+    return value;
+  }
+
+ private:
+  const uint8_t* m_data;
+  size_t m_size;
+  size_t m_at = 0;
+};
+
+void CheckFinite(Content::IRichGroupEx* group) {
+  Content::IRichCollectionEx* children = group->GetChildren();
+  for (uint32_t i = 0; i < children->GetCount(); ++i) {
+    Content::IRichObject* child = children->GetAt(i);
+    if (child->GetType() != Content::RichObjectVector) continue;
+    Content::IPath* path = static_cast<Content::IRichVectorEx*>(child)->GetPath();
+    for (uint32_t f = 0; path && f < path->GetFigureCount(); ++f) {
+      Content::IFigure* figure = path->GetFigure(f);
+      tq_point start;
+      figure->GetStartPoint(start);
+      if (!std::isfinite(start.x) || !std::isfinite(start.y)) std::abort();
+      for (uint32_t s = 0; s < figure->GetSegmentCount(); ++s) {
+        Content::SegmentData data;
+        figure->GetSegment(s)->GetData(data);
+        for (const tq_point& p : data.p)
+          if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) >= 1e7 || std::fabs(p.y) >= 1e7)
+            std::abort();
+        if (!std::isfinite(data.radii.x) || !std::isfinite(data.radii.y)) std::abort();
+      }
+    }
+  }
+}
+
+void ApplySetters(Content::IShapeObject* shape, CInput& input) {
+  for (int i = 0; i < 4 && !input.Empty(); ++i) {
+    const uint8_t which = input.Byte();
+    const double v = input.Number();
+    switch (which % 8) {
+      case 0:
+        shape->SetSize({v, v * 0.5});
+        break;
+      case 1:
+        shape->SetAngle(v);
+        break;
+      case 2:
+        shape->SetPosition({v, -v});
+        break;
+      default:
+        if (auto* s = dynamic_cast<Content::IShapeRect*>(shape)) s->SetCornerSize(v);
+        if (auto* s = dynamic_cast<Content::IShapeArc*>(shape)) s->SetSweepAngle(v);
+        if (auto* s = dynamic_cast<Content::IShapeElbow*>(shape))
+          s->SetBend(v), s->SetArrowHeads(true, which & 1);
+        if (auto* s = dynamic_cast<Content::IShapeLine*>(shape))
+          s->SetLength(v), s->SetArrowHeads(which & 1, true);
+        if (auto* s = dynamic_cast<Content::IShapeCurve*>(shape)) s->SetControlPoint1({v, v});
+        if (auto* s = dynamic_cast<Content::IShapeOctagon*>(shape)) s->SetTopEdgeRatio(v);
+        break;
+    }
+  }
+}
+
+// A figure of a built type loads keys from the input, runs a few setters, is rebuilt, saved in a
+// page and read back: every generated coordinate finite and bounded.
+void FuzzFigure(const uint8_t* data, size_t size) {
+  CInput input(data, size);
+  const int32_t code = kCodes[input.Byte() % (sizeof kCodes / sizeof kCodes[0])];
+  ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
+  try {
+    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+    ISmartPtr<PDF::IPageEx> added = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+    added->SetMediaBox(tq_rect(0, 0, 612, 792));
+    ISmartPtr<PDF::CPage> page =
+        PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+    {
+      auto content = ISmartPtr<Content::IRichContentEx>::Adopt(
+          dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(0x0C)));
+      Content::IRichCollectionEx* root = content->GetRootCollection();
+      auto* group = static_cast<Content::IRichGroupEx*>(root->InsertShape(0, code));
+      Content::IShapeObject* shape = group->GetShapeObject();
+      auto* first = static_cast<Content::IRichVectorEx*>(group->GetChildren()->GetAt(0));
+      first->SetPen(content->CreatePen(std::fabs(std::fmod(input.Number(), 50.0))));
+      PDF::IRawProps* props = group->GetMarkInfo()->GetPropertiesRaw();
+      shape->UpdateGroup();
+      const uint8_t keys = input.Byte() % 12;
+      for (uint8_t k = 0; k < keys && !input.Empty(); ++k) {
+        const uint8_t pick = input.Byte();
+        const char16_t* key = kFigureKeys[pick % (sizeof kFigureKeys / sizeof kFigureKeys[0])];
+        switch (pick >> 6) {
+          case 0:
+            props->SetBoolean(key, pick & 1);
+            break;
+          case 1:
+            props->SetText(key, u"34,1,.5", false);
+            break;
+          default:
+            props->SetNumber(key, input.Number());
+        }
+      }
+      try {
+        Content::GetShapeEx(shape)->LoadData();
+      } catch (const IException&) {
+        return;
+      }
+      ApplySetters(shape, input);
+      shape->UpdateGroup();
+      CheckFinite(group);
+      content->SetModified();
+      page->CommitRichContent();
+    }
+    doc->Save(saved.Get());
+  } catch (const IException&) {
+    return;
+  }
+  saved->Rewind();
+  try {
+    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+    doc->Open(saved.Get());
+    ISmartPtr<PDF::CPage> page =
+        PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+    auto content = ISmartPtr<Content::IRichContentEx>::Adopt(
+        dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(0x0C)));
+    Content::IRichCollectionEx* root = content->GetRootCollection();
+    for (uint32_t i = 0; i < root->GetCount(); ++i) {
+      auto* group = dynamic_cast<Content::IRichGroupEx*>(root->GetAt(i));
+      if (!group || !group->IsShape()) continue;
+      Content::IShapeObject* shape = group->GetShapeObject();
+      if (!shape) continue;
+      shape->UpdateGroup();
+      CheckFinite(group);
+    }
+  } catch (const IException&) {
+  }
+}
 
 }  // namespace
 
@@ -121,5 +284,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (uint32_t i = 0; i < count; ++i) Check(std::isfinite(back[i]) && back[i] == values[i]);
     }
   }
+  FuzzFigure(data, size);
   return 0;
 }

@@ -55,7 +55,8 @@ bool ParseList(const std::string& text, std::vector<double>& values) {
   while (true) {
     const size_t comma = text.find(',', at);
     double v;
-    if (!ParseDouble(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), v)) return false;
+    if (!ParseDouble(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), v))
+      return false;
     values.push_back(v);
     if (comma == std::string::npos) return true;
     at = comma + 1;
@@ -95,7 +96,8 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
   if (name == "Position" && two) return shape->SetPosition({v[0], v[1]}), true;
   if (name == "Size" && two) return shape->SetSize({v[0], v[1]}), true;
   if (auto* s = dynamic_cast<IShapeRect*>(shape)) {
-    if (name == "CornerStyle") return s->SetCornerStyle(x >= 0 && x < 4294967296.0 ? static_cast<uint32_t>(x) : 11), true;
+    if (name == "CornerStyle")
+      return s->SetCornerStyle(x >= 0 && x < 4294967296.0 ? static_cast<uint32_t>(x) : 11), true;
     if (name == "CornerSize") return s->SetCornerSize(x), true;
     if (name == "CornerSize2") return s->SetCornerSize2(x), true;
   }
@@ -109,8 +111,10 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
     if (name == "TopRightRatio") return s->SetTopRightRatio(x), true;
     if (name == "TopLeftRatio") return s->SetTopLeftRatio(x), true;
   }
-  if (auto* s = dynamic_cast<IShapeHexagon*>(shape); s && name == "TopEdgeRatio") return s->SetTopEdgeRatio(x), true;
-  if (auto* s = dynamic_cast<IShapeOctagon*>(shape); s && name == "TopEdgeRatio") return s->SetTopEdgeRatio(x), true;
+  if (auto* s = dynamic_cast<IShapeHexagon*>(shape); s && name == "TopEdgeRatio")
+    return s->SetTopEdgeRatio(x), true;
+  if (auto* s = dynamic_cast<IShapeOctagon*>(shape); s && name == "TopEdgeRatio")
+    return s->SetTopEdgeRatio(x), true;
   if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
     if (name == "StartAngle") return s->SetStartAngle(x), true;
     if (name == "SweepAngle") return s->SetSweepAngle(x), true;
@@ -188,19 +192,21 @@ std::string PathJson(Content::IPath* path) {
     figure->GetStartPoint(start);
     if (i) out += ", ";
     out += std::string("{\"closed\": ") + (figure->IsClosed() ? "true" : "false") +
-           ", \"filled\": " + (figure->IsFilled() ? "true" : "false") + ", \"start\": " + Point(start.x, start.y) +
-           ", \"segments\": [";
+           ", \"filled\": " + (figure->IsFilled() ? "true" : "false") +
+           ", \"start\": " + Point(start.x, start.y) + ", \"segments\": [";
     for (uint32_t j = 0; j < figure->GetSegmentCount(); ++j) {
       Content::ISegment* segment = figure->GetSegment(j);
       Content::SegmentData data;
       segment->GetData(data);
       const int32_t kind = segment->GetKind();
       out += (j ? ", [" : "[") + std::to_string(kind);
-      const int points = kind == Content::SegmentCubic ? 3 : kind == Content::SegmentLine || kind == Content::SegmentArc ? 1 : 2;
+      const int points = kind == Content::SegmentCubic                                 ? 3
+                         : kind == Content::SegmentLine || kind == Content::SegmentArc ? 1
+                                                                                       : 2;
       for (int k = 0; k < points; ++k) out += ", " + JsonNumber(data.p[k].x) + ", " + JsonNumber(data.p[k].y);
       if (kind == Content::SegmentArc)
-        out += ", " + JsonNumber(data.radii.x) + ", " + JsonNumber(data.radii.y) + ", " + JsonNumber(data.angle) +
-               ", " + (data.largeArc ? "1" : "0") + ", " + (data.sweep ? "1" : "0");
+        out += ", " + JsonNumber(data.radii.x) + ", " + JsonNumber(data.radii.y) + ", " +
+               JsonNumber(data.angle) + ", " + (data.largeArc ? "1" : "0") + ", " + (data.sweep ? "1" : "0");
       out += "]";
     }
     out += "]}";
@@ -212,8 +218,9 @@ std::string ShapeJson(Content::IShapeObject* shape) {
   Content::IRichGroupEx* group = shape->GetGroup();
   const tq_point position = shape->GetPosition();
   const tq_size size = shape->GetSize();
-  std::string out = "{\"type\": " + std::to_string(shape->GetType()) + ", \"position\": " +
-                    Point(position.x, position.y) + ", \"size\": " + Point(size.width, size.height) +
+  std::string out = "{\"type\": " + std::to_string(shape->GetType()) +
+                    ", \"position\": " + Point(position.x, position.y) +
+                    ", \"size\": " + Point(size.width, size.height) +
                     ", \"angle\": " + JsonNumber(shape->GetAngle()) + ", \"keys\": ";
   Content::IMarkInfoEx* mark = group->GetMarkInfo();
   out += PropsJson(mark ? mark->GetPropertiesRaw() : nullptr, 0);
@@ -223,8 +230,12 @@ std::string ShapeJson(Content::IShapeObject* shape) {
     Content::IRichObject* child = children->GetAt(i);
     if (i) out += ", ";
     const bool vector = child->GetType() == Content::RichObjectVector;
-    out += std::string("{\"kind\": \"") + (vector ? "vector" : child->GetType() == Content::RichObjectGroup ? "group" : "other") +
-           "\", \"segments\": " + (vector ? PathJson(static_cast<Content::IRichVectorEx*>(child)->GetPath()) : "[]") + "}";
+    out += std::string("{\"kind\": \"") +
+           (vector                                         ? "vector"
+            : child->GetType() == Content::RichObjectGroup ? "group"
+                                                           : "other") +
+           "\", \"segments\": " +
+           (vector ? PathJson(static_cast<Content::IRichVectorEx*>(child)->GetPath()) : "[]") + "}";
   }
   return out + "]}";
 }
@@ -278,7 +289,8 @@ int RunNew(int argc, char** argv) {
         dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
     if (!content) ThrowEngineError(ErrorInvalidUse);
     Content::IRichCollectionEx* root = content->GetRootCollection();
-    auto* group = static_cast<Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), static_cast<int32_t>(*code)));
+    auto* group =
+        static_cast<Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), static_cast<int32_t>(*code)));
     Content::IShapeObject* shape = group->GetShapeObject();
     if (!shape) ThrowEngineError(ErrorInvalidUse);
     // The outline is stroked in black with a pen of one unit, and filled when asked.
@@ -326,7 +338,8 @@ void ListShapes(uint32_t page, Content::IRichCollectionEx* collection, uint32_t 
       shape = group->IsShape() ? group->GetShapeObject() : nullptr;
     } catch (const IException& e) {
       // A shape block that cannot be read costs that group only.
-      std::fprintf(stderr, "orvane: page %u: a shape group could not be read: %s\n", page, EngineErrorText(e.GetCode()));
+      std::fprintf(stderr, "orvane: page %u: a shape group could not be read: %s\n", page,
+                   EngineErrorText(e.GetCode()));
     }
     if (shape) {
       std::string line = ShapeJson(shape);
@@ -353,7 +366,8 @@ int RunList(int argc, char** argv) {
   const uint32_t count = static_cast<uint32_t>(dictionaries.size());
   if (last == UINT32_MAX) last = count;
   if (first > count || last > count) {
-    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last, count);
+    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", first > count ? first : last,
+                 count);
     return kEngineError;
   }
   bool failed = false;

@@ -87,12 +87,17 @@ void CShapeCurve::SetSize(const tq_size& size) {
   if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
   tq_size v{LimitShapeCoordinate(size.width), LimitShapeCoordinate(size.height)};
   if (std::fabs(v.width) < 6 && std::fabs(v.height) < 6) v.width = v.width <= 0 ? -6 : 6;
-  if (std::fabs(v.width - m_keys.size.width) < 0.001 && std::fabs(v.height - m_keys.size.height) < 0.001) return;
+  if (std::fabs(v.width - m_keys.size.width) < 0.001 && std::fabs(v.height - m_keys.size.height) < 0.001)
+    return;
   ChangeSize(v);
 }
 
-void CShapeCurve::SetControlPoint1(const tq_point& point) { ChangePoint(m_control1, LimitPoint(point), kControl1Kind); }
-void CShapeCurve::SetControlPoint2(const tq_point& point) { ChangePoint(m_control2, LimitPoint(point), kControl2Kind); }
+void CShapeCurve::SetControlPoint1(const tq_point& point) {
+  ChangePoint(m_control1, LimitPoint(point), kControl1Kind);
+}
+void CShapeCurve::SetControlPoint2(const tq_point& point) {
+  ChangePoint(m_control2, LimitPoint(point), kControl2Kind);
+}
 
 tq_matrix CShapeCurve::GetOutlineMatrix() const {
   return tq_matrix::MakeTranslate(m_keys.position.x, m_keys.position.y);
@@ -110,7 +115,8 @@ void CShapeCurve::LoadOwn(PDF::IRawProps* props) {
   for (int i = 0; i < 2; ++i) {
     if (props->GetKind(keys[i]) != PDF::RawPropDictionary) continue;
     ISmartPtr<PDF::IRawProps> block = props->GetChild(keys[i]);
-    if (!block || block->GetKind(u"x") != PDF::RawPropNumber || block->GetKind(u"y") != PDF::RawPropNumber) continue;
+    if (!block || block->GetKind(u"x") != PDF::RawPropNumber || block->GetKind(u"y") != PDF::RawPropNumber)
+      continue;
     const double x = block->GetNumber(u"x"), y = block->GetNumber(u"y");
     if (std::isfinite(x) && std::isfinite(y)) *points[i] = LimitPoint({x, y});
   }

@@ -104,7 +104,7 @@ void CArrowHead::DrawArrowHead(IPath* path, double lineWidth, const tq_point& en
   const double m = std::max(lineWidth, 0.1);
   const double e = lineWidth < 2 ? 1 : 0;
   // Exact quarter turns: no rounding noise in the head's points.
-  double cosine = 0, sine = -1;  // 270
+  double cosine = 0, sine = -1;               // 270
   if (flagA && !flagB) cosine = 0, sine = 1;  // 90
   if (!flagA && flagB) cosine = 1, sine = 0;  // 0
   if (flagA && flagB) cosine = -1, sine = 0;  // 180
@@ -116,7 +116,8 @@ void CArrowHead::DrawArrowHead(IPath* path, double lineWidth, const tq_point& en
       tq_point points[4];
       uint32_t n = 0;
       if (m_kind == ArrowHeadTriangle) {
-        points[n++] = place.Place(0, 0), points[n++] = place.Place(0.5, 1), points[n++] = place.Place(-0.5, 1);
+        points[n++] = place.Place(0, 0), points[n++] = place.Place(0.5, 1),
+        points[n++] = place.Place(-0.5, 1);
       } else if (m_kind == ArrowHeadNotched) {
         points[n++] = place.Place(0, 0), points[n++] = place.Place(0.5, 1);
         points[n++] = place.Place(0, 2.0 / 3), points[n++] = place.Place(-0.5, 1);
@@ -124,7 +125,8 @@ void CArrowHead::DrawArrowHead(IPath* path, double lineWidth, const tq_point& en
         points[n++] = place.Place(0, -0.5), points[n++] = place.Place(0.5, 0);
         points[n++] = place.Place(0, 0.5), points[n++] = place.Place(-0.5, 0);
       }
-      MakePolygonFigure(path->InsertFigure(path->GetFigureCount()), points, n, m_kind == ArrowHeadNotched, true);
+      MakePolygonFigure(path->InsertFigure(path->GetFigureCount()), points, n, m_kind == ArrowHeadNotched,
+                        true);
       break;
     }
     case ArrowHeadOpen: {

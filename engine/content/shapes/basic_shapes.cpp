@@ -33,10 +33,12 @@ constexpr Corner kSquare{CornerForm::Square, 0};
 constexpr Corner kArc0{CornerForm::Arc, 0}, kArc1{CornerForm::Arc, 1};
 constexpr Corner kCut0{CornerForm::Cut, 0}, kCut1{CornerForm::Cut, 1};
 constexpr Corner kCorners[kMaxCornerStyle + 1][4] = {
-    {kSquare, kSquare, kSquare, kSquare}, {kArc0, kArc0, kArc0, kArc0},     {kCut0, kCut0, kCut0, kCut0},
-    {kSquare, kSquare, kSquare, kArc0},   {kSquare, kSquare, kSquare, kCut0}, {kSquare, kSquare, kArc0, kArc0},
-    {kSquare, kSquare, kCut0, kCut0},     {kArc1, kArc0, kArc1, kArc0},     {kCut1, kCut0, kCut1, kCut0},
-    {kSquare, kSquare, kCut1, kArc0},     {kCut1, kArc0, kCut1, kArc0},
+    {kSquare, kSquare, kSquare, kSquare}, {kArc0, kArc0, kArc0, kArc0},
+    {kCut0, kCut0, kCut0, kCut0},         {kSquare, kSquare, kSquare, kArc0},
+    {kSquare, kSquare, kSquare, kCut0},   {kSquare, kSquare, kArc0, kArc0},
+    {kSquare, kSquare, kCut0, kCut0},     {kArc1, kArc0, kArc1, kArc0},
+    {kCut1, kCut0, kCut1, kCut0},         {kSquare, kSquare, kCut1, kArc0},
+    {kCut1, kArc0, kCut1, kArc0},
 };
 
 void AppendCorner(IFigure* figure, const Corner& corner, double size, const tq_point& end) {
@@ -134,7 +136,9 @@ void CShapeRect::SaveParams(PDF::IRawProps* props) {
 }
 
 bool CShapeRect::HitTestLocal(const tq_point& point, double) { return PointInRect(point, GetLocalRect()); }
-bool CShapeRect::HitTestQuadLocal(const tq_quad& quad) { return Graphics::QuadIntersectsRect(quad, GetLocalRect()); }
+bool CShapeRect::HitTestQuadLocal(const tq_quad& quad) {
+  return Graphics::QuadIntersectsRect(quad, GetLocalRect());
+}
 
 // Circle
 

@@ -51,7 +51,9 @@ void CBorderLine::SetColor(const ColorRecord& color) {
     case ColorTagRGB8:
     case ColorTagCMYK8: {
       const int n = color.tag == ColorTagGray8 ? 1 : color.tag == ColorTagRGB8 ? 3 : 4;
-      out.tag = static_cast<uint8_t>(n == 1 ? ColorTagGrayFloat : n == 3 ? ColorTagRGBFloat : ColorTagCMYKFloat);
+      out.tag = static_cast<uint8_t>(n == 1   ? ColorTagGrayFloat
+                                     : n == 3 ? ColorTagRGBFloat
+                                              : ColorTagCMYKFloat);
       for (int i = 0; i < n; ++i) out.SetFloat(i, color.data[i] / 255.0f);
       break;
     }
@@ -62,7 +64,9 @@ void CBorderLine::SetColor(const ColorRecord& color) {
       break;
     case ColorTagN: {
       const int n = color.count;
-      out.tag = static_cast<uint8_t>(n == 3 ? ColorTagRGBFloat : n == 4 ? ColorTagCMYKFloat : ColorTagGrayFloat);
+      out.tag = static_cast<uint8_t>(n == 3   ? ColorTagRGBFloat
+                                     : n == 4 ? ColorTagCMYKFloat
+                                              : ColorTagGrayFloat);
       if (n == 1 || n == 3 || n == 4) {
         for (int i = 0; i < n; ++i) out.SetFloat(i, color.GetFloat(i));
       } else {
@@ -76,7 +80,9 @@ void CBorderLine::SetColor(const ColorRecord& color) {
   m_color = out;
 }
 
-ISmartPtr<CBorderLine> CBorderLine::CloneBorderLine() const { return MakeRef<CBorderLine>(m_pen, m_color, m_style); }
+ISmartPtr<CBorderLine> CBorderLine::CloneBorderLine() const {
+  return MakeRef<CBorderLine>(m_pen, m_color, m_style);
+}
 
 ISmartPtr<CBorderLine> CBorderLine::ReadBorderLine(PDF::IRawProps* data, IRichContentEx* factory) {
   double width = 1;
@@ -88,8 +94,7 @@ ISmartPtr<CBorderLine> CBorderLine::ReadBorderLine(PDF::IRawProps* data, IRichCo
     pen->SetLineCap(2);
     pen->SetLineJoin(0);
   }
-  const uint32_t style =
-      static_cast<uint32_t>(ReadShapeInt(data, u"LS", 0, INT32_MAX, BorderSolid));
+  const uint32_t style = static_cast<uint32_t>(ReadShapeInt(data, u"LS", 0, INT32_MAX, BorderSolid));
   ColorRecord color = NoColor();
   if (data && data->GetKind(u"Clr") == PDF::RawPropString) {
     ISmartPtr<IStr> text = data->GetText(u"Clr");
@@ -154,7 +159,8 @@ ColorRecord ParseBorderColor(const char16_t* text) {
     size_t length = 0;
     while (*at == u' ' || *at == u'\t') ++at;
     // Only ASCII reaches from_chars, which reads "." as the decimal point whatever the locale.
-    while (*at && *at != u',' && *at < 0x80 && length + 1 < sizeof buffer) buffer[length++] = static_cast<char>(*at++);
+    while (*at && *at != u',' && *at < 0x80 && length + 1 < sizeof buffer)
+      buffer[length++] = static_cast<char>(*at++);
     double value = 0;
     const std::from_chars_result parsed = std::from_chars(buffer, buffer + length, value);
     if (parsed.ec != std::errc() || parsed.ptr != buffer + length || !std::isfinite(value)) break;

@@ -87,6 +87,16 @@ uint32_t ElbowQuarters(const tq_point* p, uint32_t n, double W, double H, double
   return 1;
 }
 
+// Both paths of a connector into the group's coordinates; the heads' child fills in the line's
+// colour, and is empty when no head is filled.
+void FinishConnector(IRichGroupEx* group, IPath* path, IPath* heads, bool filled, const tq_matrix& matrix) {
+  EndOutline(path, matrix);
+  if (!heads) return;
+  if (!filled) heads->Clear();
+  EndOutline(heads, matrix);
+  ShareStrokeAsFill(group, 0, 1);
+}
+
 }  // namespace
 
 // Heads
@@ -190,8 +200,8 @@ void CConnectorHeads::Save(PDF::IRawProps* props) const {
     CArrowHead::RemoveArrowHead(props, u"EH", u"EL", u"EW");
 }
 
-bool CConnectorHeads::Draw(IPath* linePath, IPath* fillPath, double lineWidth, const tq_point& start, bool startA,
-                           bool startB, const tq_point& end, bool endA, bool endB) const {
+bool CConnectorHeads::Draw(IPath* linePath, IPath* fillPath, double lineWidth, const tq_point& start,
+                           bool startA, bool startB, const tq_point& end, bool endA, bool endB) const {
   bool filled = false;
   const CArrowHead* heads[2] = {m_hasStart ? &m_start : nullptr, m_hasEnd ? &m_end : nullptr};
   for (int i = 0; i < 2; ++i) {
@@ -200,7 +210,8 @@ bool CConnectorHeads::Draw(IPath* linePath, IPath* fillPath, double lineWidth, c
     const bool stroked = CArrowHead::IsStrokedHeadKind(head->Kind());
     IPath* target = stroked ? linePath : fillPath;
     if (!target) continue;
-    head->DrawArrowHead(target, lineWidth, i == 0 ? start : end, i == 0 ? startA : endA, i == 0 ? startB : endB);
+    head->DrawArrowHead(target, lineWidth, i == 0 ? start : end, i == 0 ? startA : endA,
+                        i == 0 ? startB : endB);
     filled |= !stroked;
   }
   return filled;
@@ -218,7 +229,8 @@ void CShapeLine::AssignLineSize(tq_size size) {
   if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
   size = {LimitShapeCoordinate(size.width), LimitShapeCoordinate(size.height)};
   if (std::fabs(size.width) < 3 && std::fabs(size.height) < 3) size.width = size.width <= 0 ? -3 : 3;
-  if (std::fabs(size.width - m_keys.size.width) < 0.001 && std::fabs(size.height - m_keys.size.height) < 0.001)
+  if (std::fabs(size.width - m_keys.size.width) < 0.001 &&
+      std::fabs(size.height - m_keys.size.height) < 0.001)
     return;
   ChangeSize(size);
 }
@@ -226,7 +238,8 @@ void CShapeLine::AssignLineSize(tq_size size) {
 void CShapeLine::SetSize(const tq_size& size) {
   AssignLineSize(size);
   const tq_size& v = m_keys.size;
-  const double direction = std::hypot(v.width, v.height) < 0.001 ? 0 : std::atan2(v.height, v.width) / kDegree;
+  const double direction =
+      std::hypot(v.width, v.height) < 0.001 ? 0 : std::atan2(v.height, v.width) / kDegree;
   CBaseShape::SetAngle(direction);
 }
 
@@ -265,7 +278,8 @@ tq_matrix CShapeLine::GetOutlineMatrix() const {
   // The vector gives the direction: it and the angle agree after every setter, and a stored
   // line whose angle was too small to keep draws where its end point is.
   const tq_size& v = m_keys.size;
-  const double direction = std::hypot(v.width, v.height) < 0.001 ? 0 : std::atan2(v.height, v.width) / kDegree;
+  const double direction =
+      std::hypot(v.width, v.height) < 0.001 ? 0 : std::atan2(v.height, v.width) / kDegree;
   return FrameMatrix(m_keys.position, direction);
 }
 
@@ -280,13 +294,7 @@ void CShapeLine::Rebuild() {
   figure->SetFilled(false);
   figure->SetClosed(false);
   const bool filled = m_heads.Draw(path, heads, width, {0, 0}, false, false, {length, 0}, true, false);
-  const tq_matrix matrix = GetOutlineMatrix();
-  EndOutline(path, matrix);
-  if (heads) {
-    if (!filled) heads->Clear();
-    EndOutline(heads, matrix);
-    ShareStrokeAsFill(m_group, 0, 1);
-  }
+  FinishConnector(m_group, path, heads, filled, GetOutlineMatrix());
 }
 
 void CShapeLine::LoadOwn(PDF::IRawProps* props) {
@@ -405,13 +413,7 @@ void CShapeElbow::Rebuild() {
   const bool startA = (b == 0 && H < 0) || (b != 0 && b * W < 0);
   const bool endA = (b == 1 && H >= 0) || (b != 1 && W > b * W);
   const bool filled = m_heads.Draw(path, heads, width, {0, 0}, startA, b == 0, {W, H}, endA, b == 1);
-  const tq_matrix matrix = GetOutlineMatrix();
-  EndOutline(path, matrix);
-  if (heads) {
-    if (!filled) heads->Clear();
-    EndOutline(heads, matrix);
-    ShareStrokeAsFill(m_group, 0, 1);
-  }
+  FinishConnector(m_group, path, heads, filled, GetOutlineMatrix());
 }
 
 void CShapeElbow::LoadOwn(PDF::IRawProps* props) {

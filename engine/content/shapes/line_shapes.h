@@ -34,8 +34,8 @@ class CConnectorHeads {
   double EndInset(double lineWidth) const { return m_hasEnd ? m_end.GetInset(lineWidth) : 0; }
   // Draws both heads: stroked kinds into the line's path, the others into `fillPath`. True when
   // a head went into `fillPath`.
-  bool Draw(IPath* linePath, IPath* fillPath, double lineWidth, const tq_point& start, bool startA, bool startB,
-            const tq_point& end, bool endA, bool endB) const;
+  bool Draw(IPath* linePath, IPath* fillPath, double lineWidth, const tq_point& start, bool startA,
+            bool startB, const tq_point& end, bool endA, bool endB) const;
 
  private:
   static void Reset(CArrowHead& head);

@@ -25,7 +25,8 @@ bool PointInBox(const tq_point& p, const tq_rect& r) {
 
 struct CBox {
   double L, T, R, B, W, H;
-  explicit CBox(const tq_rect& r) : L(r.x), T(r.y), R(r.x + r.width), B(r.y + r.height), W(r.width), H(r.height) {}
+  explicit CBox(const tq_rect& r)
+      : L(r.x), T(r.y), R(r.x + r.width), B(r.y + r.height), W(r.width), H(r.height) {}
 };
 
 uint32_t BoxPoints(const CBox& b, tq_point* p) {
@@ -133,7 +134,8 @@ uint32_t CShapeTrapezoid::GetPoints(tq_point p[8]) const {
     p[0] = {0, b.T}, p[1] = {b.R, b.B}, p[2] = {b.L, b.B};
     return 3;
   }
-  p[0] = {b.R, b.B}, p[1] = {b.L, b.B}, p[2] = {-m_topLeft * b.W / 2, b.T}, p[3] = {m_topRight * b.W / 2, b.T};
+  p[0] = {b.R, b.B}, p[1] = {b.L, b.B}, p[2] = {-m_topLeft * b.W / 2, b.T},
+  p[3] = {m_topRight * b.W / 2, b.T};
   return 4;
 }
 
@@ -234,9 +236,10 @@ uint32_t CShapeRegularPentagon::GetPoints(tq_point p[8]) const {
     minX = i ? std::min(minX, p[i].x) : p[i].x, maxX = i ? std::max(maxX, p[i].x) : p[i].x;
     minY = i ? std::min(minY, p[i].y) : p[i].y, maxY = i ? std::max(maxY, p[i].y) : p[i].y;
   }
-  // Centred on the box and stretched to fill it exactly.
+  // Centred on the box and stretched to fill it exactly; a box without width or height (a stored
+  // one) leaves the points on its centre line.
   const double cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
-  const double sx = b.W / (maxX - minX), sy = b.H / (maxY - minY);
+  const double sx = maxX > minX ? b.W / (maxX - minX) : 0, sy = maxY > minY ? b.H / (maxY - minY) : 0;
   for (int i = 0; i < 5; ++i) p[i] = {(p[i].x - cx) * sx, (p[i].y - cy) * sy};
   return 5;
 }

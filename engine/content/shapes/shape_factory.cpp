@@ -1,10 +1,12 @@
 #include "engine/content/shapes/shape_factory.h"
 
 #include <new>
+#include <utility>
 
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_object.h"
 #include "engine/content/shapes/arc_shapes.h"
 #include "engine/content/shapes/basic_shapes.h"
 #include "engine/content/shapes/line_shapes.h"
@@ -16,15 +18,35 @@ namespace TQ {
 namespace Content {
 namespace {
 
+// Arena objects are never freed one by one, but a shape owns heap memory of its own (its
+// description): the content ends each shape's life when it releases its arena.
+template <class T>
+class CShapeRelease final : public IDataEx, public CBaseHeapObject {
+ public:
+  explicit CShapeRelease(T* shape) : m_shape(shape) {}
+  void Clear() override {
+    if (T* shape = std::exchange(m_shape, nullptr)) shape->~T();
+  }
+  IRefObject* GetData() override { return nullptr; }
+  void SetData(IRefObject*) override {}
+
+ private:
+  T* m_shape;
+};
+
 // Carved from the content's arena; null when the arena has no memory left.
 template <class T>
-IShapeObject* Make(OS::IClusterHeap* arena, IRichGroupEx* group) {
-  void* memory = arena->Alloc(sizeof(T));
-  if (!memory) return nullptr;
-  return new (memory) T(group);
+IShapeObject* Make(IRichContentEx* content, IRichGroupEx* group) {
+  OS::IClusterHeap* arena = content->GetArena();
+  void* memory = arena ? arena->Alloc(sizeof(T)) : nullptr;
+  void* release = memory ? arena->Alloc(sizeof(CShapeRelease<T>)) : nullptr;
+  if (!release) return nullptr;
+  T* shape = new (memory) T(group);
+  content->AddToReleaseList(new (release) CShapeRelease<T>(shape));
+  return shape;
 }
 
-using MakeShapeFunction = IShapeObject* (*)(OS::IClusterHeap*, IRichGroupEx*);
+using MakeShapeFunction = IShapeObject* (*)(IRichContentEx*, IRichGroupEx*);
 
 // The classes built so far; the other codes of the table keep their stored children.
 MakeShapeFunction FindMaker(int32_t code) {
@@ -70,8 +92,7 @@ IShapeObject* ShapeFactory(IRichGroupEx* group, int32_t shapeType) {
   if (!make) return nullptr;
   IRichCollectionEx* children = group->GetChildren();
   IRichContentEx* content = children ? children->GetContent() : nullptr;
-  OS::IClusterHeap* arena = content ? content->GetArena() : nullptr;
-  return arena ? make(arena, group) : nullptr;
+  return content ? make(content, group) : nullptr;
 }
 
 IShapeEx* GetShapeEx(IShapeObject* shape) { return dynamic_cast<IShapeEx*>(shape); }

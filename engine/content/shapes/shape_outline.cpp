@@ -52,7 +52,8 @@ void EnsureVectorChildren(IRichGroupEx* group, uint32_t count, bool trim) {
   for (uint32_t i = 0; i < count && i < children->GetCount() && !rebuild; ++i)
     rebuild = children->GetAt(i)->GetType() != RichObjectVector;
   // Only a wrong first child costs the closed figures their other children (a text group).
-  if (!trim && count == 1 && children->GetCount() > 0) rebuild = children->GetAt(0)->GetType() != RichObjectVector;
+  if (!trim && count == 1 && children->GetCount() > 0)
+    rebuild = children->GetAt(0)->GetType() != RichObjectVector;
   if (rebuild) {
     IRichVectorEx* old = GetShapeVectorChild(group, 0);
     IPen* pen = old ? old->GetPen() : nullptr;
@@ -78,4 +79,3 @@ void ShareStrokeAsFill(IRichGroupEx* group, uint32_t from, uint32_t to) {
 
 }  // namespace Content
 }  // namespace TQ
-

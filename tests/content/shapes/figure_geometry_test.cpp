@@ -158,7 +158,8 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
   EXPECT_EQ(built, 13);
-  for (int32_t code : {0, 5, 49, 50, 60, 74, 90, 91, 112, 199, 200, 201}) EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
+  for (int32_t code : {0, 5, 49, 50, 60, 74, 90, 91, 112, 199, 200, 201})
+    EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }
 
 }  // namespace

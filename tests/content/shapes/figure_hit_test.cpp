@@ -79,7 +79,9 @@ TEST_P(FigureHitTest, PointTestsAgreeWithCairo) {
     ASSERT_NE(shape, nullptr);
     CCairoPeer cairo;
     cairo.Trace(OutlinePath(shape), tq_matrix());
-    auto peer = [&](const tq_point& p) { return c.closed ? cairo.InFill(p, false) : cairo.InStroke(p, 2 * kTolerance); };
+    auto peer = [&](const tq_point& p) {
+      return c.closed ? cairo.InFill(p, false) : cairo.InStroke(p, 2 * kTolerance);
+    };
     int compared = 0, hits = 0;
     for (int i = 0; i < 200; ++i) {
       for (int j = 0; j < 200; ++j) {
@@ -136,8 +138,10 @@ TEST_P(FigureHitTest, QuadrilateralTestsAgreeWithShapely) {
           }
           for (int k = 1; k <= 64; ++k) {
             const double t = k / 64.0, u = 1 - t;
-            const double x = u * u * u * piece.from.x + 3 * u * u * t * piece.p[0].x + 3 * u * t * t * piece.p[1].x + t * t * t * piece.p[2].x;
-            const double y = u * u * u * piece.from.y + 3 * u * u * t * piece.p[0].y + 3 * u * t * t * piece.p[1].y + t * t * t * piece.p[2].y;
+            const double x = u * u * u * piece.from.x + 3 * u * u * t * piece.p[0].x +
+                             3 * u * t * t * piece.p[1].x + t * t * t * piece.p[2].x;
+            const double y = u * u * u * piece.from.y + 3 * u * u * t * piece.p[0].y +
+                             3 * u * t * t * piece.p[1].y + t * t * t * piece.p[2].y;
             out << ' ' << x << ' ' << y;
           }
         }
@@ -175,7 +179,8 @@ TEST_P(FigureHitTest, QuadrilateralTestsAgreeWithShapely) {
         "    out.write('skip\\n' if inner != outer else ('1\\n' if inner else '0\\n'))\n";
     std::ofstream(stem + ".py") << script;
     ASSERT_EQ(std::system(("/usr/bin/python3 " + stem + ".py " + stem + ".in " + stem + ".out " +
-                           std::to_string(c.margin)).c_str()),
+                           std::to_string(c.margin))
+                              .c_str()),
               0);
     std::ifstream in(stem + ".out");
     int compared = 0, hits = 0;

@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "tests/content/shapes/shape_test_support.h"
+
 namespace TQ::Content {
 namespace {
 
@@ -62,33 +64,7 @@ TEST(ShapeNumbers, ListsRoundTripExactlyAndRejectAnythingElse) {
   }
 }
 
-// A decimal-comma locale built into a scratch folder; null when the host cannot make one.
-class DecimalCommaLocale {
- public:
-  DecimalCommaLocale() {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tq_shape_locale_" + std::to_string(getpid()));
-    m_dir = dir;
-    std::filesystem::create_directories(dir);
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + dir.string() + "/de_DE.UTF-8' >/dev/null 2>&1";
-    // Warnings leave a usable locale; whether one was made shows in setlocale.
-    [[maybe_unused]] const int status = std::system(command.c_str());
-    setenv("LOCPATH", dir.c_str(), 1);
-    m_active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  }
-  ~DecimalCommaLocale() {
-    std::setlocale(LC_NUMERIC, "C");
-    unsetenv("LOCPATH");
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
-  bool Active() const { return m_active; }
-
- private:
-  std::filesystem::path m_dir;
-  bool m_active = false;
-};
+using Testing::DecimalCommaLocale;
 
 TEST(ShapeNumbers, ADecimalCommaLocaleChangesNeitherWritingNorReading) {
   const double values[] = {0.25, -1.5, 1234.5679, 1e-3};

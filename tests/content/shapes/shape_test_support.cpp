@@ -1,8 +1,11 @@
 #include "tests/content/shapes/shape_test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -37,7 +40,8 @@ std::vector<ShapeFigure> ReadFigures(IPath* path) {
       s.stroked = segment->IsStroked();
       const int points = s.kind == SegmentCubic ? 3 : 1;
       for (int k = 0; k < points; ++k) s.values.insert(s.values.end(), {data.p[k].x, data.p[k].y});
-      if (s.kind == SegmentArc) s.values.insert(s.values.end(), {data.radii.x, data.radii.y, data.sweep ? 1.0 : 0.0});
+      if (s.kind == SegmentArc)
+        s.values.insert(s.values.end(), {data.radii.x, data.radii.y, data.sweep ? 1.0 : 0.0});
       out.segments.push_back(s);
     }
     figures.push_back(out);
@@ -50,8 +54,9 @@ std::vector<ShapeChild> ReadChildren(IRichGroupEx* group) {
   IRichCollectionEx* collection = group->GetChildren();
   for (uint32_t i = 0; i < collection->GetCount(); ++i) {
     IRichObject* child = collection->GetAt(i);
-    children.push_back(child->GetType() == RichObjectVector ? ReadFigures(static_cast<IRichVectorEx*>(child)->GetPath())
-                                                          : ShapeChild{});
+    children.push_back(child->GetType() == RichObjectVector
+                           ? ReadFigures(static_cast<IRichVectorEx*>(child)->GetPath())
+                           : ShapeChild{});
   }
   return children;
 }
@@ -100,6 +105,26 @@ IShapeObject* CShapePage::Make(const ShapeCase& c) {
   return shape;
 }
 
+DecimalCommaLocale::DecimalCommaLocale() {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tq_shape_locale_" + std::to_string(getpid()));
+  m_dir = dir.string();
+  std::filesystem::create_directories(dir);
+  const std::string command =
+      "localedef -i de_DE -f UTF-8 '" + dir.string() + "/de_DE.UTF-8' >/dev/null 2>&1";
+  // Warnings leave a usable locale; whether one was made shows in setlocale.
+  [[maybe_unused]] const int status = std::system(command.c_str());
+  setenv("LOCPATH", dir.c_str(), 1);
+  m_active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+DecimalCommaLocale::~DecimalCommaLocale() {
+  std::setlocale(LC_NUMERIC, "C");
+  unsetenv("LOCPATH");
+  std::error_code ignored;
+  std::filesystem::remove_all(m_dir, ignored);
+}
+
 bool ExpectedOutlines(const std::vector<ShapeCase>& cases, std::vector<std::vector<ShapeChild>>& expected) {
   if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) return false;
   static int run = 0;
@@ -108,8 +133,8 @@ bool ExpectedOutlines(const std::vector<ShapeCase>& cases, std::vector<std::vect
     std::ofstream out(stem + ".in");
     for (const ShapeCase& c : cases) out << c.Line() << '\n';
   }
-  const std::string command = "/usr/bin/python3 " TQ_SOURCE_DIR "/tests/content/shapes/shape_geometry.py " + stem +
-                              ".in " + stem + ".out";
+  const std::string command = "/usr/bin/python3 " TQ_SOURCE_DIR "/tests/content/shapes/shape_geometry.py " +
+                              stem + ".in " + stem + ".out";
   if (std::system(command.c_str()) != 0) return false;
   std::ifstream in(stem + ".out");
   std::string word;

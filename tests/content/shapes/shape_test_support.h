@@ -56,6 +56,19 @@ class CShapePage {
   ISmartPtr<Content::IRichContentEx> m_page;
 };
 
+// A decimal-comma locale built into a scratch folder for LC_NUMERIC; inactive when the host
+// cannot make one.
+class DecimalCommaLocale {
+ public:
+  DecimalCommaLocale();
+  ~DecimalCommaLocale();
+  bool Active() const { return m_active; }
+
+ private:
+  std::string m_dir;
+  bool m_active = false;
+};
+
 // Runs the geometry script over the cases; false when numpy is missing.
 bool ExpectedOutlines(const std::vector<ShapeCase>& cases, std::vector<std::vector<ShapeChild>>& expected);
 

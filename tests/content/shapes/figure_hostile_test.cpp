@@ -1,0 +1,168 @@
+// Hostile values for every figure: NaN, infinities, zero, negatives and 1e30 under every stored
+// key and to every setter, huge sweeps and degenerate boxes. Each gives a clean engine error or
+// a shape whose generated coordinates are all finite and below 1e7.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/content/model/mark_info.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/shapes/arrow_head.h"
+#include "engine/content/shapes/shape_factory.h"
+#include "engine/content/shapes/shape_interfaces.h"
+#include "engine/content/shapes/shape_types.h"
+#include "engine/foundation/errors.h"
+#include "engine/pdf/objects/props/raw_props.h"
+#include "tests/content/shapes/shape_test_support.h"
+
+namespace TQ::Testing {
+namespace {
+
+using namespace Content;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kHostile[] = {kNaN, kInf, -kInf, 0, -5, -1e30, 1e30, 1e12, -1e9};
+const int32_t kCodes[] = {ShapeLine,      ShapeArc,           ShapeCurve,           ShapeElbow,
+                          ShapeCircle,    ShapeRect,          ShapeTriangle,        ShapeRhombus,
+                          ShapeTrapezoid, ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
+                          ShapeOctagon};
+const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2",
+                           u"Cr", u"SH", u"SL", u"SW", u"EH", u"EL", u"EW"};
+
+void ExpectBounded(IShapeObject* shape) {
+  for (const ShapeChild& child : ReadChildren(shape->GetGroup()))
+    for (const ShapeFigure& f : child) {
+      ASSERT_TRUE(std::isfinite(f.start.x) && std::isfinite(f.start.y));
+      EXPECT_LT(std::fabs(f.start.x), 1e7);
+      EXPECT_LT(std::fabs(f.start.y), 1e7);
+      for (const ShapeSegment& s : f.segments)
+        for (double v : s.values) {
+          ASSERT_TRUE(std::isfinite(v));
+          EXPECT_LT(std::fabs(v), 1e7);
+        }
+    }
+}
+
+// Every setter of the shape's families with one value.
+void ApplyEverySetter(IShapeObject* shape, double v) {
+  shape->SetPosition({v, v});
+  shape->SetSize({v, 3});
+  shape->SetSize({v, v});
+  shape->SetAngle(v);
+  if (auto* s = dynamic_cast<IShapeRect*>(shape)) {
+    s->SetCornerStyle(7);
+    s->SetCornerSize(v);
+    s->SetCornerSize2(v);
+    s->SetCornerStyle(std::isfinite(v) && v >= 0 && v < 1e9 ? static_cast<uint32_t>(v) : UINT32_MAX);
+  }
+  if (auto* s = dynamic_cast<IShapeTriangle*>(shape)) s->SetApex(v);
+  if (auto* s = dynamic_cast<IShapeParallelogram*>(shape)) s->SetSlant(v);
+  if (auto* s = dynamic_cast<IShapeTrapezoid*>(shape)) {
+    s->SetTopRightRatio(v);
+    s->SetSymmetric(false);
+    s->SetTopLeftRatio(v);
+  }
+  if (auto* s = dynamic_cast<IShapeHexagon*>(shape)) s->SetTopEdgeRatio(v);
+  if (auto* s = dynamic_cast<IShapeOctagon*>(shape)) s->SetTopEdgeRatio(v);
+  if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
+    s->SetStartAngle(v);
+    s->SetSweepAngle(v);
+  }
+  if (auto* s = dynamic_cast<IShapeCurve*>(shape)) {
+    s->SetControlPoint1({v, v});
+    s->SetControlPoint2({v, -v});
+  }
+  CArrowHead* heads[2] = {};
+  if (auto* s = dynamic_cast<IShapeLine*>(shape)) {
+    s->SetLength(v);
+    s->SetArrowHeads(true, true);
+    heads[0] = s->GetStartArrow(), heads[1] = s->GetEndArrow();
+  }
+  if (auto* s = dynamic_cast<IShapeElbow*>(shape)) {
+    s->SetBend(v);
+    s->SetCurved(true);
+    s->SetArrowHeads(true, true);
+    heads[0] = s->GetStartArrow(), heads[1] = s->GetEndArrow();
+  }
+  for (CArrowHead* head : heads) {
+    if (!head) continue;
+    head->SetKind(std::isfinite(v) && std::fabs(v) < 1e9 ? static_cast<int32_t>(v) : 0);
+    head->SetWidth(v);
+    head->SetLength(v);
+  }
+}
+
+TEST(FigureHostileInput, StoredKeysGiveAnErrorOrBoundedOutlines) {
+  CShapePage page;
+  for (int32_t code : kCodes) {
+    for (const char16_t* key : kKeys) {
+      for (double value : kHostile) {
+        SCOPED_TRACE(std::to_string(code) + " " +
+                     std::string(key, key + std::char_traits<char16_t>::length(key)) + " " +
+                     std::to_string(value));
+        IShapeObject* shape = page.Make({code, 100, 60, 0, 1, {{"SH", 3}, {"EH", 1}}});
+        ASSERT_NE(shape, nullptr);
+        PDF::IRawProps* props = shape->GetGroup()->GetMarkInfo()->GetPropertiesRaw();
+        props->SetNumber(key, value);
+        try {
+          GetShapeEx(shape)->LoadData();
+        } catch (const IException& e) {
+          // Only the required box keys may refuse a value.
+          const std::u16string k(key);
+          EXPECT_TRUE(k == u"Ox" || k == u"Oy" || k == u"Sw" || k == u"Sh") << e.GetCode();
+          continue;
+        }
+        shape->UpdateGroup();
+        ExpectBounded(shape);
+      }
+    }
+  }
+}
+
+TEST(FigureHostileInput, SettersKeepOutlinesFiniteAndBounded) {
+  CShapePage page;
+  for (int32_t code : kCodes) {
+    for (double value : kHostile) {
+      SCOPED_TRACE(std::to_string(code) + " " + std::to_string(value));
+      IShapeObject* shape = page.Make({code, 100, 60, 0, 1, {}});
+      ASSERT_NE(shape, nullptr);
+      ApplyEverySetter(shape, value);
+      shape->UpdateGroup();
+      ExpectBounded(shape);
+      // Written and read back, the same bounds hold.
+      GetShapeEx(shape)->LoadData();
+      shape->UpdateGroup();
+      ExpectBounded(shape);
+    }
+  }
+}
+
+TEST(FigureHostileInput, DegenerateBoxesAndHugeSweeps) {
+  CShapePage page;
+  for (int32_t code : kCodes) {
+    for (const auto& box : {std::pair{3.0, 3.0}, std::pair{1e5, 3.0}, std::pair{3.0, 1e5}}) {
+      SCOPED_TRACE(std::to_string(code) + " " + std::to_string(box.first) + "x" + std::to_string(box.second));
+      IShapeObject* shape =
+          page.Make({code, box.first, box.second, 37, 1, {{"P1", -1e9}, {"P0", -1e9}, {"SH", 2}, {"EH", 2}}});
+      ASSERT_NE(shape, nullptr);
+      ExpectBounded(shape);
+      if (auto* arc = dynamic_cast<IShapeArc*>(shape)) {
+        arc->SetSweepAngle(-1e9);
+        EXPECT_EQ(arc->GetSweepAngle(), 15);
+        arc->SetStartAngle(-1e9);
+        EXPECT_GE(arc->GetStartAngle(), 0);
+        EXPECT_LT(arc->GetStartAngle(), 360);
+        shape->UpdateGroup();
+        ExpectBounded(shape);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace TQ::Testing
