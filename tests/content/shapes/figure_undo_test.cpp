@@ -223,6 +223,13 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
       EXPECT_EQ(stack.GetUndoCount(), count + steps);
       EXPECT_EQ(Dump(shape), after);
     }
+    // Reading the block back, through the families' setters where they load that way, records
+    // nothing and gives the same keys.
+    const std::string written = Dump(shape);
+    const uint32_t count = stack.GetUndoCount();
+    GetShapeEx(shape)->LoadData();
+    EXPECT_EQ(stack.GetUndoCount(), count);
+    EXPECT_EQ(Dump(shape), written);
   }
 }
 
