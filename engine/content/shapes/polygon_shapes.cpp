@@ -244,5 +244,13 @@ uint32_t CShapeRegularPentagon::GetPoints(tq_point p[8]) const {
   return 5;
 }
 
+// Every figure's members of the template, here where they are defined: the figures' inline
+// tests in the header reach them from other files.
+template class CPolygonShape<IShapeParallelogram>;
+template class CPolygonShape<IShapeTrapezoid>;
+template class CPolygonShape<IShapeHexagon>;
+template class CPolygonShape<IShapeOctagon>;
+template class CPolygonShape<IClosedShape>;
+
 }  // namespace Content
 }  // namespace TQ

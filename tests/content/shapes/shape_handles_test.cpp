@@ -397,65 +397,71 @@ TEST_F(ShapeHandles, HostileInputLeavesAFiniteBoxWithinTheLimit) {
   EXPECT_EQ(shape->GetSize().height, 1e6);
 }
 
+// The tracking feedback of a shape drawn on a real bitmap context: premultiplied B, G, R, A.
+struct CTracked {
+  static constexpr int kWidth = 340;
+  static constexpr int kHeight = 280;
+  std::vector<uint8_t> pixels;
+  size_t stride = 0;
+
+  CTracked(IShapeEx* shape, const tq_matrix& device, Viewer::CTrackerStyle* style, IRichContentEx* page,
+           bool grips) {
+    ISmartPtr<Graphics::CD2DBitmapContext> context =
+        OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(kWidth, kHeight, 96, 96, false);
+    if (!context || !context->BeginDraw()) return;
+    shape->DrawTracking(context.Get(), device, style, page, grips);
+    context->EndDraw();
+    TComPtr<IWICBitmapLock> lock;
+    if (context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf()) != S_OK)
+      return;
+    uint32_t bytes = 0;
+    uint8_t* data = nullptr;
+    lock->GetDataPointer(&bytes, &data);
+    pixels.assign(data, data + bytes);
+    stride = bytes / kHeight;
+  }
+  const uint8_t* At(int x, int y) const { return pixels.data() + size_t(y) * stride + size_t(x) * 4; }
+  // Green ink within a pixel of the device point.
+  bool Inked(const tq_point& p) const {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const uint8_t* q = At(int(p.x) + dx, int(p.y) + dy);
+        if (q[1] > 100 && q[0] < 100 && q[2] < 100) return true;
+      }
+    return false;
+  }
+};
+
 // Tracking draws the outline the figure's rebuild made, under the view: an ellipse touches the
 // middle of the box's top edge and keeps away from its corners.
 TEST_F(ShapeHandles, TrackingDrawsTheOutlineOfTheLastRebuild) {
   style.SetFrameColor(ColorRecord{ColorTagRGB8, {0, 255, 0}, 0});
   CEllipseBox* shape = NewShape<CEllipseBox>({20, 10}, {100, 50}, 30);
   shape->UpdateGroup();
-  const tq_matrix device(2, 0, 0, 2, 40, 60);
-  ISmartPtr<Graphics::CD2DBitmapContext> context =
-      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(340, 280, 96, 96, false);
-  ASSERT_TRUE(context->BeginDraw());
-  shape->DrawTracking(context.Get(), device, &style, page.Get(), false);
-  context->EndDraw();
-  TComPtr<IWICBitmapLock> lock;
-  ASSERT_EQ(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf()), S_OK);
-  uint32_t bytes = 0;
-  uint8_t* data = nullptr;
-  lock->GetDataPointer(&bytes, &data);
-  const size_t stride = bytes / 280;
-  // Ink within a pixel of the device point.
-  auto inked = [&](const tq_point& p) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (data[size_t(int(p.y) + dy) * stride + size_t(int(p.x) + dx) * 4 + 1] > 100) return true;
-    return false;
-  };
+  const CTracked drawn(shape, tq_matrix(2, 0, 0, 2, 40, 60), &style, page.Get(), false);
+  ASSERT_FALSE(drawn.pixels.empty());
   // From the expected-values script: the top middle and the top-left corner of the turned box.
-  EXPECT_TRUE(inked({205.0000, 86.6987}));
-  EXPECT_FALSE(inked({118.3975, 36.6987}));
+  EXPECT_TRUE(drawn.Inked({205.0000, 86.6987}));
+  EXPECT_FALSE(drawn.Inked({118.3975, 36.6987}));
 }
 
 // The grips drawn on a real bitmap context sit where the handles are under the view: found by
 // their fill colours, their centres are the turned box's corners, its edges' middles and the
 // rotation grip.
 TEST_F(ShapeHandles, GripsAreDrawnAtTheirDevicePoints) {
-  auto green = ColorRecord{ColorTagRGB8, {0, 255, 0}, 0};
-  style.SetFrameColor(green);
+  style.SetFrameColor(ColorRecord{ColorTagRGB8, {0, 255, 0}, 0});
   style.SetGripColor(ColorRecord{ColorTagRGB8, {255, 0, 0}, 0});
   style.GetEditorStyle()->SetRotationGripColor(ColorRecord{ColorTagRGB8, {0, 0, 255}, 0});
   CGripBox* shape = NewShape<CGripBox>({20, 10}, {100, 50}, 30);
   const tq_matrix device(2, 0, 0, 2, 40, 60);
-  const int width = 340, height = 280;
-  ISmartPtr<Graphics::CD2DBitmapContext> context =
-      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96, 96, false);
-  ASSERT_TRUE(context);
-  ASSERT_TRUE(context->BeginDraw());
-  shape->DrawTracking(context.Get(), device, &style, page.Get(), true);
-  context->EndDraw();
-
-  TComPtr<IWICBitmapLock> lock;
-  ASSERT_EQ(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf()), S_OK);
-  uint32_t bytes = 0;
-  uint8_t* data = nullptr;
-  lock->GetDataPointer(&bytes, &data);
-  const size_t stride = bytes / height;
-  // Premultiplied B, G, R, A: a pixel of one pure colour, its neighbours too (which drops the
-  // one-pixel connector and the grips' outlines).
+  const CTracked drawn(shape, device, &style, page.Get(), true);
+  ASSERT_FALSE(drawn.pixels.empty());
+  const int width = CTracked::kWidth, height = CTracked::kHeight;
+  // A pixel of one pure colour, its neighbours too (which drops the one-pixel connector and the
+  // grips' outlines).
   auto is = [&](int x, int y, int channel) {
     if (x < 0 || y < 0 || x >= width || y >= height) return false;
-    const uint8_t* p = data + size_t(y) * stride + size_t(x) * 4;
+    const uint8_t* p = drawn.At(x, y);
     if (p[3] < 250) return false;
     for (int k = 0; k < 3; ++k)
       if ((k == channel) != (p[k] > 200)) return false;
@@ -504,38 +510,18 @@ TEST_F(ShapeHandles, GripsAreDrawnAtTheirDevicePoints) {
   ASSERT_EQ(blue.size(), 1u);
   EXPECT_NEAR(blue[0].x, 218.5000, 0.75);
   EXPECT_NEAR(blue[0].y, 63.3160, 0.75);
-  lock.Reset();
-  // Without grips (a shape being dragged out) only the outline is drawn.
-  ISmartPtr<Graphics::CD2DBitmapContext> bare =
-      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96, 96, false);
-  ASSERT_TRUE(bare->BeginDraw());
-  shape->DrawTracking(bare.Get(), device, &style, page.Get(), false);
-  bare->EndDraw();
-  {
-    TComPtr<IWICBitmapLock> bareLock;
-    ASSERT_EQ(bare->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, bareLock.ReleaseAndGetAddressOf()),
-              S_OK);
-    uint8_t* bareData = nullptr;
-    bareLock->GetDataPointer(&bytes, &bareData);
-    int greens = 0, others = 0;
-    for (uint32_t i = 0; i + 3 < bytes; i += 4) {
-      if (bareData[i + 3] == 0) continue;
-      (bareData[i] == 0 && bareData[i + 2] == 0 ? greens : others)++;
-    }
-    EXPECT_GT(greens, 500);
-    EXPECT_EQ(others, 0);
-  }
-  ASSERT_EQ(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf()), S_OK);
-  lock->GetDataPointer(&bytes, &data);
   // The outline is drawn too: green pixels on the top edge between its grips.
-  const tq_point top = ToDevice(shape, device, {-25, -25});
-  bool outline = false;
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx) {
-      const uint8_t* p = data + size_t(int(top.y) + dy) * stride + size_t(int(top.x) + dx) * 4;
-      outline = outline || (p[1] > 100 && p[0] < 100 && p[2] < 100);
-    }
-  EXPECT_TRUE(outline);
+  EXPECT_TRUE(drawn.Inked(ToDevice(shape, device, {-25, -25})));
+
+  // Without grips (a shape being dragged out) only the outline is drawn.
+  const CTracked bare(shape, device, &style, page.Get(), false);
+  int greens = 0, others = 0;
+  for (size_t i = 0; i + 3 < bare.pixels.size(); i += 4) {
+    if (bare.pixels[i + 3] == 0) continue;
+    (bare.pixels[i] == 0 && bare.pixels[i + 2] == 0 ? greens : others)++;
+  }
+  EXPECT_GT(greens, 500);
+  EXPECT_EQ(others, 0);
 }
 
 }  // namespace
