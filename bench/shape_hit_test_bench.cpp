@@ -1,8 +1,9 @@
-// Point hit tests of shapes beside Cairo on the same outlines and points: 10^6 points about a
-// rounded rectangle, an ellipse and a curve, each turned by 37 degrees; the shapes' own test
-// (HitTestPoint, tolerance 3 for the curve) against cairo_in_fill (even-odd) for the closed
-// figures and cairo_in_stroke (6 wide, round caps and joins) for the curve. The ratios to read
-// are BM_Shape/N over BM_Cairo/N for each figure N.
+// Hit tests of shapes as the shape tool makes them: 10^6 device points around a rounded
+// rectangle, an ellipse and a curve, each turned by 37 degrees under a view of scale 1.5, through
+// the shape's HitTest, and through Cairo on the outline the shape's rebuild wrote (cairo_in_fill
+// for the closed figures, cairo_in_stroke 6 wide with round caps and joins for the curve, whose
+// tolerance is 3). Cairo is linked here only, as the peer. The ratios to read are each
+// BM_ShapeHitTest/<kind> over BM_CairoHitTest/<kind>.
 
 #include <benchmark/benchmark.h>
 #include <cairo/cairo.h>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/content/model/mark_info.h"
 #include "engine/content/model/rc_holder.h"
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
@@ -20,6 +20,7 @@
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 
 namespace {
 
@@ -29,74 +30,91 @@ using namespace TQ::Content;
 constexpr int kPoints = 1000000;
 constexpr double kTolerance = 3;
 
-struct CFixture {
-  CRCHolder holder;
-  ISmartPtr<IRichContentEx> page = holder.AddPage(612, 612, 0);
-  IShapeObject* shape = nullptr;
+enum Kind : int { KindRoundedRect = 0, KindEllipse = 1, KindCurve = 2 };
 
-  explicit CFixture(int figure) {
-    IRichCollectionEx* root = page->GetRootCollection();
-    const int32_t codes[3] = {ShapeRect, ShapeCircle, ShapeCurve};
-    auto* group = static_cast<IRichGroupEx*>(root->InsertShape(0, codes[figure]));
+struct CBenchShape {
+  CRCHolder holder;
+  ISmartPtr<IRichContentEx> page;
+  IShapeObject* shape = nullptr;
+  tq_matrix view{1.5, 0, 0, 1.5, 20, 30};
+
+  explicit CBenchShape(int kind) {
+    page = holder.AddPage(612, 792, 0);
+    auto* group = static_cast<CRichGroup*>(page->GetRootCollection()->CreateObject(0, RichObjectGroup));
+    const int32_t code = kind == KindRoundedRect ? ShapeRect : kind == KindEllipse ? ShapeCircle : ShapeCurve;
+    if (!group->MakeShape(code)) return;
     shape = group->GetShapeObject();
-    shape->SetPosition({150, 200});
-    shape->SetSize({300, 180});
+    shape->SetPosition({60, 80});
+    shape->SetSize({240, 150});
     shape->SetAngle(37);
-    if (auto* rect = dynamic_cast<IShapeRect*>(shape)) {
+    if (kind == KindRoundedRect) {
+      auto* rect = dynamic_cast<IShapeRect*>(shape);
       rect->SetCornerStyle(1);
-      rect->SetCornerSize(40);
-    }
-    if (auto* curve = dynamic_cast<IShapeCurve*>(shape)) {
-      curve->SetControlPoint1({250, -120});
-      curve->SetControlPoint2({20, 260});
+      rect->SetCornerSize(30);
     }
     shape->UpdateGroup();
   }
+
   IPath* Outline() {
-    return static_cast<IRichVectorEx*>(shape->GetGroup()->GetChildren()->GetAt(0))->GetPath();
+    IRichObject* child = shape->GetGroup()->GetChildren()->GetAt(0);
+    return static_cast<IRichVectorEx*>(child)->GetPath();
   }
 };
 
+// Points over the device box of the shape and a margin around it.
 std::vector<tq_point> Points() {
   std::vector<tq_point> points;
   points.reserve(kPoints);
-  uint32_t seed = 5;
+  uint32_t seed = 83;
   for (int i = 0; i < kPoints; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    const double x = (seed >> 16) * (612.0 / 65536.0);
+    const double x = (seed >> 16) * (620.0 / 65536.0);
     seed = seed * 1664525u + 1013904223u;
-    points.push_back({x, (seed >> 16) * (612.0 / 65536.0)});
+    const double y = (seed >> 16) * (620.0 / 65536.0);
+    points.push_back({x, y});
   }
   return points;
 }
 
-void BM_Shape(benchmark::State& state) {
-  CFixture fixture(static_cast<int>(state.range(0)));
-  auto* test = dynamic_cast<IShapeHitTest*>(fixture.shape);
+void BM_ShapeHitTest(benchmark::State& state) {
+  CBenchShape bench(static_cast<int>(state.range(0)));
+  if (!bench.shape) {
+    state.SkipWithError("no shape for the kind");
+    return;
+  }
+  IShapeEx* shape = GetShapeEx(bench.shape);
   const std::vector<tq_point> points = Points();
   int64_t hits = 0;
   for (auto _ : state) {
     hits = 0;
-    for (const tq_point& point : points) hits += test->HitTestPoint(point, kTolerance);
+    for (const tq_point& point : points) hits += shape->HitTest(bench.view, point, kTolerance);
     benchmark::DoNotOptimize(hits);
   }
   state.counters["hits"] = static_cast<double>(hits);
 }
 
-void BM_Cairo(benchmark::State& state) {
-  const int figure = static_cast<int>(state.range(0));
-  CFixture fixture(figure);
+void BM_CairoHitTest(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  CBenchShape bench(kind);
+  if (!bench.shape) {
+    state.SkipWithError("no shape for the kind");
+    return;
+  }
   const std::vector<tq_point> points = Points();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
   cairo_t* cairo = cairo_create(surface);
-  IPath* path = fixture.Outline();
-  for (uint32_t f = 0; f < path->GetFigureCount(); ++f) {
-    IFigure* outline = path->GetFigure(f);
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, bench.view.a, bench.view.b, bench.view.c, bench.view.d, bench.view.e,
+                    bench.view.f);
+  cairo_set_matrix(cairo, &matrix);
+  IPath* path = bench.Outline();
+  tq_vector<FigurePiece> pieces;
+  for (IFigure* figure = path->GetFigure(0); figure; figure = figure->GetNext()) {
     tq_point start;
-    outline->GetStartPoint(start);
+    figure->GetStartPoint(start);
     cairo_move_to(cairo, start.x, start.y);
-    tq_vector<FigurePiece> pieces;
-    GetFigurePieces(outline, pieces);
+    pieces.clear();
+    GetFigurePieces(figure, pieces);
     for (const FigurePiece& piece : pieces) {
       if (piece.cubic)
         cairo_curve_to(cairo, piece.p[0].x, piece.p[0].y, piece.p[1].x, piece.p[1].y, piece.p[2].x,
@@ -104,19 +122,21 @@ void BM_Cairo(benchmark::State& state) {
       else
         cairo_line_to(cairo, piece.p[0].x, piece.p[0].y);
     }
-    if (outline->IsClosed()) cairo_close_path(cairo);
+    if (figure->IsClosed()) cairo_close_path(cairo);
   }
-  cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+  // The stroke's width is in device units, as the tolerance.
+  cairo_identity_matrix(cairo);
   cairo_set_line_width(cairo, 2 * kTolerance);
   cairo_set_line_cap(cairo, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
-  const bool stroke = figure == 2;
   int64_t hits = 0;
   for (auto _ : state) {
     hits = 0;
-    for (const tq_point& point : points)
-      hits +=
-          (stroke ? cairo_in_stroke(cairo, point.x, point.y) : cairo_in_fill(cairo, point.x, point.y)) != 0;
+    if (kind == KindCurve) {
+      for (const tq_point& point : points) hits += cairo_in_stroke(cairo, point.x, point.y) != 0;
+    } else {
+      for (const tq_point& point : points) hits += cairo_in_fill(cairo, point.x, point.y) != 0;
+    }
     benchmark::DoNotOptimize(hits);
   }
   state.counters["hits"] = static_cast<double>(hits);
@@ -124,9 +144,18 @@ void BM_Cairo(benchmark::State& state) {
   cairo_surface_destroy(surface);
 }
 
-// 0 rounded rectangle, 1 ellipse, 2 curve.
-BENCHMARK(BM_Shape)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Cairo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShapeHitTest)
+    ->Arg(KindRoundedRect)
+    ->Arg(KindEllipse)
+    ->Arg(KindCurve)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_CairoHitTest)
+    ->Arg(KindRoundedRect)
+    ->Arg(KindEllipse)
+    ->Arg(KindCurve)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

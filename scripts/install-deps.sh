@@ -70,7 +70,7 @@ packages=(
   # makers of EMF the import is compared with.
   libuemf-dev emf2svg inkscape libreoffice-draw-nogui
   # Shape outlines and polynomial roots checked against independent numeric libraries.
-  python3-numpy libgsl-dev
+  python3-numpy python3-shapely libgsl-dev
 )
 
 missing=()

@@ -31,12 +31,12 @@ tq_point LimitPoint(const tq_point& p) { return {LimitShapeCoordinate(p.x), Limi
 
 void CShapeArc::SetStartAngle(double degrees) {
   if (!std::isfinite(degrees)) return;
-  ChangeNumber(m_start, Normalise(degrees));
+  ChangeNumber(m_start, Normalise(degrees), kStartKind);
 }
 
 void CShapeArc::SetSweepAngle(double degrees) {
   if (!std::isfinite(degrees)) return;
-  ChangeNumber(m_sweep, std::clamp(degrees, kMinSweep, kMaxSweep));
+  ChangeNumber(m_sweep, std::clamp(degrees, kMinSweep, kMaxSweep), kSweepKind);
 }
 
 void CShapeArc::AddOutline(IPath* path) {
@@ -89,13 +89,15 @@ void CShapeCurve::SetSize(const tq_size& size) {
   if (std::fabs(v.width) < 6 && std::fabs(v.height) < 6) v.width = v.width <= 0 ? -6 : 6;
   if (std::fabs(v.width - m_keys.size.width) < 0.001 && std::fabs(v.height - m_keys.size.height) < 0.001)
     return;
-  BeginUndo();
-  m_keys.size = v;
-  MarkChanged();
+  ChangeSize(v);
 }
 
-void CShapeCurve::SetControlPoint1(const tq_point& point) { ChangePoint(m_control1, LimitPoint(point)); }
-void CShapeCurve::SetControlPoint2(const tq_point& point) { ChangePoint(m_control2, LimitPoint(point)); }
+void CShapeCurve::SetControlPoint1(const tq_point& point) {
+  ChangePoint(m_control1, LimitPoint(point), kControl1Kind);
+}
+void CShapeCurve::SetControlPoint2(const tq_point& point) {
+  ChangePoint(m_control2, LimitPoint(point), kControl2Kind);
+}
 
 tq_matrix CShapeCurve::GetOutlineMatrix() const {
   return tq_matrix::MakeTranslate(m_keys.position.x, m_keys.position.y);

@@ -24,6 +24,19 @@ class CShapeArc final : public CFigureShape<IShapeArc> {
   bool HitTestQuadLocal(const tq_quad& quad) override;
 
  protected:
+  // Undo kinds of the own parameters.
+  static constexpr int32_t kStartKind = 19;
+  static constexpr int32_t kSweepKind = 20;
+  ShapeUndoField FindUndoField(int32_t kind) override {
+    switch (kind) {
+      case kStartKind:
+        return {.number = &m_start};
+      case kSweepKind:
+        return {.number = &m_sweep};
+      default:
+        return {};
+    }
+  }
   void AddOutline(IPath* path) override;
   void LoadOwn(PDF::IRawProps* props) override;
   void SaveParams(PDF::IRawProps* props) override;
@@ -50,6 +63,19 @@ class CShapeCurve final : public CShapeParams<CBaseShape<IShapeCurve>> {
   bool HitTestQuadLocal(const tq_quad& quad) override;
 
  protected:
+  // Undo kinds of the own parameters.
+  static constexpr int32_t kControl1Kind = 19;
+  static constexpr int32_t kControl2Kind = 20;
+  ShapeUndoField FindUndoField(int32_t kind) override {
+    switch (kind) {
+      case kControl1Kind:
+        return {.point = &m_control1};
+      case kControl2Kind:
+        return {.point = &m_control2};
+      default:
+        return {};
+    }
+  }
   void SetDefaults() override;
   void AddOutline(IPath* path) override;
   void LoadOwn(PDF::IRawProps* props) override;

@@ -7,6 +7,7 @@
 #include "engine/content/shapes/path_helpers.h"
 #include "engine/content/shapes/shape_data.h"
 #include "engine/content/shapes/shape_interfaces.h"
+#include "engine/content/shapes/shape_undo.h"
 #include "engine/pdf/objects/props/raw_props.h"
 
 namespace TQ {
@@ -34,13 +35,12 @@ struct CHeadPlacement {
 
 }  // namespace
 
-void CArrowHead::Touch() {
-  if (m_owner) m_owner->BeginShapeUndo();
-}
+CUndoShape* CArrowHead::BeginUndo() { return m_owner ? m_owner->BeginUndo() : nullptr; }
 
 void CArrowHead::SetKind(int32_t kind) {
   if (kind < ArrowHeadTriangle || kind > ArrowHeadBar || kind == m_kind) return;
-  Touch();
+  if (CUndoShape* undo = BeginUndo())
+    undo->AddItem(UndoKind(m_start, 0), static_cast<uint32_t>(m_kind), static_cast<uint32_t>(kind));
   m_kind = kind;
 }
 
@@ -48,7 +48,7 @@ void CArrowHead::SetWidth(double width) {
   if (!std::isfinite(width)) return;
   width = ClampHead(width);
   if (std::fabs(width - m_width) < 0.001) return;
-  Touch();
+  if (CUndoShape* undo = BeginUndo()) undo->AddItem(UndoKind(m_start, 1), m_width, width);
   m_width = width;
 }
 
@@ -56,7 +56,7 @@ void CArrowHead::SetLength(double length) {
   if (!std::isfinite(length)) return;
   length = ClampHead(length);
   if (std::fabs(length - m_length) < 0.001) return;
-  Touch();
+  if (CUndoShape* undo = BeginUndo()) undo->AddItem(UndoKind(m_start, 2), m_length, length);
   m_length = length;
 }
 

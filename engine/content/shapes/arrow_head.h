@@ -14,6 +14,7 @@ namespace Content {
 
 class IPath;
 class IUndoShapeHelper;
+class CUndoShape;
 
 enum ArrowHeadKind : int32_t {
   ArrowHeadTriangle = 1,
@@ -72,11 +73,15 @@ class CArrowHead final : public IArrowHead {
   // How far the line stops short of the end point under this head, in content units.
   double GetInset(double lineWidth) const;
 
+  // The undo kinds of a head: of the start head 5 (kind, -1 for none), 6 (width) and 7 (length),
+  // of the end head 8, 9 and 10; `part` 0 kind, 1 width, 2 length.
+  static constexpr int32_t UndoKind(bool start, int32_t part) { return (start ? 5 : 8) + part; }
+
   // Kinds drawn as strokes of the line's own path; the others are filled by a second path.
   static bool IsStrokedHeadKind(int32_t kind) { return kind == ArrowHeadOpen || kind == ArrowHeadBar; }
 
  private:
-  void Touch();
+  CUndoShape* BeginUndo();
 
   IUndoShapeHelper* m_owner;
   bool m_start;

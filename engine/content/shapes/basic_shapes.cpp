@@ -62,19 +62,19 @@ void CShapeRect::SetCornerStyle(uint32_t style) {
     size = 10;
     size2 = style == 9 || style == 10 ? 10 : 0;
   }
-  ChangeNumber(m_cornerSize, size);
-  ChangeNumber(m_cornerSize2, size2);
-  ChangeExact(m_cornerStyle, style);
+  ChangeNumber(m_cornerSize, size, kCornerSizeKind);
+  ChangeNumber(m_cornerSize2, size2, kCornerSize2Kind);
+  ChangeExact(m_cornerStyle, style, kCornerStyleKind);
 }
 
 void CShapeRect::SetCornerSize(double size) {
   if (m_cornerStyle == 0 || !(size >= 0)) return;
-  ChangeNumber(m_cornerSize, std::min(size, kMaxShapeCoordinate));
+  ChangeNumber(m_cornerSize, std::min(size, kMaxShapeCoordinate), kCornerSizeKind);
 }
 
 void CShapeRect::SetCornerSize2(double size) {
   if (m_cornerStyle == 0 || !(size >= 0)) return;
-  ChangeNumber(m_cornerSize2, std::min(size, kMaxShapeCoordinate));
+  ChangeNumber(m_cornerSize2, std::min(size, kMaxShapeCoordinate), kCornerSize2Kind);
 }
 
 void CShapeRect::AddOutline(IPath* path) {
@@ -163,7 +163,7 @@ bool CShapeCircle::HitTestQuadLocal(const tq_quad& quad) {
 
 void CShapeTriangle::SetApex(double position) {
   if (!std::isfinite(position)) return;
-  ChangeNumber(m_apex, std::clamp(position, -1.0, 1.0));
+  ChangeNumber(m_apex, std::clamp(position, -1.0, 1.0), kApexKind);
 }
 
 void CShapeTriangle::GetPoints(tq_point points[3]) const {

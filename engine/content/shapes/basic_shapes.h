@@ -28,6 +28,22 @@ class CShapeRect final : public CFigureShape<IShapeRect> {
   bool HitTestQuadLocal(const tq_quad& quad) override;
 
  protected:
+  // Undo kinds of the own parameters.
+  static constexpr int32_t kCornerStyleKind = 18;
+  static constexpr int32_t kCornerSizeKind = 19;
+  static constexpr int32_t kCornerSize2Kind = 20;
+  ShapeUndoField FindUndoField(int32_t kind) override {
+    switch (kind) {
+      case kCornerStyleKind:
+        return {.count = &m_cornerStyle};
+      case kCornerSizeKind:
+        return {.number = &m_cornerSize};
+      case kCornerSize2Kind:
+        return {.number = &m_cornerSize2};
+      default:
+        return {};
+    }
+  }
   void AddOutline(IPath* path) override;
   void LoadOwn(PDF::IRawProps* props) override;
   void SaveParams(PDF::IRawProps* props) override;
@@ -62,6 +78,16 @@ class CShapeTriangle final : public CFigureShape<IShapeTriangle> {
   bool HitTestQuadLocal(const tq_quad& quad) override;
 
  protected:
+  // Undo kinds of the own parameters.
+  static constexpr int32_t kApexKind = 19;
+  ShapeUndoField FindUndoField(int32_t kind) override {
+    switch (kind) {
+      case kApexKind:
+        return {.number = &m_apex};
+      default:
+        return {};
+    }
+  }
   void AddOutline(IPath* path) override;
   void LoadOwn(PDF::IRawProps* props) override;
   void SaveParams(PDF::IRawProps* props) override;

@@ -101,6 +101,73 @@ void FinishConnector(IRichGroupEx* group, IPath* path, IPath* heads, bool filled
 
 // Heads
 
+void CConnectorHeads::Reset(CArrowHead& head) {
+  head.AssignKind(ArrowHeadTriangle);
+  head.AssignWidth(3);
+  head.AssignLength(3);
+}
+
+bool CConnectorHeads::SetRecorded(IUndoShapeHelper* owner, bool hasStart, bool hasEnd) {
+  if (hasStart == m_hasStart && hasEnd == m_hasEnd) return false;
+  CUndoShape* undo = owner ? owner->BeginUndo() : nullptr;
+  const uint32_t none = static_cast<uint32_t>(-1);
+  for (int i = 0; i < 2; ++i) {
+    const bool start = i == 0;
+    const bool want = start ? hasStart : hasEnd;
+    bool& has = start ? m_hasStart : m_hasEnd;
+    CArrowHead& head = start ? m_start : m_end;
+    if (want == has) continue;
+    if (want) {
+      Reset(head);
+      has = true;
+      if (undo) undo->AddItem(CArrowHead::UndoKind(start, 0), none, static_cast<uint32_t>(head.Kind()));
+    } else {
+      if (undo) {
+        undo->AddItem(CArrowHead::UndoKind(start, 1), head.GetWidth(), 0.0);
+        undo->AddItem(CArrowHead::UndoKind(start, 2), head.GetLength(), 0.0);
+        undo->AddItem(CArrowHead::UndoKind(start, 0), static_cast<uint32_t>(head.Kind()), none);
+      }
+      has = false;
+    }
+  }
+  return true;
+}
+
+bool CConnectorHeads::ApplyUndo(CShapeUndoParam* item, bool undo) {
+  const int32_t kind = item ? item->GetKind() : 0;
+  if (kind < CArrowHead::UndoKind(true, 0) || kind > CArrowHead::UndoKind(false, 2)) return false;
+  const bool start = kind < CArrowHead::UndoKind(false, 0);
+  bool& has = start ? m_hasStart : m_hasEnd;
+  CArrowHead& head = start ? m_start : m_end;
+  switch (kind - CArrowHead::UndoKind(start, 0)) {
+    case 0: {
+      uint32_t value = 0;
+      if (!GetShapeUndoValue(item, undo, value)) return false;
+      const int32_t headKind = static_cast<int32_t>(value);
+      if (headKind == -1) {
+        has = false;
+      } else {
+        if (!has) Reset(head);
+        has = true;
+        head.AssignKind(headKind);
+      }
+      return true;
+    }
+    case 1: {
+      double width = 0;
+      if (!GetShapeUndoValue(item, undo, width)) return false;
+      if (has) head.AssignWidth(width);
+      return true;
+    }
+    default: {
+      double length = 0;
+      if (!GetShapeUndoValue(item, undo, length)) return false;
+      if (has) head.AssignLength(length);
+      return true;
+    }
+  }
+}
+
 bool CConnectorHeads::Set(bool hasStart, bool hasEnd) {
   bool changed = false;
   if (hasStart != m_hasStart) {
@@ -165,9 +232,7 @@ void CShapeLine::AssignLineSize(tq_size size) {
   if (std::fabs(size.width - m_keys.size.width) < 0.001 &&
       std::fabs(size.height - m_keys.size.height) < 0.001)
     return;
-  BeginUndo();
-  m_keys.size = size;
-  MarkChanged();
+  ChangeSize(size);
 }
 
 void CShapeLine::SetSize(const tq_size& size) {
@@ -199,10 +264,14 @@ void CShapeLine::SetLength(double length) {
 }
 
 void CShapeLine::SetArrowHeads(bool hasStart, bool hasEnd) {
-  if (hasStart == (GetStartArrow() != nullptr) && hasEnd == (GetEndArrow() != nullptr)) return;
-  BeginUndo();
-  m_heads.Set(hasStart, hasEnd);
+  if (m_heads.SetRecorded(this, hasStart, hasEnd)) MarkChanged();
+}
+
+bool CShapeLine::ApplyUndoItem(CShapeUndoParam* item, bool undo) {
+  if (CShapeParams::ApplyUndoItem(item, undo)) return true;
+  if (!m_heads.ApplyUndo(item, undo)) return false;
   MarkChanged();
+  return true;
 }
 
 tq_matrix CShapeLine::GetOutlineMatrix() const {
@@ -270,20 +339,24 @@ void CShapeElbow::SetAngle(double angle) {
 
 void CShapeElbow::SetAxisAligned(bool aligned) {
   if (aligned == m_axisAligned) return;
-  ChangeExact(m_axisAligned, aligned);
+  ChangeExact(m_axisAligned, aligned, kAxisAlignedKind);
   if (aligned && m_keys.angle > 0 && m_keys.angle < 90) CShapeParams::SetAngle(m_keys.angle > 45 ? 90 : 0);
 }
 
 void CShapeElbow::SetBend(double bend) {
   if (!std::isfinite(bend)) return;
-  ChangeNumber(m_bend, std::clamp(bend, -2.0, 3.0));
+  ChangeNumber(m_bend, std::clamp(bend, -2.0, 3.0), kBendKind);
 }
 
 void CShapeElbow::SetArrowHeads(bool hasStart, bool hasEnd) {
-  if (hasStart == (GetStartArrow() != nullptr) && hasEnd == (GetEndArrow() != nullptr)) return;
-  BeginUndo();
-  m_heads.Set(hasStart, hasEnd);
+  if (m_heads.SetRecorded(this, hasStart, hasEnd)) MarkChanged();
+}
+
+bool CShapeElbow::ApplyUndoItem(CShapeUndoParam* item, bool undo) {
+  if (CShapeParams::ApplyUndoItem(item, undo)) return true;
+  if (!m_heads.ApplyUndo(item, undo)) return false;
   MarkChanged();
+  return true;
 }
 
 tq_rect CShapeElbow::GetElbowRect() const {

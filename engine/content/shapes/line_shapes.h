@@ -21,6 +21,13 @@ class CConnectorHeads {
   CArrowHead* GetEnd() { return m_hasEnd ? &m_end : nullptr; }
   // True when an end got or lost its head. A new head starts from the default values.
   bool Set(bool hasStart, bool hasEnd);
+  // The same, recorded in one undo operation of the owner: a new head as its kind item (from
+  // -1), a removed one as its width and length items (to 0) and then its kind item (to -1), so
+  // that undo gives the head back before its sizes.
+  bool SetRecorded(IUndoShapeHelper* owner, bool hasStart, bool hasEnd);
+  // Applies an item of the heads' kinds (5 to 10); false for other kinds and types. A kind item
+  // of -1 removes the head, another kind makes a missing head; sizes go to present heads only.
+  bool ApplyUndo(CShapeUndoParam* item, bool undo);
   void Load(PDF::IRawProps* props);
   void Save(PDF::IRawProps* props) const;
   double StartInset(double lineWidth) const { return m_hasStart ? m_start.GetInset(lineWidth) : 0; }
@@ -31,6 +38,8 @@ class CConnectorHeads {
             bool startB, const tq_point& end, bool endA, bool endB) const;
 
  private:
+  static void Reset(CArrowHead& head);
+
   CArrowHead m_start, m_end;
   bool m_hasStart = false, m_hasEnd = false;
 };
@@ -47,6 +56,7 @@ class CShapeLine final : public CShapeParams<CBaseShape<IShapeLine>> {
   CArrowHead* GetStartArrow() override { return m_heads.GetStart(); }
   CArrowHead* GetEndArrow() override { return m_heads.GetEnd(); }
   void SetArrowHeads(bool hasStart, bool hasEnd) override;
+  bool ApplyUndoItem(CShapeUndoParam* item, bool undo) override;
 
   tq_matrix GetOutlineMatrix() const override;
   bool HitTestLocal(const tq_point& point, double tolerance) override;
@@ -72,7 +82,7 @@ class CShapeElbow final : public CShapeParams<CShape2D<IShapeElbow>> {
 
   void SetAngle(double angle) override;
   bool GetCurved() override { return m_curved; }
-  void SetCurved(bool curved) override { ChangeExact(m_curved, curved); }
+  void SetCurved(bool curved) override { ChangeExact(m_curved, curved, kCurvedKind); }
   bool GetAxisAligned() override { return m_axisAligned; }
   void SetAxisAligned(bool aligned) override;
   double GetBend() override { return m_bend; }
@@ -80,6 +90,7 @@ class CShapeElbow final : public CShapeParams<CShape2D<IShapeElbow>> {
   CArrowHead* GetStartArrow() override { return m_heads.GetStart(); }
   CArrowHead* GetEndArrow() override { return m_heads.GetEnd(); }
   void SetArrowHeads(bool hasStart, bool hasEnd) override;
+  bool ApplyUndoItem(CShapeUndoParam* item, bool undo) override;
 
   // The rectangle spanned by the start (0, 0) and the end (W, H), normalised.
   tq_rect GetElbowRect() const;
@@ -91,6 +102,22 @@ class CShapeElbow final : public CShapeParams<CShape2D<IShapeElbow>> {
   uint32_t GetLegPoints(tq_point points[4], double lineWidth) const;
 
  protected:
+  // Undo kinds of the own parameters.
+  static constexpr int32_t kBendKind = 19;
+  static constexpr int32_t kAxisAlignedKind = 20;
+  static constexpr int32_t kCurvedKind = 21;
+  ShapeUndoField FindUndoField(int32_t kind) override {
+    switch (kind) {
+      case kBendKind:
+        return {.number = &m_bend};
+      case kAxisAlignedKind:
+        return {.flag = &m_axisAligned};
+      case kCurvedKind:
+        return {.flag = &m_curved};
+      default:
+        return {};
+    }
+  }
   tq_size ClampSize(const tq_size& size) override;
   void SetDefaults() override;
   void LoadOwn(PDF::IRawProps* props) override;

@@ -77,7 +77,7 @@ bool CPolygonShape<I>::HitTestPolygonQuad(const tq_quad& quad, bool triangles) {
 
 void CShapeParallelogram::SetSlant(double slant) {
   if (!std::isfinite(slant)) return;
-  ChangeNumber(m_slant, std::clamp(slant, -1.0, 1.0));
+  ChangeNumber(m_slant, std::clamp(slant, -1.0, 1.0), kSlantKind);
 }
 
 uint32_t CShapeParallelogram::GetPoints(tq_point p[8]) const {
@@ -111,20 +111,20 @@ void CShapeParallelogram::SaveParams(PDF::IRawProps* props) {
 void CShapeTrapezoid::SetSymmetric(bool symmetric) {
   if (symmetric == m_symmetric) return;
   if (symmetric && std::fabs(m_topRight - m_topLeft) >= 0.001) SetTopLeftRatio(m_topRight);
-  ChangeExact(m_symmetric, symmetric);
+  ChangeExact(m_symmetric, symmetric, kSymmetricKind);
 }
 
 void CShapeTrapezoid::SetTopRightRatio(double ratio) {
   if (!std::isfinite(ratio)) return;
   ratio = std::clamp(ratio, 0.0, 1.0);
-  ChangeNumber(m_topRight, ratio);
+  ChangeNumber(m_topRight, ratio, kTopRightKind);
   // The two ratios stay equal while the figure is symmetric.
-  if (m_symmetric) ChangeNumber(m_topLeft, ratio);
+  if (m_symmetric) ChangeNumber(m_topLeft, ratio, kTopLeftKind);
 }
 
 void CShapeTrapezoid::SetTopLeftRatio(double ratio) {
   if (m_symmetric || !std::isfinite(ratio)) return;
-  ChangeNumber(m_topLeft, std::clamp(ratio, 0.0, 1.0));
+  ChangeNumber(m_topLeft, std::clamp(ratio, 0.0, 1.0), kTopLeftKind);
 }
 
 uint32_t CShapeTrapezoid::GetPoints(tq_point p[8]) const {
@@ -160,7 +160,7 @@ void CShapeTrapezoid::SaveParams(PDF::IRawProps* props) {
 
 void CShapeHexagon::SetTopEdgeRatio(double ratio) {
   if (!std::isfinite(ratio)) return;
-  ChangeNumber(m_ratio, std::clamp(ratio, 0.0, 1.0));
+  ChangeNumber(m_ratio, std::clamp(ratio, 0.0, 1.0), kRatioKind);
 }
 
 uint32_t CShapeHexagon::GetPoints(tq_point p[8]) const {
@@ -188,7 +188,7 @@ double CShapeOctagon::MinimumRatio() const {
 
 void CShapeOctagon::SetTopEdgeRatio(double ratio) {
   if (!std::isfinite(ratio)) return;
-  ChangeNumber(m_ratio, std::clamp(ratio, MinimumRatio(), 1.0));
+  ChangeNumber(m_ratio, std::clamp(ratio, MinimumRatio(), 1.0), kRatioKind);
 }
 
 void CShapeOctagon::SetSize(const tq_size& size) {
@@ -243,6 +243,14 @@ uint32_t CShapeRegularPentagon::GetPoints(tq_point p[8]) const {
   for (int i = 0; i < 5; ++i) p[i] = {(p[i].x - cx) * sx, (p[i].y - cy) * sy};
   return 5;
 }
+
+// Every figure's members of the template, here where they are defined: the figures' inline
+// tests in the header reach them from other files.
+template class CPolygonShape<IShapeParallelogram>;
+template class CPolygonShape<IShapeTrapezoid>;
+template class CPolygonShape<IShapeHexagon>;
+template class CPolygonShape<IShapeOctagon>;
+template class CPolygonShape<IClosedShape>;
 
 }  // namespace Content
 }  // namespace TQ

@@ -34,7 +34,7 @@ class CShapeParallelogram final : public CPolygonShape<IShapeParallelogram> {
   using CPolygonShape::CPolygonShape;
   int32_t GetType() override { return ShapeParallelogram; }
   bool GetFlip() override { return m_flip; }
-  void SetFlip(bool flip) override { ChangeExact(m_flip, flip); }
+  void SetFlip(bool flip) override { ChangeExact(m_flip, flip, kFlipKind); }
   double GetSlant() override { return m_slant; }
   void SetSlant(double slant) override;
   uint32_t GetPoints(tq_point points[8]) const override;
@@ -42,6 +42,19 @@ class CShapeParallelogram final : public CPolygonShape<IShapeParallelogram> {
   bool HitTestQuadLocal(const tq_quad& quad) override { return HitTestPolygonQuad(quad, true); }
 
  protected:
+  // Undo kinds of the own parameters.
+  static constexpr int32_t kSlantKind = 19;
+  static constexpr int32_t kFlipKind = 20;
+  ShapeUndoField FindUndoField(int32_t kind) override {
+    switch (kind) {
+      case kSlantKind:
+        return {.number = &m_slant};
+      case kFlipKind:
+        return {.flag = &m_flip};
+      default:
+        return {};
+    }
+  }
   void LoadOwn(PDF::IRawProps* props) override;
   void SaveParams(PDF::IRawProps* props) override;
 
@@ -65,6 +78,22 @@ class CShapeTrapezoid final : public CPolygonShape<IShapeTrapezoid> {
   bool HitTestQuadLocal(const tq_quad& quad) override { return HitTestPolygonQuad(quad, true); }
 
  protected:
+  // Undo kinds of the own parameters.
+  static constexpr int32_t kTopRightKind = 19;
+  static constexpr int32_t kTopLeftKind = 20;
+  static constexpr int32_t kSymmetricKind = 21;
+  ShapeUndoField FindUndoField(int32_t kind) override {
+    switch (kind) {
+      case kTopRightKind:
+        return {.number = &m_topRight};
+      case kTopLeftKind:
+        return {.number = &m_topLeft};
+      case kSymmetricKind:
+        return {.flag = &m_symmetric};
+      default:
+        return {};
+    }
+  }
   void LoadOwn(PDF::IRawProps* props) override;
   void SaveParams(PDF::IRawProps* props) override;
 
@@ -85,6 +114,16 @@ class CShapeHexagon final : public CPolygonShape<IShapeHexagon> {
   bool HitTestQuadLocal(const tq_quad& quad) override { return HitTestPolygonQuad(quad, false); }
 
  protected:
+  // Undo kinds of the own parameters.
+  static constexpr int32_t kRatioKind = 19;
+  ShapeUndoField FindUndoField(int32_t kind) override {
+    switch (kind) {
+      case kRatioKind:
+        return {.number = &m_ratio};
+      default:
+        return {};
+    }
+  }
   void LoadOwn(PDF::IRawProps* props) override;
   void SaveParams(PDF::IRawProps* props) override;
 
@@ -104,6 +143,16 @@ class CShapeOctagon final : public CPolygonShape<IShapeOctagon> {
   bool HitTestQuadLocal(const tq_quad& quad) override { return HitTestPolygonQuad(quad, false); }
 
  protected:
+  // Undo kinds of the own parameters.
+  static constexpr int32_t kRatioKind = 19;
+  ShapeUndoField FindUndoField(int32_t kind) override {
+    switch (kind) {
+      case kRatioKind:
+        return {.number = &m_ratio};
+      default:
+        return {};
+    }
+  }
   void LoadOwn(PDF::IRawProps* props) override;
   void SaveParams(PDF::IRawProps* props) override;
 

@@ -91,12 +91,12 @@ void WriteShapeCommonKeys(PDF::IRawProps* props, const CShapeCommonKeys& keys) {
 
 namespace {
 
-// A required number; one that is not finite fails as a missing one does, so that no NaN or
-// infinity reaches the generated drawing.
+// A required coordinate; one that is not finite fails as a missing one does, so that no NaN or
+// infinity reaches the generated drawing, and a huge one is brought within the limit.
 double ReadRequiredNumber(PDF::IRawProps* props, const char16_t* key) {
   const double value = props->GetNumber(key);
   if (!std::isfinite(value)) ThrowEngineError(ErrorInvalidUse);
-  return value;
+  return LimitShapeCoordinate(value);
 }
 
 }  // namespace

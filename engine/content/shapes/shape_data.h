@@ -30,6 +30,15 @@ std::u16string FormatShapeNumbers(const double* values, uint32_t count);
 // in the text. values is written only on success.
 bool ParseShapeNumbers(std::u16string_view text, double* values, uint32_t count);
 
+// The farthest a shape's position or size reaches from 0 in either direction, from a setter or
+// a file: shapes of hostile input stay drawable and their outlines finite.
+constexpr double kMaxShapeCoordinate = 1e6;
+inline double LimitShapeCoordinate(double value) {
+  return value > kMaxShapeCoordinate    ? kMaxShapeCoordinate
+         : value < -kMaxShapeCoordinate ? -kMaxShapeCoordinate
+                                        : value;
+}
+
 // The keys every shape writes: position, size, angle and description.
 struct CShapeCommonKeys {
   tq_point position{0, 0};
@@ -40,8 +49,9 @@ struct CShapeCommonKeys {
 
 void WriteShapeCommonKeys(PDF::IRawProps* props, const CShapeCommonKeys& keys);
 // Reads "Ox", "Oy", "Sw", "Sh" (each required: a missing or non-number key fails with the
-// property list's error, the fields read before it keep their new values), then "Ag" when it is a
-// number (else 0) and "D" when it is text (else the description stays).
+// property list's error, the fields read before it keep their new values; each is brought within
+// the coordinate limit), then "Ag" when it is a number (else 0) and "D" when it is text (else the
+// description stays).
 void ReadShapeCommonKeys(PDF::IRawProps* props, CShapeCommonKeys& keys);
 
 }  // namespace Content

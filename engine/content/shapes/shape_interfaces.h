@@ -15,16 +15,6 @@ class CArrowHead;
 class CTextBlock;
 class CUndoShape;
 
-// What an owned part of a shape (an arrow head) asks of its shape: the operation that records
-// the next change, or null when nothing records.
-class IUndoShapeHelper {
- public:
-  virtual CUndoShape* BeginShapeUndo() = 0;
-
- protected:
-  ~IUndoShapeHelper() = default;
-};
-
 // Hit tests of a figure in its group's coordinates.
 class IShapeHitTest {
  public:

@@ -17,27 +17,18 @@ namespace Content {
 
 class IPath;
 
-// Positions and extents beyond this are brought back to it: far outside any page, and far
-// enough inside float range that outlines stay exact to the hundredth.
-constexpr double kMaxShapeCoordinate = 1e6;
-
-inline double LimitShapeCoordinate(double value) {
-  return std::clamp(value, -kMaxShapeCoordinate, kMaxShapeCoordinate);
-}
+// Where undo puts the value of a family's kind: one of the pointers is set.
+struct ShapeUndoField {
+  double* number = nullptr;
+  uint32_t* count = nullptr;
+  bool* flag = nullptr;
+  tq_point* point = nullptr;
+};
 
 template <class Base>
-class CShapeParams : public Base, public IUndoShapeHelper, public IShapeHitTest {
+class CShapeParams : public Base, public IShapeHitTest {
  public:
   using Base::Base;
-
-  void SetPosition(const tq_point& position) override {
-    Base::SetPosition({LimitShapeCoordinate(position.x), LimitShapeCoordinate(position.y)});
-  }
-  void SetSize(const tq_size& size) override {
-    Base::SetSize({LimitShapeCoordinate(size.width), LimitShapeCoordinate(size.height)});
-  }
-
-  CUndoShape* BeginShapeUndo() override { return this->BeginUndo(); }
 
   // Local frame to group coordinates.
   virtual tq_matrix GetOutlineMatrix() const = 0;
@@ -55,6 +46,23 @@ class CShapeParams : public Base, public IUndoShapeHelper, public IShapeHitTest 
     tq_quad local = quad;
     inverse.TransformPoints(local.p, 4);
     return HitTestQuadLocal(local);
+  }
+  // The tool's tests: a device point or quadrilateral under the view (content to device), the
+  // tolerance in device units.
+  bool HitTest(const tq_matrix& view, const tq_point& point, double tolerance) override {
+    tq_matrix inverse;
+    if (!view.GetInverse(inverse)) return false;
+    tq_point content = point;
+    inverse.TransformPoint(content);
+    const double reach = inverse.ScaleLength(tolerance);
+    return HitTestPoint(content, std::isfinite(reach) ? reach : 0);
+  }
+  bool HitTestQuad(const tq_matrix& view, const tq_quad& quad) override {
+    tq_matrix inverse;
+    if (!view.GetInverse(inverse)) return false;
+    tq_quad content = quad;
+    inverse.TransformPoints(content.p, 4);
+    return HitTestQuadrilateral(content);
   }
   // The same tests with the point or quadrilateral already in the local frame.
   virtual bool HitTestLocal(const tq_point& point, double tolerance) = 0;
@@ -75,36 +83,57 @@ class CShapeParams : public Base, public IUndoShapeHelper, public IShapeHitTest 
     EndOutline(path, GetOutlineMatrix());
   }
 
-  void LoadParams(PDF::IRawProps* props) override {
-    CShapeCommonKeys& keys = this->m_keys;
-    keys.position = {LimitShapeCoordinate(keys.position.x), LimitShapeCoordinate(keys.position.y)};
-    keys.size = {LimitShapeCoordinate(keys.size.width), LimitShapeCoordinate(keys.size.height)};
-    LoadOwn(props);
-  }
+  // The common keys came within the coordinate limit as they were read.
+  void LoadParams(PDF::IRawProps* props) override { LoadOwn(props); }
 
-  // A family number by the common rules; true when it changed.
-  bool ChangeNumber(double& field, double value) {
+  // A family parameter by the common rules, recorded as an undo item of its kind; true when it
+  // changed.
+  bool ChangeNumber(double& field, double value, int32_t kind) {
     if (!std::isfinite(value) || std::fabs(value - field) < 0.001) return false;
-    this->BeginUndo();
+    if (CUndoShape* undo = this->BeginUndo()) undo->AddItem(kind, field, value);
     field = value;
     this->MarkChanged();
     return true;
   }
+  // Flags and counts (bool, uint32_t), compared exactly.
   template <class T>
-  bool ChangeExact(T& field, T value) {
+  bool ChangeExact(T& field, T value, int32_t kind) {
     if (value == field) return false;
-    this->BeginUndo();
+    if (CUndoShape* undo = this->BeginUndo()) undo->AddItem(kind, field, value);
     field = value;
     this->MarkChanged();
     return true;
   }
-  bool ChangePoint(tq_point& field, const tq_point& value) {
+  bool ChangePoint(tq_point& field, const tq_point& value, int32_t kind) {
     if (!std::isfinite(value.x) || !std::isfinite(value.y)) return false;
     if (std::fabs(value.x - field.x) < 0.001 && std::fabs(value.y - field.y) < 0.001) return false;
-    this->BeginUndo();
+    if (CUndoShape* undo = this->BeginUndo()) undo->AddItem(kind, field, value);
     field = value;
     this->MarkChanged();
     return true;
+  }
+  // The size as a family sets it past its own minimum, recorded as the common size item.
+  void ChangeSize(const tq_size& size) {
+    if (CUndoShape* undo = this->BeginUndo()) undo->AddItem(ShapeUndoSize, this->m_keys.size, size);
+    this->m_keys.size = size;
+    this->MarkChanged();
+  }
+
+  // The field a family kind restores; a family lists its kinds here.
+  virtual ShapeUndoField FindUndoField(int32_t) { return {}; }
+
+ public:
+  // The common kinds first, then the family's own: the value stored as it was recorded.
+  bool ApplyUndoItem(CShapeUndoParam* item, bool undo) override {
+    if (Base::ApplyUndoItem(item, undo)) return true;
+    if (!item) return false;
+    const ShapeUndoField field = FindUndoField(item->GetKind());
+    const bool applied = (field.number && GetShapeUndoValue(item, undo, *field.number)) ||
+                         (field.count && GetShapeUndoValue(item, undo, *field.count)) ||
+                         (field.flag && GetShapeUndoValue(item, undo, *field.flag)) ||
+                         (field.point && GetShapeUndoValue(item, undo, *field.point));
+    if (applied) this->MarkChanged();
+    return applied;
   }
 };
 

@@ -607,7 +607,7 @@ void CTracker::Draw(Graphics::IDrawingContextEx* context, const tq_matrix* rotat
   }
 
   const double u = GripSize(tracker_grip_normal);
-  const double tol = m_tolerance;
+  const double tol = HitMargin();
   const double c = u + tol;
   const bool small = 2 * c > frame.height || 2 * c > frame.width;
   const bool tiny = 2 * c > frame.height && 2 * c > frame.width;
@@ -729,7 +729,7 @@ tq_rect CTracker::GetGripRect(Graphics::IDrawingContextEx* context, const tq_poi
     DrawGripShape(context, square, hitCode, tracker_line_frame);
     if (turn) context->Transform(saved, 1);
   }
-  const double reach = m_tolerance + size;
+  const double reach = HitMargin() + size;
   tq_rect hit(centre.x - reach, centre.y - reach, 2 * reach, 2 * reach);
   if (rotation) hit.Transform(*rotation);
   return hit;

@@ -76,7 +76,7 @@ class CTracker final : public CTrackerStyle {
   double GetAngle() const { return m_angle + m_angleDelta; }
   void SetKeepAspect(bool keep) { m_keepAspect = keep; }
   // View pixels added around every grip.
-  void SetTolerance(double tolerance) { m_tolerance = tolerance; }
+  void SetTolerance(double tolerance) { SetHitMargin(tolerance); }
   void SetModifiersEnabled(bool enabled) { m_modifiersEnabled = enabled; }
   bool ModifiersEnabled() const { return m_modifiersEnabled; }
   void SetCreating(bool creating);
@@ -134,7 +134,6 @@ class CTracker final : public CTrackerStyle {
   bool m_dragging = false;
   bool m_moveOnlySideLock = false;
   bool m_limitSubRects = false;
-  double m_tolerance = 1.0;
   std::vector<tq_rect> m_subRects;
   std::vector<Grip> m_grips;
   tq_point m_start{};

@@ -202,6 +202,10 @@ class CTrackerStyle : public ITrackerStyle {
   double GripSize(int32_t gripKind) const;
   int32_t GripShape(int32_t gripKind) const;
   double RotationGripDistance() const { return m_editor.m_rotationDistance; }
+  // Device units added around every grip when grips are hit-tested; shapes also take it as the
+  // tolerance of their body's hit test.
+  double HitMargin() const { return m_hitMargin; }
+  void SetHitMargin(double margin) { m_hitMargin = margin; }
   ColorRecord ShadeColor() const { return m_shadeColor; }
   // 0 … 1.
   double ShadeOpacity() const { return m_shadeOpacity / 255.0; }
@@ -244,6 +248,7 @@ class CTrackerStyle : public ITrackerStyle {
   int32_t m_gripShape = tracker_shape_square;
   ColorRecord m_gripColor;
   double m_gripSize = 4;
+  double m_hitMargin = 1;
   double m_frameWidth = 1;
   int32_t m_frameDash = 1;
   ColorRecord m_frameColor;

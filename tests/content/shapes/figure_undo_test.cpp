@@ -1,0 +1,237 @@
+// Every setter of the figures on the undo stack: the steps a call adds undo to the dump of the
+// "tqshape" keys before it and redo to the dump after it, and the value a figure already holds
+// adds no step.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/content/model/mark_info.h"
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/shapes/arrow_head.h"
+#include "engine/content/shapes/shape_factory.h"
+#include "engine/content/shapes/shape_interfaces.h"
+#include "engine/content/shapes/shape_types.h"
+#include "engine/foundation/text/ref_string.h"
+#include "engine/pdf/objects/props/raw_props.h"
+#include "engine/viewer/undo/undo_stack.h"
+
+namespace TQ::Content {
+namespace {
+
+std::string Number(double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::round(value * 1000) / 1000).ptr;
+  return std::string(buffer, end);
+}
+
+template <class I>
+I* As(IShapeObject* shape) {
+  I* family = dynamic_cast<I*>(shape);
+  EXPECT_TRUE(family);
+  return family;
+}
+
+struct Setter {
+  const char* name;
+  std::function<void(IShapeObject*)> set;
+};
+
+struct Figure {
+  int32_t code;
+  std::vector<Setter> setters;
+  // Leaves out the common angle: the figure keeps its own angle rules.
+  bool ownAngle = false;
+  // Made before recording starts.
+  std::function<void(IShapeObject*)> prepare = nullptr;
+};
+
+class FigureUndo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    stack.SetLimit(1000);
+    stack.SetRecording(Viewer::UndoRecordRichContent, true);
+    page = holder.AddPage(612, 792, 0);
+    page->SetUndoStack(&stack);
+  }
+
+  IShapeObject* Make(int32_t code, const std::function<void(IShapeObject*)>& prepare) {
+    auto* group = static_cast<CRichGroup*>(page->GetRootCollection()->CreateObject(0, RichObjectGroup));
+    if (!group->MakeShape(code)) return nullptr;
+    IShapeObject* shape = group->GetShapeObject();
+    shape->SetPosition({40, 50});
+    shape->SetSize({120, 80});
+    if (prepare) prepare(shape);
+    shape->UpdateGroup();
+    stack.Clear();
+    return shape;
+  }
+
+  static std::string Dump(IShapeObject* shape) {
+    shape->UpdateGroup();
+    return Keys(shape->GetGroup()->GetMarkInfo()->GetPropertiesRaw());
+  }
+  // Every key with its value, sorted; dictionaries by their own keys.
+  static std::string Keys(PDF::IRawProps* props) {
+    std::vector<std::string> keys;
+    for (uint32_t i = 0; i < props->GetCount(); ++i) {
+      const std::u16string key(props->GetKeyAt(i)->GetView());
+      std::string line(key.begin(), key.end());
+      line += "=";
+      const int32_t kind = props->GetKind(key.c_str());
+      if (kind == PDF::RawPropNumber)
+        line += Number(props->GetNumber(key.c_str()));
+      else if (kind == PDF::RawPropBoolean)
+        line += props->GetBoolean(key.c_str()) ? "true" : "false";
+      else if (kind == PDF::RawPropString)
+        line += "text";
+      else if (kind == PDF::RawPropDictionary)
+        line += "{" + Keys(props->GetChild(key.c_str()).Get()) + "}";
+      keys.push_back(line);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::string out;
+    for (const std::string& key : keys) out += key + " ";
+    return out;
+  }
+
+  Viewer::CUndoStack stack{nullptr};
+  CRCHolder holder;
+  ISmartPtr<IRichContentEx> page;
+};
+
+TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
+  const std::vector<Setter> common = {
+      {"position",
+       [](IShapeObject* s) {
+         s->SetPosition({-12.5, 300});
+       }},
+      {"size",
+       [](IShapeObject* s) {
+         s->SetSize({64, 150});
+       }},
+      {"angle", [](IShapeObject* s) { s->SetAngle(-75); }},
+      {"description", [](IShapeObject* s) { s->SetDescription(u"Maß"); }},
+  };
+  const Figure figures[] = {
+      {ShapeLine,
+       {
+           {"length", [](IShapeObject* s) { As<IShapeLine>(s)->SetLength(250); }},
+           {"line angle", [](IShapeObject* s) { s->SetAngle(30); }},
+           {"line size",
+            [](IShapeObject* s) {
+              s->SetSize({-80, 60});
+            }},
+           {"heads", [](IShapeObject* s) { As<IShapeLine>(s)->SetArrowHeads(true, true); }},
+           {"start head kind", [](IShapeObject* s) { As<IShapeLine>(s)->GetStartArrow()->SetKind(2); }},
+           {"start head width", [](IShapeObject* s) { As<IShapeLine>(s)->GetStartArrow()->SetWidth(5.5); }},
+           {"end head length", [](IShapeObject* s) { As<IShapeLine>(s)->GetEndArrow()->SetLength(7); }},
+           // Undo gives the head back with the kind and sizes it had.
+           {"start head removed", [](IShapeObject* s) { As<IShapeLine>(s)->SetArrowHeads(false, true); }},
+       }},
+      {ShapeArc,
+       {{"start", [](IShapeObject* s) { As<IShapeArc>(s)->SetStartAngle(30); }},
+        {"sweep", [](IShapeObject* s) { As<IShapeArc>(s)->SetSweepAngle(200); }}}},
+      {ShapeCurve,
+       {{"control 1",
+         [](IShapeObject* s) {
+           As<IShapeCurve>(s)->SetControlPoint1({10, -20});
+         }},
+        {"control 2",
+         [](IShapeObject* s) {
+           As<IShapeCurve>(s)->SetControlPoint2({70, 90});
+         }},
+        {"curve size",
+         [](IShapeObject* s) {
+           s->SetSize({150, -40});
+         }}},
+       true},
+      {ShapeElbow,
+       {
+           {"bend", [](IShapeObject* s) { As<IShapeElbow>(s)->SetBend(0.7); }},
+           {"curved", [](IShapeObject* s) { As<IShapeElbow>(s)->SetCurved(true); }},
+           {"not axis-aligned", [](IShapeObject* s) { As<IShapeElbow>(s)->SetAxisAligned(false); }},
+           {"elbow angle", [](IShapeObject* s) { s->SetAngle(60); }},
+           {"axis-aligned", [](IShapeObject* s) { As<IShapeElbow>(s)->SetAxisAligned(true); }},
+           {"heads", [](IShapeObject* s) { As<IShapeElbow>(s)->SetArrowHeads(true, true); }},
+           {"start head kind", [](IShapeObject* s) { As<IShapeElbow>(s)->GetStartArrow()->SetKind(2); }},
+           {"start head width", [](IShapeObject* s) { As<IShapeElbow>(s)->GetStartArrow()->SetWidth(5.5); }},
+           {"end head length", [](IShapeObject* s) { As<IShapeElbow>(s)->GetEndArrow()->SetLength(7); }},
+           // Undo gives the head back with the kind and sizes it had.
+           {"start head removed", [](IShapeObject* s) { As<IShapeElbow>(s)->SetArrowHeads(false, true); }},
+       },
+       true},
+      {ShapeCircle, {}},
+      {ShapeRect,
+       {{"corner style", [](IShapeObject* s) { As<IShapeRect>(s)->SetCornerStyle(9); }},
+        {"corner size", [](IShapeObject* s) { As<IShapeRect>(s)->SetCornerSize(14.5); }},
+        {"second corner size", [](IShapeObject* s) { As<IShapeRect>(s)->SetCornerSize2(6); }},
+        {"corner style back to none", [](IShapeObject* s) { As<IShapeRect>(s)->SetCornerStyle(0); }}}},
+      {ShapeTriangle, {{"apex", [](IShapeObject* s) { As<IShapeTriangle>(s)->SetApex(-0.4); }}}},
+      {ShapeRhombus, {}},
+      {ShapeTrapezoid,
+       {{"asymmetric", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetSymmetric(false); }},
+        {"top right", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopRightRatio(0.3); }},
+        {"top left", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopLeftRatio(0.6); }},
+        {"symmetric again", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetSymmetric(true); }}},
+       false,
+       // A symmetric trapezoid keeps the top-left key it once wrote: it is there from the start.
+       [](IShapeObject* s) {
+         As<IShapeTrapezoid>(s)->SetSymmetric(false);
+         s->UpdateGroup();
+         As<IShapeTrapezoid>(s)->SetSymmetric(true);
+       }},
+      {ShapeParallelogram,
+       {{"slant", [](IShapeObject* s) { As<IShapeParallelogram>(s)->SetSlant(-0.3); }},
+        {"flip", [](IShapeObject* s) { As<IShapeParallelogram>(s)->SetFlip(true); }}}},
+      {ShapeRegularPentagon, {}},
+      {ShapeHexagon, {{"top edge", [](IShapeObject* s) { As<IShapeHexagon>(s)->SetTopEdgeRatio(0.4); }}}},
+      {ShapeOctagon, {{"top edge", [](IShapeObject* s) { As<IShapeOctagon>(s)->SetTopEdgeRatio(0.4); }}}},
+  };
+  for (const Figure& figure : figures) {
+    SCOPED_TRACE("code " + std::to_string(figure.code));
+    IShapeObject* shape = Make(figure.code, figure.prepare);
+    ASSERT_TRUE(shape);
+    std::vector<Setter> setters = figure.setters;
+    if (figure.code != ShapeLine) {
+      for (const Setter& setter : common)
+        if (!figure.ownAngle || std::string(setter.name) != "angle") setters.insert(setters.begin(), setter);
+    }
+    for (const Setter& setter : setters) {
+      SCOPED_TRACE(setter.name);
+      const std::string before = Dump(shape);
+      const uint32_t count = stack.GetUndoCount();
+      setter.set(shape);
+      const std::string after = Dump(shape);
+      const uint32_t steps = stack.GetUndoCount() - count;
+      EXPECT_NE(after, before);
+      EXPECT_GE(steps, 1u);
+      for (uint32_t i = 0; i < steps; ++i) ASSERT_TRUE(stack.Undo());
+      EXPECT_EQ(Dump(shape), before);
+      for (uint32_t i = 0; i < steps; ++i) ASSERT_TRUE(stack.Redo());
+      EXPECT_EQ(Dump(shape), after);
+      // The value it holds now records nothing.
+      setter.set(shape);
+      EXPECT_EQ(stack.GetUndoCount(), count + steps);
+      EXPECT_EQ(Dump(shape), after);
+    }
+    // Reading the block back, through the families' setters where they load that way, records
+    // nothing and gives the same keys.
+    const std::string written = Dump(shape);
+    const uint32_t count = stack.GetUndoCount();
+    GetShapeEx(shape)->LoadData();
+    EXPECT_EQ(stack.GetUndoCount(), count);
+    EXPECT_EQ(Dump(shape), written);
+  }
+}
+
+}  // namespace
+}  // namespace TQ::Content
