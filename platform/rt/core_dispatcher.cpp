@@ -88,15 +88,16 @@ void ReportUnhandledException(HResult result) noexcept {
   }
 }
 
-CCoreDispatcher::CCoreDispatcher(ISmartPtr<OS::CDispatcher> dispatcher)
-    : m_dispatcher(std::move(dispatcher)) {}
-CCoreDispatcher::~CCoreDispatcher() = default;
+CCoreDispatcher::CCoreDispatcher(OS::CDispatcher* dispatcher) : m_dispatcher(dispatcher) {
+  m_dispatcher->AddRef();
+}
+CCoreDispatcher::~CCoreDispatcher() { m_dispatcher->Release(); }
 
 CRuntimePtr<CCoreDispatcher> CCoreDispatcher::GetForCurrentThread() {
   ISmartPtr<OS::CDispatcher> engine = OS::CDispatcher::GetForCurrentThread();
   if (!engine) return nullptr;
   if (CRuntimePtr<CCoreDispatcher> current = CurrentWrapperOf(engine.Get())) return current;
-  CRuntimePtr<CCoreDispatcher> made = NewRtObject<CCoreDispatcher>(std::move(engine));
+  CRuntimePtr<CCoreDispatcher> made = NewRtObject<CCoreDispatcher>(engine.Get());
   t_current = CWeakRef<CCoreDispatcher>(made.Get());
   return made;
 }
@@ -105,7 +106,7 @@ CRuntimePtr<CCoreDispatcher> CCoreDispatcher::CreateForCurrentThread() {
   ISmartPtr<OS::CDispatcher> engine = OS::CDispatcher::GetForCurrentThread();
   if (!engine) engine = OS::CDispatcher::Create();
   if (CRuntimePtr<CCoreDispatcher> current = CurrentWrapperOf(engine.Get())) return current;
-  CRuntimePtr<CCoreDispatcher> made = NewRtObject<CCoreDispatcher>(std::move(engine));
+  CRuntimePtr<CCoreDispatcher> made = NewRtObject<CCoreDispatcher>(engine.Get());
   t_current = CWeakRef<CCoreDispatcher>(made.Get());
   return made;
 }

@@ -2,12 +2,12 @@
 // The user-interface thread's dispatcher as runtime classes see it, over the engine's dispatcher:
 // handlers queued at a priority, each reported through an action, and a pump that tests and
 // hosts drive. A handler's failure never stops the pump: it goes to the unhandled-exception
-// handler (the application's event) and the next call runs.
+// handler (the application's event) and the next call runs. Applications include this header to
+// make and pump their user-interface thread, so it stays free of engine headers.
 
 #include <cstdint>
 #include <functional>
 
-#include "engine/foundation/memory/ref_object.h"
 #include "platform/async_operation.h"
 #include "platform/rt/rt_object.h"
 
@@ -54,16 +54,18 @@ class CCoreDispatcher final : public CRtObject {
   uint32_t RunUntilIdle(uint32_t maxCalls = 100000);
   size_t GetPendingCount() const;
 
-  OS::CDispatcher* GetEngineDispatcher() const noexcept { return m_dispatcher.Get(); }
+  OS::CDispatcher* GetEngineDispatcher() const noexcept { return m_dispatcher; }
 
  private:
   template <class T, class... Args>
   friend T* NewRuntimeObject(Args&&... args) noexcept;
-  explicit CCoreDispatcher(ISmartPtr<OS::CDispatcher> dispatcher);
+  // Holds a reference to `dispatcher` until it goes.
+  explicit CCoreDispatcher(OS::CDispatcher* dispatcher);
   ~CCoreDispatcher() override;
   void CheckAccess() const;
 
-  ISmartPtr<OS::CDispatcher> m_dispatcher;
+  // Counted by hand: the engine's counted pointer would bring engine headers here.
+  OS::CDispatcher* m_dispatcher;
 };
 
 }  // namespace TQ::Platform

@@ -1,6 +1,7 @@
-// app-tour: a program built only against the generated public headers. It runs the tours one
-// after another, and after each checks that no runtime object of the library is left alive and
-// that the library could unload.
+// app-tour: a program built only against the generated public headers. It makes its main thread
+// a user-interface thread, as an application's host does, and runs the tours one after another
+// as calls queued on that thread's dispatcher; after each it lets the dispatcher go and checks
+// that no runtime object of the library is left alive and that the library could unload.
 //
 // usage: app-tour [TOUR...]    (no names: every tour)
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rt/core_dispatcher.h"
 #include "platform/rt/rt_object.h"
 #include "samples/app-tour/tours.h"
 #include "tq/uwp/runtime_base.h"
@@ -61,6 +63,33 @@ bool RunTool(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+namespace {
+
+// Runs `tour` as a call on the calling thread's dispatcher, made for it and gone when it returns.
+int RunOnDispatcherThread(const Tour& tour) {
+  using namespace TQ::Platform;
+  int result = 1;
+  {
+    CRuntimePtr<CCoreDispatcher> dispatcher = CCoreDispatcher::CreateForCurrentThread();
+    CRuntimePtr<CAsyncAction> call = dispatcher->RunAsync(CoreDispatcherPriority::Normal, [&] {
+      try {
+        result = tour.run();
+      } catch (const CRuntimeException& e) {
+        std::fprintf(stderr, "app-tour: %s: raised 0x%08x\n", tour.name,
+                     static_cast<unsigned>(e.GetResult()));
+        result = 1;
+      }
+    });
+    // The tour may queue calls of its own; they run before the dispatcher goes.
+    dispatcher->RunUntilIdle();
+    if (call->GetStatus() != AsyncStatus::Completed)
+      result += Fail(tour.name, "the dispatched call did not complete");
+  }
+  return result;
+}
+
+}  // namespace
+
 }  // namespace AppTour
 
 int main(int argc, char** argv) {
@@ -73,13 +102,7 @@ int main(int argc, char** argv) {
     for (int a = 1; a < argc; ++a) wanted = wanted || std::strcmp(argv[a], tours[i].name) == 0;
     if (!wanted) continue;
     ++ran;
-    int result = 1;
-    try {
-      result = tours[i].run();
-    } catch (const Platform::CRuntimeException& e) {
-      std::fprintf(stderr, "app-tour: %s: raised 0x%08x\n", tours[i].name,
-                   static_cast<unsigned>(e.GetResult()));
-    }
+    int result = AppTour::RunOnDispatcherThread(tours[i]);
     if (Platform::GetLiveObjectCount() != 0)
       result += AppTour::Fail(tours[i].name, "runtime objects left alive");
     if (!UWP::DllCanUnloadNow()) result += AppTour::Fail(tours[i].name, "the library cannot unload");

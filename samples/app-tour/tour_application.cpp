@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/winrt/streams/sequential_stream.h"
+#include "platform/rt/core_dispatcher.h"
 #include "platform/rt/platform_streams.h"
 #include "samples/app-tour/tours.h"
 #include "tq/uwp/app_factory.h"
@@ -24,6 +25,11 @@ int RunApplication() {
   const char* tour = "application";
   int failures = 0;
   {
+    // The host runs the tours on its user-interface thread, as an application's code runs.
+    Platform::CRuntimePtr<Platform::CCoreDispatcher> dispatcher =
+        Platform::CCoreDispatcher::GetForCurrentThread();
+    if (!dispatcher || !dispatcher->HasThreadAccess() || !Platform::IsDispatcherThread())
+      return Fail(tour, "not on the dispatcher's thread");
     Platform::CRuntimePtr<Application> app = PDFOrvaneSDK::GetApplication();
     if (!app || app.Get() != PDFOrvaneSDK::GetApplication().Get()) return Fail(tour, "no single application");
     if (app->GetVersion().View().empty()) failures += Fail(tour, "no version");

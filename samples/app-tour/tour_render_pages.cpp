@@ -1,14 +1,18 @@
 // The render pages tour: an image document and a composite document drawn through RenderPages,
-// each page's pixels equal to the image it shows, and the composite's refusals.
+// each page's pixels equal to the image it shows, and the composite's refusals; and a page drawn
+// into an image through RenderPage on the dispatcher's own thread and from a worker.
 
-#include "samples/app-tour/tours.h"
-
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/winrt/streams/sequential_stream.h"
+#include "platform/rt/core_dispatcher.h"
 #include "platform/rt/platform_streams.h"
+#include "platform/xaml/media.h"
+#include "samples/app-tour/tours.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
 #include "tq/uwp/composite_document.h"
@@ -32,6 +36,14 @@ Platform::CRuntimePtr<UWP::Graphics::BitmapData> LoadImage(AppFactory* factory, 
   auto file = Platform::CByteStream::OpenFile(path, false);
   if (!file) return nullptr;
   Platform::CRuntimePtr<SequentialStream> stream = factory->CopyStream(file.Get());
+  return stream ? factory->LoadBitmap(stream.Get()) : nullptr;
+}
+
+// The pixels of an image RenderPage made, read back through the factory.
+Platform::CRuntimePtr<UWP::Graphics::BitmapData> PixelsOf(AppFactory* factory,
+                                                          Platform::Xaml::CBitmapImage* image) {
+  if (!image || !image->GetSource()) return nullptr;
+  Platform::CRuntimePtr<SequentialStream> stream = factory->CopyStream(image->GetSource());
   return stream ? factory->LoadBitmap(stream.Get()) : nullptr;
 }
 
@@ -87,6 +99,38 @@ int RunRenderPages() {
     Platform::CRuntimePtr<UWP::Graphics::BitmapData> page = image->RenderPages(kWhite, 150, 0, 0, 0, 0);
     if (!SamePixels(page.Get(), gradient.Get())) failures += Fail(tour, "the image document's page");
 
+    // RenderPage given this thread's dispatcher draws at once (it cannot wait for itself); from
+    // a worker the page is drawn here while the tour pumps; both equal the draw without one.
+    {
+      Platform::CRuntimePtr<Platform::CCoreDispatcher> dispatcher =
+          Platform::CCoreDispatcher::GetForCurrentThread();
+      const UWP::Graphics::tq_matrix identity{};
+      const Platform::Color grey{255, 128, 128, 128};
+      auto plain = PixelsOf(factory.Get(), image->RenderPage(0, 60.4, 30, identity, 0, grey, nullptr).Get());
+      auto here =
+          PixelsOf(factory.Get(), image->RenderPage(0, 60.4, 30, identity, 0, grey, dispatcher.Get()).Get());
+      Platform::CRuntimePtr<Platform::Xaml::CBitmapImage> posted;
+      std::atomic<bool> done{false};
+      std::thread worker([&] {
+        try {
+          posted = image->RenderPage(0, 60.4, 30, identity, 0, grey, dispatcher.Get());
+        } catch (const Platform::CRuntimeException&) {
+        }
+        done = true;
+      });
+      while (!done) {
+        dispatcher->RunUntilIdle();
+        std::this_thread::yield();
+      }
+      worker.join();
+      auto there = PixelsOf(factory.Get(), posted.Get());
+      if (!plain || plain->GetWidth() != 61 || plain->GetHeight() != 30)
+        failures += Fail(tour, "RenderPage's image");
+      if (!SamePixels(here.Get(), plain.Get()))
+        failures += Fail(tour, "RenderPage on the dispatcher's thread");
+      if (!SamePixels(there.Get(), plain.Get())) failures += Fail(tour, "RenderPage from a worker");
+    }
+
     // A composite of the frames and the image: four pages, each the image it shows at its own
     // resolution, though the composite measures them all in the units of the finest.
     Platform::CRuntimePtr<ImageDocument> framed = factory->CreateImageDocument();
@@ -115,4 +159,3 @@ int RunRenderPages() {
 }
 
 }  // namespace AppTour
-

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <thread>
 
 #include "engine/documents/composite_document.h"
 #include "engine/documents/fragment_document.h"
@@ -37,8 +38,24 @@ namespace {
 const char16_t* Raw(const HString& text) { return text.IsEmpty() ? nullptr : text.Data(); }
 
 // Waits for a copy without a time-out of its own (the copy ends, however it ends), and hands
-// its failure to the caller.
+// its failure to the caller. A user-interface thread may not wait for pool work, yet the factory's
+// copies are synchronous members an application calls there: the wait then happens on a thread
+// of its own while the caller blocks until it ends. The copy reads platform streams on the pool
+// and never needs the caller's dispatcher, so the caller's blocking cannot hold it up.
 void Await(const CRuntimePtr<CAsyncAction>& action) {
+  if (IsDispatcherThread()) {
+    std::exception_ptr failure;
+    std::thread waiter([&] {
+      try {
+        Await(action);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    waiter.join();
+    if (failure) std::rethrow_exception(failure);
+    return;
+  }
   while (action->Wait(std::chrono::hours(1)) == AsyncStatus::Started) {
   }
   switch (action->GetStatus()) {

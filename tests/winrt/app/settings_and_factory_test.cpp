@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/foundation/app/app.h"
@@ -19,6 +20,7 @@
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/streams/sequential_stream.h"
+#include "platform/rt/core_dispatcher.h"
 #include "platform/rt/platform_streams.h"
 #include "tests/common/loopback_server.h"
 #include "tests/platform/rt/rt_test_support.h"
@@ -155,6 +157,33 @@ TEST_F(SettingsTest, CopyStreamReadsTheWholePlatformStreamAndRewinds) {
   auto background = Factory()->CopyStreamInBackground(platform.Get());
   EXPECT_EQ(Content(background), content);
   EXPECT_EQ(Factory()->CopyStream(nullptr)->GetSize(), 0u);
+}
+
+TEST_F(SettingsTest, CopyStreamsOnAUserInterfaceThreadCopyWhereAWaitOfTheCallersOwnIsRefused) {
+  std::vector<uint8_t> content(70000);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 13 + 1);
+  const std::string path = ::testing::TempDir() + "/tq_copy_ui_" + std::to_string(getpid()) + ".bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+  }
+  std::thread ui([&] {
+    auto dispatcher = CCoreDispatcher::CreateForCurrentThread();
+    auto platform = CByteStream::OpenFile(path, false);
+    CRuntimePtr<SequentialStream> copy, background;
+    EXPECT_EQ(RaisedBy([&] { copy = Factory()->CopyStream(platform.Get()); }), kOk);
+    platform->Seek(0);
+    EXPECT_EQ(RaisedBy([&] { background = Factory()->CopyStreamInBackground(platform.Get()); }), kOk);
+    // The thread's own wait for the same copy is what the factory steps around.
+    auto action = Factory()->CreateStream()->LoadFromStreamAsync(platform.Get());
+    EXPECT_EQ(RaisedBy([&] { action->Wait(std::chrono::seconds(1)); }), kWrongThread);
+    std::thread([&] { action->Wait(std::chrono::seconds(60)); }).join();
+    action.Reset();
+    if (copy) EXPECT_EQ(Content(copy), content);
+    if (background) EXPECT_EQ(Content(background), content);
+  });
+  ui.join();
+  std::remove(path.c_str());
 }
 
 class Downloads : public SettingsTest {
