@@ -179,8 +179,9 @@ TEST_F(SettingsTest, CopyStreamsOnAUserInterfaceThreadCopyWhereAWaitOfTheCallers
     EXPECT_EQ(RaisedBy([&] { action->Wait(std::chrono::seconds(1)); }), kWrongThread);
     std::thread([&] { action->Wait(std::chrono::seconds(60)); }).join();
     action.Reset();
-    if (copy) EXPECT_EQ(Content(copy), content);
-    if (background) EXPECT_EQ(Content(background), content);
+    ASSERT_TRUE(copy && background);
+    EXPECT_EQ(Content(copy), content);
+    EXPECT_EQ(Content(background), content);
   });
   ui.join();
   std::remove(path.c_str());
