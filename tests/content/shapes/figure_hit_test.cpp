@@ -3,6 +3,7 @@
 // grid at 0, 37 and 90 degrees; quadrilateral tests against shapely's intersects.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -117,7 +118,7 @@ TEST_P(FigureHitTest, QuadrilateralTestsAgreeWithShapely) {
     SCOPED_TRACE(c.shape.Line());
     IShapeObject* shape = page.Make(c.shape);
     ASSERT_NE(shape, nullptr);
-    const std::string stem = testing::TempDir() + "shape_quads_" + std::to_string(++run);
+    const std::string stem = testing::TempDir() + "shape_quads_" + std::to_string(getpid()) + "_" + std::to_string(++run);
     std::vector<tq_quad> quads(1000);
     {
       std::ofstream out(stem + ".in");

@@ -1,6 +1,7 @@
 #include "engine/content/shapes/polynomial.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -110,8 +111,8 @@ TEST(PolynomialTest, CubicRootsAgreeWithNumpy) {
   constexpr int kCount = 1000;
   std::vector<std::array<double, 3>> built(kCount);
   std::vector<Polynomial> cubics(kCount);
-  const std::string input = testing::TempDir() + "shape_cubics.txt";
-  const std::string output = testing::TempDir() + "shape_cubic_roots.txt";
+  const std::string input = testing::TempDir() + "shape_cubics_" + std::to_string(getpid()) + ".txt";
+  const std::string output = testing::TempDir() + "shape_cubic_roots_" + std::to_string(getpid()) + ".txt";
   {
     std::ofstream out(input);
     out.precision(17);
@@ -130,7 +131,7 @@ TEST(PolynomialTest, CubicRootsAgreeWithNumpy) {
       "for line in open(sys.argv[1]):\n"
       "    r = numpy.roots([float(v) for v in line.split()])\n"
       "    out.write(' '.join(repr(float(v.real)) for v in sorted(r, key=lambda v: v.real)) + '\\n')\n";
-  const std::string scriptPath = testing::TempDir() + "shape_cubic_roots.py";
+  const std::string scriptPath = testing::TempDir() + "shape_cubic_roots_" + std::to_string(getpid()) + ".py";
   std::ofstream(scriptPath) << script;
   ASSERT_EQ(std::system(("/usr/bin/python3 " + scriptPath + " " + input + " " + output).c_str()), 0);
   std::ifstream in(output);

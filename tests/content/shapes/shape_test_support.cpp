@@ -128,7 +128,7 @@ DecimalCommaLocale::~DecimalCommaLocale() {
 bool ExpectedOutlines(const std::vector<ShapeCase>& cases, std::vector<std::vector<ShapeChild>>& expected) {
   if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) return false;
   static int run = 0;
-  const std::string stem = testing::TempDir() + "shape_geometry_" + std::to_string(++run);
+  const std::string stem = testing::TempDir() + "shape_geometry_" + std::to_string(getpid()) + "_" + std::to_string(++run);
   {
     std::ofstream out(stem + ".in");
     for (const ShapeCase& c : cases) out << c.Line() << '\n';
