@@ -121,14 +121,15 @@ bool CTextExtractor::OnGlyphs(XML::Node* glyphs) {
     Graphics::GlyphClusterBox whole;
     whole.text.assign(unicode);
     whole.x = glyphs->GetAttributeDouble(u"OriginX");
-    whole.y = glyphs->GetAttributeDouble(u"OriginY");
+    whole.y = whole.textY = glyphs->GetAttributeDouble(u"OriginY");
     boxes.push_back(std::move(whole));
   }
   bool first = true;
   for (const Graphics::GlyphClusterBox& run : boxes) {
-    const tq_rect box(run.x, run.y, run.width, run.height);
-    const tq_quad quad = QuadOf(box, GetMatrix());
-    const tq_rect page = quad.GetBounds();
+    // Line and word breaks are judged on the measurer's boxes; the quads span the font's
+    // ascender to its descender, as selection shows them.
+    const tq_rect page = QuadOf(tq_rect(run.x, run.y, run.width, run.height), GetMatrix()).GetBounds();
+    const tq_quad quad = QuadOf(tq_rect(run.x, run.textY, run.width, run.textHeight), GetMatrix());
     if (first && m_hasPrevious && (!m_countMode || m_runs != m_first))
       AppendSeparator(ChooseSeparator(m_previous, page));
     first = false;

@@ -3,10 +3,8 @@
 packages (embedded DejaVu Sans, and Liberation Serif stored obfuscated) with its quadrilateral,
 in page units, within one unit of the peer's quad scaled by 96/72.
 
-Horizontal edges are compared on every fixture. The vertical extent of a character box is the
-measurer's (1.1 em above the baseline less the descent share, 1.2 em tall) where the peer uses
-the font's ascender and descender; the two agree within a unit up to about 12-unit em sizes, so
-they are compared on resources.xps, whose runs stay at or below that size.
+Both edges of every quad are compared on every fixture: a character's box spans the font's
+ascender to its descender above and below the baseline, as the peer's does.
 
 Page 2 of resources.xps holds the hostile font references ("file:", "..", "%2e%2e", "\\"), which
 this engine never opens and the peer does: its runs have no measured boxes here, so only page 1
@@ -60,7 +58,7 @@ def our_pages(orvane, path):
     return pages
 
 
-def compare(name, orvane, path, vertical, pages, drop):
+def compare(name, orvane, path, pages, drop):
     failures = 0
     compared = 0
     worst = 0.0
@@ -70,7 +68,7 @@ def compare(name, orvane, path, vertical, pages, drop):
         print("%s: %d pages, mutool %d" % (name, len(ours), len(peer)))
         return 1, 0, 0.0
     for number, (mine, theirs) in enumerate(zip(ours, peer), 1):
-        if number not in pages:
+        if pages is not None and number not in pages:
             continue
         if number in drop:
             mine = mine[:drop[number]] + mine[drop[number] + 1:]
@@ -82,7 +80,7 @@ def compare(name, orvane, path, vertical, pages, drop):
         for (c, a), (_, b) in zip(mine, theirs):
             compared += 1
             for (ax, ay), (bx, by) in zip(a, b):
-                off = max(abs(ax - bx), abs(ay - by) if vertical else 0.0)
+                off = max(abs(ax - bx), abs(ay - by))
                 worst = max(worst, off)
                 if off > TOLERANCE:
                     print("%s page %d %r: %r, mutool %r" % (name, number, c, a, b))
@@ -97,8 +95,8 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         fixtures = os.path.join(work, "fixtures")
         subprocess.run([sys.executable, os.path.join(HERE, "make_xps_fixtures.py"), fixtures], check=True)
-        for name, vertical, pages, drop in (("resources.xps", True, {1}, {}), ("text.xps", False, {1, 2}, {2: 0})):
-            bad, compared, worst = compare(name, orvane, os.path.join(fixtures, name), vertical, pages, drop)
+        for name, pages, drop in (("resources.xps", {1}, {}), ("text.xps", {1, 2}, {2: 0}), ("links.xps", None, {})):
+            bad, compared, worst = compare(name, orvane, os.path.join(fixtures, name), pages, drop)
             print("%s: %d characters, largest difference %.3f" % (name, compared, worst))
             failures += bad
             if compared == 0:

@@ -95,7 +95,8 @@ TEST(XpsContentWalker, DeepNestingWithinTheReaderLimitIsWalked) {
 }
 
 // Splits a Glyphs element into one box per character, 10 wide and 10 high from its origin, so
-// that the separators can be told apart by position alone.
+// that the separators can be told apart by position alone; the text extent reaches 5 further up
+// and down.
 class CGridMeasure final : public CRefCounter<Graphics::IGlyphsMeasure> {
  public:
   void MeasureRichGlyphs(Content::RichGlyphRun*, tq_vector<Graphics::GlyphClusterBox>&) override {}
@@ -112,6 +113,8 @@ class CGridMeasure final : public CRefCounter<Graphics::IGlyphsMeasure> {
       box.y = y - 10;
       box.width = 10;
       box.height = 10;
+      box.textY = y - 15;
+      box.textHeight = 20;
       boxes.push_back(box);
     }
     return 0;
@@ -170,14 +173,15 @@ TEST(XpsTextExtractor, QuadsFollowTheTextOneToOneInPageUnits) {
   // The element whose font fails still gives its text, as one run.
   EXPECT_EQ(text, u"ab\r\nc\tde\r\n");
   ASSERT_EQ(quads.size(), text.size());
-  // "b": x from 10 to 20, y from 10 to 20 in the element, scaled by 2 and moved by 100.
+  // "b": x from 10 to 20 and its text extent, y from 5 to 25, in the element, scaled by 2 and
+  // moved by 100.
   EXPECT_EQ(quads[1].p[0].x, 120);
-  EXPECT_EQ(quads[1].p[0].y, 20);
+  EXPECT_EQ(quads[1].p[0].y, 10);
   EXPECT_EQ(quads[1].p[2].x, 140);
-  EXPECT_EQ(quads[1].p[2].y, 40);
+  EXPECT_EQ(quads[1].p[2].y, 50);
   // Separator characters repeat the quad before them.
   EXPECT_EQ(quads[2].p[0].x, quads[1].p[0].x);
-  EXPECT_EQ(quads[4].p[0].y, 290);
+  EXPECT_EQ(quads[4].p[0].y, 285);
 }
 
 TEST(XpsTextExtractor, CountModeStartsAtTheFirstRun) {

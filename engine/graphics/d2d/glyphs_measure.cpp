@@ -184,6 +184,32 @@ DWRITE_GLYPH_METRICS XPSGlyphsMeasure::DesignMetrics(uint16_t glyph) {
   return metrics;
 }
 
+void XPSGlyphsMeasure::ReadFontExtent() {
+  const double unitsPerEm = m_metrics.designUnitsPerEm;
+  m_ascender = m_descender = 0;
+  if (unitsPerEm == 0) return;
+  m_ascender = m_metrics.ascent / unitsPerEm;
+  m_descender = m_metrics.descent / unitsPerEm;
+  const void* data = nullptr;
+  uint32_t size = 0;
+  void* context = nullptr;
+  bool exists = false;
+  if (!m_face ||
+      FAILED(m_face->TryGetFontTable(DWriteFeatureTag('h', 'h', 'e', 'a'), &data, &size, &context, &exists)))
+    return;
+  if (exists && data && size >= 8) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const auto s16 = [&](size_t at) { return static_cast<int16_t>((bytes[at] << 8) | bytes[at + 1]); };
+    const int ascender = s16(4), descender = s16(6);
+    // A header that gives no extent leaves the face metrics.
+    if (ascender > descender) {
+      m_ascender = ascender / unitsPerEm;
+      m_descender = -descender / unitsPerEm;
+    }
+  }
+  if (context) m_face->ReleaseFontTable(context);
+}
+
 double XPSGlyphsMeasure::GetDescent() {
   if (m_metrics.designUnitsPerEm == 0) return 0;
   return -(double(m_metrics.descent) / m_metrics.designUnitsPerEm);
@@ -256,15 +282,20 @@ void XPSGlyphsMeasure::MeasureItems(const char16_t* text, size_t length,
       box.y = penY - 1.1 * em + below;
       box.width = (mapping.flags & GlyphMappingAdvance) ? double(mapping.advance) : metrics.advanceWidth * k;
       box.height = 1.2 * em;
+      box.textY = penY - m_ascender * em;
+      box.textHeight = (m_ascender + m_descender) * em;
     } else {
       box.x = penX + em - ascentDescent * k;
       box.y = penY - metrics.advanceWidth * k * 0.5;
       box.width = em;
       box.height = metrics.advanceWidth * k;
+      box.textY = box.y;
+      box.textHeight = box.height;
     }
     if (mapping.flags & GlyphMappingOffsets) {
       box.x += odd ? -double(mapping.uOffset) : double(mapping.uOffset);
       box.y -= mapping.vOffset;
+      box.textY -= mapping.vOffset;
     }
     penX += odd ? -advance : advance;
     boxes.push_back(std::move(box));
@@ -382,6 +413,7 @@ bool XPSGlyphsMeasure::ReadElement(XML::Node* glyphs, GlyphRunInfo* info, const 
   m_face = TComPtr<IDWriteFontFace>::Adopt(LoadFont(glyphs, info));
   if (!m_face) return false;
   m_face->GetMetrics(&m_metrics);
+  ReadFontExtent();
   const double bidi = NumberAttribute(glyphs, u"BidiLevel");
   m_bidiLevel = bidi >= 0 && bidi <= 255 ? static_cast<int32_t>(bidi) : 0;
   const double originX = NumberAttribute(glyphs, u"OriginX");
@@ -443,6 +475,7 @@ void XPSGlyphsMeasure::MeasureRichGlyphs(Content::RichGlyphRun* run, tq_vector<G
   m_face = TComPtr<IDWriteFontFace>::Adopt(LoadFontFromObject(run->GetFont(), style.simulations));
   if (!m_face) return;
   m_face->GetMetrics(&m_metrics);
+  ReadFontExtent();
   m_bidiLevel = style.bidiLevel;
   m_sideways = style.sideways;
   m_emSize = std::isfinite(style.emSize) && std::fabs(style.emSize) < 3.0e38

@@ -39,6 +39,10 @@ struct GlyphClusterBox {
   double y = 0;
   double width = 0;
   double height = 0;
+  // The vertical extent that text selection covers: from the font's ascender to its descender
+  // for horizontal runs (the box above is a fixed 1.2 em), the box's own for sideways runs.
+  double textY = 0;
+  double textHeight = 0;
 };
 
 enum GlyphItemFlags : uint32_t {
@@ -141,6 +145,9 @@ class XPSGlyphsMeasure : public CRefCounter<IGlyphsMeasure> {
   DWRITE_GLYPH_METRICS DesignMetrics(uint16_t glyph);
   uint16_t VerticalVariant(uint16_t glyph);
   bool EmSizeUsable() const;
+  // The ascender and descender of the face just loaded, in ems (descender below the baseline
+  // positive): the horizontal header's, else the face metrics'.
+  void ReadFontExtent();
 
   TComPtr<IDWriteFontFace> m_face;
   ISmartPtr<OS::ICustomFontCollection> m_collection;
@@ -150,6 +157,8 @@ class XPSGlyphsMeasure : public CRefCounter<IGlyphsMeasure> {
   int32_t m_bidiLevel = 0;
   tq_vector<DWRITE_GLYPH_OFFSET> m_offsets;
   DWRITE_FONT_METRICS m_metrics{};
+  double m_ascender = 0;
+  double m_descender = 0;
   float m_emSize = 0;
   ISmartPtr<XPS::CResources> m_source;
   AString m_baseUri;

@@ -149,6 +149,9 @@ TEST_F(GlyphsMeasureTest, ClusterBoxesFollowTheIndicesMapAndTheTextNeverRunsOut)
       EXPECT_NEAR(boxes[i].height, 24, 1e-4);
       // y = origin − 1.1 em + em × descent / (ascent + descent)
       EXPECT_NEAR(boxes[i].y, 50 - 22 + 20 * 434.0 / (1854 + 434), 1e-3);
+      // The text extent: the font's ascender above the baseline to its descender below.
+      EXPECT_NEAR(boxes[i].textY, 50 - 20 * 1854.0 / kUnits, 1e-3);
+      EXPECT_NEAR(boxes[i].textHeight, 20 * (1854.0 + 434) / kUnits, 1e-3);
       const bool repeat =
           i > 0 && c.texts[i] == c.texts[i - 1] && std::u16string_view(c.indices) == u"(1:2)36;37";
       if (!repeat) {
