@@ -70,6 +70,20 @@ double TurnedAngle(double angle, const tq_point& from, const tq_point& to, bool 
 bool ResizeByGrip(int32_t kind, const tq_point& point, uint32_t flags, const tq_size& size, tq_rect rect,
                   tq_point& offset, tq_size& newSize);
 
+// Keeps the content's own edits off the undo stack while a shape regenerates its children: they
+// follow from the parameters, which are what undo restores, and recording them would drop the
+// redo part of the stack on the first rebuild after an undo.
+class CShapeRebuildScope {
+ public:
+  explicit CShapeRebuildScope(IRichGroupEx* group);
+  ~CShapeRebuildScope();
+  CShapeRebuildScope(const CShapeRebuildScope&) = delete;
+  CShapeRebuildScope& operator=(const CShapeRebuildScope&) = delete;
+
+ private:
+  Viewer::IUndoStackEx* m_stack = nullptr;
+};
+
 template <class I>
 class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUndoShapeHelper {
  public:
@@ -122,6 +136,7 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   }
 
   bool UpdateGroup() override {
+    CShapeRebuildScope quiet(m_group);
     Rebuild();
     if (PDF::IRawProps* props = GetShapeProperties(m_group)) {
       WriteShapeCommonKeys(props, m_keys);
@@ -137,6 +152,8 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   }
 
   void LoadData() override {
+    // Loading is no edit: neither the values read nor the groups a family mends are recorded.
+    CShapeRebuildScope quiet(m_group);
     PDF::IRawProps* props = GetShapeProperties(m_group);
     if (props) {
       // Values are taken as stored; whatever the families set while reading records nothing.

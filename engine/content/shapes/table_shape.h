@@ -18,6 +18,11 @@ namespace Content {
 
 class CShapeTable;
 struct CTableSpanRecord;
+struct CTableState;
+
+// The undo kind of a structural edit (rows, columns, spans, borders, fills, column drags): the
+// whole grid before and after, so undo and redo give back the cells with their texts.
+constexpr int32_t TableUndoStructure = ShapeUndoFirstFamilyKind;
 
 // The least laid-out width and height of a column or row, and the largest relative share.
 constexpr double kTableMinExtent = 5;
@@ -35,7 +40,7 @@ class CTableCell final : public IShapeTextHelper {
   // Null for a cell covered by a span.
   CTextBlock* GetTextBlock();
   CTextBlock* GetTextBlockRaw() const { return m_text; }
-  // Any colour form the border lines take; none removes the fill.
+  // Any colour form the border lines take; none removes the fill. Recorded as a structural edit.
   void SetFill(const ColorRecord& color);
   const ColorRecord& GetFill() const { return m_fill; }
   IRichGroupEx* GetCellGroup() const { return m_group; }
@@ -182,15 +187,20 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   tq_size GetNaturalSize() const { return m_natural; }
 
   // Renews the grips from the laid-out columns; the rotation distance is not used.
-  void UpdateHandles(double rotationGripDistance);
+  void UpdateHandles(double rotationGripDistance) override;
   // Grip 0 moves the table, grip 2 + c drags the right boundary of column c (local point).
-  bool DragHandle(int32_t index, const tq_point& local, uint32_t flags);
+  bool DragHandle(int32_t index, const tq_point& local, uint32_t flags) override;
   const std::vector<CTableHandle>& GetTableHandles() const { return m_tableHandles; }
   // The column widths of the last boundary drag; empty before the first.
   const std::vector<double>& GetDragWidths() const { return m_dragWidths; }
 
-  // IShapeTextHelper: the table has no text of its own; cells record through it.
-  CUndoShape* BeginUndo() override { return CShape2D::BeginUndo(); }
+  // IShapeTextHelper: the table has no text of its own; cells record through it. Nothing records
+  // inside a structural edit, which records the grid as a whole.
+  CUndoShape* BeginUndo() override { return m_structureDepth > 0 ? nullptr : CShape2D::BeginUndo(); }
+  // The common kinds, structural edits, then the text items of the cell the item names.
+  bool ApplyUndoItem(CShapeUndoParam* item, bool undo) override;
+  // The operation for a change of the cell's text, its items naming the cell.
+  CUndoShape* BeginCellUndo(CTableCell* cell);
   IRichTextEx* GetTextObject(bool) override { return nullptr; }
   int32_t RemoveTextObject() override { return -1; }
 
@@ -203,6 +213,10 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   void Rebuild() override;
 
  private:
+  friend class CTableStructureEdit;
+  ISmartPtr<CTableState> CaptureState() const;
+  void RestoreState(const CTableState& state);
+
   std::unique_ptr<CTableCell> NewCell(IRichGroupEx* rowGroup, uint32_t index);
   void DeleteSpan(uint32_t index);
   void MeasureCellText(CTableCell* cell, double width, double height);
@@ -221,6 +235,7 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   tq_size m_natural{0, 0};
   std::vector<CTableHandle> m_tableHandles;
   std::vector<double> m_dragWidths;
+  int32_t m_structureDepth = 0;
 };
 
 }  // namespace Content
