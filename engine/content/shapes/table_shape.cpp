@@ -21,7 +21,9 @@
 #include "engine/content/text/text_style.h"
 #include "engine/content/undo/undo_operations.h"
 #include "engine/foundation/errors.h"
+#include "engine/graphics/drawing_context.h"
 #include "engine/pdf/objects/props/raw_props.h"
+#include "engine/viewer/tools/tracker_style.h"
 
 namespace TQ {
 namespace Content {
@@ -1226,20 +1228,42 @@ void CShapeTable::DrawGrid() {
 
 void CShapeTable::UpdateHandles(double) {
   const tq_rect r = GetLocalRect();
-  m_tableHandles.resize(m_columns.size() + 2);
-  m_tableHandles[0] = {{r.x, r.y}, 14};
-  m_tableHandles[1] = {{0, 0}, 12};
+  m_handles.resize(m_columns.size() + 2);
+  m_handles[0] = {{r.x, r.y}, ShapeHandleVertex};
+  m_handles[1] = {{0, 0}, ShapeHandleRotation};
   double x = r.x;
   for (size_t c = 0; c < m_columns.size(); ++c) {
     x += m_columns[c]->m_width;
-    m_tableHandles[c + 2] = {{x, r.y}, c + 1 == m_columns.size() ? 4 : 13};
+    m_handles[c + 2] = {{x, r.y}, c + 1 == m_columns.size() ? ShapeHandleTopRight : ShapeHandleAdjust};
+  }
+}
+
+void CShapeTable::DrawOutline(Graphics::IDrawingContextEx* context, const tq_matrix& matrix,
+                              Viewer::CTrackerStyle* style, IRichContentEx*) {
+  if (!context || !style) return;
+  const tq_rect r = GetLocalRect();
+  DrawTrackingRect(context, matrix, style, r);
+  if (m_dragWidths.empty()) return;
+  double x = r.x;
+  for (size_t c = 0; c + 1 < m_columns.size() && c < m_dragWidths.size(); ++c) {
+    x += m_dragWidths[c];
+    tq_point top(x, r.y), bottom(x, r.y + r.height);
+    matrix.TransformPoint(top);
+    matrix.TransformPoint(bottom);
+    if (!std::isfinite(top.x) || !std::isfinite(top.y) || !std::isfinite(bottom.x) ||
+        !std::isfinite(bottom.y))
+      continue;
+    context->DrawLine(top, bottom, style->LineColor(Viewer::tracker_line_frame),
+                      style->LineWidth(Viewer::tracker_line_frame),
+                      style->LineOpacity(Viewer::tracker_line_frame),
+                      style->LineDash(Viewer::tracker_line_frame));
   }
 }
 
 bool CShapeTable::DragHandle(int32_t index, const tq_point& local, uint32_t) {
   if (!std::isfinite(local.x) || !std::isfinite(local.y)) return false;
-  if (index < 0 || static_cast<size_t>(index) >= m_tableHandles.size()) return false;
-  const CTableHandle& handle = m_tableHandles[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= m_handles.size()) return false;
+  const ShapeHandle handle = m_handles[static_cast<size_t>(index)];
   if (index == 0) {
     const tq_point position = GetPosition();
     SetPosition({position.x + local.x - handle.point.x, position.y + local.y - handle.point.y});

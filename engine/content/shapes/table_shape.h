@@ -142,13 +142,6 @@ class IShapeTable : public IShapeObject {
   ~IShapeTable() = default;
 };
 
-// A grip of the table: the mover on the top-left corner, the rotation anchor (never dragged), and
-// one per column on the top edge at its right boundary.
-struct CTableHandle {
-  tq_point point;
-  int32_t kind;
-};
-
 class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper {
  public:
   explicit CShapeTable(IRichGroupEx* group) : CShape2D(group) {}
@@ -186,11 +179,12 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   double ComputeRowHeights();
   tq_size GetNaturalSize() const { return m_natural; }
 
-  // Renews the grips from the laid-out columns; the rotation distance is not used.
+  // Renews the grips from the laid-out columns: the mover on the top-left corner, the rotation
+  // anchor (never dragged), and one per column on the top edge at its right boundary. The
+  // rotation distance is not used.
   void UpdateHandles(double rotationGripDistance) override;
   // Grip 0 moves the table, grip 2 + c drags the right boundary of column c (local point).
   bool DragHandle(int32_t index, const tq_point& local, uint32_t flags) override;
-  const std::vector<CTableHandle>& GetTableHandles() const { return m_tableHandles; }
   // The column widths of the last boundary drag; empty before the first.
   const std::vector<double>& GetDragWidths() const { return m_dragWidths; }
 
@@ -211,6 +205,10 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   void LoadParams(PDF::IRawProps* props) override;
   void SaveParams(PDF::IRawProps* props) override;
   void Rebuild() override;
+  // The box, and once a column boundary has been dragged, the inner boundaries at the dragged
+  // widths.
+  void DrawOutline(Graphics::IDrawingContextEx* context, const tq_matrix& matrix,
+                   Viewer::CTrackerStyle* style, IRichContentEx* content) override;
 
  private:
   friend class CTableStructureEdit;
@@ -233,7 +231,6 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   std::vector<std::unique_ptr<CTableSpanRecord>> m_spans;
   ISmartPtr<CBorderLine> m_outer[4];
   tq_size m_natural{0, 0};
-  std::vector<CTableHandle> m_tableHandles;
   std::vector<double> m_dragWidths;
   int32_t m_structureDepth = 0;
 };

@@ -204,13 +204,13 @@ TEST_F(TableUndo, EditsDoUndoAndRedoThroughRebuilds) {
       {"column drag",
        [](CShapeTable* t) {
          t->UpdateHandles(0);
-         const tq_point grip = t->GetTableHandles()[2].point;
+         const tq_point grip = t->GetHandles()[2].point;
          ASSERT_TRUE(t->DragHandle(2, {grip.x + 17, grip.y}, 0));
        }},
       {"move grip",
        [](CShapeTable* t) {
          t->UpdateHandles(0);
-         const tq_point grip = t->GetTableHandles()[0].point;
+         const tq_point grip = t->GetHandles()[0].point;
          ASSERT_TRUE(t->DragHandle(0, {grip.x - 8, grip.y + 3}, 0));
        }},
   };
