@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/content/model/mark_info.h"
 #include "engine/content/model/rich_collection.h"
@@ -91,6 +92,10 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
     IRichContentEx* content = group ? group->GetChildren()->GetContent() : nullptr;
     if (content) content->AddToReleaseList(&m_release);
   }
+
+  // A virtual destructor needs a usual delete; the memory is the arena's, so it gives nothing back.
+  static void operator delete(void*) noexcept {}
+  using CBaseHeapObject::operator delete;
 
   IRichGroupEx* GetGroup() override { return m_group; }
   tq_point GetPosition() override { return m_keys.position; }
@@ -283,7 +288,10 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   const tq_vector<ShapeHandle>& GetHandles() const { return m_handles; }
 
  protected:
-  ~CBaseShape() = default;
+  // Shapes live in the content's arena, which never frees them one by one: the content ends each
+  // shape's life through its release entry when it goes, so what a shape keeps on the heap (a
+  // description, handles, a table's rows and columns) goes with it, whoever made the shape.
+  virtual ~CBaseShape() = default;
 
   // The shape's outline as tracking feedback, under the local-to-device matrix.
   virtual void DrawOutline(Graphics::IDrawingContextEx*, const tq_matrix&, Viewer::CTrackerStyle*,
@@ -325,13 +333,6 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   virtual void Rebuild() = 0;
 
   bool IsLoading() const { return m_loading; }
-
-  // Shapes live in the content's arena and are never destroyed: what they keep on the heap is
-  // freed here when the content goes. Families with heap fields of their own add theirs.
-  virtual void ReleaseHeld() {
-    tq_vector<ShapeHandle>().swap(m_handles);
-    std::u16string().swap(m_keys.description);
-  }
 
   void MarkChanged() {
     m_changed = true;
@@ -383,7 +384,10 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   class CRelease final : public IDataEx {
    public:
     explicit CRelease(CBaseShape* shape) : m_shape(shape) {}
-    void Clear() override { m_shape->ReleaseHeld(); }
+    // The entry is part of the shape: nothing of it is touched once the shape is gone.
+    void Clear() override {
+      if (CBaseShape* shape = std::exchange(m_shape, nullptr)) shape->~CBaseShape();
+    }
     IRefObject* GetData() override { return nullptr; }
     void SetData(IRefObject*) override {}
 
