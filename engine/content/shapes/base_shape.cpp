@@ -11,9 +11,20 @@
 #include "engine/graphics/geometry/angles.h"
 #include "engine/graphics/geometry/hit_tests.h"
 #include "engine/viewer/tools/tracker_style.h"
+#include "engine/viewer/undo/undo_stack.h"
 
 namespace TQ {
 namespace Content {
+
+CShapeRebuildScope::CShapeRebuildScope(IRichGroupEx* group) {
+  IRichContentEx* content = group ? group->GetChildren()->GetContent() : nullptr;
+  m_stack = content ? content->GetUndoStack(false) : nullptr;
+  if (m_stack) m_stack->SetRecording(Viewer::UndoRecordRichContent, false);
+}
+
+CShapeRebuildScope::~CShapeRebuildScope() {
+  if (m_stack) m_stack->SetRecording(Viewer::UndoRecordRichContent, true);
+}
 
 PDF::IRawProps* GetShapeProperties(IRichGroupEx* group) {
   IMarkInfoEx* info = group ? group->GetMarkInfo() : nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/content/model/mark_info.h"
 #include "engine/content/model/rich_collection.h"
@@ -70,6 +71,20 @@ double TurnedAngle(double angle, const tq_point& from, const tq_point& to, bool 
 bool ResizeByGrip(int32_t kind, const tq_point& point, uint32_t flags, const tq_size& size, tq_rect rect,
                   tq_point& offset, tq_size& newSize);
 
+// Keeps the content's own edits off the undo stack while a shape regenerates its children: they
+// follow from the parameters, which are what undo restores, and recording them would drop the
+// redo part of the stack on the first rebuild after an undo.
+class CShapeRebuildScope {
+ public:
+  explicit CShapeRebuildScope(IRichGroupEx* group);
+  ~CShapeRebuildScope();
+  CShapeRebuildScope(const CShapeRebuildScope&) = delete;
+  CShapeRebuildScope& operator=(const CShapeRebuildScope&) = delete;
+
+ private:
+  Viewer::IUndoStackEx* m_stack = nullptr;
+};
+
 template <class I>
 class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUndoShapeHelper {
  public:
@@ -77,6 +92,10 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
     IRichContentEx* content = group ? group->GetChildren()->GetContent() : nullptr;
     if (content) content->AddToReleaseList(&m_release);
   }
+
+  // A virtual destructor needs a usual delete; the memory is the arena's, so it gives nothing back.
+  static void operator delete(void*) noexcept {}
+  using CBaseHeapObject::operator delete;
 
   IRichGroupEx* GetGroup() override { return m_group; }
   tq_point GetPosition() override { return m_keys.position; }
@@ -122,6 +141,7 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   }
 
   bool UpdateGroup() override {
+    CShapeRebuildScope quiet(m_group);
     Rebuild();
     if (PDF::IRawProps* props = GetShapeProperties(m_group)) {
       WriteShapeCommonKeys(props, m_keys);
@@ -137,6 +157,8 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   }
 
   void LoadData() override {
+    // Loading is no edit: neither the values read nor the groups a family mends are recorded.
+    CShapeRebuildScope quiet(m_group);
     PDF::IRawProps* props = GetShapeProperties(m_group);
     if (props) {
       // Values are taken as stored; whatever the families set while reading records nothing.
@@ -266,7 +288,10 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   const tq_vector<ShapeHandle>& GetHandles() const { return m_handles; }
 
  protected:
-  ~CBaseShape() = default;
+  // Shapes live in the content's arena, which never frees them one by one: the content ends each
+  // shape's life through its release entry when it goes, so what a shape keeps on the heap (a
+  // description, handles, a table's rows and columns) goes with it, whoever made the shape.
+  virtual ~CBaseShape() = default;
 
   // The shape's outline as tracking feedback, under the local-to-device matrix.
   virtual void DrawOutline(Graphics::IDrawingContextEx*, const tq_matrix&, Viewer::CTrackerStyle*,
@@ -308,13 +333,6 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   virtual void Rebuild() = 0;
 
   bool IsLoading() const { return m_loading; }
-
-  // Shapes live in the content's arena and are never destroyed: what they keep on the heap is
-  // freed here when the content goes. Families with heap fields of their own add theirs.
-  virtual void ReleaseHeld() {
-    tq_vector<ShapeHandle>().swap(m_handles);
-    std::u16string().swap(m_keys.description);
-  }
 
   void MarkChanged() {
     m_changed = true;
@@ -366,7 +384,10 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   class CRelease final : public IDataEx {
    public:
     explicit CRelease(CBaseShape* shape) : m_shape(shape) {}
-    void Clear() override { m_shape->ReleaseHeld(); }
+    // The entry is part of the shape: nothing of it is touched once the shape is gone.
+    void Clear() override {
+      if (CBaseShape* shape = std::exchange(m_shape, nullptr)) shape->~CBaseShape();
+    }
     IRefObject* GetData() override { return nullptr; }
     void SetData(IRefObject*) override {}
 

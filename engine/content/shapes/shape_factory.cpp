@@ -20,33 +20,14 @@ namespace TQ {
 namespace Content {
 namespace {
 
-// Arena objects are never freed one by one, but a shape owns heap memory of its own (its
-// description, a table's rows and columns): the content ends each shape's life when it releases
-// its arena.
-template <class T>
-class CShapeRelease final : public IDataEx, public CBaseHeapObject {
- public:
-  explicit CShapeRelease(T* shape) : m_shape(shape) {}
-  void Clear() override {
-    if (T* shape = std::exchange(m_shape, nullptr)) shape->~T();
-  }
-  IRefObject* GetData() override { return nullptr; }
-  void SetData(IRefObject*) override {}
-
- private:
-  T* m_shape;
-};
-
-// Carved from the content's arena; null when the arena has no memory left.
+// Carved from the content's arena (the shape's own release entry ends its life with the
+// content); null when the arena has no memory left.
 template <class T>
 IShapeObject* Make(IRichContentEx* content, IRichGroupEx* group) {
   OS::IClusterHeap* arena = content->GetArena();
   void* memory = arena ? arena->Alloc(sizeof(T)) : nullptr;
-  void* release = memory ? arena->Alloc(sizeof(CShapeRelease<T>)) : nullptr;
-  if (!release) return nullptr;
-  T* shape = new (memory) T(group);
-  content->AddToReleaseList(new (release) CShapeRelease<T>(shape));
-  return shape;
+  if (!memory) return nullptr;
+  return new (memory) T(group);
 }
 
 using MakeShapeFunction = IShapeObject* (*)(IRichContentEx*, IRichGroupEx*);

@@ -29,6 +29,10 @@ enum ShapeUndoKind : int32_t {
 class CShapeUndoParam : public CRefCounter<IRefObject> {
  public:
   int32_t GetKind() const { return m_kind; }
+  // Which part of the shape the item belongs to: 0 for the shape itself, else a number the shape
+  // gave its part (a table names a cell by it).
+  uint64_t GetTarget() const { return m_target; }
+  void SetTarget(uint64_t target) { m_target = target; }
 
  protected:
   explicit CShapeUndoParam(int32_t kind) : m_kind(kind) {}
@@ -36,6 +40,7 @@ class CShapeUndoParam : public CRefCounter<IRefObject> {
 
  private:
   int32_t m_kind;
+  uint64_t m_target = 0;
 };
 
 template <class T>
@@ -90,6 +95,14 @@ class CUndoShape final : public CRCUndoOperation {
   }
   void AddItem(int32_t kind, bool oldValue, bool newValue) { Add<bool>(kind, oldValue, newValue); }
 
+  // Any other value type a family keeps (margins, a table's state).
+  template <class T>
+  void AddValueItem(int32_t kind, const T& oldValue, const T& newValue) {
+    Add<T>(kind, oldValue, newValue);
+  }
+  // The part of the shape the items added from now on belong to.
+  void SetItemTarget(uint64_t target) { m_target = target; }
+
   uint32_t GetItemCount() const { return static_cast<uint32_t>(m_items.size()); }
   CShapeUndoParam* GetItem(uint32_t index) const {
     return index < m_items.size() ? m_items[index].Get() : nullptr;
@@ -103,10 +116,12 @@ class CUndoShape final : public CRCUndoOperation {
   template <class T>
   void Add(int32_t kind, const T& oldValue, const T& newValue) {
     m_items.push_back(MakeRef<CShapeUndoItemT<T>>(kind, oldValue, newValue));
+    m_items.back()->SetTarget(m_target);
   }
 
   tq_vector<ISmartPtr<CShapeUndoParam>> m_items;
   IShapeEx* m_shape;
+  uint64_t m_target = 0;
 };
 
 // Makes the operation for the shape and pushes it on the content's stack when the content records

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +19,11 @@
 #include "engine/content/shapes/text_block_shape.h"
 #include "engine/content/text/rich_text.h"
 #include "engine/content/text/text_style.h"
+#include "engine/content/undo/undo_operations.h"
 #include "engine/foundation/errors.h"
+#include "engine/graphics/drawing_context.h"
 #include "engine/pdf/objects/props/raw_props.h"
+#include "engine/viewer/tools/tracker_style.h"
 
 namespace TQ {
 namespace Content {
@@ -101,6 +107,201 @@ int32_t TableSpecFromNumber(double value, int32_t fallback) {
   return ClampTableSizeSpec(static_cast<int32_t>(std::trunc(value)));
 }
 
+// Structural undo.
+
+// The grid as a structural edit found it or left it. Border lines and margins are shared with the
+// live table, as the table shares them between its own sides, columns, rows and cells.
+struct CTableState final : public CRefCounter<IRefObject> {
+  struct Column {
+    double width;
+    int32_t spec;
+    ISmartPtr<CBorderLine> border;
+  };
+  struct Cell {
+    CTextBlock::State text;
+    ColorRecord fill;
+  };
+  struct Row {
+    double height;
+    int32_t spec;
+    ISmartPtr<CBorderLine> border;
+    std::vector<Cell> cells;
+  };
+  struct Span {
+    uint32_t firstColumn, firstRow, lastColumn, lastRow;
+  };
+  std::vector<Column> columns;
+  std::vector<Row> rows;
+  std::vector<Span> spans;
+  ISmartPtr<CBorderLine> outer[4];
+  tq_size natural{0, 0};
+  tq_size size{0, 0};
+  std::vector<double> dragWidths;
+
+  bool SameAs(const CTableState& other) const {
+    if (columns.size() != other.columns.size() || rows.size() != other.rows.size() ||
+        spans.size() != other.spans.size() || dragWidths != other.dragWidths ||
+        natural.width != other.natural.width || natural.height != other.natural.height ||
+        size.width != other.size.width || size.height != other.size.height)
+      return false;
+    for (int i = 0; i < 4; ++i)
+      if (outer[i] != other.outer[i]) return false;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const Column &a = columns[i], &b = other.columns[i];
+      if (a.width != b.width || a.spec != b.spec || a.border != b.border) return false;
+    }
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const Span &a = spans[i], &b = other.spans[i];
+      if (a.firstColumn != b.firstColumn || a.firstRow != b.firstRow || a.lastColumn != b.lastColumn ||
+          a.lastRow != b.lastRow)
+        return false;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Row &a = rows[i], &b = other.rows[i];
+      if (a.height != b.height || a.spec != b.spec || a.border != b.border ||
+          a.cells.size() != b.cells.size())
+        return false;
+      for (size_t c = 0; c < a.cells.size(); ++c) {
+        if (!(a.cells[c].text == b.cells[c].text) ||
+            std::memcmp(&a.cells[c].fill, &b.cells[c].fill, sizeof(ColorRecord)) != 0)
+          return false;
+      }
+    }
+    return true;
+  }
+};
+
+// Wraps one structural edit: nested edits and the cell setters they call record nothing, and the
+// outermost records the grid before and after as one item, unless the edit failed or changed
+// nothing.
+class CTableStructureEdit {
+ public:
+  explicit CTableStructureEdit(CShapeTable* table)
+      : m_table(table), m_exceptions(std::uncaught_exceptions()) {
+    if (m_table->m_structureDepth++ == 0 && !m_table->IsLoading() &&
+        GetRecordingStack(m_table->GetContent())) {
+      m_before = m_table->CaptureState();
+      // The row and cell groups the edit makes follow the model, which is what the item restores.
+      m_quiet.emplace(m_table->GetGroup());
+    }
+  }
+  ~CTableStructureEdit() noexcept(false) {
+    --m_table->m_structureDepth;
+    m_quiet.reset();
+    if (!m_before || std::uncaught_exceptions() > m_exceptions) return;
+    ISmartPtr<CTableState> after = m_table->CaptureState();
+    if (after->SameAs(*m_before)) return;
+    if (CUndoShape* undo = m_table->BeginUndo()) undo->AddValueItem(TableUndoStructure, m_before, after);
+  }
+  CTableStructureEdit(const CTableStructureEdit&) = delete;
+  CTableStructureEdit& operator=(const CTableStructureEdit&) = delete;
+
+ private:
+  CShapeTable* m_table;
+  int m_exceptions;
+  ISmartPtr<CTableState> m_before;
+  std::optional<CShapeRebuildScope> m_quiet;
+};
+
+ISmartPtr<CTableState> CShapeTable::CaptureState() const {
+  ISmartPtr<CTableState> state = MakeRef<CTableState>();
+  for (const auto& column : m_columns)
+    state->columns.push_back({column->m_width, column->m_spec, column->m_border});
+  for (const auto& row : m_rows) {
+    CTableState::Row saved{row->m_height, row->m_spec, row->m_border, {}};
+    for (const auto& cell : row->m_cells) saved.cells.push_back({cell->m_text->CaptureState(), cell->m_fill});
+    state->rows.push_back(std::move(saved));
+  }
+  for (const auto& span : m_spans)
+    state->spans.push_back({span->firstColumn, span->firstRow, span->lastColumn, span->lastRow});
+  for (int i = 0; i < 4; ++i) state->outer[i] = m_outer[i];
+  state->natural = m_natural;
+  state->size = m_keys.size;
+  state->dragWidths = m_dragWidths;
+  return state;
+}
+
+void CShapeTable::RestoreState(const CTableState& state) {
+  if (state.rows.empty() || state.columns.empty()) return;
+  ++m_structureDepth;
+  struct CDepth {
+    int32_t& depth;
+    ~CDepth() { --depth; }
+  } depth{m_structureDepth};
+  m_spans.clear();
+  for (const auto& row : m_rows)
+    for (const auto& cell : row->m_cells) cell->m_span = nullptr;
+  // Rows and columns past the recorded ones go (their groups with the next rebuild); missing ones
+  // are made as edits make them, then every field takes its recorded value.
+  while (m_rows.size() > state.rows.size()) m_rows.pop_back();
+  while (m_rows.size() < state.rows.size()) InsertRow(GetRowCount(), 0, nullptr);
+  while (m_columns.size() > state.columns.size()) RemoveColumn(GetColumnCount() - 1);
+  while (m_columns.size() < state.columns.size()) InsertColumn(GetColumnCount(), 0, nullptr);
+  for (size_t i = 0; i < m_columns.size(); ++i) {
+    m_columns[i]->m_width = state.columns[i].width;
+    m_columns[i]->m_spec = state.columns[i].spec;
+    m_columns[i]->m_border = state.columns[i].border;
+  }
+  for (size_t r = 0; r < m_rows.size(); ++r) {
+    CTableRow& row = *m_rows[r];
+    const CTableState::Row& saved = state.rows[r];
+    row.m_height = saved.height;
+    row.m_spec = saved.spec;
+    row.m_border = saved.border;
+    for (size_t c = 0; c < row.m_cells.size() && c < saved.cells.size(); ++c) {
+      row.m_cells[c]->m_fill = saved.cells[c].fill;
+      row.m_cells[c]->m_text->RestoreState(saved.cells[c].text);
+    }
+  }
+  for (const CTableState::Span& saved : state.spans) {
+    if (saved.lastColumn >= GetColumnCount() || saved.lastRow >= GetRowCount()) continue;
+    auto span = std::make_unique<CTableSpanRecord>(
+        CTableSpanRecord{saved.firstColumn, saved.firstRow, saved.lastColumn, saved.lastRow,
+                         GetCell(saved.firstColumn, saved.firstRow)});
+    for (uint32_t r = saved.firstRow; r <= saved.lastRow; ++r)
+      for (uint32_t c = saved.firstColumn; c <= saved.lastColumn; ++c) GetCell(c, r)->m_span = span.get();
+    m_spans.push_back(std::move(span));
+  }
+  for (int i = 0; i < 4; ++i) m_outer[i] = state.outer[i];
+  m_natural = state.natural;
+  m_keys.size = state.size;
+  m_dragWidths = state.dragWidths;
+  MarkChanged();
+}
+
+bool CShapeTable::ApplyUndoItem(CShapeUndoParam* item, bool undo) {
+  if (!item) return false;
+  const uint64_t target = item->GetTarget();
+  if (target == 0) {
+    if (CShape2D::ApplyUndoItem(item, undo)) return true;
+    ISmartPtr<CTableState> state;
+    if (item->GetKind() != TableUndoStructure || !GetShapeUndoValue(item, undo, state) || !state)
+      return false;
+    RestoreState(*state);
+    return true;
+  }
+  // A cell's text item: the grid is as it was when the item was recorded.
+  const uint64_t row = (target >> 32) - 1;
+  const uint64_t column = target & 0xFFFFFFFFu;
+  if (row >= m_rows.size() || column >= m_rows[row]->m_cells.size()) return false;
+  if (!m_rows[row]->m_cells[column]->m_text->ApplyTextUndo(item, undo)) return false;
+  MarkChanged();
+  return true;
+}
+
+CUndoShape* CShapeTable::BeginCellUndo(CTableCell* cell) {
+  for (size_t r = 0; r < m_rows.size(); ++r) {
+    const auto& cells = m_rows[r]->m_cells;
+    for (size_t c = 0; c < cells.size(); ++c) {
+      if (cells[c].get() != cell) continue;
+      CUndoShape* undo = BeginUndo();
+      if (undo) undo->SetItemTarget((uint64_t{r} + 1) << 32 | uint64_t{c});
+      return undo;
+    }
+  }
+  return nullptr;
+}
+
 // Cells.
 
 CTableCell::CTableCell(CShapeTable* table, IRichGroupEx* group) : m_table(table), m_group(group) {
@@ -113,11 +314,12 @@ bool CTableCell::IsCovered() const { return m_span && m_span->topLeft != this; }
 CTextBlock* CTableCell::GetTextBlock() { return IsCovered() ? nullptr : m_text; }
 
 void CTableCell::SetFill(const ColorRecord& color) {
+  CTableStructureEdit edit(m_table);
   // The border line's colour rules: every gray, RGB and CMYK form, kept as floats.
   m_fill = *MakeRef<CBorderLine>(nullptr, color, BorderSolid)->GetColor();
 }
 
-CUndoShape* CTableCell::BeginUndo() { return m_table->BeginUndo(); }
+CUndoShape* CTableCell::BeginUndo() { return m_table->BeginCellUndo(this); }
 
 IRichTextEx* CTableCell::GetTextObject(bool create) {
   IRichCollectionEx* children = m_group->GetChildren();
@@ -197,10 +399,14 @@ void CShapeTable::SetSize(const tq_size& size) {
 void CShapeTable::SetDefaults() {
   m_keys.size = {100, 5};
   m_natural = {0, 0};
+  // A new table is no edit of its own.
+  ++m_structureDepth;
   SetDimensions(1, 1);
+  --m_structureDepth;
 }
 
 void CShapeTable::SetDimensions(uint32_t columns, uint32_t rows) {
+  CTableStructureEdit edit(this);
   rows = std::max(rows, 1u);
   columns = std::max(columns, 1u);
   while (m_rows.size() > rows) RemoveRow(GetRowCount() - 1);
@@ -233,6 +439,7 @@ std::unique_ptr<CTableCell> CShapeTable::NewCell(IRichGroupEx* rowGroup, uint32_
 }
 
 CTableCol* CShapeTable::InsertColumn(uint32_t index, int32_t spec, CTableCol* copyFrom) {
+  CTableStructureEdit edit(this);
   index = std::min(index, GetColumnCount());
   for (uint32_t i = GetSpanCount(); i-- > 0;) {
     CTableSpanRecord& span = *m_spans[i];
@@ -267,6 +474,7 @@ CTableCol* CShapeTable::InsertColumn(uint32_t index, int32_t spec, CTableCol* co
 }
 
 CTableRow* CShapeTable::InsertRow(uint32_t index, int32_t spec, CTableRow* copyFrom) {
+  CTableStructureEdit edit(this);
   index = std::min(index, GetRowCount());
   for (uint32_t i = GetSpanCount(); i-- > 0;) {
     CTableSpanRecord& span = *m_spans[i];
@@ -312,6 +520,7 @@ CTableRow* CShapeTable::InsertRow(uint32_t index, int32_t spec, CTableRow* copyF
 }
 
 void CShapeTable::RemoveColumn(uint32_t index) {
+  CTableStructureEdit edit(this);
   if (index >= m_columns.size()) ThrowEngineError(ErrorOutOfRange);
   if (m_columns.size() == 1) ThrowEngineError(ErrorInvalidUse);
   if (m_natural.width == 0) m_natural.width = m_keys.size.width;
@@ -334,6 +543,7 @@ void CShapeTable::RemoveColumn(uint32_t index) {
 }
 
 void CShapeTable::RemoveRow(uint32_t index) {
+  CTableStructureEdit edit(this);
   if (index >= m_rows.size()) ThrowEngineError(ErrorOutOfRange);
   if (m_rows.size() == 1) ThrowEngineError(ErrorInvalidUse);
   if (m_natural.height == 0) m_natural.height = m_keys.size.height;
@@ -376,6 +586,7 @@ CBorderLine* CShapeTable::GetBorder(uint32_t side) {
 }
 
 void CShapeTable::SetBorder(CBorderLine* border, uint32_t sides) {
+  CTableStructureEdit edit(this);
   const bool outer = sides == 15 || sides == 63;
   switch (sides) {
     case 1:
@@ -403,6 +614,7 @@ void CShapeTable::SetBorder(CBorderLine* border, uint32_t sides) {
 }
 
 void CShapeTable::SetCellMargins(IMargins* margins) {
+  CTableStructureEdit edit(this);
   if (!margins) ThrowEngineError(ErrorInvalidParam);
   for (const auto& row : m_rows)
     for (const auto& cell : row->m_cells)
@@ -411,12 +623,14 @@ void CShapeTable::SetCellMargins(IMargins* margins) {
 }
 
 void CShapeTable::SetCellFill(const ColorRecord& color) {
+  CTableStructureEdit edit(this);
   for (const auto& row : m_rows)
     for (const auto& cell : row->m_cells) cell->SetFill(color);
   MarkChanged();
 }
 
 void CShapeTable::SetCellCharStyle(ICharStyle* style) {
+  CTableStructureEdit edit(this);
   if (!style) ThrowEngineError(ErrorInvalidParam);
   for (const auto& row : m_rows)
     for (const auto& cell : row->m_cells)
@@ -430,6 +644,7 @@ const CTableSpanRecord& CShapeTable::GetSpan(uint32_t index) {
 }
 
 void CShapeTable::AddSpan(uint32_t firstColumn, uint32_t firstRow, uint32_t lastColumn, uint32_t lastRow) {
+  CTableStructureEdit edit(this);
   const bool wide = firstColumn < lastColumn && firstRow <= lastRow;
   const bool tall = firstColumn <= lastColumn && firstRow < lastRow;
   if (!(wide || tall) || lastColumn >= GetColumnCount() || lastRow >= GetRowCount())
@@ -453,6 +668,7 @@ void CShapeTable::AddSpan(uint32_t firstColumn, uint32_t firstRow, uint32_t last
 }
 
 void CShapeTable::RemoveSpan(uint32_t index) {
+  CTableStructureEdit edit(this);
   if (index >= m_spans.size()) ThrowEngineError(ErrorOutOfRange);
   const CTableSpanRecord& span = *m_spans[index];
   CTextBlock* source = span.topLeft->m_text;
@@ -524,8 +740,13 @@ void CShapeTable::SaveParams(PDF::IRawProps* props) {
         cellData->Remove(u"Clr");
       }
       cell->m_text->WriteTextBlock(cellData);
-      if (cell->m_text->GetText().empty())
+      if (cell->m_text->GetText().empty()) {
         CTextBlock::WriteCharStyle(cell->m_text->GetDefaultCharStyle().Get(), cellData);
+      } else {
+        // The style keys stand in for a text only while there is none; a cell that got its text
+        // back must not keep them from before.
+        for (const char16_t* key : {u"TxC", u"Sz", u"FF", u"FS"}) cellData->Remove(key);
+      }
     }
   }
   props->Remove(u"Brz");
@@ -1007,20 +1228,42 @@ void CShapeTable::DrawGrid() {
 
 void CShapeTable::UpdateHandles(double) {
   const tq_rect r = GetLocalRect();
-  m_tableHandles.resize(m_columns.size() + 2);
-  m_tableHandles[0] = {{r.x, r.y}, 14};
-  m_tableHandles[1] = {{0, 0}, 12};
+  m_handles.resize(m_columns.size() + 2);
+  m_handles[0] = {{r.x, r.y}, ShapeHandleVertex};
+  m_handles[1] = {{0, 0}, ShapeHandleRotation};
   double x = r.x;
   for (size_t c = 0; c < m_columns.size(); ++c) {
     x += m_columns[c]->m_width;
-    m_tableHandles[c + 2] = {{x, r.y}, c + 1 == m_columns.size() ? 4 : 13};
+    m_handles[c + 2] = {{x, r.y}, c + 1 == m_columns.size() ? ShapeHandleTopRight : ShapeHandleAdjust};
+  }
+}
+
+void CShapeTable::DrawOutline(Graphics::IDrawingContextEx* context, const tq_matrix& matrix,
+                              Viewer::CTrackerStyle* style, IRichContentEx*) {
+  if (!context || !style) return;
+  const tq_rect r = GetLocalRect();
+  DrawTrackingRect(context, matrix, style, r);
+  if (m_dragWidths.empty()) return;
+  double x = r.x;
+  for (size_t c = 0; c + 1 < m_columns.size() && c < m_dragWidths.size(); ++c) {
+    x += m_dragWidths[c];
+    tq_point top(x, r.y), bottom(x, r.y + r.height);
+    matrix.TransformPoint(top);
+    matrix.TransformPoint(bottom);
+    if (!std::isfinite(top.x) || !std::isfinite(top.y) || !std::isfinite(bottom.x) ||
+        !std::isfinite(bottom.y))
+      continue;
+    context->DrawLine(top, bottom, style->LineColor(Viewer::tracker_line_frame),
+                      style->LineWidth(Viewer::tracker_line_frame),
+                      style->LineOpacity(Viewer::tracker_line_frame),
+                      style->LineDash(Viewer::tracker_line_frame));
   }
 }
 
 bool CShapeTable::DragHandle(int32_t index, const tq_point& local, uint32_t) {
   if (!std::isfinite(local.x) || !std::isfinite(local.y)) return false;
-  if (index < 0 || static_cast<size_t>(index) >= m_tableHandles.size()) return false;
-  const CTableHandle& handle = m_tableHandles[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= m_handles.size()) return false;
+  const ShapeHandle handle = m_handles[static_cast<size_t>(index)];
   if (index == 0) {
     const tq_point position = GetPosition();
     SetPosition({position.x + local.x - handle.point.x, position.y + local.y - handle.point.y});
@@ -1028,6 +1271,7 @@ bool CShapeTable::DragHandle(int32_t index, const tq_point& local, uint32_t) {
   }
   const size_t c = static_cast<size_t>(index) - 2;
   if (index == 1 || c >= m_columns.size()) return false;
+  CTableStructureEdit edit(this);
   m_dragWidths.clear();
   for (const auto& column : m_columns) m_dragWidths.push_back(column->m_width);
   const bool hasNext = c + 1 < m_columns.size();

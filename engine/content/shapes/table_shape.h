@@ -18,6 +18,11 @@ namespace Content {
 
 class CShapeTable;
 struct CTableSpanRecord;
+struct CTableState;
+
+// The undo kind of a structural edit (rows, columns, spans, borders, fills, column drags): the
+// whole grid before and after, so undo and redo give back the cells with their texts.
+constexpr int32_t TableUndoStructure = ShapeUndoFirstFamilyKind;
 
 // The least laid-out width and height of a column or row, and the largest relative share.
 constexpr double kTableMinExtent = 5;
@@ -35,7 +40,7 @@ class CTableCell final : public IShapeTextHelper {
   // Null for a cell covered by a span.
   CTextBlock* GetTextBlock();
   CTextBlock* GetTextBlockRaw() const { return m_text; }
-  // Any colour form the border lines take; none removes the fill.
+  // Any colour form the border lines take; none removes the fill. Recorded as a structural edit.
   void SetFill(const ColorRecord& color);
   const ColorRecord& GetFill() const { return m_fill; }
   IRichGroupEx* GetCellGroup() const { return m_group; }
@@ -137,13 +142,6 @@ class IShapeTable : public IShapeObject {
   ~IShapeTable() = default;
 };
 
-// A grip of the table: the mover on the top-left corner, the rotation anchor (never dragged), and
-// one per column on the top edge at its right boundary.
-struct CTableHandle {
-  tq_point point;
-  int32_t kind;
-};
-
 class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper {
  public:
   explicit CShapeTable(IRichGroupEx* group) : CShape2D(group) {}
@@ -181,16 +179,22 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   double ComputeRowHeights();
   tq_size GetNaturalSize() const { return m_natural; }
 
-  // Renews the grips from the laid-out columns; the rotation distance is not used.
-  void UpdateHandles(double rotationGripDistance);
+  // Renews the grips from the laid-out columns: the mover on the top-left corner, the rotation
+  // anchor (never dragged), and one per column on the top edge at its right boundary. The
+  // rotation distance is not used.
+  void UpdateHandles(double rotationGripDistance) override;
   // Grip 0 moves the table, grip 2 + c drags the right boundary of column c (local point).
-  bool DragHandle(int32_t index, const tq_point& local, uint32_t flags);
-  const std::vector<CTableHandle>& GetTableHandles() const { return m_tableHandles; }
+  bool DragHandle(int32_t index, const tq_point& local, uint32_t flags) override;
   // The column widths of the last boundary drag; empty before the first.
   const std::vector<double>& GetDragWidths() const { return m_dragWidths; }
 
-  // IShapeTextHelper: the table has no text of its own; cells record through it.
-  CUndoShape* BeginUndo() override { return CShape2D::BeginUndo(); }
+  // IShapeTextHelper: the table has no text of its own; cells record through it. Nothing records
+  // inside a structural edit, which records the grid as a whole.
+  CUndoShape* BeginUndo() override { return m_structureDepth > 0 ? nullptr : CShape2D::BeginUndo(); }
+  // The common kinds, structural edits, then the text items of the cell the item names.
+  bool ApplyUndoItem(CShapeUndoParam* item, bool undo) override;
+  // The operation for a change of the cell's text, its items naming the cell.
+  CUndoShape* BeginCellUndo(CTableCell* cell);
   IRichTextEx* GetTextObject(bool) override { return nullptr; }
   int32_t RemoveTextObject() override { return -1; }
 
@@ -201,8 +205,16 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   void LoadParams(PDF::IRawProps* props) override;
   void SaveParams(PDF::IRawProps* props) override;
   void Rebuild() override;
+  // The box, and once a column boundary has been dragged, the inner boundaries at the dragged
+  // widths.
+  void DrawOutline(Graphics::IDrawingContextEx* context, const tq_matrix& matrix,
+                   Viewer::CTrackerStyle* style, IRichContentEx* content) override;
 
  private:
+  friend class CTableStructureEdit;
+  ISmartPtr<CTableState> CaptureState() const;
+  void RestoreState(const CTableState& state);
+
   std::unique_ptr<CTableCell> NewCell(IRichGroupEx* rowGroup, uint32_t index);
   void DeleteSpan(uint32_t index);
   void MeasureCellText(CTableCell* cell, double width, double height);
@@ -219,8 +231,8 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
   std::vector<std::unique_ptr<CTableSpanRecord>> m_spans;
   ISmartPtr<CBorderLine> m_outer[4];
   tq_size m_natural{0, 0};
-  std::vector<CTableHandle> m_tableHandles;
   std::vector<double> m_dragWidths;
+  int32_t m_structureDepth = 0;
 };
 
 }  // namespace Content

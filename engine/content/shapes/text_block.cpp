@@ -10,6 +10,7 @@
 #include "engine/content/model/rich_group.h"
 #include "engine/content/paths/path.h"
 #include "engine/content/shapes/shape_data.h"
+#include "engine/content/shapes/shape_undo.h"
 #include "engine/content/text/rich_font.h"
 #include "engine/content/text/rich_text.h"
 #include "engine/content/text/text_style.h"
@@ -149,28 +150,116 @@ void CTextBlock::Clear() {
   m_defaultStyle.Reset();
 }
 
+template <class T>
+void CTextBlock::Record(int32_t kind, const T& oldValue, const T& newValue) {
+  if (CUndoShape* undo = m_owner->BeginUndo()) undo->AddItem(kind, oldValue, newValue);
+}
+
 void CTextBlock::SetAlignment(int32_t value) {
   if (value == m_alignment) return;
-  m_owner->BeginUndo();
+  Record(TextUndoAlignment, static_cast<uint32_t>(m_alignment), static_cast<uint32_t>(value));
   m_alignment = value;
 }
 
 void CTextBlock::SetVerticalAlignment(int32_t value) {
   if (value == m_verticalAlignment) return;
-  m_owner->BeginUndo();
+  Record(TextUndoVerticalAlignment, static_cast<uint32_t>(m_verticalAlignment), static_cast<uint32_t>(value));
   m_verticalAlignment = value;
 }
 
 void CTextBlock::SetTextAngle(int32_t degrees) {
   if (degrees == m_angle) return;
-  m_owner->BeginUndo();
+  Record(TextUndoAngle, static_cast<uint32_t>(m_angle), static_cast<uint32_t>(degrees));
   m_angle = degrees;
 }
 
 void CTextBlock::SetWordWrap(bool wrap) {
   if (wrap == m_wrap) return;
-  m_owner->BeginUndo();
+  Record(TextUndoWrap, m_wrap, wrap);
   m_wrap = wrap;
+}
+
+bool CTextBlock::ApplyTextUndo(CShapeUndoParam* item, bool undo) {
+  if (!item) return false;
+  switch (item->GetKind()) {
+    case TextUndoMargins: {
+      CTextMarginValues values{};
+      if (!GetShapeUndoValue(item, undo, values)) return false;
+      if (!m_margins) m_margins = CMargins::Create(3, 3, 3, 3);
+      m_margins->SetMargin(values.left, MarginLeft);
+      m_margins->SetMargin(values.top, MarginTop);
+      m_margins->SetMargin(values.right, MarginRight);
+      m_margins->SetMargin(values.bottom, MarginBottom);
+      return true;
+    }
+    case TextUndoAlignment:
+    case TextUndoVerticalAlignment:
+    case TextUndoAngle: {
+      uint32_t value = 0;
+      if (!GetShapeUndoValue(item, undo, value)) return false;
+      int32_t& field = item->GetKind() == TextUndoAlignment           ? m_alignment
+                       : item->GetKind() == TextUndoVerticalAlignment ? m_verticalAlignment
+                                                                      : m_angle;
+      field = static_cast<int32_t>(value);
+      return true;
+    }
+    case TextUndoWrap:
+      return GetShapeUndoValue(item, undo, m_wrap);
+    case TextUndoText: {
+      WString text;
+      if (!GetShapeUndoValue(item, undo, text)) return false;
+      // The runs stay: the text alone is what the item recorded.
+      m_text.assign(text.begin(), text.end());
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool CTextBlock::State::operator==(const State& other) const {
+  if (text != other.text || wrap != other.wrap || alignment != other.alignment ||
+      verticalAlignment != other.verticalAlignment || angle != other.angle || margins != other.margins ||
+      defaultStyle != other.defaultStyle || runs.size() != other.runs.size())
+    return false;
+  for (int i = 0; i < 4; ++i)
+    if (marginValues[i] != other.marginValues[i]) return false;
+  for (size_t i = 0; i < runs.size(); ++i)
+    if (runs[i].start != other.runs[i].start || runs[i].style != other.runs[i].style) return false;
+  return true;
+}
+
+CTextBlock::State CTextBlock::CaptureState() const {
+  State state;
+  state.text = m_text;
+  state.runs = m_runs;
+  state.wrap = m_wrap;
+  state.alignment = m_alignment;
+  state.verticalAlignment = m_verticalAlignment;
+  state.angle = m_angle;
+  state.margins = m_margins;
+  state.defaultStyle = m_defaultStyle;
+  if (m_margins) {
+    const uint32_t sides[4] = {MarginLeft, MarginTop, MarginRight, MarginBottom};
+    for (int i = 0; i < 4; ++i) state.marginValues[i] = m_margins->GetMargin(sides[i]);
+  }
+  return state;
+}
+
+void CTextBlock::RestoreState(const State& state) {
+  m_text = state.text;
+  m_runs = state.runs;
+  m_wrap = state.wrap;
+  m_alignment = state.alignment;
+  m_verticalAlignment = state.verticalAlignment;
+  m_angle = state.angle;
+  m_margins = state.margins;
+  m_defaultStyle = state.defaultStyle;
+  // Margins objects are shared and written in place by loads: the values go back with the object.
+  if (m_margins) {
+    const uint32_t sides[4] = {MarginLeft, MarginTop, MarginRight, MarginBottom};
+    for (int i = 0; i < 4; ++i) m_margins->SetMargin(state.marginValues[i], sides[i]);
+  }
 }
 
 void CTextBlock::SetMargins(double left, double top, double right, double bottom) {
@@ -185,7 +274,7 @@ void CTextBlock::AttachMargins(IMargins* margins) {
 void CTextBlock::SetText(const char16_t* text) {
   const std::u16string_view value = text ? std::u16string_view(text) : std::u16string_view();
   if (value != m_text) {
-    m_owner->BeginUndo();
+    Record(TextUndoText, WString(m_text.begin(), m_text.end()), WString(value.begin(), value.end()));
     m_text.assign(value);
   }
   m_runs.clear();

@@ -19,6 +19,7 @@ class IRawProps;
 }
 namespace Content {
 
+class CShapeUndoParam;
 class CUndoShape;
 class IRichTextEx;
 class ITextStyle;
@@ -114,6 +115,21 @@ enum TextBlockVerticalAlignment : int32_t {
   TextAlignBottom = 3,
 };
 
+// The undo kinds of a text block, within the kinds of the shape or table that owns it.
+enum TextUndoKind : int32_t {
+  TextUndoMargins = 12,
+  TextUndoAlignment = 13,
+  TextUndoVerticalAlignment = 14,
+  TextUndoAngle = 15,
+  TextUndoWrap = 16,
+  TextUndoText = 17,
+};
+
+// The four margins an item of kind TextUndoMargins restores, in the side order of MarginSide.
+struct CTextMarginValues {
+  double left, top, right, bottom;
+};
+
 // The placement of a laid-out text of size tw by th with the first baseline `ascent` below its
 // top, inside the rectangle, turned by the angle; exposed for the tests of the placement table.
 tq_matrix ComputeTextMatrix(const tq_rect& rect, double tw, double th, double ascent, int32_t angle,
@@ -165,6 +181,27 @@ class CTextBlock final : public CBaseHeapObject, public IDataEx {
   // object and a style over the same default text style; no text, no runs.
   CTextBlock* CopyTextFormat(IShapeTextHelper* owner);
 
+  // Applies the old (undo) or new value of one of the block's items directly, recording nothing;
+  // false for an item of another kind or value type.
+  bool ApplyTextUndo(CShapeUndoParam* item, bool undo);
+
+  // Everything a table's undo keeps of a cell's text: the text, runs and format.
+  struct State {
+    std::u16string text;
+    std::vector<Run> runs;
+    bool wrap = true;
+    int32_t alignment = TextAlignLeft;
+    int32_t verticalAlignment = TextAlignTop;
+    int32_t angle = 0;
+    ISmartPtr<IMargins> margins;
+    double marginValues[4] = {3, 3, 3, 3};
+    ISmartPtr<ICharStyle> defaultStyle;
+    bool operator==(const State& other) const;
+  };
+  State CaptureState() const;
+  // Assigns directly, recording nothing.
+  void RestoreState(const State& state);
+
   // Character-style keys of table cells.
   static void WriteCharStyle(ICharStyle* style, PDF::IRawProps* data);
   static void ReadCharStyle(ICharStyle* style, PDF::IRawProps* data);
@@ -176,6 +213,8 @@ class CTextBlock final : public CBaseHeapObject, public IDataEx {
 
  private:
   CTextBlock(IRichContentEx* content, IShapeTextHelper* owner);
+  template <class T>
+  void Record(int32_t kind, const T& oldValue, const T& newValue);
 
   IRichContentEx* m_content;
   IShapeTextHelper* m_owner;

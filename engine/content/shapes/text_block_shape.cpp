@@ -80,6 +80,13 @@ CTextBlock* CShapeTextBlock::GetTextBlock() {
   return m_text;
 }
 
+bool CShapeTextBlock::ApplyUndoItem(CShapeUndoParam* item, bool undo) {
+  if (CShape2D::ApplyUndoItem(item, undo)) return true;
+  if (!m_text || !m_text->ApplyTextUndo(item, undo)) return false;
+  MarkChanged();
+  return true;
+}
+
 int32_t CShapeTextBlock::RemoveTextObject() {
   const int32_t found = FindTextGroup(m_group);
   if (found < 0) return -1;

@@ -32,6 +32,8 @@ class CShapeTextBlock final : public CShape2D<IClosedShape>, public IShapeTextHe
   int32_t GetType() override;
   // Made on first call.
   CTextBlock* GetTextBlock() override;
+  // The common kinds, then the text block's.
+  bool ApplyUndoItem(CShapeUndoParam* item, bool undo) override;
 
   // IShapeTextHelper
   CUndoShape* BeginUndo() override { return CShape2D::BeginUndo(); }

@@ -263,5 +263,39 @@ TEST_F(ShapeModel, SetNumberIfChangedKeepsValuesWithinAThousandth) {
   EXPECT_EQ(ReadShapeInt(props, u"missing", 0, 5, 4), 4);
 }
 
+// A shape's life ends once, with its content, whoever made it: the factory or a family of its own
+// carved from the arena by hand; the heap it holds goes with it (the sanitizer's leak check).
+class CCountedBox final : public CShape2D<IShapeObject> {
+ public:
+  CCountedBox(IRichGroupEx* group, int* ended) : CShape2D(group), m_ended(ended) {}
+  ~CCountedBox() override { ++*m_ended; }
+  int32_t GetType() override { return ShapeRect; }
+
+ protected:
+  void Rebuild() override {}
+
+ private:
+  int* m_ended;
+};
+
+TEST(ShapeLifetime, EndsOnceWhenTheContentGoes) {
+  int ended = 0;
+  {
+    CRCHolder holder;
+    ISmartPtr<IRichContentEx> page = holder.AddPage(612, 792, 0);
+    auto* group = static_cast<IRichGroupEx*>(page->GetRootCollection()->CreateObject(0, RichObjectGroup));
+    auto* shape = new (page->GetArena()) CCountedBox(group, &ended);
+    shape->InitNew();
+    shape->SetDescription(u"A description long enough to live on the heap, not in the string");
+    // A table made by the factory holds rows, columns and cells on the heap.
+    auto* tableGroup =
+        static_cast<IRichGroupEx*>(page->GetRootCollection()->CreateObject(1, RichObjectGroup));
+    ASSERT_TRUE(static_cast<CRichGroup*>(tableGroup)->MakeShape(ShapeTable));
+    ASSERT_NE(tableGroup->GetShapeObject(), nullptr);
+    EXPECT_EQ(ended, 0);
+  }
+  EXPECT_EQ(ended, 1);
+}
+
 }  // namespace
 }  // namespace TQ::Content

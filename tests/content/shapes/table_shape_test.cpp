@@ -301,21 +301,21 @@ TEST_F(TableShape, DraggingAColumnBoundaryKeepsBothColumnsAtLeastFive) {
     table->SetSize({static_cast<double>(c.specs.size() == 2 ? 100 : 160), 20});
     table->UpdateGroup();
     table->UpdateHandles(0);
-    const tq_point grip = table->GetTableHandles()[static_cast<size_t>(c.handle)].point;
-    EXPECT_EQ(table->GetTableHandles()[static_cast<size_t>(c.handle)].kind, 13);
+    const tq_point grip = table->GetHandles()[static_cast<size_t>(c.handle)].point;
+    EXPECT_EQ(table->GetHandles()[static_cast<size_t>(c.handle)].kind, 13);
     ASSERT_TRUE(table->DragHandle(c.handle, {grip.x + c.dx, grip.y + 7}, 0));
     for (uint32_t i = 0; i < c.after.size(); ++i)
       EXPECT_EQ(table->GetColumn(i)->GetSizeSpec(), c.after[i]) << i;
   }
   // The last grip is the top-right one; the rotation grip and indexes past the columns do nothing.
   table->UpdateHandles(0);
-  EXPECT_EQ(table->GetTableHandles().back().kind, 4);
+  EXPECT_EQ(table->GetHandles().back().kind, 4);
   EXPECT_FALSE(table->DragHandle(1, {0, 0}, 0));
   EXPECT_FALSE(table->DragHandle(99, {0, 0}, 0));
   EXPECT_FALSE(table->DragHandle(2, {std::nan(""), 0}, 0));
   // Grip 0 moves the table by the pointer's move.
   const tq_point before = table->GetPosition();
-  const tq_point corner = table->GetTableHandles()[0].point;
+  const tq_point corner = table->GetHandles()[0].point;
   ASSERT_TRUE(table->DragHandle(0, {corner.x + 12, corner.y - 4}, 0));
   EXPECT_EQ(table->GetPosition().x, before.x + 12);
   EXPECT_EQ(table->GetPosition().y, before.y - 4);
