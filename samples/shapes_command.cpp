@@ -17,6 +17,7 @@
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
+#include "engine/content/shapes/text_block.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/text/ref_string.h"
@@ -249,6 +250,7 @@ int RunNew(int argc, char** argv) {
   double angle = 0, grey = -1;
   bool hasAngle = false;
   std::vector<std::pair<std::string, std::string>> setters;
+  const char* text = nullptr;
   for (int i = 4; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-o" && i + 1 < argc) {
@@ -266,9 +268,7 @@ int RunNew(int argc, char** argv) {
       if (equal == std::string::npos || equal == 0) return kUsageError;
       setters.emplace_back(pair.substr(0, equal), pair.substr(equal + 1));
     } else if (arg == "--text" && i + 1 < argc) {
-      ++i;
-      std::fprintf(stderr, "orvane: text in shapes is not available yet\n");
-      return kEngineError;
+      text = argv[++i];
     } else {
       return kUsageError;
     }
@@ -293,17 +293,20 @@ int RunNew(int argc, char** argv) {
         static_cast<Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), static_cast<int32_t>(*code)));
     Content::IShapeObject* shape = group->GetShapeObject();
     if (!shape) ThrowEngineError(ErrorInvalidUse);
-    // The outline is stroked in black with a pen of one unit, and filled when asked.
-    auto* first = static_cast<Content::IRichVectorEx*>(group->GetChildren()->GetAt(0));
-    first->SetPen(content->CreatePen(1.0));
-    ColorRecord black{};
-    black.tag = ColorTagGrayFloat;
-    first->SetStrokeBrush(content->CreateSolidBrush(black));
-    if (grey >= 0) {
-      ColorRecord fill{};
-      fill.tag = ColorTagGrayFloat;
-      fill.SetFloat(0, static_cast<float>(grey));
-      first->SetFillBrush(content->CreateSolidBrush(fill));
+    // The outline is stroked in black with a pen of one unit, and filled when asked. A shape whose
+    // first child is no outline (a table's groups of cells) draws with its own pens.
+    Content::IRichCollectionEx* children = group->GetChildren();
+    if (auto* first = dynamic_cast<Content::IRichVectorEx*>(children->GetCount() ? children->GetAt(0) : nullptr)) {
+      first->SetPen(content->CreatePen(1.0));
+      ColorRecord black{};
+      black.tag = ColorTagGrayFloat;
+      first->SetStrokeBrush(content->CreateSolidBrush(black));
+      if (grey >= 0) {
+        ColorRecord fill{};
+        fill.tag = ColorTagGrayFloat;
+        fill.SetFloat(0, static_cast<float>(grey));
+        first->SetFillBrush(content->CreateSolidBrush(fill));
+      }
     }
     shape->SetPosition({box[0], box[1]});
     shape->SetSize({box[2], box[3]});
@@ -313,6 +316,17 @@ int RunNew(int argc, char** argv) {
         std::fprintf(stderr, "orvane: the shape has no setter %s for %s\n", name.c_str(), value.c_str());
         return kUsageError;
       }
+    }
+    if (text) {
+      // Shapes that hold text hand out their text block; the others have none to fill.
+      auto* closed = dynamic_cast<Content::IClosedShape*>(shape);
+      Content::CTextBlock* block = closed ? closed->GetTextBlock() : nullptr;
+      if (!block) {
+        std::fprintf(stderr, "orvane: a shape of type %u holds no text\n", *code);
+        return kEngineError;
+      }
+      const WString wide = PDF::Utf8ToWide(AString(text));
+      block->SetText(std::u16string(wide.data(), wide.size()).c_str());
     }
     shape->UpdateGroup();
     line = ShapeJson(shape);

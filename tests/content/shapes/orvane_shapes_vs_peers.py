@@ -256,6 +256,35 @@ for index, (code, args) in enumerate(CASES):
         if any(abs(a - b) > 1e-3 for a, b in zip(shape[field], back[field])):
             fail(name, '%s %s read back as %s' % (field, shape[field], back[field]))
 
+# Text in a text-block shape: pdftotext reads it from the saved page and the listing reads its key
+# back; a figure without a text block refuses text.
+pdf = os.path.join(OUT, 'shape_text.pdf')
+made = subprocess.run([ORVANE, 'shapes', 'new', '50', '--box', '100,100,300,80', '--text', 'Grüße aus dem Rahmen',
+                       '-o', pdf], capture_output=True, text=True)
+if made.returncode != 0:
+    fail('shape_text', 'orvane exit %d: %s' % (made.returncode, made.stderr.strip()))
+else:
+    shown = subprocess.run(['pdftotext', pdf, '-'], capture_output=True, text=True).stdout
+    if ' '.join(shown.split()) != 'Grüße aus dem Rahmen':
+        fail('shape_text', 'pdftotext reads %r' % shown)
+    listed = subprocess.run([ORVANE, 'shapes', 'list', pdf], capture_output=True, text=True).stdout
+    if json.loads(listed.splitlines()[0])['keys'].get('Tx') != 'Grüße aus dem Rahmen':
+        fail('shape_text', 'the listing reads %s' % listed.strip())
+# A table, whose first child is a group of cells rather than an outline, is made and read back.
+pdf = os.path.join(OUT, 'shape_table.pdf')
+made = subprocess.run([ORVANE, 'shapes', 'new', '200', '--box', '100,100,200,80', '-o', pdf], capture_output=True,
+                      text=True)
+if made.returncode != 0 or subprocess.run(['qpdf', '--check', pdf], capture_output=True).returncode != 0:
+    fail('shape_table', 'orvane exit %d: %s' % (made.returncode, made.stderr.strip()))
+else:
+    listed = subprocess.run([ORVANE, 'shapes', 'list', pdf], capture_output=True, text=True).stdout
+    if json.loads(listed.splitlines()[0])['type'] != 200:
+        fail('shape_table', 'the listing reads %s' % listed.strip())
+refused = subprocess.run([ORVANE, 'shapes', 'new', '2', '--text', 'x', '-o', os.path.join(OUT, 'arc_text.pdf')],
+                         capture_output=True, text=True)
+if refused.returncode != 1:
+    fail('shape_text', 'text on an arc exits %d' % refused.returncode)
+
 if failures:
     print('\n'.join(failures))
     sys.exit(1)
