@@ -6,6 +6,7 @@
 #include "engine/content/paths/path.h"
 #include "engine/content/shapes/path_helpers.h"
 #include "engine/content/shapes/shape_data.h"
+#include "engine/content/shapes/text_block_shape.h"
 #include "engine/graphics/geometry/hit_tests.h"
 #include "engine/pdf/objects/props/raw_props.h"
 
@@ -107,7 +108,40 @@ void CShapeRect::AddOutline(IPath* path) {
   figure->SetFilled(true);
 }
 
+CTextBlock* CShapeRect::GetTextBlock() {
+  if (!m_text) m_text = CTextBlock::Create(m_group->GetChildren()->GetContent(), this);
+  return m_text;
+}
+
+bool CShapeRect::ApplyUndoItem(CShapeUndoParam* item, bool undo) {
+  if (CFigureShape::ApplyUndoItem(item, undo)) return true;
+  if (!m_text || !m_text->ApplyTextUndo(item, undo)) return false;
+  MarkChanged();
+  return true;
+}
+
+IRichTextEx* CShapeRect::GetTextObject(bool create) { return GetShapeTextObject(m_group, create); }
+
+int32_t CShapeRect::RemoveTextObject() {
+  const int32_t found = FindTextGroup(m_group);
+  if (found < 0) return -1;
+  RemoveGroupChild(m_group->GetChildren(), static_cast<uint32_t>(found));
+  return found;
+}
+
+void CShapeRect::Rebuild() {
+  CFigureShape::Rebuild();
+  if (!m_text) return;
+  // The text fills the rectangle inside the outline's pen.
+  tq_matrix matrix;
+  GetMatrix(matrix, true);
+  const tq_rect box = GetLocalRect();
+  const double o = GetOutlineWidth(m_group);
+  m_text->BuildTextObject(tq_rect(box.x + o / 2, box.y + o / 2, box.width - o, box.height - o), matrix);
+}
+
 void CShapeRect::LoadOwn(PDF::IRawProps* props) {
+  if (GetTextObject(false)) GetTextBlock()->ReadTextBlock(props);
   m_cornerStyle = static_cast<uint32_t>(ReadShapeInt(props, u"Cr", 0, INT32_MAX, 0));
   const double size = m_cornerStyle != 0 ? ReadShapeNumber(props, u"P0", 0) : 0;
   const bool second = m_cornerStyle >= 7 && m_cornerStyle <= 10;
@@ -118,6 +152,11 @@ void CShapeRect::LoadOwn(PDF::IRawProps* props) {
 }
 
 void CShapeRect::SaveParams(PDF::IRawProps* props) {
+  SaveCorners(props);
+  if (m_text) m_text->WriteTextBlock(props);
+}
+
+void CShapeRect::SaveCorners(PDF::IRawProps* props) {
   if (m_cornerStyle == 0) {
     props->Remove(u"Cr");
     props->Remove(u"P0");

@@ -6,16 +6,24 @@
 
 #include "engine/content/shapes/shape_params.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/text_block.h"
 
 namespace TQ {
 namespace Content {
 
-class CShapeRect final : public CFigureShape<IShapeRect> {
+class CShapeRect final : public CFigureShape<IShapeRect>, public IShapeTextHelper {
  public:
   using CFigureShape::CFigureShape;
   int32_t GetType() override { return ShapeRect; }
-  // Text of shapes is drawn by the text block, which this shape does not hold yet.
-  CTextBlock* GetTextBlock() override { return nullptr; }
+  // Made empty on first call and kept while the rectangle lives.
+  CTextBlock* GetTextBlock() override;
+  // The common kinds and the corner parameters, then the text block's.
+  bool ApplyUndoItem(CShapeUndoParam* item, bool undo) override;
+
+  // IShapeTextHelper
+  CUndoShape* BeginUndo() override { return CFigureShape::BeginUndo(); }
+  IRichTextEx* GetTextObject(bool create) override;
+  int32_t RemoveTextObject() override;
 
   uint32_t GetCornerStyle() override { return m_cornerStyle; }
   void SetCornerStyle(uint32_t style) override;
@@ -47,11 +55,15 @@ class CShapeRect final : public CFigureShape<IShapeRect> {
   void AddOutline(IPath* path) override;
   void LoadOwn(PDF::IRawProps* props) override;
   void SaveParams(PDF::IRawProps* props) override;
+  void Rebuild() override;
 
  private:
+  void SaveCorners(PDF::IRawProps* props);
+
   uint32_t m_cornerStyle = 0;
   double m_cornerSize = 0;
   double m_cornerSize2 = 0;
+  CTextBlock* m_text = nullptr;
 };
 
 class CShapeCircle final : public CFigureShape<IClosedShape> {

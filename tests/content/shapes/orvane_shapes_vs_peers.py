@@ -256,20 +256,22 @@ for index, (code, args) in enumerate(CASES):
         if any(abs(a - b) > 1e-3 for a, b in zip(shape[field], back[field])):
             fail(name, '%s %s read back as %s' % (field, shape[field], back[field]))
 
-# Text in a text-block shape: pdftotext reads it from the saved page and the listing reads its key
-# back; a figure without a text block refuses text.
-pdf = os.path.join(OUT, 'shape_text.pdf')
-made = subprocess.run([ORVANE, 'shapes', 'new', '50', '--box', '100,100,300,80', '--text', 'Grüße aus dem Rahmen',
-                       '-o', pdf], capture_output=True, text=True)
-if made.returncode != 0:
-    fail('shape_text', 'orvane exit %d: %s' % (made.returncode, made.stderr.strip()))
-else:
+# Text in a text-block shape and in a rounded rectangle: pdftotext reads it from the saved page and
+# the listing reads its key back; a figure without a text block refuses text.
+for code, extra in (('50', []), ('52', ['--set', 'CornerStyle=1', '--set', 'CornerSize=10'])):
+    name = 'shape_text_' + code
+    pdf = os.path.join(OUT, name + '.pdf')
+    made = subprocess.run([ORVANE, 'shapes', 'new', code, '--box', '100,100,300,80'] + extra +
+                          ['--text', 'Grüße aus dem Rahmen', '-o', pdf], capture_output=True, text=True)
+    if made.returncode != 0:
+        fail(name, 'orvane exit %d: %s' % (made.returncode, made.stderr.strip()))
+        continue
     shown = subprocess.run(['pdftotext', pdf, '-'], capture_output=True, text=True).stdout
     if ' '.join(shown.split()) != 'Grüße aus dem Rahmen':
-        fail('shape_text', 'pdftotext reads %r' % shown)
+        fail(name, 'pdftotext reads %r' % shown)
     listed = subprocess.run([ORVANE, 'shapes', 'list', pdf], capture_output=True, text=True).stdout
     if json.loads(listed.splitlines()[0])['keys'].get('Tx') != 'Grüße aus dem Rahmen':
-        fail('shape_text', 'the listing reads %s' % listed.strip())
+        fail(name, 'the listing reads %s' % listed.strip())
 # A table, whose first child is a group of cells rather than an outline, is made and read back.
 pdf = os.path.join(OUT, 'shape_table.pdf')
 made = subprocess.run([ORVANE, 'shapes', 'new', '200', '--box', '100,100,200,80', '-o', pdf], capture_output=True,

@@ -14,6 +14,7 @@
 #include "engine/content/model/rich_group.h"
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/path.h"
+#include "engine/content/shapes/basic_shapes.h"
 #include "engine/content/shapes/shape_types.h"
 #include "engine/content/shapes/text_block_shape.h"
 #include "engine/content/text/rich_text.h"
@@ -367,6 +368,49 @@ TEST_F(TextBlockShape, HostileNumbersUnderTheTextKeysGiveDefaults) {
     const tq_rect b = TextBounds();
     EXPECT_TRUE(std::isfinite(b.x) && std::isfinite(b.y) && std::fabs(b.x) < 1e7 && std::fabs(b.y) < 1e7);
   }
+}
+
+// The rectangle holds a text block as the text-block shape does: made on first call and kept, its
+// keys written beside the corner keys, read back when the group holds a text object, and laid out
+// inside the outline's pen. Circles hold none.
+TEST(RectangleText, TheRectangleKeepsItsTextBesideItsCorners) {
+  CRCHolder holder;
+  ISmartPtr<IRichContentEx> page = holder.AddPage(612, 792, 0);
+  auto* group = static_cast<IRichGroupEx*>(page->GetRootCollection()->CreateObject(0, RichObjectGroup));
+  ASSERT_TRUE(static_cast<CRichGroup*>(group)->MakeShape(ShapeRect));
+  auto* rect = dynamic_cast<CShapeRect*>(group->GetShapeObject());
+  ASSERT_NE(rect, nullptr);
+  rect->SetPosition({-100, -40});
+  rect->SetSize({200, 80});
+  rect->SetCornerStyle(1);
+  rect->SetCornerSize(10);
+  CTextBlock* block = rect->GetTextBlock();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(rect->GetTextBlock(), block);
+  block->GetDefaultCharStyle()->GetTextStyle()->SetFontByName(u"DejaVu Sans", 12, 400, false, 5);
+  block->SetText(u"Ecken und Text");
+  rect->UpdateGroup();
+  PDF::IRawProps* props = group->GetMarkInfo()->GetPropertiesRaw();
+  EXPECT_EQ(props->GetNumber(u"Cr"), 1);
+  ASSERT_GE(FindTextGroup(group), 0);
+  IRichTextEx* text = rect->GetTextObject(false);
+  ASSERT_NE(text, nullptr);
+  tq_matrix identity;
+  tq_rect bounds;
+  static_cast<IRichObject*>(text)->GetBounds(identity, bounds);
+  EXPECT_GE(bounds.x, -100);
+  EXPECT_LE(bounds.x + bounds.width, 100);
+
+  auto* again = dynamic_cast<CShapeRect*>(ShapeFactory(group, ShapeRect));
+  ASSERT_NE(again, nullptr);
+  GetShapeEx(again)->LoadData();
+  EXPECT_EQ(again->GetCornerStyle(), 1u);
+  ASSERT_NE(again->GetTextBlock(), nullptr);
+  EXPECT_EQ(again->GetTextBlock()->GetText(), u"Ecken und Text");
+
+  auto* circleGroup = static_cast<IRichGroupEx*>(page->GetRootCollection()->CreateObject(1, RichObjectGroup));
+  ASSERT_TRUE(static_cast<CRichGroup*>(circleGroup)->MakeShape(ShapeCircle));
+  EXPECT_EQ(dynamic_cast<IClosedShape*>(circleGroup->GetShapeObject())->GetTextBlock(), nullptr);
 }
 
 TEST(TextBlockMargins, SidesAreAddressedByBits) {
