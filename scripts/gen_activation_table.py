@@ -714,7 +714,8 @@ def emit_skeletons(rows):
                 shown = args if built else [("", ty) for _, ty in args]
                 lines.append("%s %s::%s%s {" % (res, T, signature(fn, shown).replace(" ,", ",").replace(" )", ")"),
                                                " const" if const else ""))
-                self_ = "nullptr" if static else "this"
+                # Exempt members may run after Close: the guard skips the closed check for them.
+                self_ = "nullptr" if static or m["exempt"] else "this"
                 if r["transient"]:
                     body = "return m_%s;" % m["name"]
                 elif r["impl"] and not m["stub"]:

@@ -41,6 +41,75 @@ def have(tool):
 # ---------------------------------------------------------------------------------------------
 # Properties, resources, raw properties and optimisers
 
+
+def props_file(catalog_extra=b"", extra_objects=(), trailer_extra=b"", flate=True, pages=1, page_extra=b""):
+    """A small document: catalog 1, page tree 2, pages from 3 (each with content and Helvetica)."""
+    pdf = pdf_fixtures.Pdf(b"1.4")
+    kids = b" ".join(b"%d 0 R" % (3 + 2 * i) for i in range(pages))
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R " + catalog_extra + b" >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, pages))
+    for i in range(pages):
+        pdf.add(3 + 2 * i, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                b"/Resources << /Font << /F1 99 0 R >> >> " % (4 + 2 * i) + page_extra + b" >>")
+        pdf.stream(4 + 2 * i, b"", pdf_fixtures.content(b"Page %d " % (i + 1) + b"x" * 400), flate=flate)
+    pdf.add(99, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    for num, body in extra_objects:
+        pdf.add(num, body)
+    return pdf.build(b"/Root 1 0 R " + trailer_extra)
+
+
+@fixture("props_plain.pdf")
+def props_plain(path):
+    with open(path, "wb") as f:
+        f.write(props_file())
+    return {"pages": 1}
+
+
+@fixture("props_viewer.pdf")
+def props_viewer(path):
+    # A full-screen document whose other mode is the layers panel, with a misspelt layout whose
+    # letters still say two columns, right.
+    catalog = (b"/PageMode /FullScreen /PageLayout /TwoColumnRight "
+               b"/ViewerPreferences << /NonFullScreenPageMode /UseOC /HideToolbar true /FitWindow true >>")
+    with open(path, "wb") as f:
+        f.write(props_file(catalog))
+    return {"flags": 0x5A4, "layout": 6}
+
+
+@fixture("props_info.pdf")
+def props_info(path):
+    # Info in both string forms (UTF-16BE with a BOM and PDFDocEncoding), a file identifier, two
+    # document scripts, piece information and XMP metadata.
+    title = b"\xfe\xff" + "Caf\u00e9 \u65e5\u672c".encode("utf-16-be")
+    catalog = b"/Names << /JavaScript 10 0 R >> /PieceInfo << /Orvane << /Private << /Level 3 >> >> >> /Metadata 13 0 R"
+    xmp = ("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+           "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta>"
+           "<?xpacket end='w'?>").encode()
+    pdf_meta = b"<< /Type /Metadata /Subtype /XML /Length %d >>\nstream\n" % len(xmp) + xmp + b"\nendstream"
+    objects = [
+        (9, b"<< /Title <" + title.hex().encode() + b"> /Author (Ada Lovelace) /Subject (Tests)"
+            b" /CreationDate (D:20240229133000Z) /Keywords (a b) >>"),
+        (10, b"<< /Names [(alpha) 11 0 R (beta) 12 0 R] >>"),
+        (11, b"<< /S /JavaScript /JS (app.alert\\(1\\)) >>"),
+        (12, b"<< /S /JavaScript /JS (var x = 2;) >>"),
+        (13, pdf_meta),
+    ]
+    trailer = b"/Info 9 0 R /ID [<0A1B2C3D> <0A1B2C3D>]"
+    with open(path, "wb") as f:
+        f.write(props_file(catalog, objects, trailer))
+    return {"scripts": 2}
+
+
+@fixture("props_loose.pdf")
+def props_loose(path):
+    # Uncompressed content, thumbnails and private data: work for the optimiser.
+    objects = [(20, b"<< /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 1 >>\nstream\n\x80\nendstream")]
+    data = props_file(b"/PieceInfo << /Orvane << /Private << /Level 3 >> >> >>", objects, flate=False, pages=3,
+                      page_extra=b"/Thumb 20 0 R")
+    with open(path, "wb") as f:
+        f.write(data)
+    return {"pages": 3}
+
 # ---------------------------------------------------------------------------------------------
 # Security: password and certificate encryption
 

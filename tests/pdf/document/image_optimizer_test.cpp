@@ -86,7 +86,12 @@ TEST(ImageOptimizer, SettingsKeepTheirValueWhenRefused) {
   auto dom = Bytes::Open(PageWith({}));
   COptimizer* optimizer = dom->GetDocProps()->GetOptimizer();
   EXPECT_EQ(ErrorOf([&] { optimizer->GetImageOptimizer(3); }), ErrorInvalidParam);
+  // Finding makes nothing: a class is there only after its first request.
+  EXPECT_EQ(optimizer->FindImageOptimizer(ImageClassColor), nullptr);
   IImageOptimizer* colour = Settings(optimizer, ImageClassColor);
+  EXPECT_EQ(optimizer->FindImageOptimizer(ImageClassColor), static_cast<IRefObject*>(colour));
+  EXPECT_EQ(optimizer->FindImageOptimizer(ImageClassGray), nullptr);
+  EXPECT_EQ(optimizer->FindImageOptimizer(3), nullptr);
   IImageOptimizer* bitonal = Settings(optimizer, ImageClassBitonal);
   EXPECT_EQ(colour, Settings(optimizer, ImageClassColor));
   EXPECT_EQ(colour->GetPixelThreshold(), 0xFFFFFFu);

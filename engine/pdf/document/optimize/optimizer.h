@@ -71,6 +71,9 @@ class COptimizer final : public IOptimizer {
   void OptimizeImages(uint32_t flags) override;
   void RecompressStreams(uint32_t mask) override;
   IRefObject* GetImageOptimizer(int32_t imageClass) override;
+  // The settings of a class as GetImageOptimizer gives them, but only once they were made: null
+  // before the first request, and for any other class.
+  IRefObject* FindImageOptimizer(int32_t imageClass) const;
 
   // Whether the destination array leads to something: false for an empty one and for a page
   // dictionary that is no longer one of the document's pages.

@@ -266,6 +266,15 @@ IRefObject* COptimizer::GetImageOptimizer(int32_t imageClass) {
   return static_cast<IImageOptimizer*>(ImageSettings(imageClass));
 }
 
+IRefObject* COptimizer::FindImageOptimizer(int32_t imageClass) const {
+  const int32_t slot = imageClass == ImageClassColor     ? 0
+                       : imageClass == ImageClassGray    ? 1
+                       : imageClass == ImageClassBitonal ? 2
+                                                         : -1;
+  if (slot < 0 || !m_imageSettings[slot]) return nullptr;
+  return static_cast<IImageOptimizer*>(m_imageSettings[slot].Get());
+}
+
 void COptimizer::OptimizeImages(uint32_t flags) {
   flags &= 0x07;
   if (!flags) return;

@@ -1,0 +1,235 @@
+// Document resources, raster options, the optimizer and its image settings over real files,
+// checked against qpdf on what the engine saves.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/documents/image_document.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/winrt/documents/document_kinds_impl.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
+#include "engine/winrt/pdf/resources_impl.h"
+#include "engine/winrt/streams/sequential_stream.h"
+#include "tests/winrt/pdf/props_support.h"
+
+namespace TQ::UWP::PDF::Test {
+namespace {
+
+using Platform::HString;
+using Platform::Test::RaisedBy;
+using Resources = PdfRuntimeTest;
+
+constexpr Platform::HResult kInvalidParam = static_cast<Platform::HResult>(0x80074007u);
+constexpr Platform::HResult kInvalidUse = static_cast<Platform::HResult>(0x80074008u);
+
+Platform::CRuntimePtr<SequentialStream> StreamOf(const std::string& bytes) {
+  ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
+  if (!bytes.empty()) memory->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  memory->Rewind();
+  return SequentialStream::Create(ISmartPtr<IStream>(memory.Get()));
+}
+
+// A picture of one rectangle: the header, the rectangle and the end record.
+std::string SmallEmf() {
+  std::string out;
+  auto u32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t total = 108 + 24 + 20;
+  u32(1), u32(108);
+  for (uint32_t v : {0u, 0u, 100u, 50u}) u32(v);      // bounds in device units
+  for (uint32_t v : {0u, 0u, 3125u, 1563u}) u32(v);   // frame in 0.01 mm
+  u32(0x464D4520), u32(0x10000), u32(total), u32(3);  // signature, version, bytes, records
+  u16(1), u16(0), u32(0), u32(0), u32(0);             // handles, reserved, description, palette
+  u32(1024), u32(768), u32(320), u32(240);            // device pixels and millimetres
+  u32(0), u32(0), u32(0), u32(320000), u32(240000);   // pixel format, OpenGL, micrometres
+  u32(43), u32(24);
+  for (uint32_t v : {10u, 10u, 90u, 40u}) u32(v);
+  u32(14), u32(20), u32(0), u32(16), u32(20);
+  return out;
+}
+
+TEST_F(Resources, RasterOptionsKeepTheirRangesAndLiveWithTheDocument) {
+  auto doc = ::TQ::PDF::CDoc::CreateNew();
+  auto resources = MakeDocResources(doc.Get());
+  auto raster = resources->GetRasterOptions();
+  EXPECT_FALSE(resources->GetReuseImages());
+  EXPECT_FALSE(raster->GetJpegForColor());
+  EXPECT_FALSE(raster->GetJpegForCmyk());
+  EXPECT_FALSE(raster->GetJpegForGray());
+  EXPECT_EQ(raster->GetJpegMinSize(), 100u);
+  EXPECT_EQ(raster->GetJpegQuality(), 75u);
+  EXPECT_TRUE(raster->GetJpegCheckFlate());
+  struct Case {
+    uint32_t quality, storedQuality, minSize, storedMinSize;
+  };
+  for (const Case& c : {Case{0, 1, 0, 1}, Case{250, 100, 7, 7}, Case{100, 100, 0xFFFFFFFF, 0xFFFFFFFF}}) {
+    SCOPED_TRACE(c.quality);
+    raster->PutJpegQuality(c.quality);
+    raster->PutJpegMinSize(c.minSize);
+    EXPECT_EQ(raster->GetJpegQuality(), c.storedQuality);
+    EXPECT_EQ(raster->GetJpegMinSize(), c.storedMinSize);
+  }
+  // The settings are the document's: a new wrapper sees them.
+  raster->PutJpegForGray(true);
+  resources->PutReuseImages(true);
+  EXPECT_TRUE(MakeRasterOptions(doc.Get())->GetJpegForGray());
+  EXPECT_TRUE(MakeDocResources(doc.Get())->GetReuseImages());
+}
+
+TEST_F(Resources, ImportersForwardToTheEngine) {
+  auto doc = OpenDoc(Fixture("props_plain.pdf"));
+  auto resources = MakeDocResources(doc.Get());
+  auto* impl = resources->GetImplementation();
+  // Streams are checked before the engine is asked.
+  EXPECT_EQ(EngineErrorOf([&] { impl->ImportSvgForm(nullptr, 0, 0, 100, 100); }), ErrorInvalidParam);
+  EXPECT_EQ(EngineErrorOf([&] { impl->ImportEmfForm(nullptr, 96, 0); }), ErrorInvalidParam);
+  // The importers of drawings and ink that are not built yet say so.
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>";
+  EXPECT_EQ(EngineErrorOf([&] { impl->ImportSvgForm(StreamOf(svg).Get(), 0, 0, 100, 100); }),
+            ErrorNotImplemented);
+  EXPECT_EQ(EngineErrorOf([&] { impl->ImportMathMLForm(StreamOf("<math/>").Get()); }), ErrorNotImplemented);
+  EXPECT_EQ(EngineErrorOf([&] { impl->ImportDxfForm(StreamOf("0\nEOF\n").Get(), 0); }), ErrorNotImplemented);
+  EXPECT_EQ(EngineErrorOf([&] { impl->CompositeFromInkData(StreamOf("ink").Get()); }), ErrorNotImplemented);
+  // The EMF importer works: a picture of 100 bytes or less beyond the position is refused, a
+  // real one becomes a form.
+  EXPECT_EQ(EngineErrorOf([&] { impl->ImportEmfForm(StreamOf(std::string(100, '\0')).Get(), 96, 0); }),
+            ErrorInvalidUse);
+  ISmartPtr<IRefObject> form = impl->ImportEmfForm(StreamOf(SmallEmf()).Get(), 96, 0);
+  auto* composite = dynamic_cast<::TQ::PDF::ICompositeImage*>(form.Get());
+  ASSERT_NE(composite, nullptr);
+  tq_rect box;
+  EXPECT_TRUE(composite->GetBBox(box));
+  // The public members hand out image objects, whose classes come with the image family.
+  EXPECT_EQ(RaisedBy([&] { resources->ImportEmf(StreamOf(SmallEmf()).Get(), 96, 0); }),
+            static_cast<Platform::HResult>(0x80074006u));
+}
+
+TEST_F(Resources, AFrameOfAnImageDocumentBecomesAFormXObject) {
+  auto doc = OpenDoc(Fixture("props_plain.pdf"));
+  auto resources = MakeDocResources(doc.Get());
+  auto* impl = resources->GetImplementation();
+  std::vector<uint8_t> pixels(40 * 30 * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13);
+  auto image = WrapImageDocument(CApp::Instance()->GetFactory()->CreateImageDocument());
+  image->Load(Graphics::WrapBitmap(CApp::Instance()->GetFactory()->CreateBitmap(
+                                       40, 30, ::TQ::Graphics::BitmapRGB, pixels.data()))
+                  .Get());
+  EXPECT_EQ(EngineErrorOf([&] { impl->CompositeFromFrame(image.Get(), 1, 4, 0); }), ErrorOutOfRange);
+  EXPECT_EQ(EngineErrorOf([&] { impl->CompositeFromFrame(image.Get(), 0, 5, 0); }), ErrorInvalidParam);
+  EXPECT_EQ(EngineErrorOf([&] { impl->CompositeFromFrame(nullptr, 0, 4, 0); }), ErrorInvalidParam);
+  ISmartPtr<IRefObject> form = impl->CompositeFromFrame(image.Get(), 0, 4, 0);
+  // The form draws the image once, at its size in pixels.
+  auto* composite = dynamic_cast<::TQ::PDF::ICompositeImage*>(form.Get());
+  ASSERT_NE(composite, nullptr);
+  tq_rect box;
+  ASSERT_TRUE(composite->GetBBox(box));
+  EXPECT_EQ(box, tq_rect(0, 0, 40, 30));
+}
+
+TEST_F(Resources, OptimizerPassesShowInTheSavedFile) {
+  TQ_REQUIRE_TOOL("qpdf");
+  auto doc = OpenDoc(Fixture("props_loose.pdf"));
+  auto optimizer = MakeOptimizer(doc.Get());
+  const std::string before = SaveDoc(doc.Get(), "loose.pdf");
+  // No known bit: nothing happens.
+  optimizer->CompressStreams(0x1000);
+  const std::string same = SaveDoc(doc.Get(), "loose_again.pdf");
+  EXPECT_EQ(ReadFile(same).size(), ReadFile(before).size());
+
+  optimizer->CompressStreams(0x1);   // unfiltered streams
+  optimizer->OptimizePageTree(0x2);  // thumbnails
+  optimizer->RemovePrivateData(0x8);
+  const std::string after = SaveDoc(doc.Get(), "tight.pdf");
+  const size_t loose = ReadFile(before).size(), tight = ReadFile(after).size();
+  EXPECT_LT(tight, loose - 1000) << loose << " -> " << tight;
+  RecordProperty("bytes_before", std::to_string(loose));
+  RecordProperty("bytes_after", std::to_string(tight));
+  EXPECT_NE(RunPeer("qpdf --check '" + after + "' 2>&1").find("No syntax or stream encoding errors"),
+            std::string::npos);
+  // Inspected without decoding, so that the filters show as written.
+  const std::string text = RunPeer("qpdf --stream-data=preserve --object-streams=disable '" + after + "' -");
+  EXPECT_EQ(text.find("/Thumb"), std::string::npos);
+  EXPECT_EQ(text.find("/PieceInfo"), std::string::npos);
+  EXPECT_NE(text.find("/FlateDecode"), std::string::npos);
+  EXPECT_EQ(RunPeer("qpdf --show-npages '" + after + "'"), "3\n");
+}
+
+TEST_F(Resources, ImageSettingsFollowTheirRules) {
+  auto doc = ::TQ::PDF::CDoc::CreateNew();
+  auto optimizer = MakeOptimizer(doc.Get());
+  // Another class gives the first class's settings once they exist.
+  EXPECT_EQ(optimizer->GetImageOptimizer(3).Get(), nullptr);
+  auto bitonal = optimizer->GetImageOptimizer(4);
+  ASSERT_NE(bitonal.Get(), nullptr);
+  EXPECT_EQ(bitonal->GetPixelLimit(), 16777215);
+  EXPECT_EQ(bitonal->GetScaleBase(), 0);
+  EXPECT_EQ(bitonal->GetRatio(), 0.5);
+  EXPECT_EQ(bitonal->GetResampleMode(), 4);
+  EXPECT_EQ(bitonal->GetQuality(), 75);
+  EXPECT_EQ(bitonal->GetCompression(), 255);
+  EXPECT_EQ(bitonal->GetTargetClass(), 4);
+  auto grey = optimizer->GetImageOptimizer(2);
+
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    Platform::HResult result;
+  };
+  const std::vector<Case> cases = {
+      {"limit 254", [&] { bitonal->PutPixelLimit(254); }, kInvalidParam},
+      {"limit -1", [&] { bitonal->PutPixelLimit(-1); }, kInvalidParam},
+      {"limit 255", [&] { bitonal->PutPixelLimit(255); }, 0},
+      {"ratio 0.01", [&] { bitonal->PutRatio(0.01); }, kInvalidParam},
+      {"ratio 0.99", [&] { bitonal->PutRatio(0.99); }, kInvalidParam},
+      {"ratio 0.5", [&] { bitonal->PutRatio(0.5); }, 0},
+      {"fax on grey", [&] { grey->PutCompression(6); }, kInvalidParam},
+      {"fax on 1-bit", [&] { bitonal->PutCompression(6); }, 0},
+      {"code 5", [&] { bitonal->PutCompression(5); }, kInvalidParam},
+      {"code 9", [&] { grey->PutCompression(9); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RaisedBy(c.set), c.result);
+  }
+  EXPECT_EQ(bitonal->GetPixelLimit(), 255);
+  EXPECT_EQ(bitonal->GetCompression(), 6);
+  EXPECT_EQ(grey->GetCompression(), 9);
+  EXPECT_EQ(optimizer->GetImageOptimizer(3).Get(), nullptr);
+  auto first = optimizer->GetImageOptimizer(1);
+  first->PutQuality(42);
+  EXPECT_EQ(optimizer->GetImageOptimizer(3)->GetQuality(), 42);
+}
+
+TEST_F(Resources, OwnerBoundWrappersRefuseAfterTheContentWentAndIgnoreClose) {
+  auto doc = OpenDoc(Fixture("props_plain.pdf"));
+  auto resources = MakeDocResources(doc.Get());
+  auto raster = resources->GetRasterOptions();
+  auto optimizer = MakeOptimizer(doc.Get());
+  auto settings = optimizer->GetImageOptimizer(2);
+  // No closed check: they stand for parts of the document, not objects of their own.
+  resources->Close();
+  optimizer->Close();
+  EXPECT_NO_THROW(resources->PutReuseImages(true));
+  EXPECT_NO_THROW(optimizer->CompressStreams(0));
+  CAnchor::Bump(doc.Get());
+  doc->OpenFile(Wide(Fixture("props_loose.pdf")).c_str(), 0);
+  EXPECT_EQ(RaisedBy([&] { resources->GetReuseImages(); }), kInvalidUse);
+  EXPECT_EQ(RaisedBy([&] { resources->EmbedFonts(false); }), kInvalidUse);
+  EXPECT_EQ(RaisedBy([&] { raster->GetJpegQuality(); }), kInvalidUse);
+  EXPECT_EQ(RaisedBy([&] { optimizer->CompressStreams(1); }), kInvalidUse);
+  EXPECT_EQ(RaisedBy([&] { settings->GetQuality(); }), kInvalidUse);
+  // Released last, after the document they kept alive.
+  doc = nullptr;
+  EXPECT_EQ(RaisedBy([&] { optimizer->OptimizePageTree(1); }), kInvalidUse);
+}
+
+}  // namespace
+}  // namespace TQ::UWP::PDF::Test
