@@ -84,7 +84,8 @@ def pages_gs(path):
 
 @fixture("pages_img2pdf.pdf")
 def pages_img2pdf(path):
-    """Two scanned-style pages: a gradient PNG and a striped JPEG placed by img2pdf."""
+    """Two scanned-style pages, colour and grey ramps, placed by img2pdf one image pixel to a
+    point."""
     if not have("img2pdf") or not have("gs"):
         return {"missing": "img2pdf"}
     import struct
@@ -100,11 +101,11 @@ def pages_img2pdf(path):
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
     png2 = path + ".2.png"
-    rows2 = b"".join(b"\0" + bytes(255 if (x // 10) % 2 else 0 for x in range(80)) for y in range(60))
+    rows2 = b"".join(b"\0" + bytes((x * 2 + y) * 255 // (2 * w + h) for x in range(w)) for y in range(h))
     with open(png2, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 80, 60, 8, 0, 0, 0, 0))
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(rows2)) + chunk(b"IEND", b""))
-    run("img2pdf", "-o", path, png, png2)
+    run("img2pdf", "--imgsize", "%dptx%dpt" % (w, h), "-o", path, png, png2)
     os.remove(png)
     os.remove(png2)
     return {"pages": 2}

@@ -176,13 +176,20 @@ TEST_F(PdfPages, PageTextIsPdftotextLayoutTextModuloWhitespace) {
   }
 }
 
-// The /Rotate and first content word of each page in qpdf's page order.
-std::vector<std::string> QpdfPageOrder(const std::string& path) {
+// The page dictionaries of the file as qpdf shows them, in qpdf's page order.
+std::vector<std::string> QpdfPages(const std::string& path) {
   const std::string json = RunProgram({"qpdf", "--json", "--json-key=pages", path}, false).output;
   std::vector<std::string> pages;
   const std::regex object("\"object\": \"(\\d+) 0 R\"");
-  for (std::sregex_iterator it(json.begin(), json.end(), object), end; it != end; ++it) {
-    const std::string shown = RunProgram({"qpdf", "--show-object=" + (*it)[1].str(), path}, false).output;
+  for (std::sregex_iterator it(json.begin(), json.end(), object), end; it != end; ++it)
+    pages.push_back(RunProgram({"qpdf", "--show-object=" + (*it)[1].str(), path}, false).output);
+  return pages;
+}
+
+// Each page's /Rotate and media box width, in qpdf's page order.
+std::vector<std::string> QpdfPageOrder(const std::string& path) {
+  std::vector<std::string> pages;
+  for (const std::string& shown : QpdfPages(path)) {
     std::smatch rotate, width;
     std::string entry =
         std::regex_search(shown, rotate, std::regex("/Rotate (-?\\d+)")) ? rotate[1].str() : "0";
@@ -367,8 +374,15 @@ TEST_F(PdfPages, TransitionsReadAndWriteTheTransDictionary) {
   ASSERT_TRUE(folder.Ok());
   const std::string saved = folder.File("trans.pdf");
   SaveTo(doc.Get(), saved);
+  const std::vector<std::string> dictionaries = QpdfPages(saved);
+  ASSERT_EQ(dictionaries.size(), 5u);
+  // Trans is written inline or as its own object; either way its keys follow the page's.
   auto shown = [&](int page) {
-    return RunProgram({"qpdf", "--show-object=" + std::to_string(3 + 2 * page), saved}, false).output;
+    std::string text = dictionaries[page];
+    std::smatch trans;
+    if (std::regex_search(text, trans, std::regex("/Trans (\\d+) 0 R")))
+      text += RunProgram({"qpdf", "--show-object=" + trans[1].str(), saved}, false).output;
+    return text;
   };
   const std::string flyText = shown(1);
   EXPECT_NE(flyText.find("/Di 45"), std::string::npos) << flyText;
