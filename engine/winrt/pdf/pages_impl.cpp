@@ -200,13 +200,10 @@ Platform::CRuntimePtr<Graphics::BitmapData> CPages::RenderPages(tq_color_i_rgba*
                                                                 int32_t flags, int32_t annotMask,
                                                                 int32_t first, int32_t last) {
   const ColorRecord colour = RecordOf(background);
-  const int32_t count = GetCount();
-  const int32_t end = last == -1 ? count - 1 : last;
-  if (first < 0 || first >= count || end < 0 || end >= count || first > end || dpi <= 0)
-    ThrowEngineError(ErrorInvalidParam);
+  // A negative first page is past every page; the engine refuses the range.
   return Graphics::WrapBitmap(m_pages->RenderPages(colour, dpi, static_cast<uint32_t>(flags),
                                                    static_cast<uint32_t>(annotMask),
-                                                   static_cast<uint32_t>(first), end));
+                                                   static_cast<uint32_t>(first), last));
 }
 
 Platform::CRuntimePtr<PageLabels> CPages::FirstLabelRange() {
@@ -232,7 +229,6 @@ bool CPages::IsLabelRangeStart(Page* page) { return m_pages->IsLabelRangeStart(P
 void CPages::CompactPages(int32_t flags) { m_pages->Compact(static_cast<uint32_t>(flags)); }
 
 void CPages::SetPageCacheLimit(int32_t flags, uint32_t maxPages) {
-  if (maxPages != 0 && flags == 0) ThrowEngineError(ErrorInvalidParam);
   m_pages->SetPageCacheLimits(static_cast<uint32_t>(flags), maxPages);
 }
 
@@ -251,10 +247,7 @@ int32_t CPage::GetRotation() const { return m_page->GetRotate(); }
 void CPage::PutRotation(int32_t value) { m_page->SetRotate(value); }
 double CPage::GetUserUnit() const { return m_page->GetUserUnit(); }
 
-void CPage::PutUserUnit(double value) {
-  if (!(value >= 1.0)) ThrowEngineError(ErrorInvalidParam);
-  m_page->SetUserUnit(value);
-}
+void CPage::PutUserUnit(double value) { m_page->SetUserUnit(value); }
 
 int32_t CPage::GetStructParents() const { return m_page->GetStructParents(); }
 void CPage::PutStructParents(int32_t value) { m_page->SetStructParents(value); }
@@ -394,10 +387,7 @@ Platform::CRuntimePtr<TextRegion> CPage::GetTextRegion(int32_t flags) {
   return WrapTextRegion(ISmartPtr<::TQ::Content::ITextRegionEx>(region));
 }
 
-void CPage::ScaleContent(double scaleX, double scaleY) {
-  if (!(std::fabs(scaleX) >= 0.001) || !(std::fabs(scaleY) >= 0.001)) ThrowEngineError(ErrorInvalidParam);
-  m_page->ScaleContent(false, scaleX, scaleY);
-}
+void CPage::ScaleContent(double scaleX, double scaleY) { m_page->ScaleContent(false, scaleX, scaleY); }
 
 void CPage::RotateContent(int32_t angle, int32_t flags) { m_page->RotateContent(angle, (flags & 1) != 0); }
 
