@@ -13,8 +13,11 @@
 #include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/d3d_library.h"
+#include "engine/graphics/d2d/path_helper.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/regions/region_impl.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/content/processors/content_process_state.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/pages/page.h"
@@ -371,6 +374,12 @@ Platform::CRuntimePtr<Graphics::BitmapData> CPage::RenderToBitmapWithBackground(
   const ::TQ::tq_matrix m = Graphics::ToEngine(matrix);
   return Graphics::WrapBitmap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>::Adopt(
       m_page->RenderToBitmap(colour, &m, static_cast<uint32_t>(flags), static_cast<uint32_t>(annotMask))));
+}
+
+bool CPage::RemoveContent(int32_t kinds) {
+  if (kinds == 0) ThrowEngineError(ErrorInvalidUse);
+  ::TQ::PDF::Content::CContentProcessState state;
+  return m_page->ProcessContent(&state, static_cast<uint32_t>(kinds));
 }
 
 Platform::HString CPage::GetText(int32_t flags) {

@@ -133,6 +133,9 @@ class CPage {
   Platform::CRuntimePtr<Graphics::BitmapData> RenderToBitmapWithBackground(tq_color_i_rgba* background,
                                                                            const Graphics::tq_matrix& matrix,
                                                                            int32_t flags, int32_t annotMask);
+  // The content kinds of the engine's removal (text, images, fills ...), then the resources no
+  // longer used; ErrorInvalidUse for no kind. True when the content changed.
+  bool RemoveContent(int32_t kinds);
   Platform::HString GetText(int32_t flags);
   Platform::CRuntimePtr<TextRegion> GetTextRegion(int32_t flags);
   void ScaleContent(double scaleX, double scaleY);

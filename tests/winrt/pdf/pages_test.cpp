@@ -200,6 +200,39 @@ std::vector<std::string> QpdfPageOrder(const std::string& path) {
   return pages;
 }
 
+TEST_F(PdfPages, RemovedTextLeavesThePageForPdftotextAndTheDrawingStays) {
+  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  TQ::Testing::CTempFolder folder("rt-pages-remove");
+  ASSERT_TRUE(folder.Ok());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_gs.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> first = pages->GetPage(0);
+  EXPECT_EQ(ResultOf([&] { first->RemoveContent(0); }), Boundary(ErrorInvalidUse));
+  // 0x80 text, 0x200 the fonts no longer used.
+  EXPECT_TRUE(first->RemoveContent(0x280));
+  EXPECT_FALSE(first->RemoveContent(0x80));
+  const std::string saved = folder.File("no-text.pdf");
+  SaveTo(doc.Get(), saved);
+  const auto text = [&](int page) {
+    return Squeezed(
+        RunProgram({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), saved, "-"}, false)
+            .output);
+  };
+  EXPECT_EQ(text(1), "");
+  EXPECT_NE(text(3), "");
+  if (Have("pdffonts")) {
+    const std::string fonts = RunProgram({"pdffonts", "-f", "1", "-l", "1", saved}, false).output;
+    EXPECT_EQ(fonts.find("Helvetica"), std::string::npos) << fonts;
+  }
+  // The red rectangle is still drawn at (72 .. 322, 300 .. 500), y up.
+  Platform::CRuntimePtr<Graphics::BitmapData> bitmap =
+      first->RenderToBitmap(first->GetMatrix(0, 72, 1, 0, 0), 0, 0);
+  const Pixels pixels = PixelsOf(bitmap.Get());
+  const size_t at = (size_t{792 - 400} * pixels.width + 200) * 3;
+  EXPECT_GT(pixels.rgb[at], 150);
+  EXPECT_LT(pixels.rgb[at + 1], 80);
+}
+
 TEST_F(PdfPages, InsertMoveRemoveAndRotateShowInQpdfAfterSaving) {
   if (!Have("qpdf")) GTEST_SKIP() << "qpdf missing";
   TQ::Testing::CTempFolder folder("rt-pages-edit");
