@@ -48,15 +48,19 @@ class CAppLock {
 
 }  // namespace
 
-CImageContext2::CImageContext2(uint32_t width, uint32_t height, IDXGIDevice* device)
-    : m_width(width), m_height(height), m_dxgi(device) {
+Platform::CRuntimePtr<CImageContext2> CImageContext2::Create(uint32_t width, uint32_t height,
+                                                             IDXGIDevice* device) {
   // The target bitmap and the surface each hold width x height pixels: a size past the budget
   // fails before either exists rather than as a blank image.
   if (uint64_t{width} * height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
   if (width < 1 || height < 1 || width > static_cast<uint32_t>(kMaxSurfaceSide) ||
       height > static_cast<uint32_t>(kMaxSurfaceSide))
     ThrowEngineError(ErrorInvalidParam);
+  return Platform::NewRtObject<CImageContext2>(width, height, device);
 }
+
+CImageContext2::CImageContext2(uint32_t width, uint32_t height, IDXGIDevice* device)
+    : m_width(width), m_height(height), m_dxgi(device) {}
 
 CImageContext2::~CImageContext2() = default;
 

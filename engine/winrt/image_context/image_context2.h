@@ -3,7 +3,7 @@
 // target bitmap of the image's pixel size, and only the finished bitmap is copied into a new
 // surface image source of the same size, so the XAML surface is opened for the copy alone.
 //
-// Calling order: construct with the pixel size (and a DXGI device or null), PrepareTarget, draw
+// Calling order: Create with the pixel size (and a DXGI device or null), PrepareTarget, draw
 // into the device context it returns, EndDraw(true), take GetImageSource.
 
 #include <cstdint>
@@ -22,8 +22,10 @@ namespace TQ::UWP::Graphics {
 
 class CImageContext2 final : public Platform::CRtObject {
  public:
-  // A size past the process-wide pixel budget raises ErrorOutOfMemory here, before anything is
+  // A size past the process-wide pixel budget raises ErrorOutOfMemory, before anything is
   // allocated; a side outside 1 .. the largest surface side raises ErrorInvalidParam.
+  static Platform::CRuntimePtr<CImageContext2> Create(uint32_t width, uint32_t height, IDXGIDevice* device);
+  // Use Create.
   CImageContext2(uint32_t width, uint32_t height, IDXGIDevice* device);
   ~CImageContext2() override;
 

@@ -297,7 +297,8 @@ Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource> CPage::RenderToImageS
   const uint32_t pixelsWide = ImageSide(width);
   const uint32_t pixelsHigh = ImageSide(height);
   if (!pixelsWide || !pixelsHigh) ThrowEngineError(ErrorInvalidParam);
-  auto image = Platform::NewRtObject<Graphics::CImageContext2>(pixelsWide, pixelsHigh, device);
+  Platform::CRuntimePtr<Graphics::CImageContext2> image =
+      Graphics::CImageContext2::Create(pixelsWide, pixelsHigh, device);
   ID2D1DeviceContext* target = image->PrepareTarget();
   if (!target) return nullptr;
 

@@ -532,6 +532,8 @@ TEST_F(PdfPages, ImageSourcesAreDrawnFromAWorkerAndOnTheDispatchersOwnThread) {
             Boundary(ErrorInvalidParam));
   EXPECT_EQ(ResultOf([&] { page->RenderToImageSource(1e6, 1e6, matrix, 0, 0, background, nullptr); }),
             Boundary(ErrorOutOfMemory));
+  EXPECT_EQ(ResultOf([&] { page->RenderToImageSource(20000, 10, matrix, 0, 0, background, nullptr); }),
+            Boundary(ErrorInvalidParam));
 }
 
 TEST_F(PdfPages, TheWaitForTheDispatcherEndsWhenItShutsDown) {
@@ -566,14 +568,14 @@ TEST_F(PdfPages, AFailedTargetBitmapGivesNoImageAndTheBudgetIsCheckedFirst) {
   // Past the pixel budget: ErrorOutOfMemory before any device or bitmap exists.
   const uint64_t limit = Filters::GetPixelLimit();
   Filters::SetPixelLimit(1000);
-  EXPECT_EQ(
-      ResultOf([&] { Platform::Guarded(nullptr, [&] { Graphics::CImageContext2 big(100, 11, nullptr); }); }),
-      Boundary(ErrorOutOfMemory));
+  EXPECT_EQ(ResultOf([&] {
+              Platform::Guarded(nullptr, [&] { Graphics::CImageContext2::Create(100, 11, nullptr); });
+            }),
+            Boundary(ErrorOutOfMemory));
   Filters::SetPixelLimit(limit);
 
 #if defined(TQ_FAULT_HOOKS)
-  Platform::CRuntimePtr<Graphics::CImageContext2> image =
-      Platform::NewRtObject<Graphics::CImageContext2>(20u, 10u, nullptr);
+  Platform::CRuntimePtr<Graphics::CImageContext2> image = Graphics::CImageContext2::Create(20, 10, nullptr);
   Platform::InjectStandInFault(Platform::StandInCall::CreateBitmap, E_OUTOFMEMORY);
   EXPECT_EQ(image->PrepareTarget(), nullptr);
   Platform::ClearStandInFaults();
