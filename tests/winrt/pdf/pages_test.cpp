@@ -165,14 +165,17 @@ TEST_F(PdfPages, PageTextIsPdftotextLayoutTextModuloWhitespace) {
   ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_gs.pdf"));
   Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
   for (int32_t i = 0; i < pages->GetCount(); ++i) {
-    SCOPED_TRACE(i);
     const std::string peer = RunProgram({"pdftotext", "-layout", "-f", std::to_string(i + 1), "-l",
                                          std::to_string(i + 1), Fixture("pages_gs.pdf"), "-"},
                                         false)
                                  .output;
-    const std::string ours = pages->GetPage(i)->GetText(0).ToUtf8();
-    EXPECT_FALSE(Squeezed(ours).empty());
-    EXPECT_EQ(Squeezed(ours), Squeezed(peer));
+    // Plain extraction, and the route through the page's geometry (word spaces, line breaks).
+    for (int32_t flags : {0, 0x500}) {
+      SCOPED_TRACE(std::to_string(i) + " flags " + std::to_string(flags));
+      const std::string ours = pages->GetPage(i)->GetText(flags).ToUtf8();
+      EXPECT_FALSE(Squeezed(ours).empty());
+      EXPECT_EQ(Squeezed(ours), Squeezed(peer));
+    }
   }
 }
 
@@ -231,6 +234,30 @@ TEST_F(PdfPages, RemovedTextLeavesThePageForPdftotextAndTheDrawingStays) {
   const size_t at = (size_t{792 - 400} * pixels.width + 200) * 3;
   EXPECT_GT(pixels.rgb[at], 150);
   EXPECT_LT(pixels.rgb[at + 1], 80);
+}
+
+TEST_F(PdfPages, ThumbnailsAreStoredAndASmallSizeRemovesThem) {
+  if (!Have("qpdf")) GTEST_SKIP() << "qpdf missing";
+  TQ::Testing::CTempFolder folder("rt-pages-thumb");
+  ASSERT_TRUE(folder.Ok());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_gs.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> first = pages->GetPage(0), second = pages->GetPage(1);
+  EXPECT_EQ(first->GetLastRenderFlags(), 0);
+  first->CreateThumbnail(60, 60);
+  second->CreateThumbnail(60, 60);
+  second->CreateThumbnail(9, 500);
+  SaveTo(doc.Get(), folder.File("thumbs.pdf"));
+  const std::vector<std::string> shown = QpdfPages(folder.File("thumbs.pdf"));
+  ASSERT_EQ(shown.size(), 3u);
+  std::smatch thumb;
+  ASSERT_TRUE(std::regex_search(shown[0], thumb, std::regex("/Thumb (\\d+) 0 R"))) << shown[0];
+  EXPECT_EQ(shown[1].find("/Thumb"), std::string::npos) << shown[1];
+  // 612 x 792 into 60 x 60: the height decides, 60 / 792 of each side.
+  const std::string image =
+      RunProgram({"qpdf", "--show-object=" + thumb[1].str(), folder.File("thumbs.pdf")}, false).output;
+  EXPECT_NE(image.find("/Height 60"), std::string::npos) << image;
+  EXPECT_NE(image.find("/Width 46"), std::string::npos) << image;
 }
 
 TEST_F(PdfPages, InsertMoveRemoveAndRotateShowInQpdfAfterSaving) {
