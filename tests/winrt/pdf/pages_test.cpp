@@ -26,6 +26,7 @@
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "platform/d2d/stand_in_hooks.h"
+#include "platform/d3d/d3d11_device.h"
 #include "platform/rt/core_dispatcher.h"
 #include "platform/xaml/surface_image_source.h"
 #include "tests/common/run_program.h"
@@ -562,6 +563,29 @@ TEST_F(PdfPages, ImageSourcesAreDrawnFromAWorkerAndOnTheDispatchersOwnThread) {
   EXPECT_EQ(ResultOf([&] { page->RenderToImageSource(20000, 10, matrix, 0, 0, background, nullptr); }),
             Boundary(ErrorInvalidParam));
 }
+
+#if defined(TQ_FAULT_HOOKS)
+TEST_F(PdfPages, PagesOfOneListShareADeviceUntilItIsLost) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = HalfRedPage();
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> page = pages->GetPage(0);
+  const Graphics::tq_matrix matrix = page->GetMatrix(0, 72, 1, 0, 0);
+  auto draw = [&] { return page->RenderToImageSource(100, 50, matrix, 0, 0, {255, 255, 255, 255}, nullptr); };
+  ASSERT_TRUE(draw());
+  const TComPtr<IDXGIDevice> first(pages->GetImplementation()->SharedDevice());
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(pages->GetPage(0)->RenderToImageSource(100, 50, matrix, 0, 0, {255, 255, 255, 255}, nullptr));
+  EXPECT_EQ(pages->GetImplementation()->SharedDevice(), first.Get());
+  // A lost device is replaced on the next drawing, which then succeeds.
+  TComPtr<ID3D11Device> lost;
+  ASSERT_TRUE(SUCCEEDED(TComPtr<IDXGIDevice>(first).As(&lost)) && lost);
+  Platform::RemoveD3DDevice(lost.Get());
+  Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource> redrawn = draw();
+  ASSERT_TRUE(redrawn);
+  EXPECT_NE(pages->GetImplementation()->SharedDevice(), first.Get());
+  EXPECT_EQ(redrawn->Snapshot().PixelAt(50, 25), 0xFFFFFFFFu);
+}
+#endif
 
 TEST_F(PdfPages, TheWaitForTheDispatcherEndsWhenItShutsDown) {
   ISmartPtr<::TQ::PDF::CDoc> doc = HalfRedPage();
