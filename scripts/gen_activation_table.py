@@ -55,7 +55,8 @@ PLATFORM_VALUES = {"Color", "Point", "Size", "Rect", "DateTime", "TimeSpan", "Ev
 # Runtime interfaces of the stand-in that members take and give (forward-declared in headers).
 PLATFORM_CLASSES = {"InputStream": "IInputStream", "OutputStream": "IOutputStream",
                     "RandomAccessStream": "IRandomAccessStream", "BitmapImage": "Xaml::CBitmapImage",
-                    "CoreDispatcher": "CCoreDispatcher"}
+                    "CoreDispatcher": "CCoreDispatcher",
+                    "SurfaceImageSource": "Xaml::CSurfaceImageSource"}
 
 
 def fail(message):

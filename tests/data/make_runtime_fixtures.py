@@ -116,6 +116,116 @@ def props_loose(path):
 # ---------------------------------------------------------------------------------------------
 # Pages, labels and transitions
 
+PAGES_PS = b"""%!PS
+<< /PageSize [612 792] >> setpagedevice
+/Helvetica findfont 24 scalefont setfont
+72 700 moveto (First page of the runtime pages) show
+0.8 0.1 0.1 setrgbcolor 72 300 250 200 rectfill
+0 setgray 4 setlinewidth 100 250 moveto 500 600 lineto stroke
+showpage
+<< /PageSize [400 300] >> setpagedevice
+/Times-Roman findfont 18 scalefont setfont
+30 250 moveto (Second page, landscape-ish) show
+0.1 0.3 0.8 setrgbcolor 150 150 80 0 360 arc fill
+showpage
+<< /PageSize [612 792] >> setpagedevice
+/Courier findfont 14 scalefont setfont
+72 700 moveto (Third page: columns of text) show
+72 680 moveto (alpha   beta    gamma) show
+72 660 moveto (delta   epsilon zeta) show
+0 0.6 0 setrgbcolor 300 100 moveto 500 100 lineto 400 300 lineto closepath fill
+showpage
+"""
+
+
+@fixture("pages_gs.pdf")
+def pages_gs(path):
+    """Three pages of text and drawing written by Ghostscript, two sizes."""
+    if not have("gs"):
+        return {"missing": "gs"}
+    ps = path + ".ps"
+    with open(ps, "wb") as f:
+        f.write(PAGES_PS)
+    run("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-o", path, ps)
+    os.remove(ps)
+    return {"pages": 3}
+
+
+@fixture("pages_img2pdf.pdf")
+def pages_img2pdf(path):
+    """Two scanned-style pages, colour and grey ramps, placed by img2pdf one image pixel to a
+    point."""
+    if not have("img2pdf") or not have("gs"):
+        return {"missing": "img2pdf"}
+    import struct
+    import zlib
+    w, h = 120, 90
+    rows = b"".join(b"\0" + bytes(v for x in range(w) for v in (x * 2 % 256, y * 2 % 256, (x + y) % 256))
+                    for y in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    png = path + ".png"
+    with open(png, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    png2 = path + ".2.png"
+    rows2 = b"".join(b"\0" + bytes((x * 2 + y) * 255 // (2 * w + h) for x in range(w)) for y in range(h))
+    with open(png2, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows2)) + chunk(b"IEND", b""))
+    run("img2pdf", "--imgsize", "%dptx%dpt" % (w, h), "-o", path, png, png2)
+    os.remove(png)
+    os.remove(png2)
+    return {"pages": 2}
+
+
+def _page_tree(pdf, page_bodies, catalog_extra=b""):
+    """Catalog 1, Pages 2, pages from 3 on with one small content stream each."""
+    kids = b" ".join(b"%d 0 R" % (3 + 2 * i) for i in range(len(page_bodies)))
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R " + catalog_extra + b" >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [" + kids + b"] /Count %d /MediaBox [0 0 300 400] >>" % len(page_bodies))
+    for i, extra in enumerate(page_bodies):
+        num = 3 + 2 * i
+        pdf.add(num, b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R " % (num + 1) + extra + b" >>")
+        pdf.stream(num + 1, b"", b"0 0 1 rg 20 20 %d 50 re f" % (40 + 30 * i), flate=False)
+
+
+@fixture("pages_rotate.pdf")
+def pages_rotate(path):
+    """Four pages: no Rotate, Rotate 90, Rotate -90 (reads 270), Rotate 2^31."""
+    pdf = pdf_fixtures.Pdf()
+    _page_tree(pdf, [b"", b"/Rotate 90", b"/Rotate -90", b"/Rotate 2147483648"])
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    return {"pages": 4}
+
+
+@fixture("pages_labels.pdf")
+def pages_labels(path):
+    """Five pages labelled i, ii, iii, A-AA, A-BB; each page a transition of its own."""
+    pdf = pdf_fixtures.Pdf()
+    labels = b"/PageLabels << /Nums [0 << /S /r >> 3 << /S /A /St 27 /P (A-) >>] >>"
+    _page_tree(pdf, [b"/Trans << /S /Wipe /Di 90 /D 2 >> /Dur 5", b"/Trans << /S /Fly /Di /None /M /O >>",
+                     b"/Trans << /S /Blinds /Dm /V >>", b"", b"/Trans << /S /Dissolve >>"], labels)
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    return {"pages": 5}
+
+
+@fixture("pages_label_cycle.pdf")
+def pages_label_cycle(path):
+    """A page-label number tree whose Kids lead back to its root."""
+    pdf = pdf_fixtures.Pdf()
+    _page_tree(pdf, [b"", b""], b"/PageLabels 20 0 R")
+    pdf.add(20, b"<< /Kids [21 0 R] >>")
+    pdf.add(21, b"<< /Kids [20 0 R 22 0 R] /Limits [0 1] >>")
+    pdf.add(22, b"<< /Nums [0 << /S /D >>] /Limits [0 0] >>")
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    return {"pages": 2}
+
+
 # ---------------------------------------------------------------------------------------------
 # Annotations
 

@@ -1,0 +1,491 @@
+#include "engine/winrt/pdf/pages_impl.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+#include "engine/content/text/text_region.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/foundation/text/ref_string.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/d2d/d3d_library.h"
+#include "engine/graphics/d2d/path_helper.h"
+#include "engine/graphics/drawing_context.h"
+#include "engine/graphics/regions/region_impl.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/content/processors/content_process_state.h"
+#include "engine/pdf/document/navigation/page_labels.h"
+#include "engine/pdf/document/navigation/page_transition.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_text.h"
+#include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
+#include "engine/winrt/graphics/geometry_values.h"
+#include "engine/winrt/image_context/image_context2.h"
+#include "engine/winrt/search/search_provider_impl.h"
+#include "platform/d2d/d2d1.h"
+#include "platform/d3d/d3d11_device.h"
+#include "platform/rt/core_dispatcher.h"
+#include "platform/xaml/surface_image_source.h"
+#include "tq/uwp/graphics/bitmap_data.h"
+#include "tq/uwp/text_region.h"
+#include "tq/uwp/tq_color_i_rgba.h"
+
+namespace TQ::UWP::PDF {
+
+namespace {
+
+Platform::HString FromStr(const ISmartPtr<IStr>& text) {
+  if (!text) return {};
+  const std::u16string_view view = text->GetView();
+  return Platform::HString(view.data(), view.size());
+}
+
+const char16_t* TextOrNull(const Platform::HString& text) { return text.IsEmpty() ? nullptr : text.Data(); }
+
+ColorRecord RecordOf(tq_color_i_rgba* colour) {
+  if (!colour) ThrowEngineError(ErrorInvalidParam);
+  ColorRecord record{};
+  record.tag = ColorTagRGBA8;
+  record.data[0] = colour->GetR();
+  record.data[1] = colour->GetG();
+  record.data[2] = colour->GetB();
+  record.data[3] = colour->GetA();
+  return record;
+}
+
+// A page argument: its engine page, ErrorInvalidParam for null.
+::TQ::PDF::IPageEx* PageArgument(Page* page) {
+  ::TQ::PDF::IPageEx* engine = EnginePageOf(page);
+  if (!engine) ThrowEngineError(ErrorInvalidParam);
+  return engine;
+}
+
+::TQ::PDF::IPageLabels* RangeArgument(PageLabels* range) {
+  if (!range) ThrowEngineError(ErrorInvalidParam);
+  return range->GetImplementation()->GetEngineRange();
+}
+
+// The side of an image source: the size rounded up; 0 for what no image can have.
+uint32_t ImageSide(double side) {
+  if (!(side > 0) || side > 4294967295.0) return 0;
+  return static_cast<uint32_t>(std::ceil(side));
+}
+
+// What the caller waits for while the dispatcher's thread copies the drawing into the image
+// source: the end of the queued call, whether it ran, failed or was dropped.
+struct CFinishing {
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  bool ran = false;
+  std::exception_ptr failure;
+};
+
+CAnchor AnchorOf(::TQ::PDF::CDoc* doc) { return CAnchor(static_cast<IRefObject*>(doc)); }
+
+// Internal makers over an anchor the caller holds already.
+Platform::CRuntimePtr<Page> WrapPage(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPageEx> page,
+                                     Pages* owner) {
+  if (!page) return nullptr;
+  return Page::FromImpl(
+      std::make_unique<Impl::CPage>(anchor, std::move(page), Platform::CRuntimePtr<Pages>(owner)));
+}
+
+Platform::CRuntimePtr<PageLabels> WrapLabels(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPageLabels> range) {
+  if (!range) return nullptr;
+  return PageLabels::FromImpl(std::make_unique<Impl::CPageLabels>(anchor, std::move(range)));
+}
+
+Platform::CRuntimePtr<PageTransition> WrapTransition(const CAnchor& anchor,
+                                                     ISmartPtr<::TQ::PDF::IPageTransition> transition) {
+  if (!transition) return nullptr;
+  return PageTransition::FromImpl(std::make_unique<Impl::CPageTransition>(anchor, std::move(transition)));
+}
+
+}  // namespace
+
+Platform::CRuntimePtr<Pages> MakePages(::TQ::PDF::CDoc* doc) {
+  if (!doc) return nullptr;
+  ::TQ::PDF::IPagesEx* pages = doc->GetPages();
+  if (!pages) return nullptr;
+  return Pages::FromImpl(
+      std::make_unique<Impl::CPages>(AnchorOf(doc), ISmartPtr<::TQ::PDF::IPagesEx>(pages)));
+}
+
+Platform::CRuntimePtr<Page> MakePage(::TQ::PDF::CDoc* doc, ISmartPtr<::TQ::PDF::IPageEx> page, Pages* owner) {
+  if (!doc) return nullptr;
+  return WrapPage(AnchorOf(doc), std::move(page), owner);
+}
+
+Platform::CRuntimePtr<PageLabels> MakePageLabels(::TQ::PDF::CDoc* doc,
+                                                 ISmartPtr<::TQ::PDF::IPageLabels> range) {
+  if (!doc) return nullptr;
+  return WrapLabels(AnchorOf(doc), std::move(range));
+}
+
+Platform::CRuntimePtr<PageTransition> MakePageTransition(::TQ::PDF::CDoc* doc,
+                                                         ISmartPtr<::TQ::PDF::IPageTransition> transition) {
+  if (!doc) return nullptr;
+  return WrapTransition(AnchorOf(doc), std::move(transition));
+}
+
+::TQ::PDF::IPageEx* EnginePageOf(Page* page) {
+  return page ? page->GetImplementation()->GetEnginePage() : nullptr;
+}
+
+namespace Impl {
+
+// ---------------------------------------------------------------------------------------------
+// The page list
+
+CPages::CPages(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPagesEx> pages)
+    : m_anchor(anchor), m_pages(std::move(pages)) {}
+
+CPages::~CPages() = default;
+
+IDXGIDevice* CPages::SharedDevice() {
+  if (!m_dxgi || !m_device || m_device->GetDeviceRemovedReason() != S_OK) {
+    m_dxgi = nullptr;
+    m_device = OS::CSystemTools::Instance()->GetD3DLibrary()->GetDevice(true);
+    if (m_device) m_device.As(&m_dxgi);
+  }
+  return m_dxgi.Get();
+}
+
+uint32_t CPages::CheckIndex(int32_t index, bool end) const {
+  const uint32_t count = m_pages->GetCount();
+  if (index < 0 || static_cast<uint32_t>(index) > count || (!end && static_cast<uint32_t>(index) == count))
+    ThrowEngineError(ErrorOutOfRange);
+  return static_cast<uint32_t>(index);
+}
+
+Platform::CRuntimePtr<Page> CPages::Wrap(ISmartPtr<::TQ::PDF::IPageEx> page) {
+  Platform::CRuntimePtr<::TQ::UWP::PDF::Pages> self = m_self.Resolve();
+  return WrapPage(m_anchor, std::move(page), self.Get());
+}
+
+int32_t CPages::GetCount() const { return static_cast<int32_t>(m_pages->GetCount()); }
+
+Platform::CRuntimePtr<Page> CPages::GetPage(int32_t index) {
+  return Wrap(m_pages->GetPage(CheckIndex(index, false)));
+}
+
+Platform::CRuntimePtr<Page> CPages::AddPage() { return Wrap(m_pages->AddNewPage()); }
+
+Platform::CRuntimePtr<Page> CPages::InsertPage(int32_t index) {
+  return Wrap(m_pages->InsertNewPage(CheckIndex(index, true)));
+}
+
+Platform::CRuntimePtr<Page> CPages::InsertPageCopy(Page* page, int32_t index) {
+  ::TQ::PDF::IPageEx* source = PageArgument(page);
+  return Wrap(m_pages->InsertPageCopy(source, CheckIndex(index, true)));
+}
+
+void CPages::MovePage(int32_t from, int32_t to) {
+  const uint32_t source = CheckIndex(from, false);
+  const uint32_t target = CheckIndex(to, true);
+  if (source == target) return;
+  m_pages->MovePage(source, target);
+}
+
+void CPages::DeletePage(int32_t index) { m_pages->DeletePage(CheckIndex(index, false)); }
+
+int32_t CPages::IndexOf(Page* page) { return m_pages->IndexOf(PageArgument(page)); }
+
+Platform::CRuntimePtr<Graphics::BitmapData> CPages::RenderPages(tq_color_i_rgba* background, int32_t dpi,
+                                                                int32_t flags, int32_t annotMask,
+                                                                int32_t first, int32_t last) {
+  const ColorRecord colour = RecordOf(background);
+  // A negative first page is past every page; the engine refuses the range.
+  return Graphics::WrapBitmap(m_pages->RenderPages(colour, dpi, static_cast<uint32_t>(flags),
+                                                   static_cast<uint32_t>(annotMask),
+                                                   static_cast<uint32_t>(first), last));
+}
+
+Platform::CRuntimePtr<PageLabels> CPages::FirstLabelRange() {
+  return WrapLabels(m_anchor, m_pages->GetFirstLabelRange());
+}
+
+Platform::CRuntimePtr<PageLabels> CPages::NextLabelRange(PageLabels* range) {
+  return WrapLabels(m_anchor, m_pages->GetNextLabelRange(RangeArgument(range)));
+}
+
+Platform::CRuntimePtr<PageLabels> CPages::GetLabelRange(Page* page) {
+  return WrapLabels(m_anchor, m_pages->GetLabelRange(PageArgument(page)));
+}
+
+Platform::CRuntimePtr<PageLabels> CPages::AddLabelRange(Page* page) {
+  return WrapLabels(m_anchor, m_pages->AddLabelRange(PageArgument(page)));
+}
+
+void CPages::RemoveLabelRange(PageLabels* range) { m_pages->RemoveLabelRange(RangeArgument(range)); }
+
+bool CPages::IsLabelRangeStart(Page* page) { return m_pages->IsLabelRangeStart(PageArgument(page)); }
+
+void CPages::CompactPages(int32_t flags) { m_pages->Compact(static_cast<uint32_t>(flags)); }
+
+void CPages::SetPageCacheLimit(int32_t flags, uint32_t maxPages) {
+  m_pages->SetPageCacheLimits(static_cast<uint32_t>(flags), maxPages);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One page
+
+CPage::CPage(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPageEx> page,
+             Platform::CRuntimePtr<::TQ::UWP::PDF::Pages> owner)
+    : m_anchor(anchor), m_page(std::move(page)), m_owner(std::move(owner)) {}
+
+CPage::~CPage() { m_autoText.Clear(); }
+
+double CPage::GetWidth() const { return m_page->GetWidth(); }
+double CPage::GetHeight() const { return m_page->GetHeight(); }
+int32_t CPage::GetRotation() const { return m_page->GetRotate(); }
+void CPage::PutRotation(int32_t value) { m_page->SetRotate(value); }
+double CPage::GetUserUnit() const { return m_page->GetUserUnit(); }
+
+void CPage::PutUserUnit(double value) { m_page->SetUserUnit(value); }
+
+int32_t CPage::GetStructParents() const { return m_page->GetStructParents(); }
+void CPage::PutStructParents(int32_t value) { m_page->SetStructParents(value); }
+Platform::HString CPage::GetLabel() const { return FromStr(m_page->GetLabel()); }
+
+Platform::CRuntimePtr<PageTransition> CPage::GetTransition() const {
+  return WrapTransition(m_anchor, ISmartPtr<::TQ::PDF::IPageTransition>::Adopt(m_page->GetTransition()));
+}
+
+Graphics::tq_rect CPage::GetMediaBox() const {
+  ::TQ::tq_rect box{};
+  m_page->GetMediaBox(box);
+  return Graphics::FromEngine(box);
+}
+
+void CPage::PutMediaBox(const Graphics::tq_rect& value) { m_page->SetMediaBox(Graphics::ToEngine(value)); }
+
+Graphics::tq_rect CPage::GetCropBox() const {
+  ::TQ::tq_rect box{};
+  m_page->GetCropBox(box);
+  return Graphics::FromEngine(box);
+}
+
+void CPage::PutCropBox(const Graphics::tq_rect& value) { m_page->SetCropBox(Graphics::ToEngine(value)); }
+
+bool CPage::GetContentBBox(Graphics::tq_rect& box, int32_t flags) {
+  ::TQ::tq_rect measured{};
+  const bool found = m_page->GetContentBBox(measured, static_cast<uint32_t>(flags));
+  box = Graphics::FromEngine(measured);
+  return found;
+}
+
+Graphics::tq_matrix CPage::GetMatrix(int32_t rotation, uint32_t dpi, double zoom, double offsetX,
+                                     double offsetY) {
+  ::TQ::tq_matrix matrix;
+  m_page->GetPageMatrix(matrix, rotation, dpi, zoom, offsetX, offsetY);
+  return Graphics::FromEngine(matrix);
+}
+
+Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource> CPage::RenderToImageSource(
+    double width, double height, const Graphics::tq_matrix& matrix, int32_t flags, int32_t annotMask,
+    const Platform::Color& background, Platform::CCoreDispatcher* dispatcher) {
+  IDXGIDevice* device = m_owner ? m_owner->GetImplementation()->SharedDevice() : nullptr;
+  const uint32_t pixelsWide = ImageSide(width);
+  const uint32_t pixelsHigh = ImageSide(height);
+  if (!pixelsWide || !pixelsHigh) ThrowEngineError(ErrorInvalidParam);
+  Platform::CRuntimePtr<Graphics::CImageContext2> image =
+      Graphics::CImageContext2::Create(pixelsWide, pixelsHigh, device);
+  ID2D1DeviceContext* target = image->PrepareTarget();
+  if (!target) return nullptr;
+
+  // The drawing context takes the application's drawing modes and colour when it is made.
+  ISmartPtr<::TQ::Graphics::ID2DContext> context = CApp::Instance()->GetFactory()->CreateDrawingContext(1);
+  auto* drawing = dynamic_cast<::TQ::Graphics::IDrawingContextEx*>(context.Get());
+  if (!drawing) ThrowEngineError(ErrorInvalidUse);
+  context->SetD2DTarget(target);
+  try {
+    ColorRecord colour{};
+    colour.tag = ColorTagRGB8;
+    colour.data[0] = background.R, colour.data[1] = background.G, colour.data[2] = background.B;
+    context->BeginDraw();
+    drawing->Clear(colour, true, background.A / 255.0);
+    context->EndDraw();
+    if (m_page->Draw(context.Get(), Graphics::ToEngine(matrix), static_cast<uint32_t>(flags),
+                     static_cast<uint32_t>(annotMask))) {
+      while (context->RenderStep(false)) {
+      }
+    }
+  } catch (...) {
+    context->SetD2DTarget(nullptr);
+    throw;
+  }
+  context->SetD2DTarget(nullptr);
+
+  // On its own thread the dispatcher would wait for itself for ever: the copy runs here then.
+  if (!dispatcher || dispatcher->HasThreadAccess()) {
+    image->EndDraw(true);
+    return Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource>(image->GetImageSource());
+  }
+  auto finishing = std::make_shared<CFinishing>();
+  Platform::CRuntimePtr<Graphics::CImageContext2> held = image;
+  // Held only while queueing: a dispatcher that goes later drops the call and ends the wait.
+  Platform::CRuntimePtr<Platform::CCoreDispatcher> queue(dispatcher);
+  Platform::CRuntimePtr<Platform::CAsyncAction> action =
+      queue->RunAsync(Platform::CoreDispatcherPriority::Normal, [held, finishing] {
+        try {
+          held->EndDraw(true);
+          finishing->ran = true;
+        } catch (...) {
+          finishing->failure = std::current_exception();
+        }
+      });
+  queue.Reset();
+  // The action ends when the call ran, and also when the dispatcher dropped it at its shutdown:
+  // the wait never outlives the dispatcher.
+  action->SetCompleted([finishing](Platform::CAsyncAction*, Platform::AsyncStatus) {
+    std::lock_guard<std::mutex> lock(finishing->lock);
+    finishing->done = true;
+    finishing->ended.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(finishing->lock);
+    finishing->ended.wait(lock, [&] { return finishing->done; });
+  }
+  if (finishing->failure) std::rethrow_exception(finishing->failure);
+  if (!finishing->ran) return nullptr;
+  return Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource>(image->GetImageSource());
+}
+
+void CPage::Compact(int32_t flags) { m_page->Compact(static_cast<uint32_t>(flags)); }
+
+Platform::CRuntimePtr<Graphics::BitmapData> CPage::RenderToBitmap(const Graphics::tq_matrix& matrix,
+                                                                  int32_t flags, int32_t annotMask) {
+  const ::TQ::tq_matrix m = Graphics::ToEngine(matrix);
+  return Graphics::WrapBitmap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>::Adopt(
+      m_page->RenderToBitmapWhite(&m, static_cast<uint32_t>(flags), static_cast<uint32_t>(annotMask))));
+}
+
+Platform::CRuntimePtr<Graphics::BitmapData> CPage::RenderToBitmapWithBackground(
+    tq_color_i_rgba* background, const Graphics::tq_matrix& matrix, int32_t flags, int32_t annotMask) {
+  const ColorRecord colour = RecordOf(background);
+  const ::TQ::tq_matrix m = Graphics::ToEngine(matrix);
+  return Graphics::WrapBitmap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>::Adopt(
+      m_page->RenderToBitmap(colour, &m, static_cast<uint32_t>(flags), static_cast<uint32_t>(annotMask))));
+}
+
+bool CPage::RemoveContent(int32_t kinds) {
+  if (kinds == 0) ThrowEngineError(ErrorInvalidUse);
+  ::TQ::PDF::Content::CContentProcessState state;
+  return m_page->ProcessContent(&state, static_cast<uint32_t>(kinds));
+}
+
+Platform::HString CPage::GetText(int32_t flags) {
+  ::TQ::PDF::TextOptions options;
+  options.flags = static_cast<uint32_t>(flags);
+  return FromStr(m_page->ExtractText(options));
+}
+
+Platform::CRuntimePtr<TextRegion> CPage::GetTextRegion(int32_t flags) {
+  ::TQ::PDF::TextOptions options;
+  options.flags = static_cast<uint32_t>(flags);
+  ISmartPtr<IRefObject> regions = ISmartPtr<IRefObject>::Adopt(m_page->GetTextRegions(options));
+  auto* region = dynamic_cast<::TQ::Content::ITextRegionEx*>(regions.Get());
+  return WrapTextRegion(ISmartPtr<::TQ::Content::ITextRegionEx>(region));
+}
+
+void CPage::ScaleContent(double scaleX, double scaleY) { m_page->ScaleContent(false, scaleX, scaleY); }
+
+void CPage::RotateContent(int32_t angle, int32_t flags) { m_page->RotateContent(angle, (flags & 1) != 0); }
+
+void CPage::CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) {
+  m_page->CreateThumbnail(maxWidth, maxHeight);
+}
+
+Platform::HString CPage::GetMetadata() const { return FromStr(m_page->GetMetadata()); }
+
+void CPage::PutMetadata(const Platform::HString& value) { m_page->SetMetadata(TextOrNull(value)); }
+
+int32_t CPage::GetLastRenderFlags() const { return m_page->GetLastRenderStatus(); }
+
+Platform::EventRegistrationToken CPage::AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler) {
+  if (!handler) Platform::ThrowRuntimeError(Platform::kInvalidPointer);
+  return m_autoText.Add(
+      [h = std::move(handler)](Content::AutoTextMacro* macro, int32_t* answer) { *answer = h(macro); });
+}
+
+void CPage::RemoveAutoText(Platform::EventRegistrationToken token) { m_autoText.Remove(token); }
+
+int32_t CPage::RaiseAutoText(Content::AutoTextMacro* macro) {
+  int32_t answer = 0;
+  m_autoText.Raise(macro, &answer);
+  return answer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Label ranges and transitions
+
+CPageLabels::CPageLabels(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPageLabels> range)
+    : m_anchor(anchor), m_range(std::move(range)) {}
+CPageLabels::~CPageLabels() = default;
+
+int32_t CPageLabels::GetStartNumber() const { return static_cast<int32_t>(m_range->GetStart()); }
+
+void CPageLabels::PutStartNumber(int32_t value) { m_range->SetStart(value); }
+int32_t CPageLabels::GetStyle() const { return m_range->GetStyle(); }
+void CPageLabels::PutStyle(int32_t value) { m_range->SetStyle(value); }
+Platform::HString CPageLabels::GetPrefix() const { return FromStr(m_range->GetPrefix()); }
+void CPageLabels::PutPrefix(const Platform::HString& value) {
+  m_range->SetPrefix(value.IsEmpty() ? u"" : value.Data());
+}
+
+bool CPageLabels::IsSameLabel(PageLabels* a, PageLabels* b) {
+  return a && b && a->GetImplementation()->GetEngineRange() == b->GetImplementation()->GetEngineRange();
+}
+
+CPageTransition::CPageTransition(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPageTransition> transition)
+    : m_anchor(anchor), m_transition(std::move(transition)) {}
+CPageTransition::~CPageTransition() = default;
+
+int32_t CPageTransition::GetDisplayDuration() const {
+  return static_cast<int32_t>(m_transition->GetDisplayDuration());
+}
+void CPageTransition::PutDisplayDuration(int32_t value) {
+  m_transition->SetDisplayDuration(static_cast<uint32_t>(value));
+}
+int32_t CPageTransition::GetDuration() const { return static_cast<int32_t>(m_transition->GetDuration()); }
+void CPageTransition::PutDuration(int32_t value) { m_transition->SetDuration(static_cast<uint32_t>(value)); }
+int32_t CPageTransition::GetStyle() const { return m_transition->GetStyle(); }
+void CPageTransition::PutStyle(int32_t value) { m_transition->SetStyle(value); }
+int32_t CPageTransition::GetOptions() const { return static_cast<int32_t>(m_transition->GetDirection()); }
+void CPageTransition::PutOptions(int32_t value) { m_transition->SetDirection(static_cast<uint32_t>(value)); }
+
+// ---------------------------------------------------------------------------------------------
+// Samples of the boundary sweep
+
+namespace {
+
+ISmartPtr<::TQ::PDF::CDoc> SampleDocument() {
+  ISmartPtr<::TQ::PDF::CDoc> doc = ::TQ::PDF::CDoc::CreateNew();
+  doc->GetPages()->AddNewPage();
+  return doc;
+}
+
+}  // namespace
+
+Platform::CRuntimePtr<Pages> SamplePages() { return MakePages(SampleDocument().Get()); }
+
+Platform::CRuntimePtr<Page> SamplePage() { return SamplePages()->GetPage(0); }
+
+Platform::CRuntimePtr<PageLabels> SamplePageLabels() {
+  Platform::CRuntimePtr<Pages> pages = SamplePages();
+  return pages->AddLabelRange(pages->GetPage(0).Get());
+}
+
+Platform::CRuntimePtr<PageTransition> SamplePageTransition() { return SamplePage()->GetTransition(); }
+
+}  // namespace Impl
+}  // namespace TQ::UWP::PDF

@@ -1,0 +1,209 @@
+#pragma once
+// The page family of the PDF runtime classes: one page (CPage), the document's page list
+// (CPages), a page-label range (CPageLabels) and a page's presentation settings
+// (CPageTransition). Each forwards to its engine object; the page list also keeps the Direct3D
+// device that the pages it hands out share when they draw into image sources.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/winrt/wrap/anchor.h"
+#include "platform/com/com_base.h"
+#include "platform/rt/event_source.h"
+#include "platform/rt/hstring.h"
+#include "platform/rt/rt_object.h"
+#include "platform/rt/values.h"
+#include "platform/xaml/surface_image_source.h"
+#include "tq/uwp/graphics/values.h"
+#include "tq/uwp/pdf/page.h"
+#include "tq/uwp/pdf/page_labels.h"
+#include "tq/uwp/pdf/page_transition.h"
+#include "tq/uwp/pdf/pages.h"
+
+struct ID3D11Device;
+struct IDXGIDevice;
+
+namespace TQ::PDF {
+class CDoc;
+class IPageEx;
+class IPagesEx;
+class IPageLabels;
+class IPageTransition;
+}  // namespace TQ::PDF
+
+namespace TQ::UWP::PDF {
+
+// The makers the document and the other families hand pages out with. Each takes over the
+// reference it is given and makes a new wrapper every call; null gives null. Every wrapper of
+// the family is anchored on `doc`, the engine document the object belongs to: once the document
+// replaces its content (CAnchor::Bump on it) the wrapper raises ErrorInvalidUse.
+//   MakePages: the page list of `doc` (the document keeps the one object it hands out).
+//   MakePage: `page`, owned by the list `owner` (its device is shared) or by none.
+Platform::CRuntimePtr<Pages> MakePages(::TQ::PDF::CDoc* doc);
+Platform::CRuntimePtr<Page> MakePage(::TQ::PDF::CDoc* doc, ISmartPtr<::TQ::PDF::IPageEx> page, Pages* owner);
+Platform::CRuntimePtr<PageLabels> MakePageLabels(::TQ::PDF::CDoc* doc,
+                                                 ISmartPtr<::TQ::PDF::IPageLabels> range);
+Platform::CRuntimePtr<PageTransition> MakePageTransition(::TQ::PDF::CDoc* doc,
+                                                         ISmartPtr<::TQ::PDF::IPageTransition> transition);
+// The engine page behind a public page, no reference added; null for null.
+::TQ::PDF::IPageEx* EnginePageOf(Page* page);
+
+namespace Impl {
+
+class CPages {
+ public:
+  CPages(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPagesEx> pages);
+  ~CPages();
+
+  const CAnchor& GetAnchor() const { return m_anchor; }
+  void Attach(::TQ::UWP::PDF::Pages* self) { m_self = Platform::CWeakRef<::TQ::UWP::PDF::Pages>(self); }
+  ::TQ::PDF::IPagesEx* GetEnginePages() const { return m_pages.Get(); }
+  // The device the pages share: made on first use, and again when the one held was lost.
+  IDXGIDevice* SharedDevice();
+
+  int32_t GetCount() const;
+  Platform::CRuntimePtr<Page> GetPage(int32_t index);
+  Platform::CRuntimePtr<Page> AddPage();
+  Platform::CRuntimePtr<Page> InsertPage(int32_t index);
+  Platform::CRuntimePtr<Page> InsertPageCopy(Page* page, int32_t index);
+  void MovePage(int32_t from, int32_t to);
+  void DeletePage(int32_t index);
+  int32_t IndexOf(Page* page);
+  Platform::CRuntimePtr<Graphics::BitmapData> RenderPages(tq_color_i_rgba* background, int32_t dpi,
+                                                          int32_t flags, int32_t annotMask, int32_t first,
+                                                          int32_t last);
+  Platform::CRuntimePtr<PageLabels> FirstLabelRange();
+  Platform::CRuntimePtr<PageLabels> NextLabelRange(PageLabels* range);
+  Platform::CRuntimePtr<PageLabels> GetLabelRange(Page* page);
+  Platform::CRuntimePtr<PageLabels> AddLabelRange(Page* page);
+  void RemoveLabelRange(PageLabels* range);
+  bool IsLabelRangeStart(Page* page);
+  void CompactPages(int32_t flags);
+  void SetPageCacheLimit(int32_t flags, uint32_t maxPages);
+
+ private:
+  Platform::CRuntimePtr<Page> Wrap(ISmartPtr<::TQ::PDF::IPageEx> page);
+  // The index of a page within the list's bounds (`end` also allows Count).
+  uint32_t CheckIndex(int32_t index, bool end) const;
+
+  CAnchor m_anchor;
+  ISmartPtr<::TQ::PDF::IPagesEx> m_pages;
+  TComPtr<ID3D11Device> m_device;
+  TComPtr<IDXGIDevice> m_dxgi;
+  Platform::CWeakRef<::TQ::UWP::PDF::Pages> m_self;
+};
+
+class CPage {
+ public:
+  CPage(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPageEx> page,
+        Platform::CRuntimePtr<::TQ::UWP::PDF::Pages> owner);
+  ~CPage();
+
+  const CAnchor& GetAnchor() const { return m_anchor; }
+  void Attach(::TQ::UWP::PDF::Page* self) { m_self = Platform::CWeakRef<::TQ::UWP::PDF::Page>(self); }
+  ::TQ::PDF::IPageEx* GetEnginePage() const { return m_page.Get(); }
+
+  double GetWidth() const;
+  double GetHeight() const;
+  int32_t GetRotation() const;
+  void PutRotation(int32_t value);
+  double GetUserUnit() const;
+  void PutUserUnit(double value);
+  int32_t GetStructParents() const;
+  void PutStructParents(int32_t value);
+  Platform::HString GetLabel() const;
+  Platform::CRuntimePtr<PageTransition> GetTransition() const;
+  Graphics::tq_rect GetMediaBox() const;
+  void PutMediaBox(const Graphics::tq_rect& value);
+  Graphics::tq_rect GetCropBox() const;
+  void PutCropBox(const Graphics::tq_rect& value);
+  bool GetContentBBox(Graphics::tq_rect& box, int32_t flags);
+  Graphics::tq_matrix GetMatrix(int32_t rotation, uint32_t dpi, double zoom, double offsetX, double offsetY);
+  // Drawn on the caller's thread; the copy into the image source runs on the dispatcher's thread
+  // when one is given (inline when that is the caller's own). Null when no image could be made or
+  // the dispatcher shut down before it ran the copy.
+  Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource> RenderToImageSource(
+      double width, double height, const Graphics::tq_matrix& matrix, int32_t flags, int32_t annotMask,
+      const Platform::Color& background, Platform::CCoreDispatcher* dispatcher);
+  void Compact(int32_t flags);
+  Platform::CRuntimePtr<Graphics::BitmapData> RenderToBitmap(const Graphics::tq_matrix& matrix, int32_t flags,
+                                                             int32_t annotMask);
+  Platform::CRuntimePtr<Graphics::BitmapData> RenderToBitmapWithBackground(tq_color_i_rgba* background,
+                                                                           const Graphics::tq_matrix& matrix,
+                                                                           int32_t flags, int32_t annotMask);
+  // The content kinds of the engine's removal (text, images, fills ...), then the resources no
+  // longer used; ErrorInvalidUse for no kind. True when the content changed.
+  bool RemoveContent(int32_t kinds);
+  Platform::HString GetText(int32_t flags);
+  Platform::CRuntimePtr<TextRegion> GetTextRegion(int32_t flags);
+  void ScaleContent(double scaleX, double scaleY);
+  void RotateContent(int32_t angle, int32_t flags);
+  void CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight);
+  Platform::HString GetMetadata() const;
+  void PutMetadata(const Platform::HString& value);
+  int32_t GetLastRenderFlags() const;
+
+  Platform::EventRegistrationToken AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler);
+  void RemoveAutoText(Platform::EventRegistrationToken token);
+  // Raised by the page's auto-text bridge once per macro: the last handler's answer, 0 without one.
+  int32_t RaiseAutoText(Content::AutoTextMacro* macro);
+
+ private:
+  CAnchor m_anchor;
+  ISmartPtr<::TQ::PDF::IPageEx> m_page;
+  Platform::CRuntimePtr<::TQ::UWP::PDF::Pages> m_owner;
+  Platform::CWeakRef<::TQ::UWP::PDF::Page> m_self;
+  Platform::CEventSource<Content::AutoTextMacro*, int32_t*> m_autoText;
+};
+
+class CPageLabels {
+ public:
+  CPageLabels(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPageLabels> range);
+  ~CPageLabels();
+
+  const CAnchor& GetAnchor() const { return m_anchor; }
+  ::TQ::PDF::IPageLabels* GetEngineRange() const { return m_range.Get(); }
+
+  int32_t GetStartNumber() const;
+  void PutStartNumber(int32_t value);
+  int32_t GetStyle() const;
+  void PutStyle(int32_t value);
+  Platform::HString GetPrefix() const;
+  void PutPrefix(const Platform::HString& value);
+  static bool IsSameLabel(PageLabels* a, PageLabels* b);
+
+ private:
+  CAnchor m_anchor;
+  ISmartPtr<::TQ::PDF::IPageLabels> m_range;
+};
+
+class CPageTransition {
+ public:
+  CPageTransition(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPageTransition> transition);
+  ~CPageTransition();
+
+  const CAnchor& GetAnchor() const { return m_anchor; }
+  int32_t GetDisplayDuration() const;
+  void PutDisplayDuration(int32_t value);
+  int32_t GetDuration() const;
+  void PutDuration(int32_t value);
+  int32_t GetStyle() const;
+  void PutStyle(int32_t value);
+  int32_t GetOptions() const;
+  void PutOptions(int32_t value);
+
+ private:
+  CAnchor m_anchor;
+  ISmartPtr<::TQ::PDF::IPageTransition> m_transition;
+};
+
+// Live objects over a new one-page document, for the boundary sweep.
+Platform::CRuntimePtr<Page> SamplePage();
+Platform::CRuntimePtr<Pages> SamplePages();
+Platform::CRuntimePtr<PageLabels> SamplePageLabels();
+Platform::CRuntimePtr<PageTransition> SamplePageTransition();
+
+}  // namespace Impl
+}  // namespace TQ::UWP::PDF

@@ -1,0 +1,707 @@
+// The page family of the PDF runtime classes on real files: pages drawn against pdftoppm, page
+// text against pdftotext, page-list edits saved and read back by qpdf, label ranges and
+// transitions against qpdf's view of the file, image sources drawn from a worker and from the
+// dispatcher's own thread, and hostile trees.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/filters/filter_limits.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/winrt/activation.h"
+#include "engine/winrt/image_context/image_context2.h"
+#include "engine/winrt/pdf/pages_impl.h"
+#include "engine/winrt/wrap/anchor.h"
+#include "platform/d2d/stand_in_hooks.h"
+#include "platform/d3d/d3d11_device.h"
+#include "platform/rt/core_dispatcher.h"
+#include "platform/xaml/surface_image_source.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
+#include "tests/winrt/support/result_of.h"
+#include "tq/uwp/graphics/bitmap_data.h"
+#include "tq/uwp/tq_color_i_rgba.h"
+
+namespace TQ::UWP::PDF {
+namespace {
+
+using Testing::Boundary;
+using Testing::ResultOf;
+using TQ::Testing::RunProgram;
+
+std::string Fixture(const std::string& name) { return std::string(TQ_RUNTIME_FIXTURE_DIR) + "/" + name; }
+
+bool Have(const std::string& tool) { return RunProgram({"sh", "-c", "command -v " + tool}).status == 0; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+ISmartPtr<::TQ::PDF::CDoc> OpenPdf(const std::string& path) {
+  const std::string bytes = ReadAll(path);
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  stream->Rewind();
+  ISmartPtr<::TQ::PDF::CDoc> doc = ::TQ::PDF::CDoc::CreateNew();
+  doc->Open(stream.Get());
+  return doc;
+}
+
+void SaveTo(::TQ::PDF::CDoc* doc, const std::string& path) {
+  std::u16string wide(path.begin(), path.end());
+  doc->SaveFile(wide.c_str());
+}
+
+// Every test leaves no runtime object behind.
+class PdfPages : public ::testing::Test {
+ protected:
+  void SetUp() override { m_live = Platform::GetLiveObjectCount(); }
+  void TearDown() override {
+    EXPECT_EQ(Platform::GetLiveObjectCount(), m_live);
+    EXPECT_TRUE(DllCanUnloadNow());
+  }
+
+ private:
+  uint64_t m_live = 0;
+};
+
+struct Pixels {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+Pixels ReadPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  Pixels pixels;
+  in >> magic >> pixels.width >> pixels.height >> maximum;
+  in.get();
+  if (magic != "P6" || maximum != 255) return {};
+  pixels.rgb.resize(size_t{pixels.width} * pixels.height * 3);
+  in.read(reinterpret_cast<char*>(pixels.rgb.data()), static_cast<std::streamsize>(pixels.rgb.size()));
+  return pixels;
+}
+
+Pixels PixelsOf(Graphics::BitmapData* bitmap) {
+  Pixels pixels;
+  Platform::CRuntimePtr<Graphics::BitmapData> rgb = bitmap->GetPixelFormat() == 1080
+                                                        ? Platform::CRuntimePtr<Graphics::BitmapData>(bitmap)
+                                                        : bitmap->ConvertFormat(1080);
+  pixels.width = rgb->GetWidth();
+  pixels.height = rgb->GetHeight();
+  for (uint32_t y = 0; y < pixels.height; ++y) {
+    Platform::ReceiveArray<uint8_t> row = rgb->GetRow(y);
+    pixels.rgb.insert(pixels.rgb.end(), row.Data(),
+                      row.Data() + std::min<uint32_t>(row.Size(), pixels.width * 3));
+  }
+  return pixels;
+}
+
+double Psnr(const Pixels& a, const Pixels& b) {
+  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) {
+    const double d = double(a.rgb[i]) - double(b.rgb[i]);
+    sum += d * d;
+  }
+  const double mse = sum / double(a.rgb.size());
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
+TEST_F(PdfPages, PagesDrawAsPdftoppmDrawsThem) {
+  if (!Have("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+  TQ::Testing::CTempFolder folder("rt-pages-render");
+  ASSERT_TRUE(folder.Ok());
+  for (const char* name : {"pages_gs.pdf", "pages_img2pdf.pdf", "pages_rotate.pdf"}) {
+    ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture(name));
+    Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+    // The rotate file's last page has a Rotate no peer agrees on; its first three are drawn.
+    const int32_t count = std::min(pages->GetCount(), 3);
+    for (int32_t i = 0; i < count; ++i) {
+      SCOPED_TRACE(std::string(name) + " page " + std::to_string(i));
+      Platform::CRuntimePtr<Page> page = pages->GetPage(i);
+      Platform::CRuntimePtr<Graphics::BitmapData> bitmap =
+          page->RenderToBitmap(page->GetMatrix(0, 72, 1, 0, 0), 0, 0);
+      ASSERT_TRUE(bitmap);
+      const std::string stem = folder.File("p" + std::to_string(i));
+      ASSERT_EQ(RunProgram({"pdftoppm", "-r", "72", "-f", std::to_string(i + 1), "-l", std::to_string(i + 1),
+                            "-singlefile", Fixture(name), stem})
+                    .status,
+                0);
+      const Pixels peer = ReadPpm(stem + ".ppm");
+      const Pixels ours = PixelsOf(bitmap.Get());
+      ASSERT_EQ(ours.width, peer.width);
+      ASSERT_EQ(ours.height, peer.height);
+      EXPECT_GE(Psnr(ours, peer), 30.0);
+    }
+  }
+}
+
+TEST_F(PdfPages, PageTextIsPdftotextLayoutTextModuloWhitespace) {
+  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_gs.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  for (int32_t i = 0; i < pages->GetCount(); ++i) {
+    const std::string peer = RunProgram({"pdftotext", "-layout", "-f", std::to_string(i + 1), "-l",
+                                         std::to_string(i + 1), Fixture("pages_gs.pdf"), "-"},
+                                        false)
+                                 .output;
+    // Plain extraction, and the route through the page's geometry (word spaces, line breaks).
+    for (int32_t flags : {0, 0x500}) {
+      SCOPED_TRACE(std::to_string(i) + " flags " + std::to_string(flags));
+      const std::string ours = pages->GetPage(i)->GetText(flags).ToUtf8();
+      EXPECT_FALSE(Squeezed(ours).empty());
+      EXPECT_EQ(Squeezed(ours), Squeezed(peer));
+    }
+  }
+}
+
+// The page dictionaries of the file as qpdf shows them, in qpdf's page order.
+std::vector<std::string> QpdfPages(const std::string& path) {
+  const std::string json = RunProgram({"qpdf", "--json", "--json-key=pages", path}, false).output;
+  std::vector<std::string> pages;
+  const std::regex object("\"object\": \"(\\d+) 0 R\"");
+  for (std::sregex_iterator it(json.begin(), json.end(), object), end; it != end; ++it)
+    pages.push_back(RunProgram({"qpdf", "--show-object=" + (*it)[1].str(), path}, false).output);
+  return pages;
+}
+
+// Each page's /Rotate and media box width, in qpdf's page order.
+std::vector<std::string> QpdfPageOrder(const std::string& path) {
+  std::vector<std::string> pages;
+  for (const std::string& shown : QpdfPages(path)) {
+    std::smatch rotate, width;
+    std::string entry =
+        std::regex_search(shown, rotate, std::regex("/Rotate (-?\\d+)")) ? rotate[1].str() : "0";
+    entry +=
+        std::regex_search(shown, width, std::regex("/MediaBox \\[ 0 0 (\\d+)")) ? "@" + width[1].str() : "";
+    pages.push_back(entry);
+  }
+  return pages;
+}
+
+TEST_F(PdfPages, RemovedTextLeavesThePageForPdftotextAndTheDrawingStays) {
+  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  TQ::Testing::CTempFolder folder("rt-pages-remove");
+  ASSERT_TRUE(folder.Ok());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_gs.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> first = pages->GetPage(0);
+  EXPECT_EQ(ResultOf([&] { first->RemoveContent(0); }), Boundary(ErrorInvalidUse));
+  // 0x80 text, 0x200 the fonts no longer used.
+  EXPECT_TRUE(first->RemoveContent(0x280));
+  EXPECT_FALSE(first->RemoveContent(0x80));
+  const std::string saved = folder.File("no-text.pdf");
+  SaveTo(doc.Get(), saved);
+  const auto text = [&](int page) {
+    return Squeezed(
+        RunProgram({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), saved, "-"}, false)
+            .output);
+  };
+  EXPECT_EQ(text(1), "");
+  EXPECT_NE(text(3), "");
+  if (Have("pdffonts")) {
+    const std::string fonts = RunProgram({"pdffonts", "-f", "1", "-l", "1", saved}, false).output;
+    EXPECT_EQ(fonts.find("Helvetica"), std::string::npos) << fonts;
+  }
+  // The red rectangle is still drawn at (72 .. 322, 300 .. 500), y up.
+  Platform::CRuntimePtr<Graphics::BitmapData> bitmap =
+      first->RenderToBitmap(first->GetMatrix(0, 72, 1, 0, 0), 0, 0);
+  const Pixels pixels = PixelsOf(bitmap.Get());
+  const size_t at = (size_t{792 - 400} * pixels.width + 200) * 3;
+  EXPECT_GT(pixels.rgb[at], 150);
+  EXPECT_LT(pixels.rgb[at + 1], 80);
+}
+
+TEST_F(PdfPages, ThumbnailsAreStoredAndASmallSizeRemovesThem) {
+  if (!Have("qpdf")) GTEST_SKIP() << "qpdf missing";
+  TQ::Testing::CTempFolder folder("rt-pages-thumb");
+  ASSERT_TRUE(folder.Ok());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_gs.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> first = pages->GetPage(0), second = pages->GetPage(1);
+  EXPECT_EQ(first->GetLastRenderFlags(), 0);
+  first->CreateThumbnail(60, 60);
+  second->CreateThumbnail(60, 60);
+  second->CreateThumbnail(9, 500);
+  SaveTo(doc.Get(), folder.File("thumbs.pdf"));
+  const std::vector<std::string> shown = QpdfPages(folder.File("thumbs.pdf"));
+  ASSERT_EQ(shown.size(), 3u);
+  std::smatch thumb;
+  ASSERT_TRUE(std::regex_search(shown[0], thumb, std::regex("/Thumb (\\d+) 0 R"))) << shown[0];
+  EXPECT_EQ(shown[1].find("/Thumb"), std::string::npos) << shown[1];
+  // 612 x 792 into 60 x 60: the height decides, 60 / 792 of each side.
+  const std::string image =
+      RunProgram({"qpdf", "--show-object=" + thumb[1].str(), folder.File("thumbs.pdf")}, false).output;
+  EXPECT_NE(image.find("/Height 60"), std::string::npos) << image;
+  EXPECT_NE(image.find("/Width 46"), std::string::npos) << image;
+}
+
+TEST_F(PdfPages, InsertMoveRemoveAndRotateShowInQpdfAfterSaving) {
+  if (!Have("qpdf")) GTEST_SKIP() << "qpdf missing";
+  TQ::Testing::CTempFolder folder("rt-pages-edit");
+  ASSERT_TRUE(folder.Ok());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_gs.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  ASSERT_EQ(pages->GetCount(), 3);
+  // Pages A (612), B (400), C (612): tell them apart by width and by the Rotate set on each.
+  pages->GetPage(0)->PutRotation(90);
+  pages->GetPage(2)->PutRotation(180);
+  // Move A before C: B, A, C.
+  pages->MovePage(0, 2);
+  EXPECT_EQ(pages->GetPage(1)->GetRotation(), 90);
+  // A new page of 200 points at the front, then a copy of C at the end, then B removed.
+  Platform::CRuntimePtr<Page> fresh = pages->InsertPage(0);
+  fresh->PutMediaBox({0, 0, 200, 200});
+  Platform::CRuntimePtr<Page> copy = pages->InsertPageCopy(pages->GetPage(3).Get(), pages->GetCount());
+  EXPECT_EQ(copy->GetRotation(), 180);
+  EXPECT_EQ(pages->IndexOf(copy.Get()), 4);
+  pages->DeletePage(1);
+  ASSERT_EQ(pages->GetCount(), 4);
+  const std::string saved = folder.File("edited.pdf");
+  SaveTo(doc.Get(), saved);
+  EXPECT_EQ(RunProgram({"qpdf", "--check", saved}).status, 0);
+  EXPECT_EQ(QpdfPageOrder(saved), (std::vector<std::string>{"0@200", "90@612", "180@612", "180@612"}));
+
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    EngineErrorCode code;
+  };
+  const Case cases[] = {
+      {"GetPage(Count)", [&] { pages->GetPage(pages->GetCount()); }, ErrorOutOfRange},
+      {"GetPage(-1)", [&] { pages->GetPage(-1); }, ErrorOutOfRange},
+      {"InsertPage(Count + 1)", [&] { pages->InsertPage(pages->GetCount() + 1); }, ErrorOutOfRange},
+      {"MovePage(Count, 0)", [&] { pages->MovePage(pages->GetCount(), 0); }, ErrorOutOfRange},
+      {"MovePage(0, Count + 1)", [&] { pages->MovePage(0, pages->GetCount() + 1); }, ErrorOutOfRange},
+      {"DeletePage(Count)", [&] { pages->DeletePage(pages->GetCount()); }, ErrorOutOfRange},
+      {"IndexOf(null)", [&] { pages->IndexOf(nullptr); }, ErrorInvalidParam},
+      {"InsertPageCopy(null)", [&] { pages->InsertPageCopy(nullptr, 0); }, ErrorInvalidParam},
+      {"SetPageCacheLimit(0, 5)", [&] { pages->SetPageCacheLimit(0, 5); }, ErrorInvalidParam},
+      {"UserUnit 0.5", [&] { pages->GetPage(0)->PutUserUnit(0.5); }, ErrorInvalidParam},
+      {"ScaleContent 0.0005", [&] { pages->GetPage(0)->ScaleContent(0.0005, 1); }, ErrorInvalidParam},
+      {"InsertXPSPage", [&] { pages->InsertXPSPage(nullptr, 0); }, ErrorNotImplemented},
+      {"AddRecognizedText", [&] { pages->GetPage(0)->AddRecognizedText(nullptr); }, ErrorNotImplemented},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ResultOf(c.call), Boundary(c.code));
+  }
+  EXPECT_EQ(pages->GetCount(), 4);
+  EXPECT_DOUBLE_EQ(pages->GetPage(0)->GetUserUnit(), 1.0);
+  pages->SetPageCacheLimit(0, 0);
+}
+
+TEST_F(PdfPages, MovesFollowTheBeforeIndexRule) {
+  struct Case {
+    int32_t from, to;
+    const char* order;
+  };
+  const Case cases[] = {{0, 2, "BAC"}, {0, 3, "BCA"}, {1, 1, "ABC"}, {2, 0, "CAB"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    ISmartPtr<::TQ::PDF::CDoc> doc = ::TQ::PDF::CDoc::CreateNew();
+    Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+    for (int i = 0; i < 3; ++i) pages->AddPage()->PutMediaBox({0, 0, 100.0 + i, 100});
+    pages->MovePage(c.from, c.to);
+    std::string order;
+    for (int32_t i = 0; i < 3; ++i) order += char('A' + int(pages->GetPage(i)->GetMediaBox().width - 100));
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+TEST_F(PdfPages, LabelsReadAsQpdfListsThemAndFormatAsRangesSay) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_labels.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  std::vector<std::string> labels;
+  for (int32_t i = 0; i < pages->GetCount(); ++i) labels.push_back(pages->GetPage(i)->GetLabel().ToUtf8());
+  EXPECT_EQ(labels, (std::vector<std::string>{"i", "ii", "iii", "A-AA", "A-BB"}));
+
+  // The ranges as qpdf reports them: index, style, start, prefix.
+  std::vector<std::string> ours;
+  for (Platform::CRuntimePtr<PageLabels> range = pages->FirstLabelRange(); range;
+       range = pages->NextLabelRange(range.Get())) {
+    ours.push_back(std::to_string(range->GetStyle()) + "/" + std::to_string(range->GetStartNumber()) + "/" +
+                   range->GetPrefix().ToUtf8());
+  }
+  EXPECT_EQ(ours, (std::vector<std::string>{"3/1/", "4/27/A-"}));
+  if (Have("qpdf")) {
+    const std::string json =
+        RunProgram({"qpdf", "--json", "--json-key=pagelabels", Fixture("pages_labels.pdf")}, false).output;
+    EXPECT_NE(json.find("\"index\": 3"), std::string::npos);
+    EXPECT_NE(json.find("\"/St\": 27"), std::string::npos);
+    EXPECT_NE(json.find("\"/P\": \"u:A-\""), std::string::npos);
+  }
+
+  Platform::CRuntimePtr<Page> fourth = pages->GetPage(3);
+  EXPECT_TRUE(pages->IsLabelRangeStart(fourth.Get()));
+  EXPECT_FALSE(pages->IsLabelRangeStart(pages->GetPage(4).Get()));
+  Platform::CRuntimePtr<PageLabels> covering = pages->GetLabelRange(pages->GetPage(4).Get());
+  EXPECT_TRUE(PageLabels::IsSameLabel(covering.Get(), pages->GetLabelRange(fourth.Get()).Get()));
+  EXPECT_FALSE(PageLabels::IsSameLabel(covering.Get(), pages->FirstLabelRange().Get()));
+  EXPECT_FALSE(PageLabels::IsSameLabel(nullptr, nullptr));
+
+  // Edits: style 9 stores "-" and reads 0; a range with a prefix and no style labels with the
+  // prefix alone; letters past 100 are cut with three dots.
+  covering->PutStyle(9);
+  EXPECT_EQ(covering->GetStyle(), 0);
+  covering->PutPrefix(Platform::HString(u"Anh\u00e4ng-"));
+  EXPECT_EQ(fourth->GetLabel().ToUtf8(), "Anh\xc3\xa4ng-");
+  covering->PutStyle(4);
+  covering->PutStartNumber(2600);
+  covering->PutPrefix({});
+  EXPECT_EQ(fourth->GetLabel().ToUtf8(), std::string(100, 'Z') + "...");
+  Platform::CRuntimePtr<PageLabels> added = pages->AddLabelRange(pages->GetPage(1).Get());
+  added->PutStyle(1);
+  added->PutStartNumber(7);
+  EXPECT_EQ(pages->GetPage(2)->GetLabel().ToUtf8(), "8");
+  pages->RemoveLabelRange(added.Get());
+  EXPECT_EQ(pages->GetPage(2)->GetLabel().ToUtf8(), "iii");
+
+  if (Have("qpdf")) {
+    TQ::Testing::CTempFolder folder("rt-pages-labels");
+    ASSERT_TRUE(folder.Ok());
+    SaveTo(doc.Get(), folder.File("labels.pdf"));
+    const std::string json =
+        RunProgram({"qpdf", "--json", "--json-key=pagelabels", folder.File("labels.pdf")}, false).output;
+    EXPECT_NE(json.find("\"/St\": 2600"), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"index\": 1"), std::string::npos) << json;
+  }
+  EXPECT_EQ(ResultOf([&] { pages->NextLabelRange(nullptr); }), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(ResultOf([&] { pages->RemoveLabelRange(nullptr); }), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(ResultOf([&] { pages->GetLabelRange(nullptr); }), Boundary(ErrorInvalidParam));
+}
+
+TEST_F(PdfPages, TransitionsReadAndWriteTheTransDictionary) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_labels.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  struct Read {
+    int32_t style, options, duration, display;
+  };
+  const Read expected[] = {{4, 0x30, 2, 5}, {8, 8, 1, 0}, {2, 2, 1, 0}, {7, 0, 1, 0}, {5, 0, 1, 0}};
+  for (int32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    Platform::CRuntimePtr<PageTransition> t = pages->GetPage(i)->GetTransition();
+    EXPECT_EQ(t->GetStyle(), expected[i].style);
+    EXPECT_EQ(t->GetOptions(), expected[i].options);
+    EXPECT_EQ(t->GetDuration(), expected[i].duration);
+    EXPECT_EQ(t->GetDisplayDuration(), expected[i].display);
+  }
+  // Writes: 0x28 on Fly gives Di 45 and M /O; 1 on Blinds gives Dm /H; 0 on Box and 0x30 on
+  // Dissolve are refused; 13 stores R; 7 removes Trans.
+  Platform::CRuntimePtr<PageTransition> fly = pages->GetPage(1)->GetTransition();
+  fly->PutOptions(0x28);
+  Platform::CRuntimePtr<PageTransition> blinds = pages->GetPage(2)->GetTransition();
+  blinds->PutOptions(1);
+  blinds->PutDuration(3);
+  Platform::CRuntimePtr<PageTransition> dissolve = pages->GetPage(4)->GetTransition();
+  EXPECT_EQ(ResultOf([&] { dissolve->PutOptions(0x30); }), Boundary(ErrorInvalidParam));
+  dissolve->PutStyle(3);
+  EXPECT_EQ(ResultOf([&] { dissolve->PutOptions(0); }), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(ResultOf([&] { dissolve->PutStyle(0); }), Boundary(ErrorInvalidParam));
+  Platform::CRuntimePtr<PageTransition> wipe = pages->GetPage(0)->GetTransition();
+  wipe->PutStyle(13);
+  Platform::CRuntimePtr<PageTransition> none = pages->GetPage(3)->GetTransition();
+  none->PutDisplayDuration(9);
+  EXPECT_EQ(fly->GetOptions(), 0x28);
+  EXPECT_EQ(blinds->GetOptions(), 1);
+
+  if (!Have("qpdf")) return;
+  TQ::Testing::CTempFolder folder("rt-pages-trans");
+  ASSERT_TRUE(folder.Ok());
+  const std::string saved = folder.File("trans.pdf");
+  SaveTo(doc.Get(), saved);
+  const std::vector<std::string> dictionaries = QpdfPages(saved);
+  ASSERT_EQ(dictionaries.size(), 5u);
+  // Trans is written inline or as its own object; either way its keys follow the page's.
+  auto shown = [&](int page) {
+    std::string text = dictionaries[page];
+    std::smatch trans;
+    if (std::regex_search(text, trans, std::regex("/Trans (\\d+) 0 R")))
+      text += RunProgram({"qpdf", "--show-object=" + trans[1].str(), saved}, false).output;
+    return text;
+  };
+  const std::string flyText = shown(1);
+  EXPECT_NE(flyText.find("/Di 45"), std::string::npos) << flyText;
+  EXPECT_NE(flyText.find("/M /O"), std::string::npos) << flyText;
+  const std::string blindsText = shown(2);
+  EXPECT_NE(blindsText.find("/Dm /H"), std::string::npos) << blindsText;
+  EXPECT_NE(blindsText.find("/D 3"), std::string::npos) << blindsText;
+  EXPECT_NE(shown(4).find("/S /Box"), std::string::npos);
+  EXPECT_NE(shown(0).find("/S /R"), std::string::npos);
+  EXPECT_NE(shown(3).find("/Dur 9"), std::string::npos);
+}
+
+TEST_F(PdfPages, HostileRotateAndLabelCycleFailCleanlyAndLeaveTheDocumentUsable) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_rotate.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  EXPECT_EQ(pages->GetPage(1)->GetRotation(), 90);
+  EXPECT_EQ(pages->GetPage(2)->GetRotation(), 270);
+  Platform::CRuntimePtr<Page> huge = pages->GetPage(3);
+  const int32_t rotation = huge->GetRotation();
+  EXPECT_TRUE(rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270) << rotation;
+  // It still draws, at the size of its box turned by that rotation.
+  Platform::CRuntimePtr<Graphics::BitmapData> drawn =
+      huge->RenderToBitmap(huge->GetMatrix(0, 72, 1, 0, 0), 0, 0);
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->GetWidth() + drawn->GetHeight(), 700u);
+
+  ISmartPtr<::TQ::PDF::CDoc> cyclic = OpenPdf(Fixture("pages_label_cycle.pdf"));
+  Platform::CRuntimePtr<Pages> cyclicPages = MakePages(cyclic.Get());
+  for (int32_t i = 0; i < 2; ++i) {
+    Platform::HString label;
+    const Platform::HResult result = ResultOf([&] { label = cyclicPages->GetPage(i)->GetLabel(); });
+    EXPECT_TRUE(result == 0 || (result & 0xFFFF0000u) == 0x80070000u) << std::hex << result;
+  }
+  const Platform::HResult walk = ResultOf([&] {
+    for (auto range = cyclicPages->FirstLabelRange(); range;
+         range = cyclicPages->NextLabelRange(range.Get())) {
+    }
+  });
+  EXPECT_TRUE(walk == 0 || (walk & 0xFFFF0000u) == 0x80070000u) << std::hex << walk;
+  EXPECT_EQ(cyclicPages->GetCount(), 2);
+  EXPECT_TRUE(
+      cyclicPages->GetPage(1)->RenderToBitmap(cyclicPages->GetPage(1)->GetMatrix(0, 72, 1, 0, 0), 0, 0));
+}
+
+TEST_F(PdfPages, RenderPagesGivesAFramePerPageAndRefusesBadRanges) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_gs.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<tq_color_i_rgba> white = tq_color_i_rgba::Create(255, 255, 255, 255);
+  Platform::CRuntimePtr<Graphics::BitmapData> frames = pages->RenderPages(white.Get(), 36, 0, 0, 0, -1);
+  ASSERT_TRUE(frames);
+  EXPECT_EQ(frames->GetWidth(), 306u);
+  EXPECT_EQ(ResultOf([&] { pages->RenderPages(white.Get(), 36, 0, 0, 2, 1); }), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(ResultOf([&] { pages->RenderPages(white.Get(), 36, 0, 0, 0, 3); }), Boundary(ErrorInvalidParam));
+}
+
+// Two 0xAARRGGBB pixels within 3 levels a channel.
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 32; shift += 8)
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3) return false;
+  return true;
+}
+
+// The page drawn into an image source: red on the left half of a 100 x 50 page.
+ISmartPtr<::TQ::PDF::CDoc> HalfRedPage() {
+  ISmartPtr<::TQ::PDF::CDoc> doc = ::TQ::PDF::CDoc::CreateNew();
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> page = pages->AddPage();
+  page->PutMediaBox({0, 0, 100, 50});
+  return doc;
+}
+
+TEST_F(PdfPages, ImageSourcesAreDrawnFromAWorkerAndOnTheDispatchersOwnThread) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_gs.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> page = pages->GetPage(1);  // 400 x 300, a blue disc at (150, 150)
+  const Graphics::tq_matrix matrix = page->GetMatrix(0, 72, 1, 0, 0);
+  const Platform::Color background{255, 255, 255, 255};
+  Platform::CRuntimePtr<Platform::CCoreDispatcher> dispatcher =
+      Platform::CCoreDispatcher::CreateForCurrentThread();
+
+  // On the dispatcher's own thread the copy runs inline instead of waiting for itself.
+  Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource> inline_ =
+      page->RenderToImageSource(400, 300, matrix, 0, 0, background, dispatcher.Get());
+  ASSERT_TRUE(inline_);
+  EXPECT_EQ(inline_->GetPixelWidth(), 400);
+  // Image y grows down: the disc's centre is at (150, 300 - 150).
+  EXPECT_TRUE(Near(inline_->Snapshot().PixelAt(150, 150), 0xFF1A4DCCu))
+      << std::hex << inline_->Snapshot().PixelAt(150, 150);
+  EXPECT_EQ(inline_->Snapshot().PixelAt(350, 20), 0xFFFFFFFFu);
+
+  // From a worker the copy is queued on the dispatcher, which this thread pumps.
+  Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource> queued;
+  std::atomic<bool> finished{false};
+  Platform::HResult workerResult = 0;
+  std::thread worker([&] {
+    workerResult = ResultOf([&] {
+      queued = page->RenderToImageSource(399.5, 299.2, matrix, 0, 0, background, dispatcher.Get());
+    });
+    finished = true;
+  });
+  while (!finished) {
+    if (!dispatcher->RunOne()) std::this_thread::yield();
+  }
+  worker.join();
+  EXPECT_EQ(workerResult, 0);
+  ASSERT_TRUE(queued);
+  EXPECT_EQ(queued->GetPixelWidth(), 400);
+  EXPECT_EQ(queued->GetPixelHeight(), 300);
+  EXPECT_EQ(queued->Snapshot().pixels, inline_->Snapshot().pixels);
+  queued.Reset();
+  inline_.Reset();
+  // Sizes no image can have, and one past the pixel budget, fail before anything is made.
+  EXPECT_EQ(ResultOf([&] { page->RenderToImageSource(0, 10, matrix, 0, 0, background, nullptr); }),
+            Boundary(ErrorInvalidParam));
+  EXPECT_EQ(ResultOf([&] { page->RenderToImageSource(1e6, 1e6, matrix, 0, 0, background, nullptr); }),
+            Boundary(ErrorOutOfMemory));
+  EXPECT_EQ(ResultOf([&] { page->RenderToImageSource(20000, 10, matrix, 0, 0, background, nullptr); }),
+            Boundary(ErrorInvalidParam));
+}
+
+#if defined(TQ_FAULT_HOOKS)
+TEST_F(PdfPages, PagesOfOneListShareADeviceUntilItIsLost) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = HalfRedPage();
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> page = pages->GetPage(0);
+  const Graphics::tq_matrix matrix = page->GetMatrix(0, 72, 1, 0, 0);
+  auto draw = [&] { return page->RenderToImageSource(100, 50, matrix, 0, 0, {255, 255, 255, 255}, nullptr); };
+  ASSERT_TRUE(draw());
+  const TComPtr<IDXGIDevice> first(pages->GetImplementation()->SharedDevice());
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(pages->GetPage(0)->RenderToImageSource(100, 50, matrix, 0, 0, {255, 255, 255, 255}, nullptr));
+  EXPECT_EQ(pages->GetImplementation()->SharedDevice(), first.Get());
+  // A lost device is replaced on the next drawing, which then succeeds.
+  TComPtr<ID3D11Device> lost;
+  ASSERT_TRUE(SUCCEEDED(TComPtr<IDXGIDevice>(first).As(&lost)) && lost);
+  Platform::RemoveD3DDevice(lost.Get());
+  Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource> redrawn = draw();
+  ASSERT_TRUE(redrawn);
+  EXPECT_NE(pages->GetImplementation()->SharedDevice(), first.Get());
+  EXPECT_EQ(redrawn->Snapshot().PixelAt(50, 25), 0xFFFFFFFFu);
+}
+#endif
+
+TEST_F(PdfPages, TheWaitForTheDispatcherEndsWhenItShutsDown) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = HalfRedPage();
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> page = pages->GetPage(0);
+  Platform::CRuntimePtr<Platform::CCoreDispatcher> dispatcher;
+  std::atomic<bool> made{false}, release{false};
+  std::thread ui([&] {
+    dispatcher = Platform::CCoreDispatcher::CreateForCurrentThread();
+    made = true;
+    while (!release) std::this_thread::yield();
+    // The thread ends without pumping: its dispatcher goes, and what was queued is dropped.
+    dispatcher.Reset();
+  });
+  while (!made) std::this_thread::yield();
+  Platform::CRuntimePtr<Platform::CCoreDispatcher> held = dispatcher;
+  Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource> source;
+  std::thread caller([&] {
+    source = page->RenderToImageSource(100, 50, page->GetMatrix(0, 72, 1, 0, 0), 0, 0, {255, 255, 255, 255},
+                                       held.Get());
+  });
+  while (held->GetPendingCount() == 0) std::this_thread::yield();
+  held.Reset();
+  release = true;
+  ui.join();
+  caller.join();
+  EXPECT_FALSE(source);
+}
+
+TEST_F(PdfPages, AFailedTargetBitmapGivesNoImageAndTheBudgetIsCheckedFirst) {
+  // Past the pixel budget: ErrorOutOfMemory before any device or bitmap exists.
+  const uint64_t limit = Filters::GetPixelLimit();
+  Filters::SetPixelLimit(1000);
+  EXPECT_EQ(ResultOf([&] {
+              Platform::Guarded(nullptr, [&] { Graphics::CImageContext2::Create(100, 11, nullptr); });
+            }),
+            Boundary(ErrorOutOfMemory));
+  Filters::SetPixelLimit(limit);
+
+#if defined(TQ_FAULT_HOOKS)
+  Platform::CRuntimePtr<Graphics::CImageContext2> image = Graphics::CImageContext2::Create(20, 10, nullptr);
+  Platform::InjectStandInFault(Platform::StandInCall::CreateBitmap, E_OUTOFMEMORY);
+  EXPECT_EQ(image->PrepareTarget(), nullptr);
+  Platform::ClearStandInFaults();
+  // The page then hands out no image rather than a blank one.
+  ISmartPtr<::TQ::PDF::CDoc> doc = HalfRedPage();
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> page = pages->GetPage(0);
+  Platform::InjectStandInFault(Platform::StandInCall::CreateBitmap, E_OUTOFMEMORY);
+  EXPECT_FALSE(page->RenderToImageSource(100, 50, page->GetMatrix(0, 72, 1, 0, 0), 0, 0, {255, 255, 255, 255},
+                                         nullptr));
+  Platform::ClearStandInFaults();
+  // With the fault gone the same call draws.
+  ASSERT_TRUE(image->PrepareTarget());
+  image->EndDraw(true);
+  ASSERT_TRUE(image->GetImageSource());
+  EXPECT_EQ(image->GetImageSource()->GetPixelWidth(), 20);
+#endif
+}
+
+TEST_F(PdfPages, GeometryFollowsTheBoxesAndTheMatrixMapsTheBoxCorners) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = ::TQ::PDF::CDoc::CreateNew();
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> page = pages->AddPage();
+  page->PutMediaBox({0, 0, 612, 792});
+  EXPECT_DOUBLE_EQ(page->GetWidth(), 612);
+  EXPECT_DOUBLE_EQ(page->GetHeight(), 792);
+  auto map = [](const Graphics::tq_matrix& m, double x, double y) {
+    return std::make_pair(m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f);
+  };
+  const Graphics::tq_matrix upright = page->GetMatrix(0, 72, 1, 0, 0);
+  EXPECT_EQ(map(upright, 0, 792), std::make_pair(0.0, 0.0));
+  EXPECT_EQ(map(upright, 612, 0), std::make_pair(612.0, 792.0));
+  const Graphics::tq_matrix turned = page->GetMatrix(90, 72, 1, 0, 0);
+  EXPECT_NEAR(map(turned, 0, 792).first, 792, 1e-9);
+  EXPECT_NEAR(map(turned, 0, 792).second, 0, 1e-9);
+  const Graphics::tq_matrix back = page->GetMatrix(-90, 72, 1, 0, 0);
+  const Graphics::tq_matrix threeQuarters = page->GetMatrix(270, 72, 1, 0, 0);
+  EXPECT_NEAR(back.a, threeQuarters.a, 1e-12);
+  EXPECT_NEAR(back.e, threeQuarters.e, 1e-9);
+  page->PutRotation(-90);
+  EXPECT_EQ(page->GetRotation(), 270);
+  page->PutStructParents(4);
+  EXPECT_EQ(page->GetStructParents(), 4);
+  page->PutStructParents(-1);
+  EXPECT_EQ(page->GetStructParents(), -1);
+  page->PutMetadata(Platform::HString(u"<x:xmpmeta>\u00fc</x:xmpmeta>"));
+  EXPECT_EQ(page->GetMetadata().ToUtf8(), "<x:xmpmeta>\xc3\xbc</x:xmpmeta>");
+  page->PutMetadata({});
+  EXPECT_TRUE(page->GetMetadata().IsEmpty());
+  // Two wrappers of one page are two objects over one engine page.
+  Platform::CRuntimePtr<Page> again = pages->GetPage(0);
+  EXPECT_NE(again.Get(), page.Get());
+  EXPECT_EQ(pages->IndexOf(again.Get()), pages->IndexOf(page.Get()));
+  // A page of another document is not in this list.
+  ISmartPtr<::TQ::PDF::CDoc> other = HalfRedPage();
+  EXPECT_EQ(pages->IndexOf(MakePages(other.Get())->GetPage(0).Get()), -1);
+}
+
+TEST_F(PdfPages, WrappersGoStaleWhenTheDocumentReplacesItsContent) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_labels.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> page = pages->GetPage(0);
+  Platform::CRuntimePtr<PageLabels> range = pages->FirstLabelRange();
+  Platform::CRuntimePtr<PageTransition> transition = page->GetTransition();
+  ASSERT_TRUE(range && transition);
+  CAnchor::Bump(static_cast<IRefObject*>(doc.Get()));
+  const Platform::HResult stale = Boundary(ErrorInvalidUse);
+  EXPECT_EQ(ResultOf([&] { pages->GetCount(); }), stale);
+  EXPECT_EQ(ResultOf([&] { page->GetLabel(); }), stale);
+  EXPECT_EQ(ResultOf([&] { page->RenderToBitmap({}, 0, 0); }), stale);
+  EXPECT_EQ(ResultOf([&] { range->GetStyle(); }), stale);
+  EXPECT_EQ(ResultOf([&] { transition->PutStyle(1); }), stale);
+  // A page list made after the replacement works.
+  EXPECT_EQ(MakePages(doc.Get())->GetCount(), 5);
+}
+
+}  // namespace
+}  // namespace TQ::UWP::PDF
