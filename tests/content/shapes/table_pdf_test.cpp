@@ -1,7 +1,9 @@
-// Tables through a saved PDF: read back from the page content, drawn by an independent renderer.
+// Tables through a saved PDF: read back from the page content, drawn by an independent renderer;
+// and shapes of every family read back from a saved page without a step on the undo stack.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_types.h"
 #include "engine/content/shapes/table_shape.h"
 #include "engine/content/shapes/text_block_shape.h"
@@ -27,6 +30,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
+#include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 
@@ -356,6 +360,95 @@ TEST(TextBlockPdf, TextBlockShapeKeepsItsTextThroughASavedPage) {
   EXPECT_EQ(block->GetVerticalAlignment(), TextAlignBottom);
   EXPECT_FALSE(block->GetWordWrap());
   EXPECT_EQ(block->GetMargins()->GetMargin(MarginLeft), 3);
+}
+
+
+// A page with one shape of each family, its common parameters away from the defaults, saved and
+// opened again: reading every shape back gives its type and parameters, records nothing on the
+// recording stack attached to the content, and leaves the shapes editable on that stack.
+TEST(ShapesPdf, ShapesReadBackFromASavedPageLeaveTheUndoStackEmpty) {
+  const int32_t codes[] = {ShapeLine,    ShapeArc,       ShapeCurve,  ShapeElbow,   ShapeTextBlock,
+                           ShapeCircle,  ShapeRect,      ShapeTriangle, ShapeRhombus, ShapeTrapezoid,
+                           ShapeHexagon, ShapeOctagon,   ShapeTable};
+  struct Written {
+    tq_point position;
+    tq_size size;
+    double angle;
+  };
+  std::vector<Written> written;
+  CTempFolder folder("shapes-pdf");
+  ASSERT_TRUE(folder.Ok());
+  const std::string path = folder.File("shapes.pdf");
+  {
+    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+    ISmartPtr<PDF::IPageEx> added = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+    added->SetMediaBox(tq_rect(0, 0, 612, 792));
+    ISmartPtr<PDF::CPage> page =
+        PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+    auto content = ISmartPtr<IRichContentEx>::Adopt(
+        dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+    ASSERT_TRUE(content);
+    double y = 20;
+    for (const int32_t code : codes) {
+      SCOPED_TRACE(code);
+      auto* group = static_cast<CRichGroup*>(
+          content->GetRootCollection()->CreateObject(content->GetRootCollection()->GetCount(), RichObjectGroup));
+      ASSERT_TRUE(group->MakeShape(code)) << code;
+      IShapeObject* shape = group->GetShapeObject();
+      if (code == ShapeTable) static_cast<CShapeTable*>(shape)->SetDimensions(2, 2);
+      shape->SetPosition({40 + y, y});
+      shape->SetSize({120, 40});
+      shape->SetAngle(code == ShapeTable ? 0 : 15);
+      shape->SetDescription(u"shape");
+      ASSERT_TRUE(shape->UpdateGroup());
+      written.push_back({shape->GetPosition(), shape->GetSize(), shape->GetAngle()});
+      y += 55;
+    }
+    content->SetModified();
+    page->CommitRichContent();
+    ASSERT_TRUE(page->IsRichContentComplete());
+    doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str());
+  }
+  EXPECT_EQ(RunProgram({"qpdf", "--check", path}).status, 0);
+
+  ISmartPtr<PDF::CDoc> doc = OpenPdf(path);
+  ISmartPtr<PDF::CPage> page =
+      PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+  auto content = ISmartPtr<IRichContentEx>::Adopt(
+      dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+  ASSERT_TRUE(content);
+  Viewer::CUndoStack stack{nullptr};
+  stack.SetLimit(100);
+  stack.SetRecording(Viewer::UndoRecordRichContent, true);
+  content->SetUndoStack(&stack);
+
+  IRichCollectionEx* root = content->GetRootCollection();
+  std::vector<IShapeObject*> shapes;
+  for (uint32_t i = 0; i < root->GetCount(); ++i) {
+    IRichObject* object = root->GetAt(i);
+    if (!object || object->GetType() != RichObjectGroup) continue;
+    if (IShapeObject* shape = static_cast<IRichGroupEx*>(object)->GetShapeObject()) shapes.push_back(shape);
+  }
+  ASSERT_EQ(shapes.size(), std::size(codes));
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(codes[i]);
+    EXPECT_EQ(shapes[i]->GetType(), codes[i]);
+    EXPECT_NEAR(shapes[i]->GetPosition().x, written[i].position.x, 1e-3);
+    EXPECT_NEAR(shapes[i]->GetPosition().y, written[i].position.y, 1e-3);
+    EXPECT_NEAR(shapes[i]->GetSize().width, written[i].size.width, 1e-3);
+    EXPECT_NEAR(shapes[i]->GetSize().height, written[i].size.height, 1e-3);
+    EXPECT_NEAR(shapes[i]->GetAngle(), written[i].angle, 1e-6);
+    EXPECT_EQ(shapes[i]->GetDescription()->GetView(), u"shape");
+  }
+  EXPECT_EQ(stack.GetUndoCount(), 0u);
+  EXPECT_EQ(stack.GetRedoCount(), 0u);
+  // The stack is live: a change after the load is one step, and undoing it restores the value read.
+  IShapeObject* rect = shapes[std::find(std::begin(codes), std::end(codes), ShapeRect) - std::begin(codes)];
+  rect->SetAngle(40);
+  EXPECT_EQ(stack.GetUndoCount(), 1u);
+  ASSERT_TRUE(stack.Undo());
+  EXPECT_NEAR(rect->GetAngle(), 15, 1e-6);
+  content->SetUndoStack(nullptr);
 }
 
 }  // namespace
