@@ -7,6 +7,7 @@
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,7 +19,9 @@
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
 #include "engine/content/shapes/shape_factory.h"
+#include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/text_block.h"
 #include "engine/content/shapes/table_shape.h"
 #include "engine/content/shapes/text_block_shape.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -449,6 +452,60 @@ TEST(ShapesPdf, ShapesReadBackFromASavedPageLeaveTheUndoStackEmpty) {
   ASSERT_TRUE(stack.Undo());
   EXPECT_NEAR(rect->GetAngle(), 15, 1e-6);
   content->SetUndoStack(nullptr);
+}
+
+
+// Text of a text-block shape and of a rectangle on a PDF page, top, middle and bottom aligned,
+// saved: the words poppler finds lie inside the box, against the edge the alignment names. (The
+// page's text keeps its baseline frame upward inside the shape's downward one.)
+TEST(ShapesPdf, TextOnAPdfPageStaysInsideItsBox) {
+  CTempFolder folder("shape-text-pdf");
+  ASSERT_TRUE(folder.Ok());
+  for (const int32_t code : {ShapeTextBlock, ShapeRect}) {
+    for (const int32_t vertical : {TextAlignTop, TextAlignMiddle, TextAlignBottom}) {
+      SCOPED_TRACE(testing::Message() << code << "/" << vertical);
+      const std::string path = folder.File("text-" + std::to_string(code) + "-" + std::to_string(vertical) + ".pdf");
+      {
+        ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+        doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage()->SetMediaBox(tq_rect(0, 0, 612, 792));
+        ISmartPtr<PDF::CPage> page =
+            PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+        auto content = ISmartPtr<IRichContentEx>::Adopt(
+            dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+        ASSERT_TRUE(content);
+        auto* group = static_cast<CRichGroup*>(content->GetRootCollection()->CreateObject(0, RichObjectGroup));
+        ASSERT_TRUE(group->MakeShape(code));
+        auto* shape = dynamic_cast<IClosedShape*>(group->GetShapeObject());
+        ASSERT_NE(shape, nullptr);
+        shape->SetPosition({100, 100});
+        shape->SetSize({200, 80});
+        CTextBlock* block = shape->GetTextBlock();
+        ASSERT_NE(block, nullptr);
+        block->SetText(u"Ghost Top");
+        block->SetVerticalAlignment(vertical);
+        ASSERT_TRUE(shape->UpdateGroup());
+        content->SetModified();
+        page->CommitRichContent();
+        doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str());
+      }
+      const Testing::ProgramResult words = RunProgram({"pdftotext", "-bbox", path, "-"});
+      ASSERT_EQ(words.status, 0);
+      const size_t at = words.output.find("<word ");
+      ASSERT_NE(at, std::string::npos) << words.output;
+      auto number = [&](const char* name) {
+        const size_t p = words.output.find(name, at);
+        return p == std::string::npos ? -1.0 : std::atof(words.output.c_str() + p + std::strlen(name));
+      };
+      const double top = number("yMin=\""), bottom = number("yMax=\"");
+      // Poppler's box runs from the font's ascent to its descent: inside the outline, and within
+      // the margin of 3 and the ascent's overshoot of the edge it is placed against.
+      EXPECT_GE(top, 100);
+      EXPECT_LE(bottom, 180);
+      if (vertical == TextAlignTop) EXPECT_LT(top, 106);
+      if (vertical == TextAlignBottom) EXPECT_GT(bottom, 174);
+      if (vertical == TextAlignMiddle) EXPECT_NEAR((top + bottom) / 2, 140, 3);
+    }
+  }
 }
 
 }  // namespace
