@@ -1,6 +1,8 @@
 """Rendered pages as the peer scripts compare them: binary PPM files read into their pixels."""
 
 import math
+import struct
+import zlib
 
 
 def read_ppm(path):
@@ -20,6 +22,51 @@ def read_ppm(path):
         fields.append(data[at:end])
         at = end
     return int(fields[1]), int(fields[2]), data[at + 1:]
+
+
+def read_png(path):
+    """The width, height and RGB bytes of an 8-bit RGB or RGBA PNG without interlace (the golden
+    images), in the form read_ppm gives."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s: not a PNG file" % path)
+    at, idat, width = 8, bytearray(), 0
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError("%s: only 8-bit RGB or RGBA without interlace" % path)
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        at += 12 + length
+    raw = zlib.decompress(bytes(idat))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line) if channels == 3 else bytes(v for k, v in enumerate(line) if k % 4 != 3))
+        previous = line
+    return width, height, b"".join(rows)
 
 
 def psnr(one, two):

@@ -176,7 +176,10 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
   // rich-content edits.
   CUndoShape* BeginUndo() override {
     if (m_loading) return nullptr;
-    return PushShapeUndo(m_group->GetChildren()->GetContent(), this);
+    if (m_undoGroupDepth == 0) return PushShapeUndo(m_group->GetChildren()->GetContent(), this);
+    // Inside a setter made of other setters: its changes share the operation of its first one.
+    if (!m_groupUndo) m_groupUndo = ISmartPtr<CUndoShape>(PushShapeUndo(m_group->GetChildren()->GetContent(), this));
+    return m_groupUndo.Get();
   }
 
   bool ApplyUndoItem(CShapeUndoParam* item, bool undo) override {
@@ -334,6 +337,22 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
 
   bool IsLoading() const { return m_loading; }
 
+  // Opened by a setter that changes several parameters (a line's angle moves its end, a corner
+  // style sets its sizes): the whole call is one operation on the undo stack, so one undo takes
+  // all of it back.
+  class CUndoGroup {
+   public:
+    explicit CUndoGroup(CBaseShape* shape) : m_shape(shape) { ++m_shape->m_undoGroupDepth; }
+    ~CUndoGroup() {
+      if (--m_shape->m_undoGroupDepth == 0) m_shape->m_groupUndo = nullptr;
+    }
+    CUndoGroup(const CUndoGroup&) = delete;
+    CUndoGroup& operator=(const CUndoGroup&) = delete;
+
+   private:
+    CBaseShape* m_shape;
+  };
+
   void MarkChanged() {
     m_changed = true;
     m_handlesDirty = true;
@@ -380,6 +399,9 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
     bool m_was;
   };
   bool m_loading = false;
+  uint32_t m_undoGroupDepth = 0;
+  // The operation the open undo group records into; counted, as the stack may drop it meanwhile.
+  ISmartPtr<CUndoShape> m_groupUndo;
 
   class CRelease final : public IDataEx {
    public:

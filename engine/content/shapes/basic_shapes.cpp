@@ -55,6 +55,7 @@ void AppendCorner(IFigure* figure, const Corner& corner, double size, const tq_p
 // Rectangle
 
 void CShapeRect::SetCornerStyle(uint32_t style) {
+  const CUndoGroup group(this);
   if (style > kMaxCornerStyle || style == m_cornerStyle) return;
   double size = m_cornerSize, size2 = m_cornerSize2;
   if (style == 0) {

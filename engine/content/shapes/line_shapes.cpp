@@ -236,6 +236,7 @@ void CShapeLine::AssignLineSize(tq_size size) {
 }
 
 void CShapeLine::SetSize(const tq_size& size) {
+  const CUndoGroup group(this);
   AssignLineSize(size);
   const tq_size& v = m_keys.size;
   const double direction =
@@ -244,6 +245,7 @@ void CShapeLine::SetSize(const tq_size& size) {
 }
 
 void CShapeLine::SetAngle(double angle) {
+  const CUndoGroup group(this);
   if (!std::isfinite(angle)) return;
   double normal = std::fmod(angle, 360.0);
   if (normal < 0) normal += 360.0;
@@ -338,6 +340,7 @@ void CShapeElbow::SetAngle(double angle) {
 }
 
 void CShapeElbow::SetAxisAligned(bool aligned) {
+  const CUndoGroup group(this);
   if (aligned == m_axisAligned) return;
   ChangeExact(m_axisAligned, aligned, kAxisAlignedKind);
   if (aligned && m_keys.angle > 0 && m_keys.angle < 90) CShapeParams::SetAngle(m_keys.angle > 45 ? 90 : 0);

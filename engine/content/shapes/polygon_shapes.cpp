@@ -109,12 +109,14 @@ void CShapeParallelogram::SaveParams(PDF::IRawProps* props) {
 // Trapezoid
 
 void CShapeTrapezoid::SetSymmetric(bool symmetric) {
+  const CUndoGroup group(this);
   if (symmetric == m_symmetric) return;
   if (symmetric && std::fabs(m_topRight - m_topLeft) >= 0.001) SetTopLeftRatio(m_topRight);
   ChangeExact(m_symmetric, symmetric, kSymmetricKind);
 }
 
 void CShapeTrapezoid::SetTopRightRatio(double ratio) {
+  const CUndoGroup group(this);
   if (!std::isfinite(ratio)) return;
   ratio = std::clamp(ratio, 0.0, 1.0);
   ChangeNumber(m_topRight, ratio, kTopRightKind);

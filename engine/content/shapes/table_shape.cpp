@@ -203,6 +203,35 @@ class CTableStructureEdit {
   std::optional<CShapeRebuildScope> m_quiet;
 };
 
+// The own setters of a column or a row change the grid: each is one structural edit of its table.
+void CTableCol::SetSizeSpec(int32_t spec) {
+  if (ClampTableSizeSpec(spec) == m_spec) return;
+  CTableStructureEdit edit(m_table);
+  AssignSizeSpec(spec);
+  m_table->MarkChanged();
+}
+
+void CTableCol::SetBorder(CBorderLine* border) {
+  if (border == m_border.Get()) return;
+  CTableStructureEdit edit(m_table);
+  m_border.Assign(border);
+  m_table->MarkChanged();
+}
+
+void CTableRow::SetSizeSpec(int32_t spec) {
+  if (ClampTableSizeSpec(spec) == m_spec) return;
+  CTableStructureEdit edit(m_table);
+  AssignSizeSpec(spec);
+  m_table->MarkChanged();
+}
+
+void CTableRow::SetBorder(CBorderLine* border) {
+  if (border == m_border.Get()) return;
+  CTableStructureEdit edit(m_table);
+  m_border.Assign(border);
+  m_table->MarkChanged();
+}
+
 ISmartPtr<CTableState> CShapeTable::CaptureState() const {
   ISmartPtr<CTableState> state = MakeRef<CTableState>();
   for (const auto& column : m_columns)
@@ -450,13 +479,13 @@ CTableCol* CShapeTable::InsertColumn(uint32_t index, int32_t spec, CTableCol* co
       RemoveSpan(i);
     }
   }
-  auto column = std::make_unique<CTableCol>();
+  auto column = std::make_unique<CTableCol>(this);
   if (copyFrom) {
     column->m_width = copyFrom->m_width;
     column->m_spec = copyFrom->m_spec;
     if (copyFrom->m_border) column->m_border = copyFrom->m_border->CloneBorderLine();
   }
-  column->SetSizeSpec(spec);
+  column->AssignSizeSpec(spec);
   const int32_t added = column->m_spec;
   CTableCol* result = column.get();
   m_columns.insert(m_columns.begin() + index, std::move(column));
@@ -492,7 +521,7 @@ CTableRow* CShapeTable::InsertRow(uint32_t index, int32_t spec, CTableRow* copyF
   } else if (!m_rows.empty()) {
     at = children->IndexOf(m_rows.back()->m_group) + 1;
   }
-  auto row = std::make_unique<CTableRow>();
+  auto row = std::make_unique<CTableRow>(this);
   row->m_group = static_cast<IRichGroupEx*>(
       children->CreateObjectAt(std::min(at, children->GetCount()), RichObjectGroup));
   DataBlock(row->m_group, u"TR", true);
@@ -509,7 +538,7 @@ CTableRow* CShapeTable::InsertRow(uint32_t index, int32_t spec, CTableRow* copyF
   } else {
     for (size_t i = 0; i < m_columns.size(); ++i) row->m_cells.push_back(NewCell(row->m_group, UINT32_MAX));
   }
-  row->SetSizeSpec(spec);
+  row->AssignSizeSpec(spec);
   const int32_t added = row->m_spec;
   CTableRow* result = row.get();
   m_rows.insert(m_rows.begin() + index, std::move(row));
@@ -564,6 +593,8 @@ void CShapeTable::RemoveRow(uint32_t index) {
 ISmartPtr<CBorderLine> CShapeTable::CreateBorderLine(double width, const ColorRecord& color) {
   if (color.tag == ColorTagNone) return nullptr;
   if (!std::isfinite(width) || width < 0 || width > 1e6) width = 1;
+  // Making a line is no edit: the new pen's set-up records nothing (setting the line is one).
+  CShapeRebuildScope quiet(m_group);
   IPen* pen = GetContent()->CreatePen(width);
   pen->SetLineCap(2);
   pen->SetLineJoin(0);
@@ -603,9 +634,9 @@ void CShapeTable::SetBorder(CBorderLine* border, uint32_t sides) {
       if (outer)
         for (ISmartPtr<CBorderLine>& side : m_outer) side.Assign(border);
       if (sides & 16)
-        for (const auto& column : m_columns) column->SetBorder(border);
+        for (const auto& column : m_columns) column->m_border.Assign(border);
       if (sides & 32)
-        for (const auto& row : m_rows) row->SetBorder(border);
+        for (const auto& row : m_rows) row->m_border.Assign(border);
       break;
     default:
       return;
@@ -807,12 +838,12 @@ void CShapeTable::LoadParams(PDF::IRawProps* props) {
   for (uint32_t i = 0; i < children->GetCount(); ++i) {
     IRichObject* child = children->GetAt(i);
     if (!child || child->GetType() != RichObjectGroup) break;
-    auto row = std::make_unique<CTableRow>();
+    auto row = std::make_unique<CTableRow>(this);
     row->m_group = static_cast<IRichGroupEx*>(child);
     PDF::IRawProps* rowData = DataBlock(child, u"TR", false);
     if (rowData && rowData->GetKind(u"PH") == PDF::RawPropNumber)
       row->m_spec = TableSpecFromNumber(rowData->GetNumber(u"PH"), row->m_spec);
-    row->SetBorder(lookup(rowData, u"Br"));
+    row->m_border.Assign(lookup(rowData, u"Br"));
     IRichCollectionEx* cells = row->m_group->GetChildren();
     for (uint32_t j = 0; j < cells->GetCount(); ++j) {
       IRichObject* cellObject = cells->GetAt(j);
@@ -840,26 +871,26 @@ void CShapeTable::LoadParams(PDF::IRawProps* props) {
       const uint32_t count = stored->GetCount();
       if (count > kMaxTableCells) ThrowEngineError(ErrorInvalidFormat);
       // Every slot holds a column, so entries missing from the file leave no hole.
-      for (uint32_t i = 0; i < count; ++i) m_columns.push_back(std::make_unique<CTableCol>());
+      for (uint32_t i = 0; i < count; ++i) m_columns.push_back(std::make_unique<CTableCol>(this));
       for (uint32_t i = 0; i < stored->GetCount(); ++i) {
         ISmartPtr<IStr> key = stored->GetKeyAt(i);
         uint32_t index = 0;
         if (!ParseIndex(key.Get(), index) || index >= count) continue;
         if (stored->GetKind(key->GetText()) != PDF::RawPropDictionary) continue;
         ISmartPtr<PDF::IRawProps> entry = stored->GetChild(key->GetText());
-        auto column = std::make_unique<CTableCol>();
+        auto column = std::make_unique<CTableCol>(this);
         if (entry && entry->GetKind(u"PW") == PDF::RawPropNumber)
           column->m_spec = TableSpecFromNumber(entry->GetNumber(u"PW"), 0);
-        column->SetBorder(lookup(entry.Get(), u"Br"));
+        column->m_border.Assign(lookup(entry.Get(), u"Br"));
         m_columns[index] = std::move(column);
       }
     }
   }
   while (m_columns.size() < m_rows.front()->m_cells.size())
-    m_columns.push_back(std::make_unique<CTableCol>());
+    m_columns.push_back(std::make_unique<CTableCol>(this));
   if (static_cast<uint64_t>(m_columns.size()) * m_rows.size() > kMaxTableCells)
     ThrowEngineError(ErrorInvalidFormat);
-  if (m_columns.empty()) m_columns.push_back(std::make_unique<CTableCol>());
+  if (m_columns.empty()) m_columns.push_back(std::make_unique<CTableCol>(this));
   // Rows of foreign files may be ragged: each gets exactly one cell per column.
   for (const auto& row : m_rows) {
     while (row->m_cells.size() > m_columns.size()) row->m_cells.pop_back();
@@ -1286,9 +1317,9 @@ bool CShapeTable::DragHandle(int32_t index, const tq_point& local, uint32_t) {
   bool allFixed = true;
   for (const auto& column : m_columns) allFixed = allFixed && column->m_spec > 0;
   if (allFixed) {
-    m_columns[c]->SetSizeSpec(spec(m_dragWidths[c]));
+    m_columns[c]->AssignSizeSpec(spec(m_dragWidths[c]));
     if (hasNext) {
-      m_columns[c + 1]->SetSizeSpec(spec(m_dragWidths[c + 1]));
+      m_columns[c + 1]->AssignSizeSpec(spec(m_dragWidths[c + 1]));
     } else {
       m_natural.width = m_keys.size.width + d;
     }
@@ -1299,10 +1330,10 @@ bool CShapeTable::DragHandle(int32_t index, const tq_point& local, uint32_t) {
       if (m_columns[i]->m_spec <= 0) shared += m_dragWidths[i];
     for (size_t i = 0; i < m_columns.size(); ++i) {
       if (m_columns[i]->m_spec > 0 || !(shared > 0)) continue;
-      m_columns[i]->SetSizeSpec(-static_cast<int32_t>(std::trunc(m_dragWidths[i] * 100 / shared)));
+      m_columns[i]->AssignSizeSpec(-static_cast<int32_t>(std::trunc(m_dragWidths[i] * 100 / shared)));
     }
-    if (m_columns[c]->m_spec > 0) m_columns[c]->SetSizeSpec(spec(m_dragWidths[c]));
-    if (hasNext && m_columns[c + 1]->m_spec > 0) m_columns[c + 1]->SetSizeSpec(spec(m_dragWidths[c + 1]));
+    if (m_columns[c]->m_spec > 0) m_columns[c]->AssignSizeSpec(spec(m_dragWidths[c]));
+    if (hasNext && m_columns[c + 1]->m_spec > 0) m_columns[c + 1]->AssignSizeSpec(spec(m_dragWidths[c + 1]));
   }
   MarkChanged();
   return true;

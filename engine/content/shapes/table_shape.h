@@ -71,14 +71,18 @@ struct CTableSpanRecord {
 
 class CTableCol {
  public:
+  explicit CTableCol(CShapeTable* table) : m_table(table) {}
   double GetWidth() const { return m_width; }
   int32_t GetSizeSpec() const { return m_spec; }
-  void SetSizeSpec(int32_t spec) { m_spec = ClampTableSizeSpec(spec); }
+  // Each is an edit of the table, one step on its undo stack.
+  void SetSizeSpec(int32_t spec);
   CBorderLine* GetBorder() const { return m_border.Get(); }
-  void SetBorder(CBorderLine* border) { m_border.Assign(border); }
+  void SetBorder(CBorderLine* border);
 
  private:
   friend class CShapeTable;
+  void AssignSizeSpec(int32_t spec) { m_spec = ClampTableSizeSpec(spec); }
+  CShapeTable* m_table;
   double m_width = kTableMinExtent;
   int32_t m_spec = 0;
   ISmartPtr<CBorderLine> m_border;
@@ -88,16 +92,20 @@ class CTableRow {
  public:
   double GetHeight() const { return m_height; }
   int32_t GetSizeSpec() const { return m_spec; }
-  void SetSizeSpec(int32_t spec) { m_spec = ClampTableSizeSpec(spec); }
+  explicit CTableRow(CShapeTable* table) : m_table(table) {}
+  // Each is an edit of the table, one step on its undo stack.
+  void SetSizeSpec(int32_t spec);
   uint32_t GetCellCount() const { return static_cast<uint32_t>(m_cells.size()); }
   // ErrorOutOfRange outside.
   CTableCell* GetCell(uint32_t column) const;
   CBorderLine* GetBorder() const { return m_border.Get(); }
-  void SetBorder(CBorderLine* border) { m_border.Assign(border); }
+  void SetBorder(CBorderLine* border);
   IRichGroupEx* GetRowGroup() const { return m_group; }
 
  private:
   friend class CShapeTable;
+  void AssignSizeSpec(int32_t spec) { m_spec = ClampTableSizeSpec(spec); }
+  CShapeTable* m_table;
   double m_height = kTableMinExtent;
   int32_t m_spec = 0;
   ISmartPtr<CBorderLine> m_border;
@@ -212,6 +220,8 @@ class CShapeTable final : public CShape2D<IShapeTable>, public IShapeTextHelper 
 
  private:
   friend class CTableStructureEdit;
+  friend class CTableCol;
+  friend class CTableRow;
   ISmartPtr<CTableState> CaptureState() const;
   void RestoreState(const CTableState& state);
 

@@ -431,8 +431,12 @@ IRichTextEx* CTextBlock::BuildTextObject(const tq_rect& textRect, const tq_matri
   const double width = m_angle % 180 == 0 ? r.width : r.height;
   if (flags) text->Format(flags, width, m_alignment);
 
+  // Measured in the block's frame, through the text's own matrix: text read from a PDF page
+  // keeps its baseline frame upward inside the downward frame of the shape.
+  tq_matrix own;
+  text->GetMatrix(own);
   tq_rect measured;
-  text->GetBounds(tq_matrix(), measured);
+  text->GetBounds(own, measured);
   const double tw = measured.width, th = measured.height;
   // The first baseline lies this far below the top of the laid-out box. The layout's own box
   // decides, not the font's ascent: the two differ by the line spacing's share above the glyphs,
@@ -453,8 +457,6 @@ IRichTextEx* CTextBlock::BuildTextObject(const tq_rect& textRect, const tq_matri
     clip->AddRect(r, false, true);
     tq_matrix inverse;
     if (placement.GetInverse(inverse)) clip->Transform(inverse);
-    tq_matrix own;
-    text->GetMatrix(own);
     clip->Transform(own);
     text->SetClip(clip);
   } else {

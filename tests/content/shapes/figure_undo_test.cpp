@@ -181,7 +181,9 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
        {{"asymmetric", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetSymmetric(false); }},
         {"top right", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopRightRatio(0.3); }},
         {"top left", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopLeftRatio(0.6); }},
-        {"symmetric again", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetSymmetric(true); }}},
+        {"symmetric again", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetSymmetric(true); }},
+        // Both ratios follow while symmetric: still one step.
+        {"top right while symmetric", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopRightRatio(0.8); }}},
        false,
        // A symmetric trapezoid keeps the top-left key it once wrote: it is there from the start.
        [](IShapeObject* s) {
@@ -213,7 +215,8 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
       const std::string after = Dump(shape);
       const uint32_t steps = stack.GetUndoCount() - count;
       EXPECT_NE(after, before);
-      EXPECT_GE(steps, 1u);
+      // Every setter call is one operation on the stack, whatever it changes.
+      EXPECT_EQ(steps, 1u);
       for (uint32_t i = 0; i < steps; ++i) ASSERT_TRUE(stack.Undo());
       EXPECT_EQ(Dump(shape), before);
       for (uint32_t i = 0; i < steps; ++i) ASSERT_TRUE(stack.Redo());

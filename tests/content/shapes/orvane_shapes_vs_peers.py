@@ -20,6 +20,10 @@ import xml.etree.ElementTree as ET
 import numpy as np
 from shapely.geometry import Point, Polygon
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "common"))
+from ppm_images import psnr, read_png, read_ppm  # noqa: E402
+
 ORVANE, OUT = sys.argv[1], sys.argv[2]
 os.makedirs(OUT, exist_ok=True)
 failures = []
@@ -286,6 +290,23 @@ refused = subprocess.run([ORVANE, 'shapes', 'new', '2', '--text', 'x', '-o', os.
                          capture_output=True, text=True)
 if refused.returncode != 1:
     fail('shape_text', 'text on an arc exits %d' % refused.returncode)
+
+# The reviewed picture: a rounded rectangle turned 37 degrees, filled, its wrapped text inside the
+# margins, drawn at 72 dpi, against golden/rounded_rectangle_text.png.
+pdf = os.path.join(OUT, 'golden.pdf')
+made = subprocess.run([ORVANE, 'shapes', 'new', '52', '--box', '150,250,260,150', '--angle', '37', '--set',
+                       'CornerStyle=7', '--set', 'CornerSize=6', '--set', 'CornerSize2=10', '--fill', '0.75',
+                       '--text', 'Golden shape: a rounded rectangle turned 37 degrees, its text wrapped inside '
+                       'the margins', '-o', pdf], capture_output=True, text=True)
+drawn = subprocess.run([ORVANE, 'render', pdf, '-r', '72', '-o', os.path.join(OUT, 'golden%d.ppm')],
+                       capture_output=True, text=True) if made.returncode == 0 else made
+if drawn.returncode != 0:
+    fail('golden', 'orvane exit %d: %s' % (drawn.returncode, drawn.stderr.strip()))
+else:
+    similar = psnr(read_ppm(os.path.join(OUT, 'golden1.ppm')),
+                   read_png(os.path.join(HERE, 'golden', 'rounded_rectangle_text.png')))
+    if similar < 40:
+        fail('golden', 'the page differs from the reviewed picture (PSNR %.1f dB)' % similar)
 
 if failures:
     print('\n'.join(failures))

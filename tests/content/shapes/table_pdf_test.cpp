@@ -1,10 +1,13 @@
-// Tables through a saved PDF: read back from the page content, drawn by an independent renderer.
+// Tables through a saved PDF: read back from the page content, drawn by an independent renderer;
+// and shapes of every family read back from a saved page without a step on the undo stack.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,7 +18,10 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/shapes/shape_factory.h"
+#include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/text_block.h"
 #include "engine/content/shapes/table_shape.h"
 #include "engine/content/shapes/text_block_shape.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -27,6 +33,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
+#include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 
@@ -356,6 +363,149 @@ TEST(TextBlockPdf, TextBlockShapeKeepsItsTextThroughASavedPage) {
   EXPECT_EQ(block->GetVerticalAlignment(), TextAlignBottom);
   EXPECT_FALSE(block->GetWordWrap());
   EXPECT_EQ(block->GetMargins()->GetMargin(MarginLeft), 3);
+}
+
+
+// A page with one shape of each family, its common parameters away from the defaults, saved and
+// opened again: reading every shape back gives its type and parameters, records nothing on the
+// recording stack attached to the content, and leaves the shapes editable on that stack.
+TEST(ShapesPdf, ShapesReadBackFromASavedPageLeaveTheUndoStackEmpty) {
+  const int32_t codes[] = {ShapeLine,    ShapeArc,       ShapeCurve,  ShapeElbow,   ShapeTextBlock,
+                           ShapeCircle,  ShapeRect,      ShapeTriangle, ShapeRhombus, ShapeTrapezoid,
+                           ShapeHexagon, ShapeOctagon,   ShapeTable};
+  struct Written {
+    tq_point position;
+    tq_size size;
+    double angle;
+  };
+  std::vector<Written> written;
+  CTempFolder folder("shapes-pdf");
+  ASSERT_TRUE(folder.Ok());
+  const std::string path = folder.File("shapes.pdf");
+  {
+    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+    ISmartPtr<PDF::IPageEx> added = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+    added->SetMediaBox(tq_rect(0, 0, 612, 792));
+    ISmartPtr<PDF::CPage> page =
+        PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+    auto content = ISmartPtr<IRichContentEx>::Adopt(
+        dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+    ASSERT_TRUE(content);
+    double y = 20;
+    for (const int32_t code : codes) {
+      SCOPED_TRACE(code);
+      auto* group = static_cast<CRichGroup*>(
+          content->GetRootCollection()->CreateObject(content->GetRootCollection()->GetCount(), RichObjectGroup));
+      ASSERT_TRUE(group->MakeShape(code)) << code;
+      IShapeObject* shape = group->GetShapeObject();
+      if (code == ShapeTable) static_cast<CShapeTable*>(shape)->SetDimensions(2, 2);
+      shape->SetPosition({40 + y, y});
+      shape->SetSize({120, 40});
+      shape->SetAngle(code == ShapeTable ? 0 : 15);
+      shape->SetDescription(u"shape");
+      ASSERT_TRUE(shape->UpdateGroup());
+      written.push_back({shape->GetPosition(), shape->GetSize(), shape->GetAngle()});
+      y += 55;
+    }
+    content->SetModified();
+    page->CommitRichContent();
+    ASSERT_TRUE(page->IsRichContentComplete());
+    doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str());
+  }
+  EXPECT_EQ(RunProgram({"qpdf", "--check", path}).status, 0);
+
+  ISmartPtr<PDF::CDoc> doc = OpenPdf(path);
+  ISmartPtr<PDF::CPage> page =
+      PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+  auto content = ISmartPtr<IRichContentEx>::Adopt(
+      dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+  ASSERT_TRUE(content);
+  Viewer::CUndoStack stack{nullptr};
+  stack.SetLimit(100);
+  stack.SetRecording(Viewer::UndoRecordRichContent, true);
+  content->SetUndoStack(&stack);
+
+  IRichCollectionEx* root = content->GetRootCollection();
+  std::vector<IShapeObject*> shapes;
+  for (uint32_t i = 0; i < root->GetCount(); ++i) {
+    IRichObject* object = root->GetAt(i);
+    if (!object || object->GetType() != RichObjectGroup) continue;
+    if (IShapeObject* shape = static_cast<IRichGroupEx*>(object)->GetShapeObject()) shapes.push_back(shape);
+  }
+  ASSERT_EQ(shapes.size(), std::size(codes));
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(codes[i]);
+    EXPECT_EQ(shapes[i]->GetType(), codes[i]);
+    EXPECT_NEAR(shapes[i]->GetPosition().x, written[i].position.x, 1e-3);
+    EXPECT_NEAR(shapes[i]->GetPosition().y, written[i].position.y, 1e-3);
+    EXPECT_NEAR(shapes[i]->GetSize().width, written[i].size.width, 1e-3);
+    EXPECT_NEAR(shapes[i]->GetSize().height, written[i].size.height, 1e-3);
+    EXPECT_NEAR(shapes[i]->GetAngle(), written[i].angle, 1e-6);
+    EXPECT_EQ(shapes[i]->GetDescription()->GetView(), u"shape");
+  }
+  EXPECT_EQ(stack.GetUndoCount(), 0u);
+  EXPECT_EQ(stack.GetRedoCount(), 0u);
+  // The stack is live: a change after the load is one step, and undoing it restores the value read.
+  IShapeObject* rect = shapes[std::find(std::begin(codes), std::end(codes), ShapeRect) - std::begin(codes)];
+  rect->SetAngle(40);
+  EXPECT_EQ(stack.GetUndoCount(), 1u);
+  ASSERT_TRUE(stack.Undo());
+  EXPECT_NEAR(rect->GetAngle(), 15, 1e-6);
+  content->SetUndoStack(nullptr);
+}
+
+
+// Text of a text-block shape and of a rectangle on a PDF page, top, middle and bottom aligned,
+// saved: the words poppler finds lie inside the box, against the edge the alignment names. (The
+// page's text keeps its baseline frame upward inside the shape's downward one.)
+TEST(ShapesPdf, TextOnAPdfPageStaysInsideItsBox) {
+  CTempFolder folder("shape-text-pdf");
+  ASSERT_TRUE(folder.Ok());
+  for (const int32_t code : {ShapeTextBlock, ShapeRect}) {
+    for (const int32_t vertical : {TextAlignTop, TextAlignMiddle, TextAlignBottom}) {
+      SCOPED_TRACE(testing::Message() << code << "/" << vertical);
+      const std::string path = folder.File("text-" + std::to_string(code) + "-" + std::to_string(vertical) + ".pdf");
+      {
+        ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+        doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage()->SetMediaBox(tq_rect(0, 0, 612, 792));
+        ISmartPtr<PDF::CPage> page =
+            PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+        auto content = ISmartPtr<IRichContentEx>::Adopt(
+            dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+        ASSERT_TRUE(content);
+        auto* group = static_cast<CRichGroup*>(content->GetRootCollection()->CreateObject(0, RichObjectGroup));
+        ASSERT_TRUE(group->MakeShape(code));
+        auto* shape = dynamic_cast<IClosedShape*>(group->GetShapeObject());
+        ASSERT_NE(shape, nullptr);
+        shape->SetPosition({100, 100});
+        shape->SetSize({200, 80});
+        CTextBlock* block = shape->GetTextBlock();
+        ASSERT_NE(block, nullptr);
+        block->SetText(u"Ghost Top");
+        block->SetVerticalAlignment(vertical);
+        ASSERT_TRUE(shape->UpdateGroup());
+        content->SetModified();
+        page->CommitRichContent();
+        doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str());
+      }
+      const Testing::ProgramResult words = RunProgram({"pdftotext", "-bbox", path, "-"});
+      ASSERT_EQ(words.status, 0);
+      const size_t at = words.output.find("<word ");
+      ASSERT_NE(at, std::string::npos) << words.output;
+      auto number = [&](const char* name) {
+        const size_t p = words.output.find(name, at);
+        return p == std::string::npos ? -1.0 : std::atof(words.output.c_str() + p + std::strlen(name));
+      };
+      const double top = number("yMin=\""), bottom = number("yMax=\"");
+      // Poppler's box runs from the font's ascent to its descent: inside the outline, and within
+      // the margin of 3 and the ascent's overshoot of the edge it is placed against.
+      EXPECT_GE(top, 100);
+      EXPECT_LE(bottom, 180);
+      if (vertical == TextAlignTop) EXPECT_LT(top, 106);
+      if (vertical == TextAlignBottom) EXPECT_GT(bottom, 174);
+      if (vertical == TextAlignMiddle) EXPECT_NEAR((top + bottom) / 2, 140, 3);
+    }
+  }
 }
 
 }  // namespace

@@ -201,6 +201,17 @@ TEST_F(TableUndo, EditsDoUndoAndRedoThroughRebuilds) {
          t->SetCellFill(grey);
        }},
       {"borders off", [](CShapeTable* t) { t->SetBorder(nullptr, 63); }},
+      // A column's and a row's own setters are edits of the table too.
+      {"column width", [](CShapeTable* t) { t->GetColumn(1)->SetSizeSpec(75); }},
+      {"row height", [](CShapeTable* t) { t->GetRow(0)->SetSizeSpec(-2); }},
+      {"column border",
+       [](CShapeTable* t) {
+         ColorRecord red{};
+         red.tag = ColorTagRGBFloat;
+         red.SetFloat(0, 1);
+         t->GetColumn(0)->SetBorder(t->CreateBorderLine(4, red).Get());
+       }},
+      {"row border off", [](CShapeTable* t) { t->GetRow(1)->SetBorder(nullptr); }},
       {"column drag",
        [](CShapeTable* t) {
          t->UpdateHandles(0);

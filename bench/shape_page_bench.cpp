@@ -1,0 +1,146 @@
+// A page of 2,000 shapes of every built figure and line, turned 37°: made, rebuilt, written into
+// the page content and saved, then the saved file opened and its page drawn from its rich content
+// at 150 dpi into a memory bitmap. bench/shape_page_compare.sh sets the whole beside
+// `mutool draw -r 150` of the same saved page; with TQ_BENCH_SHAPES_OUT set, the saved file is
+// also written there for it.
+//
+// BM_BuildSaveAndDrawShapePage: the whole round, per iteration.
+// BM_BuildAndSaveShapePage: making, rebuilding and saving alone.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/pen.h"
+#include "engine/content/shapes/shape_factory.h"
+#include "engine/content/shapes/shape_types.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
+
+using namespace TQ;
+
+namespace {
+
+constexpr int kShapes = 2000;
+constexpr uint32_t kRichFormat = 0x0C;
+
+// The saved file of a page of kShapes shapes, 40 to a row, in turn of every built code.
+std::string BuildAndSave() {
+  static const int32_t codes[] = {Content::ShapeRect,      Content::ShapeCircle,   Content::ShapeTriangle,
+                                  Content::ShapeRhombus,   Content::ShapeTrapezoid, Content::ShapeParallelogram,
+                                  Content::ShapeRegularPentagon, Content::ShapeHexagon, Content::ShapeOctagon,
+                                  Content::ShapeLine,      Content::ShapeArc,      Content::ShapeCurve,
+                                  Content::ShapeElbow};
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage()->SetMediaBox(tq_rect(0, 0, 612, 792));
+  ISmartPtr<PDF::CPage> page =
+      PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+  {
+    auto content = ISmartPtr<Content::IRichContentEx>::Adopt(
+        dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+    if (!content) ThrowEngineError(ErrorInvalidUse);
+    Content::IRichCollectionEx* root = content->GetRootCollection();
+    ColorRecord black{}, grey{};
+    black.tag = grey.tag = ColorTagGrayFloat;
+    grey.SetFloat(0, 0.6f);
+    for (int i = 0; i < kShapes; ++i) {
+      const int32_t code = codes[i % std::size(codes)];
+      auto* group = static_cast<Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), code));
+      Content::IShapeObject* shape = group ? group->GetShapeObject() : nullptr;
+      if (!shape) ThrowEngineError(ErrorInvalidUse);
+      // Stroked in black, the closed figures filled in grey.
+      Content::IRichCollectionEx* children = group->GetChildren();
+      if (auto* first = dynamic_cast<Content::IRichVectorEx*>(children->GetCount() ? children->GetAt(0) : nullptr)) {
+        first->SetPen(content->CreatePen(0.5));
+        first->SetStrokeBrush(content->CreateSolidBrush(black));
+        if (code >= Content::ShapeCircle) first->SetFillBrush(content->CreateSolidBrush(grey));
+      }
+      shape->SetPosition({12.0 + (i % 40) * 14.8, 12.0 + (i / 40) * 15.4});
+      shape->SetSize({11, 9});
+      shape->SetAngle(37);
+      shape->UpdateGroup();
+    }
+    content->SetModified();
+    page->CommitRichContent();
+  }
+  ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+  doc->Save(out.Get());
+  std::string bytes(static_cast<size_t>(out->GetSize()), '\0');
+  out->Rewind();
+  out->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return bytes;
+}
+
+// The saved page opened again and drawn from its rich content at 150 dpi on white.
+void Draw(const std::string& file) {
+  ISmartPtr<CMemoryStream> source = CMemoryStream::Create();
+  source->Write(file.data(), static_cast<uint32_t>(file.size()));
+  source->Rewind();
+  ISmartPtr<IStream> stream(source.Get());
+  PDF::CDom dom;
+  dom.Load(stream);
+  ISmartPtr<PDF::IPageEx> page = dom.GetDocProps()->GetPageTree()->GetPage(0);
+  tq_matrix matrix;
+  page->GetPageMatrix(matrix, 0, 150, 1, 0, 0);
+  ISmartPtr<Content::IRichContent> content = ISmartPtr<Content::IRichContent>::Adopt(page->GetRichContent());
+  tq_rect box;
+  page->GetPageBox(box);
+  tq_rect device = box;
+  matrix.TransformRect(device);
+  uint32_t width = 0, height = 0;
+  PDF::BitmapExtent(device, width, height);
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96, 96, false);
+  context->BeginDraw();
+  context->Clear(PDF::OpaqueWhite(), true, 1);
+  context->EndDraw();
+  context->SetQualityLevel(0);
+  bool more = context->StartRendering(context->CreateRichContentRenderer(content.Get()), &matrix, &box,
+                                      Graphics::RenderFlagBlend);
+  while (more) more = context->RenderStep(false);
+  benchmark::DoNotOptimize(context.Get());
+}
+
+void BM_BuildSaveAndDrawShapePage(benchmark::State& state) {
+  static bool written = false;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string file = BuildAndSave();
+    Draw(file);
+    bytes = file.size();
+    if (!written) {
+      written = true;
+      if (const char* path = std::getenv("TQ_BENCH_SHAPES_OUT")) std::ofstream(path, std::ios::binary) << file;
+    }
+  }
+  state.counters["file bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_BuildSaveAndDrawShapePage)->Unit(benchmark::kMillisecond);
+
+void BM_BuildAndSaveShapePage(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(BuildAndSave());
+}
+BENCHMARK(BM_BuildAndSaveShapePage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
