@@ -578,8 +578,7 @@ bool CManager::ReadKeptAncestors(INodeStyler* element, StyleKeys& keys) {
       own.ancestorState = StyleKeys::kAncestorsUnbounded;
       continue;
     }
-    own.ancestors = link->parent->ancestors;
-    link->parent->MergeOwnInto(own.ancestors);
+    own.TakeAncestorsOf(*link->parent);
     if (own.ancestors.size() > kMaxAncestorKeys) {
       own.ancestors = tq_vector<size_t>();
       own.ancestorState = StyleKeys::kAncestorsUnbounded;

@@ -1,6 +1,7 @@
 #include "engine/xhtml/css/style_keys.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/xhtml/css/node_styler.h"
 
@@ -31,14 +32,34 @@ void StyleKeys::Read(INodeStyler* element) {
   for (const AString& name : classes) classHashes.push_back(StyleKeyHash(KeyClass, name));
 }
 
-void StyleKeys::MergeOwnInto(tq_vector<size_t>& sorted) const {
-  const auto insert = [&](size_t key) {
-    const auto at = std::lower_bound(sorted.begin(), sorted.end(), key);
-    if (at == sorted.end() || *at != key) sorted.insert(at, key);
-  };
-  insert(tagHash);
-  if (!id.empty()) insert(idHash);
-  for (size_t key : classHashes) insert(key);
+void StyleKeys::TakeAncestorsOf(const StyleKeys& parent) {
+  // The parent's own keys, sorted, merged with its ancestors' in one pass.
+  const size_t count = 1 + (parent.id.empty() ? 0 : 1) + parent.classHashes.size();
+  size_t fixed[32];
+  tq_vector<size_t> more;
+  size_t* own = fixed;
+  if (count > std::size(fixed)) {
+    more.resize(count);
+    own = more.data();
+  }
+  size_t n = 0;
+  own[n++] = parent.tagHash;
+  if (!parent.id.empty()) own[n++] = parent.idHash;
+  for (size_t key : parent.classHashes) own[n++] = key;
+  std::sort(own, own + n);
+  const tq_vector<size_t>& above = parent.ancestors;
+  ancestors.clear();
+  ancestors.reserve(above.size() + n);
+  size_t i = 0, j = 0;
+  while (i < above.size() || j < n) {
+    size_t key;
+    if (j == n || (i < above.size() && above[i] <= own[j])) {
+      key = above[i++];
+    } else {
+      key = own[j++];
+    }
+    if (ancestors.empty() || ancestors.back() != key) ancestors.push_back(key);
+  }
 }
 
 }  // namespace TQ::CSS

@@ -33,8 +33,8 @@ struct StyleKeys {
   AncestorState ancestorState = kAncestorsUnread;
 
   void Read(INodeStyler* element);
-  // Adds this element's own key hashes to a sorted list without repeats.
-  void MergeOwnInto(tq_vector<size_t>& sorted) const;
+  // The ancestor list of a child of `parent`: the parent's list and the parent's own keys.
+  void TakeAncestorsOf(const StyleKeys& parent);
 };
 
 }  // namespace TQ::CSS
