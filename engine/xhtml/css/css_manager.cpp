@@ -523,8 +523,12 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
     tryBucket(FindBucket(KeyClass, self.classes[i], self.classHashes[i]));
   if (!self.id.empty()) tryBucket(FindBucket(KeyId, self.id, self.idHash));
 
-  std::stable_sort(matched.begin(), matched.end(), [](const RuleEntry* a, const RuleEntry* b) {
-    return a->specificity != b->specificity ? a->specificity < b->specificity : a->order < b->order;
+  // A rule is in the list once per box, so this order is total and a plain sort (which, unlike a
+  // stable one, takes no buffer) gives the one cascade order.
+  std::sort(matched.begin(), matched.end(), [](const RuleEntry* a, const RuleEntry* b) {
+    if (a->specificity != b->specificity) return a->specificity < b->specificity;
+    if (a->order != b->order) return a->order < b->order;
+    return a->pseudoElement < b->pseudoElement;
   });
 
   Declarations scratch;
