@@ -51,14 +51,18 @@ const std::string& Page() {
   return page;
 }
 
+void ParsePage(CHtmlDocument& document, const std::string& page) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(page.data(), static_cast<uint32_t>(page.size()));
+  stream->Rewind();
+  document.Parse(stream.Get());
+}
+
 void BM_HtmlParseAndStyle(benchmark::State& state) {
   const std::string& page = Page();
   for (auto _ : state) {
-    ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-    stream->Write(page.data(), static_cast<uint32_t>(page.size()));
-    stream->Rewind();
     CHtmlDocument document;
-    document.Parse(stream.Get());
+    ParsePage(document, page);
     CSS::CManager userAgent;
     userAgent.AddStyleText(XHTML::kHtmlUserAgentSheet);
     XHTML::StyleRootSettings settings;
@@ -80,6 +84,18 @@ void BM_HtmlParseAndStyle(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_HtmlParseAndStyle)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The HTML5 parse and release alone: what the walk and the cascade add is the difference.
+void BM_HtmlParseOnly(benchmark::State& state) {
+  const std::string& page = Page();
+  for (auto _ : state) {
+    CHtmlDocument document;
+    ParsePage(document, page);
+    benchmark::DoNotOptimize(document.GetRoot());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_HtmlParseOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "engine/os/locale.h"
 #include "engine/os/system_tools.h"
 #include "engine/xhtml/css/html_document.h"
+#include "engine/xhtml/css/style_keys.h"
 #include "engine/xhtml/css/value.h"
 #include "engine/xhtml/style.h"
 #include "engine/xhtml/xhtml_provider.h"
@@ -221,6 +222,14 @@ int32_t LookupFictionBookElementKind(const WString& tag, bool& authorStyles) {
 }
 
 WString CollapseEntityText(const WString& input, bool preserve) {
+  // Most text has no line break, tab or double blank, and then every step below keeps it as it is.
+  bool unchanged = true;
+  for (size_t i = 0; i < input.size() && unchanged; ++i) {
+    const char16_t c = input[i];
+    unchanged = c != u'\r' && c != u'\n' &&
+                (preserve || (c != u'\t' && (c != u' ' || i == 0 || input[i - 1] != u' ')));
+  }
+  if (unchanged) return input;
   WString text;
   text.reserve(input.size());
   for (size_t i = 0; i < input.size(); ++i) {
@@ -466,7 +475,12 @@ void CEntity::MapPresentationAttributes(const WString& tag) {
   }
   ISmartPtr<CEntity> parent;
   m_provider->FindParent(parent, nullptr);
-  if (parent && parent->IsBlockDisplay() && m_kind != KindFormControl) Set("background-color", "transparent");
+  if (parent && parent->IsBlockDisplay() && m_kind != KindFormControl && m_style) {
+    // Nearly every element inside a block takes this one: its value is read once per thread
+    // (the style fills in its own number for the property on first use).
+    thread_local const CSS::ParsedDeclaration transparent("background-color", "transparent", false);
+    m_style->ApplyDeclaration(transparent);
+  }
   if (authorStyles) m_provider->ApplyStyles(this, false);
 }
 
@@ -582,7 +596,10 @@ void CEntity::MapImageAttributes() {
 AString CEntity::GetTagName() {
   if (!m_tagRead) {
     m_tagRead = true;
-    if (m_html)
+    // A known tag's name is the parser's own lower-case ASCII text, which no conversion changes.
+    if (const char* known = m_html ? m_html->GetTagNameRaw() : nullptr)
+      m_tag = known;
+    else if (m_html)
       m_tag = ToUtf8(MobiTagName(m_html->GetTagName()));
     else if (m_xml)
       m_tag = LowBytes(MobiTagName(m_xml->GetName() ? WString(m_xml->GetName()) : WString()).c_str());
@@ -664,6 +681,20 @@ CSS::INodeStyler* CEntity::GetPseudoElement(int32_t which) {
   ISmartPtr<CEntity>& box = which == 1 ? m_before : m_after;
   if (!box) box = CreateGenerated(this);
   return box.Get();
+}
+
+void CEntity::Close() {
+  m_closed = true;
+  // Nothing below a closed entity is styled any more.
+  m_keys.reset();
+}
+
+CSS::StyleKeys* CEntity::GetStyleKeys() {
+  if (!m_keys) {
+    m_keys = std::make_unique<CSS::StyleKeys>();
+    m_keys->Read(this);
+  }
+  return m_keys.get();
 }
 
 void CEntity::Reopen(IStyle* style) {

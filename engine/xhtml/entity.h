@@ -11,6 +11,9 @@
 
 namespace TQ {
 class CHtmlNode;
+namespace CSS {
+struct StyleKeys;
+}  // namespace CSS
 namespace XML {
 class Document;
 class Node;
@@ -79,6 +82,7 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   int32_t ApplyDeclaration(const CSS::ParsedDeclaration& declaration) override;
   int32_t GetPosition(int32_t* count) override;
   CSS::INodeStyler* GetPseudoElement(int32_t which) override;
+  CSS::StyleKeys* GetStyleKeys() override;
 
   int32_t GetKind() const { return m_kind; }
   const WString& GetText() const { return m_text; }
@@ -87,7 +91,7 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   // The ::before (1) or ::after (2) box when one was asked for; null otherwise.
   CEntity* GetGenerated(int32_t which) const { return which == 1 ? m_before.Get() : m_after.Get(); }
 
-  void Close() { m_closed = true; }
+  void Close();
   // Opens the entity again, with `style` when it is another one.
   void Reopen(IStyle* style);
   bool IsClosed() const { return m_closed; }
@@ -132,6 +136,8 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   ISmartPtr<CEntity> m_after;
   IXHTMLProvider* m_provider;
   std::unique_ptr<XML::Document> m_document;
+  // Read when the CSS managers first style the element or one below it.
+  std::unique_ptr<CSS::StyleKeys> m_keys;
 };
 
 }  // namespace XHTML

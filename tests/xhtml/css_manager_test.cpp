@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/text/utf8.h"
 #include "engine/xhtml/css/node_styler.h"
+#include "engine/xhtml/css/style_keys.h"
 #include "engine/xhtml/layout/user_agent_sheets.h"
 #include "engine/xhtml/xhtml_style.h"
 
@@ -258,6 +262,127 @@ TEST(CssManager, ManyRulesOfOneSubjectStyleOnlyWhereTheirAncestorsAre) {
   for (Element* e : {&html, &body, &p, &q}) manager.StyleNode(e, nullptr);
   EXPECT_DOUBLE_EQ(p.Style()->GetFontSize(), 10 + 1234 % 50);
   EXPECT_DOUBLE_EQ(q.Style()->GetFontSize(), 12);
+}
+
+// An element that writes down every declaration it receives, and either keeps its selector keys
+// (as the entity walk does) or leaves the manager to read them for each styling.
+class Recorder final : public INodeStyler {
+ public:
+  Recorder(std::string tag, Recorder* parent, std::string id, std::string classes, bool keep)
+      : m_tag(std::move(tag)),
+        m_id(std::move(id)),
+        m_classes(std::move(classes)),
+        m_parent(parent),
+        m_keep(keep) {
+    if (parent) parent->m_children.push_back(this);
+  }
+  AString GetTagName() override { return AString(m_tag.c_str()); }
+  INodeStyler* GetParent() override { return m_parent; }
+  AString GetAttribute(const WString& name) override {
+    if (name == u"id") return AString(m_id.c_str());
+    if (name == u"class") return AString(m_classes.c_str());
+    return AString();
+  }
+  bool HasAttribute(const WString& name) override {
+    return (name == u"id" && !m_id.empty()) || (name == u"class" && !m_classes.empty());
+  }
+  int32_t SetProperty(std::string_view name, std::string_view value) override {
+    m_log.append(name).append(":").append(value).append(";");
+    return 0;
+  }
+  int32_t GetPosition(int32_t* count) override {
+    if (!m_parent) return 0;
+    const auto& siblings = m_parent->m_children;
+    if (count) *count = static_cast<int32_t>(siblings.size());
+    return static_cast<int32_t>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin()) + 1;
+  }
+  StyleKeys* GetStyleKeys() override {
+    if (!m_keep) return nullptr;
+    if (!m_keys) {
+      m_keys = std::make_unique<StyleKeys>();
+      m_keys->Read(this);
+    }
+    return m_keys.get();
+  }
+  const std::string& Log() const { return m_log; }
+
+ private:
+  std::string m_tag, m_id, m_classes, m_log;
+  Recorder* m_parent;
+  std::vector<Recorder*> m_children;
+  bool m_keep;
+  std::unique_ptr<StyleKeys> m_keys;
+};
+
+TEST(CssManager, KeptKeysCascadeAsKeysReadForEachStyling) {
+  // Random trees and sheets of descendant, child and compound selectors: elements that keep their
+  // keys (all, none, every other level) receive the same declarations in the same order. One
+  // tree is deep and class-rich enough that the kept ancestor list gives up and every selector
+  // of a bucket is tried.
+  std::mt19937 random(82);
+  const auto pick = [&](std::initializer_list<const char*> items) {
+    return std::string(items.begin()[random() % items.size()]);
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const bool deep = round == 0;
+    std::string css;
+    for (int rule = 0; rule < 60; ++rule) {
+      const int compounds = 1 + static_cast<int>(random() % 3);
+      std::string selector;
+      for (int c = 0; c < compounds; ++c) {
+        if (c) selector = pick({" ", " > "}) + selector;
+        std::string compound = pick({"div", "p", "SPAN", "li", "*", ""});
+        switch (random() % 4) {
+          case 0:
+            compound += "." + pick({"a", "b", "c", "d"});
+            break;
+          case 1:
+            compound += "#" + pick({"x", "y"});
+            break;
+          case 2:
+            if (c == 0) compound += ":first-child";
+            break;
+          default:
+            break;
+        }
+        if (compound.empty()) compound = "*";
+        selector = compound + selector;
+      }
+      css += selector + (random() % 5 ? "" : ", p") + " {margin-left: " + std::to_string(rule) + "pt" +
+             (random() % 7 ? "" : " !important") + "}\n";
+    }
+    std::vector<std::string> logs;
+    for (int keep : {0, 1, 2}) {
+      std::mt19937 shape(static_cast<uint32_t>(round));
+      std::deque<Recorder> elements;
+      const auto choose = [&](std::initializer_list<const char*> items) {
+        return std::string(items.begin()[shape() % items.size()]);
+      };
+      elements.emplace_back("html", nullptr, "", "", keep != 0);
+      std::vector<std::pair<Recorder*, int>> open{{&elements.back(), 0}};
+      const int count = deep ? 400 : 120;
+      for (int i = 0; i < count; ++i) {
+        auto [parent, depth] = open[deep ? open.size() - 1 : shape() % open.size()];
+        std::string classes = deep ? "n" + std::to_string(i) + " m" + std::to_string(i) + " a"
+                                   : choose({"", "a", "b c", "c  d", "a a"});
+        const bool kept = keep == 1 || (keep == 2 && (depth + 1) % 2 == 0);
+        elements.emplace_back(choose({"div", "p", "span", "li"}), parent, choose({"", "", "x", "y"}), classes,
+                              kept);
+        open.emplace_back(&elements.back(), depth + 1);
+      }
+      CManager manager;
+      manager.AddStyleText(css.c_str());
+      std::string log;
+      for (Recorder& e : elements) {
+        manager.StyleNode(&e, nullptr);
+        log += e.Log() + "\n";
+      }
+      logs.push_back(log);
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(logs[0], logs[2]);
+  }
 }
 
 TEST(CssManager, OrdersSheetsAsAddedWithTheUserAgentSheetFirst) {

@@ -183,6 +183,11 @@ TEST(Entity, TextCollapsesBlanksAroundLineBreaks) {
       {u"a  b\r\n\tc", true, u"a  b\r\tc"},
       {u"one\ntwo\r\nthree", true, u"one\rtwo\rthree"},
       {u"", false, u""},
+      // Text without line breaks, tabs or double blanks comes back as it is.
+      {u"a\u00A0 b \u00A0c", false, u"a\u00A0 b \u00A0c"},
+      {u"a b  ", false, u"a b "},
+      {u"  a", false, u" a"},
+      {u"a  \tb", true, u"a  \tb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(WString(c.text)));

@@ -9,6 +9,7 @@
 #include "engine/foundation/text/string_utils.h"
 #include "engine/xhtml/css/declaration.h"
 #include "engine/xhtml/css/node_styler.h"
+#include "engine/xhtml/css/style_keys.h"
 #include "engine/xhtml/css/value.h"
 #include "engine/xhtml/url_parts.h"
 
@@ -97,68 +98,62 @@ bool AnalyzeSelector(CssSelector* first, uint32_t& specificity, uint32_t& pseudo
   return true;
 }
 
-// The index key of a chain: its first simple selector's type, id or class; "*" for every other
-// start, so that universal and attribute-only subjects are looked up for every element.
-AString IndexKey(const CssSelector* first) {
+// The index key of a chain: its first simple selector's type, id or class; the universal bucket
+// (kind 0) for every other start, so that universal and attribute-only subjects are looked up for
+// every element.
+std::pair<char, AString> IndexKey(const CssSelector* first) {
   switch (first->match) {
     case Platform::CssMatchTag:
-      return Lower(first->tag ? first->tag : "*");
+      if (!first->tag || std::string_view(first->tag) == "*") return {0, AString()};
+      return {KeyType, Lower(first->tag)};
     case Platform::CssMatchId:
-      return AString("#") + (first->data && first->data->value ? first->data->value : "");
+      return {KeyId, AString(first->data && first->data->value ? first->data->value : "")};
     case Platform::CssMatchClass:
-      return AString(".") + (first->data && first->data->value ? first->data->value : "");
+      return {KeyClass, AString(first->data && first->data->value ? first->data->value : "")};
     default:
-      return AString("*");
+      return {0, AString()};
   }
 }
 
-// What matching reads of the elements met while one element is styled: the lower-cased name, the
-// id and the class names (the class attribute split at blanks), each read once per element.
-class ClassCache {
+// The keys of the elements met while one element is styled (the element and its ancestors): the
+// element's own when it keeps them, else read here once per styling. The few elements of one
+// styling are searched in a list; a deep chain adds a map. Entries keep their place, so
+// references to them stay valid.
+class KeyCache {
  public:
-  struct Entry {
-    AString tag;
-    AString id;
-    tq_vector<AString> classes;
-  };
-
-  // The few elements of one styling (the element and its nearest ancestors) are searched in a
-  // list; a deep chain adds a map. Entries keep their place, so references to them stay valid.
-  const Entry& Of(INodeStyler* element) {
-    if (m_entries.size() <= kListed) {
-      for (const auto& [key, entry] : m_entries) {
+  StyleKeys& Of(INodeStyler* element) {
+    if (StyleKeys* kept = element->GetStyleKeys()) return *kept;
+    if (!m_read) m_read = std::make_unique<Read>();
+    auto& entries = m_read->entries;
+    auto& map = m_read->map;
+    if (entries.size() <= kListed) {
+      for (auto& [key, entry] : entries) {
         if (key == element) return entry;
       }
     } else {
-      const auto it = m_map.find(element);
-      if (it != m_map.end()) return *it->second;
+      const auto it = map.find(element);
+      if (it != map.end()) return *it->second;
     }
-    Entry& entry = m_entries.emplace_back(element, Entry{}).second;
-    if (m_entries.size() > kListed) {
-      if (m_map.empty()) {
-        for (auto& [key, known] : m_entries) m_map.emplace(key, &known);
+    StyleKeys& entry = entries.emplace_back(element, StyleKeys{}).second;
+    if (entries.size() > kListed) {
+      if (map.empty()) {
+        for (auto& [key, known] : entries) map.emplace(key, &known);
       } else {
-        m_map.emplace(element, &entry);
+        map.emplace(element, &entry);
       }
     }
-    entry.tag = Lower(element->GetTagName());
-    entry.id = element->GetAttribute(u"id");
-    const AString text = element->GetAttribute(u"class");
-    size_t start = 0;
-    while (start <= text.size()) {
-      size_t end = text.find(' ', start);
-      if (end == AString::npos) end = text.size();
-      if (end > start) entry.classes.emplace_back(text.substr(start, end - start));
-      start = end + 1;
-    }
+    entry.Read(element);
     return entry;
   }
-  const tq_vector<AString>& Get(INodeStyler* element) { return Of(element).classes; }
 
  private:
   static constexpr size_t kListed = 16;
-  std::deque<std::pair<INodeStyler*, Entry>> m_entries;
-  std::unordered_map<INodeStyler*, Entry*> m_map;
+  struct Read {
+    std::deque<std::pair<INodeStyler*, StyleKeys>> entries;
+    std::unordered_map<INodeStyler*, StyleKeys*> map;
+  };
+  // Made only for elements that keep no keys of their own.
+  std::unique_ptr<Read> m_read;
 };
 
 bool EqualsLower(const char* text, const AString& lower) {
@@ -169,7 +164,7 @@ bool EqualsLower(const char* text, const AString& lower) {
   return i == lower.size();
 }
 
-bool MatchSimple(INodeStyler* element, const CssSelector* s, ClassCache& classes) {
+bool MatchSimple(INodeStyler* element, const CssSelector* s, KeyCache& classes) {
   const char* value = s->data && s->data->value ? s->data->value : "";
   switch (s->match) {
     case Platform::CssMatchTag:
@@ -177,7 +172,7 @@ bool MatchSimple(INodeStyler* element, const CssSelector* s, ClassCache& classes
     case Platform::CssMatchId:
       return classes.Of(element).id == value;
     case Platform::CssMatchClass: {
-      const tq_vector<AString>& names = classes.Get(element);
+      const tq_vector<AString>& names = classes.Of(element).classes;
       return std::find(names.begin(), names.end(), value) != names.end();
     }
     case Platform::CssMatchPseudoClass: {
@@ -221,7 +216,7 @@ bool MatchSimple(INodeStyler* element, const CssSelector* s, ClassCache& classes
 
 // One compound on one element; the compound's last simple selector, whose relation leads to the
 // next compound, or null when the compound does not match.
-const CssSelector* MatchCompound(INodeStyler* element, const CssSelector* s, ClassCache& classes) {
+const CssSelector* MatchCompound(INodeStyler* element, const CssSelector* s, KeyCache& classes) {
   for (;; s = s->next) {
     if (!MatchSimple(element, s, classes)) return nullptr;
     if (s->relation != Platform::CssRelationSubSelector || !s->next) return s;
@@ -231,7 +226,7 @@ const CssSelector* MatchCompound(INodeStyler* element, const CssSelector* s, Cla
 // Compounds joined by child combinators, anchored at `element`. On a match, `top` is the element
 // of the group's last compound and `rest` the first simple selector after the group's descendant
 // combinator (null when the chain ends).
-bool MatchChildGroup(INodeStyler* element, const CssSelector* s, ClassCache& classes, INodeStyler*& top,
+bool MatchChildGroup(INodeStyler* element, const CssSelector* s, KeyCache& classes, INodeStyler*& top,
                      const CssSelector*& rest) {
   for (;;) {
     const CssSelector* last = MatchCompound(element, s, classes);
@@ -252,7 +247,7 @@ bool MatchChildGroup(INodeStyler* element, const CssSelector* s, ClassCache& cla
   }
 }
 
-bool MatchChain(INodeStyler* element, const CssSelector* selector, ClassCache& classes) {
+bool MatchChain(INodeStyler* element, const CssSelector* selector, KeyCache& classes) {
   // Descendant combinators split the chain into groups of child-joined compounds. Taking for each
   // group the nearest ancestor where it matches leaves the most ancestors to the groups after it,
   // so the greedy walk finds a match whenever one exists.
@@ -269,10 +264,6 @@ bool MatchChain(INodeStyler* element, const CssSelector* selector, ClassCache& c
   return true;
 }
 
-size_t KeyHash(char kind, std::string_view text) {
-  return std::hash<std::string_view>()(text) * 31 + static_cast<unsigned char>(kind);
-}
-
 // The keys of the simple selectors after the subject's compound that name a type, class or id:
 // ids first, then classes, then types, so that the first is the one fewest elements carry.
 tq_vector<size_t> AncestorKeys(const CssSelector* first) {
@@ -282,11 +273,11 @@ tq_vector<size_t> AncestorKeys(const CssSelector* first) {
   for (s = s ? s->next : nullptr; s; s = s->next) {
     const char* value = s->data && s->data->value ? s->data->value : "";
     if (s->match == Platform::CssMatchTag && s->tag && std::string_view(s->tag) != "*") {
-      types.push_back(KeyHash('t', Lower(s->tag)));
+      types.push_back(StyleKeyHash(KeyType, Lower(s->tag)));
     } else if (s->match == Platform::CssMatchClass) {
-      classes.push_back(KeyHash('.', value));
+      classes.push_back(StyleKeyHash(KeyClass, value));
     } else if (s->match == Platform::CssMatchId) {
-      ids.push_back(KeyHash('#', value));
+      ids.push_back(StyleKeyHash(KeyId, value));
     }
   }
   ids.insert(ids.end(), classes.begin(), classes.end());
@@ -311,7 +302,7 @@ int32_t Distance(uint32_t a, uint32_t b) {
 }  // namespace
 
 bool MatchSelector(INodeStyler* element, const CssSelector* selector) {
-  ClassCache classes;
+  KeyCache classes;
   return MatchChain(element, selector, classes);
 }
 
@@ -358,7 +349,8 @@ void CManager::IndexRule(CssRule* rule, uint32_t index) {
       continue;
     }
     RuleEntry entry{m_ruleCounter + index, specificity, pseudoElement, rule, first, AncestorKeys(first)};
-    Bucket& bucket = m_index[IndexKey(first)];
+    const auto [kind, key] = IndexKey(first);
+    Bucket& bucket = FileBucket(kind, key);
     if (entry.ancestorKeys.empty()) {
       bucket.open.push_back(std::move(entry));
     } else {
@@ -376,42 +368,108 @@ void CManager::AddStyleText(const char* text) {
   }
 }
 
+namespace {
+
+size_t SlotOf(size_t hash, size_t mask) {
+  // The key hashes end in a multiple of 31 plus the kind: mix the high bits in before masking.
+  hash ^= hash >> 29;
+  hash *= 0xbf58476d1ce4e5b9ull;
+  return (hash ^ (hash >> 32)) & mask;
+}
+
+}  // namespace
+
+CManager::Bucket& CManager::FileBucket(char kind, std::string_view key) {
+  if (kind == 0) {
+    if (m_universal == kNoBucket) {
+      m_universal = static_cast<uint32_t>(m_buckets.size());
+      m_buckets.emplace_back();
+    }
+    return m_buckets[m_universal];
+  }
+  const size_t hash = StyleKeyHash(kind, key);
+  if (const uint32_t known = FindBucketIndex(kind, key, hash); known != kNoBucket) return m_buckets[known];
+  // At most half full, so that a miss ends after a probe or two.
+  if ((m_buckets.size() + 1) * 2 > m_slots.size()) {
+    tq_vector<IndexSlot> old = std::move(m_slots);
+    m_slots.assign(std::max<size_t>(64, old.size() * 2), IndexSlot{});
+    for (IndexSlot& slot : old) {
+      if (slot.bucket == kNoBucket) continue;
+      size_t at = SlotOf(slot.hash, m_slots.size() - 1);
+      while (m_slots[at].bucket != kNoBucket) at = (at + 1) & (m_slots.size() - 1);
+      m_slots[at] = std::move(slot);
+    }
+  }
+  size_t at = SlotOf(hash, m_slots.size() - 1);
+  while (m_slots[at].bucket != kNoBucket) at = (at + 1) & (m_slots.size() - 1);
+  m_slots[at] = IndexSlot{hash, static_cast<uint32_t>(m_buckets.size()), kind, AString(key)};
+  return m_buckets.emplace_back();
+}
+
+uint32_t CManager::FindBucketIndex(char kind, std::string_view key, size_t hash) const {
+  if (m_slots.empty()) return kNoBucket;
+  const size_t mask = m_slots.size() - 1;
+  for (size_t at = SlotOf(hash, mask);; at = (at + 1) & mask) {
+    const IndexSlot& slot = m_slots[at];
+    if (slot.bucket == kNoBucket || (slot.hash == hash && slot.kind == kind && slot.key == key))
+      return slot.bucket;
+  }
+}
+
+const CManager::Bucket* CManager::FindBucket(char kind, std::string_view key, size_t hash) const {
+  const uint32_t index = FindBucketIndex(kind, key, hash);
+  return index == kNoBucket ? nullptr : &m_buckets[index];
+}
+
 void CManager::StyleNode(INodeStyler* element, const char* styleText) {
   if (!element) return;
   const bool hasInline = styleText && *styleText;
-  if (m_index.empty() && !hasInline) return;
-  tq_vector<const RuleEntry*> matched;
+  if (m_buckets.empty() && !hasInline) return;
+  // Taken out while in use, should a receiver style another element meanwhile.
+  tq_vector<const RuleEntry*> matched = std::move(m_matched);
+  matched.clear();
   if (m_examined.size() < m_ruleCounter) m_examined.resize(m_ruleCounter, 0);
   if (++m_styling == 0) {
     std::fill(m_examined.begin(), m_examined.end(), 0);
     m_styling = 1;
   }
-  ClassCache classes;
+  KeyCache classes;
+  StyleKeys& self = classes.Of(element);
   // The keys of every ancestor, for the quick rejection of selectors: gathered when a bucket
-  // first needs them, and only for shallow chains, so that deep pages cost no more than the
-  // matching itself. Past that depth every selector of a bucket is tried.
-  constexpr int kFilterDepth = 32;
-  // Sorted and without repeats: a few dozen keys at most, searched many times.
-  tq_vector<size_t> ancestors;
+  // first needs them, so that pages whose rules need no ancestors pay nothing for them.
+  const tq_vector<size_t>* ancestors = nullptr;
+  tq_vector<size_t> walked;
   bool gathered = false, filter = true;
   const auto gather = [&] {
     if (gathered) return;
     gathered = true;
+    if (ReadKeptAncestors(element, self)) {
+      filter = self.ancestorState == StyleKeys::kAncestorsRead;
+      ancestors = &self.ancestors;
+      return;
+    }
+    // Elements that keep no keys are walked for each styling, and only for shallow chains, so
+    // that deep trees cost no more than the matching itself. Past that depth every selector of a
+    // bucket is tried.
+    constexpr int kFilterDepth = 32;
     int depth = 0;
     for (INodeStyler* up = element->GetParent(); up; up = up->GetParent()) {
       if (++depth > kFilterDepth) {
         filter = false;
         return;
       }
-      const ClassCache::Entry& entry = classes.Of(up);
-      ancestors.push_back(KeyHash('t', entry.tag));
-      if (!entry.id.empty()) ancestors.push_back(KeyHash('#', entry.id));
-      for (const AString& name : entry.classes) ancestors.push_back(KeyHash('.', name));
+      const StyleKeys& keys = classes.Of(up);
+      walked.push_back(keys.tagHash);
+      if (!keys.id.empty()) walked.push_back(keys.idHash);
+      walked.insert(walked.end(), keys.classHashes.begin(), keys.classHashes.end());
     }
-    std::sort(ancestors.begin(), ancestors.end());
-    ancestors.erase(std::unique(ancestors.begin(), ancestors.end()), ancestors.end());
+    std::sort(walked.begin(), walked.end());
+    walked.erase(std::unique(walked.begin(), walked.end()), walked.end());
+    ancestors = &walked;
   };
-  const auto among = [&](size_t key) { return std::binary_search(ancestors.begin(), ancestors.end(), key); };
+  const auto among = [&](size_t key) {
+    return std::binary_search(ancestors->begin(), ancestors->end(), key);
+  };
   const auto possible = [&](const RuleEntry& entry) {
     if (!filter) return true;
     for (size_t key : entry.ancestorKeys) {
@@ -438,37 +496,39 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
         add(entry);
     }
   };
-  auto lookUp = [&](std::string_view key) {
-    const auto it = m_index.find(key);
-    if (it == m_index.end()) return;
-    const Bucket& bucket = it->second;
-    tryEntries(bucket.open);
-    if (bucket.byAncestor.empty()) return;
+  const auto tryBucket = [&](const Bucket* bucket) {
+    if (!bucket) return;
+    tryEntries(bucket->open);
+    if (bucket->byAncestor.empty()) return;
     gather();
     if (!filter) {
-      for (const auto& [ancestor, entries] : bucket.byAncestor) tryEntries(entries);
+      for (const auto& [ancestor, entries] : bucket->byAncestor) tryEntries(entries);
       return;
     }
     // Whichever is smaller: the ancestors' keys or the bucket's.
-    if (ancestors.size() <= bucket.byAncestor.size()) {
-      for (size_t key : ancestors) {
-        const auto found = bucket.byAncestor.find(key);
-        if (found != bucket.byAncestor.end()) tryEntries(found->second);
+    if (ancestors->size() <= bucket->byAncestor.size()) {
+      for (size_t key : *ancestors) {
+        const auto found = bucket->byAncestor.find(key);
+        if (found != bucket->byAncestor.end()) tryEntries(found->second);
       }
     } else {
-      for (const auto& [ancestor, entries] : bucket.byAncestor) {
+      for (const auto& [ancestor, entries] : bucket->byAncestor) {
         if (among(ancestor)) tryEntries(entries);
       }
     }
   };
-  lookUp("*");
-  const ClassCache::Entry& self = classes.Of(element);
-  lookUp(self.tag);
-  for (const AString& name : self.classes) lookUp(AString(".") + name);
-  if (!self.id.empty()) lookUp(AString("#") + self.id);
+  if (m_universal != kNoBucket) tryBucket(&m_buckets[m_universal]);
+  tryBucket(FindBucket(KeyType, self.tag, self.tagHash));
+  for (size_t i = 0; i < self.classes.size(); ++i)
+    tryBucket(FindBucket(KeyClass, self.classes[i], self.classHashes[i]));
+  if (!self.id.empty()) tryBucket(FindBucket(KeyId, self.id, self.idHash));
 
-  std::stable_sort(matched.begin(), matched.end(), [](const RuleEntry* a, const RuleEntry* b) {
-    return a->specificity != b->specificity ? a->specificity < b->specificity : a->order < b->order;
+  // A rule is in the list once per box, so this order is total and a plain sort (which, unlike a
+  // stable one, takes no buffer) gives the one cascade order.
+  std::sort(matched.begin(), matched.end(), [](const RuleEntry* a, const RuleEntry* b) {
+    if (a->specificity != b->specificity) return a->specificity < b->specificity;
+    if (a->order != b->order) return a->order < b->order;
+    return a->pseudoElement < b->pseudoElement;
   });
 
   Declarations scratch;
@@ -490,6 +550,45 @@ void CManager::StyleNode(INodeStyler* element, const char* styleText) {
       }
     }
   }
+  m_matched = std::move(matched);
+}
+
+bool CManager::ReadKeptAncestors(INodeStyler* element, StyleKeys& keys) {
+  if (element->GetStyleKeys() != &keys) return false;
+  if (keys.ancestorState != StyleKeys::kAncestorsUnread) return true;
+  // The chain up to the nearest ancestor whose list is read, or the top; then each list from the
+  // one above it, top down. Every element of the chain must keep its keys.
+  tq_vector<AncestorLink>& chain = m_chainScratch;
+  chain.clear();
+  INodeStyler* node = element;
+  StyleKeys* at = &keys;
+  while (at->ancestorState == StyleKeys::kAncestorsUnread) {
+    INodeStyler* parent = node->GetParent();
+    StyleKeys* above = parent ? parent->GetStyleKeys() : nullptr;
+    if (parent && !above) return false;
+    chain.push_back({at, above});
+    if (!parent) break;
+    node = parent;
+    at = above;
+  }
+  // Beyond this many keys the list would cost more to search than the selectors it rejects.
+  constexpr size_t kMaxAncestorKeys = 256;
+  for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+    StyleKeys& own = *link->keys;
+    own.ancestors.clear();
+    own.ancestorState = StyleKeys::kAncestorsRead;
+    if (!link->parent) continue;
+    if (link->parent->ancestorState == StyleKeys::kAncestorsUnbounded) {
+      own.ancestorState = StyleKeys::kAncestorsUnbounded;
+      continue;
+    }
+    own.TakeAncestorsOf(*link->parent);
+    if (own.ancestors.size() > kMaxAncestorKeys) {
+      own.ancestors = tq_vector<size_t>();
+      own.ancestorState = StyleKeys::kAncestorsUnbounded;
+    }
+  }
+  return true;
 }
 
 const CManager::Declarations& CManager::RuleDeclarations(const RuleEntry& entry) {

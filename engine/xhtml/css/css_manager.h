@@ -22,6 +22,7 @@ namespace CSS {
 class CValue;
 class INodeStyler;
 struct ParsedDeclaration;
+struct StyleKeys;
 
 class CManager {
  public:
@@ -83,12 +84,26 @@ class CManager {
   // A style attribute's declarations. Short texts met again are read once.
   const Declarations* InlineDeclarations(const char* text, Declarations& scratch);
   static void ApplyPass(INodeStyler* element, const Declarations& declarations, Importance which);
+  // Fills the ancestor keys of an element that keeps its keys (`keys`) from its parent's, up the
+  // chain as far as they are unread; false when the element or an ancestor keeps none.
+  bool ReadKeptAncestors(INodeStyler* element, StyleKeys& keys);
 
-  struct IndexHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  // The rule index: an open-addressed table of keys (kind and text, hashed once when filed) over
+  // the buckets, so that an element's lookups hash nothing and build no key text.
+  static constexpr uint32_t kNoBucket = UINT32_MAX;
+  struct IndexSlot {
+    size_t hash = 0;
+    uint32_t bucket = kNoBucket;
+    char kind = 0;
+    AString key;
   };
-  std::unordered_map<AString, Bucket, IndexHash, std::equal_to<>> m_index;
+  Bucket& FileBucket(char kind, std::string_view key);
+  uint32_t FindBucketIndex(char kind, std::string_view key, size_t hash) const;
+  const Bucket* FindBucket(char kind, std::string_view key, size_t hash) const;
+  tq_vector<IndexSlot> m_slots;
+  tq_vector<Bucket> m_buckets;
+  // Universal and attribute-only subjects, looked up for every element.
+  uint32_t m_universal = kNoBucket;
   tq_vector<ISmartPtr<IStylesheet>> m_sheets;
   std::map<WString, tq_vector<FontFace>, std::less<>> m_fontFaces;
   uint32_t m_ruleCounter = 0;
@@ -98,7 +113,18 @@ class CManager {
   // By rule order: the rule's declarations once it has applied.
   tq_vector<std::unique_ptr<Declarations>> m_declarations;
   // Style attributes by their text: pages repeat a few of them on many elements.
-  std::unordered_map<AString, Declarations, IndexHash, std::equal_to<>> m_inlineStyles;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  std::unordered_map<AString, Declarations, TextHash, std::equal_to<>> m_inlineStyles;
+  // Kept between stylings, so that matching allocates nothing once they have grown.
+  tq_vector<const RuleEntry*> m_matched;
+  struct AncestorLink {
+    StyleKeys* keys;
+    StyleKeys* parent;
+  };
+  tq_vector<AncestorLink> m_chainScratch;
 };
 
 // True when the chain matches the element.

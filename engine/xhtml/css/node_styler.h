@@ -10,6 +10,8 @@
 
 namespace TQ::CSS {
 
+struct StyleKeys;
+
 class INodeStyler {
  public:
   // The element name, UTF-8.
@@ -33,6 +35,11 @@ class INodeStyler {
   }
   // 1 the ::before box, 2 the ::after box, borrowed; null when the element has none.
   virtual INodeStyler* GetPseudoElement(int32_t) { return nullptr; }
+  // The element's selector keys, read on first call (StyleKeys::Read) and kept by the element
+  // for as long as it or its descendants are styled, so that the managers styling it
+  // and every descendant read its name and attributes once. Null, the default, has each styling
+  // read them again.
+  virtual StyleKeys* GetStyleKeys() { return nullptr; }
 
  protected:
   ~INodeStyler() = default;

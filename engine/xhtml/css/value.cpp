@@ -1,5 +1,6 @@
 #include "engine/xhtml/css/value.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -192,6 +193,9 @@ WString CValue::GetText() const { return StringToWString(m_token); }
 
 WString CValue::GetTextUtf8() const {
   if (m_token.empty()) return WString();
+  // Family names and keywords are nearly always ASCII, which decodes byte for byte.
+  if (std::all_of(m_token.begin(), m_token.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return WString(m_token.begin(), m_token.end());
   return OS::CSystemTools::Instance()->MultiByteToWide(m_token.data(), static_cast<int32_t>(m_token.size()),
                                                        65001);
 }
