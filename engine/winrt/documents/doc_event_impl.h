@@ -76,7 +76,7 @@ class CDocEvents final : public CRefCounter<IRefObject>, public TQ::IDocEvents {
 
 namespace Impl {
 
-// A plain event; also the form-field and CJK font events, which show no more yet.
+// A plain event; also the form-field event, which shows no more yet.
 class CDocEvent {
  public:
   // Copies the engine event's values (see CDocEventValues).
@@ -116,7 +116,6 @@ class CDocPageEvent {
 Platform::CRuntimePtr<DocEvent> SampleDocEvent();
 Platform::CRuntimePtr<DocPageEvent> SampleDocPageEvent();
 Platform::CRuntimePtr<DocFieldEvent> SampleDocFieldEvent();
-Platform::CRuntimePtr<DocCJKFontEvent> SampleDocCJKFontEvent();
 
 }  // namespace Impl
 }  // namespace TQ::UWP

@@ -28,7 +28,7 @@ class Region;
 // A new public search over `provider`, taken over; null gives null.
 Platform::CRuntimePtr<SearchProvider> WrapSearchProvider(ISmartPtr<::TQ::CSearchProvider> provider);
 // A new public text region over `region`, taken over; null gives null.
-Platform::CRuntimePtr<TextRegion> WrapTextRegion(ISmartPtr<Content::ITextRegionEx> region);
+Platform::CRuntimePtr<TextRegion> WrapTextRegion(ISmartPtr<::TQ::Content::ITextRegionEx> region);
 
 namespace Impl {
 
@@ -86,7 +86,7 @@ class CSearchProvider {
 
 class CTextRegion {
  public:
-  explicit CTextRegion(ISmartPtr<Content::ITextRegionEx> region);
+  explicit CTextRegion(ISmartPtr<::TQ::Content::ITextRegionEx> region);
   ~CTextRegion();
 
   uint32_t GetLength() const;
@@ -101,7 +101,7 @@ class CTextRegion {
   // ErrorOutOfRange unless first <= last < length.
   void CheckSpan(uint32_t first, uint32_t last);
 
-  ISmartPtr<Content::ITextRegionEx> m_region;
+  ISmartPtr<::TQ::Content::ITextRegionEx> m_region;
 };
 
 // For the boundary sweep: a search over an empty composite and a region of two characters.
