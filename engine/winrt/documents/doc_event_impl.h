@@ -14,7 +14,6 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/records/doc_event.h"
 #include "platform/rt/rt_object.h"
-#include "tq/uwp/doc_cjk_font_event.h"
 #include "tq/uwp/doc_event.h"
 #include "tq/uwp/doc_field_event.h"
 #include "tq/uwp/doc_page_event.h"

@@ -5,14 +5,14 @@
 
 namespace TQ::UWP {
 
-Platform::CRuntimePtr<OutlineItem> WrapOutlineItem(ISmartPtr<::TQ::Content::CRCOutline> item) {
+Platform::CRuntimePtr<OutlineItem> WrapOutlineItem(ISmartPtr<Content::CRCOutline> item) {
   if (!item) return nullptr;
   return OutlineItem::FromImpl(std::make_unique<Impl::COutlineItem>(std::move(item)));
 }
 
 namespace Impl {
 
-CLinkItem::CLinkItem(ISmartPtr<::TQ::Content::CRCOutline> item) : m_item(std::move(item)) {}
+CLinkItem::CLinkItem(ISmartPtr<Content::CRCOutline> item) : m_item(std::move(item)) {}
 
 CLinkItem::~CLinkItem() = default;
 
@@ -26,7 +26,7 @@ double CLinkItem::GetY() const { return m_item->GetTargetY(); }
 
 Platform::HString CLinkItem::GetUri() const { return Platform::HString(m_item->GetURI()); }
 
-COutlineItem::COutlineItem(ISmartPtr<::TQ::Content::CRCOutline> item) : m_item(std::move(item)), m_link(m_item) {}
+COutlineItem::COutlineItem(ISmartPtr<Content::CRCOutline> item) : m_item(std::move(item)), m_link(m_item) {}
 
 COutlineItem::~COutlineItem() = default;
 
@@ -46,7 +46,7 @@ bool COutlineItem::IsSameItem(OutlineItem* other) {
 
 namespace {
 
-ISmartPtr<::TQ::Content::CRCOutline> SampleTree() {
+ISmartPtr<Content::CRCOutline> SampleTree() {
   auto root = MakeRef<Content::CRCOutline>(u"Contents");
   root->SetLocalTarget(0, ::TQ::tq_point{10, 20}, u"start");
   root->AddChild(u"Chapter");

@@ -20,7 +20,7 @@ namespace TQ::UWP {
 namespace {
 
 ColorRecord RecordOf(Platform::Color color) {
-  return ::TQ::PDF::ColorFromARGB(uint32_t{color.A} << 24 | uint32_t{color.R} << 16 | uint32_t{color.G} << 8 |
+  return PDF::ColorFromARGB(uint32_t{color.A} << 24 | uint32_t{color.R} << 16 | uint32_t{color.G} << 8 |
                             color.B);
 }
 

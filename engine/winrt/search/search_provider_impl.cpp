@@ -18,7 +18,7 @@ Platform::CRuntimePtr<SearchProvider> WrapSearchProvider(ISmartPtr<::TQ::CSearch
   return SearchProvider::FromImpl(std::make_unique<Impl::CSearchProvider>(std::move(provider)));
 }
 
-Platform::CRuntimePtr<TextRegion> WrapTextRegion(ISmartPtr<::TQ::Content::ITextRegionEx> region) {
+Platform::CRuntimePtr<TextRegion> WrapTextRegion(ISmartPtr<Content::ITextRegionEx> region) {
   if (!region) return nullptr;
   return TextRegion::FromImpl(std::make_unique<Impl::CTextRegion>(std::move(region)));
 }
@@ -80,7 +80,7 @@ bool CSearchProvider::RaiseSearchStatus(int32_t page, int32_t pageCount) {
   return answer;
 }
 
-CTextRegion::CTextRegion(ISmartPtr<::TQ::Content::ITextRegionEx> region) : m_region(std::move(region)) {}
+CTextRegion::CTextRegion(ISmartPtr<Content::ITextRegionEx> region) : m_region(std::move(region)) {}
 
 CTextRegion::~CTextRegion() = default;
 

@@ -109,7 +109,9 @@ class RuntimeFilesTest : public ::testing::Test {
   void SetUp() override { m_live = Platform::GetLiveObjectCount(); }
   void TearDown() override {
     EXPECT_EQ(Platform::GetLiveObjectCount(), m_live) << "runtime objects left alive";
-    if (m_live == 0) EXPECT_TRUE(DllCanUnloadNow());
+    if (m_live == 0) {
+      EXPECT_TRUE(DllCanUnloadNow());
+    }
   }
 
  private:

@@ -226,6 +226,32 @@ TEST_F(EmbeddedFilesTest, RefusedArgumentsAndMissingEntriesGiveTheirErrors) {
   EXPECT_TRUE(bare->GetDescription().IsEmpty());
 }
 
+// Folder prefixes: outside a portfolio only a valid prefix is cut from the file name; in a
+// portfolio every key gets one and the file name is made safe for file systems.
+TEST_F(EmbeddedFilesTest, KeysAndFileNamesFollowThePortfolioRules) {
+  struct Case {
+    bool portfolio;
+    const char16_t* name;
+    const char16_t* key;
+    const char16_t* fileName;
+  } cases[] = {
+      {false, u"a:b.", u"a:b.", u"a:b."},
+      {false, u"<3>x", u"<3>x", u"x"},
+      {true, u"a:b.", u"<0>a:b.", u"a_b_"},
+      {true, u"<3>x", u"<3>x", u"x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Platform::HString(c.name).ToUtf8());
+    ISmartPtr<::TQ::PDF::CDoc> doc = ::TQ::PDF::CDoc::CreateNew();
+    if (c.portfolio) doc->GetPortfolio(true);
+    auto files = MakeEmbeddedFiles(doc.Get());
+    auto file = files->Add(Platform::HString(c.name));
+    EXPECT_EQ(std::u16string(files->NameAt(0).View()), c.key);
+    EXPECT_EQ(std::u16string(file->GetFileName().View()), c.fileName);
+    EXPECT_TRUE(files->Find(Platform::HString(c.key)));
+  }
+}
+
 TEST_F(EmbeddedFilesTest, SizesPastTheIntegerRangeSaturate) {
   ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("files_size31.pdf");
   auto files = MakeEmbeddedFiles(doc.Get());

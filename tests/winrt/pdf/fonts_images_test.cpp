@@ -176,12 +176,10 @@ TEST_F(ImagesTest, PageImagesMatchPdfimages) {
         EXPECT_EQ(image->GetWidth(), std::stoi(row[3]));
         EXPECT_EQ(image->GetHeight(), std::stoi(row[4]));
         EXPECT_EQ(image->GetBitsPerComponent(), std::stoi(row[7]));
-        const std::string& colour = row[5];
-        const int family = image->GetColorSpace();
-        if (colour == "gray") EXPECT_EQ(family, 2);
-        if (colour == "rgb") EXPECT_EQ(family, 1);
-        if (colour == "index") EXPECT_EQ(family, 9);
-        if (colour == "icc") EXPECT_EQ(family, 8);
+        const std::map<std::string, int> families = {
+            {"gray", 2}, {"rgb", 1}, {"cmyk", 3}, {"index", 9}, {"icc", 8}};
+        ASSERT_TRUE(families.count(row[5])) << row[5];
+        EXPECT_EQ(image->GetColorSpace(), families.at(row[5]));
         EXPECT_EQ(image->GetFilter(), row[8] == "jpeg" ? 8 : 4);
         EXPECT_EQ(image->GetInterpolate(), row[9] == "yes");
         auto bitmap = image->GetBitmap();
@@ -190,7 +188,9 @@ TEST_F(ImagesTest, PageImagesMatchPdfimages) {
       }
       EXPECT_EQ(ResultOf([&] { images->Item(images->GetCount()); }), Boundary(ErrorOutOfRange));
       EXPECT_TRUE(Images::IsSame(images->Item(0).Get(), images->Item(0).Get()));
-      if (images->GetCount() > 1) EXPECT_FALSE(Images::IsSame(images->Item(0).Get(), images->Item(1).Get()));
+      if (images->GetCount() > 1) {
+        EXPECT_FALSE(Images::IsSame(images->Item(0).Get(), images->Item(1).Get()));
+      }
       EXPECT_TRUE(Images::IsSame(nullptr, nullptr));
       EXPECT_FALSE(Images::IsSame(images->Item(0).Get(), nullptr));
     }
@@ -242,6 +242,12 @@ TEST_F(ImagesTest, FormsAreCompositeImagesWithPicturesOnThePage) {
   EXPECT_EQ(box.height, 40);
   EXPECT_EQ(form->GetStructParent(), -1);
   form->PutStructParent(-1);
+  form->PutStructParent(7);
+  EXPECT_EQ(form->GetStructParent(), 7);
+  form->PutStructParent(-1);
+  EXPECT_EQ(form->GetStructParent(), -1);
+  EXPECT_EQ(ResultOf([&] { form->CopyTo(nullptr); }), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(form->GetAssociatedFiles()->GetCount(), 0);
   auto copy = form->CreateCopy(false);
   ASSERT_TRUE(copy);
   EXPECT_FALSE(Images::IsSame(form.Get(), copy.Get()));
