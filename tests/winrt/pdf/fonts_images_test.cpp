@@ -197,7 +197,7 @@ TEST_F(ImagesTest, PageImagesMatchPdfimages) {
   }
 }
 
-TEST_F(ImagesTest, ImageReplacedFromABitmapShowsInPdfimages) {
+TEST_F(ImagesTest, ReplacedAndRecompressedImagesShowInPdfimages) {
   if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages is not installed";
   CScratch scratch;
   {
@@ -216,6 +216,26 @@ TEST_F(ImagesTest, ImageReplacedFromABitmapShowsInPdfimages) {
     target->PutInterpolate(true);
     target->PutInterpolate(false);
     EXPECT_FALSE(target->GetInterpolate());
+
+    // The second page's image is under an ICC profile: no JPEG for it, and no combination the
+    // encoders cannot take. The third page takes the pixels unencoded, then encoded as JPEG.
+    auto second = PageImages(doc.Get(), 1)->Item(0);
+    auto* icc = dynamic_cast<RasterImage*>(second.Get());
+    ASSERT_TRUE(icc);
+    struct Refused {
+      int32_t filter, outer;
+    } refused[] = {{6, 0}, {0, 4}, {1, 0}, {8, 3}, {8, 0}, {9, 0}};
+    for (const Refused& r : refused) {
+      SCOPED_TRACE(r.filter * 10 + r.outer);
+      EXPECT_EQ(ResultOf([&] { icc->Recompress(r.filter, r.outer, 75); }), Boundary(ErrorInvalidParam));
+    }
+    auto third = PageImages(doc.Get(), 2)->Item(0);
+    auto* plain = dynamic_cast<RasterImage*>(third.Get());
+    ASSERT_TRUE(plain);
+    plain->SetFromBitmap(bitmap.Get(), 0, 0);
+    EXPECT_EQ(plain->GetFilter(), 0);
+    plain->Recompress(8, 0, 75);
+    EXPECT_EQ(plain->GetFilter(), 8);
     doc->SaveFile(Wide(scratch / "replaced.pdf").c_str());
   }
   const auto rows = PeerRows("pdfimages -list '" + (scratch / "replaced.pdf") + "'");
@@ -224,6 +244,10 @@ TEST_F(ImagesTest, ImageReplacedFromABitmapShowsInPdfimages) {
   EXPECT_EQ(rows[0][3], "40");
   EXPECT_EQ(rows[0][4], "30");
   EXPECT_EQ(rows[0][5], "rgb");  // the decoded pixels, no longer under the ICC profile
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[2][8], "jpeg");
+  EXPECT_EQ(rows[2][3], "40");
+  EXPECT_EQ(rows[2][5], "rgb");
 }
 
 TEST_F(ImagesTest, FormsAreCompositeImagesWithPicturesOnThePage) {
