@@ -2,6 +2,7 @@
 
 #include "engine/foundation/records/base_document.h"
 #include "engine/winrt/documents/document_map.h"
+#include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/viewer_control/control_log.h"
 #include "platform/rt/boundary_guard.h"
 #include "tq/uwp/base_document.h"
@@ -56,13 +57,6 @@ Platform::CRuntimePtr<DocFieldEvent> SampleDocFieldEvent() {
   return object;
 }
 
-Platform::CRuntimePtr<DocCJKFontEvent> SampleDocCJKFontEvent() {
-  ::TQ::CDocCJKFontEvent event(1, 0, u"Mincho", nullptr);
-  auto object = DocCJKFontEvent::FromImpl(std::make_unique<CDocEvent>(&event));
-  object->GetImplementation()->Detach();
-  return object;
-}
-
 Platform::CRuntimePtr<DocPageEvent> SampleDocPageEvent() {
   ::TQ::CDocPageEvent event(12, nullptr, 1);
   auto object = DocPageEvent::FromImpl(std::make_unique<CDocPageEvent>(&event));
@@ -77,8 +71,9 @@ Platform::CRuntimePtr<IDocEvent> MakePublicDocEvent(TQ::IDocEvent* event) {
   const int32_t kind = event->GetKind();
   if (kind == ::TQ::CDocFieldEvent::kKind)
     return DocFieldEvent::FromImpl(std::make_unique<Impl::CDocEvent>(event));
-  if (kind == ::TQ::CDocCJKFontEvent::kKind)
-    return DocCJKFontEvent::FromImpl(std::make_unique<Impl::CDocEvent>(event));
+  if (kind == ::TQ::CDocCJKFontEvent::kKind) {
+    if (auto* font = dynamic_cast<TQ::IDocCJKFontEvent*>(event)) return Impl::MakeDocCJKFontEvent(font);
+  }
   if (kind >= 10 && kind <= 15) {
     if (auto* page = dynamic_cast<TQ::IDocPageEvent*>(event))
       return DocPageEvent::FromImpl(std::make_unique<Impl::CDocPageEvent>(page));

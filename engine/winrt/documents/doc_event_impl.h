@@ -14,7 +14,6 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/records/doc_event.h"
 #include "platform/rt/rt_object.h"
-#include "tq/uwp/doc_cjk_font_event.h"
 #include "tq/uwp/doc_event.h"
 #include "tq/uwp/doc_field_event.h"
 #include "tq/uwp/doc_page_event.h"
@@ -76,7 +75,7 @@ class CDocEvents final : public CRefCounter<IRefObject>, public TQ::IDocEvents {
 
 namespace Impl {
 
-// A plain event; also the form-field and CJK font events, which show no more yet.
+// A plain event; also the form-field event, which shows no more yet.
 class CDocEvent {
  public:
   // Copies the engine event's values (see CDocEventValues).
@@ -116,7 +115,6 @@ class CDocPageEvent {
 Platform::CRuntimePtr<DocEvent> SampleDocEvent();
 Platform::CRuntimePtr<DocPageEvent> SampleDocPageEvent();
 Platform::CRuntimePtr<DocFieldEvent> SampleDocFieldEvent();
-Platform::CRuntimePtr<DocCJKFontEvent> SampleDocCJKFontEvent();
 
 }  // namespace Impl
 }  // namespace TQ::UWP

@@ -17,14 +17,14 @@ class CRCOutline;
 namespace TQ::UWP {
 
 // A new public outline item over `item`; null gives null.
-Platform::CRuntimePtr<OutlineItem> WrapOutlineItem(ISmartPtr<Content::CRCOutline> item);
+Platform::CRuntimePtr<OutlineItem> WrapOutlineItem(ISmartPtr<::TQ::Content::CRCOutline> item);
 
 namespace Impl {
 
 // The link of an outline item.
 class CLinkItem {
  public:
-  explicit CLinkItem(ISmartPtr<Content::CRCOutline> item);
+  explicit CLinkItem(ISmartPtr<::TQ::Content::CRCOutline> item);
   ~CLinkItem();
 
   bool GetIsPageLink() const;
@@ -36,12 +36,12 @@ class CLinkItem {
   Platform::HString GetUri() const;
 
  private:
-  ISmartPtr<Content::CRCOutline> m_item;
+  ISmartPtr<::TQ::Content::CRCOutline> m_item;
 };
 
 class COutlineItem {
  public:
-  explicit COutlineItem(ISmartPtr<Content::CRCOutline> item);
+  explicit COutlineItem(ISmartPtr<::TQ::Content::CRCOutline> item);
   ~COutlineItem();
 
   bool GetIsPageLink() const { return m_link.GetIsPageLink(); }
@@ -58,7 +58,7 @@ class COutlineItem {
   bool IsSameItem(OutlineItem* other);
 
  private:
-  ISmartPtr<Content::CRCOutline> m_item;
+  ISmartPtr<::TQ::Content::CRCOutline> m_item;
   CLinkItem m_link;
 };
 
