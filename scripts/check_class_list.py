@@ -20,7 +20,13 @@ def main():
         return 2
     with open(sys.argv[1], encoding="utf-8") as f:
         data = yaml.safe_load(f)
-    rows = {r["name"]: r for r in data.get("classes", [])}
+    rows = {}
+    for r in data.get("classes", []):
+        # Two rows of one name would leave the class to whichever comes last.
+        if r["name"] in rows:
+            print("the class list has two rows named %s" % r["name"])
+            return 1
+        rows[r["name"]] = r
 
     def members_of(row):
         names = {m["name"] for m in row.get("members", []) or []}
