@@ -36,7 +36,7 @@ HEADER = re.compile(r"^[A-Za-z0-9_./-]+\.h$")
 
 BASE_KEYS = {"name", "type", "header", "factory", "function", "statics", "pending", "public"}
 GEN_KEYS = {"generate", "kind", "impl", "impl_header", "family", "implements", "anchored",
-            "transient", "sample", "constructors", "members", "process_wide", "close"}
+            "transient", "sample", "constructors", "members", "process_wide", "close", "exempt"}
 MEMBER_KEYS = {"name", "kind", "type", "args", "exempt", "stub", "cxx"}
 # Names the generated classes use themselves; a member whose C++ name would be one of them names
 # another with `cxx`.
@@ -230,7 +230,7 @@ def load_generated(row, where):
         fail("%s: impl is a namespaced C++ class" % where)
     if impl_header is not None and (not isinstance(impl_header, str) or not HEADER.match(impl_header)):
         fail("%s: impl_header is a header path" % where)
-    for key in ("anchored", "transient", "process_wide"):
+    for key in ("anchored", "transient", "process_wide", "exempt"):
         if not isinstance(row.get(key, False), bool):
             fail("%s: %s is true or false" % (where, key))
     family = row.get("family")
@@ -301,6 +301,7 @@ def load_generated(row, where):
     return dict(ckind=ckind, impl=impl, impl_header=impl_header, family=family,
                 process_wide=bool(row.get("process_wide", False)), close=close,
                 anchored=bool(row.get("anchored", False)), transient=bool(row.get("transient", False)),
+                exempt=bool(row.get("exempt", False)),
                 sample=sample, implements=implements, constructors=constructors, members=members)
 
 
@@ -715,8 +716,8 @@ def emit_skeletons(rows):
                 shown = args if built else [("", ty) for _, ty in args]
                 lines.append("%s %s::%s%s {" % (res, T, signature(fn, shown).replace(" ,", ",").replace(" )", ")"),
                                                " const" if const else ""))
-                # Exempt members may run after Close: the guard skips the closed check for them.
-                self_ = "nullptr" if static or m["exempt"] else "this"
+                # Statics and the members that may run after Close make no closed check.
+                self_ = "nullptr" if static or m["exempt"] or r["exempt"] else "this"
                 if r["transient"]:
                     body = "return m_%s;" % m["name"]
                 elif r["impl"] and not m["stub"]:
@@ -774,7 +775,7 @@ def emit_sweep(rows):
               "  return value;",
               "}", "",
               "template <class F>",
-              "void Record(std::vector<SweepCall>& calls, const char* member, bool exempt, F&& call) {",
+              "void Record(std::vector<SweepCall>& calls, const char* member, bool exempt, bool hollow, F&& call) {",
               "  Platform::HResult result = Platform::kOk;",
               "  try {",
               "    call();",
@@ -783,7 +784,7 @@ def emit_sweep(rows):
               "  } catch (...) {",
               "    result = static_cast<Platform::HResult>(0x8000FFFFu);",
               "  }",
-              "  calls.push_back(SweepCall{member, exempt, result});",
+              "  calls.push_back(SweepCall{member, exempt, hollow, result});",
               "}", ""]
     for i, r in enumerate(gen):
         T = "::" + r["type"]
@@ -806,9 +807,11 @@ def emit_sweep(rows):
         for m, _ in all_members(r):
             if m["kind"] == "static":
                 continue
+            hollow = not r["transient"] and (not r["impl"] or m["stub"])
             for fn, args, res, _ in decls(m):
-                lines.append('  Record(calls, "%s", %s, [&] { (void)object->%s(%s); });' % (
-                    fn, "true" if m["exempt"] or r["close"] == "engine" else "false", fn, ", ".join(default_arg(ty) for _, ty in args)))
+                lines.append('  Record(calls, "%s", %s, %s, [&] { (void)object->%s(%s); });' % (
+                    fn, "true" if m["exempt"] or r["exempt"] or r["close"] == "engine" else "false",
+                    "true" if hollow else "false", fn, ", ".join(default_arg(ty) for _, ty in args)))
         lines += ["}", ""]
     lines += ["}  // namespace", "", "const SweepRow kSweepRows[] = {"]
     for i, r in enumerate(gen):

@@ -1,16 +1,20 @@
 // The boundary of every generated runtime class: each closes, every member after Close fails
-// with the closed error unless it is one of the few that may run then, and the guard's code
-// mapping holds for engine errors on the way out.
+// with the closed error unless it is one of the few that may run then (and those never do), the
+// members of classes not built yet raise not-implemented, the PDF, script and geospatial classes
+// are handed out only (but the script event), and the guard's code mapping holds for engine
+// errors on the way out.
 
 #include "tests/winrt/support/boundary_sweep.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "engine/foundation/errors.h"
 #include "engine/winrt/activation.h"
 #include "platform/rt/boundary_guard.h"
+#include "tests/platform/rt/rt_test_support.h"
 
 namespace TQ::UWP {
 namespace {
@@ -31,7 +35,7 @@ TEST(BoundarySweep, EveryGeneratedClassCanBeMadeForTheSweep) {
   }
 }
 
-TEST(BoundarySweep, EveryMemberAfterCloseRaisesTheClosedError) {
+TEST(BoundarySweep, EveryMemberAfterCloseRaisesTheClosedErrorButTheExemptOnesRun) {
   const uint64_t before = GetLiveObjectCount();
   for (size_t i = 0; i < kSweepRowCount; ++i) {
     const SweepRow& row = kSweepRows[i];
@@ -50,10 +54,65 @@ TEST(BoundarySweep, EveryMemberAfterCloseRaisesTheClosedError) {
     row.callAll(object.Get(), calls);
     for (const SweepCall& call : calls) {
       SCOPED_TRACE(call.member);
-      if (call.exempt) continue;
-      EXPECT_EQ(call.result, kObjectClosed);
+      // A member that may run after Close makes no closed check at all.
+      if (call.exempt) {
+        EXPECT_NE(call.result, kObjectClosed);
+      } else {
+        EXPECT_EQ(call.result, kObjectClosed);
+      }
     }
   }
+  EXPECT_EQ(GetLiveObjectCount(), before);
+}
+
+TEST(BoundarySweep, MembersOfClassesNotBuiltYetRaiseNotImplemented) {
+  const uint64_t before = GetLiveObjectCount();
+  size_t hollow = 0;
+  for (size_t i = 0; i < kSweepRowCount; ++i) {
+    const SweepRow& row = kSweepRows[i];
+    SCOPED_TRACE(Narrow(row.name));
+    if (!row.make) continue;
+    CRuntimePtr<IRuntimeObject> object = row.make();
+    std::vector<SweepCall> calls;
+    row.callAll(object.Get(), calls);
+    for (const SweepCall& call : calls) {
+      if (!call.hollow) continue;
+      SCOPED_TRACE(call.member);
+      ++hollow;
+      EXPECT_EQ(static_cast<uint32_t>(call.result), 0x80074006u);
+    }
+  }
+  EXPECT_GT(hollow, 0u);
+  EXPECT_EQ(GetLiveObjectCount(), before);
+}
+
+// Objects of the PDF, script and geospatial namespaces and the XPS page come from their owners;
+// the script event is the one an app makes itself.
+TEST(BoundarySweep, OnlyTheScriptEventOfThePdfNamespacesIsActivated) {
+  const uint64_t before = GetLiveObjectCount();
+  const std::u16string_view prefixes[] = {u"TQ.UWP.PDF.", u"TQ.UWP.JS.", u"TQ.UWP.OGC."};
+  size_t refused = 0;
+  bool sawEvent = false;
+  for (size_t i = 0; i < kActivatableClassCount; ++i) {
+    const std::u16string_view name = kActivatableClasses[i].name;
+    bool ours = name == u"TQ.UWP.XPS.Page";
+    for (std::u16string_view prefix : prefixes) ours = ours || name.substr(0, prefix.size()) == prefix;
+    if (!ours) continue;
+    SCOPED_TRACE(HString(name).ToUtf8());
+    if (name == u"TQ.UWP.JS.PDF.Event") {
+      sawEvent = true;
+      CRuntimePtr<IRuntimeObject> event = ActivateInstance(name);
+      ASSERT_TRUE(event);
+      const char16_t* className = nullptr;
+      ASSERT_EQ(event->GetRuntimeClassName(&className), kOk);
+      EXPECT_EQ(std::u16string_view(className), name);
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(Platform::Test::RaisedBy([&] { ActivateInstance(name); }), kNotImplemented);
+  }
+  EXPECT_TRUE(sawEvent);
+  EXPECT_GT(refused, 100u);  // the whole class list of the namespaces, not a handful
   EXPECT_EQ(GetLiveObjectCount(), before);
 }
 
@@ -61,11 +120,15 @@ TEST(BoundarySweep, EngineErrorsLeaveAsTheirResultCodes) {
   struct Case {
     EngineErrorCode code;
     uint32_t result;
-  } cases[] = {{ErrorNotImplemented, 0x80074006u},
-               {ErrorInvalidParam, 0x80074007u},
-               {ErrorInvalidUse, 0x80074008u},
-               {ErrorPathNotFound, 0x80070003u},
-               {ErrorOutOfMemory, static_cast<uint32_t>(EngineCodeToResult(ErrorOutOfMemory))}};
+  } cases[] = {{ErrorPathNotFound, 0x80070003u},    {ErrorAccessDenied, 0x80070005u},
+               {ErrorOutOfMemory, 0x8007000Eu},     {ErrorOutOfSpace, 0x80070070u},
+               {ErrorLibrary, 0x80074000u},         {ErrorSystem, 0x80074001u},
+               {ErrorAuthFailed, 0x80074002u},      {ErrorOutOfRange, 0x80074003u},
+               {ErrorPermDenied, 0x80074004u},      {ErrorInvalidFormat, 0x80074005u},
+               {ErrorNotImplemented, 0x80074006u},  {ErrorInvalidParam, 0x80074007u},
+               {ErrorInvalidUse, 0x80074008u},      {ErrorNonConform, 0x80074009u},
+               {ErrorBreakProcessing, 0x8007400Au}, {ErrorDocSecurity, 0x8007400Bu},
+               {ErrorCryptoEngine, 0x8007400Cu},    {ErrorInternetConnect, 0x8007400Du}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     try {

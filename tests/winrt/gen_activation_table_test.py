@@ -38,6 +38,7 @@ CASES = [
      "implements itself"),
     ("generated keys on a plain row", "- {name: A.B, type: X::Y, header: y.h, factory: refused, members: []}\n",
      "only for generated rows"),
+    ("exempt not a flag", "- {name: A.B, generate: true, exempt: sometimes}\n", "exempt is true or false"),
     ("transient with a method", "- {name: A.B, generate: true, transient: true, members: [{name: M}]}\n",
      "getters only"),
 ]

@@ -186,8 +186,9 @@ Platform::CRuntimePtr<Graphics::BitmapData> CSimpleDocument::RenderPages(const P
                                                                          uint32_t dpi, int32_t, int32_t,
                                                                          uint32_t firstPage,
                                                                          uint32_t lastPage) {
-  const ColorRecord colour = PDF::ColorFromARGB(uint32_t{background.A} << 24 | uint32_t{background.R} << 16 |
-                                                uint32_t{background.G} << 8 | background.B);
+  const ColorRecord colour =
+      ::TQ::PDF::ColorFromARGB(uint32_t{background.A} << 24 | uint32_t{background.R} << 16 |
+                               uint32_t{background.G} << 8 | background.B);
   return Graphics::WrapBitmap(m_document->RenderPages(colour, dpi, firstPage, lastPage));
 }
 

@@ -20,8 +20,8 @@ namespace TQ::UWP {
 namespace {
 
 ColorRecord RecordOf(Platform::Color color) {
-  return PDF::ColorFromARGB(uint32_t{color.A} << 24 | uint32_t{color.R} << 16 | uint32_t{color.G} << 8 |
-                            color.B);
+  return ::TQ::PDF::ColorFromARGB(uint32_t{color.A} << 24 | uint32_t{color.R} << 16 | uint32_t{color.G} << 8 |
+                                  color.B);
 }
 
 // The side of the image: ceil, refused (0) outside 1 .. 2^31.

@@ -243,7 +243,8 @@ TEST(DocumentKinds, WrapAndUnwrapCoverEveryKindThatExists) {
       {"composite", ISmartPtr<TQ::IBaseDocument>(factory->CreateCompositeDocument().Get()),
        u"TQ.UWP.CompositeDocument", 0},
       {"acquisition", ISmartPtr<TQ::IBaseDocument>(factory->CreateAcquisitionDocument().Get()), u"", 0},
-      {"PDF", ISmartPtr<TQ::IBaseDocument>(PDF::CDoc::CreateNew().Get()), u"", Boundary(ErrorNotImplemented)},
+      {"PDF", ISmartPtr<TQ::IBaseDocument>(::TQ::PDF::CDoc::CreateNew().Get()), u"",
+       Boundary(ErrorNotImplemented)},
       {"null", nullptr, u"", 0},
   };
   for (const Case& c : cases) {
@@ -342,7 +343,7 @@ TEST(DocumentKinds, RenderPagesRefusesRangesOutsideTheDocumentAndRunsPastThePixe
   EXPECT_EQ(ResultOf([&] { document->RenderPages(kWhite, 150, 0, 0, 1, 1); }), Boundary(ErrorOutOfRange));
   EXPECT_EQ(ResultOf([&] { document->RenderPages(kWhite, 150, 0, 0, 0, UINT32_MAX); }), 0);
   // 100000 pages at 1200 dpi: refused before any page is drawn.
-  ISmartPtr<PDF::CDoc> pdf = ::TQ::Testing::OpenPdf(::TQ::Testing::WidthPdf(100000));
+  ISmartPtr<::TQ::PDF::CDoc> pdf = ::TQ::Testing::OpenPdf(::TQ::Testing::WidthPdf(100000));
   ISmartPtr<IFragmentDocument> engine = CApp::Instance()->GetFactory()->CreateFragmentDocument();
   engine->Open(pdf.Get(), u"1-100000");
   auto fragment = WrapFragmentDocument(engine);

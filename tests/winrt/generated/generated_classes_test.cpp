@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "engine/winrt/wrap/anchor.h"
 #include "engine/winrt/wrap/engine_handle.h"
 #include "platform/rt/core_dispatcher.h"
@@ -96,6 +98,30 @@ TEST_F(GeneratedClasses, AnchoredWrappersGoStaleWhenTheOwnerBumpsItsGeneration) 
   EXPECT_FALSE(CAnchor().IsCurrent());
 }
 
+TEST_F(GeneratedClasses, ExemptMembersRunAfterCloseButStillCheckTheAnchor) {
+  ISmartPtr<Impl::CShapeRecord> owner = ISmartPtr<Impl::CShapeRecord>::Adopt(new Impl::CShapeRecord);
+  auto corner = Corner::FromImpl(std::make_unique<Impl::CCorner>(owner.Get(), 3));
+  corner->Close();
+  EXPECT_EQ(RaisedBy([&] { corner->GetIndex(); }), kObjectClosed);
+  EXPECT_EQ(corner->GetPosition(), 3);
+  CAnchor::Bump(owner.Get());
+  EXPECT_EQ(RaisedBy([&] { corner->GetPosition(); }), static_cast<HResult>(0x80074008u));
+  // A class whose every member is exempt and not built yet answers not-implemented, closed or not.
+  for (size_t i = 0; i < kSweepRowCount; ++i) {
+    if (std::u16string_view(kSweepRows[i].name) != u"TQ.UWP.Sample.Held") continue;
+    auto held = kSweepRows[i].make();
+    dynamic_cast<CRtObjectBase*>(held.Get())->Close();
+    std::vector<SweepCall> calls;
+    kSweepRows[i].callAll(held.Get(), calls);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].exempt);
+    EXPECT_TRUE(calls[0].hollow);
+    EXPECT_EQ(static_cast<uint32_t>(calls[0].result), 0x80074006u);
+    return;
+  }
+  ADD_FAILURE() << "no sweep row for the held sample";
+}
+
 TEST_F(GeneratedClasses, TransientArgumentsHoldCopies) {
   HString label(u"änderung");
   auto moved = Moved::FromValues(7, label, spot{3, 4});
@@ -136,7 +162,13 @@ TEST_F(GeneratedClasses, TheSweepClosesEverySampleClass) {
     std::vector<SweepCall> calls;
     row.callAll(object.Get(), calls);
     EXPECT_FALSE(calls.empty());
-    for (const SweepCall& call : calls) EXPECT_EQ(call.result, kObjectClosed) << call.member;
+    for (const SweepCall& call : calls) {
+      if (call.exempt) {
+        EXPECT_NE(call.result, kObjectClosed) << call.member;
+      } else {
+        EXPECT_EQ(call.result, kObjectClosed) << call.member;
+      }
+    }
   }
 }
 

@@ -91,6 +91,7 @@ class CCorner {
   CCorner(IRefObject* owner, int32_t index) : m_anchor(owner), m_index(index) {}
   const CAnchor& GetAnchor() const { return m_anchor; }
   int32_t GetIndex() const { return m_index; }
+  int32_t GetPosition() const { return m_index; }
 
  private:
   CAnchor m_anchor;

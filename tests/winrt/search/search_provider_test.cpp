@@ -49,8 +49,8 @@ const Fixture& File() {
   return *fixture;
 }
 
-ISmartPtr<PDF::CDoc> Open() {
-  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+ISmartPtr<::TQ::PDF::CDoc> Open() {
+  ISmartPtr<::TQ::PDF::CDoc> doc = ::TQ::PDF::CDoc::CreateNew();
   const std::u16string wide(File().pdf.begin(), File().pdf.end());
   doc->OpenFile(wide.c_str(), UINT64_MAX);
   return doc;
@@ -58,7 +58,7 @@ ISmartPtr<PDF::CDoc> Open() {
 
 // The public search provider of the PDF document, through the document wrapper every document
 // class holds (the PDF document classes come later).
-Platform::CRuntimePtr<SearchProvider> PublicSearch(PDF::CDoc* doc) {
+Platform::CRuntimePtr<SearchProvider> PublicSearch(::TQ::PDF::CDoc* doc) {
   return WrapBaseDocument(doc)->GetSearchProvider();
 }
 
@@ -80,7 +80,7 @@ struct Found {
 };
 
 TEST(PublicSearch, FindsWhatTheEngineRouteFindsForATableOfWords) {
-  ISmartPtr<PDF::CDoc> doc = Open();
+  ISmartPtr<::TQ::PDF::CDoc> doc = Open();
   auto search = PublicSearch(doc.Get());
   auto engine = ISmartPtr<CSearchProvider>::Adopt(doc->CreateSearchProvider());
   struct Case {
@@ -147,7 +147,7 @@ std::vector<std::array<double, 4>> WordBoxes(uint32_t page, const std::string& w
 }
 
 TEST(PublicSearch, EachMatchHoldsTheWordBoxPdftotextReads) {
-  ISmartPtr<PDF::CDoc> doc = Open();
+  ISmartPtr<::TQ::PDF::CDoc> doc = Open();
   auto search = PublicSearch(doc.Get());
   for (const char16_t* word : {u"catalog", u"river"}) {
     SCOPED_TRACE(Narrow(word));
@@ -172,7 +172,7 @@ TEST(PublicSearch, EachMatchHoldsTheWordBoxPdftotextReads) {
 }
 
 TEST(PublicSearch, ProgressHandlersStopTheSearchWithinThePageTheyAnswerFor) {
-  ISmartPtr<PDF::CDoc> doc = Open();
+  ISmartPtr<::TQ::PDF::CDoc> doc = Open();
   auto search = PublicSearch(doc.Get());
   EXPECT_EQ(ResultOf([&] { search->FindNext(); }), Boundary(ErrorInvalidUse));
   std::vector<int32_t> pages;
@@ -193,7 +193,7 @@ TEST(PublicSearch, ProgressHandlersStopTheSearchWithinThePageTheyAnswerFor) {
 }
 
 TEST(PublicSearch, ContextStaysOnTheMatchLineAndReplaceChangesOnlyTheMatch) {
-  ISmartPtr<PDF::CDoc> doc = Open();
+  ISmartPtr<::TQ::PDF::CDoc> doc = Open();
   auto search = PublicSearch(doc.Get());
   search->Start(Platform::HString(u"catalog"), 1, SearchMatchCase | SearchWholeWords);
   ASSERT_TRUE(search->FindNext());
@@ -250,7 +250,7 @@ TEST(PublicSearch, ContextStaysOnTheMatchLineAndReplaceChangesOnlyTheMatch) {
 }
 
 TEST(PublicSearch, ArgumentsOutsideTheDocumentAreRefusedAndAHugeTextFindsNothing) {
-  ISmartPtr<PDF::CDoc> doc = Open();
+  ISmartPtr<::TQ::PDF::CDoc> doc = Open();
   auto search = PublicSearch(doc.Get());
   EXPECT_EQ(ResultOf([&] { search->Start(Platform::HString(), 0, 0); }), Boundary(ErrorInvalidParam));
   EXPECT_EQ(ResultOf([&] { search->Start(Platform::HString(u"cat"), kPages, 0); }),

@@ -13,6 +13,7 @@ namespace TQ::UWP {
 struct SweepCall {
   const char* member;
   bool exempt;  // may run after Close
+  bool hollow;  // raises not-implemented until its class is built
   Platform::HResult result;
 };
 

@@ -86,7 +86,7 @@ size_t CUiHost::Count(int32_t kind) const {
 }
 
 Platform::CRuntimePtr<Viewer::ViewableDocument> OpenViewable(const std::string& path) {
-  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  ISmartPtr<::TQ::PDF::CDoc> doc = ::TQ::PDF::CDoc::CreateNew();
   const WString wide = OS::CSystemTools::Instance()->MultiByteToWide(path.c_str(), -1, OS::CodePageUtf8);
   doc->OpenFile(wide.c_str(), 0);
   ISmartPtr<TQ::Viewer::IViewableDocument> viewable =
