@@ -30,32 +30,32 @@ using Testing::ResultOf;
 // that live on its stack for one raise).
 struct EventKind {
   const char* name;
-  std::function<bool(PDF::CDoc*)> raise;
+  std::function<bool(::TQ::PDF::CDoc*)> raise;
   const char16_t* publicClass;
 };
 
 std::vector<EventKind> EventKinds() {
   return {
       {"page event 12",
-       [](PDF::CDoc* doc) {
+       [](::TQ::PDF::CDoc* doc) {
          CDocPageEvent event(12, doc, 3);
          return doc->OnEvent(&event);
        },
        u"TQ.UWP.DocPageEvent"},
       {"plain event 20",
-       [](PDF::CDoc* doc) {
+       [](::TQ::PDF::CDoc* doc) {
          CDocPlainEvent event(20, doc);
          return doc->OnEvent(&event);
        },
        u"TQ.UWP.DocEvent"},
       {"field event",
-       [](PDF::CDoc* doc) {
+       [](::TQ::PDF::CDoc* doc) {
          CDocFieldEvent event(nullptr, CDocFieldEvent::EventFormat, u"1,5", -1, -1);
          return doc->OnEvent(&event);
        },
        u"TQ.UWP.DocFieldEvent"},
       {"CJK font request",
-       [](PDF::CDoc* doc) {
+       [](::TQ::PDF::CDoc* doc) {
          CDocCJKFontEvent event(1, 0, u"\u660e\u671d", nullptr);
          return doc->OnEvent(&event);
        },
@@ -131,10 +131,10 @@ std::vector<Arrangement> Arrangements() {
 TEST(DocumentEvents, EachArrangementOfHandlersGivesTheEngineItsAnswer) {
   for (const EventKind& kind : EventKinds()) {
     // What the document answers by itself: the rows that leave the engine alone must match it.
-    const bool own = kind.raise(PDF::CDoc::CreateNew().Get());
+    const bool own = kind.raise(::TQ::PDF::CDoc::CreateNew().Get());
     for (const Arrangement& row : Arrangements()) {
       SCOPED_TRACE(std::string(kind.name) + " / " + row.name);
-      ISmartPtr<PDF::CDoc> engine = PDF::CDoc::CreateNew();
+      ISmartPtr<::TQ::PDF::CDoc> engine = ::TQ::PDF::CDoc::CreateNew();
       std::vector<std::u16string> seen;
       {
         Platform::CRuntimePtr<BaseDocument> doc = WrapBaseDocument(engine.Get());
@@ -156,7 +156,7 @@ TEST(DocumentEvents, EachArrangementOfHandlersGivesTheEngineItsAnswer) {
 }
 
 TEST(DocumentEvents, APageEventCarriesItsPageAndAKeptEventReadsItsCopies) {
-  ISmartPtr<PDF::CDoc> engine = PDF::CDoc::CreateNew();
+  ISmartPtr<::TQ::PDF::CDoc> engine = ::TQ::PDF::CDoc::CreateNew();
   Platform::CRuntimePtr<BaseDocument> doc = WrapBaseDocument(engine.Get());
   Platform::CRuntimePtr<IDocEvent> kept;
   int32_t page = -1;
@@ -192,8 +192,8 @@ TEST(DocumentEvents, TheDocumentOfAnEventIsANewWrapperOfItsKindOrNull) {
       {"image document", ISmartPtr<TQ::IBaseDocument>(MakeRef<CImageDocument>().Get()),
        u"TQ.UWP.ImageDocument", 0},
       {"acquisition document", ISmartPtr<TQ::IBaseDocument>(MakeRef<CAcquisitionDocument>().Get()), u"", 0},
-      {"PDF document (its class comes later)", ISmartPtr<TQ::IBaseDocument>(PDF::CDoc::CreateNew().Get()),
-       u"", Boundary(ErrorNotImplemented)},
+      {"PDF document", ISmartPtr<TQ::IBaseDocument>(::TQ::PDF::CDoc::CreateNew().Get()),
+       u"TQ.UWP.PDF.Document", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,6 +21,8 @@
 #include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/document/parts/doc_parts.h"
+#include "engine/pdf/document/parts/part_document.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/app/app_factory_impl.h"
 #include "engine/winrt/app/color_values.h"
@@ -243,7 +245,10 @@ TEST(DocumentKinds, WrapAndUnwrapCoverEveryKindThatExists) {
       {"composite", ISmartPtr<TQ::IBaseDocument>(factory->CreateCompositeDocument().Get()),
        u"TQ.UWP.CompositeDocument", 0},
       {"acquisition", ISmartPtr<TQ::IBaseDocument>(factory->CreateAcquisitionDocument().Get()), u"", 0},
-      {"PDF", ISmartPtr<TQ::IBaseDocument>(PDF::CDoc::CreateNew().Get()), u"", Boundary(ErrorNotImplemented)},
+      {"PDF", ISmartPtr<TQ::IBaseDocument>(::TQ::PDF::CDoc::CreateNew().Get()), u"TQ.UWP.PDF.Document", 0},
+      // Part documents come with their own class.
+      {"PDF part", ISmartPtr<TQ::IBaseDocument>(MakeRef<::TQ::PDF::CPartDocument>().Get()), u"",
+       Boundary(ErrorNotImplemented)},
       {"null", nullptr, u"", 0},
   };
   for (const Case& c : cases) {
@@ -342,7 +347,7 @@ TEST(DocumentKinds, RenderPagesRefusesRangesOutsideTheDocumentAndRunsPastThePixe
   EXPECT_EQ(ResultOf([&] { document->RenderPages(kWhite, 150, 0, 0, 1, 1); }), Boundary(ErrorOutOfRange));
   EXPECT_EQ(ResultOf([&] { document->RenderPages(kWhite, 150, 0, 0, 0, UINT32_MAX); }), 0);
   // 100000 pages at 1200 dpi: refused before any page is drawn.
-  ISmartPtr<PDF::CDoc> pdf = ::TQ::Testing::OpenPdf(::TQ::Testing::WidthPdf(100000));
+  ISmartPtr<::TQ::PDF::CDoc> pdf = ::TQ::Testing::OpenPdf(::TQ::Testing::WidthPdf(100000));
   ISmartPtr<IFragmentDocument> engine = CApp::Instance()->GetFactory()->CreateFragmentDocument();
   engine->Open(pdf.Get(), u"1-100000");
   auto fragment = WrapFragmentDocument(engine);

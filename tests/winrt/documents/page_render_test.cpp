@@ -92,8 +92,8 @@ ISmartPtr<TQ::IBaseDocument> ImageDocument() {
 }
 
 // The PDF's page through a fragment, the way a public document reaches a PDF's pages today.
-ISmartPtr<TQ::IBaseDocument> PdfFragment(ISmartPtr<PDF::CDoc>& pdf) {
-  pdf = PDF::CDoc::CreateNew();
+ISmartPtr<TQ::IBaseDocument> PdfFragment(ISmartPtr<::TQ::PDF::CDoc>& pdf) {
+  pdf = ::TQ::PDF::CDoc::CreateNew();
   const std::u16string wide(Files().pdf.begin(), Files().pdf.end());
   pdf->OpenFile(wide.c_str(), UINT64_MAX);
   ISmartPtr<IFragmentDocument> fragment = CApp::Instance()->GetFactory()->CreateFragmentDocument();
@@ -122,16 +122,18 @@ ISmartPtr<::TQ::Graphics::IBitmapDataEx> EngineDraw(TQ::IBaseDocument* document,
   text.tag = 2;
   text.data[0] = s.colour.R, text.data[1] = s.colour.G, text.data[2] = s.colour.B;
   context->SetTextColor(text);
-  const ColorRecord back = PDF::ColorFromARGB(uint32_t{background.A} << 24 | uint32_t{background.R} << 16 |
-                                              uint32_t{background.G} << 8 | background.B);
-  const uint8_t alpha = PDF::BackgroundAlpha(back);
+  const ColorRecord back =
+      ::TQ::PDF::ColorFromARGB(uint32_t{background.A} << 24 | uint32_t{background.R} << 16 |
+                               uint32_t{background.G} << 8 | background.B);
+  const uint8_t alpha = ::TQ::PDF::BackgroundAlpha(back);
   context->BeginDraw();
   context->Clear(back, true, alpha / 255.0);
   context->EndDraw();
   context->SetQualityLevel(0);
   for (bool more = view->DrawPage(0, context.Get(), matrix, static_cast<uint32_t>(s.flags), 0); more;)
     more = context->RenderStep(false);
-  return ISmartPtr<::TQ::Graphics::IBitmapDataEx>::Adopt(PDF::TakeRenderedBitmap(context.Get(), alpha, 0));
+  return ISmartPtr<::TQ::Graphics::IBitmapDataEx>::Adopt(
+      ::TQ::PDF::TakeRenderedBitmap(context.Get(), alpha, 0));
 }
 
 // The pixels of a drawn image, read back through the public stream copy on a thread of its own
@@ -190,7 +192,7 @@ TEST(PageRender, DrawingModesAndTheColourFlagGiveTheEnginesPixelsOnEveryRoute) {
       {"drawing colour with the flag", 1, 4, red, kTextColourFlag},
       {"another drawing colour with the flag", 1, 1, green, kTextColourFlag},
   };
-  ISmartPtr<PDF::CDoc> pdf;
+  ISmartPtr<::TQ::PDF::CDoc> pdf;
   struct Document {
     const char* name;
     ISmartPtr<TQ::IBaseDocument> engine;
