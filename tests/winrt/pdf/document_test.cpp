@@ -295,6 +295,13 @@ TEST_F(DocumentTest, EachRevisionHasThePageCountQpdfReadsInTheFileCutAtItsEnd) {
     EXPECT_EQ(ResultOf([&] { doc->SelectRevision(index); }), Boundary(ErrorOutOfRange));
     EXPECT_EQ(PageCount(doc.Get()), 3u);
   }
+  // An update over an older revision would take the newer revisions' objects in: refused.
+  CRuntimePtr<Document> older = Loaded("doc_revisions.pdf");
+  older->SelectRevision(0);
+  Engine(older.Get())->GetDocProperties()->SetInfoText(u"Title", u"older");
+  EXPECT_EQ(ResultOf([&] { older->SaveIncremental(Factory()->CreateStream().Get()); }),
+            Boundary(ErrorInvalidUse));
+  EXPECT_GT(older->Save(Factory()->CreateStream().Get()), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
