@@ -590,7 +590,10 @@ def emit_public_header(r):
         vals = [(m["name"], out_type(m["t"])) for m in r["members"]]
         lines += ["  // A new object holding copies of the values.",
                   "  static Platform::CRuntimePtr<%s> FromValues(%s);"
-                  % (short, ", ".join("%s %s" % (ty, "v" + n) for n, ty in vals))]
+                  % (short, ", ".join("%s %s" % (ty, "v" + n) for n, ty in vals)),
+                  "  // Called by the raiser once the call that handed the object out has returned:",
+                  "  // every getter raises ErrorInvalidUse from then on.",
+                  "  void Expire() noexcept { m_expired = true; }"]
     ctors = r["ctors"] or ([[]] if r["kind"] == "default" else [])
     for c in ctors:
         lines.append("  static Platform::CRuntimePtr<%s> Create(%s);"
@@ -618,7 +621,7 @@ def emit_public_header(r):
                   "  void OnClose() override;",
                   "  std::unique_ptr<Implementation> m_impl;"]
     elif r["transient"]:
-        lines += ["  %s() noexcept = default;" % short]
+        lines += ["  %s() noexcept = default;" % short, "  bool m_expired = false;"]
         lines += ["  %s m_%s{};" % (out_type(m["t"]), m["name"]) for m in r["members"]]
     else:
         lines += ["  %s() noexcept = default;" % short]
@@ -719,7 +722,7 @@ def emit_skeletons(rows):
                 # Statics and the members that may run after Close make no closed check.
                 self_ = "nullptr" if static or m["exempt"] or r["exempt"] else "this"
                 if r["transient"]:
-                    body = "return m_%s;" % m["name"]
+                    body = "if (m_expired) ThrowEngineError(ErrorInvalidUse); return m_%s;" % m["name"]
                 elif r["impl"] and not m["stub"]:
                     target = "Implementation::" if static else "m_impl->"
                     check = "m_impl->GetAnchor().Check(); " if r["anchored"] and not static else ""

@@ -8,6 +8,7 @@ const Tour kTours[] = {
     {"render pages", RunRenderPages},
     {"search and replace", RunSearchAndReplace},
     {"document events", RunDocumentEvents},
+    {"pdf document", RunPdfDocument},
 };
 }  // namespace
 

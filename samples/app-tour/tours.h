@@ -30,5 +30,6 @@ int RunApplication();
 int RunRenderPages();
 int RunSearchAndReplace();
 int RunDocumentEvents();
+int RunPdfDocument();
 
 }  // namespace AppTour

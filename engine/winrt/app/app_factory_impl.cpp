@@ -20,11 +20,13 @@
 #include "engine/os/file.h"
 #include "engine/os/http_client.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/objects/dom/document.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/color_tool_impl.h"
 #include "engine/winrt/graphics/matrix_tool_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
+#include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/async_operation.h"
 #include "platform/rt/com_stream_over_random_access.h"
@@ -212,6 +214,10 @@ CRuntimePtr<FragmentDocument> CAppFactory::CreateFragmentDocument() {
 
 CRuntimePtr<CompositeDocument> CAppFactory::CreateCompositeDocument() {
   return WrapCompositeDocument(m_factory->CreateCompositeDocument());
+}
+
+CRuntimePtr<::TQ::UWP::PDF::Document> CAppFactory::CreatePDFDocument() {
+  return ::TQ::UWP::PDF::MakeDocument(m_factory->CreatePDFDocument());
 }
 
 }  // namespace TQ::UWP::Impl

@@ -16,6 +16,10 @@ class IAppFactory;
 class IAppSettings;
 }  // namespace TQ
 
+namespace TQ::UWP::PDF {
+class Document;
+}
+
 namespace TQ::UWP::Impl {
 
 class CAppFactory {
@@ -66,6 +70,8 @@ class CAppFactory {
   Platform::CRuntimePtr<ImageDocument> CreateImageDocument();
   Platform::CRuntimePtr<FragmentDocument> CreateFragmentDocument();
   Platform::CRuntimePtr<CompositeDocument> CreateCompositeDocument();
+  // A new empty PDF document: no catalog until something is loaded into it.
+  Platform::CRuntimePtr<::TQ::UWP::PDF::Document> CreatePDFDocument();
 
  private:
   IAppFactory* m_factory;

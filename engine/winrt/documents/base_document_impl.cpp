@@ -7,6 +7,7 @@
 #include "engine/foundation/records/document_provider.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/winrt/search/search_provider_impl.h"
+#include "engine/winrt/wrap/anchor.h"
 #include "platform/rt/boundary_guard.h"
 
 namespace TQ::UWP {
@@ -50,7 +51,11 @@ Platform::CRuntimePtr<PrintProvider> CBaseDocument::GetPrintProvider() const {
   ThrowEngineError(ErrorNotImplemented);
 }
 
-void CBaseDocument::CloseDocument() { m_document->Close(); }
+void CBaseDocument::CloseDocument() {
+  m_document->Close();
+  // Whatever wrappers reached through the old content goes stale, by whichever class it closed.
+  CAnchor::Bump(m_document.Get());
+}
 
 Platform::EventRegistrationToken CBaseDocument::AddDocEvents(IDocEvents handler) {
   if (!handler) Platform::ThrowRuntimeError(Platform::kInvalidPointer);

@@ -1,9 +1,12 @@
 #include "engine/winrt/documents/doc_event_impl.h"
 
 #include "engine/foundation/records/base_document.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "engine/winrt/documents/base_document_impl.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/viewer_control/control_log.h"
+#include "engine/winrt/wrap/anchor.h"
 #include "platform/rt/boundary_guard.h"
 #include "tq/uwp/base_document.h"
 
@@ -99,6 +102,11 @@ bool CDocEvents::OnDocEvent(TQ::IDocEvent* event) {
   if (!event) return true;
   Platform::CRuntimePtr<BaseDocument> owner = m_owner.Resolve();
   if (!owner) return false;
+  // A document closed or loaded by another route than its wrappers (the viewer, engine code):
+  // the parts reached through the old content go stale before anyone hears of it.
+  if (const int32_t kind = event->GetKind();
+      kind == ::TQ::PDF::CDoc::EventClosed || kind == ::TQ::PDF::CDoc::EventAfterOpen)
+    CAnchor::Bump(owner->GetImplementation()->GetEngineDocument());
   Platform::CRuntimePtr<IDocEvent> ev;
   try {
     ev = MakePublicDocEvent(event);

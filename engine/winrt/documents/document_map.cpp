@@ -7,7 +7,9 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/objects/dom/document.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
+#include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/wrap/engine_handle.h"
 
 namespace TQ::UWP {
@@ -36,6 +38,7 @@ Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> d
     case DocumentKindDocx:
       return WrapAs(document, WrapSimpleDocument);
     case DocumentKindPDF:
+      return WrapAs(document, PDF::MakeDocument);
     case DocumentKindPDFPart:
     case DocumentKindZugferdInvoice:
     case DocumentKindXpsPackage:

@@ -192,8 +192,8 @@ TEST(DocumentEvents, TheDocumentOfAnEventIsANewWrapperOfItsKindOrNull) {
       {"image document", ISmartPtr<TQ::IBaseDocument>(MakeRef<CImageDocument>().Get()),
        u"TQ.UWP.ImageDocument", 0},
       {"acquisition document", ISmartPtr<TQ::IBaseDocument>(MakeRef<CAcquisitionDocument>().Get()), u"", 0},
-      {"PDF document (its class comes later)",
-       ISmartPtr<TQ::IBaseDocument>(::TQ::PDF::CDoc::CreateNew().Get()), u"", Boundary(ErrorNotImplemented)},
+      {"PDF document", ISmartPtr<TQ::IBaseDocument>(::TQ::PDF::CDoc::CreateNew().Get()),
+       u"TQ.UWP.PDF.Document", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

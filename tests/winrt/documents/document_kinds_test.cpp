@@ -21,6 +21,8 @@
 #include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/document/parts/doc_parts.h"
+#include "engine/pdf/document/parts/part_document.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/app/app_factory_impl.h"
 #include "engine/winrt/app/color_values.h"
@@ -243,7 +245,9 @@ TEST(DocumentKinds, WrapAndUnwrapCoverEveryKindThatExists) {
       {"composite", ISmartPtr<TQ::IBaseDocument>(factory->CreateCompositeDocument().Get()),
        u"TQ.UWP.CompositeDocument", 0},
       {"acquisition", ISmartPtr<TQ::IBaseDocument>(factory->CreateAcquisitionDocument().Get()), u"", 0},
-      {"PDF", ISmartPtr<TQ::IBaseDocument>(::TQ::PDF::CDoc::CreateNew().Get()), u"",
+      {"PDF", ISmartPtr<TQ::IBaseDocument>(::TQ::PDF::CDoc::CreateNew().Get()), u"TQ.UWP.PDF.Document", 0},
+      // Part documents come with their own class.
+      {"PDF part", ISmartPtr<TQ::IBaseDocument>(MakeRef<::TQ::PDF::CPartDocument>().Get()), u"",
        Boundary(ErrorNotImplemented)},
       {"null", nullptr, u"", 0},
   };

@@ -209,6 +209,7 @@ bool CDoc::CanSaveIncrementally() {
 
 uint64_t CDoc::SaveIncremental(ISequentialStream* stream) {
   CheckSavable();
+  CheckNewestRevision();
   ISmartPtr<IStream> output(AsStream(stream, ErrorInvalidUse));
   FireCodeEvent(EventBeforeSave);
   m_dom->SaveIncremental(output);
@@ -216,12 +217,18 @@ uint64_t CDoc::SaveIncremental(ISequentialStream* stream) {
   return output->GetSize();
 }
 
+void CDoc::CheckNewestRevision() {
+  // An update is appended after the newest revision: made over an older one, its unchanged
+  // objects would come from the newer revisions in between.
+  IDocProperties* props = GetDocProps();
+  if (props->GetRevisionCount() != props->GetCurrentRevision() + 1) ThrowEngineError(ErrorInvalidUse);
+}
+
 void CDoc::SaveIncrementalFile(const char16_t* path) {
   CheckSavable();
   CheckedPath(path);
-  IDocProperties* props = GetDocProps();
-  if (props->GetRevisionCount() != props->GetCurrentRevision() + 1 || !CanSaveIncrementally())
-    ThrowEngineError(ErrorInvalidUse);
+  CheckNewestRevision();
+  if (!CanSaveIncrementally()) ThrowEngineError(ErrorInvalidUse);
   FireCodeEvent(EventBeforeSave);
   // Appended in place when the file is the source; otherwise a copy with the new revision
   // replaces the file. The source is never truncated.

@@ -109,6 +109,8 @@ class CDoc final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, public I
   uint32_t PageCount();
   // What every save needs: a page tree and no open combine.
   void CheckSavable();
+  // What every incremental save needs besides: the newest revision is the one shown.
+  void CheckNewestRevision();
   // Opens `source`, a stream over the file at `path` or a copy of it.
   void OpenStream(ISmartPtr<IStream> source);
 
