@@ -6,6 +6,10 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/app/application_impl.h"
 #include "engine/winrt/documents/document_map.h"
+#include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/pages_impl.h"
+#include "engine/winrt/pdf/properties_impl.h"
+#include "engine/winrt/pdf/resources_impl.h"
 
 namespace TQ::UWP::PDF {
 
@@ -188,6 +192,27 @@ void CDocument::KeepPages(Platform::CRuntimePtr<Pages> pages) {
   m_pages = std::move(pages);
   m_pagesAnchor = m_pages ? CAnchor(m_document.Get()) : CAnchor();
 }
+
+::TQ::PDF::CDoc* CDocument::EngineDoc() const {
+  auto* doc = dynamic_cast<::TQ::PDF::CDoc*>(m_document.Get());
+  if (!doc) ThrowEngineError(ErrorInvalidUse);
+  return doc;
+}
+
+Platform::CRuntimePtr<DocProperties> CDocument::GetProperties() { return MakeDocProperties(EngineDoc()); }
+
+Platform::CRuntimePtr<Pages> CDocument::GetPages() {
+  if (Platform::CRuntimePtr<Pages> kept = GetKeptPages()) return kept;
+  Platform::CRuntimePtr<Pages> pages = MakePages(EngineDoc());
+  KeepPages(pages);
+  return pages;
+}
+
+Platform::CRuntimePtr<EmbeddedFiles> CDocument::GetEmbeddedFiles() { return MakeEmbeddedFiles(EngineDoc()); }
+
+Platform::CRuntimePtr<DocResources> CDocument::GetResources() { return MakeDocResources(EngineDoc()); }
+
+Platform::CRuntimePtr<Optimizer> CDocument::GetOptimizer() { return MakeOptimizer(EngineDoc()); }
 
 void CDocument::ContentReplaced() {
   CAnchor::Bump(m_document.Get());

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/document/combine/combiner.h"
 #include "engine/pdf/document/pdfa/convert_pdfa.h"
 #include "engine/winrt/documents/base_document_impl.h"
@@ -21,8 +22,12 @@
 #include "platform/rt/event_source.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
+#include "tq/uwp/pdf/doc_properties.h"
+#include "tq/uwp/pdf/doc_resources.h"
 #include "tq/uwp/pdf/document.h"
+#include "tq/uwp/pdf/embedded_files.h"
 #include "tq/uwp/pdf/message_pdfa.h"
+#include "tq/uwp/pdf/optimizer.h"
 #include "tq/uwp/pdf/pages.h"
 
 namespace TQ::PDF {
@@ -116,6 +121,14 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::PDF::IDocume
   void CloseDocument();
   void Close() { CloseDocument(); }
 
+  // The parts of the document: a new wrapper on every call, but the one Pages object, which is
+  // kept until the content is replaced.
+  Platform::CRuntimePtr<DocProperties> GetProperties();
+  Platform::CRuntimePtr<Pages> GetPages();
+  Platform::CRuntimePtr<EmbeddedFiles> GetEmbeddedFiles();
+  Platform::CRuntimePtr<DocResources> GetResources();
+  Platform::CRuntimePtr<Optimizer> GetOptimizer();
+
   ::TQ::PDF::IDocumentEx* GetEngine() const noexcept { return m_document.Get(); }
   // The Pages wrapper kept from an earlier request, null once the content it was made for has
   // been replaced (by any route: the kept wrapper's anchor went stale).
@@ -125,6 +138,8 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::PDF::IDocume
  private:
   // Every anchor on the engine document goes stale and the kept parts are dropped.
   void ContentReplaced();
+  // The engine document the part wrappers are anchored on.
+  ::TQ::PDF::CDoc* EngineDoc() const;
 
   Platform::CWeakRef<Document> m_self;
   Platform::CEventSource<uint32_t, uint32_t, bool*> m_combineStatus;

@@ -31,6 +31,11 @@
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
+#include "tq/uwp/pdf/doc_properties.h"
+#include "tq/uwp/pdf/doc_resources.h"
+#include "tq/uwp/pdf/embedded_files.h"
+#include "tq/uwp/pdf/optimizer.h"
+#include "tq/uwp/pdf/pages.h"
 
 namespace TQ::UWP::PDF {
 namespace {
@@ -566,6 +571,47 @@ TEST_F(DocumentTest, EveryRouteThatReplacesTheContentMakesAnchorsOnTheDocumentSt
     EXPECT_EQ(ResultOf([&] { Platform::Guarded(nullptr, [&] { anchor.Check(); }); }),
               c.stale ? Boundary(ErrorInvalidUse) : 0);
   }
+}
+
+// The parts the document hands out: the one Pages object until the content is replaced, new
+// wrappers of the others on every call; what they change shows in the saved file as pdfinfo reads
+// it, and every part of the replaced content refuses its calls afterwards.
+TEST_F(DocumentTest, ThePartsComeFromTheDocumentAndGoStaleWithTheContentTheyWereMadeFor) {
+  if (!Have("pdfinfo")) GTEST_SKIP() << "pdfinfo missing";
+  CTempDir dir;
+  CRuntimePtr<Document> doc = Loaded("doc_alpha.pdf");
+  CRuntimePtr<Pages> pages = doc->GetPages();
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(doc->GetPages().Get(), pages.Get());
+  EXPECT_EQ(pages->GetCount(), QpdfPages(Fixture("doc_alpha.pdf")));
+  CRuntimePtr<DocProperties> properties = doc->GetProperties();
+  ASSERT_TRUE(properties);
+  EXPECT_NE(doc->GetProperties().Get(), properties.Get());
+  CRuntimePtr<DocResources> resources = doc->GetResources();
+  CRuntimePtr<Optimizer> optimizer = doc->GetOptimizer();
+  CRuntimePtr<EmbeddedFiles> files = doc->GetEmbeddedFiles();
+  ASSERT_TRUE(resources && optimizer && files);
+  EXPECT_EQ(files->GetCount(), 0);
+
+  properties->PutTitle(Platform::HString(u"Über die Teile"));
+  pages->AddPage();
+  CRuntimePtr<SequentialStream> out = Factory()->CreateStream();
+  doc->Save(out.Get());
+  const std::string saved = dir.Write("parts.pdf", BytesOf(out.Get()));
+  const std::string info = Shell("pdfinfo -enc UTF-8 '" + saved + "'");
+  EXPECT_NE(info.find("Title:           \xc3\x9c" "ber die Teile"), std::string::npos) << info;
+  EXPECT_EQ(QpdfPages(saved), QpdfPages(Fixture("doc_alpha.pdf")) + 1);
+
+  // Another file replaces the content: the parts of the old one refuse, the page list is new.
+  doc->Load(StreamOf(ReadFile(Fixture("doc_beta.pdf"))).Get());
+  EXPECT_EQ(ResultOf([&] { pages->GetCount(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { properties->GetTitle(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { optimizer->RemovePrivateData(1); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { files->GetCount(); }), Boundary(ErrorInvalidUse));
+  CRuntimePtr<Pages> fresh = doc->GetPages();
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(fresh.Get(), pages.Get());
+  EXPECT_EQ(fresh->GetCount(), QpdfPages(Fixture("doc_beta.pdf")));
 }
 
 TEST_F(DocumentTest, TheDocumentEventGetsTheEngineEventsAndLetsGoOfTheSinkWhenTheDocumentGoes) {
