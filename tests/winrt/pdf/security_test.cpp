@@ -153,7 +153,8 @@ TEST_F(Security, OpensWhatQpdfEncryptedWithEachMethodAndPassword) {
     EXPECT_FALSE(verifier->CheckPassword(HString(u"user-pw"), 2));
     // Removing the security needs the owner's access.
     security->PutKind(0);
-    EXPECT_EQ(EngineResult([&] { SaveTo(doc.Get(), m_folder.File("refused.pdf")); }), Boundary(ErrorDocSecurity));
+    EXPECT_EQ(EngineResult([&] { SaveTo(doc.Get(), m_folder.File("refused.pdf")); }),
+              Boundary(ErrorDocSecurity));
     // A new handler made from the file's; the next kind change drops it, the file's stays.
     security->PutKind(2);
     auto renewed = PasswordHandlerOf(security.Get());
@@ -225,7 +226,8 @@ TEST_F(Security, SavesEachPasswordSettingThatThePeersOpen) {
     EXPECT_NE(asUser.find("Supplied password is user password"), std::string::npos) << asUser;
     // qpdf names the methods of crypt filters; RC4 files of the older revisions have none.
     if (c.algorithm == 2)
-      EXPECT_NE(asUser.find(std::string("string encryption method: ") + c.method), std::string::npos) << asUser;
+      EXPECT_NE(asUser.find(std::string("string encryption method: ") + c.method), std::string::npos)
+          << asUser;
     else
       EXPECT_EQ(asUser.find("AESv"), std::string::npos) << asUser;
     EXPECT_EQ(PermissionsOf(asUser), c.permissions) << asUser;
@@ -316,6 +318,16 @@ TEST_F(Security, OpensAFileSavedForARecipientOnlyWithItsKey) {
                         m_folder.File("recipient.der")})
                 .status,
             0);
+  // The same certificate from a PKCS#7 bag.
+  if (RunProgram({"openssl", "crl2pkcs7", "-nocrl", "-certfile", m_folder.File("recipient.pem"), "-outform",
+                  "DER", "-out", m_folder.File("recipient.p7b")})
+          .status == 0) {
+    auto bagged = Factory()->CreateCryptoCert();
+    bagged->LoadPkcs7(FileStream(m_folder.File("recipient.p7b")).Get());
+    EXPECT_EQ(bagged->GetSubject().View(), u"recipient \u00e9");
+    EXPECT_EQ(ResultOf([&] { bagged->LoadPkcs7(FileStream(m_folder.File("recipient.p7b")).Get()); }),
+              Boundary(ErrorInvalidUse));
+  }
   // Saved twice for the recipient: with full access (0x2) and with printing and copying only.
   auto saveFor = [&](const std::string& path, uint32_t permissions) {
     auto cert = Factory()->CreateCryptoCert();
@@ -331,7 +343,8 @@ TEST_F(Security, OpensAFileSavedForARecipientOnlyWithItsKey) {
     EXPECT_TRUE(pki->AddRecipient(cert.Get(), permissions));
     EXPECT_EQ(EngineResult([&] { SaveTo(doc.Get(), path); }), 0);
   };
-  const std::string full = m_folder.File("for_recipient_full.pdf"), some = m_folder.File("for_recipient_some.pdf");
+  const std::string full = m_folder.File("for_recipient_full.pdf"),
+                    some = m_folder.File("for_recipient_some.pdf");
   saveFor(full, 0x2 | 0xF3C);
   saveFor(some, 0x4 | 0x10);
   struct Case {
