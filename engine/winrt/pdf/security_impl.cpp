@@ -30,11 +30,14 @@ namespace {
 
 IRefObject* OwnerOf(::TQ::PDF::CDoc* doc) { return doc; }
 
-::TQ::PDF::CDocSecurity& SecurityOf(const CAnchor& anchor) {
+::TQ::PDF::CDoc* DocOf(const CAnchor& anchor) {
   auto* doc = dynamic_cast<::TQ::PDF::CDoc*>(anchor.GetOwner());
   if (!doc) ThrowEngineError(ErrorInvalidUse);
-  return doc->GetDom().GetSecurity();
+  return doc;
 }
+
+// Looked up on every call: each open gives the document a new model.
+::TQ::PDF::CDocSecurity& SecurityOf(const CAnchor& anchor) { return DocOf(anchor)->GetDom().GetSecurity(); }
 
 IStandardSecurity* StandardOf(const CHandlerRef& handler) {
   auto* standard = dynamic_cast<IStandardSecurity*>(handler.Get());
@@ -144,8 +147,7 @@ Platform::CRuntimePtr<StandardSecurity> CDocSecurity::GetHandler() const {
   auto* handler = dynamic_cast<IStandardSecurityHandler*>(security.GetStandardSecurity());
   if (!handler) ThrowEngineError(ErrorDocSecurity);
   const bool forWriting = handler != security.GetReadHandler();
-  auto* doc = dynamic_cast<::TQ::PDF::CDoc*>(m_anchor.GetOwner());
-  CHandlerRef ref(doc, forWriting, security.GetHandlerStamp(forWriting));
+  CHandlerRef ref(DocOf(m_anchor), forWriting, security.GetHandlerStamp(forWriting));
   if (kind == ::TQ::PDF::SecurityPassword)
     return PasswordSecurity::FromImpl(std::make_unique<CPasswordSecurity>(std::move(ref)));
   return PKISecurity::FromImpl(std::make_unique<CPKISecurity>(std::move(ref)));

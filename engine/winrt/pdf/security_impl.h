@@ -62,7 +62,6 @@ class CHandlerRef {
   const CAnchor& GetAnchor() const { return m_anchor; }
   // The handler, or ErrorInvalidUse once it is no longer the document's.
   ::TQ::PDF::IStandardSecurityHandler* Get() const;
-  bool IsForWriting() const { return m_forWriting; }
 
  private:
   CAnchor m_anchor;

@@ -387,6 +387,7 @@ TEST_F(Security, OpensAFileSavedForARecipientOnlyWithItsKey) {
     security->PutKind(0);
     const std::string clear = m_folder.File("recipient_clear.pdf");
     if (c.permissions != 0xF3C) {
+      EXPECT_EQ(ResultOf([&] { pki->PutPermissions(0xF3C); }), Boundary(ErrorDocSecurity));
       EXPECT_EQ(EngineResult([&] { SaveTo(doc.Get(), clear); }), Boundary(ErrorDocSecurity));
       continue;
     }
