@@ -347,6 +347,18 @@ TEST_F(Security, OpensAFileSavedForARecipientOnlyWithItsKey) {
                     some = m_folder.File("for_recipient_some.pdf");
   saveFor(full, 0x2 | 0xF3C);
   saveFor(some, 0x4 | 0x10);
+  // The sample host walks them with the recipient's PKCS#12 file, and not with another's.
+  for (const std::string* file : {&full, &some}) {
+    SCOPED_TRACE(*file);
+    const auto walked = RunProgram({TQ_ORVANE, "walk", *file, "--pfx", m_folder.File("recipient.pfx"),
+                                    "--pfx-password", "pfx p\xc3\xa4ss"});
+    EXPECT_EQ(walked.status, 0) << walked.output;
+    // Every stream decoded: the content stream too, which only the right key decrypts.
+    EXPECT_NE(walked.output.find("\"decoded\": 3, \"failed\": 0"), std::string::npos) << walked.output;
+    const auto refused = RunProgram({TQ_ORVANE, "walk", *file, "--pfx", m_folder.File("stranger.pfx"),
+                                     "--pfx-password", "pfx p\xc3\xa4ss"});
+    EXPECT_NE(refused.status, 0) << refused.output;
+  }
   struct Case {
     const char* who;
     bool encryptedKey;
