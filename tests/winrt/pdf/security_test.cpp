@@ -225,11 +225,12 @@ TEST_F(Security, SavesEachPasswordSettingThatThePeersOpen) {
     const std::string asUser = Encryption(out, userUtf8);
     EXPECT_NE(asUser.find("Supplied password is user password"), std::string::npos) << asUser;
     // qpdf names the methods of crypt filters; RC4 files of the older revisions have none.
-    if (c.algorithm == 2)
+    if (c.algorithm == 2) {
       EXPECT_NE(asUser.find(std::string("string encryption method: ") + c.method), std::string::npos)
           << asUser;
-    else
+    } else {
       EXPECT_EQ(asUser.find("AESv"), std::string::npos) << asUser;
+    }
     EXPECT_EQ(PermissionsOf(asUser), c.permissions) << asUser;
     EXPECT_NE(Encryption(out, ownerUtf8).find("Supplied password is owner password"), std::string::npos);
     EXPECT_EQ(Encryption(out, "wrong").find("Supplied password"), std::string::npos);
@@ -404,7 +405,9 @@ TEST_F(Security, OpensAFileSavedForARecipientOnlyWithItsKey) {
       continue;
     }
     ASSERT_EQ(EngineResult([&] { SaveTo(doc.Get(), clear); }), 0);
-    if (Have("pdftotext")) EXPECT_NE(TextOf(clear).find(kText), std::string::npos);
+    if (Have("pdftotext")) {
+      EXPECT_NE(TextOf(clear).find(kText), std::string::npos);
+    }
   }
 }
 
