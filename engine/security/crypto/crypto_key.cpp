@@ -73,6 +73,8 @@ void CCryptoKey::Fill(int mode, IStream* stream, const char16_t* password) {
 
 void CCryptoKey::LoadPem(IStream* stream) { Fill(0, stream, nullptr); }
 
+void CCryptoKey::LoadPemWithPassword(IStream* stream, const char16_t* password) { Fill(2, stream, password); }
+
 void CCryptoKey::LoadPvk(IStream* stream, const char16_t* password) { Fill(1, stream, password); }
 
 const ByteBuffer& CCryptoKey::GetEncodedRef() const {

@@ -41,6 +41,9 @@ class CCryptoKey final : public CRefCounter<ICryptoKey> {
   int32_t GetType() const override { return 4; }
   void LoadPem(IStream* stream) override;
   void LoadPvk(IStream* stream, const char16_t* password) override;
+  // A PEM private key encrypted with the UTF-8 of the password (null: the empty one); an
+  // unencrypted key loads as with LoadPem. A wrong password raises ErrorCryptoEngine.
+  void LoadPemWithPassword(IStream* stream, const char16_t* password);
 
   CryptoBackend GetBackend() const { return m_backend; }
   // The key's DER bytes; ErrorInvalidUse unless the software back end holds them.

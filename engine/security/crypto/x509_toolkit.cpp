@@ -410,6 +410,11 @@ void ImportPrivateKey(const ByteBuffer& content, int mode, const AString* passwo
   KeyPtr parsed;
   if (mode == 0) {
     parsed.reset(ssl.PEM_read_bio_PrivateKey_ex(bio.get(), nullptr, NoPassword, nullptr, nullptr, nullptr));
+  } else if (mode == 2) {
+    // An encrypted PEM key, with the caller's password (none: the empty one).
+    static const AString kEmpty;
+    void* given = const_cast<AString*>(password ? password : &kEmpty);
+    parsed.reset(ssl.PEM_read_bio_PrivateKey_ex(bio.get(), nullptr, GivePassword, given, nullptr, nullptr));
   } else {
     CheckPvkHeader(content);
     const ByteBuffer clear = OpenPvk(content, password);

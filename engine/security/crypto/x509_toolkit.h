@@ -105,7 +105,8 @@ void CreateIssuedCertificate(const ByteBuffer& issuerCert, const ByteBuffer& iss
                              uint32_t keyUsage, bool isCA, ByteBuffer& key, ByteBuffer& cert);
 
 // Reads a private key: mode 0 an unencrypted PEM key (an encrypted one fails at once, nobody is
-// asked for its password), mode 1 a PVK file opened with the password (empty when null). The key
+// asked for its password), mode 1 a PVK file opened with the password (empty when null), mode 2
+// a PEM key encrypted with the password (empty when null). The key
 // is given as DER; a wrong password or damaged data raise ErrorCryptoEngine.
 void ImportPrivateKey(const ByteBuffer& content, int mode, const AString* password, ByteBuffer& key);
 

@@ -21,11 +21,14 @@
 #include "engine/os/http_client.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/document.h"
+#include "engine/security/crypto/crypto_cert.h"
+#include "engine/security/crypto/crypto_key.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/color_tool_impl.h"
 #include "engine/winrt/graphics/matrix_tool_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
+#include "engine/winrt/identities/signing_identities_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/async_operation.h"
@@ -197,6 +200,12 @@ CRuntimePtr<Graphics::BitmapData> CAppFactory::CreateBitmap(uint32_t width, uint
   if (data.size() < layout.dataSize) ThrowEngineError(ErrorInvalidParam);
   return Graphics::WrapBitmap(m_factory->CreateBitmap(width, height, format, data.data()));
 }
+
+CRuntimePtr<CryptoCert> CAppFactory::CreateCryptoCert() {
+  return WrapCryptoCert(m_factory->CreateCryptoCert());
+}
+
+CRuntimePtr<CryptoKey> CAppFactory::CreateCryptoKey() { return WrapCryptoKey(m_factory->CreateCryptoKey()); }
 
 CRuntimePtr<TextDocument> CAppFactory::CreateTextDocument() {
   // The engine's text documents (and the interface its factory member returns) come with their

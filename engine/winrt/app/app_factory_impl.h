@@ -66,6 +66,9 @@ class CAppFactory {
   Platform::CRuntimePtr<Graphics::BitmapData> CreateBitmap(uint32_t width, uint32_t height,
                                                            int32_t pixelFormat,
                                                            Platform::PassArray<uint8_t> data);
+  // Empty objects, filled by their Create and Load members.
+  Platform::CRuntimePtr<CryptoCert> CreateCryptoCert();
+  Platform::CRuntimePtr<CryptoKey> CreateCryptoKey();
   Platform::CRuntimePtr<TextDocument> CreateTextDocument();
   Platform::CRuntimePtr<ImageDocument> CreateImageDocument();
   Platform::CRuntimePtr<FragmentDocument> CreateFragmentDocument();

@@ -126,6 +126,23 @@ TEST(CertificateFiles, KeysAndCertificateBagsLoadAsOpensslReadsThem) {
             ErrorInvalidParam);
 }
 
+// An encrypted PEM key opened with its password is the key openssl decrypts; a wrong password
+// fails, and an unencrypted key loads through the same member.
+TEST(CertificateFiles, EncryptedPemKeysOpenWithTheirPassword) {
+  const std::string clear = OpensslKeyDer(Pki("signer2048.key"));
+  ISmartPtr<CCryptoKey> key = CCryptoKey::Create();
+  key->LoadPemWithPassword(StreamOf(ReadBytes(Pki("signer2048.encrypted.pem"))).Get(), u"p\u00e4ssw\u00f6rd");
+  EXPECT_EQ(Text(key->GetEncodedRef()), clear);
+  EXPECT_EQ(ErrorOf([&] {
+              CCryptoKey::Create()->LoadPemWithPassword(
+                  StreamOf(ReadBytes(Pki("signer2048.encrypted.pem"))).Get(), u"wrong");
+            }),
+            ErrorCryptoEngine);
+  ISmartPtr<CCryptoKey> plain = CCryptoKey::Create();
+  plain->LoadPemWithPassword(StreamOf(ReadBytes(Pki("signer2048.pkcs8.pem"))).Get(), nullptr);
+  EXPECT_EQ(Text(plain->GetEncodedRef()), clear);
+}
+
 // An encrypted PEM key would make the library ask on the terminal; without one to ask on, the
 // load must fail at once instead of waiting.
 TEST(CertificateFiles, AnEncryptedPemKeyFailsWithoutATerminal) {

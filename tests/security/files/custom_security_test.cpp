@@ -244,6 +244,38 @@ TEST(CustomSecurity, RefusalsAndBadDictionariesFailCleanly) {
   }
 }
 
+// A callback whose keeper the document security holds: alive while a handler built over it may
+// call it, let go with the model.
+TEST(CustomSecurity, TheKeeperOfACallbackLivesAsLongAsItsHandlers) {
+  CScratchFolder folder;
+  struct CCountedXor final : public CRefCounter<IRefObject> {
+    CXorHandler handler;
+  };
+  ISmartPtr<CCountedXor> callback = ISmartPtr<CCountedXor>::Adopt(new CCountedXor());
+  {
+    std::unique_ptr<CDom> dom = OpenEncrypted(PlainPath());
+    CDocSecurity& security = dom->GetSecurity();
+    EXPECT_EQ(security.GetHandlerStamp(true), 0u);
+    security.SetSecurity(SecurityPassword);
+    const uint64_t first = security.GetHandlerStamp(true);
+    EXPECT_NE(first, 0u);
+    security.SetCustomSecurity(&callback->handler, ISmartPtr<IRefObject>(callback.Get()));
+    // Each handler placed gets a stamp of its own.
+    EXPECT_NE(security.GetHandlerStamp(true), first);
+    EXPECT_EQ(callback->AddRef(), 3);
+    callback->Release();
+    Save(*dom, folder.File("kept.pdf"));
+    EXPECT_GT(callback->handler.counts[CryptoEventWriteDictionary], 0);
+    security.SetSecurity(SecurityNone);
+    EXPECT_EQ(security.GetHandlerStamp(true), 0u);
+    EXPECT_EQ(callback->AddRef(), 2) << "dropped with its handler";
+    callback->Release();
+    security.SetCustomSecurity(&callback->handler, ISmartPtr<IRefObject>(callback.Get()));
+  }
+  EXPECT_EQ(callback->AddRef(), 2) << "let go with the model";
+  callback->Release();
+}
+
 }  // namespace
 }  // namespace Test
 }  // namespace PDF

@@ -22,6 +22,9 @@ namespace PDF {
 namespace {
 
 std::atomic<ISecurityHandlerFactory*> g_factory{nullptr};
+std::atomic<uint64_t> g_handlerStamps{0};
+
+uint64_t NextHandlerStamp() { return ++g_handlerStamps; }
 
 void LogText(int32_t level, const char* text, const AString& a = {}, const AString& b = {}) {
   Log::ILog* log = Log::CLog::Instance();
@@ -54,7 +57,21 @@ bool WStrEqual(const char16_t* a, const char16_t* b) {
 
 CDocSecurity::CDocSecurity() = default;
 
-CDocSecurity::~CDocSecurity() = default;
+CDocSecurity::~CDocSecurity() {
+  // The handlers go before what keeps their callbacks alive.
+  m_read.reset();
+  m_write.reset();
+}
+
+void CDocSecurity::SetReadHandler(SecurityHandlerPtr<> handler) {
+  m_read = std::move(handler);
+  m_readStamp = m_read ? NextHandlerStamp() : 0;
+}
+
+void CDocSecurity::SetWriteHandler(SecurityHandlerPtr<> handler) {
+  m_write = std::move(handler);
+  m_writeStamp = m_write ? NextHandlerStamp() : 0;
+}
 
 void CDocSecurity::SetHandlerFactory(ISecurityHandlerFactory* factory) { g_factory.store(factory); }
 
@@ -108,21 +125,25 @@ void CDocSecurity::SetSecurity(int32_t kind) {
   } else if (kind != SecurityNone) {
     ThrowEngineError(ErrorInvalidUse);
   }
-  m_write = std::move(handler);
+  SetWriteHandler(std::move(handler));
+  m_writeKeeper = nullptr;
   if (m_dom) m_dom->SetModified(ModifyReasonEdit);
   m_current = kind;
 }
 
-void CDocSecurity::SetCustomSecurity(ICryptoHandler* callback) {
+void CDocSecurity::SetCustomSecurity(ICryptoHandler* callback) { SetCustomSecurity(callback, nullptr); }
+
+void CDocSecurity::SetCustomSecurity(ICryptoHandler* callback, ISmartPtr<IRefObject> keeper) {
   if (!callback) return;
   ISecurityHandlerFactory* factory = GetHandlerFactory();
   if (!factory) ThrowEngineError(ErrorDocSecurity);
   if (m_detected == SecurityCustomPending) {
     if (!m_encrypt) ThrowEngineError(ErrorDocSecurity);
     // Refused by the application: ErrorDocSecurity, and the document stays as it was.
-    m_read = factory->OpenCustomSecurity(m_encrypt, callback);
+    SetReadHandler(factory->OpenCustomSecurity(m_encrypt, callback));
     m_pending = nullptr;
     m_callback = callback;
+    m_callbackKeeper = std::move(keeper);
     m_detected = SecurityCustom;
     return;
   }
@@ -130,15 +151,17 @@ void CDocSecurity::SetCustomSecurity(ICryptoHandler* callback) {
   if (!objects) ThrowEngineError(ErrorInvalidUse);
   SecurityHandlerPtr<> handler =
       factory->NewCustomSecurity(objects->CreateDictionary(nullptr, false), callback);
-  m_write = std::move(handler);
+  SetWriteHandler(std::move(handler));
+  m_writeKeeper = std::move(keeper);
   if (m_dom) m_dom->SetModified(ModifyReasonEdit);
   m_current = SecurityCustom;
 }
 
 void CDocSecurity::Detect(IDictionary* trailer) {
-  m_read.reset();
+  SetReadHandler(nullptr);
   m_pending = nullptr;
   m_callback = nullptr;
+  m_callbackKeeper = nullptr;
   m_detected = SecurityNone;
   m_encrypt = nullptr;
   // The file being read is the one whose security later revisions must keep.
@@ -179,7 +202,7 @@ void CDocSecurity::Detect(IDictionary* trailer) {
         idPointer = &id;
       }
     }
-    m_read = factory->ReadPasswordSecurity(encrypt, idPointer);
+    SetReadHandler(factory->ReadPasswordSecurity(encrypt, idPointer));
     m_detected = SecurityPassword;
     return;
   }
@@ -187,7 +210,7 @@ void CDocSecurity::Detect(IDictionary* trailer) {
   if (!factory) ThrowEngineError(ErrorDocSecurity);
   if (IsPublicKeySubFilter(subFilter)) {
     LogText(3, "Document has Public Key security.");
-    m_read = factory->ReadPublicKeySecurity(encrypt);
+    SetReadHandler(factory->ReadPublicKeySecurity(encrypt));
     m_detected = SecurityPublicKey;
     return;
   }
@@ -198,10 +221,12 @@ void CDocSecurity::Detect(IDictionary* trailer) {
 }
 
 void CDocSecurity::Reset() {
-  m_read.reset();
-  m_write.reset();
+  SetReadHandler(nullptr);
+  SetWriteHandler(nullptr);
   m_pending = nullptr;
   m_callback = nullptr;
+  m_callbackKeeper = nullptr;
+  m_writeKeeper = nullptr;
   m_detected = SecurityNone;
   m_current = kUnchanged;
 }
@@ -214,7 +239,8 @@ IStandardSecurityHandler* CDocSecurity::GetHandler(bool create) {
         if (!factory || !m_read) ThrowEngineError(ErrorDocSecurity);
         // Refuses unless the owner password was given: the same security is written again
         // only by someone allowed to change it.
-        m_write = factory->CopyPasswordSecurity(m_read.get(), true);
+        SetWriteHandler(factory->CopyPasswordSecurity(m_read.get(), true));
+        m_writeKeeper = nullptr;
         m_current = SecurityPassword;
         break;
       }
@@ -222,7 +248,8 @@ IStandardSecurityHandler* CDocSecurity::GetHandler(bool create) {
         ISecurityHandlerFactory* factory = GetHandlerFactory();
         if (!factory || !m_encrypt || !m_callback) ThrowEngineError(ErrorDocSecurity);
         // The application's handler writes the file's Encrypt dictionary again.
-        m_write = factory->NewCustomSecurity(m_encrypt, m_callback);
+        SetWriteHandler(factory->NewCustomSecurity(m_encrypt, m_callback));
+        m_writeKeeper = m_callbackKeeper;
         m_current = SecurityCustom;
         break;
       }

@@ -102,6 +102,9 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
   ISmartPtr<IStr> GetSubFilterName() override;
   void SetSecurity(int32_t kind) override;
   void SetCustomSecurity(ICryptoHandler* callback) override;
+  // The same, for a callback whose lifetime `keeper` holds: the handlers built over the callback
+  // keep a plain pointer to it, so the keeper is held as long as they may call it.
+  void SetCustomSecurity(ICryptoHandler* callback, ISmartPtr<IRefObject> keeper);
   // IDocSecurityEx
   int32_t GetDetectedKind() override { return m_detected; }
 
@@ -114,6 +117,10 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
   // saving needs were not given).
   IStandardSecurityHandler* GetHandler(bool create);
   IStandardSecurityHandler* GetReadHandler() const { return m_read.get(); }
+  // A number unique in the process for the handler now in the read (or the write) place, 0 when
+  // the place is empty: whoever keeps a handler's address compares it before using the address
+  // again, since a replaced handler is gone.
+  uint64_t GetHandlerStamp(bool forWriting) const { return forWriting ? m_writeStamp : m_readStamp; }
   ICryptoFilter* GetPendingFilter() const { return m_pending.Get(); }
   bool HasStreamKeyMap() const { return m_keyMapActive; }
   StreamKeyMap& OpenStreamKeyMap(bool activate);
@@ -156,6 +163,8 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
  private:
   void DecryptString(AString& value, uint32_t objNum, uint32_t generation) override;
   ISmartPtr<IStr> EntryName(const char* key) const;
+  void SetReadHandler(SecurityHandlerPtr<> handler);
+  void SetWriteHandler(SecurityHandlerPtr<> handler);
 
   IDictionary* m_encrypt = nullptr;
   IDOMService* m_dom = nullptr;
@@ -167,6 +176,11 @@ class CDocSecurity final : public IDocSecurityEx, private IStringDecryptor {
   // The application's handler of custom security read from the file: saving unchanged writes
   // with it again. Kept alive by the application.
   ICryptoHandler* m_callback = nullptr;
+  // What keeps m_callback, and the callback of the custom handler for writing, alive.
+  ISmartPtr<IRefObject> m_callbackKeeper;
+  ISmartPtr<IRefObject> m_writeKeeper;
+  uint64_t m_readStamp = 0;
+  uint64_t m_writeStamp = 0;
   bool m_keyMapActive = false;
   // While the Encrypt dictionary itself is read, strings pass unchanged.
   bool m_detecting = false;

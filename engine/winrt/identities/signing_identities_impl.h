@@ -1,0 +1,101 @@
+#pragma once
+// TQ.UWP.CryptoCert, CryptoKey and PasswordVerifier: each holds one counted engine object (a
+// certificate, a private key, a password verifier) and forwards to it; the engine does the
+// cryptography. Streams are checked and, where the class says so, rewound before the engine
+// reads them.
+
+#include <cstdint>
+
+#include "engine/foundation/memory/ref_object.h"
+#include "platform/rt/hstring.h"
+#include "platform/rt/rt_object.h"
+#include "platform/rt/values.h"
+#include "tq/uwp/crypto_cert.h"
+#include "tq/uwp/crypto_key.h"
+#include "tq/uwp/password_verifier.h"
+
+namespace TQ {
+class ICryptoCert;
+class ICryptoKey;
+class IPasswordVerifier;
+}  // namespace TQ
+
+namespace TQ::UWP {
+
+class SequentialStream;
+
+namespace Impl {
+
+class CCryptoCert {
+ public:
+  // Takes over a non-null engine certificate.
+  explicit CCryptoCert(ISmartPtr<::TQ::ICryptoCert> cert);
+  ~CCryptoCert();
+
+  Platform::HString GetSubject() const;
+  Platform::HString GetIssuer() const;
+  // UTC.
+  Platform::DateTime GetValidFrom() const;
+  Platform::DateTime GetValidTo() const;
+  // A new key pair and certificate in this object; a null (or empty) subject raises
+  // ErrorInvalidParam before the engine is asked.
+  void Create(const Platform::HString& subject, Platform::DateTime validFrom, Platform::DateTime validTo,
+              int32_t keyUsage, bool isCA, CryptoCert* issuer);
+  // Each rewinds the stream first; a null or busy stream raises ErrorInvalidUse.
+  void LoadCertificate(SequentialStream* stream);
+  void LoadPkcs7(SequentialStream* stream);
+  void LoadPfx(SequentialStream* stream, const Platform::HString& password);
+  // From the stream's position on; a null or busy stream, or no password, raises
+  // ErrorInvalidParam.
+  void SavePfx(SequentialStream* stream, const Platform::HString& password);
+  Platform::CRuntimePtr<CryptoCert> GetIssuerCertificate();
+
+  ::TQ::ICryptoCert* GetEngine() const noexcept { return m_cert.Get(); }
+
+ private:
+  ISmartPtr<::TQ::ICryptoCert> m_cert;
+};
+
+class CCryptoKey {
+ public:
+  explicit CCryptoKey(ISmartPtr<::TQ::ICryptoKey> key);
+  ~CCryptoKey();
+
+  // Neither rewinds; a null or busy stream raises ErrorInvalidUse.
+  void LoadKey(SequentialStream* stream);
+  void LoadEncryptedKey(SequentialStream* stream, const Platform::HString& password);
+
+  ::TQ::ICryptoKey* GetEngine() const noexcept { return m_key.Get(); }
+
+ private:
+  ISmartPtr<::TQ::ICryptoKey> m_key;
+};
+
+class CPasswordVerifier {
+ public:
+  explicit CPasswordVerifier(ISmartPtr<::TQ::IPasswordVerifier> verifier);
+  ~CPasswordVerifier();
+
+  // Kind 0 tests the user password, 1 the owner password, any other kind answers false. The
+  // platform cannot tell an empty password from none: both are tested as the empty password.
+  bool CheckPassword(const Platform::HString& password, int32_t kind);
+
+ private:
+  ISmartPtr<::TQ::IPasswordVerifier> m_verifier;
+};
+
+// New wrappers taking over the engine objects; null for null.
+Platform::CRuntimePtr<CryptoCert> WrapCryptoCert(ISmartPtr<::TQ::ICryptoCert> cert);
+Platform::CRuntimePtr<CryptoKey> WrapCryptoKey(ISmartPtr<::TQ::ICryptoKey> key);
+Platform::CRuntimePtr<PasswordVerifier> WrapPasswordVerifier(ISmartPtr<::TQ::IPasswordVerifier> verifier);
+// The engine objects behind wrappers; null for null.
+::TQ::ICryptoCert* UnwrapCryptoCert(CryptoCert* cert) noexcept;
+::TQ::ICryptoKey* UnwrapCryptoKey(CryptoKey* key) noexcept;
+
+// For the boundary sweep: empty objects, and a verifier of a file without passwords.
+Platform::CRuntimePtr<CryptoCert> SampleCryptoCert();
+Platform::CRuntimePtr<CryptoKey> SampleCryptoKey();
+Platform::CRuntimePtr<PasswordVerifier> SamplePasswordVerifier();
+
+}  // namespace Impl
+}  // namespace TQ::UWP
