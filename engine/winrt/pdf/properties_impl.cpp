@@ -7,6 +7,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/date_record.h"
+#include "engine/winrt/pdf/security_impl.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_time.h"
@@ -184,6 +185,7 @@ Platform::CRuntimePtr<RawProps> CDocProperties::GetLegal(bool create) {
 }
 
 Platform::CRuntimePtr<ViewerOptions> CDocProperties::GetViewerOptions() { return MakeViewerOptions(Doc()); }
+Platform::CRuntimePtr<DocSecurity> CDocProperties::GetSecurity() { return Impl::MakeDocSecurity(Doc()); }
 Platform::CRuntimePtr<DocScripts> CDocProperties::GetScripts() { return MakeDocScripts(Doc()); }
 Platform::HString CDocProperties::GetBaseURI() { return FromStr(Props()->GetBaseURI()); }
 void CDocProperties::PutBaseURI(const Platform::HString& value) { Props()->SetBaseURI(CText(value).Get()); }

@@ -16,6 +16,7 @@
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
 #include "tq/uwp/pdf/doc_properties.h"
+#include "tq/uwp/pdf/doc_security.h"
 #include "tq/uwp/pdf/doc_scripts.h"
 #include "tq/uwp/pdf/raw_props.h"
 #include "tq/uwp/pdf/save_options.h"
@@ -105,6 +106,7 @@ class CDocProperties : public CDocPart {
   int32_t GetXFAKind();
   Platform::CRuntimePtr<RawProps> GetLegal(bool create);
   Platform::CRuntimePtr<ViewerOptions> GetViewerOptions();
+  Platform::CRuntimePtr<DocSecurity> GetSecurity();
   Platform::CRuntimePtr<DocScripts> GetScripts();
   Platform::HString GetBaseURI();
   void PutBaseURI(const Platform::HString& value);

@@ -16,6 +16,7 @@
 #include "engine/security/handlers/standard_security.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/identities/signing_identities_impl.h"
+#include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "tq/uwp/crypto_cert.h"
 #include "tq/uwp/crypto_key.h"
@@ -267,6 +268,10 @@ Platform::CRuntimePtr<::TQ::UWP::SequentialStream> CCryptoEvent::GetInput() cons
 Platform::CRuntimePtr<::TQ::UWP::SequentialStream> CCryptoEvent::GetOutput() const {
   if (!m_output) return nullptr;
   return ::TQ::UWP::SequentialStream::Create(m_output);
+}
+
+Platform::CRuntimePtr<RawProps> CCryptoEvent::GetProperties() const {
+  return MakeRawProps(m_properties, m_anchor.GetOwner());
 }
 
 Platform::CRuntimePtr<DocSecurity> MakeDocSecurity(::TQ::PDF::CDoc* doc) {

@@ -25,6 +25,7 @@
 #include "tq/uwp/pdf/doc_security.h"
 #include "tq/uwp/pdf/password_security.h"
 #include "tq/uwp/pdf/pki_security.h"
+#include "tq/uwp/pdf/raw_props.h"
 #include "tq/uwp/pdf/standard_sec.h"
 #include "tq/uwp/pdf/standard_security.h"
 
@@ -181,6 +182,8 @@ class CCryptoEvent {
 
   const CAnchor& GetAnchor() const { return m_anchor; }
   int32_t GetOperation() const { return m_operation; }
+  // The request's Encrypt dictionary, stale with the event once its raise has returned.
+  Platform::CRuntimePtr<RawProps> GetProperties() const;
   Platform::CRuntimePtr<::TQ::UWP::SequentialStream> GetInput() const;
   Platform::CRuntimePtr<::TQ::UWP::SequentialStream> GetOutput() const;
   int32_t GetObjectNumber() const { return m_objectNumber; }

@@ -33,6 +33,7 @@
 #include "tq/uwp/pdf_orvane_sdk.h"
 #include "tq/uwp/pdf/doc_properties.h"
 #include "tq/uwp/pdf/doc_resources.h"
+#include "tq/uwp/pdf/doc_security.h"
 #include "tq/uwp/pdf/embedded_files.h"
 #include "tq/uwp/pdf/optimizer.h"
 #include "tq/uwp/pdf/pages.h"
@@ -590,7 +591,8 @@ TEST_F(DocumentTest, ThePartsComeFromTheDocumentAndGoStaleWithTheContentTheyWere
   CRuntimePtr<DocResources> resources = doc->GetResources();
   CRuntimePtr<Optimizer> optimizer = doc->GetOptimizer();
   CRuntimePtr<EmbeddedFiles> files = doc->GetEmbeddedFiles();
-  ASSERT_TRUE(resources && optimizer && files);
+  CRuntimePtr<DocSecurity> security = properties->GetSecurity();
+  ASSERT_TRUE(resources && optimizer && files && security);
   EXPECT_EQ(files->GetCount(), 0);
 
   properties->PutTitle(Platform::HString(u"Über die Teile"));
@@ -608,6 +610,7 @@ TEST_F(DocumentTest, ThePartsComeFromTheDocumentAndGoStaleWithTheContentTheyWere
   EXPECT_EQ(ResultOf([&] { properties->GetTitle(); }), Boundary(ErrorInvalidUse));
   EXPECT_EQ(ResultOf([&] { optimizer->RemovePrivateData(1); }), Boundary(ErrorInvalidUse));
   EXPECT_EQ(ResultOf([&] { files->GetCount(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { security->GetKind(); }), Boundary(ErrorInvalidUse));
   CRuntimePtr<Pages> fresh = doc->GetPages();
   ASSERT_TRUE(fresh);
   EXPECT_NE(fresh.Get(), pages.Get());
