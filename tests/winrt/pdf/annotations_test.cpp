@@ -298,5 +298,21 @@ TEST_F(AnnotationsTest, ListAndAnnotationsGoStaleWhenTheDocumentReplacesItsConte
   EXPECT_EQ(fresh->GetCount(), static_cast<int32_t>(std::size(kKinds)));
 }
 
+TEST_F(AnnotationsTest, WrappersOfEveryKindOutliveTheContentTheyWereMadeOn) {
+  CRuntimePtr<Annots> annots = AnnotsOf(0);
+  std::vector<CRuntimePtr<IAnnot>> held;
+  for (int32_t i = 0; i < annots->GetCount(); ++i) held.push_back(annots->GetAt(i));
+  held.push_back(annots->Add(AnnotTypeInk, nullptr));
+  // What the document does when it closes or loads other content: the engine objects lose
+  // their dictionaries while the wrappers still hold them.
+  CAnchor::Bump(m_doc.Get());
+  m_doc->Close();
+  EXPECT_EQ(RaisedBy([&] { annots->GetCount(); }), kInvalidUse);
+  EXPECT_EQ(RaisedBy([&] { Annots::IsSameAnnot(held[0].Get(), held[1].Get()); }), kInvalidUse);
+  m_doc = nullptr;
+  held.clear();
+  annots = nullptr;
+}
+
 }  // namespace
 }  // namespace TQ::UWP::PDF
