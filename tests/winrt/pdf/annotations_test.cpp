@@ -280,6 +280,27 @@ TEST_F(AnnotationsTest, ListErrorsAndNewAnnotations) {
   EXPECT_EQ(empty->IndexOf(first.Get()), 2);
 }
 
+TEST_F(AnnotationsTest, HitTestAndRemovalGoThroughThePage) {
+  CRuntimePtr<Annots> third = AnnotsOf(2);
+  CRuntimePtr<IAnnot> hit = third->HitTest(70, 70, 0xFFFFFFFFu, nullptr);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(std::u16string(ClassOf(hit)), u"TQ.UWP.PDF.Square");
+  EXPECT_FALSE(third->HitTest(70, 70, 0xFFFFFFFFu, hit.Get()));
+  EXPECT_FALSE(third->HitTest(70, 70, AnnotTypeText, nullptr));
+
+  CRuntimePtr<Annots> annots = AnnotsOf(0);
+  const int32_t count = annots->GetCount();
+  annots->RemoveAll(AnnotTypePopup);
+  annots->RemoveAll(AnnotTypeReply);
+  EXPECT_EQ(annots->GetCount(), count);
+  CRuntimePtr<IAnnot> popup = annots->GetAt(1);
+  EXPECT_EQ(RaisedBy([&] { annots->Remove(popup.Get()); }), kInvalidParam);
+  // The note goes with the popup it names and the reply that answers it.
+  annots->Remove(annots->GetAt(0).Get());
+  EXPECT_EQ(annots->GetCount(), count - 3);
+  EXPECT_EQ(annots->IndexOf(popup.Get()), -1);
+}
+
 TEST_F(AnnotationsTest, ListAndAnnotationsGoStaleWhenTheDocumentReplacesItsContent) {
   CRuntimePtr<Annots> annots = AnnotsOf(0);
   CRuntimePtr<IAnnot> note = annots->GetAt(0);
