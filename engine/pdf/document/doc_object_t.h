@@ -76,11 +76,13 @@ class CDocObjectT : public CRefCounter<I>, public IDocObject, public IDocObjectK
   int32_t AddRef() override { return CRefCounter<I>::AddRef(); }
   int32_t Release() override { return CRefCounter<I>::Release(); }
 
+  // Null once the storage let go of the dictionary (OnDetached).
   IDictionary* GetDictionary() const override { return m_dictionary; }
   bool IsModified() override { return m_modified; }
   void SetModified(bool modified) override { m_modified = modified; }
   void Flush() override {}
   void Compact(uint32_t) override {}
+  void OnDetached() override { m_dictionary = nullptr; }
 
   // The counted interface under which the object is attached to its dictionary.
   IRefObject* AsRefObject() { return static_cast<I*>(static_cast<CRefCounter<I>*>(this)); }
@@ -94,7 +96,7 @@ class CDocObjectT : public CRefCounter<I>, public IDocObject, public IDocObjectK
     // Only when a derived constructor threw does the dictionary still hold this object: take
     // it back, with a reference of our own so that the dictionary's release cannot start a
     // second destruction.
-    if (m_dictionary->GetDocObject() == AsRefObject()) {
+    if (m_dictionary && m_dictionary->GetDocObject() == AsRefObject()) {
       AsRefObject()->AddRef();
       m_dictionary->SetDocObject(nullptr);
     }

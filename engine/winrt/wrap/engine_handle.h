@@ -19,6 +19,7 @@ enum class EngineFamily : int32_t {
   Region = 4,          // the engine region
   Stream = 5,          // TQ::IStream
   Colour = 6,          // TQ::ColorRecord
+  Annot = 20,          // TQ::PDF::IAnnot (the object attached to the annotation dictionary)
 };
 
 class IEngineHandle {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/foundation/log.h"
+#include "engine/pdf/document/doc_object_t.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/pdf/objects/test_dom.h"
@@ -16,6 +17,38 @@ namespace PDF {
 namespace {
 
 using Test::CTestDom;
+
+// A document object that counts how often it is told that it lost its dictionary.
+class CProbe final : public CDocObjectT<IRefObject> {
+ public:
+  CProbe(IDictionary* dictionary, int* detached)
+      : CDocObjectT<IRefObject>(dictionary), m_detached(detached) {}
+  void OnDetached() override {
+    ++*m_detached;
+    CDocObjectT<IRefObject>::OnDetached();
+  }
+
+ private:
+  int* m_detached;
+};
+
+TEST(ObjectStorageTest, DocumentObjectsHeldPastTheStorageLetGoOfTheirDictionaryOnce) {
+  int detached = 0;
+  ISmartPtr<CProbe> held;
+  int freed = 0;
+  {
+    CTestDom dom;
+    IDictionary* dictionary = dom.Factory()->CreateDictionary(nullptr, false);
+    held = ISmartPtr<CProbe>(new CProbe(dictionary, &detached));  // the dictionary holds the first
+    EXPECT_EQ(held->GetDictionary(), dictionary);
+    // One that only the dictionary holds goes with the storage.
+    new CProbe(dom.Factory()->CreateDictionary(nullptr, false), &freed);
+  }
+  EXPECT_EQ(detached, 1);
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(held->GetDictionary(), nullptr);
+  held = nullptr;  // must not read the dictionary that went with the storage (ASan)
+}
 
 TEST(ObjectStorageTest, EveryCreateOperationMakesItsKindWithCreationFlags) {
   CTestDom dom;

@@ -28,6 +28,10 @@ class IDocObject : public IRefObject {
   // objects of the document alive (objects that hold each other) are dropped, nothing is
   // written back.
   virtual void ReleaseForClose() {}
+  // The storage let go of the dictionary while the object is still held (a runtime wrapper
+  // outlived its document's content): the object must not reach the dictionary again, not even
+  // when it goes.
+  virtual void OnDetached() {}
 
  protected:
   ~IDocObject() = default;

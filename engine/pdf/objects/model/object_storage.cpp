@@ -98,8 +98,11 @@ void CObjectStorage::ReleaseDocObjects() {
       if (auto* document = dynamic_cast<IDocObject*>(attached)) {
         ISmartPtr<IRefObject> hold(attached);
         document->ReleaseForClose();
+        dictionary->SetDocObject(nullptr);
+        document->OnDetached();
+      } else {
+        dictionary->SetDocObject(nullptr);
       }
-      dictionary->SetDocObject(nullptr);
       released = true;
     }
     if (!released) return;

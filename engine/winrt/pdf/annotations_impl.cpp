@@ -1,0 +1,281 @@
+#include "engine/winrt/pdf/annotations_impl.h"
+
+#include <memory>
+#include <utility>
+
+#include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_point.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_annots.h"
+#include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/objects/dom/doc.h"
+#include "tq/uwp/pdf/annot.h"
+#include "tq/uwp/pdf/annots.h"
+#include "tq/uwp/pdf/attachment.h"
+#include "tq/uwp/pdf/c3_d_artwork.h"
+#include "tq/uwp/pdf/caret.h"
+#include "tq/uwp/pdf/circle.h"
+#include "tq/uwp/pdf/free_text.h"
+#include "tq/uwp/pdf/i_annot.h"
+#include "tq/uwp/pdf/ink.h"
+#include "tq/uwp/pdf/line.h"
+#include "tq/uwp/pdf/link.h"
+#include "tq/uwp/pdf/markup_annot.h"
+#include "tq/uwp/pdf/movie.h"
+#include "tq/uwp/pdf/polygon.h"
+#include "tq/uwp/pdf/polyline.h"
+#include "tq/uwp/pdf/popup.h"
+#include "tq/uwp/pdf/redact.h"
+#include "tq/uwp/pdf/reply.h"
+#include "tq/uwp/pdf/rich_media.h"
+#include "tq/uwp/pdf/screen.h"
+#include "tq/uwp/pdf/sound.h"
+#include "tq/uwp/pdf/square.h"
+#include "tq/uwp/pdf/stamp.h"
+#include "tq/uwp/pdf/sticky_note.h"
+#include "tq/uwp/pdf/text_markup.h"
+#include "tq/uwp/pdf/watermark.h"
+#include "tq/uwp/pdf/widget.h"
+
+namespace TQ::UWP::PDF {
+
+namespace Engine = ::TQ::PDF;
+
+static_assert(AnnotTypeReply == static_cast<int32_t>(Engine::AnnotKindReply) &&
+                  AnnotTypeProjection == static_cast<int32_t>(Engine::AnnotKindProjection) &&
+                  AnnotTypeThreeD == static_cast<int32_t>(Engine::AnnotKind3D),
+              "the public kinds are the engine's kind bits");
+static_assert(MarkupTypeMask == Engine::kAnnotMarkupMask);
+
+namespace {
+
+template <class T>
+Platform::CRuntimePtr<T> NewKind(ISmartPtr<Engine::IAnnot> annot, Engine::CDoc* doc) {
+  return T::FromImpl(std::make_unique<typename T::Implementation>(std::move(annot), doc));
+}
+
+template <class T>
+Platform::CRuntimePtr<IAnnot> Make(ISmartPtr<Engine::IAnnot> annot, Engine::CDoc* doc) {
+  return Platform::CRuntimePtr<IAnnot>(NewKind<T>(std::move(annot), doc));
+}
+
+Impl::CAnnotObject* AnnotObjectOf(Platform::IRuntimeObject* object) {
+  return dynamic_cast<Impl::CAnnotObject*>(EngineHandleOf(object, EngineFamily::Annot));
+}
+
+}  // namespace
+
+Platform::CRuntimePtr<IAnnot> WrapAnnot(ISmartPtr<Engine::IAnnot> annot, Engine::CDoc* doc) {
+  if (!annot) return nullptr;
+  // By equality: combined bits and the kinds without a class of their own are plain annotations.
+  switch (annot->GetSubtype()) {
+    case AnnotTypeText:
+      return Make<StickyNote>(std::move(annot), doc);
+    case AnnotTypeLink:
+      return Make<Link>(std::move(annot), doc);
+    case AnnotTypeFreeText:
+      return Make<FreeText>(std::move(annot), doc);
+    case AnnotTypeLine:
+      return Make<Line>(std::move(annot), doc);
+    case AnnotTypeSquare:
+      return Make<Square>(std::move(annot), doc);
+    case AnnotTypeCircle:
+      return Make<Circle>(std::move(annot), doc);
+    case AnnotTypePolygon:
+      return Make<Polygon>(std::move(annot), doc);
+    case AnnotTypePolyLine:
+      return Make<Polyline>(std::move(annot), doc);
+    case AnnotTypeHighlight:
+    case AnnotTypeUnderline:
+    case AnnotTypeSquiggly:
+    case AnnotTypeStrikeOut:
+      return Make<TextMarkup>(std::move(annot), doc);
+    case AnnotTypeCaret:
+      return Make<Caret>(std::move(annot), doc);
+    case AnnotTypeStamp:
+      return Make<Stamp>(std::move(annot), doc);
+    case AnnotTypeInk:
+      return Make<Ink>(std::move(annot), doc);
+    case AnnotTypePopup:
+      return Make<Popup>(std::move(annot), doc);
+    case AnnotTypeFileAttachment:
+      return Make<Attachment>(std::move(annot), doc);
+    case AnnotTypeSound:
+      return Make<Sound>(std::move(annot), doc);
+    case AnnotTypeMovie:
+      return Make<Movie>(std::move(annot), doc);
+    case AnnotTypeScreen:
+      return Make<Screen>(std::move(annot), doc);
+    case AnnotTypeWidget:
+      return Make<Widget>(std::move(annot), doc);
+    case AnnotTypeWatermark:
+      return Make<Watermark>(std::move(annot), doc);
+    case AnnotTypeThreeD:
+      return Make<C3DArtwork>(std::move(annot), doc);
+    case AnnotTypeRedact:
+      return Make<Redact>(std::move(annot), doc);
+    case AnnotTypeProjection:
+      return Make<MarkupAnnot>(std::move(annot), doc);
+    case AnnotTypeRichMedia:
+      return Make<RichMedia>(std::move(annot), doc);
+    case AnnotTypeReply:
+      return Make<Reply>(std::move(annot), doc);
+    default:
+      return Make<Annot>(std::move(annot), doc);
+  }
+}
+
+Engine::IAnnot* UnwrapAnnot(Platform::IRuntimeObject* object) {
+  if (!object) return nullptr;
+  Impl::CAnnotObject* handle = AnnotObjectOf(object);
+  if (!handle) ThrowEngineError(ErrorInvalidParam);
+  handle->GetAnchor().Check();
+  return handle->GetAnnot();
+}
+
+Engine::IAnnot* UnwrapAnnot(IAnnot* annot) {
+  if (!annot) return nullptr;
+  // An application's own implementation of the interface is no runtime object of ours.
+  auto* object = dynamic_cast<Platform::IRuntimeObject*>(annot);
+  if (!object) ThrowEngineError(ErrorInvalidParam);
+  return UnwrapAnnot(object);
+}
+
+Platform::CRuntimePtr<Annots> MakeAnnots(Engine::CDoc* doc, Engine::IPage* page) {
+  if (!doc || !page) ThrowEngineError(ErrorInvalidParam);
+  return Annots::FromImpl(
+      std::make_unique<Impl::CAnnots>(doc, ISmartPtr<Engine::IAnnotsEx>::Adopt(page->GetAnnots())));
+}
+
+namespace Impl {
+
+CAnnotObject::CAnnotObject(ISmartPtr<Engine::IAnnot> annot, Engine::CDoc* doc)
+    : m_anchor(doc), m_doc(doc), m_annot(std::move(annot)) {
+  if (!m_annot) ThrowEngineError(ErrorInvalidParam);
+}
+
+CAnnotObject::~CAnnotObject() = default;
+
+void* CAnnotObject::GetEnginePointer() const noexcept { return m_annot.Get(); }
+
+const void* CAnnotObject::GetEngineIdentity() const noexcept {
+  return dynamic_cast<const void*>(m_annot.Get());
+}
+
+uint32_t CPolyAnnot::GetCount() const { ThrowEngineError(ErrorNotImplemented); }
+::TQ::UWP::Graphics::tq_point CPolyAnnot::GetPoint(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+void CPolyAnnot::SetPoint(uint32_t, const ::TQ::UWP::Graphics::tq_point&) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+void CPolyAnnot::InsertPoint(uint32_t, const ::TQ::UWP::Graphics::tq_point&) {
+  ThrowEngineError(ErrorNotImplemented);
+}
+void CPolyAnnot::RemovePoint(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+
+CAnnots::CAnnots(Engine::CDoc* doc, ISmartPtr<Engine::IAnnotsEx> annots)
+    : m_anchor(doc), m_doc(doc), m_annots(std::move(annots)) {
+  if (!m_annots) ThrowEngineError(ErrorInvalidParam);
+}
+
+CAnnots::~CAnnots() = default;
+
+namespace {
+
+Engine::IAnnot* RequiredAnnot(IAnnot* annot) {
+  if (!annot) ThrowEngineError(ErrorInvalidParam);
+  return UnwrapAnnot(annot);
+}
+
+}  // namespace
+
+int32_t CAnnots::GetCount() const { return static_cast<int32_t>(m_annots->GetCount()); }
+
+Platform::CRuntimePtr<IAnnot> CAnnots::GetAt(int32_t index) {
+  return WrapAnnot(m_annots->GetAnnot(static_cast<uint32_t>(index)), m_doc);
+}
+
+Platform::CRuntimePtr<IAnnot> CAnnots::Add(int32_t kind, IAnnot* before) {
+  return WrapAnnot(m_annots->CreateAnnot(static_cast<uint32_t>(kind), UnwrapAnnot(before)), m_doc);
+}
+
+void CAnnots::Insert(IAnnot* annot, IAnnot* before) {
+  m_annots->AddAnnot(RequiredAnnot(annot), UnwrapAnnot(before));
+}
+
+void CAnnots::Move(IAnnot* annot, IAnnot* before) {
+  Engine::IAnnot* moved = RequiredAnnot(annot);
+  Engine::IAnnot* target = UnwrapAnnot(before);
+  if (m_annots->IndexOf(moved) < 0) ThrowEngineError(ErrorInvalidParam);
+  // Before itself, or before an annotation of another page, the list stays as it is (the engine
+  // would refuse both).
+  if (target && (target == moved || m_annots->IndexOf(target) < 0)) return;
+  m_annots->MoveAnnot(moved, target);
+}
+
+void CAnnots::Remove(IAnnot* annot) { m_annots->RemoveAnnot(RequiredAnnot(annot)); }
+
+void CAnnots::RemoveAll(uint32_t kinds) { m_annots->RemoveAnnots(kinds); }
+
+void CAnnots::ReplacePopup(IAnnot* annot, bool removeOnly) {
+  m_annots->ReplacePopup(RequiredAnnot(annot), removeOnly);
+}
+
+Platform::CRuntimePtr<IAnnot> CAnnots::Copy(IAnnot* annot, IAnnot* before) {
+  return WrapAnnot(m_annots->CopyAnnot(RequiredAnnot(annot), UnwrapAnnot(before)), m_doc);
+}
+
+Platform::CRuntimePtr<IAnnot> CAnnots::HitTest(double x, double y, uint32_t kinds, IAnnot* after) {
+  ::TQ::tq_point point;
+  point.x = x;
+  point.y = y;
+  return WrapAnnot(m_annots->HitTest(point, kinds, UnwrapAnnot(after)), m_doc);
+}
+
+int32_t CAnnots::IndexOf(IAnnot* annot) { return m_annots->IndexOf(RequiredAnnot(annot)); }
+
+bool CAnnots::IsSameAnnot(IAnnot* a, IAnnot* b) {
+  Engine::IAnnot* left = RequiredAnnot(a);
+  Engine::IAnnot* right = RequiredAnnot(b);
+  return dynamic_cast<const void*>(left) == dynamic_cast<const void*>(right);
+}
+
+namespace {
+
+// A square on the one page of a new document.
+struct SampleSource {
+  ISmartPtr<Engine::CDoc> doc;
+  ISmartPtr<Engine::IAnnotsEx> annots;
+};
+
+SampleSource NewSampleSource() {
+  SampleSource source{Engine::CDoc::CreateNew(), nullptr};
+  ISmartPtr<Engine::IPageEx> page = source.doc->GetPages()->AddNewPage();
+  source.annots = ISmartPtr<Engine::IAnnotsEx>::Adopt(page->GetAnnots());
+  return source;
+}
+
+template <class T>
+Platform::CRuntimePtr<Platform::IRuntimeObject> SampleOf() {
+  SampleSource source = NewSampleSource();
+  auto object = NewKind<T>(source.annots->CreateAnnot(Engine::AnnotKindSquare, nullptr), source.doc.Get());
+  return Platform::CRuntimePtr<Platform::IRuntimeObject>(object.Get());
+}
+
+}  // namespace
+
+Platform::CRuntimePtr<Annots> SampleAnnots() {
+  SampleSource source = NewSampleSource();
+  return Annots::FromImpl(std::make_unique<CAnnots>(source.doc.Get(), source.annots));
+}
+
+#define TQ_ANNOT_SAMPLE(Class)                                      \
+  Platform::CRuntimePtr<Platform::IRuntimeObject> Sample##Class() { \
+    return SampleOf<::TQ::UWP::PDF::Class>();                       \
+  }
+TQ_ANNOT_KIND_CLASSES(TQ_ANNOT_SAMPLE)
+#undef TQ_ANNOT_SAMPLE
+
+}  // namespace Impl
+}  // namespace TQ::UWP::PDF

@@ -1,0 +1,182 @@
+#pragma once
+// The public annotations: the object of each annotation kind over its engine annotation, the
+// conversions between engine annotations and public objects, and a page's annotation list.
+//
+// Every kind class stands for its engine annotation through the engine handle (family Annot), so
+// unwrapping and identity never depend on a kind read through the public interface: an
+// annotation whose kind changed after it was wrapped still unwraps as what it is.
+
+#include <cstdint>
+
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/winrt/wrap/anchor.h"
+#include "engine/winrt/wrap/engine_handle.h"
+#include "platform/rt/rt_object.h"
+#include "tq/uwp/graphics/values.h"
+
+namespace TQ::PDF {
+class CDoc;
+class IAnnot;
+class IAnnotsEx;
+class IPage;
+}  // namespace TQ::PDF
+
+namespace TQ::UWP::PDF {
+
+class Annots;
+class IAnnot;
+
+// The annotation kinds as they cross the boundary: one bit each, the engine's kind bits.
+enum AnnotType : int32_t {
+  AnnotTypeUnknown = 0,
+  AnnotTypeText = 0x1,
+  AnnotTypeLink = 0x2,
+  AnnotTypeFreeText = 0x4,
+  AnnotTypeLine = 0x8,
+  AnnotTypeSquare = 0x10,
+  AnnotTypeCircle = 0x20,
+  AnnotTypePolygon = 0x40,
+  AnnotTypePolyLine = 0x80,
+  AnnotTypeHighlight = 0x100,
+  AnnotTypeUnderline = 0x200,
+  AnnotTypeSquiggly = 0x400,
+  AnnotTypeStrikeOut = 0x800,
+  AnnotTypeCaret = 0x1000,
+  AnnotTypeStamp = 0x2000,
+  AnnotTypeInk = 0x4000,
+  AnnotTypePopup = 0x8000,
+  AnnotTypeFileAttachment = 0x10000,
+  AnnotTypeSound = 0x20000,
+  AnnotTypeMovie = 0x40000,
+  AnnotTypeScreen = 0x80000,
+  AnnotTypeWidget = 0x100000,
+  AnnotTypePrinterMark = 0x200000,
+  AnnotTypeTrapNet = 0x400000,
+  AnnotTypeWatermark = 0x800000,
+  AnnotTypeThreeD = 0x1000000,
+  AnnotTypeRedact = 0x2000000,
+  AnnotTypeProjection = 0x4000000,
+  AnnotTypeRichMedia = 0x8000000,
+  AnnotTypeReply = 0x10000000,
+};
+
+// The kinds that carry the markup entries; a reply is outside it.
+constexpr uint32_t MarkupTypeMask = 0x6037FFD;
+
+// A new public object of the class the annotation's kind calls for (plain Annot for kinds
+// without a class of their own), over `annot`, which it takes over; null gives null. `doc` is
+// the annotation's document: the object keeps it, and goes stale when it replaces its content.
+Platform::CRuntimePtr<IAnnot> WrapAnnot(ISmartPtr<::TQ::PDF::IAnnot> annot, ::TQ::PDF::CDoc* doc);
+// The engine annotation behind a public annotation, no reference added; null for null. An
+// object that is no annotation of this library raises ErrorInvalidParam, one whose document
+// replaced its content since ErrorInvalidUse.
+::TQ::PDF::IAnnot* UnwrapAnnot(IAnnot* annot);
+::TQ::PDF::IAnnot* UnwrapAnnot(Platform::IRuntimeObject* object);
+
+// The annotation list of `page` (a page of `doc`), bound to the document: after the document
+// replaced its content every member raises ErrorInvalidUse.
+Platform::CRuntimePtr<Annots> MakeAnnots(::TQ::PDF::CDoc* doc, ::TQ::PDF::IPage* page);
+
+// Every kind class, for the lists that name each once.
+#define TQ_ANNOT_KIND_CLASSES(X) \
+  X(Annot)                       \
+  X(MarkupAnnot)                 \
+  X(StickyNote)                  \
+  X(Stamp)                       \
+  X(Attachment)                  \
+  X(Link)                        \
+  X(TextMarkup)                  \
+  X(Caret)                       \
+  X(FreeText)                    \
+  X(Line)                        \
+  X(Square)                      \
+  X(Circle)                      \
+  X(Polygon)                     \
+  X(Polyline)                    \
+  X(Ink)                         \
+  X(Redact)                      \
+  X(Watermark)                   \
+  X(Widget)                      \
+  X(Popup)                       \
+  X(Reply)                       \
+  X(Sound)                       \
+  X(Movie)                       \
+  X(Screen)                      \
+  X(C3DArtwork)                  \
+  X(RichMedia)
+
+namespace Impl {
+
+// What every annotation kind holds: its document (through the anchor, which keeps it alive and
+// tells when its content was replaced) and one counted reference to the engine annotation.
+class CAnnotObject : public IEngineHandle {
+ public:
+  CAnnotObject(ISmartPtr<::TQ::PDF::IAnnot> annot, ::TQ::PDF::CDoc* doc);
+  ~CAnnotObject();
+  CAnnotObject(const CAnnotObject&) = delete;
+  CAnnotObject& operator=(const CAnnotObject&) = delete;
+
+  EngineFamily GetEngineFamily() const noexcept override { return EngineFamily::Annot; }
+  void* GetEnginePointer() const noexcept override;
+  const void* GetEngineIdentity() const noexcept override;
+
+  const CAnchor& GetAnchor() const { return m_anchor; }
+  ::TQ::PDF::IAnnot* GetAnnot() const noexcept { return m_annot.Get(); }
+  ::TQ::PDF::CDoc* GetDoc() const noexcept { return m_doc; }
+
+ private:
+  // Declared first so that the annotation goes before its document.
+  CAnchor m_anchor;
+  ::TQ::PDF::CDoc* m_doc;
+  ISmartPtr<::TQ::PDF::IAnnot> m_annot;
+};
+
+// Polygons and polylines also answer the point list of their vertices, which is built with
+// their other members.
+class CPolyAnnot : public CAnnotObject {
+ public:
+  using CAnnotObject::CAnnotObject;
+
+  uint32_t GetCount() const;
+  ::TQ::UWP::Graphics::tq_point GetPoint(uint32_t index);
+  void SetPoint(uint32_t index, const ::TQ::UWP::Graphics::tq_point& p);
+  void InsertPoint(uint32_t index, const ::TQ::UWP::Graphics::tq_point& p);
+  void RemovePoint(uint32_t index);
+};
+
+class CAnnots {
+ public:
+  CAnnots(::TQ::PDF::CDoc* doc, ISmartPtr<::TQ::PDF::IAnnotsEx> annots);
+  ~CAnnots();
+
+  const CAnchor& GetAnchor() const { return m_anchor; }
+
+  int32_t GetCount() const;
+  // A negative index counts as a huge one: ErrorOutOfRange.
+  Platform::CRuntimePtr<IAnnot> GetAt(int32_t index);
+  Platform::CRuntimePtr<IAnnot> Add(int32_t kind, IAnnot* before);
+  void Insert(IAnnot* annot, IAnnot* before);
+  void Move(IAnnot* annot, IAnnot* before);
+  void Remove(IAnnot* annot);
+  void RemoveAll(uint32_t kinds);
+  void ReplacePopup(IAnnot* annot, bool removeOnly);
+  Platform::CRuntimePtr<IAnnot> Copy(IAnnot* annot, IAnnot* before);
+  Platform::CRuntimePtr<IAnnot> HitTest(double x, double y, uint32_t kinds, IAnnot* after);
+  int32_t IndexOf(IAnnot* annot);
+  // Whether both stand for one engine annotation; a null argument raises ErrorInvalidParam.
+  static bool IsSameAnnot(IAnnot* a, IAnnot* b);
+
+ private:
+  CAnchor m_anchor;
+  ::TQ::PDF::CDoc* m_doc;
+  ISmartPtr<::TQ::PDF::IAnnotsEx> m_annots;
+};
+
+// Objects over an annotation of a new document of their own, for the boundary sweep.
+Platform::CRuntimePtr<Annots> SampleAnnots();
+#define TQ_ANNOT_SAMPLE(Class) Platform::CRuntimePtr<Platform::IRuntimeObject> Sample##Class();
+TQ_ANNOT_KIND_CLASSES(TQ_ANNOT_SAMPLE)
+#undef TQ_ANNOT_SAMPLE
+
+}  // namespace Impl
+}  // namespace TQ::UWP::PDF
