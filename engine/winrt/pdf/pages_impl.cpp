@@ -28,6 +28,7 @@
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/image_context/image_context2.h"
+#include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/search/search_provider_impl.h"
 #include "platform/d2d/d2d1.h"
 #include "platform/d3d/d3d11_device.h"
@@ -255,6 +256,13 @@ void CPage::PutUserUnit(double value) { m_page->SetUserUnit(value); }
 int32_t CPage::GetStructParents() const { return m_page->GetStructParents(); }
 void CPage::PutStructParents(int32_t value) { m_page->SetStructParents(value); }
 Platform::HString CPage::GetLabel() const { return FromStr(m_page->GetLabel()); }
+
+Platform::CRuntimePtr<Annots> CPage::GetAnnots() const {
+  m_anchor.Check();
+  auto* doc = dynamic_cast<::TQ::PDF::CDoc*>(m_anchor.GetOwner());
+  if (!doc) ThrowEngineError(ErrorInvalidUse);
+  return MakeAnnots(doc, m_page.Get());
+}
 
 Platform::CRuntimePtr<PageTransition> CPage::GetTransition() const {
   return WrapTransition(m_anchor, ISmartPtr<::TQ::PDF::IPageTransition>::Adopt(m_page->GetTransition()));

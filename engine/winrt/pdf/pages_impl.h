@@ -17,6 +17,7 @@
 #include "platform/rt/values.h"
 #include "platform/xaml/surface_image_source.h"
 #include "tq/uwp/graphics/values.h"
+#include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/page_labels.h"
 #include "tq/uwp/pdf/page_transition.h"
@@ -115,6 +116,8 @@ class CPage {
   void PutStructParents(int32_t value);
   Platform::HString GetLabel() const;
   Platform::CRuntimePtr<PageTransition> GetTransition() const;
+  // The page's annotation list, bound to the document as the page is.
+  Platform::CRuntimePtr<Annots> GetAnnots() const;
   Graphics::tq_rect GetMediaBox() const;
   void PutMediaBox(const Graphics::tq_rect& value);
   Graphics::tq_rect GetCropBox() const;

@@ -410,7 +410,7 @@ TEST(DocumentKinds, TheFactoryMakesTheDocumentsBitmapsAndToolsAndLeavesNothingAl
 }
 
 TEST(OutlineItem, WalksChildrenAndAnswersForItsLink) {
-  auto tree = MakeRef<Content::CRCOutline>(u"Inhalt");
+  auto tree = MakeRef<::TQ::Content::CRCOutline>(u"Inhalt");
   tree->AddChild(u"Kapitel \u00e9")->SetLocalTarget(3, ::TQ::tq_point{12.5, 40}, u"k1");
   tree->AddChild(u"Web")->SetURI(u"https://example.org/\u00fc");
   auto root = WrapOutlineItem(tree);

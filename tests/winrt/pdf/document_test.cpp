@@ -31,11 +31,13 @@
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
+#include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/doc_properties.h"
 #include "tq/uwp/pdf/doc_resources.h"
 #include "tq/uwp/pdf/doc_security.h"
 #include "tq/uwp/pdf/embedded_files.h"
 #include "tq/uwp/pdf/optimizer.h"
+#include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/pages.h"
 
 namespace TQ::UWP::PDF {
@@ -595,6 +597,12 @@ TEST_F(DocumentTest, ThePartsComeFromTheDocumentAndGoStaleWithTheContentTheyWere
   ASSERT_TRUE(resources && optimizer && files && security);
   EXPECT_EQ(files->GetCount(), 0);
 
+  // The page's annotation list comes through the page, bound to the same content.
+  CRuntimePtr<Page> first = pages->GetPage(0);
+  ASSERT_TRUE(first);
+  CRuntimePtr<Annots> annots = first->GetAnnots();
+  ASSERT_TRUE(annots);
+  const int32_t annotCount = annots->GetCount();
   properties->PutTitle(Platform::HString(u"Über die Teile"));
   pages->AddPage();
   CRuntimePtr<SequentialStream> out = Factory()->CreateStream();
@@ -611,6 +619,8 @@ TEST_F(DocumentTest, ThePartsComeFromTheDocumentAndGoStaleWithTheContentTheyWere
   EXPECT_EQ(ResultOf([&] { optimizer->RemovePrivateData(1); }), Boundary(ErrorInvalidUse));
   EXPECT_EQ(ResultOf([&] { files->GetCount(); }), Boundary(ErrorInvalidUse));
   EXPECT_EQ(ResultOf([&] { security->GetKind(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { annots->GetCount(); }), Boundary(ErrorInvalidUse));
+  EXPECT_GE(annotCount, 0);
   CRuntimePtr<Pages> fresh = doc->GetPages();
   ASSERT_TRUE(fresh);
   EXPECT_NE(fresh.Get(), pages.Get());
