@@ -18,6 +18,7 @@
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/processors/content_process_state.h"
+#include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/navigation/page_labels.h"
@@ -28,6 +29,9 @@
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/winrt/content/auto_text_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
@@ -477,6 +481,24 @@ Platform::CRuntimePtr<CompositeImage> CPage::CreateFormWithAnnots(int32_t annotM
   ::TQ::PDF::CDoc* doc = FormTarget(target, Doc());
   return WrapForm(m_page->ToFormXObjectWithAnnots(static_cast<uint32_t>(annotMask), target ? doc : nullptr),
                   doc);
+}
+
+bool CPage::RemoveImage(IImageObject* image) {
+  ::TQ::PDF::IImageObject* engine = EngineImageOf(image);
+  if (!engine) ThrowEngineError(ErrorInvalidParam);
+  auto* object = dynamic_cast<::TQ::PDF::IDocObject*>(engine);
+  ::TQ::PDF::IDictionary* stream = object ? object->GetDictionary() : nullptr;
+  ::TQ::PDF::IResources* resources = m_page->GetResources(false, false);
+  ::TQ::PDF::IDictionary* dictionary = resources ? resources->GetDictionary() : nullptr;
+  ::TQ::PDF::IDictionary* xobjects = dictionary ? dictionary->GetDictionary("XObject") : nullptr;
+  if (!stream || !xobjects) return false;
+  // The engine removes by resource name: the name under which the page's resources hold it.
+  for (uint32_t i = 0; i < xobjects->GetCount(); ++i) {
+    const ::TQ::PDF::DictEntry* entry = xobjects->GetEntryAt(i);
+    if (!entry || static_cast<::TQ::PDF::IDictionary*>(xobjects->GetStream(entry->first)) != stream) continue;
+    return m_page->RemoveImage(::TQ::PDF::Utf8ToWide(entry->first).c_str());
+  }
+  return false;
 }
 
 Platform::CRuntimePtr<RasterImage> CPage::GetSingleImage() {

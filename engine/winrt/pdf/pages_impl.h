@@ -159,6 +159,9 @@ class CPage {
   Platform::CRuntimePtr<CompositeImage> CreateFormXObject(Document* target);
   Platform::CRuntimePtr<CompositeImage> CreateFormWithAnnots(int32_t annotMask, Document* target);
   Platform::CRuntimePtr<RasterImage> GetSingleImage();
+  // The drawings of an image the page's resources name; false when the page draws it not. The
+  // engine removes images only: a form gives false. Null raises ErrorInvalidParam.
+  bool RemoveImage(IImageObject* image);
   // Any bit of `flags` also collects what the annotations draw; `options` is reserved.
   Platform::CRuntimePtr<Images> GetImages(int32_t flags, int32_t options);
   // Any bit of `flags` also lists the forms the content draws.

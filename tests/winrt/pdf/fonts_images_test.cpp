@@ -482,6 +482,32 @@ TEST_F(PageHandoutsTest, ThumbnailFormAndPieceInfoOfAPage) {
   EXPECT_EQ(ResultOf([&] { thumb->GetWidth(); }), Boundary(ErrorInvalidUse));
 }
 
+TEST_F(PageHandoutsTest, ARemovedImageLeavesThePageForPdfimages) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("images_autotext.pdf");
+  auto page = MakePages(doc.Get())->GetPage(0);
+  EXPECT_EQ(ResultOf([&] { page->RemoveImage(nullptr); }), Boundary(ErrorInvalidParam));
+  auto images = page->GetImages(0, 0);
+  ASSERT_EQ(images->GetCount(), 2);
+  auto first = images->Item(0);
+  auto* raster = dynamic_cast<RasterImage*>(first.Get());
+  ASSERT_NE(raster, nullptr);
+  const int32_t width = raster->GetWidth();
+  EXPECT_TRUE(page->RemoveImage(first.Get()));
+  EXPECT_FALSE(page->RemoveImage(first.Get())) << "drawn no more";
+  // An image of another document is none of the page's.
+  ISmartPtr<::TQ::PDF::CDoc> other = OpenFixture("images_pages.pdf");
+  auto foreign = MakePages(other.Get())->GetPage(0)->GetSingleImage();
+  ASSERT_TRUE(foreign);
+  EXPECT_FALSE(page->RemoveImage(foreign.Get()));
+  if (!HaveTool("pdfimages")) return;
+  CScratch scratch;
+  const std::string saved = scratch / "removed.pdf";
+  doc->SaveFile(Wide(saved).c_str());
+  const auto rows = PeerRows("pdfimages -list '" + saved + "'");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(std::stoi(rows[0][3]), width);
+}
+
 TEST_F(PageHandoutsTest, AutoTextOfAPageIsDecidedByTheAppHandler) {
   {
     ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("pages_autotext.pdf");
