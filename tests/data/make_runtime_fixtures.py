@@ -419,6 +419,24 @@ def pages_label_cycle(path):
     return {"pages": 2}
 
 
+@fixture("pages_autotext.pdf")
+def pages_autotext(path):
+    """A page whose own content holds an auto-text block of the page number beside an image."""
+    pdf = pdf_fixtures.Pdf()
+    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+               "/Resources << /Font << /F1 5 0 R >> /XObject << /Im1 6 0 R >> >> >>")
+    pdf.stream(4, b"", b"/tqautotext << /pattern (Page \\000) /align 1 >> BDC BT /F1 12 Tf 10 50 Td "
+                       b"(old text) Tj ET EMC q 20 0 0 10 150 80 cm /Im1 Do Q")
+    pdf.add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.stream(6, b"/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                  b"/BitsPerComponent 8", b"\x00\xff")
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    return {"pages": 1}
+
+
 # ---------------------------------------------------------------------------------------------
 # Annotations
 

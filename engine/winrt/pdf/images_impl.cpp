@@ -15,10 +15,12 @@
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/props/raw_props.h"
 #include "engine/winrt/content/auto_text_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/wrap/engine_handle.h"
 #include "tq/uwp/pdf/document.h"
@@ -242,6 +244,13 @@ bool CCompositeImage::UpdateAutoText(int32_t value) {
 }
 
 void CCompositeImage::SetStructParents(int32_t value) { m_form->SetStructParents(value); }
+
+Platform::CRuntimePtr<RawProps> CCompositeImage::GetPieceInfo(const Platform::HString& name, int32_t create) {
+  if (name.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<::TQ::PDF::IRawProps> view =
+      ISmartPtr<::TQ::PDF::IRawProps>::Adopt(m_form->GetPieceInfo(name.Data(), create != 0));
+  return MakeRawProps(std::move(view), Owner());
+}
 
 Platform::EventRegistrationToken CCompositeImage::AddAutoText(
     std::function<bool(Content::AutoTextMacro*)> handler) {

@@ -138,6 +138,9 @@ class CCompositeImage : public CImageObject {
   // form that starts while one runs answers false.
   bool UpdateAutoText(int32_t value);
   void SetStructParents(int32_t value);
+  // Any non-zero `create` makes the dictionary and the entry when missing; a null or empty
+  // name raises ErrorInvalidParam.
+  Platform::CRuntimePtr<RawProps> GetPieceInfo(const Platform::HString& name, int32_t create);
   Platform::EventRegistrationToken AddAutoText(std::function<bool(Content::AutoTextMacro*)> handler);
   void RemoveAutoText(Platform::EventRegistrationToken token);
   // What the auto-text bridge calls: the last handler's answer, false without handlers.

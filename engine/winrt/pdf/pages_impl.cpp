@@ -18,23 +18,37 @@
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/processors/content_process_state.h"
+#include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_lists.h"
 #include "engine/pdf/document/pages/page_text.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "engine/pdf/objects/props/raw_props.h"
+#include "engine/winrt/content/auto_text_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/image_context/image_context2.h"
 #include "engine/winrt/pdf/annotations_impl.h"
+#include "engine/winrt/pdf/fonts_impl.h"
+#include "engine/winrt/pdf/images_impl.h"
+#include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/search/search_provider_impl.h"
+#include "engine/winrt/wrap/engine_handle.h"
 #include "platform/d2d/d2d1.h"
 #include "platform/d3d/d3d11_device.h"
 #include "platform/rt/core_dispatcher.h"
 #include "platform/xaml/surface_image_source.h"
 #include "tq/uwp/graphics/bitmap_data.h"
+#include "tq/uwp/pdf/document.h"
 #include "tq/uwp/text_region.h"
 #include "tq/uwp/tq_color_i_rgba.h"
 
@@ -90,6 +104,25 @@ struct CFinishing {
 };
 
 CAnchor AnchorOf(::TQ::PDF::CDoc* doc) { return CAnchor(static_cast<IRefObject*>(doc)); }
+
+// The engine document of an anchor made by AnchorOf.
+::TQ::PDF::CDoc* DocOf(const CAnchor& anchor) { return static_cast<::TQ::PDF::CDoc*>(anchor.GetOwner()); }
+
+// A new engine form of the page (one reference) as a CompositeImage of the document it was made in.
+Platform::CRuntimePtr<CompositeImage> WrapForm(::TQ::PDF::IXOFormEx* form, ::TQ::PDF::CDoc* doc) {
+  ISmartPtr<::TQ::PDF::IXOFormEx> held = ISmartPtr<::TQ::PDF::IXOFormEx>::Adopt(form);
+  auto* composite = dynamic_cast<::TQ::PDF::ICompositeImage*>(form);
+  if (!composite) return nullptr;
+  return MakeCompositeImage(ISmartPtr<::TQ::PDF::ICompositeImage>(composite), doc);
+}
+
+// An image object of the engine (one reference) as a RasterImage; null when it is no image.
+Platform::CRuntimePtr<RasterImage> WrapRaster(::TQ::PDF::IImageObject* object, ::TQ::PDF::CDoc* doc) {
+  ISmartPtr<::TQ::PDF::IImageObject> held = ISmartPtr<::TQ::PDF::IImageObject>::Adopt(object);
+  auto* image = dynamic_cast<::TQ::PDF::IRasterImage*>(object);
+  if (!image) return nullptr;
+  return MakeRasterImage(ISmartPtr<::TQ::PDF::IRasterImage>(image), doc);
+}
 
 // Internal makers over an anchor the caller holds already.
 Platform::CRuntimePtr<Page> WrapPage(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPageEx> page,
@@ -229,6 +262,14 @@ Platform::CRuntimePtr<PageLabels> CPages::AddLabelRange(Page* page) {
 void CPages::RemoveLabelRange(PageLabels* range) { m_pages->RemoveLabelRange(RangeArgument(range)); }
 
 bool CPages::IsLabelRangeStart(Page* page) { return m_pages->IsLabelRangeStart(PageArgument(page)); }
+
+Platform::CRuntimePtr<Images> CPages::GetImages(int32_t flags, int32_t) {
+  return MakeImages(ISmartPtr<IRefObject>::Adopt(m_pages->GetImages(nullptr, flags != 0)), DocOf(m_anchor));
+}
+
+Platform::CRuntimePtr<Fonts> CPages::GetFonts(int32_t flags) {
+  return MakeFonts(ISmartPtr<IRefObject>::Adopt(m_pages->GetFonts(flags != 0)), DocOf(m_anchor));
+}
 
 void CPages::CompactPages(int32_t flags) { m_pages->Compact(static_cast<uint32_t>(flags)); }
 
@@ -418,6 +459,89 @@ Platform::HString CPage::GetMetadata() const { return FromStr(m_page->GetMetadat
 void CPage::PutMetadata(const Platform::HString& value) { m_page->SetMetadata(TextOrNull(value)); }
 
 int32_t CPage::GetLastRenderFlags() const { return m_page->GetLastRenderStatus(); }
+
+::TQ::PDF::CDoc* CPage::Doc() const { return DocOf(m_anchor); }
+
+Platform::CRuntimePtr<RasterImage> CPage::GetThumbnail() const {
+  return WrapRaster(m_page->GetThumbnail(), Doc());
+}
+
+namespace {
+
+// The engine document of a form target: the page's own for null, ErrorInvalidParam for a
+// document that is no PDF document.
+::TQ::PDF::CDoc* FormTarget(Document* target, ::TQ::PDF::CDoc* own) {
+  if (!target) return own;
+  auto* doc =
+      dynamic_cast<::TQ::PDF::CDoc*>(UnwrapEngine<::TQ::IBaseDocument>(target, EngineFamily::Document));
+  if (!doc) ThrowEngineError(ErrorInvalidParam);
+  return doc;
+}
+
+}  // namespace
+
+Platform::CRuntimePtr<CompositeImage> CPage::CreateFormXObject(Document* target) {
+  ::TQ::PDF::CDoc* doc = FormTarget(target, Doc());
+  return WrapForm(m_page->ToFormXObject(target ? doc : nullptr), doc);
+}
+
+Platform::CRuntimePtr<CompositeImage> CPage::CreateFormWithAnnots(int32_t annotMask, Document* target) {
+  ::TQ::PDF::CDoc* doc = FormTarget(target, Doc());
+  return WrapForm(m_page->ToFormXObjectWithAnnots(static_cast<uint32_t>(annotMask), target ? doc : nullptr),
+                  doc);
+}
+
+bool CPage::RemoveImage(IImageObject* image) {
+  ::TQ::PDF::IImageObject* engine = EngineImageOf(image);
+  if (!engine) ThrowEngineError(ErrorInvalidParam);
+  auto* object = dynamic_cast<::TQ::PDF::IDocObject*>(engine);
+  ::TQ::PDF::IDictionary* stream = object ? object->GetDictionary() : nullptr;
+  ::TQ::PDF::IResources* resources = m_page->GetResources(false, false);
+  ::TQ::PDF::IDictionary* dictionary = resources ? resources->GetDictionary() : nullptr;
+  ::TQ::PDF::IDictionary* xobjects = dictionary ? dictionary->GetDictionary("XObject") : nullptr;
+  if (!stream || !xobjects) return false;
+  // The engine removes by resource name: the name under which the page's resources hold it.
+  for (uint32_t i = 0; i < xobjects->GetCount(); ++i) {
+    const ::TQ::PDF::DictEntry* entry = xobjects->GetEntryAt(i);
+    if (!entry || static_cast<::TQ::PDF::IDictionary*>(xobjects->GetStream(entry->first)) != stream) continue;
+    return m_page->RemoveImage(::TQ::PDF::Utf8ToWide(entry->first).c_str());
+  }
+  return false;
+}
+
+Platform::CRuntimePtr<RasterImage> CPage::GetSingleImage() {
+  return WrapRaster(m_page->GetSingleImage(), Doc());
+}
+
+Platform::CRuntimePtr<Images> CPage::GetImages(int32_t flags, int32_t) {
+  return MakeImages(ISmartPtr<IRefObject>::Adopt(m_page->GetImages(nullptr, flags != 0)), Doc());
+}
+
+Platform::CRuntimePtr<Pictures> CPage::GetPictures(int32_t flags) {
+  ::TQ::PDF::PictureOptions options;
+  options.includeForms = flags != 0;
+  return MakePictures(ISmartPtr<IRefObject>::Adopt(m_page->GetPictures(options)), Doc());
+}
+
+Platform::CRuntimePtr<Fonts> CPage::GetFonts(int32_t flags) {
+  return MakeFonts(ISmartPtr<IRefObject>::Adopt(m_page->GetFonts(flags != 0)), Doc());
+}
+
+void CPage::UpdateAutoText() {
+  if (!m_autoTextBridge) {
+    Platform::CRuntimePtr<Page> self = m_self.Resolve();
+    if (!self) ThrowEngineError(ErrorInvalidUse);
+    m_autoTextBridge = std::make_unique<Content::TAutoText<Page>>(self.Get());
+  }
+  m_page->UpdateAutoText(m_autoTextBridge.get());
+}
+
+Platform::CRuntimePtr<RawProps> CPage::GetPieceInfo(const Platform::HString& name, bool create) {
+  if (name.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
+  ISmartPtr<::TQ::PDF::IRawProps> view =
+      ISmartPtr<::TQ::PDF::IRawProps>::Adopt(m_page->GetPieceInfo(name.Data(), create));
+  return MakeRawProps(std::move(view), Doc());
+}
 
 Platform::EventRegistrationToken CPage::AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler) {
   if (!handler) Platform::ThrowRuntimeError(Platform::kInvalidPointer);

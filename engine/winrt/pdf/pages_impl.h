@@ -26,6 +26,10 @@
 struct ID3D11Device;
 struct IDXGIDevice;
 
+namespace TQ::UWP::Content {
+class CAutoText;
+}
+
 namespace TQ::PDF {
 class CDoc;
 class IPageEx;
@@ -83,6 +87,9 @@ class CPages {
   bool IsLabelRangeStart(Page* page);
   void CompactPages(int32_t flags);
   void SetPageCacheLimit(int32_t flags, uint32_t maxPages);
+  // Any bit of `flags` also collects what the pages' annotations draw; `options` is reserved.
+  Platform::CRuntimePtr<Images> GetImages(int32_t flags, int32_t options);
+  Platform::CRuntimePtr<Fonts> GetFonts(int32_t flags);
 
  private:
   Platform::CRuntimePtr<Page> Wrap(ISmartPtr<::TQ::PDF::IPageEx> page);
@@ -148,6 +155,27 @@ class CPage {
   void PutMetadata(const Platform::HString& value);
   int32_t GetLastRenderFlags() const;
 
+  // Null when the page has no "Thumb" or it is no image.
+  Platform::CRuntimePtr<RasterImage> GetThumbnail() const;
+  // The form is made in the target's storage (the page's own document for null); a target that
+  // is no PDF document raises ErrorInvalidParam.
+  Platform::CRuntimePtr<CompositeImage> CreateFormXObject(Document* target);
+  Platform::CRuntimePtr<CompositeImage> CreateFormWithAnnots(int32_t annotMask, Document* target);
+  Platform::CRuntimePtr<RasterImage> GetSingleImage();
+  // The drawings of an image the page's resources name; false when the page draws it not. The
+  // engine removes images only: a form gives false. Null raises ErrorInvalidParam.
+  bool RemoveImage(IImageObject* image);
+  // Any bit of `flags` also collects what the annotations draw; `options` is reserved.
+  Platform::CRuntimePtr<Images> GetImages(int32_t flags, int32_t options);
+  // Any bit of `flags` also lists the forms the content draws.
+  Platform::CRuntimePtr<Pictures> GetPictures(int32_t flags);
+  // Any bit of `flags` also collects the fonts of the annotations' appearances.
+  Platform::CRuntimePtr<Fonts> GetFonts(int32_t flags);
+  // Raises AutoText once for each auto-text block of the content.
+  void UpdateAutoText();
+  // Null or empty name raises ErrorInvalidParam.
+  Platform::CRuntimePtr<RawProps> GetPieceInfo(const Platform::HString& name, bool create);
+
   Platform::EventRegistrationToken AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler);
   void RemoveAutoText(Platform::EventRegistrationToken token);
   // Raised by the page's auto-text bridge once per macro: the last handler's answer, 0 without one.
@@ -157,8 +185,12 @@ class CPage {
   CAnchor m_anchor;
   ISmartPtr<::TQ::PDF::IPageEx> m_page;
   Platform::CRuntimePtr<::TQ::UWP::PDF::Pages> m_owner;
+  ::TQ::PDF::CDoc* Doc() const;
+
   Platform::CWeakRef<::TQ::UWP::PDF::Page> m_self;
   Platform::CEventSource<Content::AutoTextMacro*, int32_t*> m_autoText;
+  // Made on the first UpdateAutoText; holds the page wrapper weakly.
+  std::unique_ptr<Content::CAutoText> m_autoTextBridge;
 };
 
 class CPageLabels {

@@ -3,14 +3,22 @@
 #include "engine/winrt/pdf/resources_impl.h"
 
 #include "engine/documents/image_document.h"
+#include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/content/xobjects/image_xobject.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/optimize/image_optimizer.h"
 #include "engine/pdf/document/optimize/optimizer.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
+#include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/fonts_impl.h"
+#include "engine/winrt/pdf/images_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/wrap/engine_handle.h"
 #include "tq/uwp/image_document.h"
@@ -25,6 +33,27 @@ IStream* StreamOf(SequentialStream* stream, bool rewind = true) {
   IStream* engine = stream->GetEngineStream();
   if (rewind) engine->Rewind();
   return engine;
+}
+
+// The engine's new form XObject as a CompositeImage of `doc`; null stays null.
+Platform::CRuntimePtr<CompositeImage> WrapComposite(const ISmartPtr<IRefObject>& object,
+                                                    ::TQ::PDF::CDoc* doc) {
+  if (!object) return nullptr;
+  auto* form = dynamic_cast<::TQ::PDF::ICompositeImage*>(object.Get());
+  if (!form) ThrowEngineError(ErrorInvalidFormat);
+  return MakeCompositeImage(ISmartPtr<::TQ::PDF::ICompositeImage>(form), doc);
+}
+
+Platform::CRuntimePtr<RasterImage> WrapRaster(const ISmartPtr<IRefObject>& object, ::TQ::PDF::CDoc* doc) {
+  if (!object) return nullptr;
+  auto* image = dynamic_cast<::TQ::PDF::IRasterImage*>(object.Get());
+  if (!image) ThrowEngineError(ErrorInvalidFormat);
+  return MakeRasterImage(ISmartPtr<::TQ::PDF::IRasterImage>(image), doc);
+}
+
+Platform::CRuntimePtr<Font> WrapFont(const ISmartPtr<::TQ::PDF::CFont>& font, ::TQ::PDF::CDoc* doc) {
+  if (!font) return nullptr;
+  return MakeFont(ISmartPtr<::TQ::PDF::IFont>(font.Get()), doc);
 }
 
 }  // namespace
@@ -86,6 +115,89 @@ ISmartPtr<IRefObject> CDocResources::ImportMathMLForm(SequentialStream* stream) 
 
 ISmartPtr<IRefObject> CDocResources::ImportDxfForm(SequentialStream* stream, int32_t flags) {
   return Props()->ImportDXF(StreamOf(stream), static_cast<uint32_t>(flags));
+}
+
+Platform::CRuntimePtr<IFileRef> CDocResources::CreateFileRef() {
+  ISmartPtr<IRefObject> spec = Props()->CreateFileSpec();
+  auto* file = dynamic_cast<::TQ::PDF::IFileRef*>(spec.Get());
+  if (!file) ThrowEngineError(ErrorInvalidUse);
+  return MakeFileRef(ISmartPtr<::TQ::PDF::IFileRef>(file), Doc());
+}
+
+Platform::CRuntimePtr<RasterImage> CDocResources::CreateImageFromBitmap(Graphics::BitmapData* bitmap,
+                                                                        int32_t filter, int32_t quality) {
+  ::TQ::Graphics::IBitmapDataEx* engine = bitmap ? Graphics::EngineBitmapOf(bitmap) : nullptr;
+  if (!engine) ThrowEngineError(ErrorInvalidParam);
+  return WrapRaster(Props()->CreateImage(engine, filter, quality), Doc());
+}
+
+Platform::CRuntimePtr<RasterImage> CDocResources::CreateImageFromStream(SequentialStream* stream) {
+  return WrapRaster(Props()->CreateImageFromStream(StreamOf(stream)), Doc());
+}
+
+Platform::CRuntimePtr<CompositeImage> CDocResources::CreateComposite(double width, double height) {
+  return WrapComposite(Props()->CreateForm(width, height), Doc());
+}
+
+Platform::CRuntimePtr<CompositeImage> CDocResources::CreateCompositeFromImage(RasterImage* image) {
+  auto* engine = dynamic_cast<::TQ::PDF::IRasterImage*>(EngineImageOf(image));
+  if (!engine || image->GetImplementation()->GetAnchor().GetOwner() != static_cast<IRefObject*>(Doc()))
+    ThrowEngineError(ErrorInvalidParam);
+  return WrapComposite(Props()->CreateFormFromImage(engine), Doc());
+}
+
+Platform::CRuntimePtr<CompositeImage> CDocResources::CreateCompositeFromFrame(ImageDocument* document,
+                                                                              uint32_t frame, int32_t filter,
+                                                                              int32_t quality) {
+  return WrapComposite(CompositeFromFrame(document, frame, filter, quality), Doc());
+}
+
+Platform::CRuntimePtr<Images> CDocResources::GetImages(bool withAnnotations) {
+  return MakeImages(Props()->GetImages(withAnnotations), Doc());
+}
+
+Platform::CRuntimePtr<CompositeImage> CDocResources::CreateCompositeFromPage(
+    Platform::IRuntimeObject* document, uint32_t page) {
+  auto* source = UnwrapEngine<::TQ::IBaseDocument>(document, EngineFamily::Document);
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  return WrapComposite(Props()->ImportPage(source, page), Doc());
+}
+
+Platform::CRuntimePtr<CompositeImage> CDocResources::CreateCompositeFromInkData(SequentialStream* stream,
+                                                                                int32_t) {
+  return WrapComposite(CompositeFromInkData(stream), Doc());
+}
+
+Platform::CRuntimePtr<CompositeImage> CDocResources::ImportEmf(SequentialStream* stream, uint32_t resolution,
+                                                               int32_t flags) {
+  return WrapComposite(ImportEmfForm(stream, resolution, flags), Doc());
+}
+
+Platform::CRuntimePtr<CompositeImage> CDocResources::ImportSvg(SequentialStream* stream, uint32_t resolution,
+                                                               int32_t flags, double width, double height) {
+  return WrapComposite(ImportSvgForm(stream, resolution, flags, width, height), Doc());
+}
+
+Platform::CRuntimePtr<CompositeImage> CDocResources::ImportMathML(SequentialStream* stream, int32_t) {
+  return WrapComposite(ImportMathMLForm(stream), Doc());
+}
+
+Platform::CRuntimePtr<CompositeImage> CDocResources::ImportDxf(SequentialStream* stream, int32_t flags) {
+  return WrapComposite(ImportDxfForm(stream, flags), Doc());
+}
+
+Platform::CRuntimePtr<Font> CDocResources::CreateFont(const Platform::HString& name, int32_t weight,
+                                                      bool italic, int32_t charset, bool cid) {
+  if (name.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
+  return WrapFont(Props()->CreateFontByName(name.Data(), weight, italic, charset, cid), Doc());
+}
+
+Platform::CRuntimePtr<Font> CDocResources::CreateFontFromStream(SequentialStream* stream, int32_t options) {
+  return WrapFont(Props()->CreateFont(StreamOf(stream), static_cast<uint32_t>(options)), Doc());
+}
+
+Platform::CRuntimePtr<Fonts> CDocResources::GetFonts(bool withAnnotations) {
+  return MakeFonts(Props()->GetFonts(withAnnotations), Doc());
 }
 
 // ---------------------------------------------------------------------------------------------

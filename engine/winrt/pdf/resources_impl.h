@@ -11,9 +11,15 @@
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "platform/rt/rt_object.h"
+#include "tq/uwp/pdf/composite_image.h"
 #include "tq/uwp/pdf/doc_resources.h"
+#include "tq/uwp/pdf/font.h"
+#include "tq/uwp/pdf/fonts.h"
+#include "tq/uwp/pdf/i_file_ref.h"
 #include "tq/uwp/pdf/image_optimizer.h"
+#include "tq/uwp/pdf/images.h"
 #include "tq/uwp/pdf/optimizer.h"
+#include "tq/uwp/pdf/raster_image.h"
 #include "tq/uwp/pdf/raster_options.h"
 
 namespace TQ {
@@ -26,6 +32,9 @@ class IImageOptimizer;
 namespace TQ::UWP {
 class ImageDocument;
 class SequentialStream;
+namespace Graphics {
+class BitmapData;
+}
 }  // namespace TQ::UWP
 
 namespace TQ::UWP::PDF {
@@ -45,6 +54,36 @@ class CDocResources : public CDocPart {
   bool GetReuseImages();
   void PutReuseImages(bool value);
   Platform::CRuntimePtr<RasterOptions> GetRasterOptions();
+
+  // New objects of the document, each wrapped as its class; the import members raise the
+  // engine's error where it cannot read the format.
+  Platform::CRuntimePtr<IFileRef> CreateFileRef();
+  // A null bitmap raises ErrorInvalidParam.
+  Platform::CRuntimePtr<RasterImage> CreateImageFromBitmap(Graphics::BitmapData* bitmap, int32_t filter,
+                                                           int32_t quality);
+  Platform::CRuntimePtr<RasterImage> CreateImageFromStream(SequentialStream* stream);
+  Platform::CRuntimePtr<CompositeImage> CreateComposite(double width, double height);
+  // Null or an image of another document raises ErrorInvalidParam.
+  Platform::CRuntimePtr<CompositeImage> CreateCompositeFromImage(RasterImage* image);
+  Platform::CRuntimePtr<CompositeImage> CreateCompositeFromFrame(ImageDocument* document, uint32_t frame,
+                                                                 int32_t filter, int32_t quality);
+  Platform::CRuntimePtr<Images> GetImages(bool withAnnotations);
+  // `document` is any document of this library; null beyond its last page.
+  Platform::CRuntimePtr<CompositeImage> CreateCompositeFromPage(Platform::IRuntimeObject* document,
+                                                                uint32_t page);
+  Platform::CRuntimePtr<CompositeImage> CreateCompositeFromInkData(SequentialStream* stream,
+                                                                   int32_t reserved);
+  Platform::CRuntimePtr<CompositeImage> ImportEmf(SequentialStream* stream, uint32_t resolution,
+                                                  int32_t flags);
+  Platform::CRuntimePtr<CompositeImage> ImportSvg(SequentialStream* stream, uint32_t resolution,
+                                                  int32_t flags, double width, double height);
+  Platform::CRuntimePtr<CompositeImage> ImportMathML(SequentialStream* stream, int32_t reserved);
+  Platform::CRuntimePtr<CompositeImage> ImportDxf(SequentialStream* stream, int32_t flags);
+  Platform::CRuntimePtr<Font> CreateFont(const Platform::HString& name, int32_t weight, bool italic,
+                                         int32_t charset, bool cid);
+  // Null when no font reader accepts the program.
+  Platform::CRuntimePtr<Font> CreateFontFromStream(SequentialStream* stream, int32_t options);
+  Platform::CRuntimePtr<Fonts> GetFonts(bool withAnnotations);
 
   // The engine forms of the members that hand out image objects, whose wrappers belong to the
   // image classes: each checks its arguments as the member does and returns the engine form

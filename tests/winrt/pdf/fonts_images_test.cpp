@@ -1,6 +1,7 @@
 // Fonts, images, pictures and their bridges (the CJK font request, auto text) at the public
 // boundary, against pdffonts and pdfimages.
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,11 +17,13 @@
 #include "engine/winrt/documents/base_document_impl.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
+#include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "tests/winrt/pdf/files_fixture_support.h"
 #include "tests/winrt/support/result_of.h"
 #include "tq/uwp/base_document.h"
 #include "tq/uwp/graphics/bitmap_data.h"
+#include "tq/uwp/pdf/raw_props.h"
 
 namespace TQ::UWP::PDF::Testing {
 namespace {
@@ -352,6 +355,185 @@ TEST_F(ImagesTest, AutoTextOfACompositeImageIsDecidedByTheAppHandler) {
     ::TQ::Content::CAutoMacro macro(u"x", 0);
     EXPECT_FALSE(bridge.ExpandAutoText(&macro));
     EXPECT_FALSE(raised);
+  }
+}
+
+// What pages and the page list hand out of their resources, through the public classes,
+// against the lists the peers make of the same file.
+class PageHandoutsTest : public RuntimeFilesTest {};
+
+TEST_F(PageHandoutsTest, FontsOfPagesAndThePageListAreThoseOfPdffonts) {
+  if (!HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts is not installed";
+  const auto rows = PeerRows("pdffonts '" + FixturePath("fonts_mixed.pdf") + "'");
+  ASSERT_EQ(rows.size(), 3u);
+  std::vector<std::string> expected;
+  for (const auto& row : rows)
+    expected.push_back(row[0].size() > 7 && row[0][6] == '+' ? row[0].substr(7) : row[0]);
+  std::sort(expected.begin(), expected.end());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("fonts_mixed.pdf");
+  auto pages = MakePages(doc.Get());
+  auto names = [](Fonts* fonts) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < fonts->GetCount(); ++i) out.push_back(fonts->Item(i)->GetName().ToUtf8());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto pageFonts = pages->GetPage(0)->GetFonts(0);
+  ASSERT_TRUE(pageFonts);
+  EXPECT_EQ(names(pageFonts.Get()), expected);
+  auto listFonts = pages->GetFonts(0);
+  ASSERT_TRUE(listFonts);
+  EXPECT_EQ(names(listFonts.Get()), expected);
+  CAnchor::Bump(doc.Get());
+  EXPECT_EQ(ResultOf([&] { pageFonts->GetCount(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { pages->GetFonts(0); }), Boundary(ErrorInvalidUse));
+}
+
+TEST_F(PageHandoutsTest, ImagesAndTheSingleImageOfAPageAreThoseOfPdfimages) {
+  if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages is not installed";
+  // page num type width height color comp bpc enc interp object ID ...
+  const auto rows = PeerRows("pdfimages -list '" + FixturePath("images_pages.pdf") + "'");
+  ASSERT_EQ(rows.size(), 4u);
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("images_pages.pdf");
+  auto pages = MakePages(doc.Get());
+  auto all = pages->GetImages(0, 0);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->GetCount(), 4);
+  for (const auto& row : rows) {
+    const int32_t index = std::stoi(row[0]) - 1;
+    SCOPED_TRACE(index);
+    auto page = pages->GetPage(index);
+    auto images = page->GetImages(0, 0);
+    ASSERT_EQ(images->GetCount(), 1);
+    // An img2pdf page draws its one image and nothing else.
+    auto single = page->GetSingleImage();
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->GetWidth(), std::stoi(row[3]));
+    EXPECT_EQ(single->GetHeight(), std::stoi(row[4]));
+    EXPECT_TRUE(Images::IsSame(images->Item(0).Get(), single.Get()));
+  }
+  // A page that also draws a form and a second image has no single image; its pictures list
+  // the form only when asked.
+  ISmartPtr<::TQ::PDF::CDoc> mixed = OpenFixture("images_autotext.pdf");
+  auto page = MakePages(mixed.Get())->GetPage(0);
+  EXPECT_FALSE(page->GetSingleImage());
+  const auto mixedRows = PeerRows("pdfimages -list '" + FixturePath("images_autotext.pdf") + "'");
+  EXPECT_EQ(page->GetImages(0, 0)->GetCount(), static_cast<int32_t>(mixedRows.size()));
+  auto pictures = page->GetPictures(0);
+  auto withForms = page->GetPictures(1);
+  ASSERT_TRUE(pictures && withForms);
+  EXPECT_EQ(pictures->GetCount(), 2);
+  EXPECT_EQ(withForms->GetCount(), 3);
+  // A picture list outliving its content is left behind by design: release them first.
+  pictures.Reset();
+  withForms.Reset();
+  CAnchor::Bump(mixed.Get());
+  EXPECT_EQ(ResultOf([&] { page->GetPictures(0); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { page->GetSingleImage(); }), Boundary(ErrorInvalidUse));
+}
+
+TEST_F(PageHandoutsTest, ThumbnailFormAndPieceInfoOfAPage) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("images_pages.pdf");
+  auto page = MakePages(doc.Get())->GetPage(0);
+  EXPECT_FALSE(page->GetThumbnail());
+  page->CreateThumbnail(20, 20);
+  auto thumb = page->GetThumbnail();
+  ASSERT_TRUE(thumb);
+  // 40 by 30 points fit 20 by 20 at their aspect.
+  EXPECT_EQ(thumb->GetWidth(), 20);
+  EXPECT_EQ(thumb->GetHeight(), 15);
+  page->CreateThumbnail(9, 500);
+  EXPECT_FALSE(page->GetThumbnail());
+
+  // The page as a form of its own document: its box is the page's.
+  for (int with : {0, 1}) {
+    SCOPED_TRACE(with);
+    auto form = with ? page->CreateFormWithAnnots(0x0FFFFFFF, nullptr) : page->CreateFormXObject(nullptr);
+    ASSERT_TRUE(form);
+    const Graphics::tq_rect box = form->GetBBox();
+    const Graphics::tq_rect media = page->GetMediaBox();
+    EXPECT_EQ(box.width, media.width);
+    EXPECT_EQ(box.height, media.height);
+    auto piece = form->GetPieceInfo(Platform::HString(u"Orvane"), 1);
+    EXPECT_TRUE(piece);
+    EXPECT_EQ(ResultOf([&] { form->GetPieceInfo(Platform::HString(), 1); }), Boundary(ErrorInvalidParam));
+  }
+
+  EXPECT_FALSE(page->GetPieceInfo(Platform::HString(u"Orvane"), false));
+  EXPECT_TRUE(page->GetPieceInfo(Platform::HString(u"Orvane"), true));
+  EXPECT_TRUE(page->GetPieceInfo(Platform::HString(u"Orvane"), false));
+  EXPECT_EQ(ResultOf([&] { page->GetPieceInfo(Platform::HString(), true); }), Boundary(ErrorInvalidParam));
+  if (HaveTool("qpdf")) {
+    CScratch scratch;
+    const std::string saved = scratch / "pieceinfo.pdf";
+    doc->SaveFile(Wide(saved).c_str());
+    std::string pagesOut, object;
+    ASSERT_TRUE(RunPeer("qpdf --show-pages '" + saved + "'", pagesOut));
+    // "page 1: 3 0 R"
+    const size_t colon = pagesOut.find(": ");
+    ASSERT_NE(colon, std::string::npos);
+    const std::string number = pagesOut.substr(colon + 2, pagesOut.find(' ', colon + 2) - colon - 2);
+    ASSERT_TRUE(RunPeer("qpdf --show-object=" + number + " '" + saved + "'", object));
+    EXPECT_NE(object.find("/PieceInfo"), std::string::npos) << object;
+    EXPECT_NE(object.find("/Orvane"), std::string::npos) << object;
+    EXPECT_EQ(object.find("/Thumb"), std::string::npos) << object;
+  }
+  CAnchor::Bump(doc.Get());
+  EXPECT_EQ(ResultOf([&] { thumb->GetWidth(); }), Boundary(ErrorInvalidUse));
+}
+
+TEST_F(PageHandoutsTest, ARemovedImageLeavesThePageForPdfimages) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("images_autotext.pdf");
+  auto page = MakePages(doc.Get())->GetPage(0);
+  EXPECT_EQ(ResultOf([&] { page->RemoveImage(nullptr); }), Boundary(ErrorInvalidParam));
+  auto images = page->GetImages(0, 0);
+  ASSERT_EQ(images->GetCount(), 2);
+  auto first = images->Item(0);
+  auto* raster = dynamic_cast<RasterImage*>(first.Get());
+  ASSERT_NE(raster, nullptr);
+  const int32_t width = raster->GetWidth();
+  EXPECT_TRUE(page->RemoveImage(first.Get()));
+  EXPECT_FALSE(page->RemoveImage(first.Get())) << "drawn no more";
+  // An image of another document is none of the page's.
+  ISmartPtr<::TQ::PDF::CDoc> other = OpenFixture("images_pages.pdf");
+  auto foreign = MakePages(other.Get())->GetPage(0)->GetSingleImage();
+  ASSERT_TRUE(foreign);
+  EXPECT_FALSE(page->RemoveImage(foreign.Get()));
+  if (!HaveTool("pdfimages")) return;
+  CScratch scratch;
+  const std::string saved = scratch / "removed.pdf";
+  doc->SaveFile(Wide(saved).c_str());
+  const auto rows = PeerRows("pdfimages -list '" + saved + "'");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(std::stoi(rows[0][3]), width);
+}
+
+TEST_F(PageHandoutsTest, AutoTextOfAPageIsDecidedByTheAppHandler) {
+  {
+    ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("pages_autotext.pdf");
+    auto page = MakePages(doc.Get())->GetPage(0);
+    int calls = 0;
+    page->AddAutoText([&](Content::AutoTextMacro* macro) -> int32_t {
+      ++calls;
+      EXPECT_EQ(macro->GetPageNumber(), 0);
+      EXPECT_EQ(macro->GetPattern().ToUtf8().substr(0, 5), "Page ");
+      macro->PutResult(Platform::HString(u"Seite eins"));
+      return 1;
+    });
+    page->UpdateAutoText();
+    EXPECT_EQ(calls, 1);
+    const std::string text = page->GetText(0).ToUtf8();
+    EXPECT_NE(text.find("Seite eins"), std::string::npos) << text;
+    EXPECT_EQ(text.find("old text"), std::string::npos) << text;
+    // The same bridge serves a second update.
+    page->UpdateAutoText();
+    EXPECT_EQ(calls, 2);
+  }
+  {
+    ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("pages_autotext.pdf");
+    auto page = MakePages(doc.Get())->GetPage(0);
+    page->AddAutoText([](Content::AutoTextMacro*) -> int32_t { ThrowEngineError(ErrorInvalidFormat); });
+    EXPECT_EQ(ResultOf([&] { page->UpdateAutoText(); }), Boundary(ErrorInvalidFormat)) << "failing handler";
   }
 }
 

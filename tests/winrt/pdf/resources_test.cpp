@@ -4,21 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/documents/image_document.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
+#include "engine/winrt/pdf/images_impl.h"
 #include "engine/winrt/pdf/resources_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
+#include "engine/winrt/wrap/anchor.h"
 #include "tests/winrt/pdf/props_support.h"
+#include "tq/uwp/pdf/file_ref.h"
+#include "tq/uwp/pdf/images.h"
 
 namespace TQ::UWP::PDF::Test {
 namespace {
@@ -107,9 +115,108 @@ TEST_F(Resources, ImportersForwardToTheEngine) {
   ASSERT_NE(composite, nullptr);
   tq_rect box;
   EXPECT_TRUE(composite->GetBBox(box));
-  // The public members hand out image objects, whose classes come with the image family.
-  EXPECT_EQ(RaisedBy([&] { resources->ImportEmf(StreamOf(SmallEmf()).Get(), 96, 0); }),
-            static_cast<Platform::HResult>(0x80074006u));
+  // The public members hand the forms out as composite images; the importers not built yet
+  // raise ErrorNotImplemented through them too.
+  auto emf = resources->ImportEmf(StreamOf(SmallEmf()).Get(), 96, 0);
+  ASSERT_TRUE(emf);
+  const Graphics::tq_rect emfBox = emf->GetBBox();
+  EXPECT_EQ(emfBox.width, box.width);
+  EXPECT_EQ(emfBox.height, box.height);
+  constexpr auto kNotImplemented = static_cast<Platform::HResult>(0x80074006u);
+  EXPECT_EQ(RaisedBy([&] { resources->ImportSvg(StreamOf(svg).Get(), 96, 0, 100, 100); }), kNotImplemented);
+  EXPECT_EQ(RaisedBy([&] { resources->ImportMathML(StreamOf("<math/>").Get(), 0); }), kNotImplemented);
+  EXPECT_EQ(RaisedBy([&] { resources->ImportDxf(StreamOf("0\nEOF\n").Get(), 0); }), kNotImplemented);
+  EXPECT_EQ(RaisedBy([&] { resources->CreateCompositeFromInkData(StreamOf("ink").Get(), 0); }),
+            kNotImplemented);
+  EXPECT_EQ(RaisedBy([&] { resources->ImportEmf(nullptr, 96, 0); }), kInvalidParam);
+}
+
+// The rows of pdfimages -list (page num type width height color comp bpc enc ...).
+std::vector<std::vector<std::string>> ImageRows(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(RunPeer("pdfimages -list '" + path + "'"));
+  std::string line;
+  for (int i = 0; std::getline(lines, line); ++i) {
+    if (i < 2) continue;
+    std::istringstream words(line);
+    std::vector<std::string> row;
+    for (std::string w; words >> w;) row.push_back(w);
+    if (!row.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(Resources, NewImagesFormsFontsAndFilesComeOutAsTheirClasses) {
+  auto doc = OpenDoc(Fixture("props_plain.pdf"));
+  auto resources = MakeDocResources(doc.Get());
+  std::vector<uint8_t> pixels(40 * 30 * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13);
+  auto bitmap = Graphics::WrapBitmap(
+      CApp::Instance()->GetFactory()->CreateBitmap(40, 30, ::TQ::Graphics::BitmapRGB, pixels.data()));
+  EXPECT_EQ(RaisedBy([&] { resources->CreateImageFromBitmap(nullptr, 4, 0); }), kInvalidParam);
+  auto image = resources->CreateImageFromBitmap(bitmap.Get(), 4, 0);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->GetWidth(), 40);
+  EXPECT_EQ(image->GetHeight(), 30);
+  EXPECT_EQ(image->GetFilter(), 4);
+
+  // A form around the image is as large as its pixels; an empty one has the asked box.
+  auto around = resources->CreateCompositeFromImage(image.Get());
+  ASSERT_TRUE(around);
+  EXPECT_EQ(around->GetBBox().width, 40);
+  EXPECT_EQ(around->GetBBox().height, 30);
+  EXPECT_EQ(RaisedBy([&] { resources->CreateCompositeFromImage(nullptr); }), kInvalidParam);
+  auto other = OpenDoc(Fixture("props_plain.pdf"));
+  auto foreign = MakeDocResources(other.Get())->CreateImageFromBitmap(bitmap.Get(), 4, 0);
+  EXPECT_EQ(RaisedBy([&] { resources->CreateCompositeFromImage(foreign.Get()); }), kInvalidParam);
+  auto empty = resources->CreateComposite(100, 50);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->GetBBox().width, 100);
+  EXPECT_EQ(empty->GetBBox().height, 50);
+
+  auto font = resources->CreateFont(HString(u"Helvetica"), 400, false, 5, false);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->GetName().ToUtf8(), "Helvetica");
+  EXPECT_EQ(RaisedBy([&] { resources->CreateFont(HString(), 400, false, 5, false); }), kInvalidParam);
+  EXPECT_FALSE(resources->CreateFontFromStream(StreamOf("no font program").Get(), 0));
+  const std::string program = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (!program.empty()) {
+    auto composite = resources->CreateFontFromStream(StreamOf(program).Get(), 0);
+    ASSERT_TRUE(composite);
+    EXPECT_NE(composite->GetName().ToUtf8().find("DejaVuSans"), std::string::npos);
+  }
+
+  auto file = resources->CreateFileRef();
+  ASSERT_TRUE(file);
+  file->PutFileName(HString(u"notes.txt"));
+  EXPECT_EQ(file->GetFileName().ToUtf8(), "notes.txt");
+
+  // Drawn on the first page, the new image is what pdfimages finds in the saved file.
+  ISmartPtr<::TQ::PDF::IPageEx> page = doc->GetPages()->GetPage(0);
+  ASSERT_TRUE(page);
+  page->PlaceXObject(EngineImageOf(image.Get()), tq_matrix(), false);
+  auto listed = resources->GetImages(false);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->GetCount(), 1);
+  EXPECT_TRUE(Images::IsSame(listed->Item(0).Get(), image.Get()));
+  ASSERT_TRUE(resources->GetFonts(false));
+  if (HasTool("pdfimages")) {
+    const std::string saved = SaveDoc(doc.Get(), "new_image.pdf");
+    const auto rows = ImageRows(saved);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][3], "40");
+    EXPECT_EQ(rows[0][4], "30");
+    EXPECT_EQ(rows[0][5], "rgb");
+    EXPECT_EQ(rows[0][8], "image");
+  }
+
+  // Every one of them belongs to the content it was made in.
+  ::TQ::UWP::CAnchor::Bump(doc.Get());
+  EXPECT_EQ(RaisedBy([&] { image->GetWidth(); }), kInvalidUse);
+  EXPECT_EQ(RaisedBy([&] { around->GetBBox(); }), kInvalidUse);
+  EXPECT_EQ(RaisedBy([&] { font->GetName(); }), kInvalidUse);
+  EXPECT_EQ(RaisedBy([&] { file->GetFileName(); }), kInvalidUse);
+  EXPECT_EQ(RaisedBy([&] { listed->GetCount(); }), kInvalidUse);
 }
 
 TEST_F(Resources, AFrameOfAnImageDocumentBecomesAFormXObject) {
@@ -132,6 +239,12 @@ TEST_F(Resources, AFrameOfAnImageDocumentBecomesAFormXObject) {
   tq_rect box;
   ASSERT_TRUE(composite->GetBBox(box));
   EXPECT_EQ(box, tq_rect(0, 0, 40, 30));
+  auto wrapped = resources->CreateCompositeFromFrame(image.Get(), 0, 4, 0);
+  ASSERT_TRUE(wrapped);
+  EXPECT_EQ(wrapped->GetBBox().width, 40);
+  EXPECT_EQ(wrapped->GetBBox().height, 30);
+  EXPECT_EQ(RaisedBy([&] { resources->CreateCompositeFromFrame(image.Get(), 1, 4, 0); }),
+            static_cast<Platform::HResult>(0x80074003u));
 }
 
 TEST_F(Resources, OptimizerPassesShowInTheSavedFile) {
