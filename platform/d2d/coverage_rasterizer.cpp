@@ -137,15 +137,19 @@ bool CoverageRasterizer::Accumulate() {
   }
   m_active.clear();
   m_lineOps.clear();
+  m_spans.clear();
   size_t next = 0;
   const double right = m_width;
   constexpr float kWeight = 1.0f / kSamples;
+  constexpr double kStep = 1.0 / kSamples;
   const size_t stride = static_cast<size_t>(m_width) + 2;
   const Edge* edges = m_edges.data();
   // Whether the last line swept may be replayed: all its crossings upright, so that the next
-  // line crosses them at the same places, and until which line none of them ends.
+  // line crosses them at the same places; and until which line none of its crossings ends.
   bool replayable = false;
-  uint32_t replayUntil = 0;
+  uint32_t activeUntil = 0;
+  // Whether m_spans holds the spans of the last line swept (in the order of m_active).
+  bool spansKnown = false;
   int opsBegin = 0, opsEnd = 0;
   uint64_t work = 0;
   for (int k = 0; k < lines; ++k) {
@@ -154,9 +158,11 @@ bool CoverageRasterizer::Accumulate() {
     int& rowBegin = m_rowBegin[static_cast<size_t>(row)];
     int& rowEnd = m_rowEnd[static_cast<size_t>(row)];
     const auto line = static_cast<uint32_t>(k);
+    // No crossing leaves or joins on this line.
+    const bool sameSet = line < activeUntil && next == m_lineStart[static_cast<size_t>(k) + 1];
     // A line with the crossings of the one before (upright edges, none leaving or joining) adds
     // what that line added, in the same order, without sweeping again: the same sums exactly.
-    if (m_replay && replayable && line < replayUntil && next == m_lineStart[static_cast<size_t>(k) + 1]) {
+    if (m_replay && replayable && sameSet) {
       for (const LineOp& op : m_lineOps) cells[op.cell] += op.delta;
       if (!m_lineOps.empty()) {
         rowBegin = std::min(rowBegin, opsBegin);
@@ -164,35 +170,89 @@ bool CoverageRasterizer::Accumulate() {
       }
       continue;
     }
-    // Edges that ended leave, in order; those that begin here join at the end. Each takes its
-    // place along this line as it goes.
-    const double y = (k + 0.5) / kSamples;
-    size_t kept = 0;
-    bool upright = true;
-    uint32_t until = UINT32_MAX;
-    Crossing* active = m_active.data();
-    for (size_t i = 0, count = m_active.size(); i < count; ++i) {
-      const Crossing c = active[i];
-      if ((c.lastAndUp >> 1) <= line) continue;
-      const Edge& e = edges[c.edge];
-      active[kept++] = {std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right), c.edge, c.lastAndUp};
-      upright &= e.dxdy == 0;
-      until = std::min(until, c.lastAndUp >> 1);
-    }
-    m_active.resize(kept);
-    for (const size_t end = m_lineStart[static_cast<size_t>(k) + 1]; next < end; ++next) {
-      const uint32_t index = m_order[next];
-      const Edge& e = edges[index];
-      m_active.push_back({std::clamp(e.x0 + (y - e.y0) * e.dxdy, 0.0, right), index,
-                          static_cast<uint32_t>(e.last) << 1 | (e.dir > 0 ? 1u : 0u)});
-      upright = upright && e.dxdy == 0;
-      until = std::min(until, static_cast<uint32_t>(e.last));
-    }
     m_lineOps.clear();
-    replayable = upright;
-    replayUntil = until;
     opsBegin = m_width + 2;
     opsEnd = 0;
+    // Adds the span [x0, x1) of this line to its cells.
+    const auto addSpan = [&](double x0, double x1) {
+      const int i0 = static_cast<int>(x0), i1 = static_cast<int>(x1);
+      const float f0 = static_cast<float>(x0 - i0), f1 = static_cast<float>(x1 - i1);
+      const float d0 = kWeight * (1 - f0), d1 = kWeight * f0, d2 = -(kWeight * (1 - f1)),
+                  d3 = -(kWeight * f1);
+      cells[i0] += d0;
+      cells[i0 + 1] += d1;
+      cells[i1] += d2;
+      cells[i1 + 1] += d3;
+      if (m_replay && replayable) {
+        const LineOp ops[4] = {{i0, d0}, {i0 + 1, d1}, {i1, d2}, {i1 + 1, d3}};
+        m_lineOps.insert(m_lineOps.end(), std::begin(ops), std::end(ops));
+      }
+      opsBegin = std::min(opsBegin, i0);
+      opsEnd = i1 + 2;
+    };
+    const size_t count0 = m_active.size();
+    Crossing* active = m_active.data();
+    const bool moved = m_moved && sameSet && spansKnown;
+    if (moved) {
+      // The same crossings, each moved along its edge: while they keep their order, the winding
+      // between them is that of the line before, and so are the pairs that bound its spans.
+      bool ordered = true;
+      double before = 0;
+      for (size_t i = 0; i < count0; ++i) {
+        Crossing& c = active[i];
+        c.raw += c.step;
+        c.x = std::clamp(c.raw, 0.0, right);
+        ordered &= c.x >= before;
+        before = c.x;
+      }
+      work += count0;
+      if (work > kMaxWork) return false;
+      if (ordered) {
+        for (size_t s = 0; s + 1 < m_spans.size(); s += 2) {
+          const double x0 = active[m_spans[s]].x, x1 = active[m_spans[s + 1]].x;
+          if (x1 > x0) addSpan(x0, x1);
+        }
+        if (opsBegin < opsEnd) {
+          rowBegin = std::min(rowBegin, opsBegin);
+          rowEnd = std::max(rowEnd, opsEnd);
+        }
+        continue;
+      }
+    } else {
+      // Edges that ended leave, in order; those that begin here join at the end. Each takes its
+      // place along this line as it goes.
+      const double y = (k + 0.5) / kSamples;
+      size_t kept = 0;
+      bool upright = true;
+      uint32_t until = UINT32_MAX;
+      for (size_t i = 0; i < count0; ++i) {
+        Crossing c = active[i];
+        if ((c.lastAndUp >> 1) <= line) continue;
+        if (m_moved) {
+          c.raw += c.step;
+        } else {
+          const Edge& e = edges[c.edge];
+          c.raw = e.x0 + (y - e.y0) * e.dxdy;
+        }
+        c.x = std::clamp(c.raw, 0.0, right);
+        active[kept++] = c;
+        upright &= c.step == 0;
+        until = std::min(until, c.lastAndUp >> 1);
+      }
+      m_active.resize(kept);
+      for (const size_t end = m_lineStart[static_cast<size_t>(k) + 1]; next < end; ++next) {
+        const uint32_t index = m_order[next];
+        const Edge& e = edges[index];
+        const double raw = e.x0 + (y - e.y0) * e.dxdy;
+        m_active.push_back({std::clamp(raw, 0.0, right), raw, e.dxdy * kStep, index,
+                            static_cast<uint32_t>(e.last) << 1 | (e.dir > 0 ? 1u : 0u)});
+        upright &= m_active.back().step == 0;
+        until = std::min(until, static_cast<uint32_t>(e.last));
+      }
+      replayable = upright;
+      activeUntil = until;
+    }
+    spansKnown = false;
     if (m_active.size() < 2) continue;
     // Insertion sort while it stays cheap; a line whose order changed much is sorted outright.
     const size_t count = m_active.size();
@@ -211,7 +271,8 @@ bool CoverageRasterizer::Accumulate() {
       }
       m_active[j] = c;
     }
-    work += count + (8 * count - budget);
+    // A moved line's pass over its crossings was counted above.
+    work += (moved ? 0 : count) + (8 * count - budget);
     if (!sorted) {
       std::sort(m_active.begin(), m_active.end(),
                 [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
@@ -221,27 +282,20 @@ bool CoverageRasterizer::Accumulate() {
     // An entering crossing (the winding was zero) starts a span; the one that brings the winding
     // back to zero ends it. The spans come in order along the line, so the first begins and the
     // last ends the cells this line touches.
+    m_spans.clear();
     int winding = 0;
-    double spanStart = 0;
-    for (const Crossing& c : m_active) {
-      if (winding == 0) spanStart = c.x;
+    uint32_t spanStart = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const Crossing& c = m_active[i];
+      if (winding == 0) spanStart = i;
       winding += static_cast<int>(c.lastAndUp & 1) * 2 - 1;
-      if (winding != 0 || !(c.x > spanStart)) continue;
-      const int i0 = static_cast<int>(spanStart), i1 = static_cast<int>(c.x);
-      const float f0 = static_cast<float>(spanStart - i0), f1 = static_cast<float>(c.x - i1);
-      const float d0 = kWeight * (1 - f0), d1 = kWeight * f0, d2 = -(kWeight * (1 - f1)),
-                  d3 = -(kWeight * f1);
-      cells[i0] += d0;
-      cells[i0 + 1] += d1;
-      cells[i1] += d2;
-      cells[i1 + 1] += d3;
-      if (replayable) {
-        const LineOp ops[4] = {{i0, d0}, {i0 + 1, d1}, {i1, d2}, {i1 + 1, d3}};
-        m_lineOps.insert(m_lineOps.end(), std::begin(ops), std::end(ops));
-      }
-      opsBegin = std::min(opsBegin, i0);
-      opsEnd = i1 + 2;
+      if (winding != 0) continue;
+      m_spans.push_back(spanStart);
+      m_spans.push_back(i);
+      const double x0 = m_active[spanStart].x;
+      if (c.x > x0) addSpan(x0, c.x);
     }
+    spansKnown = true;
     if (opsBegin < opsEnd) {
       rowBegin = std::min(rowBegin, opsBegin);
       rowEnd = std::max(rowEnd, opsEnd);
@@ -253,7 +307,8 @@ bool CoverageRasterizer::Accumulate() {
 size_t CoverageRasterizer::HeldBytes() const {
   const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
   return bytes(m_cells) + bytes(m_rowBegin) + bytes(m_rowEnd) + bytes(m_edges) + bytes(m_lineStart) +
-         bytes(m_fill) + bytes(m_order) + bytes(m_active) + bytes(m_rowCoverage) + bytes(m_lineOps);
+         bytes(m_fill) + bytes(m_order) + bytes(m_active) + bytes(m_rowCoverage) + bytes(m_lineOps) +
+         bytes(m_spans);
 }
 
 double CoverageRasterizer::Coverage(int x, int y) const {

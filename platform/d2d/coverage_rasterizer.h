@@ -55,6 +55,11 @@ class CoverageRasterizer {
   // Off, every sample line is swept; on (the default), a line that crosses the same upright
   // edges as the line before adds that line's sums again. Both give the same coverage (tests).
   void SetLineReplay(bool on) { m_replay = on; }
+  // On (the default), each crossing moves along its edge by one step a line, and a line whose
+  // crossings keep the set and order of the line before takes that line's spans without sorting
+  // or walking the winding again. Off, every crossing is placed from its edge and every line not
+  // replayed is sorted and walked: the same coverage up to float rounding (tests).
+  void SetMovedLines(bool on) { m_moved = on; }
 
  private:
   // Sample lines per pixel row: the coverage is exact along them and sampled across them.
@@ -67,8 +72,10 @@ class CoverageRasterizer {
   // An edge crossing the current sample line, and where; with the edge's last sample line and
   // direction (`lastAndUp`: the line shifted left by one, the low bit set for an edge going
   // down the rows), so that the sweep reads the edge itself only to place it.
+  // `raw` is the place before clipping to the window, `step` its move from one line to the next.
   struct Crossing {
     double x;
+    double raw, step;
     uint32_t edge;
     uint32_t lastAndUp;
   };
@@ -96,7 +103,9 @@ class CoverageRasterizer {
   std::vector<Crossing> m_active;
   // The additions of the last line swept, while it may be replayed.
   std::vector<LineOp> m_lineOps;
-  bool m_replay = true;
+  // The spans of the last line swept: pairs of places in m_active where a span begins and ends.
+  std::vector<uint32_t> m_spans;
+  bool m_replay = true, m_moved = true;
   // One row's coverage bytes while composing.
   mutable std::vector<uint8_t> m_rowCoverage;
 };

@@ -222,6 +222,75 @@ TEST(CoverageRasterizer, ReplayedLinesGiveTheCoverageOfSweptLines) {
   }
 }
 
+// Crossings moved along their edges, and lines that keep the spans of the line before, give
+// the coverage of placing every crossing from its edge and sweeping every line, up to float
+// rounding: turned rectangles (whose order holds between joins and leaves), self-crossing stars
+// and scribbles (whose order changes inside rows), holes wound either way, overlaps and clips.
+TEST(CoverageRasterizer, MovedLinesGiveTheCoverageOfPlacedLines) {
+  std::mt19937 random(83);
+  std::uniform_real_distribution<double> coordinate(-6, 70), size(0.3, 40), unit(0, 1);
+  std::uniform_int_distribution<int> kind(0, 4), count(1, 10), corners(3, 12);
+  constexpr double kPi = 3.141592653589793;
+  for (int round = 0; round < 500; ++round) {
+    std::vector<std::vector<GeoPoint>> polygons;
+    for (int n = count(random); n > 0; --n) {
+      const double cx = coordinate(random), cy = coordinate(random), w = size(random), h = size(random);
+      const double turn = unit(random) * 2 * kPi, c = std::cos(turn), s = std::sin(turn);
+      const auto turned = [&](double x, double y) {
+        return GeoPoint{cx + x * c - y * s, cy + x * s + y * c};
+      };
+      switch (kind(random)) {
+        case 0:  // a turned rectangle
+          polygons.push_back(
+              {turned(-w / 2, -h / 2), turned(w / 2, -h / 2), turned(w / 2, h / 2), turned(-w / 2, h / 2)});
+          break;
+        case 1: {  // a self-crossing star
+          const int points = corners(random) | 1;
+          std::vector<GeoPoint> star;
+          for (int i = 0; i < points; ++i) {
+            const double a = 2 * kPi * ((i * (points / 2)) % points) / points;
+            star.push_back(turned(w / 2 * std::cos(a), h / 2 * std::sin(a)));
+          }
+          polygons.push_back(star);
+          break;
+        }
+        case 2: {  // a turned frame with a hole wound the other way or the same way
+          polygons.push_back(
+              {turned(-w / 2, -h / 2), turned(w / 2, -h / 2), turned(w / 2, h / 2), turned(-w / 2, h / 2)});
+          std::vector<GeoPoint> hole = {turned(-w / 4, -h / 4), turned(w / 4, -h / 4), turned(w / 4, h / 4),
+                                        turned(-w / 4, h / 4)};
+          if (unit(random) < 0.7) std::reverse(hole.begin(), hole.end());
+          polygons.push_back(hole);
+          break;
+        }
+        case 3: {  // a scribble of random corners
+          std::vector<GeoPoint> scribble;
+          for (int i = corners(random); i > 0; --i)
+            scribble.push_back(turned((unit(random) - 0.5) * w, (unit(random) - 0.5) * h));
+          polygons.push_back(scribble);
+          break;
+        }
+        default:  // a thin slanted sliver, as a stroke outline's piece
+          polygons.push_back({turned(0, 0), turned(w, 0), turned(w, 0.4), turned(0, 0.4)});
+          break;
+      }
+    }
+    const PolygonSet set = Polygons(polygons);
+    const PixelWindow clip = round % 3 ? PixelWindow{0, 0, 64, 64} : PixelWindow{7, 3, 50, 41};
+    CoverageRasterizer moved, placed;
+    placed.SetLineReplay(false);
+    placed.SetMovedLines(false);
+    const auto a = moved.Rasterize(set, clip), b = placed.Rasterize(set, clip);
+    ASSERT_EQ(a, b);
+    if (a != CoverageRasterizer::kDone) continue;
+    const PixelWindow& w = moved.Window();
+    for (int y = 0; y < w.y1 - w.y0; ++y)
+      for (int x = 0; x < w.x1 - w.x0; ++x)
+        ASSERT_NEAR(moved.Coverage(x, y), placed.Coverage(x, y), 1e-6)
+            << "round " << round << " at " << x << ", " << y;
+  }
+}
+
 // A clip window cuts the picture without changing what lies inside it, whatever the polygon
 // does outside (edges left of it still cover the pixels to their right).
 TEST(CoverageRasterizer, ClipWindowsKeepTheCoverageInside) {
