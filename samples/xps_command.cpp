@@ -1,5 +1,7 @@
 #include "samples/xps_command.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,11 @@ std::string Json(const char16_t* text) {
 
 std::string Number(double value) {
   char text[32];
+  // Whole numbers below ten digits print as "%.10g" prints them, without its cost on every page.
+  if (std::fabs(value) < 1e10 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+    const auto done = std::to_chars(text, text + sizeof text, static_cast<int64_t>(value));
+    return std::string(text, done.ptr);
+  }
   std::snprintf(text, sizeof text, "%.10g", value);
   return text;
 }

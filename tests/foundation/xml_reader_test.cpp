@@ -187,6 +187,19 @@ TEST(XmlReader, TheDeclarationIsADeclarationNodeOfTheProlog) {
   Document none;
   ASSERT_EQ(LoadCode(none, "<a/>"), 0);
   EXPECT_EQ(none.GetProlog(), nullptr);
+  // A target that only starts with "xml" is no declaration; UTF-16 text has one in its code units.
+  Document sheet;
+  ASSERT_EQ(LoadCode(sheet, "<?xml-stylesheet href=\"s.css\"?><a/>"), 0);
+  EXPECT_TRUE(!sheet.GetProlog() || !sheet.GetProlog()->GetFirstChild() ||
+              sheet.GetProlog()->GetFirstChild()->GetType() != XmlDeclaration);
+  std::string wide("\xFF\xFE");
+  for (char c : std::string("<?xml version=\"1.0\"?><a/>")) wide += std::string{c, '\0'};
+  Document utf16;
+  ASSERT_EQ(LoadCode(utf16, wide), 0);
+  ASSERT_NE(utf16.GetProlog(), nullptr);
+  ASSERT_NE(utf16.GetProlog()->GetFirstChild(), nullptr);
+  EXPECT_EQ(utf16.GetProlog()->GetFirstChild()->GetType(), XmlDeclaration);
+  EXPECT_EQ(std::u16string(utf16.GetProlog()->GetFirstChild()->GetAttribute(u"version")), u"1.0");
 }
 
 TEST(XmlReader, ExpandsInternalEntitiesAndNeverLoadsExternalOnes) {

@@ -23,6 +23,8 @@ resources.xps      the resource parts: DejaVu Sans plain and Liberation Serif ob
                    (JFIF units 0 and 1), TIFF and JPEG XR images under ImageBrushes; an ICC
                    profile; a resource dictionary inline and one as a part; a 65535 x 65535 PNG
                    header over 100 bytes; references with "..", "%2e%2e", "\\" and schemes.
+text_styles.xps    Glyphs plain, with BoldSimulation, ItalicSimulation and BoldItalicSimulation,
+                   right to left (BidiLevel 1, Hebrew and Latin letters) and IsSideways.
 """
 import os
 import struct
@@ -530,21 +532,6 @@ def resources_xps(out):
     ])
 
 
-def main():
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
-    letter_xps(out)
-    letter_oxps(out)
-    hostile(out)
-    edge(out)
-    text_xps(out)
-    links_xps(out)
-    deep_outline(out)
-    hostile_links(out)
-    resources_xps(out)
-    render_xps(out)
-
-
 def render_package(path, names, body):
     """One Letter page of `body`, for the renderer's comparisons with the peers."""
     write(path, [
@@ -645,6 +632,55 @@ def render_xps(out):
     render_package(os.path.join(out, "render_paths.xps"), XPS, RENDER_PATHS)
     render_package(os.path.join(out, "render_brushes.xps"), XPS, RENDER_BRUSH_RESOURCES + RENDER_BRUSHES)
     render_package(os.path.join(out, "render_masks.oxps"), OXPS, RENDER_MASKS)
+
+
+def styled_glyphs(x, y, text, attributes, size=24):
+    return ('<Glyphs Fill="#FF000000" FontUri="/Resources/DejaVuSans.ttf" FontRenderingEmSize="%g" '
+            'OriginX="%g" OriginY="%g" UnicodeString="%s" %s/>' % (size, x, y, text, attributes))
+
+
+def styles_xps(out):
+    """One page of Glyphs written right to left, sideways and with each style simulation."""
+    n = XPS
+    with open(FONT, "rb") as f:
+        font = f.read()
+    types = CONTENT_TYPES.replace(
+        "<Default Extension=\"xml\"",
+        "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/><Default Extension=\"xml\"")
+    write(os.path.join(out, "text_styles.xps"), [
+        ("[Content_Types].xml", types),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, ["Pages/1.fpage"])),
+        ("Documents/1/Pages/1.fpage", text_page(n, [
+            styled_glyphs(96, 120, "Plain run", ""),
+            styled_glyphs(96, 200, "Bold run", 'StyleSimulations="BoldSimulation"'),
+            styled_glyphs(96, 280, "Italic run", 'StyleSimulations="ItalicSimulation"'),
+            styled_glyphs(96, 360, "Bold italic", 'StyleSimulations="BoldItalicSimulation"'),
+            # Right to left: the run's first character sits at the origin and the rest go left.
+            styled_glyphs(600, 460, "\u05e9\u05dc\u05d5\u05dd", 'BidiLevel="1"'),
+            styled_glyphs(600, 540, "Backwards", 'BidiLevel="1"'),
+            # Sideways glyphs stand turned a quarter, each centred on the advance line.
+            styled_glyphs(300, 640, "Sideways", 'IsSideways="true"'),
+        ])),
+        ("Resources/DejaVuSans.ttf", font),
+    ])
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    letter_xps(out)
+    letter_oxps(out)
+    hostile(out)
+    edge(out)
+    text_xps(out)
+    links_xps(out)
+    deep_outline(out)
+    hostile_links(out)
+    resources_xps(out)
+    render_xps(out)
+    styles_xps(out)
 
 
 if __name__ == "__main__":

@@ -11,8 +11,16 @@ this engine never opens and the peer does: its runs have no measured boxes here,
 is compared. On page 2 of text.xps the peer drops the first character of the two-character
 cluster "fi" drawn as one glyph; that character is left out of ours too.
 
+On text_styles.xps the right-to-left, italic and plain runs are compared. The bold runs and the
+sideways run are left out: a simulated bold face here widens every advance by 1/24 em, as the
+text service's simulated faces do, where the peer widens it by about 1 %; and a sideways glyph
+here advances by the face's advance height (ascent plus descent when the font has no vertical
+metrics) and its box is em wide and as tall as the advance width, where the peer's boxes are em
+squares a whole em apart.
+
 orvane_xps_quads_vs_mutool.py ORVANE
 """
+import html
 import json
 import os
 import re
@@ -33,7 +41,7 @@ def peer_pages(path):
         chars = []
         for m in re.finditer(r'<char quad="([^"]+)"[^>]* c="([^"]*)"', page):
             q = [float(v) * SCALE for v in m.group(1).split()]
-            c = m.group(2).replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"')
+            c = html.unescape(m.group(2))
             # ul, ur, ll, lr as (x, y) pairs.
             chars.append((c, [(q[0], q[1]), (q[2], q[3]), (q[4], q[5]), (q[6], q[7])]))
         pages.append([entry for entry in chars if not entry[0].isspace()])
@@ -58,7 +66,12 @@ def our_pages(orvane, path):
     return pages
 
 
-def compare(name, orvane, path, pages, drop):
+def outside(bands, entry):
+    """False for a character whose top left corner lies in one of the bands of page heights."""
+    return not any(low <= entry[1][0][1] <= high for low, high in bands)
+
+
+def compare(name, orvane, path, pages, drop, bands=()):
     failures = 0
     compared = 0
     worst = 0.0
@@ -72,6 +85,8 @@ def compare(name, orvane, path, pages, drop):
             continue
         if number in drop:
             mine = mine[:drop[number]] + mine[drop[number] + 1:]
+        mine = [entry for entry in mine if not entry[1] or outside(bands, entry)]
+        theirs = [entry for entry in theirs if outside(bands, entry)]
         if [c for c, _ in mine] != [c for c, _ in theirs]:
             print("%s page %d: characters %r, mutool %r" % (name, number, "".join(c for c, _ in mine),
                                                             "".join(c for c, _ in theirs)))
@@ -95,8 +110,11 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         fixtures = os.path.join(work, "fixtures")
         subprocess.run([sys.executable, os.path.join(HERE, "make_xps_fixtures.py"), fixtures], check=True)
-        for name, pages, drop in (("resources.xps", {1}, {}), ("text.xps", {1, 2}, {2: 0}), ("links.xps", None, {})):
-            bad, compared, worst = compare(name, orvane, os.path.join(fixtures, name), pages, drop)
+        # Page heights of the bold runs and of the sideways run of text_styles.xps.
+        styles = ((170, 215), (330, 375), (590, 660))
+        for name, pages, drop, bands in (("resources.xps", {1}, {}, ()), ("text.xps", {1, 2}, {2: 0}, ()),
+                                         ("links.xps", None, {}, ()), ("text_styles.xps", None, {}, styles)):
+            bad, compared, worst = compare(name, orvane, os.path.join(fixtures, name), pages, drop, bands)
             print("%s: %d characters, largest difference %.3f" % (name, compared, worst))
             failures += bad
             if compared == 0:

@@ -28,7 +28,8 @@ harness.CLASSES.update({
     "xps-resources": (24, 24, 2, 25),
 })
 FIXTURES = [("render_paths.xps", "xps-paths"), ("render_brushes.xps", "xps-brushes"),
-            ("render_masks.oxps", "xps-masks"), ("text.xps", "xps-text"), ("resources.xps", "xps-resources")]
+            ("render_masks.oxps", "xps-masks"), ("text.xps", "xps-text"), ("resources.xps", "xps-resources"),
+            ("text_styles.xps", "xps-text")]
 
 
 def render_all(orvane, path, dpi, work):

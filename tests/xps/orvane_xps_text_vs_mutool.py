@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """`orvane xps text` against `mutool draw -F txt`: the lines of each page of the generated text
-package, "{}" escapes included, and the JSON lines and quad counts the host writes.
+packages, "{}" escapes, right-to-left, sideways and simulated bold and italic runs included, and
+the JSON lines and quad counts the host writes.
+
+The peer writes a right-to-left run of left-to-right letters one character a line; its runs of
+one-character lines are joined before the comparison.
 
 orvane_xps_text_vs_mutool.py ORVANE
 """
@@ -15,6 +19,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def lines(text):
     return [line.strip() for line in text.replace("\r", "\n").split("\n") if line.strip()]
+
+
+def joined(lines):
+    out = []
+    for line in lines:
+        if len(line) == 1 and out and out[-1][1]:
+            out[-1] = (out[-1][0] + line, True)
+        else:
+            out.append((line, len(line) == 1))
+    return [line for line, _ in out]
 
 
 def main():
@@ -40,6 +54,14 @@ def main():
             if mine != theirs:
                 print("page %d: orvane %r, mutool %r" % (number, mine, theirs))
                 failures += 1
+        styles = os.path.join(fixtures, "text_styles.xps")
+        peer = subprocess.run(["mutool", "draw", "-q", "-F", "txt", "-o", "-", styles], capture_output=True,
+                              text=True, check=True).stdout
+        out = subprocess.run([orvane, "xps", "text", styles], capture_output=True, text=True, check=True).stdout
+        ours = [line for page in out.splitlines() for line in lines(json.loads(page)["text"])]
+        if ours != joined(lines(peer)) or len(ours) != 7:
+            print("text_styles.xps: orvane %r, mutool %r" % (ours, joined(lines(peer))))
+            failures += 1
         one = subprocess.run([orvane, "xps", "text", path, "--pages", "2-2", "--quads"], capture_output=True,
                              text=True, check=True).stdout.splitlines()
         page = json.loads(one[0]) if len(one) == 1 else {}

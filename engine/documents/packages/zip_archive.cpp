@@ -123,6 +123,8 @@ bool CArchiveNameLess::operator()(const AString& a, const AString& b) const {
   for (size_t i = 0; i < n; ++i) {
     uint8_t x = static_cast<uint8_t>(a[i]);
     uint8_t y = static_cast<uint8_t>(b[i]);
+    // Names in one package mostly share a folder written in one case: equal bytes need no folding.
+    if (x == y) continue;
     if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
     if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
     if (x != y) return x < y;

@@ -71,6 +71,9 @@ std::string DeclarationText(const uint8_t* b, uint32_t n, const TextStart& s, ui
     uint32_t c = s.unit == 1 ? b[i] : s.bigEndian ? (b[i] << 8 | b[i + 1]) : (b[i + 1] << 8 | b[i]);
     if (c > 0x7E) break;
     text.push_back(static_cast<char>(c));
+    // Most texts start with their root element: stop at the first character that "<?xml" rules out
+    // instead of copying up to a kilobyte of markup.
+    if (text.size() <= 5 && text.back() != "<?xml"[text.size() - 1]) break;
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, "?>") == 0) {
       end = i + s.unit;
       if (text.size() >= 7 && text.compare(0, 5, "<?xml") == 0 &&
