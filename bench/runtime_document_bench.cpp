@@ -1,9 +1,10 @@
-// The public PDF document class against the engine document it forwards to, on one file: open
-// and a full save through Document (OpenFile, Save into a SequentialStream) and the same work on
-// PDF::CDoc, and a generated getter of Document called a million times (at most 50 ns a call).
+// The public PDF document class against the engine document it forwards to, on one file: open,
+// a walk over every page's annotations and fonts, and a full save through Document (OpenFile,
+// Pages, Page.Annots, Page.GetFonts, Save into a SequentialStream) and the same work on PDF::CDoc,
+// and a generated getter of Document called a million times (at most 50 ns a call).
 // bench/runtime_document_compare.sh times the two routes as processes (`--once public|engine
 // FILE`) beside qpdf --json of the same file with hyperfine.
-// The file: TQ_DOCUMENT_FILE, else build-rel/runtime-files/doc200.pdf made by that script.
+// The file: TQ_DOCUMENT_FILE, else build-rel/runtime-files/doc200-notes.pdf made by that script.
 
 #include <benchmark/benchmark.h>
 
@@ -11,11 +12,24 @@
 #include <cstring>
 #include <string>
 
+#include "engine/fonts/pdf/font_interfaces.h"
+#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/streams/smart_stream.h"
+#include "engine/foundation/text/ref_string.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_annots.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
+#include "tq/uwp/pdf/annots.h"
+#include "tq/uwp/pdf/font.h"
+#include "tq/uwp/pdf/fonts.h"
+#include "tq/uwp/pdf/i_annot.h"
+#include "tq/uwp/pdf/page.h"
+#include "tq/uwp/pdf/pages.h"
 
 namespace {
 
@@ -23,13 +37,41 @@ using namespace TQ;
 
 std::string File() {
   const char* file = std::getenv("TQ_DOCUMENT_FILE");
-  return file && *file ? file : "build-rel/runtime-files/doc200.pdf";
+  return file && *file ? file : "build-rel/runtime-files/doc200-notes.pdf";
 }
+
+// What the walk reads of each annotation and font, so that neither route can skip it.
+struct CWalked {
+  uint64_t annots = 0;
+  uint64_t fonts = 0;
+  double area = 0;
+  size_t nameLength = 0;
+};
 
 uint64_t PublicOpenSave(const std::string& file) {
   auto doc = UWP::PDF::MakeDocument(ISmartPtr<PDF::IDocumentEx>(PDF::CDoc::CreateNew().Get()));
   const WString path = PDF::Utf8ToWide(AString(file.c_str()));
   doc->OpenFile(Platform::HString(path.c_str()));
+  CWalked walked;
+  auto pages = doc->GetPages();
+  const int32_t count = pages->GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    auto page = pages->GetPage(i);
+    auto annots = page->GetAnnots();
+    const int32_t annotCount = annots->GetCount();
+    for (int32_t a = 0; a < annotCount; ++a) {
+      const UWP::Graphics::tq_rect rect = annots->GetAt(a)->GetRect();
+      walked.area += rect.width * rect.height;
+      ++walked.annots;
+    }
+    auto fonts = page->GetFonts(0);
+    const int32_t fontCount = fonts->GetCount();
+    for (int32_t f = 0; f < fontCount; ++f) {
+      walked.nameLength += fonts->Item(f)->GetName().Length();
+      ++walked.fonts;
+    }
+  }
+  benchmark::DoNotOptimize(walked);
   auto out = UWP::SequentialStream::Create(ISmartPtr<IStream>(CSmartStream::Create().Get()));
   return doc->Save(out.Get());
 }
@@ -38,6 +80,29 @@ uint64_t EngineOpenSave(const std::string& file) {
   ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
   const WString path = PDF::Utf8ToWide(AString(file.c_str()));
   doc->OpenFile(path.c_str(), 0);
+  CWalked walked;
+  PDF::IPagesEx* pages = doc->GetPages();
+  const uint32_t count = pages->GetCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    ISmartPtr<PDF::IPageEx> page = pages->GetPage(i);
+    ISmartPtr<PDF::IAnnotsEx> annots = ISmartPtr<PDF::IAnnotsEx>::Adopt(page->GetAnnots());
+    const uint32_t annotCount = annots->GetCount();
+    for (uint32_t a = 0; a < annotCount; ++a) {
+      tq_rect rect{};
+      annots->GetAnnot(a)->GetRect(rect);
+      walked.area += rect.width * rect.height;
+      ++walked.annots;
+    }
+    ISmartPtr<IRefObject> list = ISmartPtr<IRefObject>::Adopt(page->GetFonts(false));
+    auto* fonts = dynamic_cast<PDF::IFonts*>(list.Get());
+    const uint32_t fontCount = fonts ? fonts->GetCount() : 0;
+    for (uint32_t f = 0; f < fontCount; ++f) {
+      ISmartPtr<IStr> name = fonts->GetFont(f)->GetName();
+      walked.nameLength += name ? name->GetView().size() : 0;
+      ++walked.fonts;
+    }
+  }
+  benchmark::DoNotOptimize(walked);
   ISmartPtr<IStream> out(CSmartStream::Create().Get());
   return doc->Save(out.Get());
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The public PDF document class side by side with the engine document and qpdf, in one run:
-# open and full save of a 200-page gs file through Document, the same on PDF::CDoc, and
+# open, a walk over every page's annotations and fonts, and a full save of a 200-page gs file
+# with a note on every page through Document, the same on PDF::CDoc, and
 # qpdf --json of the file (hyperfine, median of 5; targets: public at most 1.1x the engine and
 # at most 1.0x qpdf --json), then runtime_document_bench for the in-process figures and the
 # generated getter (at most 50 ns a call). A missing peer fails.
@@ -15,14 +16,15 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON >
 cmake --build "$build" --target runtime_document_bench >/dev/null
 work="$(pwd)/$build/runtime-files"
 mkdir -p "$work"
-file="$work/doc200.pdf"
+file="$work/doc200-notes.pdf"
 if [ ! -f "$file" ]; then
-  ps="$work/doc200.ps"
+  ps="$work/doc200-notes.ps"
   {
     echo "%!PS"
     echo "/Helvetica findfont 11 scalefont setfont"
     for p in $(seq 200); do
       for l in $(seq 60); do echo "40 $((760 - l * 12)) moveto (Page $p line $l of the benchmark document) show"; done
+      echo "[ /Rect [40 20 140 40] /Contents (Note on page $p) /Subtype /Text /ANN pdfmark"
       echo "showpage"
     done
   } >"$ps"

@@ -1,6 +1,7 @@
 // Loads arbitrary bytes through the public PDF document class and walks what its surface reaches:
-// the file name and save state, the linearization queries, every revision, a full and an
-// incremental save, a combine into a second document, and Close. Any failure the boundary
+// the file name and save state, the linearization queries, the properties, the pages with their
+// labels, transitions, annotations, fonts and images, the embedded files, every revision, a full
+// and an incremental save, a combine into a second document, and Close. Any failure the boundary
 // reports as an HRESULT is an acceptable answer; a crash, hang, sanitizer report or unbounded
 // memory is not.
 
@@ -9,11 +10,26 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/properties/doc_properties.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/rt/boundary_guard.h"
+#include "tq/uwp/pdf/annots.h"
+#include "tq/uwp/pdf/doc_properties.h"
+#include "tq/uwp/pdf/doc_security.h"
+#include "tq/uwp/pdf/embedded_files.h"
+#include "tq/uwp/pdf/font.h"
+#include "tq/uwp/pdf/fonts.h"
+#include "tq/uwp/pdf/i_annot.h"
+#include "tq/uwp/pdf/i_file_ref.h"
+#include "tq/uwp/pdf/i_image_object.h"
+#include "tq/uwp/pdf/images.h"
+#include "tq/uwp/pdf/page.h"
+#include "tq/uwp/pdf/page_labels.h"
+#include "tq/uwp/pdf/page_transition.h"
+#include "tq/uwp/pdf/pages.h"
+#include "tq/uwp/pdf/raster_image.h"
+#include "tq/uwp/pdf/viewer_options.h"
 
 using namespace TQ;
 
@@ -37,6 +53,153 @@ void Try(Call call) {
   }
 }
 
+// The bounds of the walk: enough to reach every kind of object a small input can hold.
+constexpr int32_t kMaxPages = 16;
+constexpr int32_t kMaxItems = 32;
+constexpr int64_t kMaxBitmapPixels = 1 << 18;
+
+void WalkProperties(UWP::PDF::Document* doc) {
+  Try([&] {
+    auto props = doc->GetProperties();
+    Try([&] { props->GetTitle(); });
+    Try([&] { props->GetAuthor(); });
+    Try([&] { props->GetSubject(); });
+    Try([&] { props->GetProducer(); });
+    Try([&] { props->GetVersion(); });
+    Try([&] { props->GetFileID(); });
+    Try([&] { props->GetIsLinearized(); });
+    Try([&] { props->GetCreationDate(); });
+    Try([&] { props->GetModDate(); });
+    Try([&] { props->GetMetadata(); });
+    Try([&] {
+      const int32_t count = props->GetInfoCount();
+      for (int32_t i = 0; i < count && i < kMaxItems; ++i) props->GetInfo(props->GetInfoKey(i));
+    });
+    Try([&] {
+      auto viewer = props->GetViewerOptions();
+      viewer->GetPageLayout();
+      viewer->GetViewerFlags();
+    });
+    Try([&] {
+      auto security = props->GetSecurity();
+      security->GetKind();
+      security->GetFilter();
+      security->GetHandler();
+    });
+  });
+}
+
+void WalkAnnots(UWP::PDF::Page* page) {
+  Try([&] {
+    auto annots = page->GetAnnots();
+    const int32_t count = annots->GetCount();
+    for (int32_t i = 0; i < count && i < kMaxItems; ++i) {
+      Try([&] {
+        auto annot = annots->GetAt(i);
+        if (!annot) return;
+        Try([&] { annot->GetType(); });
+        Try([&] { annot->GetRect(); });
+        Try([&] { annot->GetContents(); });
+        Try([&] { annot->GetFlags(); });
+        Try([&] { annot->GetModDate(); });
+        Try([&] { annots->IndexOf(annot.Get()); });
+        Try([&] { UWP::PDF::Annots::IsSameAnnot(annot.Get(), annots->GetAt(i).Get()); });
+      });
+    }
+  });
+}
+
+void WalkFonts(UWP::PDF::Page* page) {
+  Try([&] {
+    auto fonts = page->GetFonts(0);
+    const int32_t count = fonts->GetCount();
+    for (int32_t i = 0; i < count && i < kMaxItems; ++i) {
+      Try([&] {
+        auto font = fonts->Item(i);
+        font->GetName();
+        font->GetFontType();
+        font->GetIsEmbedded();
+        font->GetIsSubset();
+        font->GetEncodingName();
+        font->GetProgramName();
+      });
+    }
+  });
+}
+
+void WalkImages(UWP::PDF::Page* page) {
+  Try([&] {
+    auto images = page->GetImages(0, 0);
+    const int32_t count = images->GetCount();
+    for (int32_t i = 0; i < count && i < kMaxItems; ++i) {
+      Try([&] {
+        auto image = images->Item(i);
+        if (!image || !image->GetIsRaster()) return;
+        auto* raster = dynamic_cast<UWP::PDF::RasterImage*>(image.Get());
+        if (!raster) return;
+        const int64_t pixels = int64_t{raster->GetWidth()} * raster->GetHeight();
+        raster->GetBitsPerComponent();
+        raster->GetColorSpace();
+        raster->GetFilter();
+        Try([&] { raster->GetSoftMask(); });
+        if (pixels > 0 && pixels <= kMaxBitmapPixels) Try([&] { raster->GetBitmap(); });
+      });
+    }
+  });
+}
+
+void WalkPages(UWP::PDF::Document* doc) {
+  Try([&] {
+    auto pages = doc->GetPages();
+    const int32_t count = pages->GetCount();
+    for (int32_t i = 0; i < count && i < kMaxPages; ++i) {
+      Try([&] {
+        auto page = pages->GetPage(i);
+        Try([&] { page->GetWidth(); });
+        Try([&] { page->GetHeight(); });
+        Try([&] { page->GetRotation(); });
+        Try([&] { page->GetCropBox(); });
+        Try([&] { page->GetLabel(); });
+        Try([&] {
+          auto transition = page->GetTransition();
+          transition->GetStyle();
+          transition->GetDuration();
+          transition->GetOptions();
+        });
+        WalkAnnots(page.Get());
+        WalkFonts(page.Get());
+        WalkImages(page.Get());
+      });
+    }
+    int32_t ranges = 0;
+    for (auto range = pages->FirstLabelRange(); range && ranges < kMaxItems; ++ranges) {
+      range->GetStyle();
+      range->GetPrefix();
+      range->GetStartNumber();
+      range = pages->NextLabelRange(range.Get());
+    }
+  });
+}
+
+void WalkEmbeddedFiles(UWP::PDF::Document* doc) {
+  Try([&] {
+    auto files = doc->GetEmbeddedFiles();
+    const int32_t count = files->GetCount();
+    for (int32_t i = 0; i < count && i < kMaxItems; ++i) {
+      Try([&] {
+        auto file = files->Find(files->NameAt(i));
+        if (!file) return;
+        file->GetFileName();
+        file->GetMimeType();
+        file->GetSize();
+        file->GetDescription();
+        Try([&] { file->GetModDate(); });
+        Try([&] { file->GetCreationDate(); });
+      });
+    }
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,12 +216,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!loaded) Try([&] { doc->LoadLinearized(StreamOf(data, size).Get(), 0); });
   doc->GetFileName();
   doc->GetCanSaveIncremental();
+  WalkProperties(doc.Get());
+  WalkPages(doc.Get());
+  WalkEmbeddedFiles(doc.Get());
   int32_t revisions = 0;
-  Try([&] {
-    revisions = Platform::Guarded(doc.Get(), [&] {
-      return doc->GetImplementation()->GetEngine()->GetDocProperties()->GetRevisionCount();
-    });
-  });
+  Try([&] { revisions = doc->GetProperties()->GetRevisionCount(); });
   for (int32_t revision = revisions - 1; revision >= 0 && revision >= revisions - 8; --revision)
     Try([&] { doc->SelectRevision(static_cast<uint32_t>(revision)); });
   Try([&] { doc->Save(EmptyStream().Get()); });

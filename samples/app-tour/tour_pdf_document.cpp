@@ -19,34 +19,6 @@ namespace AppTour {
 using namespace TQ;
 using namespace TQ::UWP;
 
-namespace {
-
-bool MakePdf(const std::string& name, const char* label, int pages) {
-  const std::string ps = TourFile(name + ".ps");
-  FILE* f = std::fopen(ps.c_str(), "wb");
-  if (!f) return false;
-  std::fputs("%!PS\n/Helvetica findfont 20 scalefont setfont\n", f);
-  for (int i = 1; i <= pages; ++i) std::fprintf(f, "72 700 moveto (%s %d) show showpage\n", label, i);
-  std::fclose(f);
-  return RunTool({"ps2pdf", ps, TourFile(name)});
-}
-
-std::vector<uint8_t> BytesOf(SequentialStream* stream) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(stream->GetSize()));
-  stream->Reset();
-  stream->Read(Platform::FillArray<uint8_t>(bytes.data(), static_cast<uint32_t>(bytes.size())));
-  return bytes;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
-
 int RunPdfDocument() {
   const char* tour = "pdf document";
   if (!MakePdf("first.pdf", "First", 2) || !MakePdf("second.pdf", "Second", 3))

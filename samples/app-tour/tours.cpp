@@ -9,6 +9,7 @@ const Tour kTours[] = {
     {"search and replace", RunSearchAndReplace},
     {"document events", RunDocumentEvents},
     {"pdf document", RunPdfDocument},
+    {"pdf edits", RunPdfEdits},
 };
 }  // namespace
 

@@ -2,9 +2,14 @@
 // The tours of the public classes: each enters as an application does, through the SDK statics
 // and the factory, and ends having released everything.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace TQ::UWP {
+class SequentialStream;
+}  // namespace TQ::UWP
 
 namespace AppTour {
 
@@ -25,11 +30,20 @@ std::string TourFile(const std::string& name);
 // Runs a program (no shell) and waits for it; true when it ran and exited with 0.
 bool RunTool(const std::vector<std::string>& args);
 
+// A PDF of `pages` pages made by ps2pdf in the tours' folder, each page showing `label` and its
+// number; false when it could not be made.
+bool MakePdf(const std::string& name, const char* label, int pages);
+// What a stream holds, read from its start.
+std::vector<uint8_t> BytesOf(TQ::UWP::SequentialStream* stream);
+// Writes `bytes` to a new file at `path`; false when it could not.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
 // The tours, one file each (tour_<name>.cpp); tours.cpp lists them.
 int RunApplication();
 int RunRenderPages();
 int RunSearchAndReplace();
 int RunDocumentEvents();
 int RunPdfDocument();
+int RunPdfEdits();
 
 }  // namespace AppTour

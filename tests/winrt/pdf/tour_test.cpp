@@ -1,0 +1,321 @@
+// Whole tours of the public PDF classes as an application takes them: a document from the
+// factory, loaded from a stream or opened by path, its properties, pages, labels and transitions
+// edited, and the result saved in full and incrementally into streams that qpdf checks and
+// pdfinfo reads back; documents saved with each password setting through Document.Save, opened by
+// qpdf and pdftotext with their passwords; and the page list the document keeps, dropped by every
+// route that replaces the content. Only the public headers are used, as an application would.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/errors.h"
+#include "engine/winrt/streams/sequential_stream.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
+#include "tests/winrt/support/result_of.h"
+#include "tq/uwp/app_factory.h"
+#include "tq/uwp/application.h"
+#include "tq/uwp/pdf/doc_properties.h"
+#include "tq/uwp/pdf/doc_security.h"
+#include "tq/uwp/pdf/document.h"
+#include "tq/uwp/pdf/page.h"
+#include "tq/uwp/pdf/page_labels.h"
+#include "tq/uwp/pdf/page_transition.h"
+#include "tq/uwp/pdf/pages.h"
+#include "tq/uwp/pdf/password_security.h"
+#include "tq/uwp/pdf_orvane_sdk.h"
+
+namespace TQ::UWP::PDF {
+namespace {
+
+using Platform::CRuntimePtr;
+using Platform::HString;
+using Testing::Boundary;
+using Testing::ResultOf;
+using ::TQ::Testing::CTempFolder;
+using ::TQ::Testing::RunProgram;
+
+std::string Fixture(const std::string& name) { return std::string(TQ_RUNTIME_FIXTURE_DIR) + "/" + name; }
+
+bool Have(const std::string& tool) { return RunProgram({"sh", "-c", "command -v " + tool}).status == 0; }
+
+CRuntimePtr<AppFactory> Factory() { return PDFOrvaneSDK::GetApplication()->GetFactory(); }
+
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+CRuntimePtr<SequentialStream> StreamOf(const std::string& bytes) {
+  return Factory()->CreateStreamFromBytes(Platform::PassArray<uint8_t>(
+      reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
+}
+
+// What a stream holds, read through its public members.
+std::string BytesOf(SequentialStream* stream) {
+  std::string bytes(static_cast<size_t>(stream->GetSize()), '\0');
+  stream->Reset();
+  if (!bytes.empty())
+    stream->Read(Platform::FillArray<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()),
+                                              static_cast<uint32_t>(bytes.size())));
+  return bytes;
+}
+
+int QpdfPages(const std::string& path) {
+  return std::atoi(RunProgram({"qpdf", "--show-npages", path}, false).output.c_str());
+}
+
+bool QpdfChecks(const std::string& path, const std::string& password = "") {
+  std::vector<std::string> args = {"qpdf"};
+  if (!password.empty()) args.push_back("--password=" + password);
+  args.insert(args.end(), {"--check", path});
+  return RunProgram(args).status == 0;
+}
+
+// The "Page    N size: W x H pts" lines of pdfinfo as "WxH", one per page.
+std::vector<std::string> PdfinfoSizes(const std::string& path, int pages) {
+  const std::string info =
+      RunProgram({"pdfinfo", "-f", "1", "-l", std::to_string(pages), path}, false).output;
+  std::vector<std::string> sizes;
+  for (size_t at = info.find(" size: "); at != std::string::npos; at = info.find(" size: ", at + 1)) {
+    double w = 0, h = 0;
+    if (std::sscanf(info.c_str() + at, " size: %lf x %lf", &w, &h) == 2)
+      sizes.push_back(std::to_string(static_cast<int>(w + 0.5)) + "x" +
+                      std::to_string(static_cast<int>(h + 0.5)));
+  }
+  return sizes;
+}
+
+class Tour : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(Platform::GetLiveObjectCount(), 0u);
+    EXPECT_TRUE(DllCanUnloadNow());
+  }
+  CTempFolder m_folder{"tq-rt-tour"};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Tour 1: load or open, edit properties, pages, labels and transitions, save in full and
+// incrementally, and read both results back with the peers.
+
+TEST_F(Tour, EditsThroughTheDocumentShowInFullAndIncrementalSavesAsThePeersReadThem) {
+  if (!Have("qpdf") || !Have("pdfinfo")) GTEST_SKIP() << "qpdf or pdfinfo missing";
+  ASSERT_TRUE(m_folder.Ok());
+  const std::string source = Fixture("doc_alpha.pdf");
+  const std::string original = ReadAll(source);
+  const int sourcePages = QpdfPages(source);
+  ASSERT_GT(sourcePages, 1);
+  struct Case {
+    const char* name;
+    std::function<void(Document*)> load;
+  };
+  const std::vector<Case> cases = {
+      {"Load", [&](Document* d) { d->Load(StreamOf(original).Get()); }},
+      {"OpenFile", [&](Document* d) { d->OpenFile(HString::FromUtf8(source)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRuntimePtr<Document> doc = Factory()->CreatePDFDocument();
+    ASSERT_TRUE(doc);
+    c.load(doc.Get());
+    ASSERT_TRUE(doc->GetCanSaveIncremental());
+
+    CRuntimePtr<DocProperties> properties = doc->GetProperties();
+    properties->PutTitle(HString(u"Reisef\u00fchrer \u2602 durch die Seiten"));
+    properties->PutAuthor(HString(u"Zo\u00eb \u0141ukasiewicz"));
+    EXPECT_EQ(properties->GetTitle().ToUtf8(), "Reisef\xc3\xbchrer \xe2\x98\x82 durch die Seiten");
+
+    // Pages of their own sizes at both ends: a wrong index or a swapped width shows in pdfinfo.
+    CRuntimePtr<Pages> pages = doc->GetPages();
+    ASSERT_EQ(pages->GetCount(), sourcePages);
+    const Graphics::tq_rect firstBox{0, 0, 420, 595};
+    const Graphics::tq_rect lastBox{0, 0, 300, 500};
+    pages->InsertPage(0)->PutMediaBox(firstBox);
+    pages->AddPage()->PutMediaBox(lastBox);
+    const int count = pages->GetCount();
+    ASSERT_EQ(count, sourcePages + 2);
+    std::vector<std::string> sizes;
+    for (int i = 0; i < count; ++i) {
+      CRuntimePtr<Page> page = pages->GetPage(i);
+      sizes.push_back(std::to_string(static_cast<int>(page->GetWidth() + 0.5)) + "x" +
+                      std::to_string(static_cast<int>(page->GetHeight() + 0.5)));
+    }
+    EXPECT_EQ(sizes.front(), "420x595");
+    EXPECT_EQ(sizes.back(), "300x500");
+
+    // Labels: lower roman for the inserted page, then "A-5", "A-6" … from the second page on.
+    CRuntimePtr<PageLabels> front = pages->AddLabelRange(pages->GetPage(0).Get());
+    front->PutStyle(3);
+    CRuntimePtr<PageLabels> body = pages->AddLabelRange(pages->GetPage(1).Get());
+    body->PutStyle(1);
+    body->PutStartNumber(5);
+    body->PutPrefix(HString(u"A-"));
+    EXPECT_EQ(pages->GetPage(0)->GetLabel().ToUtf8(), "i");
+    EXPECT_EQ(pages->GetPage(2)->GetLabel().ToUtf8(), "A-6");
+
+    // A box transition of two seconds on the second page.
+    CRuntimePtr<PageTransition> transition = pages->GetPage(1)->GetTransition();
+    transition->PutStyle(3);
+    transition->PutDuration(2);
+    EXPECT_EQ(pages->GetPage(1)->GetTransition()->GetStyle(), 3);
+
+    CRuntimePtr<SequentialStream> incremental = Factory()->CreateStream();
+    const uint64_t incrementalSize = doc->SaveIncremental(incremental.Get());
+    const std::string appended = BytesOf(incremental.Get());
+    EXPECT_EQ(incrementalSize, appended.size());
+    ASSERT_GT(appended.size(), original.size());
+    EXPECT_EQ(appended.compare(0, original.size(), original), 0) << "the original is not a prefix";
+    CRuntimePtr<SequentialStream> full = Factory()->CreateStream();
+    const uint64_t fullSize = doc->Save(full.Get());
+    EXPECT_EQ(fullSize, BytesOf(full.Get()).size());
+
+    const std::string route(c.name);
+    for (const std::string& saved : {m_folder.Write(route + "_incremental.pdf", appended),
+                                     m_folder.Write(route + "_full.pdf", BytesOf(full.Get()))}) {
+      SCOPED_TRACE(saved);
+      EXPECT_TRUE(QpdfChecks(saved));
+      const std::string info = RunProgram({"pdfinfo", "-enc", "UTF-8", saved}, false).output;
+      EXPECT_NE(info.find("Title:           Reisef\xc3\xbchrer \xe2\x98\x82 durch die Seiten"),
+                std::string::npos)
+          << info;
+      EXPECT_NE(info.find("Author:          Zo\xc3\xab \xc5\x81ukasiewicz"), std::string::npos) << info;
+      EXPECT_NE(info.find("Pages:           " + std::to_string(count)), std::string::npos) << info;
+      EXPECT_EQ(PdfinfoSizes(saved, count), sizes);
+      const std::string labels = RunProgram({"qpdf", "--json", "--json-key=pagelabels", saved}, false).output;
+      EXPECT_NE(labels.find("\"/S\": \"/r\""), std::string::npos) << labels;
+      EXPECT_NE(labels.find("\"/St\": 5"), std::string::npos) << labels;
+      EXPECT_NE(labels.find("\"/P\": \"u:A-\""), std::string::npos) << labels;
+      const std::string qdf =
+          RunProgram({"qpdf", "--qdf", "--object-streams=disable", saved, "-"}, false).output;
+      EXPECT_NE(qdf.find("/S /Box"), std::string::npos);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Encryption through Document.Save: each password setting, read back by the peers.
+
+TEST_F(Tour, DocumentsSavedWithEachPasswordSettingOpenInThePeersWithTheMaskSet) {
+  if (!Have("qpdf") || !Have("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext missing";
+  ASSERT_TRUE(m_folder.Ok());
+  const std::string text = "Sealed page 42";
+  struct Case {
+    int32_t algorithm;
+    int32_t bits;
+    const char16_t* user;
+    const char16_t* owner;  // null: no owner password set
+    uint32_t permissions;
+    const char* method;  // qpdf's name of the string method, null for the RC4 revisions
+  } cases[] = {
+      {1, 128, u"rc4-user", u"rc4-owner", 0x4 | 0x10, nullptr},
+      {1, 128, u"rc4-only", nullptr, 0x4 | 0x8 | 0x800, nullptr},
+      {2, 128, u"aes-user", u"aes-owner", 0x200 | 0x400, "AESv2"},
+      {2, 128, u"aes-only", nullptr, 0x4, "AESv2"},
+      {2, 256, u"gro\u00dfer-user", u"gro\u00dfer-owner", 0xF3C, "AESv3"},
+      {2, 256, u"gro\u00dfer-only", nullptr, 0x10 | 0x20, "AESv3"},
+  };
+  for (const Case& c : cases) {
+    const std::string user = HString(c.user).ToUtf8();
+    SCOPED_TRACE(std::to_string(c.bits) + " " + user);
+    CRuntimePtr<Document> doc = Factory()->CreatePDFDocument();
+    doc->Load(StreamOf(ReadAll(Fixture("security_plain.pdf"))).Get());
+    CRuntimePtr<DocSecurity> security = doc->GetProperties()->GetSecurity();
+    security->ChangeSecurity(2);
+    CRuntimePtr<StandardSecurity> standard = security->GetHandler();
+    auto* handler = dynamic_cast<PasswordSecurity*>(standard.Get());
+    ASSERT_NE(handler, nullptr);
+    EXPECT_TRUE(handler->SetUserPassword(HString(c.user)));
+    if (c.owner) EXPECT_TRUE(handler->SetOwnerPassword(HString(c.owner)));
+    handler->PutAlgorithm(c.algorithm);
+    handler->PutKeyLength(c.bits);
+    handler->PutPermissions(c.permissions);
+    CRuntimePtr<SequentialStream> out = Factory()->CreateStream();
+    doc->Save(out.Get());
+    const std::string saved =
+        m_folder.Write("sealed_" + std::to_string(&c - cases) + ".pdf", BytesOf(out.Get()));
+
+    const std::string asUser = RunProgram({"qpdf", "--password=" + user, "--show-encryption", saved}).output;
+    EXPECT_NE(asUser.find("Supplied password is"), std::string::npos) << asUser;
+    if (c.method)
+      EXPECT_NE(asUser.find(std::string("string encryption method: ") + c.method), std::string::npos)
+          << asUser;
+    else
+      EXPECT_EQ(asUser.find("AESv"), std::string::npos) << asUser;
+    const size_t p = asUser.find("P = ");
+    ASSERT_NE(p, std::string::npos) << asUser;
+    EXPECT_EQ(static_cast<uint32_t>(std::stol(asUser.substr(p + 4))) & 0xF3C, c.permissions) << asUser;
+    EXPECT_EQ(RunProgram({"qpdf", "--password=not-it", "--show-encryption", saved})
+                  .output.find("Supplied password"),
+              std::string::npos);
+    EXPECT_TRUE(QpdfChecks(saved, user));
+    EXPECT_NE(RunProgram({"pdftotext", "-upw", user, saved, "-"}, false).output.find(text),
+              std::string::npos);
+    if (c.owner) {
+      const std::string owner = HString(c.owner).ToUtf8();
+      EXPECT_NE(RunProgram({"qpdf", "--password=" + owner, "--show-encryption", saved})
+                    .output.find("Supplied password is owner password"),
+                std::string::npos);
+      EXPECT_NE(RunProgram({"pdftotext", "-opw", owner, saved, "-"}, false).output.find(text),
+                std::string::npos);
+    }
+    // Without a password the text stays sealed.
+    EXPECT_EQ(RunProgram({"pdftotext", saved, "-"}, false).output.find(text), std::string::npos);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page list the document keeps: one object until a route replaces the content, then a new
+// one, and the old one refuses its calls.
+
+TEST_F(Tour, EveryRouteThatReplacesTheContentDropsTheKeptPages) {
+  const std::string alpha = Fixture("doc_alpha.pdf");
+  const std::string beta = Fixture("doc_beta.pdf");
+  const std::string linearized = ReadAll(Fixture("doc_alpha_linearized.pdf"));
+  struct Case {
+    const char* name;
+    std::function<void(Document*)> route;
+    bool closes;
+    int32_t pagesAfter;  // of the new content
+  };
+  const std::vector<Case> cases = {
+      {"OpenFile", [&](Document* d) { d->OpenFile(HString::FromUtf8(alpha)); }, false, 3},
+      // Only the first page's part of the file is loaded.
+      {"LoadLinearized mode 0", [&](Document* d) { d->LoadLinearized(StreamOf(linearized).Get(), 0); }, false,
+       1},
+      {"Close", [](Document* d) { d->CloseDocument(); }, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRuntimePtr<Document> doc = Factory()->CreatePDFDocument();
+    doc->Load(StreamOf(ReadAll(beta)).Get());
+    CRuntimePtr<Pages> pages = doc->GetPages();
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(doc->GetPages().Get(), pages.Get());
+    EXPECT_EQ(pages->GetCount(), 4);
+    c.route(doc.Get());
+    EXPECT_EQ(ResultOf([&] { pages->GetCount(); }), Boundary(ErrorInvalidUse));
+    if (c.closes) {
+      // A closed document holds nothing; loading again gives the new content's list.
+      doc->Load(StreamOf(ReadAll(alpha)).Get());
+    }
+    CRuntimePtr<Pages> fresh = doc->GetPages();
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh.Get(), pages.Get());
+    EXPECT_EQ(doc->GetPages().Get(), fresh.Get());
+    EXPECT_EQ(fresh->GetCount(), c.pagesAfter);
+  }
+}
+
+}  // namespace
+}  // namespace TQ::UWP::PDF
