@@ -30,7 +30,6 @@
 #include "tests/winrt/support/result_of.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
-#include "tq/uwp/pdf_orvane_sdk.h"
 #include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/doc_properties.h"
 #include "tq/uwp/pdf/doc_resources.h"
@@ -39,6 +38,7 @@
 #include "tq/uwp/pdf/optimizer.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/pages.h"
+#include "tq/uwp/pdf_orvane_sdk.h"
 
 namespace TQ::UWP::PDF {
 namespace {
@@ -609,7 +609,10 @@ TEST_F(DocumentTest, ThePartsComeFromTheDocumentAndGoStaleWithTheContentTheyWere
   doc->Save(out.Get());
   const std::string saved = dir.Write("parts.pdf", BytesOf(out.Get()));
   const std::string info = Shell("pdfinfo -enc UTF-8 '" + saved + "'");
-  EXPECT_NE(info.find("Title:           \xc3\x9c" "ber die Teile"), std::string::npos) << info;
+  EXPECT_NE(info.find("Title:           \xc3\x9c"
+                      "ber die Teile"),
+            std::string::npos)
+      << info;
   EXPECT_EQ(QpdfPages(saved), QpdfPages(Fixture("doc_alpha.pdf")) + 1);
 
   // Another file replaces the content: the parts of the old one refuse, the page list is new.
@@ -625,6 +628,48 @@ TEST_F(DocumentTest, ThePartsComeFromTheDocumentAndGoStaleWithTheContentTheyWere
   ASSERT_TRUE(fresh);
   EXPECT_NE(fresh.Get(), pages.Get());
   EXPECT_EQ(fresh->GetCount(), QpdfPages(Fixture("doc_beta.pdf")));
+}
+
+// The page list the document keeps, on the other routes that replace the content: one object
+// until the route, then a new one, and the old one refuses its calls.
+
+TEST_F(DocumentTest, EveryRouteThatReplacesTheContentDropsTheKeptPages) {
+  const std::string alpha = Fixture("doc_alpha.pdf");
+  const std::string beta = Fixture("doc_beta.pdf");
+  const std::string linearized = ReadFile(Fixture("doc_alpha_linearized.pdf"));
+  struct Case {
+    const char* name;
+    std::function<void(Document*)> route;
+    bool closes;
+    int32_t pagesAfter;  // of the new content
+  };
+  const std::vector<Case> cases = {
+      {"OpenFile", [&](Document* d) { d->OpenFile(Platform::HString::FromUtf8(alpha)); }, false, 3},
+      // Only the first page's part of the file is loaded.
+      {"LoadLinearized mode 0", [&](Document* d) { d->LoadLinearized(StreamOf(linearized).Get(), 0); }, false,
+       1},
+      {"Close", [](Document* d) { d->CloseDocument(); }, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRuntimePtr<Document> doc = Factory()->CreatePDFDocument();
+    doc->Load(StreamOf(ReadFile(beta)).Get());
+    CRuntimePtr<Pages> pages = doc->GetPages();
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(doc->GetPages().Get(), pages.Get());
+    EXPECT_EQ(pages->GetCount(), 4);
+    c.route(doc.Get());
+    EXPECT_EQ(ResultOf([&] { pages->GetCount(); }), Boundary(ErrorInvalidUse));
+    if (c.closes) {
+      // A closed document holds nothing; loading again gives the new content's list.
+      doc->Load(StreamOf(ReadFile(alpha)).Get());
+    }
+    CRuntimePtr<Pages> fresh = doc->GetPages();
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh.Get(), pages.Get());
+    EXPECT_EQ(doc->GetPages().Get(), fresh.Get());
+    EXPECT_EQ(fresh->GetCount(), c.pagesAfter);
+  }
 }
 
 TEST_F(DocumentTest, TheDocumentEventGetsTheEngineEventsAndLetsGoOfTheSinkWhenTheDocumentGoes) {

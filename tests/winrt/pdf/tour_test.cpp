@@ -1,9 +1,9 @@
 // Whole tours of the public PDF classes as an application takes them: a document from the
 // factory, loaded from a stream or opened by path, its properties, pages, labels and transitions
 // edited, and the result saved in full and incrementally into streams that qpdf checks and
-// pdfinfo reads back; documents saved with each password setting through Document.Save, opened by
-// qpdf and pdftotext with their passwords; and the page list the document keeps, dropped by every
-// route that replaces the content. Only the public headers are used, as an application would.
+// pdfinfo reads back; and documents saved with each password setting through Document.Save,
+// opened by qpdf and pdftotext with their passwords. Only the public classes are used, as an
+// application would.
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/errors.h"
 #include "engine/winrt/streams/sequential_stream.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
-#include "tests/winrt/support/result_of.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
 #include "tq/uwp/pdf/doc_properties.h"
@@ -34,9 +33,8 @@ namespace {
 
 using Platform::CRuntimePtr;
 using Platform::HString;
-using Testing::Boundary;
-using Testing::ResultOf;
 using ::TQ::Testing::CTempFolder;
+using ::TQ::Testing::ReadFileBytes;
 using ::TQ::Testing::RunProgram;
 
 std::string Fixture(const std::string& name) { return std::string(TQ_RUNTIME_FIXTURE_DIR) + "/" + name; }
@@ -44,17 +42,6 @@ std::string Fixture(const std::string& name) { return std::string(TQ_RUNTIME_FIX
 bool Have(const std::string& tool) { return RunProgram({"sh", "-c", "command -v " + tool}).status == 0; }
 
 CRuntimePtr<AppFactory> Factory() { return PDFOrvaneSDK::GetApplication()->GetFactory(); }
-
-std::string ReadAll(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
 
 CRuntimePtr<SequentialStream> StreamOf(const std::string& bytes) {
   return Factory()->CreateStreamFromBytes(Platform::PassArray<uint8_t>(
@@ -113,7 +100,7 @@ TEST_F(Tour, EditsThroughTheDocumentShowInFullAndIncrementalSavesAsThePeersReadT
   if (!Have("qpdf") || !Have("pdfinfo")) GTEST_SKIP() << "qpdf or pdfinfo missing";
   ASSERT_TRUE(m_folder.Ok());
   const std::string source = Fixture("doc_alpha.pdf");
-  const std::string original = ReadAll(source);
+  const std::string original = ReadFileBytes(source);
   const int sourcePages = QpdfPages(source);
   ASSERT_GT(sourcePages, 1);
   struct Case {
@@ -229,7 +216,7 @@ TEST_F(Tour, DocumentsSavedWithEachPasswordSettingOpenInThePeersWithTheMaskSet) 
     const std::string user = HString(c.user).ToUtf8();
     SCOPED_TRACE(std::to_string(c.bits) + " " + user);
     CRuntimePtr<Document> doc = Factory()->CreatePDFDocument();
-    doc->Load(StreamOf(ReadAll(Fixture("security_plain.pdf"))).Get());
+    doc->Load(StreamOf(ReadFileBytes(Fixture("security_plain.pdf"))).Get());
     CRuntimePtr<DocSecurity> security = doc->GetProperties()->GetSecurity();
     security->ChangeSecurity(2);
     CRuntimePtr<StandardSecurity> standard = security->GetHandler();
@@ -271,49 +258,6 @@ TEST_F(Tour, DocumentsSavedWithEachPasswordSettingOpenInThePeersWithTheMaskSet) 
     }
     // Without a password the text stays sealed.
     EXPECT_EQ(RunProgram({"pdftotext", saved, "-"}, false).output.find(text), std::string::npos);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The page list the document keeps: one object until a route replaces the content, then a new
-// one, and the old one refuses its calls.
-
-TEST_F(Tour, EveryRouteThatReplacesTheContentDropsTheKeptPages) {
-  const std::string alpha = Fixture("doc_alpha.pdf");
-  const std::string beta = Fixture("doc_beta.pdf");
-  const std::string linearized = ReadAll(Fixture("doc_alpha_linearized.pdf"));
-  struct Case {
-    const char* name;
-    std::function<void(Document*)> route;
-    bool closes;
-    int32_t pagesAfter;  // of the new content
-  };
-  const std::vector<Case> cases = {
-      {"OpenFile", [&](Document* d) { d->OpenFile(HString::FromUtf8(alpha)); }, false, 3},
-      // Only the first page's part of the file is loaded.
-      {"LoadLinearized mode 0", [&](Document* d) { d->LoadLinearized(StreamOf(linearized).Get(), 0); }, false,
-       1},
-      {"Close", [](Document* d) { d->CloseDocument(); }, true, 3},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CRuntimePtr<Document> doc = Factory()->CreatePDFDocument();
-    doc->Load(StreamOf(ReadAll(beta)).Get());
-    CRuntimePtr<Pages> pages = doc->GetPages();
-    ASSERT_TRUE(pages);
-    EXPECT_EQ(doc->GetPages().Get(), pages.Get());
-    EXPECT_EQ(pages->GetCount(), 4);
-    c.route(doc.Get());
-    EXPECT_EQ(ResultOf([&] { pages->GetCount(); }), Boundary(ErrorInvalidUse));
-    if (c.closes) {
-      // A closed document holds nothing; loading again gives the new content's list.
-      doc->Load(StreamOf(ReadAll(alpha)).Get());
-    }
-    CRuntimePtr<Pages> fresh = doc->GetPages();
-    ASSERT_TRUE(fresh);
-    EXPECT_NE(fresh.Get(), pages.Get());
-    EXPECT_EQ(doc->GetPages().Get(), fresh.Get());
-    EXPECT_EQ(fresh->GetCount(), c.pagesAfter);
   }
 }
 
