@@ -13,7 +13,6 @@
 #include <string>
 
 #include "engine/fonts/pdf/font_interfaces.h"
-#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
@@ -40,11 +39,12 @@ std::string File() {
   return file && *file ? file : "build-rel/runtime-files/doc200-notes.pdf";
 }
 
-// What the walk reads of each annotation and font, so that neither route can skip it.
+// What the walk reads of each annotation (its wrapper made and found again in the page's list)
+// and font (its name), so that neither route can skip it.
 struct CWalked {
   uint64_t annots = 0;
   uint64_t fonts = 0;
-  double area = 0;
+  uint64_t indexSum = 0;
   size_t nameLength = 0;
 };
 
@@ -60,8 +60,7 @@ uint64_t PublicOpenSave(const std::string& file) {
     auto annots = page->GetAnnots();
     const int32_t annotCount = annots->GetCount();
     for (int32_t a = 0; a < annotCount; ++a) {
-      const UWP::Graphics::tq_rect rect = annots->GetAt(a)->GetRect();
-      walked.area += rect.width * rect.height;
+      walked.indexSum += static_cast<uint64_t>(annots->IndexOf(annots->GetAt(a).Get()));
       ++walked.annots;
     }
     auto fonts = page->GetFonts(0);
@@ -88,9 +87,7 @@ uint64_t EngineOpenSave(const std::string& file) {
     ISmartPtr<PDF::IAnnotsEx> annots = ISmartPtr<PDF::IAnnotsEx>::Adopt(page->GetAnnots());
     const uint32_t annotCount = annots->GetCount();
     for (uint32_t a = 0; a < annotCount; ++a) {
-      tq_rect rect{};
-      annots->GetAnnot(a)->GetRect(rect);
-      walked.area += rect.width * rect.height;
+      walked.indexSum += static_cast<uint64_t>(annots->IndexOf(annots->GetAnnot(a).Get()));
       ++walked.annots;
     }
     ISmartPtr<IRefObject> list = ISmartPtr<IRefObject>::Adopt(page->GetFonts(false));

@@ -223,7 +223,9 @@ TEST_F(Tour, DocumentsSavedWithEachPasswordSettingOpenInThePeersWithTheMaskSet) 
     auto* handler = dynamic_cast<PasswordSecurity*>(standard.Get());
     ASSERT_NE(handler, nullptr);
     EXPECT_TRUE(handler->SetUserPassword(HString(c.user)));
-    if (c.owner) EXPECT_TRUE(handler->SetOwnerPassword(HString(c.owner)));
+    if (c.owner) {
+      EXPECT_TRUE(handler->SetOwnerPassword(HString(c.owner)));
+    }
     handler->PutAlgorithm(c.algorithm);
     handler->PutKeyLength(c.bits);
     handler->PutPermissions(c.permissions);
@@ -234,11 +236,12 @@ TEST_F(Tour, DocumentsSavedWithEachPasswordSettingOpenInThePeersWithTheMaskSet) 
 
     const std::string asUser = RunProgram({"qpdf", "--password=" + user, "--show-encryption", saved}).output;
     EXPECT_NE(asUser.find("Supplied password is"), std::string::npos) << asUser;
-    if (c.method)
+    if (c.method) {
       EXPECT_NE(asUser.find(std::string("string encryption method: ") + c.method), std::string::npos)
           << asUser;
-    else
+    } else {
       EXPECT_EQ(asUser.find("AESv"), std::string::npos) << asUser;
+    }
     const size_t p = asUser.find("P = ");
     ASSERT_NE(p, std::string::npos) << asUser;
     EXPECT_EQ(static_cast<uint32_t>(std::stol(asUser.substr(p + 4))) & 0xF3C, c.permissions) << asUser;
