@@ -231,8 +231,8 @@ TEST_F(Tour, DocumentsSavedWithEachPasswordSettingOpenInThePeersWithTheMaskSet) 
     handler->PutPermissions(c.permissions);
     CRuntimePtr<SequentialStream> out = Factory()->CreateStream();
     doc->Save(out.Get());
-    const std::string saved =
-        m_folder.Write("sealed_" + std::to_string(&c - cases) + ".pdf", BytesOf(out.Get()));
+    const std::string sealed = BytesOf(out.Get());
+    const std::string saved = m_folder.Write("sealed_" + std::to_string(&c - cases) + ".pdf", sealed);
 
     const std::string asUser = RunProgram({"qpdf", "--password=" + user, "--show-encryption", saved}).output;
     EXPECT_NE(asUser.find("Supplied password is"), std::string::npos) << asUser;
@@ -261,6 +261,22 @@ TEST_F(Tour, DocumentsSavedWithEachPasswordSettingOpenInThePeersWithTheMaskSet) 
     }
     // Without a password the text stays sealed.
     EXPECT_EQ(RunProgram({"pdftotext", saved, "-"}, false).output.find(text), std::string::npos);
+
+    // And back through the public classes: the file reads as sealed until its user password is
+    // given, then with the settings it was saved with.
+    CRuntimePtr<Document> back = Factory()->CreatePDFDocument();
+    back->Load(StreamOf(sealed).Get());
+    CRuntimePtr<DocSecurity> backSecurity = back->GetProperties()->GetSecurity();
+    EXPECT_EQ(backSecurity->GetKind(), 2);
+    CRuntimePtr<StandardSecurity> backStandard = backSecurity->GetHandler();
+    auto* backHandler = dynamic_cast<PasswordSecurity*>(backStandard.Get());
+    ASSERT_NE(backHandler, nullptr);
+    EXPECT_FALSE(backHandler->SetUserPassword(HString(u"not-it")));
+    EXPECT_TRUE(backHandler->SetUserPassword(HString(c.user)));
+    EXPECT_EQ(backHandler->GetAlgorithm(), c.algorithm);
+    EXPECT_EQ(backHandler->GetKeyLength(), c.bits);
+    EXPECT_EQ(backHandler->GetPermissions() & 0xF3C, c.permissions);
+    EXPECT_NE(back->GetPages()->GetPage(0)->GetText(0).ToUtf8().find(text), std::string::npos);
   }
 }
 
