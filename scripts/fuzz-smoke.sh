@@ -167,6 +167,13 @@ for package in "$build"/fuzz-seeds-xps_package_fuzzer/{render_*,text,letter_xps}
     unzip -p "$package" "$page" >"$build/fuzz-seeds-xps_markup_fuzzer/$(basename "$package")-$(echo "$page" | tr / _)"
   done
 done
+# The starts of the pages producers write, and of hostile ones, for the page header fuzzer.
+rm -rf "$build/fuzz-seeds-xps_page_header_fuzzer" && mkdir -p "$build/fuzz-seeds-xps_page_header_fuzzer"
+for package in "$build"/fuzz-seeds-xps_package_fuzzer/{page_starts,hostile_pages,letter_oxps}.*; do
+  unzip -Z1 "$package" 2>/dev/null | grep '\.fpage$' | while read -r page; do
+    unzip -p "$package" "$page" | head -c 4096 >"$build/fuzz-seeds-xps_page_header_fuzzer/$(basename "$package")-$(echo "$page" | tr / _)"
+  done
+done
 # Patterns and page texts for the search fuzzer.
 rm -rf "$build/fuzz-seeds-search_regex_fuzzer"
 cp -r fuzz/search_regex_seeds "$build/fuzz-seeds-search_regex_fuzzer"

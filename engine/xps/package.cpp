@@ -9,6 +9,7 @@
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
+#include "engine/foundation/streams/read_buffer_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
@@ -109,7 +110,9 @@ void CPackage::OpenFile(const char16_t* path) {
   if (!path || !*path) ThrowEngineError(ErrorInvalidParam);
   ISmartPtr<OS::IFile> file = OS::CFileSystem::Instance().Open(path, OS::OpenExisting, OS::AccessRead);
   if (!file) ThrowEngineError(ErrorPathNotFound);
-  Load(file.Get());
+  // The archive reads many small pieces (a local header for every entry, the start of every
+  // page): read in blocks, they cost a read of the file each block rather than each piece.
+  Load(CReadBufferStream::Create(file.Get()).Get());
   m_fileName = path;
 }
 
@@ -170,17 +173,19 @@ void CPackage::SetFormat(int32_t format) {
   m_format = format;
 }
 
+void CPackage::CheckMarkupLimits(const OPC::XmlPart* part) {
+  const ZIP::ArchiveEntry* entry = part ? part->GetEntry() : nullptr;
+  if (!entry) return;
+  const uint64_t stored = entry->Data ? entry->Data->GetSize() : 0;
+  if (entry->Size > kMaxXmlPartSize || (stored && entry->Size / stored > kMaxCompressionRatio))
+    ThrowEngineError(ErrorInvalidFormat);
+}
+
 OPC::XmlPart* CPackage::ReadMarkup(OPC::Part* part) {
   if (!part) return nullptr;
   OPC::XmlPart* xml = AsXml(part);
   if (!xml) ThrowEngineError(ErrorInvalidFormat);
-  if (!xml->HasDocument()) {
-    if (const ZIP::ArchiveEntry* entry = xml->GetEntry()) {
-      const uint64_t stored = entry->Data ? entry->Data->GetSize() : 0;
-      if (entry->Size > kMaxXmlPartSize || (stored && entry->Size / stored > kMaxCompressionRatio))
-        ThrowEngineError(ErrorInvalidFormat);
-    }
-  }
+  if (!xml->HasDocument()) CheckMarkupLimits(xml);
   XML::Document* document = xml->GetDocument(false, XML::XmlKeepDocType);
   for (XML::Node* node = document->GetProlog() ? document->GetProlog()->GetFirstChild() : nullptr; node;
        node = node->GetNextSibling())

@@ -147,6 +147,9 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   // kMaxXmlPartSize at no more than kMaxCompressionRatio to 1 and which declares no document
   // type (packages carry no DTDs); anything else raises ErrorInvalidFormat. Null stays null.
   OPC::XmlPart* ReadMarkup(OPC::Part* part);
+  // The size limits ReadMarkup holds an unparsed part to, before any of it is inflated: a part
+  // past them raises ErrorInvalidFormat.
+  static void CheckMarkupLimits(const OPC::XmlPart* part);
 
   // A part named by a relationship or a markup reference of `source`: null for external or
   // schemed targets, names outside the grammar and missing parts.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/documents/packages/opc_package.h"
+#include "engine/documents/packages/zip_archive.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
@@ -13,6 +14,7 @@
 #include "engine/graphics/drawing_context.h"
 #include "engine/xps/attribute_readers.h"
 #include "engine/xps/documents.h"
+#include "engine/xps/fixed_page_header.h"
 #include "engine/xps/links.h"
 #include "engine/xps/package.h"
 #include "engine/xps/package_resources.h"
@@ -20,6 +22,28 @@
 #include "engine/xps/text_extractor.h"
 
 namespace TQ::XPS {
+
+namespace {
+
+// The start of a page is inflated in steps until its start tag closes: the first holds the tag of
+// nearly every page producers write (and leaves the inflater room for its fast loop, which wants
+// a few hundred bytes), the last is the most the scan takes before it leaves the page to the full
+// parse. Each step inflates from the start again, which costs less than keeping the inflate state
+// of every page between steps.
+constexpr uint32_t kHeaderReads[] = {1024, 8192, 64 * 1024};
+
+double ReadSize(const char16_t* text, double fallback) {
+  if (!text) return fallback;
+  const std::u16string_view view(text);
+  const char16_t* cursor = view.data();
+  const double value = ParseNumberAt(cursor, view.data() + view.size());
+  while (cursor < view.data() + view.size() && (*cursor == u' ' || *cursor == u'\t')) ++cursor;
+  if (cursor == view.data() || cursor != view.data() + view.size() || !std::isfinite(value) || value <= 0)
+    ThrowEngineError(ErrorInvalidFormat);
+  return value;
+}
+
+}  // namespace
 
 CPage::CPage(CDocument* document, AString partName) : m_document(document), m_name(std::move(partName)) {}
 
@@ -36,6 +60,7 @@ OPC::XmlPart* CPage::GetPart() {
   if (!root || !root->GetName() || std::u16string_view(root->GetName()) != u"FixedPage")
     ThrowEngineError(ErrorInvalidFormat);
   m_part = ISmartPtr<OPC::XmlPart>(xml);
+  m_header.reset();
   m_document->TouchPage(this);
   return m_part.Get();
 }
@@ -51,27 +76,59 @@ void CPage::Unload() {
   if (!m_part) return;
   Commit();
   m_part.Reset();
+  m_header.reset();
   if (m_document) m_document->ForgetPage(this);
 }
 
-double CPage::ReadSize(const char16_t* attribute, double fallback) {
-  const char16_t* text = GetMarkup()->GetAttribute(attribute);
-  if (!text) return fallback;
-  const std::u16string_view view(text);
-  const char16_t* cursor = view.data();
-  const double value = ParseNumberAt(cursor, view.data() + view.size());
-  while (cursor < view.data() + view.size() && (*cursor == u' ' || *cursor == u'\t')) ++cursor;
-  if (cursor == view.data() || cursor != view.data() + view.size() || !std::isfinite(value) || value <= 0)
-    ThrowEngineError(ErrorInvalidFormat);
-  return value;
+const FixedPageHeader* CPage::ScanHeader() {
+  if (m_part) return nullptr;
+  if (m_header) return m_header.get();
+  CPackage* package = m_document ? m_document->GetPackage() : nullptr;
+  if (!package) return nullptr;
+  // The part is found, and refused, as GetPart finds and refuses it.
+  ISmartPtr<OPC::Part> part = IsValidPartName(m_name.c_str()) ? package->OpenPart(m_name.c_str()) : nullptr;
+  if (!part) ThrowEngineError(ErrorInvalidFormat);
+  // A part already parsed (changed, perhaps, and not yet written back) is read as parsed.
+  auto* xml = part->IsXml() ? dynamic_cast<OPC::XmlPart*>(part.Get()) : nullptr;
+  ZIP::ArchiveEntry* entry = xml && !xml->HasDocument() ? xml->GetEntry() : nullptr;
+  if (!entry || !entry->Data) return nullptr;
+  CPackage::CheckMarkupLimits(xml);
+  OPC::Package* opc = package->GetOPCPackage();
+  auto header = std::make_unique<FixedPageHeader>();
+  uint8_t first[kHeaderReads[0]];
+  tq_vector<uint8_t> more;
+  HeaderScan scan = HeaderScan::NeedMore;
+  for (const uint32_t size : kHeaderReads) {
+    uint8_t* bytes = first;
+    if (size > sizeof first) {
+      more.resize(size);
+      bytes = more.data();
+    }
+    const uint32_t got = opc->ReadEntryStart(entry, bytes, size);
+    scan = ScanFixedPageHeader(bytes, got, got < size, *header);
+    if (scan != HeaderScan::NeedMore) break;
+  }
+  if (scan != HeaderScan::Found) return nullptr;
+  m_header = std::move(header);
+  return m_header.get();
 }
 
-double CPage::GetWidth() { return ReadSize(u"Width", kDefaultWidth); }
-double CPage::GetHeight() { return ReadSize(u"Height", kDefaultHeight); }
+const char16_t* CPage::RootAttribute(const char16_t* name) {
+  if (const FixedPageHeader* header = ScanHeader()) {
+    const std::u16string_view wanted(name);
+    if (wanted == u"Width") return header->hasWidth ? header->width.c_str() : nullptr;
+    if (wanted == u"Height") return header->hasHeight ? header->height.c_str() : nullptr;
+    return header->hasContentBox ? header->contentBox.c_str() : nullptr;
+  }
+  return GetMarkup()->GetAttribute(name);
+}
+
+double CPage::GetWidth() { return ReadSize(RootAttribute(u"Width"), kDefaultWidth); }
+double CPage::GetHeight() { return ReadSize(RootAttribute(u"Height"), kDefaultHeight); }
 
 PageBox CPage::GetContentBox() {
   const PageBox page{0, 0, GetWidth(), GetHeight()};
-  const char16_t* text = GetMarkup()->GetAttribute(u"ContentBox");
+  const char16_t* text = RootAttribute(u"ContentBox");
   if (!text) return page;
   const std::u16string_view view(text);
   const char16_t* cursor = view.data();

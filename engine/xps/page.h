@@ -27,6 +27,7 @@ namespace XPS {
 
 class CDocument;
 class CLinks;
+struct FixedPageHeader;
 
 // A rectangle of page units (1/96 inch).
 struct PageBox {
@@ -55,7 +56,9 @@ class CPage final : public CRefCounter<IRefObject> {
   void Commit();
 
   // Width and Height of the FixedPage (Letter where absent). A value that is no positive finite
-  // number raises ErrorInvalidFormat.
+  // number raises ErrorInvalidFormat. These and the content box come from the loaded markup, or,
+  // without it, from the start tag read off the first bytes of the part (the markup is loaded
+  // only when that scan cannot decide), so listing pages loads none of them.
   double GetWidth();
   double GetHeight();
   // ContentBox when it gives four numbers inside the page, else the whole page.
@@ -90,12 +93,18 @@ class CPage final : public CRefCounter<IRefObject> {
 
  private:
   ~CPage() override;
-  double ReadSize(const char16_t* attribute, double fallback);
+  // The start tag of the unloaded part, scanned once; null when the markup is loaded or only
+  // the full parse can read the page.
+  const FixedPageHeader* ScanHeader();
+  // A root attribute of the two routes: Width, Height or ContentBox; null when absent.
+  const char16_t* RootAttribute(const char16_t* name);
 
   CDocument* m_document;
   AString m_name;
   ISmartPtr<OPC::XmlPart> m_part;
   std::unique_ptr<CLinks> m_links;
+  // Dropped whenever the markup loads or unloads, so it never outlives a change written back.
+  std::unique_ptr<FixedPageHeader> m_header;
 };
 
 }  // namespace XPS

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/read_buffer_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/streams/stream_copy.h"
 #include "tests/foundation/plain_stream.h"
@@ -485,6 +486,65 @@ TEST(SmartStreamDetach, AFileBackedStreamMovesBackIntoMemory) {
   uint64_t count = 0;
   EXPECT_NE(s->GetBuffer(count, 0), nullptr);
   EXPECT_EQ(ReadAll(s.Get()), Pattern(700));
+}
+
+TEST(ReadBufferStream, ReadsAsItsSourceDoesWithOneSourceReadForManyShortOnes) {
+  const uint32_t block = CReadBufferStream::kBlockSize;
+  const size_t size = 3 * block + 1234;
+  ISmartPtr<CPlainStream> source = CPlainStream::Create(Pattern(size));
+  ISmartPtr<CReadBufferStream> buffered = CReadBufferStream::Create(source.Get());
+  ISmartPtr<CMemoryStream> plain = MemoryWith(Pattern(size));
+  EXPECT_EQ(buffered->GetSize(), size);
+  struct Step {
+    uint64_t offset;
+    int32_t mode;
+    uint32_t count;
+  };
+  const Step steps[] = {
+      {0, SeekFromStart, 30},
+      {0, SeekForward, 30},
+      {block - 10, SeekFromStart, 25},  // across the end of the block held
+      {5, SeekBackward, 3},             // back into it
+      {100, SeekFromStart, block + 7},  // long reads go to the source
+      {0, SeekForward, block},
+      {10, SeekFromEnd, 64},  // short at the end
+      {0, SeekFromEnd, 5},
+      {size + 9, SeekFromStart, 1},
+      {2 * block + 1, SeekFromStart, 0},
+      {3, SeekFromStart, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.offset << " " << step.mode << " " << step.count);
+    buffered->Seek(step.offset, step.mode);
+    plain->Seek(step.offset, step.mode);
+    ASSERT_EQ(buffered->GetPosition(), plain->GetPosition());
+    std::vector<uint8_t> got(step.count + 1, 0xEE), want(step.count + 1, 0xEE);
+    ASSERT_EQ(buffered->Read(got.data(), step.count), plain->Read(want.data(), step.count));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(buffered->GetPosition(), plain->GetPosition());
+  }
+
+  // Short reads one after another within a block cost one read of the source.
+  ISmartPtr<CPlainStream> counted = CPlainStream::Create(Pattern(size));
+  ISmartPtr<CReadBufferStream> headers = CReadBufferStream::Create(counted.Get());
+  std::vector<uint8_t> all;
+  for (uint32_t at = 0; at + 30 <= block; at += 30) {
+    uint8_t piece[30];
+    headers->Seek(at, SeekFromStart);
+    ASSERT_EQ(headers->Read(piece, 30), 30u);
+    all.insert(all.end(), piece, piece + 30);
+  }
+  EXPECT_EQ(all, PatternRange(0, all.size()));
+  EXPECT_EQ(counted->reads, 1u);
+
+  uint64_t lent = 1;
+  EXPECT_EQ(buffered->GetBuffer(lent, 0), nullptr);
+  EXPECT_EQ(lent, 0u);
+  EXPECT_EQ(ErrorOf([&] { buffered->Write("x", 1); }), ErrorAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { buffered->SetSize(1); }), ErrorAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { buffered->Read(nullptr, 1); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([] { CReadBufferStream::Create(nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(source->bytes, Pattern(size));
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ resources.xps      the resource parts: DejaVu Sans plain and Liberation Serif ob
                    header over 100 bytes; references with "..", "%2e%2e", "\\" and schemes.
 text_styles.xps    Glyphs plain, with BoldSimulation, ItalicSimulation and BoldItalicSimulation,
                    right to left (BidiLevel 1, Hebrew and Latin letters) and IsSideways.
+page_starts.xps    pages whose start tags producers write differently: declarations, a byte
+                   order mark, a comment, single quotes, CR LF and tabs in the tag, a tag past
+                   the first kilobyte, character references, an empty FixedPage.
+hostile_pages.xps  pages whose start a scan could misread: a tag that never closes, Width NaN,
+                   -1 and 1e30, duplicate and undeclared attributes, UTF-16, a document type,
+                   a prefixed root, damage after the tag, and a missing last page.
 """
 import os
 import struct
@@ -667,6 +673,76 @@ def styles_xps(out):
     ])
 
 
+def start_tag_page(names, start, width=816, height=1056, head=""):
+    """A page whose start tag is written as `start` (with {ns}, {w} and {h} filled in) after `head`."""
+    body = '<Path Data="M 96,96 L 400,96 L 400,192 L 96,192 Z" Fill="#FF203080"/></FixedPage>'
+    return head + start.format(ns=names["ns"], w=width, h=height) + ("" if start.endswith("/>") else body)
+
+
+def page_starts(out):
+    # The shapes producers give the start of a page, each read by both peers.
+    n = XPS
+    many = "".join(' xmlns:p%d="urn:fixture:%d"' % (i, i) for i in range(40))
+    pages = [
+        ('<?xml version="1.0" encoding="utf-8"?><FixedPage xmlns="{ns}" Width="{w}" Height="{h}">', 816, 1056, ""),
+        ("<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\r\n<FixedPage Height='{h}' xmlns='{ns}' "
+         "Width='{w}' xml:lang='de-DE'>", 793.76, 1122.56, ""),
+        ('<FixedPage\r\n  xmlns="{ns}"\r\n  Width="{w}"\r\n  Height="{h}"\r\n  ContentBox="48 48\t720,960">',
+         816, 1056, "\ufeff"),
+        ('<!-- written by a fixture -->\n<FixedPage xmlns="{ns}" Width="{w} " Height=" {h}">', 1056, 816, ""),
+        # Past the first kilobyte the scan reads the start again, further.
+        ('<FixedPage xmlns="{ns}"' + many + ' xmlns:x="http://schemas.openxmlformats.org/markup-compatibility/2006" '
+         'x:Ignorable="p0" Width="{w}" Height="{h}">', 600, 800, ""),
+        # References are the full parse's: "&#56;16" is 816.
+        ('<FixedPage xmlns="{ns}" Width="&#56;16" Height="{h}" Name="a&amp;b">', 816, 1000, ""),
+        ('<FixedPage xmlns="{ns}" Width="{w}" Height="{h}"/>', 500, 700, "<?xml version=\"1.0\"?>"),
+    ]
+    sources = ["Pages/%d.fpage" % (i + 1) for i in range(len(pages))]
+    entries = [
+        ("[Content_Types].xml", CONTENT_TYPES),
+        ("_rels/.rels", rels([(n["fixedrep"], "FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, sources)),
+    ]
+    for i, (start, w, h, head) in enumerate(pages):
+        entries.append(("Documents/1/" + sources[i], start_tag_page(n, start, "%g" % w, "%g" % h, head)))
+    write(os.path.join(out, "page_starts.xps"), entries)
+
+
+def hostile_pages(out):
+    # Starts of pages that a scan must not misread, hang on or inflate without bound.
+    n = XPS
+    ns = n["ns"]
+    pages = [
+        # A start tag that never closes.
+        '<FixedPage xmlns="%s" Width="816"' % ns + ' a="b"' * 40000,
+        '<FixedPage xmlns="%s" Width="NaN" Height="1056"></FixedPage>' % ns,
+        '<FixedPage xmlns="%s" Width="-1" Height="1056"></FixedPage>' % ns,
+        '<FixedPage xmlns="%s" Width="1e30" Height="1e30"></FixedPage>' % ns,
+        '<FixedPage xmlns="%s" Width="816" Width="600" Height="1056"></FixedPage>' % ns,
+        '<FixedPage xmlns="%s" x:Width="600" Height="1056"></FixedPage>' % ns,
+        '<FixedPage xmlns="%s" Width="816"Height="1056"></FixedPage>' % ns,
+        '<?xml version="1.0" encoding="UTF-16"?><FixedPage xmlns="%s" Width="600" Height="800"></FixedPage>' % ns,
+        '<!DOCTYPE FixedPage [<!ENTITY w "600">]><FixedPage xmlns="%s" Width="&w;" Height="800"></FixedPage>' % ns,
+        '<x:FixedPage xmlns:x="%s" Width="600" Height="800"></x:FixedPage>' % ns,
+        '<FixedPage xmlns="%s" Width="600" Height="800"><Path></FixedPage>' % ns,
+    ]
+    sources = ["Pages/%d.fpage" % (i + 1) for i in range(len(pages) + 2)]
+    entries = [
+        ("[Content_Types].xml", CONTENT_TYPES),
+        ("_rels/.rels", rels([(n["fixedrep"], "FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, sources)),
+    ]
+    entries += [("Documents/1/" + sources[i], text) for i, text in enumerate(pages)]
+    # A page in UTF-16 with its byte order mark.
+    utf16 = '<FixedPage xmlns="%s" Width="640" Height="480"></FixedPage>' % ns
+    entries.append(("Documents/1/" + sources[len(pages)], "\ufeff".encode("utf-16-le") + utf16.encode("utf-16-le")))
+    # The last page is missing: the package test writes it there (100 MB of white space before
+    # the root), as deflating it here would slow every test that runs this script.
+    write(os.path.join(out, "hostile_pages.xps"), entries)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -681,6 +757,8 @@ def main():
     resources_xps(out)
     render_xps(out)
     styles_xps(out)
+    page_starts(out)
+    hostile_pages(out)
 
 
 if __name__ == "__main__":

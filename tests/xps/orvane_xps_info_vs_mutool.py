@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """`orvane xps info` against mutool: page counts and sizes (mutool draw -r 96 gives pixels equal
-to XPS units) for the generated packages of both formats, and the JSON lines the host writes.
+to XPS units) for the generated packages of both formats and for pages whose start tags producers
+write differently, and the JSON lines the host writes.
 
 orvane_xps_info_vs_mutool.py ORVANE
 """
@@ -34,7 +35,8 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         fixtures = os.path.join(work, "fixtures")
         subprocess.run([sys.executable, os.path.join(HERE, "make_xps_fixtures.py"), fixtures], check=True)
-        for name, fmt, documents in (("letter_xps.xps", 1, 2), ("letter_oxps.oxps", 2, 1)):
+        for name, fmt, documents in (("letter_xps.xps", 1, 2), ("letter_oxps.oxps", 2, 1),
+                                     ("page_starts.xps", 1, 1)):
             path = os.path.join(fixtures, name)
             out = subprocess.run([orvane, "xps", "info", path], capture_output=True, text=True, check=True).stdout
             lines = [json.loads(line) for line in out.splitlines()]

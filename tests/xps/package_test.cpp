@@ -412,7 +412,10 @@ TEST(XpsDocument, KeepsAtMostTheLoadedPageLimitParsed) {
   EXPECT_FALSE(document->GetPage(0)->IsLoaded());
   EXPECT_TRUE(document->GetPage(1)->IsLoaded());
   EXPECT_EQ(document->GetLoadedPageCount(), 10u);
+  // Its size is read off the part it was written back to, without loading it.
   EXPECT_EQ(document->GetPage(0)->GetWidth(), 500);
+  EXPECT_FALSE(document->GetPage(0)->IsLoaded());
+  document->GetPage(0)->GetMarkup();
   EXPECT_FALSE(document->GetPage(1)->IsLoaded());
   document->SetLoadedPageLimit(2);
   EXPECT_EQ(document->GetLoadedPageCount(), 2u);

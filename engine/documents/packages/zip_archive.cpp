@@ -356,6 +356,23 @@ void Archive::ReadEntry(ArchiveEntry* entry, ISmartPtr<IStream>& stream) {
   stream->Rewind();
 }
 
+uint32_t Archive::ReadEntryStart(ArchiveEntry* entry, uint8_t* buffer, uint32_t count) {
+  if (!entry || (!buffer && count)) ThrowEngineError(ErrorInvalidParam);
+  if (!entry->Data || count == 0) return 0;
+  if (entry->FromArchive && entry->Size < count) count = static_cast<uint32_t>(entry->Size);
+  entry->Data->Rewind();
+  if (!(entry->Flags & EntryDeflated)) {
+    uint32_t done = 0;
+    while (done < count) {
+      const uint32_t got = entry->Data->Read(buffer + done, count - done);
+      if (!got) break;
+      done += got;
+    }
+    return done;
+  }
+  return Filters::InflateStart(entry->Data.Get(), true, buffer, count);
+}
+
 void Archive::WriteEntry(ArchiveEntry* entry, IStream* stream, bool compress) {
   if (!entry) ThrowEngineError(ErrorInvalidParam);
   if (!stream) ThrowEngineError(ErrorInvalidParam);

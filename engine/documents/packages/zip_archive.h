@@ -95,6 +95,12 @@ class Archive {
   // holds (emptied first) or into a new memory stream; a stored one is handed out as its own
   // data. Data that does not match the recorded size or CRC raises ErrorInvalidFormat.
   void ReadEntry(ArchiveEntry* entry, ISmartPtr<IStream>& stream);
+  // The first bytes of the uncompressed data of `entry`, at most `count` (and at most its recorded
+  // size), copied into `buffer`; gives the number copied. Only what is needed is inflated, and none
+  // of it counts against the inflate budget. The size and CRC checks need the whole data and are
+  // left to ReadEntry: a reader that decides from the start alone must read the entry whole before
+  // it trusts the rest.
+  uint32_t ReadEntryStart(ArchiveEntry* entry, uint8_t* buffer, uint32_t count);
   // Replaces the data: shared without compression, raw-deflated into new memory with it.
   void WriteEntry(ArchiveEntry* entry, IStream* stream, bool compress);
   // The deflate level WriteEntry uses, 0 (fastest) to 9 (smallest); others raise

@@ -189,6 +189,51 @@ TEST(ZipArchive, EntriesAreDeflatedAtTheLevelOfTheSettingSixUnlessSet) {
   EXPECT_EQ(ErrorOf([&] { archive.SetCompressionLevel(-1); }), ErrorInvalidParam);
 }
 
+TEST(ZipArchive, TheStartOfAnEntryIsItsDataCutAtTheCountAsked) {
+  std::string text;
+  for (uint32_t i = 0; i < 20000; ++i)
+    text += std::to_string((i * 2654435761u) % 9973) + (i % 9 ? " " : "\n");
+  ISmartPtr<CMemoryStream> data = Testing::StreamOf(text);
+  Archive written;
+  written.WriteEntry(written.FindEntry("deflated.txt", true), data.Get(), true);
+  written.WriteEntry(written.FindEntry("stored.txt", true), data.Get(), false);
+  ISmartPtr<IStream> saved;
+  written.Save(saved);
+  saved->Rewind();
+  Archive archive;
+  archive.Load(saved.Get());
+  for (const char* name : {"deflated.txt", "stored.txt"}) {
+    ArchiveEntry* entry = archive.LookupEntry(name);
+    ASSERT_NE(entry, nullptr);
+    for (const uint32_t count : {0u, 1u, 100u, 257u, 40000u, static_cast<uint32_t>(text.size()),
+                                 static_cast<uint32_t>(text.size()) + 10}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(count));
+      std::string start(count, '\0');
+      const uint32_t got = archive.ReadEntryStart(entry, reinterpret_cast<uint8_t*>(start.data()), count);
+      start.resize(got);
+      EXPECT_EQ(start, text.substr(0, count));
+    }
+    // The start is not the whole entry: nothing is counted against the archive's budget.
+    EXPECT_FALSE(entry->Budgeted);
+    EXPECT_EQ(ReadAll(archive, name), text);
+  }
+  // Deflate data cut short gives what it inflates to, and no error.
+  ArchiveEntry* cut = written.FindEntry("deflated.txt", false);
+  std::string raw = Bytes(cut->Data.Get());
+  raw.resize(raw.size() / 2);
+  ArchiveEntry damaged;
+  damaged.Data = ISmartPtr<IStream>(Testing::StreamOf(raw).Get());
+  damaged.Size = text.size();
+  damaged.Flags = EntryDeflated;
+  std::string start(text.size(), '\0');
+  const uint32_t got = archive.ReadEntryStart(&damaged, reinterpret_cast<uint8_t*>(start.data()),
+                                              static_cast<uint32_t>(start.size()));
+  EXPECT_GT(got, 0u);
+  EXPECT_LT(got, text.size());
+  EXPECT_EQ(start.substr(0, got), text.substr(0, got));
+  EXPECT_EQ(ErrorOf([&] { archive.ReadEntryStart(nullptr, nullptr, 0); }), ErrorInvalidParam);
+}
+
 TEST(ZipArchive, MoreThan65535EntriesGetTheZip64EndRecord) {
   Testing::CTempFolder folder("zip-many");
   Archive archive;

@@ -61,6 +61,12 @@ class ZStream {
 // inflates past the decode limit return false. The output is dropped.
 bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end);
 
+// Inflates the first bytes of deflate data (raw, or zlib-wrapped) read from `source` at its current
+// position into `out`: stops as soon as `count` bytes are written, the data ends or the damage
+// begins, and gives the number written. Nothing past what is needed is read or inflated, so the
+// start of a large entry costs no more than its first bytes.
+uint32_t InflateStart(IStream* source, bool raw, uint8_t* out, uint32_t count);
+
 // Continues the CRC-32 (the reflected 0xEDB88320 polynomial of ZIP and PNG) `crc` over `size`
 // bytes; start from 0.
 uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t size);
