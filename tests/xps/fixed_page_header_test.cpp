@@ -161,7 +161,9 @@ TEST(XpsPageHeader, ScanReadsWhatTheXmlReaderReadsOrLeavesThePageToIt) {
       const HeaderScan cut = Scan(c.text, size, false, part);
       if (cut == HeaderScan::NeedMore) continue;
       ASSERT_EQ(cut, scan) << "cut at " << size;
-      if (cut == HeaderScan::Found) EXPECT_EQ(Of(part), Of(whole)) << "cut at " << size;
+      if (cut == HeaderScan::Found) {
+        EXPECT_EQ(Of(part), Of(whole)) << "cut at " << size;
+      }
     }
   }
 }
@@ -240,7 +242,9 @@ TEST(XpsPageHeader, PagesListedWithoutLoadingHaveTheSizesOfLoadedPages) {
         }
         const bool byScan = std::find(parsed.begin(), parsed.end(), key) == parsed.end();
         // Pages that fail to list load nothing either way.
-        if (!scan.error) EXPECT_EQ(page->IsLoaded(), !byScan);
+        if (!scan.error) {
+          EXPECT_EQ(page->IsLoaded(), !byScan);
+        }
         scanned += byScan && !page->IsLoaded();
       }
     }
