@@ -171,7 +171,9 @@ done
 rm -rf "$build/fuzz-seeds-xps_page_header_fuzzer" && mkdir -p "$build/fuzz-seeds-xps_page_header_fuzzer"
 for package in "$build"/fuzz-seeds-xps_package_fuzzer/{page_starts,hostile_pages,letter_oxps}.*; do
   unzip -Z1 "$package" 2>/dev/null | grep '\.fpage$' | while read -r page; do
-    unzip -p "$package" "$page" | head -c 4096 >"$build/fuzz-seeds-xps_page_header_fuzzer/$(basename "$package")-$(echo "$page" | tr / _)"
+    seed="$build/fuzz-seeds-xps_page_header_fuzzer/$(basename "$package")-$(echo "$page" | tr / _)"
+    # The start is what the scan reads; truncate, as a pipe into head would end unzip early.
+    unzip -p "$package" "$page" >"$seed" && truncate -s '<4096' "$seed"
   done
 done
 # Patterns and page texts for the search fuzzer.
