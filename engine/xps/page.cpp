@@ -82,9 +82,10 @@ void CPage::Unload() {
 
 const FixedPageHeader* CPage::ScanHeader() {
   if (m_part) return nullptr;
-  if (m_header) return m_header.get();
+  // A page that left its document or package is refused as GetPart refuses it, scanned or not.
   CPackage* package = m_document ? m_document->GetPackage() : nullptr;
   if (!package) return nullptr;
+  if (m_header) return m_header.get();
   // The part is found, and refused, as GetPart finds and refuses it.
   ISmartPtr<OPC::Part> part = IsValidPartName(m_name.c_str()) ? package->OpenPart(m_name.c_str()) : nullptr;
   if (!part) ThrowEngineError(ErrorInvalidFormat);

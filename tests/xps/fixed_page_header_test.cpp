@@ -253,6 +253,21 @@ TEST(XpsPageHeader, PagesListedWithoutLoadingHaveTheSizesOfLoadedPages) {
   EXPECT_GE(scanned, 40u);
 }
 
+TEST(XpsPageHeader, ARemovedPageIsRefusedWhetherItsSizeWasListedOrNot) {
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed);
+    ISmartPtr<CPackage> package = Open(FixtureFolder() + "/letter_xps.xps");
+    ISmartPtr<CDocument> document = package->OpenDocumentSequence()->GetAt(0);
+    ISmartPtr<CPage> page = document->GetPage(0);
+    if (listed) {
+      EXPECT_EQ(page->GetWidth(), 816);
+    }
+    document->RemovePage(0);
+    EXPECT_EQ(ErrorOf([&] { page->GetWidth(); }), ErrorInvalidUse);
+    EXPECT_EQ(ErrorOf([&] { page->GetContentBox(); }), ErrorInvalidUse);
+  }
+}
+
 TEST(XpsPageHeader, AHundredMegabytesBeforeTheRootAreRefusedUnread) {
   // The generated package lacks its last page; Python's zipfile adds it, deflated at the fastest
   // level a megabyte at a time.
