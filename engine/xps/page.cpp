@@ -43,6 +43,14 @@ double ReadSize(const char16_t* text, double fallback) {
   return value;
 }
 
+// The page's part, null when its name is outside the packaging grammar or names no part: the
+// name is normalised once, as the package's OpenPart would normalise it.
+ISmartPtr<OPC::Part> OpenPagePart(CPackage* package, const AString& name) {
+  AString key;
+  if (!NormalizePartName(name.c_str(), key)) return nullptr;
+  return package->GetOPCPackage()->OpenPart(key.c_str());
+}
+
 }  // namespace
 
 CPage::CPage(CDocument* document, AString partName) : m_document(document), m_name(std::move(partName)) {}
@@ -53,7 +61,7 @@ OPC::XmlPart* CPage::GetPart() {
   if (m_part) return m_part.Get();
   CPackage* package = m_document ? m_document->GetPackage() : nullptr;
   if (!package) ThrowEngineError(ErrorInvalidUse);
-  ISmartPtr<OPC::Part> part = IsValidPartName(m_name.c_str()) ? package->OpenPart(m_name.c_str()) : nullptr;
+  ISmartPtr<OPC::Part> part = OpenPagePart(package, m_name);
   OPC::XmlPart* xml = part ? package->ReadMarkup(part.Get()) : nullptr;
   if (!xml) ThrowEngineError(ErrorInvalidFormat);
   XML::Node* root = xml->GetDocument()->GetRoot();
@@ -87,7 +95,7 @@ const FixedPageHeader* CPage::ScanHeader() {
   if (!package) return nullptr;
   if (m_header) return m_header.get();
   // The part is found, and refused, as GetPart finds and refuses it.
-  ISmartPtr<OPC::Part> part = IsValidPartName(m_name.c_str()) ? package->OpenPart(m_name.c_str()) : nullptr;
+  ISmartPtr<OPC::Part> part = OpenPagePart(package, m_name);
   if (!part) ThrowEngineError(ErrorInvalidFormat);
   // A part already parsed (changed, perhaps, and not yet written back) is read as parsed.
   auto* xml = part->IsXml() ? dynamic_cast<OPC::XmlPart*>(part.Get()) : nullptr;
