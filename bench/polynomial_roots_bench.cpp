@@ -1,5 +1,7 @@
 // A million cubics through PolynomialRoots beside GSL's gsl_poly_solve_cubic on the same
-// coefficients (GSL takes the monic form, so it gets them divided by the leading one).
+// coefficients (GSL takes the monic form, so it gets them divided by the leading one). On a busy
+// machine, --benchmark_repetitions=11 --benchmark_enable_random_interleaving=true lets both sides
+// share its quiet and busy moments.
 
 #include <benchmark/benchmark.h>
 #include <gsl/gsl_poly.h>

@@ -14,39 +14,33 @@ constexpr double kNegligibleTerm = 1e-6;
 constexpr double kZeroDiscriminant = 1e-6;
 constexpr double kQuadraticMerge = 0.001;
 constexpr int kPolishSteps = 3;
-
-// Two doubles in one register: a value and its rounding noise are worked out side by side.
-using DoublePair = double __attribute__((vector_size(16)));
-
 constexpr double kNoiseUnits = 4 * std::numeric_limits<double>::epsilon();
+// How much larger than a root (or than 1, for roots below 1) the terms it is the difference of
+// may be before the digits their cancellation loses are worth winning back.
+constexpr double kCancellation = 16;
 
-// Coefficients c0 to c3 of a quadratic or cubic, kept in registers while polishing, each beside
-// its magnitude in units of the rounding noise.
+// Coefficients c0 to c3 of a quadratic or cubic (c3 = 0 for the quadratic), as given.
 struct Terms {
   double c0, c1, c2, c3;
-  DoublePair k0, k1, k2, k3;
 
-  explicit Terms(const Polynomial& c)
-      : c0(c[0]), c1(c[1]), c2(c[2]), c3(c.size() > 3 ? c[3] : 0),
-        k0{c0, kNoiseUnits * std::fabs(c0)}, k1{c1, kNoiseUnits * std::fabs(c1)},
-        k2{c2, kNoiseUnits * std::fabs(c2)}, k3{c3, kNoiseUnits * std::fabs(c3)} {}
   // Pairwise (c0 + c1·t) + t²·(c2 + c3·t): a shorter chain of dependent steps than nesting.
   double Value(double t) const { return (c0 + c1 * t) + (t * t) * (c2 + c3 * t); }
   double Slope(double t) const { return (3 * c3 * t + 2 * c2) * t + c1; }
-  // The value at t and what rounding alone makes of it (the same sum over the magnitudes):
-  // below that, no step can do better.
-  bool Settled(double t, double* value) const {
-    const DoublePair x = {t, std::fabs(t)};
-    const DoublePair sum = (k0 + k1 * x) + (x * x) * (k2 + k3 * x);
-    *value = sum[0];
-    return std::fabs(sum[0]) <= sum[1];
+  // What rounding alone makes of Value at t (the same sum over the magnitudes): a value below
+  // it is as close to zero as any step can bring it.
+  double Noise(double t) const {
+    const double a = std::fabs(t);
+    return kNoiseUnits *
+           ((std::fabs(c0) + std::fabs(c1) * a) + (a * a) * (std::fabs(c2) + std::fabs(c3) * a));
   }
 };
 
-// The closed forms lose digits to cancellation, and more so when the leading coefficient is
-// small against the others: a few Newton steps on the polynomial as given win them back. A step
-// is kept only when it brings the value closer to zero, so a root at a flat spot stays put.
-double Polish(const Terms& c, double t, double value) {
+// A few Newton steps on the polynomial as given win back what the closed forms lost. A step is
+// kept only when it brings the value closer to zero, so a root at a flat spot stays put. Out of
+// line: the closed forms rarely need it, and their own code stays short.
+[[gnu::noinline]] double Polish(const Terms& c, double t) {
+  double value = c.Value(t);
+  if (!(std::fabs(value) > c.Noise(t))) return t;
   for (int step = 0; step < kPolishSteps; ++step) {
     const double slope = c.Slope(t);
     if (slope == 0) break;
@@ -65,6 +59,17 @@ double Polish(const Terms& c, double t, double value) {
   return t;
 }
 
+// A closed form gives root t as a sum of terms, each rounded to a few units of its own size, so t
+// is off by a few units of `scale`, the terms' total magnitude: nothing against t itself unless
+// the terms cancel, as they do when the leading coefficient is small against the others. Only
+// then is the polishing worth its cost; it is measured against 1 for roots below 1, the curve
+// parameters callers compare. (Two tests in place of max(1, |t|), which would branch on every
+// root.)
+inline double Settle(const Terms& c, double t, double scale) {
+  if (__builtin_expect(scale > kCancellation, 0) && std::fabs(t) * kCancellation < scale) return Polish(c, t);
+  return t;
+}
+
 }  // namespace
 
 Polynomial PolynomialFromTerms(const double* first, const double* last) {
@@ -77,58 +82,40 @@ Polynomial PolynomialFromTerms(const double* first, const double* last) {
 
 CRootList CubicRoots(const Polynomial& c) {
   if (c.size() != 4) ThrowEngineError(ErrorInvalidUse);
-  const double a = c[3];
-  const double inverse = 1 / a;
-  const double f = c[2] * inverse, g = c[1] * inverse, k = c[0] * inverse;
+  const Terms terms{c[0], c[1], c[2], c[3]};
+  const double inverse = 1 / terms.c3;
+  const double f = terms.c2 * inverse, g = terms.c1 * inverse, k = terms.c0 * inverse;
   constexpr double kThird = 1.0 / 3, kTwentySeventh = 1.0 / 27;
   const double p = g - f * f * kThird;
   const double q = (2 * f * f * f) * kTwentySeventh - f * g * kThird + k;
   const double h = q / 2, s = f * kThird;
   const double discriminant = p * p * p * kTwentySeventh + h * h;
-  // Up to three roots in scalars (a short array here would go through memory); the ones a
-  // branch does not give repeat the first.
-  double x0, x1, x2;
-  int count;
+  CRootList roots;
   if (discriminant < 0) {
     // Three real roots. Near zero the discriminant still separates them: taking the double
     // root's form there would drop one of three distinct roots.
-    // The angle whose cosine is -h / r³ (h² - discriminant = r⁶); the polishing below wins
-    // back what acos loses near its ends.
+    // The angle whose cosine is -h / r³ (h² - discriminant = r⁶).
     const double r = std::sqrt(-p * kThird);
     const double theta = std::acos(std::clamp(-h / (r * r * r), -1.0, 1.0));
     // theta / 3 lies in [0, 60] degrees: its sine follows from its cosine.
     const double m = std::cos(theta * kThird), n = std::sqrt(std::max(0.0, 1 - m * m));
     constexpr double kRoot3 = 1.7320508075688772935;
-    x0 = 2 * r * m - s;
-    x1 = -(kRoot3 * n + m) * r - s;
-    x2 = -(m - kRoot3 * n) * r - s;
-    count = 3;
+    const double scale = 2 * r + std::fabs(s);
+    roots.Add(Settle(terms, 2 * r * m - s, scale));
+    roots.Add(Settle(terms, -(kRoot3 * n + m) * r - s, scale));
+    roots.Add(Settle(terms, -(m - kRoot3 * n) * r - s, scale));
   } else if (discriminant <= kZeroDiscriminant) {
+    // Exact only for a zero discriminant; the rest of the band leans on the polishing.
     const double u = -std::cbrt(h);
-    x0 = 2 * u - s;
-    x1 = x2 = -u - s;
-    count = 2;
+    roots.Add(Polish(terms, 2 * u - s));
+    roots.Add(Polish(terms, -u - s));
   } else {
-    // The two cube roots multiply to -p/3: the one without cancellation gives the other.
-    const double root = std::sqrt(discriminant);
-    const double first = std::cbrt(h > 0 ? -h - root : root - h);
-    x0 = x1 = x2 = (first != 0 ? first - p * kThird / first : 0) - s;
-    count = 1;
+    // The two cube roots multiply to -p/3: the one without cancellation gives the other. It is
+    // at least the cube root of sqrt(1e-6), never zero.
+    const double first = std::cbrt(-(h + std::copysign(std::sqrt(discriminant), h)));
+    const double second = p * kThird / first;
+    roots.Add(Settle(terms, (first - second) - s, std::fabs(first) + std::fabs(second) + std::fabs(s)));
   }
-  // Nearly every root the closed forms give is already as good as rounding allows: that test,
-  // made for all three before any branch, leaves the Newton steps to the few that need them.
-  const Terms terms(c);
-  double v0, v1, v2;
-  const bool s0 = terms.Settled(x0, &v0), s1 = terms.Settled(x1, &v1), s2 = terms.Settled(x2, &v2);
-  if (!(s0 & s1 & s2)) {
-    if (!s0) x0 = Polish(terms, x0, v0);
-    if (!s1) x1 = Polish(terms, x1, v1);
-    if (!s2) x2 = Polish(terms, x2, v2);
-  }
-  CRootList roots;
-  roots.Add(x0);
-  if (count > 1) roots.Add(x1);
-  if (count > 2) roots.Add(x2);
   return roots;
 }
 
@@ -137,31 +124,27 @@ CRootList PolynomialRoots(const Polynomial& c) {
   switch (c.size()) {
     case 2:
       if (c[1] != 0) roots.Add(-c[0] / c[1]);
-      break;
+      return roots;
     case 3: {
       const double b = c[1] / c[2];
       const double d = b * b - 4 * c[0] / c[2];
       if (std::fabs(d) < kQuadraticMerge) {
         roots.Add(-b / 2);
       } else if (d > 0) {
-        // The merged root above stays the vertex; these two lose digits to cancellation when
-        // the leading coefficient is small and win them back on the polynomial itself.
-        const Terms terms(c);
-        const double root = std::sqrt(d);
-        for (const double r : {(root - b) / 2, (-b - root) / 2}) {
-          double value;
-          roots.Add(terms.Settled(r, &value) ? r : Polish(terms, r, value));
-        }
+        // The merged root above stays the vertex; the two below lose digits to cancellation
+        // when the leading coefficient is small and win them back on the polynomial itself.
+        const Terms terms{c[0], c[1], c[2], 0};
+        const double root = std::sqrt(d), scale = (root + std::fabs(b)) / 2;
+        roots.Add(Settle(terms, (root - b) / 2, scale));
+        roots.Add(Settle(terms, (-b - root) / 2, scale));
       }
-      break;
+      return roots;
     }
     case 4:
-      roots = CubicRoots(c);
-      break;
+      return CubicRoots(c);
     default:
-      break;
+      return roots;
   }
-  return roots;
 }
 
 }  // namespace Content

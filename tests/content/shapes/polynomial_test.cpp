@@ -102,6 +102,34 @@ TEST(PolynomialTest, TinyLeadingCoefficientAndNonFiniteInputGiveFiniteRoots) {
   }
 }
 
+// A root far from the other two makes the leading coefficient small against the rest: the closed
+// forms then give the near roots as differences of large terms, and only the polishing keeps
+// them. The built roots are the answer (rounding the coefficients moves them by far less). Past
+// about 1e7 the discriminant's sign is itself lost to rounding, and no polishing finds a root
+// the closed form did not give.
+TEST(PolynomialTest, RootsNearZeroSurviveAFarThirdRoot) {
+  struct Case {
+    double r0, r1, far;
+  };
+  const Case cases[] = {
+      {0.25, 0.75, 1e3}, {0.25, 0.75, -1e5}, {0.1, 0.9, 1e7}, {-0.5, 0.3, -1e6}, {0.6, 0.65, 1e6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.r0 << ", " << c.r1 << ", " << c.far);
+    // c3·(t - r0)(t - r1)(t - far) with c0 near 1, as curve crossings scale them.
+    const double c3 = 1 / std::fabs(c.far);
+    const Polynomial p{-c3 * c.r0 * c.r1 * c.far, c3 * (c.r0 * c.r1 + (c.r0 + c.r1) * c.far),
+                       -c3 * (c.r0 + c.r1 + c.far), c3};
+    std::vector<double> got;
+    for (double r : PolynomialRoots(p)) got.push_back(r);
+    std::sort(got.begin(), got.end());
+    std::vector<double> want{c.r0, c.r1, c.far};
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-9 * std::max(1.0, std::fabs(want[i])));
+  }
+}
+
 // numpy's companion-matrix eigenvalues as the independent answer for cubics built from three
 // roots in [0, 1], with coefficients scaled by 1000.
 TEST(PolynomialTest, CubicRootsAgreeWithNumpy) {
