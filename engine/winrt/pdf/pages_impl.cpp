@@ -21,6 +21,7 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/pages/page.h"
@@ -37,6 +38,7 @@
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/image_context/image_context2.h"
+#include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
@@ -452,6 +454,11 @@ void CPage::RotateContent(int32_t angle, int32_t flags) { m_page->RotateContent(
 
 void CPage::CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) {
   m_page->CreateThumbnail(maxWidth, maxHeight);
+}
+
+Platform::CRuntimePtr<PDFActions> CPage::GetActions(int32_t events) {
+  return MakeActions(ISmartPtr<::TQ::PDF::IPDFActions>::Adopt(m_page->CreateActions(static_cast<uint32_t>(events))),
+                     Doc());
 }
 
 Platform::HString CPage::GetMetadata() const { return FromStr(m_page->GetMetadata()); }
