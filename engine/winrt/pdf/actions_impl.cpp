@@ -15,8 +15,8 @@
 #include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/properties/doc_properties.h"
 #include "engine/pdf/objects/dom/doc.h"
-#include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/dom/pdf_event.h"
+#include "engine/pdf/objects/model/object.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/files_impl.h"
@@ -102,7 +102,8 @@ Platform::CRuntimePtr<IAnnot> AnnotOf(ISmartPtr<IRefObject> object, Engine::CDoc
   return annot ? WrapAnnot(ISmartPtr<Engine::IAnnot>(annot), doc) : nullptr;
 }
 
-Platform::CRuntimePtr<EmbRelationship> WrapTarget(ISmartPtr<Engine::CEmbRelationship> target, Engine::CDoc* doc) {
+Platform::CRuntimePtr<EmbRelationship> WrapTarget(ISmartPtr<Engine::CEmbRelationship> target,
+                                                  Engine::CDoc* doc) {
   if (!target) return nullptr;
   return EmbRelationship::FromImpl(std::make_unique<Impl::CEmbRelationship>(std::move(target), doc));
 }
@@ -179,7 +180,8 @@ Platform::CRuntimePtr<PDFActions> MakeActions(ISmartPtr<Engine::IPDFActions> act
 
 Platform::CRuntimePtr<IPDFEvent> WrapPDFEvent(Engine::IPDFEvent* event) {
   if (!event) return nullptr;
-  return Platform::CRuntimePtr<IPDFEvent>(PDFEvent::FromImpl(std::make_unique<Impl::CPDFEvent>(event->GetCode())));
+  return Platform::CRuntimePtr<IPDFEvent>(
+      PDFEvent::FromImpl(std::make_unique<Impl::CPDFEvent>(event->GetCode())));
 }
 
 namespace Impl {
@@ -196,7 +198,9 @@ CActionObject::~CActionObject() = default;
 
 void* CActionObject::GetEnginePointer() const noexcept { return m_action.Get(); }
 
-const void* CActionObject::GetEngineIdentity() const noexcept { return dynamic_cast<const void*>(m_action.Get()); }
+const void* CActionObject::GetEngineIdentity() const noexcept {
+  return dynamic_cast<const void*>(m_action.Get());
+}
 
 int32_t CActionObject::GetType() const { return static_cast<int32_t>(m_action->GetActionType()); }
 
@@ -211,7 +215,9 @@ I* CActionObject::As() const {
 // ---------------------------------------------------------------------------------------------
 // Go-to actions
 
-Platform::HString CActionGoTo::GetNamedDest() const { return FromStr(As<Engine::IActionGoTo>()->GetNamedDest()); }
+Platform::HString CActionGoTo::GetNamedDest() const {
+  return FromStr(As<Engine::IActionGoTo>()->GetNamedDest());
+}
 
 void CActionGoTo::PutNamedDest(const Platform::HString& value) {
   if (value.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
@@ -221,20 +227,24 @@ void CActionGoTo::PutNamedDest(const Platform::HString& value) {
 Platform::CRuntimePtr<FileRef> CActionGoToRemote::GetFile() const {
   return MakeFileRef(As<Engine::IActionGoToRemote>()->GetFile(), GetDoc());
 }
-void CActionGoToRemote::PutFile(FileRef* value) { As<Engine::IActionGoToRemote>()->SetFile(RequireFile(value)); }
+void CActionGoToRemote::PutFile(FileRef* value) {
+  As<Engine::IActionGoToRemote>()->SetFile(RequireFile(value));
+}
 bool CActionGoToRemote::GetNewWindow() const { return As<Engine::IActionGoToRemote>()->GetNewWindow(); }
 void CActionGoToRemote::PutNewWindow(bool value) { As<Engine::IActionGoToRemote>()->SetNewWindow(value); }
 
 Platform::CRuntimePtr<EmbRelationship> CActionGoToEmbedded::GetTarget(bool create) {
   ISmartPtr<IRefObject> target = As<Engine::IActionGoToEmbedded>()->GetTarget(create);
-  return WrapTarget(ISmartPtr<Engine::CEmbRelationship>(dynamic_cast<Engine::CEmbRelationship*>(target.Get())),
-                    GetDoc());
+  return WrapTarget(
+      ISmartPtr<Engine::CEmbRelationship>(dynamic_cast<Engine::CEmbRelationship*>(target.Get())), GetDoc());
 }
 
 Platform::CRuntimePtr<FileRef> CActionGoToThread::GetFile() const {
   return MakeFileRef(As<Engine::IActionGoToThread>()->GetFile(), GetDoc());
 }
-void CActionGoToThread::PutFile(FileRef* value) { As<Engine::IActionGoToThread>()->SetFile(RequireFile(value)); }
+void CActionGoToThread::PutFile(FileRef* value) {
+  As<Engine::IActionGoToThread>()->SetFile(RequireFile(value));
+}
 
 Platform::CRuntimePtr<C3DArtwork> CActionGoTo3DView::GetTarget() const {
   Platform::CRuntimePtr<IAnnot> annot = AnnotOf(As<Engine::IActionGoTo3DView>()->GetTargetAnnot(), GetDoc());
@@ -256,8 +266,12 @@ void CActionGoTo3DView::PutView(C3DView*) {
   ThrowEngineError(ErrorNotImplemented);
 }
 
-int32_t CActionGoTo3DView::GetViewSelector() const { return As<Engine::IActionGoTo3DView>()->GetViewSelector(); }
-void CActionGoTo3DView::PutViewSelector(int32_t value) { As<Engine::IActionGoTo3DView>()->SetViewSelector(value); }
+int32_t CActionGoTo3DView::GetViewSelector() const {
+  return As<Engine::IActionGoTo3DView>()->GetViewSelector();
+}
+void CActionGoTo3DView::PutViewSelector(int32_t value) {
+  As<Engine::IActionGoTo3DView>()->SetViewSelector(value);
+}
 
 Platform::HString CActionGoToURI::GetURI() const { return FromStr(As<Engine::IActionGoToURI>()->GetURI()); }
 
@@ -269,11 +283,15 @@ void CActionGoToURI::PutURI(const Platform::HString& value) {
 bool CActionGoToURI::GetIsMap() const { return As<Engine::IActionGoToURI>()->GetIsMap(); }
 void CActionGoToURI::PutIsMap(bool value) { As<Engine::IActionGoToURI>()->SetIsMap(value); }
 
-Platform::HString CActionLaunch::GetWinFile() const { return FromStr(As<Engine::IActionLaunch>()->GetWinFile()); }
+Platform::HString CActionLaunch::GetWinFile() const {
+  return FromStr(As<Engine::IActionLaunch>()->GetWinFile());
+}
 void CActionLaunch::PutWinFile(const Platform::HString& value) {
   As<Engine::IActionLaunch>()->SetWinFile(CText(value).Get());
 }
-Platform::HString CActionLaunch::GetWinDirectory() const { return FromStr(As<Engine::IActionLaunch>()->GetWinDir()); }
+Platform::HString CActionLaunch::GetWinDirectory() const {
+  return FromStr(As<Engine::IActionLaunch>()->GetWinDir());
+}
 void CActionLaunch::PutWinDirectory(const Platform::HString& value) {
   As<Engine::IActionLaunch>()->SetWinDir(CText(value).Get());
 }
@@ -293,7 +311,9 @@ bool CActionLaunch::GetNewWindow() const { return As<Engine::IActionLaunch>()->G
 void CActionLaunch::PutNewWindow(bool value) { As<Engine::IActionLaunch>()->SetNewWindow(value); }
 
 Platform::HString CActionNamed::GetName() const { return FromStr(As<Engine::IActionNamed>()->GetName()); }
-void CActionNamed::PutName(const Platform::HString& value) { As<Engine::IActionNamed>()->SetName(CText(value).Get()); }
+void CActionNamed::PutName(const Platform::HString& value) {
+  As<Engine::IActionNamed>()->SetName(CText(value).Get());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Form, script, media and layer actions
@@ -324,7 +344,9 @@ void CActionHide::RemoveTarget(int32_t index) { As<Engine::IActionHide>()->Remov
 Platform::CRuntimePtr<FileRef> CActionImportForm::GetFile() const {
   return MakeFileRef(As<Engine::IActionImportForm>()->GetFile(), GetDoc());
 }
-void CActionImportForm::PutFile(FileRef* value) { As<Engine::IActionImportForm>()->SetFile(RequireFile(value)); }
+void CActionImportForm::PutFile(FileRef* value) {
+  As<Engine::IActionImportForm>()->SetFile(RequireFile(value));
+}
 
 bool CActionResetForm::GetExclude() const { return As<Engine::IActionResetForm>()->GetExclude(); }
 void CActionResetForm::PutExclude(bool value) { As<Engine::IActionResetForm>()->SetExclude(value); }
@@ -332,7 +354,9 @@ void CActionResetForm::PutExclude(bool value) { As<Engine::IActionResetForm>()->
 Platform::CRuntimePtr<FileRef> CActionSubmitForm::GetFile() const {
   return MakeFileRef(As<Engine::IActionSubmitForm>()->GetFile(), GetDoc());
 }
-void CActionSubmitForm::PutFile(FileRef* value) { As<Engine::IActionSubmitForm>()->SetFile(RequireFile(value)); }
+void CActionSubmitForm::PutFile(FileRef* value) {
+  As<Engine::IActionSubmitForm>()->SetFile(RequireFile(value));
+}
 int32_t CActionSubmitForm::GetFormat() const { return As<Engine::IActionSubmitForm>()->GetFormat(); }
 void CActionSubmitForm::PutFormat(int32_t value) { As<Engine::IActionSubmitForm>()->SetFormat(value); }
 int32_t CActionSubmitForm::GetOptions() const {
@@ -356,8 +380,12 @@ void CActionJScript::PutScript(const Platform::HString& value) {
 Platform::CRuntimePtr<IAnnot> CActionPlayMovie::GetAnnot() const {
   return AnnotOf(As<Engine::IActionPlayMovie>()->GetAnnotation(), GetDoc());
 }
-void CActionPlayMovie::PutAnnot(IAnnot* value) { As<Engine::IActionPlayMovie>()->SetAnnotation(UnwrapAnnot(value)); }
-Platform::HString CActionPlayMovie::GetTitle() const { return FromStr(As<Engine::IActionPlayMovie>()->GetTitle()); }
+void CActionPlayMovie::PutAnnot(IAnnot* value) {
+  As<Engine::IActionPlayMovie>()->SetAnnotation(UnwrapAnnot(value));
+}
+Platform::HString CActionPlayMovie::GetTitle() const {
+  return FromStr(As<Engine::IActionPlayMovie>()->GetTitle());
+}
 void CActionPlayMovie::PutTitle(const Platform::HString& value) {
   As<Engine::IActionPlayMovie>()->SetTitle(CText(value).Get());
 }
@@ -382,7 +410,9 @@ void CActionRendition::PutOperation(int32_t value) {
   if (value == Engine::RenditionOtherOperation) ThrowEngineError(ErrorInvalidParam);
   As<Engine::IActionRendition>()->SetOperation(value);
 }
-Platform::HString CActionRendition::GetScript() const { return FromStr(As<Engine::IActionRendition>()->GetScript()); }
+Platform::HString CActionRendition::GetScript() const {
+  return FromStr(As<Engine::IActionRendition>()->GetScript());
+}
 void CActionRendition::PutScript(const Platform::HString& value) {
   if (value.IsEmpty()) ThrowEngineError(ErrorInvalidUse);
   As<Engine::IActionRendition>()->SetScript(CText(value).Get());
@@ -437,7 +467,9 @@ CEmbRelationship::~CEmbRelationship() = default;
 bool CEmbRelationship::GetIsChild() const { return m_target->IsChild(); }
 void CEmbRelationship::PutIsChild(bool value) { m_target->SetChild(value); }
 Platform::HString CEmbRelationship::GetFileName() const { return FromStr(m_target->GetFileName()); }
-void CEmbRelationship::PutFileName(const Platform::HString& value) { m_target->SetFileName(CText(value).Get()); }
+void CEmbRelationship::PutFileName(const Platform::HString& value) {
+  m_target->SetFileName(CText(value).Get());
+}
 int32_t CEmbRelationship::GetPageIndex() const { return m_target->GetPageIndex(); }
 Platform::HString CEmbRelationship::GetPageName() const { return FromStr(m_target->GetPageName()); }
 void CEmbRelationship::SetPage(const Platform::HString& name, int32_t index) {
@@ -466,13 +498,18 @@ Platform::CRuntimePtr<IPDFAction> SampleAction(uint32_t type) {
 }
 
 Platform::CRuntimePtr<Platform::IRuntimeObject> AsObject(const Platform::CRuntimePtr<IPDFAction>& action) {
-  return Platform::CRuntimePtr<Platform::IRuntimeObject>(dynamic_cast<Platform::IRuntimeObject*>(action.Get()));
+  return Platform::CRuntimePtr<Platform::IRuntimeObject>(
+      dynamic_cast<Platform::IRuntimeObject*>(action.Get()));
 }
 
 }  // namespace
 
-Platform::CRuntimePtr<Platform::IRuntimeObject> SampleAction() { return AsObject(SampleAction(Engine::ActionRichMedia)); }
-Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionGoTo() { return AsObject(SampleAction(Engine::ActionGoTo)); }
+Platform::CRuntimePtr<Platform::IRuntimeObject> SampleAction() {
+  return AsObject(SampleAction(Engine::ActionRichMedia));
+}
+Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionGoTo() {
+  return AsObject(SampleAction(Engine::ActionGoTo));
+}
 Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionGoToRemote() {
   return AsObject(SampleAction(Engine::ActionGoToR));
 }
@@ -488,12 +525,18 @@ Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionGoToDocPart() {
 Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionGoTo3DView() {
   return AsObject(SampleAction(Engine::ActionGoTo3DView));
 }
-Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionGoToURI() { return AsObject(SampleAction(Engine::ActionURI)); }
+Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionGoToURI() {
+  return AsObject(SampleAction(Engine::ActionURI));
+}
 Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionLaunch() {
   return AsObject(SampleAction(Engine::ActionLaunch));
 }
-Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionNamed() { return AsObject(SampleAction(Engine::ActionNamed)); }
-Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionHide() { return AsObject(SampleAction(Engine::ActionHide)); }
+Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionNamed() {
+  return AsObject(SampleAction(Engine::ActionNamed));
+}
+Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionHide() {
+  return AsObject(SampleAction(Engine::ActionHide));
+}
 Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionImportForm() {
   return AsObject(SampleAction(Engine::ActionImportData));
 }
@@ -525,8 +568,8 @@ Platform::CRuntimePtr<Platform::IRuntimeObject> SampleActionLayerState() {
 Platform::CRuntimePtr<Platform::IRuntimeObject> SamplePDFActions() {
   ISmartPtr<Engine::CDoc> doc = Engine::CDoc::CreateNew();
   Engine::IDocProperties* props = doc->GetDocProperties();
-  auto actions = MakeActions(ISmartPtr<Engine::IPDFActions>::Adopt(props->CreateActions(Engine::TriggerWillSave)),
-                             doc.Get());
+  auto actions = MakeActions(
+      ISmartPtr<Engine::IPDFActions>::Adopt(props->CreateActions(Engine::TriggerWillSave)), doc.Get());
   return Platform::CRuntimePtr<Platform::IRuntimeObject>(actions.Get());
 }
 
@@ -539,7 +582,8 @@ Platform::CRuntimePtr<Platform::IRuntimeObject> SampleEmbRelationship() {
 Platform::CRuntimePtr<Platform::IRuntimeObject> SamplePDFEvent() {
   Engine::CPDFEvent event(nullptr, Engine::CPDFEvent::TriggerKeystroke);
   auto wrapped = WrapPDFEvent(&event);
-  return Platform::CRuntimePtr<Platform::IRuntimeObject>(dynamic_cast<Platform::IRuntimeObject*>(wrapped.Get()));
+  return Platform::CRuntimePtr<Platform::IRuntimeObject>(
+      dynamic_cast<Platform::IRuntimeObject*>(wrapped.Get()));
 }
 
 }  // namespace Impl

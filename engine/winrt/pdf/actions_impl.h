@@ -74,7 +74,8 @@ Platform::CRuntimePtr<IPDFAction> WrapAction(ISmartPtr<::TQ::PDF::IPDFAction> ac
 ::TQ::PDF::IPDFAction* UnwrapAction(Platform::IRuntimeObject* object);
 // The hand-out of an owner's action chain for one trigger (the owner's engine list, taken over);
 // null gives null.
-Platform::CRuntimePtr<PDFActions> MakeActions(ISmartPtr<::TQ::PDF::IPDFActions> actions, ::TQ::PDF::CDoc* doc);
+Platform::CRuntimePtr<PDFActions> MakeActions(ISmartPtr<::TQ::PDF::IPDFActions> actions,
+                                              ::TQ::PDF::CDoc* doc);
 // The event handed to an event handler: a new PDFEvent holding the event's code (engine events
 // live only while they are raised, so nothing of them is kept); null gives null.
 Platform::CRuntimePtr<IPDFEvent> WrapPDFEvent(::TQ::PDF::IPDFEvent* event);

@@ -457,8 +457,8 @@ void CPage::CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) {
 }
 
 Platform::CRuntimePtr<PDFActions> CPage::GetActions(int32_t events) {
-  return MakeActions(ISmartPtr<::TQ::PDF::IPDFActions>::Adopt(m_page->CreateActions(static_cast<uint32_t>(events))),
-                     Doc());
+  return MakeActions(
+      ISmartPtr<::TQ::PDF::IPDFActions>::Adopt(m_page->CreateActions(static_cast<uint32_t>(events))), Doc());
 }
 
 Platform::HString CPage::GetMetadata() const { return FromStr(m_page->GetMetadata()); }

@@ -146,7 +146,8 @@ Platform::CRuntimePtr<IPDFAction> CDocProperties::SetOpenAction(int32_t kind) {
 
 Platform::CRuntimePtr<PDFActions> CDocProperties::GetActions(int32_t trigger) {
   return MakeActions(
-      ISmartPtr<::TQ::PDF::IPDFActions>::Adopt(Props()->CreateActions(static_cast<uint32_t>(trigger))), Doc());
+      ISmartPtr<::TQ::PDF::IPDFActions>::Adopt(Props()->CreateActions(static_cast<uint32_t>(trigger))),
+      Doc());
 }
 
 int32_t CDocProperties::GetInfoCount() { return static_cast<int32_t>(Props()->GetInfoCount()); }

@@ -3,6 +3,8 @@
 // a page and annotations and read back by qpdf, a "Next" chain that loops, and the members whose
 // classes are not built yet raising not-implemented.
 
+#include "engine/pdf/document/navigation/actions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "engine/foundation/errors.h"
 #include "engine/media/pdf/media_rendition.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
-#include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/properties/doc_properties.h"
@@ -172,7 +173,8 @@ TEST_F(ActionsTest, EveryKindIsHandedOutAsItsClassAndUnwrapsToTheSameEngineActio
   TQ_REQUIRE_TOOL("qpdf");
   TQ_REQUIRE_TOOL("jq");
   Open("actions_kinds.pdf");
-  ASSERT_NE(RunPeer("qpdf --check '" + m_path + "'").find("No syntax or stream encoding errors"), std::string::npos);
+  ASSERT_NE(RunPeer("qpdf --check '" + m_path + "'").find("No syntax or stream encoding errors"),
+            std::string::npos);
   CRuntimePtr<PDFActions> chain = Props()->GetActions(0x1);
   ASSERT_EQ(chain->GetCount(), static_cast<int32_t>(std::size(kKinds)));
   for (size_t i = 0; i < std::size(kKinds); ++i) {
@@ -294,7 +296,10 @@ TEST_F(ActionsTest, EachKindReadsTheEntriesQpdfShows) {
   // A script stream is PDF text: here UTF-8 after its mark.
   const std::string script = RunPeer("qpdf --show-object=41 --filtered-stream-data '" + m_path + "'");
   EXPECT_EQ("\xef\xbb\xbf" + Utf8(As<ActionJScript>(at(23))->GetScript()), script);
-  EXPECT_EQ(script, "\xef\xbb\xbf" "app.alert('\xc3\xbc" "ber');");
+  EXPECT_EQ(script,
+            "\xef\xbb\xbf"
+            "app.alert('\xc3\xbc"
+            "ber');");
 
   auto layers = As<ActionLayerState>(at(24));
   EXPECT_EQ(layers->GetPreserveRB(), peer(24, ".[\"/PreserveRB\"]") == "true");
@@ -332,7 +337,8 @@ TEST_F(ActionsTest, SoundRenditionAndThreeDViewMembersRaiseNotImplemented) {
   EXPECT_EQ(RaisedBy([&] { view->PutView(nullptr); }), kNotImplemented);
   // Nothing was created on the way: the sound action still has its own stream, the rendition
   // action no "R".
-  auto* engineRendition = dynamic_cast<::TQ::PDF::IActionRendition*>(UnwrapAction(chain->GetAction(15).Get()));
+  auto* engineRendition =
+      dynamic_cast<::TQ::PDF::IActionRendition*>(UnwrapAction(chain->GetAction(15).Get()));
   ASSERT_NE(engineRendition, nullptr);
   EXPECT_EQ(engineRendition->GetRendition(false, false).Get(), nullptr);
 }
@@ -408,7 +414,8 @@ TEST_F(ActionsTest, WrittenActionsAreSavedAndReadBackByQpdf) {
     EXPECT_EQ(RaisedBy([&] { square->GetActions(0x40); }), kInvalidParam);
   }
   const std::string saved = Support::SaveDoc(m_doc.Get(), "actions_written.pdf");
-  ASSERT_NE(RunPeer("qpdf --check '" + saved + "'").find("No syntax or stream encoding errors"), std::string::npos);
+  ASSERT_NE(RunPeer("qpdf --check '" + saved + "'").find("No syntax or stream encoding errors"),
+            std::string::npos);
   EXPECT_EQ(Qpdf(saved, ".[\"/Root\"] | r | .[\"/OpenAction\"] | r | .[\"/S\"]"), "/URI");
   EXPECT_EQ(Qpdf(saved, ".[\"/Root\"] | r | .[\"/OpenAction\"] | r | .[\"/URI\"]"),
             "u:https://example.org/caf%C3%A9");
@@ -421,8 +428,10 @@ TEST_F(ActionsTest, WrittenActionsAreSavedAndReadBackByQpdf) {
   EXPECT_EQ(Qpdf(saved, second + " | .[\"/Win\"] | r | .[\"/F\"]"), "u:notepad.exe");
   EXPECT_EQ(Qpdf(saved, second + " | .[\"/Win\"] | r | .[\"/P\"]"), "u:readme.txt");
   EXPECT_EQ(Qpdf(saved, second + " | .[\"/Win\"] | r | .[\"/O\"]"), "u:print");
-  EXPECT_EQ(Qpdf(saved, page + " | .[\"/AA\"] | r | .[\"/C\"] | r | .[\"/T\"] | if type == \"array\" then .[] else . end"),
-            "u:b");
+  EXPECT_EQ(
+      Qpdf(saved,
+           page + " | .[\"/AA\"] | r | .[\"/C\"] | r | .[\"/T\"] | if type == \"array\" then .[] else . end"),
+      "u:b");
   const std::string annot = page + " | .[\"/Annots\"][%d] | r";
   auto annotAt = [&](int i, const std::string& rest) {
     std::string p = annot;
@@ -432,7 +441,8 @@ TEST_F(ActionsTest, WrittenActionsAreSavedAndReadBackByQpdf) {
   EXPECT_EQ(annotAt(0, " | .[\"/A\"] | r | .[\"/URI\"]"), "u:https://example.org/link");
   EXPECT_EQ(annotAt(0, " | has(\"/AA\")"), "false");
   EXPECT_EQ(annotAt(1, " | has(\"/A\")"), "false");
-  EXPECT_EQ(annotAt(1, " | .[\"/AA\"] | r | .[\"/U\"] | r | .[\"/Flags\"]"), "160");  // XFDF 0x20, annotations 0x80
+  EXPECT_EQ(annotAt(1, " | .[\"/AA\"] | r | .[\"/U\"] | r | .[\"/Flags\"]"),
+            "160");  // XFDF 0x20, annotations 0x80
   EXPECT_EQ(Qpdf(saved, ".[\"/Root\"] | r | .[\"/Names\"] | r | .[\"/JavaScript\"] | r | .[\"/Names\"][0]"),
             "u:init");
 
@@ -476,7 +486,8 @@ TEST_F(ActionsTest, NextChainsThatLoopEndAtTheFirstRepeatedAction) {
 
   if (!Support::HasTool("qpdf")) return;
   const std::string saved = Support::SaveDoc(m_doc.Get(), "actions_cycle_cut.pdf");
-  EXPECT_NE(RunPeer("qpdf --check '" + saved + "'").find("No syntax or stream encoding errors"), std::string::npos);
+  EXPECT_NE(RunPeer("qpdf --check '" + saved + "'").find("No syntax or stream encoding errors"),
+            std::string::npos);
 }
 
 // An application's own action: an IPDFAction that is no runtime object of this library.
