@@ -64,16 +64,7 @@ static_assert(ActionTypeGoTo == static_cast<int32_t>(Engine::ActionGoTo) &&
 
 namespace {
 
-// A platform string as the engine takes it: zero-terminated, null for the empty (null) string.
-class CText {
- public:
-  explicit CText(const Platform::HString& text) : m_text(text.View()), m_null(text.IsEmpty()) {}
-  const char16_t* Get() const { return m_null ? nullptr : m_text.c_str(); }
-
- private:
-  std::u16string m_text;
-  bool m_null;
-};
+using Helpers::TextOrNull;
 
 Platform::HString FromStr(ISmartPtr<IStr> text) { return Helpers::PlatformStringFromStr(std::move(text)); }
 
@@ -221,7 +212,7 @@ Platform::HString CActionGoTo::GetNamedDest() const {
 
 void CActionGoTo::PutNamedDest(const Platform::HString& value) {
   if (value.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
-  As<Engine::IActionGoTo>()->SetNamedDest(CText(value).Get());
+  As<Engine::IActionGoTo>()->SetNamedDest(TextOrNull(value));
 }
 
 Platform::CRuntimePtr<FileRef> CActionGoToRemote::GetFile() const {
@@ -277,7 +268,7 @@ Platform::HString CActionGoToURI::GetURI() const { return FromStr(As<Engine::IAc
 
 void CActionGoToURI::PutURI(const Platform::HString& value) {
   if (value.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
-  As<Engine::IActionGoToURI>()->SetURI(CText(value).Get());
+  As<Engine::IActionGoToURI>()->SetURI(TextOrNull(value));
 }
 
 bool CActionGoToURI::GetIsMap() const { return As<Engine::IActionGoToURI>()->GetIsMap(); }
@@ -287,19 +278,19 @@ Platform::HString CActionLaunch::GetWinFile() const {
   return FromStr(As<Engine::IActionLaunch>()->GetWinFile());
 }
 void CActionLaunch::PutWinFile(const Platform::HString& value) {
-  As<Engine::IActionLaunch>()->SetWinFile(CText(value).Get());
+  As<Engine::IActionLaunch>()->SetWinFile(TextOrNull(value));
 }
 Platform::HString CActionLaunch::GetWinDirectory() const {
   return FromStr(As<Engine::IActionLaunch>()->GetWinDir());
 }
 void CActionLaunch::PutWinDirectory(const Platform::HString& value) {
-  As<Engine::IActionLaunch>()->SetWinDir(CText(value).Get());
+  As<Engine::IActionLaunch>()->SetWinDir(TextOrNull(value));
 }
 Platform::HString CActionLaunch::GetWinParameters() const {
   return FromStr(As<Engine::IActionLaunch>()->GetWinParams());
 }
 void CActionLaunch::PutWinParameters(const Platform::HString& value) {
-  As<Engine::IActionLaunch>()->SetWinParams(CText(value).Get());
+  As<Engine::IActionLaunch>()->SetWinParams(TextOrNull(value));
 }
 bool CActionLaunch::GetWinPrint() const { return As<Engine::IActionLaunch>()->GetWinPrint(); }
 void CActionLaunch::PutWinPrint(bool value) { As<Engine::IActionLaunch>()->SetWinPrint(value); }
@@ -312,7 +303,7 @@ void CActionLaunch::PutNewWindow(bool value) { As<Engine::IActionLaunch>()->SetN
 
 Platform::HString CActionNamed::GetName() const { return FromStr(As<Engine::IActionNamed>()->GetName()); }
 void CActionNamed::PutName(const Platform::HString& value) {
-  As<Engine::IActionNamed>()->SetName(CText(value).Get());
+  As<Engine::IActionNamed>()->SetName(TextOrNull(value));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -331,7 +322,7 @@ Platform::CRuntimePtr<IAnnot> CActionHide::GetTargetAnnot(int32_t index) {
 }
 void CActionHide::AddTargetName(const Platform::HString& fieldName) {
   if (fieldName.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
-  As<Engine::IActionHide>()->AddTargetName(CText(fieldName).Get());
+  As<Engine::IActionHide>()->AddTargetName(TextOrNull(fieldName));
 }
 void CActionHide::AddTargetAnnot(IAnnot* annot) {
   if (!annot) ThrowEngineError(ErrorInvalidParam);
@@ -374,7 +365,7 @@ Platform::HString CActionJScript::GetScript() const {
   return FromStr(As<Engine::IActionJScript>()->GetScript());
 }
 void CActionJScript::PutScript(const Platform::HString& value) {
-  As<Engine::IActionJScript>()->SetScript(CText(value).Get());
+  As<Engine::IActionJScript>()->SetScript(TextOrNull(value));
 }
 
 Platform::CRuntimePtr<IAnnot> CActionPlayMovie::GetAnnot() const {
@@ -387,7 +378,7 @@ Platform::HString CActionPlayMovie::GetTitle() const {
   return FromStr(As<Engine::IActionPlayMovie>()->GetTitle());
 }
 void CActionPlayMovie::PutTitle(const Platform::HString& value) {
-  As<Engine::IActionPlayMovie>()->SetTitle(CText(value).Get());
+  As<Engine::IActionPlayMovie>()->SetTitle(TextOrNull(value));
 }
 int32_t CActionPlayMovie::GetOperation() const { return As<Engine::IActionPlayMovie>()->GetOperation(); }
 void CActionPlayMovie::PutOperation(int32_t value) { As<Engine::IActionPlayMovie>()->SetOperation(value); }
@@ -415,7 +406,7 @@ Platform::HString CActionRendition::GetScript() const {
 }
 void CActionRendition::PutScript(const Platform::HString& value) {
   if (value.IsEmpty()) ThrowEngineError(ErrorInvalidUse);
-  As<Engine::IActionRendition>()->SetScript(CText(value).Get());
+  As<Engine::IActionRendition>()->SetScript(TextOrNull(value));
 }
 
 Platform::CRuntimePtr<PageTransition> CActionTransition::GetTransition() const {
@@ -468,17 +459,17 @@ bool CEmbRelationship::GetIsChild() const { return m_target->IsChild(); }
 void CEmbRelationship::PutIsChild(bool value) { m_target->SetChild(value); }
 Platform::HString CEmbRelationship::GetFileName() const { return FromStr(m_target->GetFileName()); }
 void CEmbRelationship::PutFileName(const Platform::HString& value) {
-  m_target->SetFileName(CText(value).Get());
+  m_target->SetFileName(TextOrNull(value));
 }
 int32_t CEmbRelationship::GetPageIndex() const { return m_target->GetPageIndex(); }
 Platform::HString CEmbRelationship::GetPageName() const { return FromStr(m_target->GetPageName()); }
 void CEmbRelationship::SetPage(const Platform::HString& name, int32_t index) {
-  m_target->SetPage(CText(name).Get(), index);
+  m_target->SetPage(TextOrNull(name), index);
 }
 int32_t CEmbRelationship::GetAnnotIndex() const { return m_target->GetAnnotIndex(); }
 Platform::HString CEmbRelationship::GetAnnotName() const { return FromStr(m_target->GetAnnotName()); }
 void CEmbRelationship::SetAnnot(const Platform::HString& name, int32_t index) {
-  m_target->SetAnnot(CText(name).Get(), index);
+  m_target->SetAnnot(TextOrNull(name), index);
 }
 Platform::CRuntimePtr<EmbRelationship> CEmbRelationship::GetTarget(bool create) {
   return WrapTarget(m_target->GetTarget(create), m_doc);

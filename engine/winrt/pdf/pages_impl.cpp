@@ -37,6 +37,7 @@
 #include "engine/winrt/content/auto_text_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
+#include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/image_context/image_context2.h"
 #include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
@@ -64,7 +65,7 @@ Platform::HString FromStr(const ISmartPtr<IStr>& text) {
   return Platform::HString(view.data(), view.size());
 }
 
-const char16_t* TextOrNull(const Platform::HString& text) { return text.IsEmpty() ? nullptr : text.Data(); }
+using Helpers::TextOrNull;
 
 ColorRecord RecordOf(tq_color_i_rgba* colour) {
   if (!colour) ThrowEngineError(ErrorInvalidParam);
