@@ -325,6 +325,40 @@ TEST_F(ActionsTest, EachKindReadsTheEntriesQpdfShows) {
   EXPECT_EQ(at(28)->GetType(), ActionTypeRichMediaExecute);
 }
 
+TEST_F(ActionsTest, OwnersHandOutTheChainsQpdfShows) {
+  TQ_REQUIRE_TOOL("qpdf");
+  TQ_REQUIRE_TOOL("jq");
+  Open("actions_kinds.pdf");
+  CRuntimePtr<DocProperties> props = Props();
+  const std::string root = ".[\"/Root\"] | r";
+  EXPECT_EQ("u:" + Utf8(As<ActionJScript>(props->GetOpenAction())->GetScript()),
+            Qpdf(m_path, root + " | .[\"/OpenAction\"] | r | .[\"/JS\"]"));
+  EXPECT_EQ("u:" + Utf8(As<ActionJScript>(props->GetActions(0x4)->GetAction(0))->GetScript()),
+            Qpdf(m_path, root + " | .[\"/AA\"][\"/WS\"] | r | .[\"/JS\"]"));
+  EXPECT_EQ(props->GetActions(0x8)->GetCount(), 0);
+  EXPECT_EQ("u:" + Utf8(props->GetScripts()->GetScript(HString(u"init"))->GetScript()),
+            Qpdf(m_path, root + " | .[\"/Names\"][\"/JavaScript\"] | r | .[\"/Names\"][1] | r | .[\"/JS\"]"));
+
+  CRuntimePtr<Page> page = PageAt(0);
+  const std::string pageOpen = root + " | .[\"/Pages\"] | r | .[\"/Kids\"][0] | r | .[\"/AA\"][\"/O\"] | r";
+  CRuntimePtr<PDFActions> opens = page->GetActions(0x40);
+  ASSERT_EQ(opens->GetCount(), 2);
+  EXPECT_EQ("u:" + Utf8(As<ActionJScript>(opens->GetAction(0))->GetScript()), Qpdf(m_path, pageOpen + " | .[\"/JS\"]"));
+  EXPECT_EQ("/" + Utf8(As<ActionNamed>(opens->GetAction(1))->GetName()),
+            Qpdf(m_path, pageOpen + " | .[\"/Next\"] | r | .[\"/N\"]"));
+  EXPECT_EQ(page->GetActions(0x80)->GetCount(), 0);
+
+  // The link's click is its "A", the square's its "AA"/"U".
+  CRuntimePtr<Annots> annots = page->GetAnnots();
+  CRuntimePtr<PDFActions> linkClick = annots->GetAt(0)->GetActions(0x1000);
+  ASSERT_EQ(linkClick->GetCount(), 1);
+  EXPECT_EQ("u:" + Utf8(As<ActionGoToURI>(linkClick->GetAction(0))->GetURI()), QpdfObject(m_path, 30, ".[\"/A\"][\"/URI\"]"));
+  CRuntimePtr<PDFActions> squareClick = annots->GetAt(1)->GetActions(0x1000);
+  ASSERT_EQ(squareClick->GetCount(), 1);
+  EXPECT_EQ("/" + Utf8(As<ActionNamed>(squareClick->GetAction(0))->GetName()), QpdfObject(m_path, 35, ".[\"/N\"]"));
+  EXPECT_EQ(annots->GetAt(1)->GetActions(0x2000)->GetCount(), 0);
+}
+
 TEST_F(ActionsTest, SoundRenditionAndThreeDViewMembersRaiseNotImplemented) {
   Open("actions_kinds.pdf");
   CRuntimePtr<PDFActions> chain = Props()->GetActions(0x1);
