@@ -359,6 +359,54 @@ TEST_F(ActionsTest, OwnersHandOutTheChainsQpdfShows) {
   EXPECT_EQ(annots->GetAt(1)->GetActions(0x2000)->GetCount(), 0);
 }
 
+TEST_F(ActionsTest, SettersRefuseWhatTheyCannotWriteAndKeepTheEntry) {
+  Open("actions_kinds.pdf");
+  CRuntimePtr<PDFActions> chain = Props()->GetActions(0x1);
+  auto go = As<ActionGoTo>(chain->GetAction(0));
+  EXPECT_EQ(RaisedBy([&] { go->PutNamedDest(HString(u"nowhere")); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] { go->PutNamedDest(HString()); }), kInvalidParam);
+  EXPECT_EQ(Utf8(go->GetNamedDest()), "chapter 1");
+  go->PutNamedDest(HString(u"chapter 1"));
+  EXPECT_EQ(Utf8(go->GetNamedDest()), "chapter 1");
+
+  auto remote = As<ActionGoToRemote>(chain->GetAction(1));
+  EXPECT_EQ(RaisedBy([&] { remote->PutFile(nullptr); }), kInvalidParam);
+  // A file of another document.
+  ISmartPtr<::TQ::PDF::CDoc> other = OpenDoc(m_path);
+  CRuntimePtr<PDFActions> otherChain = MakeDocProperties(other.Get())->GetActions(0x1);
+  CRuntimePtr<FileRef> foreignFile = As<ActionGoToRemote>(otherChain->GetAction(1))->GetFile();
+  EXPECT_EQ(RaisedBy([&] { remote->PutFile(foreignFile.Get()); }), kInvalidUse);
+  EXPECT_EQ(FileNameOf(remote->GetFile()), "u:other.pdf");
+
+  CRuntimePtr<EmbRelationship> target = As<ActionGoToEmbedded>(chain->GetAction(2))->GetTarget(false);
+  EXPECT_EQ(RaisedBy([&] { target->SetPage(HString(), -1); }), kInvalidParam);
+  target->SetPage(HString(), 7);
+  EXPECT_EQ(target->GetPageIndex(), 7);
+  EXPECT_TRUE(target->GetPageName().IsEmpty());
+
+  auto view = As<ActionGoTo3DView>(chain->GetAction(17));
+  EXPECT_EQ(RaisedBy([&] { view->PutViewSelector(0); }), kInvalidParam);
+  EXPECT_EQ(view->GetViewSelector(), 2);
+  view->PutViewSelector(7);  // written as the default view, which reads 0
+  EXPECT_EQ(view->GetViewSelector(), 0);
+  EXPECT_EQ(RaisedBy([&] { view->PutTarget(nullptr); }), kInvalidParam);
+
+  auto rendition = As<ActionRendition>(chain->GetAction(15));
+  EXPECT_EQ(RaisedBy([&] { rendition->PutOperation(33); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] { rendition->PutScript(HString()); }), kInvalidUse);
+  EXPECT_EQ(rendition->GetOperation(), 0);
+
+  auto hide = As<ActionHide>(chain->GetAction(8));
+  EXPECT_EQ(RaisedBy([&] { hide->AddTargetAnnot(nullptr); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] { hide->AddTargetName(HString()); }), kInvalidParam);
+  EXPECT_EQ(hide->GetTargetCount(), 2);
+
+  auto submit = As<ActionSubmitForm>(chain->GetAction(10));
+  EXPECT_EQ(RaisedBy([&] { submit->PutFormat(5); }), kInvalidParam);
+  EXPECT_EQ(submit->GetFormat(), 3);
+  EXPECT_EQ(submit->GetOptions(), 0x21);
+}
+
 TEST_F(ActionsTest, SoundRenditionAndThreeDViewMembersRaiseNotImplemented) {
   Open("actions_kinds.pdf");
   CRuntimePtr<PDFActions> chain = Props()->GetActions(0x1);
