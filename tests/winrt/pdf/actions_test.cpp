@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "engine/foundation/errors.h"
@@ -547,6 +550,30 @@ TEST_F(ActionsTest, WrittenActionsAreSavedAndReadBackByQpdf) {
   EXPECT_EQ(Qpdf(emptied, page + " | has(\"/AA\")"), "false");
   EXPECT_EQ(props->SetOpenAction(0).Get(), nullptr);
   EXPECT_EQ(props->GetOpenAction().Get(), nullptr);
+}
+
+TEST_F(ActionsTest, LaunchAndUriActionsAreOnlyStoredNeverRun) {
+  const std::string marker = ::testing::TempDir() + "actions_launch_ran";
+  std::remove(marker.c_str());
+  m_doc = ::TQ::PDF::CDoc::CreateNew();
+  m_doc->GetPages()->AddNewPage();
+  const std::u16string command = Support::Wide("-c 'touch " + marker + "'");
+  {
+    CRuntimePtr<DocProperties> props = Props();
+    auto launch = As<ActionLaunch>(props->SetOpenAction(ActionTypeLaunch));
+    launch->PutWinFile(HString(u"/bin/sh"));
+    launch->PutWinParameters(HString(command));
+    auto uri = As<ActionGoToURI>(props->GetActions(0x1)->AddAction(ActionTypeGoToURI, nullptr));
+    uri->PutURI(HString(Support::Wide("file://" + marker)));
+  }
+  const std::string saved = Support::SaveDoc(m_doc.Get(), "actions_launch.pdf");
+  m_doc = OpenDoc(saved);
+  CRuntimePtr<DocProperties> props = Props();
+  auto launch = As<ActionLaunch>(props->GetOpenAction());
+  EXPECT_EQ(Utf8(launch->GetWinFile()), "/bin/sh");
+  EXPECT_EQ(Utf8(launch->GetWinParameters()), "-c 'touch " + marker + "'");
+  EXPECT_EQ(Utf8(As<ActionGoToURI>(props->GetActions(0x1)->GetAction(0))->GetURI()), "file://" + marker);
+  EXPECT_NE(access(marker.c_str(), F_OK), 0) << "an action was run";
 }
 
 TEST_F(ActionsTest, NextChainsThatLoopEndAtTheFirstRepeatedAction) {
