@@ -628,6 +628,98 @@ def images_autotext(path):
     return {"pages": 1}
 
 
+# ---------------------------------------------------------------------------------------------
+# Actions: every kind in one "Next" chain, the owners that hold chains, a chain that loops
+
+# The chain of the document's will-open trigger: one action of every kind, objects 10 to 29 in
+# kind order, each leading to the next. The test reads each kind's entries back against qpdf.
+# File specifications are dictionaries: the engine reads "F" only in that form.
+ACTION_CHAIN = [
+    (10, b"/S /GoTo /D (chapter\\0401)"),
+    (11, b"/S /GoToR /F << /Type /Filespec /F (other.pdf) >> /D [0 /Fit] /NewWindow true"),
+    (12, b"/S /GoToE /D (inner) /NewWindow false "
+         b"/T << /R /C /N (emb.pdf) /P 3 /A (note1) /T << /R /P /P (back) /A 2 >> >>"),
+    (13, b"/S /Thread /F << /Type /Filespec /F (thread.pdf) >> /D 0 /B 2"),
+    (14, b"/S /URI /URI (https://example.org/a?b=c) /IsMap true"),
+    (15, b"/S /Launch /F << /Type /Filespec /F (run.sh) >> /NewWindow true "
+         b"/Win << /F (app.exe) /D (C:\\\\work) /P (-x 1) /O (print) >>"),
+    (16, b"/S /Sound /Sound 40 0 R /Volume 3 /Synchronous true /Repeat true /Mix false"),
+    (17, b"/S /Movie /Annotation 32 0 R /T (Clip) /Operation /Pause"),
+    (18, b"/S /Hide /T [(field.a) 30 0 R] /H false"),
+    (19, b"/S /Named /N /NextPage"),
+    (20, b"/S /SubmitForm /F << /Type /Filespec /FS /URL /F (https://example.org/submit) >> /Flags 161"),
+    (21, b"/S /ResetForm /Fields [(field.a)] /Flags 1"),
+    (22, b"/S /ImportData /F << /Type /Filespec /F (data.fdf) >>"),
+    (23, b"/S /JavaScript /JS 41 0 R"),
+    (24, b"/S /SetOCGState /State [/OFF 50 0 R /ON 51 0 R 50 0 R] /PreserveRB false"),
+    (25, b"/S /Rendition /OP 4 /JS (play\\(\\))"),
+    (26, b"/S /Trans /Trans << /S /Dissolve /D 2 >>"),
+    (27, b"/S /GoTo3DView /TA 31 0 R /V /N"),
+    (28, b"/S /RichMedia /TA 31 0 R /CMD << /C (go) >>"),
+    (29, b"/S /GoToDp /Dp 60 0 R"),
+]
+
+
+@fixture("actions_kinds.pdf")
+def actions_kinds(path):
+    """One action of every kind in the will-open chain; a JavaScript open action; a script
+    under the document's save trigger; a page-open chain of two; a link whose click is a URI and
+    a square whose click is a named action; two outline items with actions; layers, a movie and
+    a 3D annotation for the actions that name them; a named destination "chapter 1"."""
+    pdf = pdf_fixtures.Pdf()
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /OpenAction 5 0 R /AA << /WO 10 0 R /WS 6 0 R >> "
+               b"/Outlines 7 0 R /Names << /Dests 42 0 R /JavaScript 43 0 R >> "
+               b"/OCProperties << /OCGs [50 0 R 51 0 R] /D << /Order [50 0 R 51 0 R] >> >> >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+               b"/Annots [30 0 R 33 0 R 31 0 R 32 0 R] /AA << /O 34 0 R >> >>")
+    pdf.stream(4, b"", b"0 0 1 rg 20 20 100 50 re f", flate=False)
+    pdf.add(5, b"<< /S /JavaScript /JS (this.pageNum = 0;) >>")
+    pdf.add(6, b"<< /S /JavaScript /JS (save\\(\\);) >>")
+    pdf.add(7, b"<< /Type /Outlines /First 8 0 R /Last 9 0 R /Count 2 >>")
+    pdf.add(8, b"<< /Title (URI item) /Parent 7 0 R /Next 9 0 R /A << /S /URI /URI (https://example.org/o) >> >>")
+    pdf.add(9, b"<< /Title (Named item) /Parent 7 0 R /Prev 8 0 R /A << /S /Named /N /FirstPage >> >>")
+    for i, (num, body) in enumerate(ACTION_CHAIN):
+        nxt = b" /Next %d 0 R" % ACTION_CHAIN[i + 1][0] if i + 1 < len(ACTION_CHAIN) else b""
+        pdf.add(num, b"<< " + body + nxt + b" >>")
+    pdf.add(30, b"<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] /A << /S /URI /URI (https://example.org/l) >> >>")
+    pdf.add(31, b"<< /Type /Annot /Subtype /3D /Rect [100 100 200 200] >>")
+    pdf.add(32, b"<< /Type /Annot /Subtype /Movie /Rect [200 10 260 60] /T (Clip) >>")
+    pdf.add(33, b"<< /Type /Annot /Subtype /Square /Rect [70 10 90 30] /AA << /U 35 0 R >> >>")
+    pdf.add(34, b"<< /S /JavaScript /JS (opened\\(\\);) /Next 36 0 R >>")
+    pdf.add(35, b"<< /S /Named /N /LastPage >>")
+    pdf.add(36, b"<< /S /Named /N /PrevPage >>")
+    pdf.stream(40, b"/R 8000 /C 1 /B 8 /E /Raw", b"\x80" * 16, flate=False)
+    # A script stream is PDF text: UTF-8 after its mark.
+    pdf.stream(41, b"", b"\xef\xbb\xbf" + "app.alert('\u00fcber');".encode("utf-8"))
+    pdf.add(42, b"<< /Names [(chapter 1) [3 0 R /XYZ 0 300 0]] >>")
+    pdf.add(43, b"<< /Names [(init) 44 0 R] >>")
+    pdf.add(44, b"<< /S /JavaScript /JS (init\\(\\);) >>")
+    pdf.add(50, b"<< /Type /OCG /Name (Layer A) >>")
+    pdf.add(51, b"<< /Type /OCG /Name (Layer B) >>")
+    pdf.add(60, b"<< /Type /DocumentPart >>")
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    return {"pages": 1, "chain": len(ACTION_CHAIN)}
+
+
+@fixture("actions_cycle.pdf")
+def actions_cycle(path):
+    """A will-open chain whose third action leads back to the first, a page-open chain whose
+    action is its own "Next", and a will-close chain that is no dictionary."""
+    pdf = pdf_fixtures.Pdf()
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /AA << /WO 10 0 R /WC 5 >> >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /AA << /O 20 0 R >> >>")
+    pdf.add(10, b"<< /S /Named /N /NextPage /Next 11 0 R >>")
+    pdf.add(11, b"<< /S /Named /N /PrevPage /Next 12 0 R >>")
+    pdf.add(12, b"<< /S /Named /N /FirstPage /Next 10 0 R >>")
+    pdf.add(20, b"<< /S /URI /URI (https://example.org/) /Next 20 0 R >>")
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    return {"pages": 1}
+
+
 
 def main():
     if len(sys.argv) != 2:

@@ -54,6 +54,8 @@ Quad QuadToWinRT(const tq_quad& quad);
 // The text of an engine string as a platform string (null gives the empty string); the string's
 // reference is given up.
 Platform::HString PlatformStringFromStr(ISmartPtr<IStr> text);
+// A platform string as the engine takes it: zero-terminated, null for the empty (null) string.
+inline const char16_t* TextOrNull(const Platform::HString& text) { return text.IsEmpty() ? nullptr : text.Data(); }
 
 // Display and threads.
 bool IsUIThread();

@@ -11,6 +11,7 @@
 #include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/winrt/pdf/actions_impl.h"
 #include "tq/uwp/pdf/annot.h"
 #include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/attachment.h"
@@ -24,6 +25,7 @@
 #include "tq/uwp/pdf/link.h"
 #include "tq/uwp/pdf/markup_annot.h"
 #include "tq/uwp/pdf/movie.h"
+#include "tq/uwp/pdf/pdf_actions.h"
 #include "tq/uwp/pdf/polygon.h"
 #include "tq/uwp/pdf/polyline.h"
 #include "tq/uwp/pdf/popup.h"
@@ -157,6 +159,10 @@ CAnnotObject::CAnnotObject(ISmartPtr<Engine::IAnnot> annot, Engine::CDoc* doc)
 }
 
 CAnnotObject::~CAnnotObject() = default;
+
+Platform::CRuntimePtr<PDFActions> CAnnotObject::GetActions(int32_t trigger) {
+  return MakeActions(m_annot->GetActions(static_cast<uint32_t>(trigger)), m_doc);
+}
 
 void* CAnnotObject::GetEnginePointer() const noexcept { return m_annot.Get(); }
 

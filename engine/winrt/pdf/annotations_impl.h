@@ -25,6 +25,7 @@ namespace TQ::UWP::PDF {
 
 class Annots;
 class IAnnot;
+class PDFActions;
 
 // The annotation kinds as they cross the boundary: one bit each, the engine's kind bits.
 enum AnnotType : int32_t {
@@ -123,6 +124,9 @@ class CAnnotObject : public IEngineHandle {
   const CAnchor& GetAnchor() const { return m_anchor; }
   ::TQ::PDF::IAnnot* GetAnnot() const noexcept { return m_annot.Get(); }
   ::TQ::PDF::CDoc* GetDoc() const noexcept { return m_doc; }
+
+  // The annotation triggers only; others raise ErrorInvalidParam.
+  Platform::CRuntimePtr<PDFActions> GetActions(int32_t trigger);
 
  private:
   // Declared first so that the annotation goes before its document.

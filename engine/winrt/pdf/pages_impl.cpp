@@ -21,6 +21,7 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/navigation/page_transition.h"
 #include "engine/pdf/document/pages/page.h"
@@ -36,7 +37,9 @@
 #include "engine/winrt/content/auto_text_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
+#include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/image_context/image_context2.h"
+#include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
@@ -62,7 +65,7 @@ Platform::HString FromStr(const ISmartPtr<IStr>& text) {
   return Platform::HString(view.data(), view.size());
 }
 
-const char16_t* TextOrNull(const Platform::HString& text) { return text.IsEmpty() ? nullptr : text.Data(); }
+using Helpers::TextOrNull;
 
 ColorRecord RecordOf(tq_color_i_rgba* colour) {
   if (!colour) ThrowEngineError(ErrorInvalidParam);
@@ -452,6 +455,11 @@ void CPage::RotateContent(int32_t angle, int32_t flags) { m_page->RotateContent(
 
 void CPage::CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight) {
   m_page->CreateThumbnail(maxWidth, maxHeight);
+}
+
+Platform::CRuntimePtr<PDFActions> CPage::GetActions(int32_t events) {
+  return MakeActions(
+      ISmartPtr<::TQ::PDF::IPDFActions>::Adopt(m_page->CreateActions(static_cast<uint32_t>(events))), Doc());
 }
 
 Platform::HString CPage::GetMetadata() const { return FromStr(m_page->GetMetadata()); }

@@ -22,6 +22,7 @@
 #include "tq/uwp/pdf/page_labels.h"
 #include "tq/uwp/pdf/page_transition.h"
 #include "tq/uwp/pdf/pages.h"
+#include "tq/uwp/pdf/pdf_actions.h"
 
 struct ID3D11Device;
 struct IDXGIDevice;
@@ -151,6 +152,8 @@ class CPage {
   void ScaleContent(double scaleX, double scaleY);
   void RotateContent(int32_t angle, int32_t flags);
   void CreateThumbnail(uint32_t maxWidth, uint32_t maxHeight);
+  // Page open (any mask with 0x40) or page close (0x80); others raise ErrorInvalidParam.
+  Platform::CRuntimePtr<PDFActions> GetActions(int32_t events);
   Platform::HString GetMetadata() const;
   void PutMetadata(const Platform::HString& value);
   int32_t GetLastRenderFlags() const;

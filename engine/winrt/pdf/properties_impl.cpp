@@ -7,10 +7,11 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/date_record.h"
-#include "engine/winrt/pdf/security_impl.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_time.h"
+#include "engine/pdf/document/navigation/action_kinds.h"
+#include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/properties/doc_scripts.h"
 #include "engine/pdf/objects/dom/doc.h"
@@ -18,7 +19,12 @@
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/pdf/objects/save/save_options.h"
 #include "engine/winrt/helper/platform_helpers.h"
+#include "engine/winrt/pdf/actions_impl.h"
+#include "engine/winrt/pdf/security_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
+#include "tq/uwp/pdf/action_j_script.h"
+#include "tq/uwp/pdf/ipdf_action.h"
+#include "tq/uwp/pdf/pdf_actions.h"
 
 namespace TQ::UWP::PDF {
 
@@ -130,6 +136,20 @@ void CDocProperties::SetExtension(const Platform::HString& prefix, const Platfor
 
 int32_t CDocProperties::GetRevisionCount() { return Props()->GetRevisionCount(); }
 int32_t CDocProperties::GetCurrentRevision() { return Props()->GetCurrentRevision(); }
+Platform::CRuntimePtr<IPDFAction> CDocProperties::GetOpenAction() {
+  return WrapAction(ISmartPtr<::TQ::PDF::IPDFAction>::Adopt(Props()->GetOpenAction()), Doc());
+}
+
+Platform::CRuntimePtr<IPDFAction> CDocProperties::SetOpenAction(int32_t kind) {
+  return WrapAction(ISmartPtr<::TQ::PDF::IPDFAction>::Adopt(Props()->SetOpenAction(kind)), Doc());
+}
+
+Platform::CRuntimePtr<PDFActions> CDocProperties::GetActions(int32_t trigger) {
+  return MakeActions(
+      ISmartPtr<::TQ::PDF::IPDFActions>::Adopt(Props()->CreateActions(static_cast<uint32_t>(trigger))),
+      Doc());
+}
+
 int32_t CDocProperties::GetInfoCount() { return static_cast<int32_t>(Props()->GetInfoCount()); }
 
 Platform::HString CDocProperties::GetInfoKey(int32_t index) {
@@ -200,6 +220,30 @@ int32_t CDocScripts::GetCount() { return static_cast<int32_t>(Props()->GetScript
 Platform::HString CDocScripts::GetName(int32_t index) {
   if (index < 0) ThrowEngineError(ErrorOutOfRange);
   return FromStr(Props()->GetScripts()->GetName(static_cast<uint32_t>(index)));
+}
+
+namespace {
+
+// The script entry as a script action; the tree holds the dictionary, which keeps the object.
+Platform::CRuntimePtr<ActionJScript> ScriptAction(::TQ::PDF::IDictionary* entry, ::TQ::PDF::CDoc* doc) {
+  if (!entry) return nullptr;
+  const uint32_t kind = ::TQ::PDF::GetActionType(entry);
+  // An entry without "S" is still read as the script it stands under.
+  if (kind != 0 && kind != ::TQ::PDF::ActionJavaScript) ThrowEngineError(ErrorInvalidFormat);
+  auto* action = ::TQ::PDF::CreateActionObject(entry, ::TQ::PDF::ActionJavaScript);
+  if (!action || action->GetActionType() != ::TQ::PDF::ActionJavaScript) ThrowEngineError(ErrorInvalidFormat);
+  Platform::CRuntimePtr<IPDFAction> wrapped = WrapAction(ISmartPtr<::TQ::PDF::IPDFAction>(action), doc);
+  return Platform::CRuntimePtr<ActionJScript>(dynamic_cast<ActionJScript*>(wrapped.Get()));
+}
+
+}  // namespace
+
+Platform::CRuntimePtr<ActionJScript> CDocScripts::GetScript(const Platform::HString& name) {
+  return ScriptAction(Props()->GetScripts()->GetScript(Key(name).Get()), Doc());
+}
+
+Platform::CRuntimePtr<ActionJScript> CDocScripts::AddScript(const Platform::HString& name) {
+  return ScriptAction(Props()->GetScripts()->AddScript(Key(name).Get()), Doc());
 }
 
 void CDocScripts::RemoveScript(const Platform::HString& name) {

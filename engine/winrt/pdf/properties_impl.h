@@ -35,6 +35,10 @@ class SequentialStream;
 
 namespace TQ::UWP::PDF {
 
+class ActionJScript;
+class IPDFAction;
+class PDFActions;
+
 // Makers for the classes that hand these out. Each wrapper keeps `doc` alive and goes stale when
 // the document bumps its anchor generation.
 Platform::CRuntimePtr<DocProperties> MakeDocProperties(::TQ::PDF::CDoc* doc);
@@ -82,6 +86,12 @@ class CDocProperties : public CDocPart {
   void SetExtension(const Platform::HString& prefix, const Platform::HString& baseVersion, int32_t level);
   int32_t GetRevisionCount();
   int32_t GetCurrentRevision();
+  // The "OpenAction" when it is a dictionary, else null.
+  Platform::CRuntimePtr<IPDFAction> GetOpenAction();
+  // Kind 0 removes "OpenAction" and gives null.
+  Platform::CRuntimePtr<IPDFAction> SetOpenAction(int32_t kind);
+  // The document's triggers only; others raise ErrorInvalidParam.
+  Platform::CRuntimePtr<PDFActions> GetActions(int32_t trigger);
   int32_t GetInfoCount();
   Platform::HString GetInfoKey(int32_t index);
   Platform::HString GetInfo(const Platform::HString& key);
@@ -126,6 +136,11 @@ class CDocScripts : public CDocPart {
   int32_t GetCount();
   // ErrorOutOfRange at or beyond the count (a negative index included).
   Platform::HString GetName(int32_t index);
+  // Null, or a name not in the tree, raises ErrorInvalidParam; an entry that is no dictionary
+  // gives null, one that is an action of another kind ErrorInvalidFormat.
+  Platform::CRuntimePtr<ActionJScript> GetScript(const Platform::HString& name);
+  // Null, or a name already there, raises ErrorInvalidParam.
+  Platform::CRuntimePtr<ActionJScript> AddScript(const Platform::HString& name);
   // Null, or a name that is not there, changes nothing.
   void RemoveScript(const Platform::HString& name);
 };

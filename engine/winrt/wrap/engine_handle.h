@@ -20,6 +20,7 @@ enum class EngineFamily : int32_t {
   Stream = 5,          // TQ::IStream
   Colour = 6,          // TQ::ColorRecord
   Annot = 20,          // TQ::PDF::IAnnot (the object attached to the annotation dictionary)
+  Action = 40,         // TQ::PDF::IPDFAction (the object attached to the action dictionary)
 };
 
 class IEngineHandle {

@@ -10,6 +10,7 @@
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "tests/winrt/pdf/props_support.h"
+#include "tq/uwp/pdf/action_j_script.h"
 
 namespace TQ::UWP::PDF::Test {
 namespace {
@@ -22,7 +23,6 @@ constexpr Platform::HResult kInvalidParam = static_cast<Platform::HResult>(0x800
 constexpr Platform::HResult kInvalidUse = static_cast<Platform::HResult>(0x80074008u);
 constexpr Platform::HResult kOutOfRange = static_cast<Platform::HResult>(0x80074003u);
 constexpr Platform::HResult kInvalidFormat = static_cast<Platform::HResult>(0x80074005u);
-constexpr Platform::HResult kNotImplemented = static_cast<Platform::HResult>(0x80074006u);
 
 std::string Utf8(const HString& text) { return text.ToUtf8(); }
 
@@ -246,8 +246,8 @@ TEST_F(Properties, DocumentScriptsListAndRemoveByName) {
   EXPECT_EQ(Utf8(scripts->GetName(1)), "beta");
   EXPECT_EQ(RaisedBy([&] { scripts->GetName(2); }), kOutOfRange);
   EXPECT_EQ(RaisedBy([&] { scripts->GetName(-1); }), kOutOfRange);
-  // The script actions are handed out by the action classes, which come later.
-  EXPECT_EQ(RaisedBy([&] { scripts->GetScript(HString(u"alpha")); }), kNotImplemented);
+  // Each entry is handed out as its script action.
+  EXPECT_EQ(Utf8(scripts->GetScript(HString(u"alpha"))->GetScript()), "app.alert(1)");
   scripts->RemoveScript(HString());
   scripts->RemoveScript(HString(u"gamma"));
   EXPECT_EQ(scripts->GetCount(), 2);
