@@ -7,10 +7,10 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/date_record.h"
-#include "engine/winrt/pdf/security_impl.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_time.h"
+#include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/properties/doc_scripts.h"
 #include "engine/pdf/objects/dom/doc.h"
@@ -18,6 +18,8 @@
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/pdf/objects/save/save_options.h"
 #include "engine/winrt/helper/platform_helpers.h"
+#include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/security_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 
 namespace TQ::UWP::PDF {
@@ -187,6 +189,9 @@ Platform::CRuntimePtr<RawProps> CDocProperties::GetLegal(bool create) {
 Platform::CRuntimePtr<ViewerOptions> CDocProperties::GetViewerOptions() { return MakeViewerOptions(Doc()); }
 Platform::CRuntimePtr<DocSecurity> CDocProperties::GetSecurity() { return Impl::MakeDocSecurity(Doc()); }
 Platform::CRuntimePtr<DocScripts> CDocProperties::GetScripts() { return MakeDocScripts(Doc()); }
+Platform::CRuntimePtr<AssociatedFiles> CDocProperties::GetAssociatedFiles() {
+  return MakeAssociatedFiles(Props()->GetAssociatedFiles(), nullptr, Doc());
+}
 Platform::HString CDocProperties::GetBaseURI() { return FromStr(Props()->GetBaseURI()); }
 void CDocProperties::PutBaseURI(const Platform::HString& value) { Props()->SetBaseURI(CText(value).Get()); }
 bool CDocProperties::GetRevisionSelectionBlocked() { return Options()->m_modified; }
