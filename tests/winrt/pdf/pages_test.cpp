@@ -23,6 +23,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/activation.h"
 #include "engine/winrt/image_context/image_context2.h"
+#include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "platform/d2d/stand_in_hooks.h"
@@ -33,6 +34,7 @@
 #include "tests/common/temp_folder.h"
 #include "tests/winrt/support/result_of.h"
 #include "tq/uwp/graphics/bitmap_data.h"
+#include "tq/uwp/pdf/redact.h"
 #include "tq/uwp/tq_color_i_rgba.h"
 
 namespace TQ::UWP::PDF {
@@ -235,6 +237,82 @@ TEST_F(PdfPages, RemovedTextLeavesThePageForPdftotextAndTheDrawingStays) {
   const size_t at = (size_t{792 - 400} * pixels.width + 200) * 3;
   EXPECT_GT(pixels.rgb[at], 150);
   EXPECT_LT(pixels.rgb[at + 1], 80);
+}
+
+// Flattening draws annotations into the content and takes them off the page, a redaction takes
+// the text under it along, and the hidden layers leave the content: all of it as pdftotext,
+// pdftoppm and qpdf read the saved file.
+TEST_F(PdfPages, FlattenedAnnotationsRedactionsAndLayersShowInThePeers) {
+  if (!Have("pdftotext") || !Have("pdftoppm") || !Have("qpdf")) GTEST_SKIP() << "poppler or qpdf missing";
+  TQ::Testing::CTempFolder folder("rt-pages-flatten");
+  ASSERT_TRUE(folder.Ok());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_flatten.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> first = pages->GetPage(0);
+  ASSERT_EQ(first->GetAnnots()->GetCount(), 4);
+  // No kind, a kind the page has not, and the redactions, which are applied and never flattened.
+  EXPECT_FALSE(first->FlattenAnnots(0, 0, nullptr));
+  EXPECT_FALSE(first->FlattenAnnots(AnnotTypeInk, 0, nullptr));
+  EXPECT_FALSE(first->FlattenAnnots(AnnotTypeRedact, 0, nullptr));
+  EXPECT_EQ(first->GetAnnots()->GetCount(), 4);
+  // The square by the mask, then the circle by itself whatever the mask says.
+  EXPECT_TRUE(first->FlattenAnnots(AnnotTypeSquare, 0, nullptr));
+  ASSERT_EQ(first->GetAnnots()->GetCount(), 3);
+  Platform::CRuntimePtr<IAnnot> circle = first->GetAnnots()->GetAt(0);
+  ASSERT_EQ(std::u16string_view(dynamic_cast<Platform::CRtObjectBase*>(circle.Get())->GetClassName()),
+            u"TQ.UWP.PDF.Circle");
+  EXPECT_TRUE(first->FlattenAnnots(AnnotTypeInk, 0, circle.Get()));
+  ASSERT_EQ(first->GetAnnots()->GetCount(), 2);
+  // One redaction by itself, then all that are left.
+  Platform::CRuntimePtr<IAnnot> alpha = first->GetAnnots()->GetAt(0);
+  auto* redact = dynamic_cast<Redact*>(alpha.Get());
+  ASSERT_NE(redact, nullptr);
+  EXPECT_TRUE(first->ApplyRedactions(0, redact));
+  EXPECT_EQ(first->GetAnnots()->GetCount(), 1);
+  const std::string once = folder.File("redacted-once.pdf");
+  SaveTo(doc.Get(), once);
+  const auto text = [&](const std::string& file, int page) {
+    return Squeezed(
+        RunProgram({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), file, "-"}, false)
+            .output);
+  };
+  EXPECT_EQ(text(once, 1), "TitlestayshereDeltalinegoes");
+  EXPECT_TRUE(first->ApplyRedactions(0, nullptr));
+  EXPECT_FALSE(first->ApplyRedactions(0, nullptr));
+  EXPECT_EQ(first->GetAnnots()->GetCount(), 0);
+  // Every layer of the second page: the hidden one goes with its text, the shown one stays.
+  Platform::CRuntimePtr<Page> second = pages->GetPage(1);
+  EXPECT_TRUE(second->FlattenLayers(0, 0, nullptr));
+  EXPECT_FALSE(second->FlattenLayers(0, 0, nullptr));
+  const std::string saved = folder.File("flattened.pdf");
+  SaveTo(doc.Get(), saved);
+  EXPECT_EQ(text(saved, 1), "Titlestayshere");
+  EXPECT_EQ(text(saved, 2), "Shownwords");
+  const std::string qdf = folder.File("flattened.qdf");
+  ASSERT_EQ(RunProgram({"qpdf", "--qdf", "--object-streams=disable", saved, qdf}).status, 0);
+  const std::string objects = ReadAll(qdf);
+  for (const char* gone :
+       {"/Subtype /Square", "/Subtype /Circle", "/Subtype /Redact", "Hidden words", "/OC /L"}) {
+    SCOPED_TRACE(gone);
+    EXPECT_EQ(objects.find(gone), std::string::npos);
+  }
+  EXPECT_NE(objects.find("Shown words"), std::string::npos);
+  // The square's red border and the circle's blue one are drawn by the page content now.
+  ASSERT_EQ(
+      RunProgram({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", saved, folder.File("p1")})
+          .status,
+      0);
+  const Pixels pixels = ReadPpm(folder.File("p1.ppm"));
+  ASSERT_EQ(pixels.width, 612u);
+  const auto at = [&](uint32_t x, uint32_t yUp) {
+    return &pixels.rgb[(size_t{792 - yUp} * pixels.width + x) * 3];
+  };
+  EXPECT_GT(at(303, 350)[0], 180);
+  EXPECT_LT(at(303, 350)[2], 80);
+  EXPECT_GT(at(103, 150)[2], 180);
+  EXPECT_LT(at(103, 150)[0], 80);
+  // Inside the square nothing is drawn.
+  EXPECT_GT(at(350, 350)[1], 200);
 }
 
 TEST_F(PdfPages, ThumbnailsAreStoredAndASmallSizeRemovesThem) {
