@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -352,6 +353,14 @@ TEST_F(DocumentTest, CombineAllCopiesThePagesItsHandlersLetThroughInTheOrderPdft
          });
        },
        false, 1, Platform::kInvalidArgument},
+      {"out of memory at index 1",
+       [](Document* d) {
+         d->AddCombineStatus([](uint32_t index, uint32_t) -> bool {
+           if (index == 1) throw std::bad_alloc();
+           return true;
+         });
+       },
+       false, 1, static_cast<Platform::HResult>(0x8007000Eu)},
   };
   for (const CombineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -426,12 +435,16 @@ TEST_F(DocumentTest, PdfaMessagesReachTheHandlersWhoseAnswersDecideAndExpireAfte
     std::function<bool(uint32_t code)> answer;
     bool appHandler;
     Platform::HResult result;
+    // The handler comes after a first conversion made the built-in one.
+    bool afterFirst = false;
   };
   const std::vector<Case> cases = {
       {"no handler", "doc_alpha.pdf", nullptr, false, 0},
       {"app handler that goes on", "doc_alpha.pdf", [](uint32_t) { return true; }, true, 0},
       {"false on the first message", "doc_alpha.pdf", [](uint32_t) { return false; }, true,
        Boundary(ErrorBreakProcessing)},
+      {"false on the first message, added after the first conversion", "doc_alpha.pdf",
+       [](uint32_t) { return false; }, true, Boundary(ErrorBreakProcessing), true},
       {"failing handler", "doc_alpha.pdf",
        [](uint32_t) -> bool { Platform::ThrowRuntimeError(Platform::kInvalidArgument); }, true,
        Platform::kInvalidArgument},
@@ -443,6 +456,7 @@ TEST_F(DocumentTest, PdfaMessagesReachTheHandlersWhoseAnswersDecideAndExpireAfte
     CRuntimePtr<Document> doc = Loaded(c.file);
     std::vector<uint32_t> codes;
     CRuntimePtr<MessagePDFA> kept;
+    if (c.afterFirst) EXPECT_EQ(ResultOf([&] { doc->ConvertToPDFA(0x1B, 0); }), 0);
     if (c.appHandler) {
       doc->AddPDFAStatus([&](MessagePDFA* message) {
         codes.push_back(message->GetCode());
