@@ -36,9 +36,11 @@
 #include "tq/uwp/pdf/doc_resources.h"
 #include "tq/uwp/pdf/doc_security.h"
 #include "tq/uwp/pdf/embedded_files.h"
+#include "tq/uwp/pdf/image_optimizer.h"
 #include "tq/uwp/pdf/optimizer.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/pages.h"
+#include "tq/uwp/pdf/raster_options.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
 
 namespace TQ::UWP::PDF {
@@ -727,6 +729,42 @@ TEST_F(DocumentTest, KindElevenWrapsAsDocumentAndTwoWrappersAreTheSameDocument) 
   EXPECT_EQ(ResultOf([&] { doc->Save(Factory()->CreateStream().Get()); }), Boundary(ErrorInvalidUse));
   doc->Load(StreamOf(ReadFile(Fixture("doc_alpha.pdf"))).Get());
   EXPECT_EQ(PageCount(doc.Get()), 3u);
+}
+
+// The parts a Document handed out belong to it: once the last Document over their content is
+// released they refuse their calls, and they never reach freed objects. Another wrapper of the
+// same document coming and going changes nothing.
+TEST_F(DocumentTest, PartsGoStaleWhenTheLastDocumentOverTheirContentIsReleased) {
+  CRuntimePtr<Document> doc = Loaded("doc_alpha.pdf");
+  CRuntimePtr<Pages> pages = doc->GetPages();
+  CRuntimePtr<Page> page = pages->GetPage(0);
+  CRuntimePtr<Annots> annots = page->GetAnnots();
+  CRuntimePtr<DocResources> resources = doc->GetResources();
+  CRuntimePtr<RasterOptions> raster = resources->GetRasterOptions();
+  CRuntimePtr<Optimizer> optimizer = doc->GetOptimizer();
+  CRuntimePtr<ImageOptimizer> settings = optimizer->GetImageOptimizer(4);
+  CRuntimePtr<EmbeddedFiles> files = doc->GetEmbeddedFiles();
+  CRuntimePtr<DocProperties> properties = doc->GetProperties();
+  ASSERT_TRUE(page && annots && raster && settings && files && properties);
+  const int32_t annotCount = annots->GetCount();
+  {
+    CRuntimePtr<IBaseDocument> other = WrapDocument(ISmartPtr<TQ::IBaseDocument>(UnwrapDocument(doc.Get())));
+    ASSERT_TRUE(other);
+  }
+  EXPECT_EQ(annots->GetCount(), annotCount);
+  EXPECT_EQ(pages->GetCount(), 3);
+  EXPECT_EQ(settings->GetQuality(), 75);
+  doc = nullptr;
+  const Platform::HResult stale = Boundary(ErrorInvalidUse);
+  EXPECT_EQ(ResultOf([&] { pages->GetCount(); }), stale);
+  EXPECT_EQ(ResultOf([&] { page->GetWidth(); }), stale);
+  EXPECT_EQ(ResultOf([&] { annots->GetCount(); }), stale);
+  EXPECT_EQ(ResultOf([&] { resources->GetReuseImages(); }), stale);
+  EXPECT_EQ(ResultOf([&] { raster->GetJpegQuality(); }), stale);
+  EXPECT_EQ(ResultOf([&] { optimizer->CompressStreams(1); }), stale);
+  EXPECT_EQ(ResultOf([&] { settings->GetQuality(); }), stale);
+  EXPECT_EQ(ResultOf([&] { files->GetCount(); }), stale);
+  EXPECT_EQ(ResultOf([&] { properties->GetTitle(); }), stale);
 }
 
 }  // namespace
