@@ -275,6 +275,43 @@ TEST_F(Resources, OptimizerPassesShowInTheSavedFile) {
   EXPECT_EQ(RunPeer("qpdf --show-npages '" + after + "'"), "3\n");
 }
 
+// The image pass with the settings of each image class: the colour image is halved once its
+// pixel count is past its limit, the grey one keeps its size and is re-encoded with the filter of
+// its class, as pdfimages lists the saved file.
+TEST_F(Resources, TheImagePassResamplesAndRecompressesByTheSettingsOfEachClass) {
+  TQ_REQUIRE_TOOL("pdfimages");
+  auto doc = OpenDoc(Fixture("pages_img2pdf.pdf"));
+  auto optimizer = MakeOptimizer(doc.Get());
+  // The engine's classes: colour 1, grey 2, bitonal 4.
+  auto colour = optimizer->GetImageOptimizer(1);
+  colour->PutPixelLimit(255);
+  colour->PutRatio(0.5);
+  auto grey = optimizer->GetImageOptimizer(2);
+  grey->PutCompression(8);
+  grey->PutQuality(60);
+  optimizer->OptimizeImages(0x1 | 0x2);
+  const std::string saved = SaveDoc(doc.Get(), "optimized.pdf");
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream listing(RunPeer("pdfimages -list '" + saved + "'"));
+  std::string line;
+  // The header and its rule first.
+  std::getline(listing, line);
+  std::getline(listing, line);
+  while (std::getline(listing, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> row;
+    for (std::string field; fields >> field;) row.push_back(field);
+    if (row.size() > 8) rows.push_back(row);
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  // page, width, height, colour, encoding
+  const auto brief = [](const std::vector<std::string>& r) {
+    return r[0] + " " + r[3] + "x" + r[4] + " " + r[5] + " " + r[8];
+  };
+  EXPECT_EQ(brief(rows[0]), "1 60x45 rgb image");
+  EXPECT_EQ(brief(rows[1]), "2 120x90 gray jpeg");
+}
+
 TEST_F(Resources, ImageSettingsFollowTheirRules) {
   auto doc = ::TQ::PDF::CDoc::CreateNew();
   auto optimizer = MakeOptimizer(doc.Get());
