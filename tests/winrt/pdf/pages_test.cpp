@@ -35,6 +35,7 @@
 #include "tests/winrt/support/result_of.h"
 #include "tq/uwp/graphics/bitmap_data.h"
 #include "tq/uwp/pdf/redact.h"
+#include "tq/uwp/text_region.h"
 #include "tq/uwp/tq_color_i_rgba.h"
 
 namespace TQ::UWP::PDF {
@@ -313,6 +314,77 @@ TEST_F(PdfPages, FlattenedAnnotationsRedactionsAndLayersShowInThePeers) {
   EXPECT_LT(at(103, 150)[0], 80);
   // Inside the square nothing is drawn.
   EXPECT_GT(at(350, 350)[1], 200);
+}
+
+// The members that measure, draw on a colour, hand out the text with its geometry, crop and turn
+// the content of a Ghostscript page, each against what gs, pdfinfo or pdftoppm make of it.
+TEST_F(PdfPages, ContentBoxTextRegionBackgroundCropAndTurnAgreeWithThePeers) {
+  if (!Have("gs") || !Have("pdfinfo") || !Have("pdftoppm")) GTEST_SKIP() << "gs or poppler missing";
+  TQ::Testing::CTempFolder folder("rt-pages-measure");
+  ASSERT_TRUE(folder.Ok());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_gs.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> first = pages->GetPage(0);
+
+  // The content's box against the box gs's bbox device finds; glyph boxes reach above the ink.
+  Graphics::tq_rect box;
+  ASSERT_TRUE(first->GetContentBBox(box, 0));
+  const std::string bbox = RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox",
+                                       "-dFirstPage=1", "-dLastPage=1", Fixture("pages_gs.pdf")})
+                               .output;
+  std::smatch m;
+  ASSERT_TRUE(
+      std::regex_search(bbox, m, std::regex(R"(%%HiResBoundingBox: ([\d.]+) ([\d.]+) ([\d.]+) ([\d.]+))")))
+      << bbox;
+  EXPECT_NEAR(box.x, std::stod(m[1]), 2);
+  EXPECT_NEAR(box.y, std::stod(m[2]), 2);
+  EXPECT_NEAR(box.x + box.width, std::stod(m[3]), 2);
+  EXPECT_NEAR(box.y + box.height, std::stod(m[4]), 8);
+
+  // The text with its geometry: the first glyph stands at the start of the page's first line.
+  Platform::CRuntimePtr<TextRegion> region = first->GetTextRegion(0);
+  ASSERT_TRUE(region);
+  ASSERT_GT(region->GetLength(), 0u);
+  EXPECT_EQ(Squeezed(region->GetText(0, region->GetLength() - 1).ToUtf8()),
+            Squeezed(first->GetText(0).ToUtf8()));
+  EXPECT_EQ(region->GetChar(0), u'F');
+  const Graphics::tq_quad glyph = region->GetCharQuad(0);
+  EXPECT_NEAR(std::min({glyph.p1.x, glyph.p2.x, glyph.p3.x, glyph.p4.x}), 72, 1.5);
+
+  // Drawn on a colour: the empty paper takes it, the red rectangle stays red.
+  Platform::CRuntimePtr<tq_color_i_rgba> green = tq_color_i_rgba::Create(0, 200, 0, 255);
+  const Pixels onGreen = PixelsOf(
+      first->RenderToBitmapWithBackground(green.Get(), first->GetMatrix(0, 72, 1, 0, 0), 0, 0).Get());
+  const auto pixel = [](const Pixels& p, uint32_t x, uint32_t yUp) {
+    return &p.rgb[(size_t{792 - yUp} * p.width + x) * 3];
+  };
+  EXPECT_EQ(pixel(onGreen, 20, 20)[1], 200);
+  EXPECT_LT(pixel(onGreen, 20, 20)[0], 20);
+  EXPECT_GT(pixel(onGreen, 150, 400)[0], 150);
+
+  // Turned half round about the centre, the rectangle (72..322, 300..500) comes to
+  // (290..540, 292..492); cropped, the page is as wide as the crop box.
+  first->RotateContent(180, 0);
+  Platform::CRuntimePtr<Page> second = pages->GetPage(1);
+  second->PutCropBox({50, 40, 300, 200});
+  EXPECT_DOUBLE_EQ(second->GetWidth(), 300);
+  EXPECT_DOUBLE_EQ(second->GetHeight(), 200);
+  const Graphics::tq_rect crop = second->GetCropBox();
+  EXPECT_EQ(crop.width, 300);
+  const std::string saved = folder.File("measured.pdf");
+  SaveTo(doc.Get(), saved);
+  const std::string info = RunProgram({"pdfinfo", "-box", "-f", "2", "-l", "2", saved}, false).output;
+  EXPECT_TRUE(std::regex_search(info, std::regex(R"(Page +2 CropBox: +50\.00 +40\.00 +350\.00 +240\.00)")))
+      << info;
+  ASSERT_EQ(
+      RunProgram({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", saved, folder.File("turned")})
+          .status,
+      0);
+  const Pixels turned = ReadPpm(folder.File("turned.ppm"));
+  ASSERT_EQ(turned.width, 612u);
+  EXPECT_GT(pixel(turned, 415, 392)[0], 150);
+  EXPECT_LT(pixel(turned, 415, 392)[1], 80);
+  EXPECT_GT(pixel(turned, 80, 490)[1], 200) << "the rectangle left its place";
 }
 
 TEST_F(PdfPages, ThumbnailsAreStoredAndASmallSizeRemovesThem) {
