@@ -458,7 +458,9 @@ TEST_F(DocumentTest, PdfaMessagesReachTheHandlersWhoseAnswersDecideAndExpireAfte
     CRuntimePtr<Document> doc = Loaded(c.file);
     std::vector<uint32_t> codes;
     CRuntimePtr<MessagePDFA> kept;
-    if (c.afterFirst) EXPECT_EQ(ResultOf([&] { doc->ConvertToPDFA(0x1B, 0); }), 0);
+    if (c.afterFirst) {
+      EXPECT_EQ(ResultOf([&] { doc->ConvertToPDFA(0x1B, 0); }), 0);
+    }
     if (c.appHandler) {
       doc->AddPDFAStatus([&](MessagePDFA* message) {
         codes.push_back(message->GetCode());
@@ -470,8 +472,12 @@ TEST_F(DocumentTest, PdfaMessagesReachTheHandlersWhoseAnswersDecideAndExpireAfte
     if (!c.appHandler) continue;
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.front(), 0x1001u);
-    if (c.result == 0) EXPECT_EQ(codes.back(), 0x1002u);
-    if (c.result == Boundary(ErrorNonConform)) EXPECT_NE(codes.back() & 0x4000u, 0u);
+    if (c.result == 0) {
+      EXPECT_EQ(codes.back(), 0x1002u);
+    }
+    if (c.result == Boundary(ErrorNonConform)) {
+      EXPECT_NE(codes.back() & 0x4000u, 0u);
+    }
     // The message was a copy for one raise.
     ASSERT_TRUE(kept);
     EXPECT_EQ(ResultOf([&] { kept->GetCode(); }), Boundary(ErrorInvalidUse));
