@@ -406,6 +406,35 @@ def pages_labels(path):
     return {"pages": 5}
 
 
+@fixture("pages_flatten.pdf")
+def pages_flatten(path):
+    """Page 1: three lines of text, a red square and a blue circle, and a redaction over each of
+    the last two lines. Page 2: a line in a hidden layer and a line in a shown one."""
+    pdf = pdf_fixtures.Pdf()
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [20 0 R 21 0 R] "
+               b"/D << /OFF [20 0 R] /Order [20 0 R 21 0 R] >> >> >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+               b"/Resources << /Font << /F1 7 0 R >> >> /Annots [10 0 R 11 0 R 12 0 R 13 0 R] >>")
+    pdf.add(4, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R "
+               b"/Resources << /Font << /F1 7 0 R >> /Properties << /L1 20 0 R /L2 21 0 R >> >> >>")
+    pdf.stream(5, b"", b"BT /F1 14 Tf 72 700 Td (Title stays here) Tj ET\n"
+                       b"BT /F1 14 Tf 72 600 Td (Alpha line goes) Tj ET\n"
+                       b"BT /F1 14 Tf 72 500 Td (Delta line goes) Tj ET\n")
+    pdf.stream(6, b"", b"/OC /L1 BDC BT /F1 14 Tf 72 700 Td (Hidden words) Tj ET EMC\n"
+                       b"/OC /L2 BDC BT /F1 14 Tf 72 600 Td (Shown words) Tj ET EMC\n")
+    pdf.add(7, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pdf.add(10, b"<< /Type /Annot /Subtype /Square /Rect [300 300 400 400] /C [1 0 0] /BS << /W 6 >> /P 3 0 R /F 4 >>")
+    pdf.add(11, b"<< /Type /Annot /Subtype /Circle /Rect [100 100 200 200] /C [0 0 1] /BS << /W 6 >> /P 3 0 R /F 4 >>")
+    pdf.add(12, b"<< /Type /Annot /Subtype /Redact /Rect [60 590 400 625] /P 3 0 R >>")
+    pdf.add(13, b"<< /Type /Annot /Subtype /Redact /Rect [60 490 400 525] /P 3 0 R >>")
+    pdf.add(20, b"<< /Type /OCG /Name (Hidden layer) >>")
+    pdf.add(21, b"<< /Type /OCG /Name (Shown layer) >>")
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    return {"pages": 2}
+
+
 @fixture("pages_label_cycle.pdf")
 def pages_label_cycle(path):
     """A page-label number tree whose Kids lead back to its root."""

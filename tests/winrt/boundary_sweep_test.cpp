@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -133,6 +136,29 @@ TEST(BoundarySweep, EngineErrorsLeaveAsTheirResultCodes) {
     SCOPED_TRACE(c.code);
     try {
       Guarded(nullptr, [&] { ThrowEngineError(c.code); });
+      ADD_FAILURE() << "no error";
+    } catch (const CRuntimeException& e) {
+      EXPECT_EQ(static_cast<uint32_t>(e.GetResult()), c.result);
+    }
+  }
+}
+
+// What is no engine error leaves as the platform's own codes: memory running out as
+// E_OUTOFMEMORY, any other failure as E_FAIL.
+TEST(BoundarySweep, OtherFailuresLeaveAsOutOfMemoryOrFail) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    uint32_t result;
+  } cases[] = {{"bad_alloc", [] { throw std::bad_alloc(); }, 0x8007000Eu},
+               {"array too long", [] { throw std::bad_array_new_length(); }, 0x8007000Eu},
+               {"runtime_error", [] { throw std::runtime_error("bug"); }, 0x80004005u},
+               {"logic_error", [] { throw std::out_of_range("bug"); }, 0x80004005u},
+               {"not an exception class", [] { throw 42; }, 0x80004005u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      Guarded(nullptr, c.raise);
       ADD_FAILURE() << "no error";
     } catch (const CRuntimeException& e) {
       EXPECT_EQ(static_cast<uint32_t>(e.GetResult()), c.result);

@@ -1,5 +1,8 @@
 #include "engine/winrt/pdf/document_impl.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/pdf/document/properties/doc_properties.h"
@@ -37,6 +40,19 @@ bool Decide(Source& source, Args... args) {
   return answer;
 }
 
+// How many Document wrappers stand for each engine document. The parts a Document hands out
+// belong to the document the app holds: once the last wrapper over it went, they go stale like
+// the parts of replaced content, although the engine document lives on while they hold it.
+std::mutex& WrapperLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::unordered_map<const IRefObject*, uint32_t>& WrapperCounts() {
+  static std::unordered_map<const IRefObject*, uint32_t> counts;
+  return counts;
+}
+
 }  // namespace
 
 bool CCombineStatusNative::OnProgress(uint32_t index, uint32_t count) {
@@ -60,7 +76,10 @@ bool CStatusPDFA::OnMessage(::TQ::PDF::IMessagePDFA* message) {
   return owner->GetImplementation()->RaisePDFAStatus(wrapper.Get());
 }
 
-CDocument::CDocument(ISmartPtr<::TQ::PDF::IDocumentEx> document) : TDocumentImpl(std::move(document)) {}
+CDocument::CDocument(ISmartPtr<::TQ::PDF::IDocumentEx> document) : TDocumentImpl(std::move(document)) {
+  const std::lock_guard<std::mutex> hold(WrapperLock());
+  ++WrapperCounts()[m_document.Get()];
+}
 
 CDocument::~CDocument() {
   // The bridges go first: nothing may raise into the event sources once they shut down.
@@ -69,6 +88,17 @@ CDocument::~CDocument() {
   m_pages.Reset();
   m_combineStatus.Clear();
   m_pdfaStatus.Clear();
+  bool last = false;
+  {
+    const std::lock_guard<std::mutex> hold(WrapperLock());
+    auto& counts = WrapperCounts();
+    auto it = counts.find(m_document.Get());
+    if (it != counts.end() && --it->second == 0) {
+      counts.erase(it);
+      last = true;
+    }
+  }
+  if (last) CAnchor::Bump(m_document.Get());
 }
 
 void CDocument::Attach(Document* self) { m_self = Platform::CWeakRef<Document>(self); }

@@ -84,6 +84,7 @@ Platform::CRuntimePtr<Pictures> MakePictures(ISmartPtr<IRefObject> pictures, ::T
 ::TQ::PDF::IImageObject* EngineImageOf(IImageObject* image) {
   if (auto* raster = dynamic_cast<RasterImage*>(image)) return raster->GetImplementation()->GetEngineImage();
   if (auto* form = dynamic_cast<CompositeImage*>(image)) return form->GetImplementation()->GetEngineForm();
+  if (auto* plain = dynamic_cast<ImageObject*>(image)) return plain->GetImplementation()->GetEngineObject();
   return nullptr;
 }
 
@@ -126,6 +127,16 @@ Platform::CRuntimePtr<IImageObject> CImageObject::CopyTo(Document* target) {
                                                             : ISmartPtr<::TQ::PDF::IImageObject>(copy);
   return MakeImageObject(std::move(held), doc);
 }
+
+// ---------------------------------------------------------------------------------------------
+// ImageObject
+
+CPlainImageObject::CPlainImageObject(ISmartPtr<::TQ::PDF::IImageObject> object, ::TQ::PDF::CDoc* owner)
+    : CImageObject(object.Get(), owner), m_held(std::move(object)) {
+  if (!m_held) ThrowEngineError(ErrorInvalidParam);
+}
+
+CPlainImageObject::~CPlainImageObject() = default;
 
 // ---------------------------------------------------------------------------------------------
 // RasterImage
@@ -345,6 +356,13 @@ Platform::CRuntimePtr<CompositeImage> SampleCompositeImage() {
   return MakeCompositeImage(
       ISmartPtr<::TQ::PDF::ICompositeImage>(dynamic_cast<::TQ::PDF::ICompositeImage*>(form.Get())),
       doc.Get());
+}
+
+Platform::CRuntimePtr<ImageObject> SampleImageObject() {
+  ISmartPtr<::TQ::PDF::CDoc> doc;
+  ISmartPtr<IRefObject> form = SampleForm(doc);
+  ISmartPtr<::TQ::PDF::IImageObject> object(dynamic_cast<::TQ::PDF::IImageObject*>(form.Get()));
+  return ImageObject::FromImpl(std::make_unique<CPlainImageObject>(std::move(object), doc.Get()));
 }
 
 Platform::CRuntimePtr<RasterImage> SampleRasterImage() {

@@ -15,6 +15,7 @@
 #include "tq/uwp/graphics/values.h"
 #include "tq/uwp/pdf/composite_image.h"
 #include "tq/uwp/pdf/i_image_object.h"
+#include "tq/uwp/pdf/image_object.h"
 #include "tq/uwp/pdf/images.h"
 #include "tq/uwp/pdf/pictures.h"
 #include "tq/uwp/pdf/raster_image.h"
@@ -83,6 +84,16 @@ class CImageObject {
   ::TQ::PDF::IImageObject* m_object;
   CAnchor m_anchor;
   ::TQ::PDF::CDoc* m_doc;
+};
+
+// The shared members alone, over an image object of either kind that it holds counted.
+class CPlainImageObject : public CImageObject {
+ public:
+  CPlainImageObject(ISmartPtr<::TQ::PDF::IImageObject> object, ::TQ::PDF::CDoc* owner);
+  ~CPlainImageObject();
+
+ private:
+  ISmartPtr<::TQ::PDF::IImageObject> m_held;
 };
 
 class CRasterImage : public CImageObject {
@@ -188,6 +199,7 @@ class CPictures : public CImages {
 };
 
 // For the boundary sweep: objects of a new document.
+Platform::CRuntimePtr<ImageObject> SampleImageObject();
 Platform::CRuntimePtr<RasterImage> SampleRasterImage();
 Platform::CRuntimePtr<CompositeImage> SampleCompositeImage();
 Platform::CRuntimePtr<Images> SampleImages();

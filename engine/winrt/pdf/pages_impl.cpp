@@ -52,6 +52,8 @@
 #include "platform/xaml/surface_image_source.h"
 #include "tq/uwp/graphics/bitmap_data.h"
 #include "tq/uwp/pdf/document.h"
+#include "tq/uwp/pdf/i_annot.h"
+#include "tq/uwp/pdf/redact.h"
 #include "tq/uwp/text_region.h"
 #include "tq/uwp/tq_color_i_rgba.h"
 
@@ -549,6 +551,21 @@ Platform::CRuntimePtr<RawProps> CPage::GetPieceInfo(const Platform::HString& nam
   ISmartPtr<::TQ::PDF::IRawProps> view =
       ISmartPtr<::TQ::PDF::IRawProps>::Adopt(m_page->GetPieceInfo(name.Data(), create));
   return MakeRawProps(std::move(view), Doc());
+}
+
+bool CPage::FlattenAnnots(int32_t annotMask, int32_t flags, IAnnot* annot) {
+  ::TQ::PDF::IAnnot* engine = UnwrapAnnot(annot);
+  return m_page->FlattenAnnotations(static_cast<uint32_t>(annotMask), static_cast<uint32_t>(flags), engine);
+}
+
+bool CPage::FlattenLayers(int32_t, int32_t, Layer* layer) {
+  if (layer) ThrowEngineError(ErrorNotImplemented);
+  return m_page->FlattenLayers(nullptr);
+}
+
+bool CPage::ApplyRedactions(int32_t, Redact* annot) {
+  ::TQ::PDF::IAnnot* engine = UnwrapAnnot(static_cast<IAnnot*>(annot));
+  return m_page->ApplyRedaction(engine);
 }
 
 Platform::EventRegistrationToken CPage::AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler) {

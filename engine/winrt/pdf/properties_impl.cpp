@@ -10,6 +10,7 @@
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_time.h"
+#include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/properties/doc_props.h"
@@ -20,6 +21,7 @@
 #include "engine/pdf/objects/save/save_options.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/actions_impl.h"
+#include "engine/winrt/pdf/files_impl.h"
 #include "engine/winrt/pdf/security_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "tq/uwp/pdf/action_j_script.h"
@@ -207,6 +209,9 @@ Platform::CRuntimePtr<RawProps> CDocProperties::GetLegal(bool create) {
 Platform::CRuntimePtr<ViewerOptions> CDocProperties::GetViewerOptions() { return MakeViewerOptions(Doc()); }
 Platform::CRuntimePtr<DocSecurity> CDocProperties::GetSecurity() { return Impl::MakeDocSecurity(Doc()); }
 Platform::CRuntimePtr<DocScripts> CDocProperties::GetScripts() { return MakeDocScripts(Doc()); }
+Platform::CRuntimePtr<AssociatedFiles> CDocProperties::GetAssociatedFiles() {
+  return MakeAssociatedFiles(Props()->GetAssociatedFiles(), nullptr, Doc());
+}
 Platform::HString CDocProperties::GetBaseURI() { return FromStr(Props()->GetBaseURI()); }
 void CDocProperties::PutBaseURI(const Platform::HString& value) { Props()->SetBaseURI(CText(value).Get()); }
 bool CDocProperties::GetRevisionSelectionBlocked() { return Options()->m_modified; }

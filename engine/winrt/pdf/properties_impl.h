@@ -15,9 +15,10 @@
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
+#include "tq/uwp/pdf/associated_files.h"
 #include "tq/uwp/pdf/doc_properties.h"
-#include "tq/uwp/pdf/doc_security.h"
 #include "tq/uwp/pdf/doc_scripts.h"
+#include "tq/uwp/pdf/doc_security.h"
 #include "tq/uwp/pdf/raw_props.h"
 #include "tq/uwp/pdf/save_options.h"
 #include "tq/uwp/pdf/viewer_options.h"
@@ -118,6 +119,8 @@ class CDocProperties : public CDocPart {
   Platform::CRuntimePtr<ViewerOptions> GetViewerOptions();
   Platform::CRuntimePtr<DocSecurity> GetSecurity();
   Platform::CRuntimePtr<DocScripts> GetScripts();
+  // The catalog's "AF" list, bound to the document's content as the properties are.
+  Platform::CRuntimePtr<AssociatedFiles> GetAssociatedFiles();
   Platform::HString GetBaseURI();
   void PutBaseURI(const Platform::HString& value);
   bool GetRevisionSelectionBlocked();

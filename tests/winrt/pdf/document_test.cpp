@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,9 +36,11 @@
 #include "tq/uwp/pdf/doc_resources.h"
 #include "tq/uwp/pdf/doc_security.h"
 #include "tq/uwp/pdf/embedded_files.h"
+#include "tq/uwp/pdf/image_optimizer.h"
 #include "tq/uwp/pdf/optimizer.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/pages.h"
+#include "tq/uwp/pdf/raster_options.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
 
 namespace TQ::UWP::PDF {
@@ -352,6 +355,14 @@ TEST_F(DocumentTest, CombineAllCopiesThePagesItsHandlersLetThroughInTheOrderPdft
          });
        },
        false, 1, Platform::kInvalidArgument},
+      {"out of memory at index 1",
+       [](Document* d) {
+         d->AddCombineStatus([](uint32_t index, uint32_t) -> bool {
+           if (index == 1) throw std::bad_alloc();
+           return true;
+         });
+       },
+       false, 1, static_cast<Platform::HResult>(0x8007000Eu)},
   };
   for (const CombineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -426,12 +437,16 @@ TEST_F(DocumentTest, PdfaMessagesReachTheHandlersWhoseAnswersDecideAndExpireAfte
     std::function<bool(uint32_t code)> answer;
     bool appHandler;
     Platform::HResult result;
+    // The handler comes after a first conversion made the built-in one.
+    bool afterFirst = false;
   };
   const std::vector<Case> cases = {
       {"no handler", "doc_alpha.pdf", nullptr, false, 0},
       {"app handler that goes on", "doc_alpha.pdf", [](uint32_t) { return true; }, true, 0},
       {"false on the first message", "doc_alpha.pdf", [](uint32_t) { return false; }, true,
        Boundary(ErrorBreakProcessing)},
+      {"false on the first message, added after the first conversion", "doc_alpha.pdf",
+       [](uint32_t) { return false; }, true, Boundary(ErrorBreakProcessing), true},
       {"failing handler", "doc_alpha.pdf",
        [](uint32_t) -> bool { Platform::ThrowRuntimeError(Platform::kInvalidArgument); }, true,
        Platform::kInvalidArgument},
@@ -443,6 +458,9 @@ TEST_F(DocumentTest, PdfaMessagesReachTheHandlersWhoseAnswersDecideAndExpireAfte
     CRuntimePtr<Document> doc = Loaded(c.file);
     std::vector<uint32_t> codes;
     CRuntimePtr<MessagePDFA> kept;
+    if (c.afterFirst) {
+      EXPECT_EQ(ResultOf([&] { doc->ConvertToPDFA(0x1B, 0); }), 0);
+    }
     if (c.appHandler) {
       doc->AddPDFAStatus([&](MessagePDFA* message) {
         codes.push_back(message->GetCode());
@@ -454,8 +472,12 @@ TEST_F(DocumentTest, PdfaMessagesReachTheHandlersWhoseAnswersDecideAndExpireAfte
     if (!c.appHandler) continue;
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.front(), 0x1001u);
-    if (c.result == 0) EXPECT_EQ(codes.back(), 0x1002u);
-    if (c.result == Boundary(ErrorNonConform)) EXPECT_NE(codes.back() & 0x4000u, 0u);
+    if (c.result == 0) {
+      EXPECT_EQ(codes.back(), 0x1002u);
+    }
+    if (c.result == Boundary(ErrorNonConform)) {
+      EXPECT_NE(codes.back() & 0x4000u, 0u);
+    }
     // The message was a copy for one raise.
     ASSERT_TRUE(kept);
     EXPECT_EQ(ResultOf([&] { kept->GetCode(); }), Boundary(ErrorInvalidUse));
@@ -713,6 +735,42 @@ TEST_F(DocumentTest, KindElevenWrapsAsDocumentAndTwoWrappersAreTheSameDocument) 
   EXPECT_EQ(ResultOf([&] { doc->Save(Factory()->CreateStream().Get()); }), Boundary(ErrorInvalidUse));
   doc->Load(StreamOf(ReadFile(Fixture("doc_alpha.pdf"))).Get());
   EXPECT_EQ(PageCount(doc.Get()), 3u);
+}
+
+// The parts a Document handed out belong to it: once the last Document over their content is
+// released they refuse their calls, and they never reach freed objects. Another wrapper of the
+// same document coming and going changes nothing.
+TEST_F(DocumentTest, PartsGoStaleWhenTheLastDocumentOverTheirContentIsReleased) {
+  CRuntimePtr<Document> doc = Loaded("doc_alpha.pdf");
+  CRuntimePtr<Pages> pages = doc->GetPages();
+  CRuntimePtr<Page> page = pages->GetPage(0);
+  CRuntimePtr<Annots> annots = page->GetAnnots();
+  CRuntimePtr<DocResources> resources = doc->GetResources();
+  CRuntimePtr<RasterOptions> raster = resources->GetRasterOptions();
+  CRuntimePtr<Optimizer> optimizer = doc->GetOptimizer();
+  CRuntimePtr<ImageOptimizer> settings = optimizer->GetImageOptimizer(4);
+  CRuntimePtr<EmbeddedFiles> files = doc->GetEmbeddedFiles();
+  CRuntimePtr<DocProperties> properties = doc->GetProperties();
+  ASSERT_TRUE(page && annots && raster && settings && files && properties);
+  const int32_t annotCount = annots->GetCount();
+  {
+    CRuntimePtr<IBaseDocument> other = WrapDocument(ISmartPtr<TQ::IBaseDocument>(UnwrapDocument(doc.Get())));
+    ASSERT_TRUE(other);
+  }
+  EXPECT_EQ(annots->GetCount(), annotCount);
+  EXPECT_EQ(pages->GetCount(), 3);
+  EXPECT_EQ(settings->GetQuality(), 75);
+  doc = nullptr;
+  const Platform::HResult stale = Boundary(ErrorInvalidUse);
+  EXPECT_EQ(ResultOf([&] { pages->GetCount(); }), stale);
+  EXPECT_EQ(ResultOf([&] { page->GetWidth(); }), stale);
+  EXPECT_EQ(ResultOf([&] { annots->GetCount(); }), stale);
+  EXPECT_EQ(ResultOf([&] { resources->GetReuseImages(); }), stale);
+  EXPECT_EQ(ResultOf([&] { raster->GetJpegQuality(); }), stale);
+  EXPECT_EQ(ResultOf([&] { optimizer->CompressStreams(1); }), stale);
+  EXPECT_EQ(ResultOf([&] { settings->GetQuality(); }), stale);
+  EXPECT_EQ(ResultOf([&] { files->GetCount(); }), stale);
+  EXPECT_EQ(ResultOf([&] { properties->GetTitle(); }), stale);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "tests/winrt/pdf/files_fixture_support.h"
 #include "tests/winrt/support/result_of.h"
@@ -337,6 +338,46 @@ TEST_F(AssociatedFilesTest, AddingUpdatesTheRelationshipAndRemovingTheLastDropsT
   associated->Remove(0);
   EXPECT_EQ(associated->GetCount(), 0);
   EXPECT_EQ(doc->GetDocCollections()->GetCatalog()->Get("AF"), nullptr);
+}
+
+// The catalog's list as the document properties hand it out: what is added there is the "AF" of
+// the catalog that qpdf reads in the saved file, with the relationship in the file specification.
+TEST_F(AssociatedFilesTest, TheDocumentListComesFromThePropertiesAndShowsInTheSavedCatalog) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  CScratch scratch;
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("files_attached.pdf");
+  Platform::CRuntimePtr<DocProperties> properties = MakeDocProperties(doc.Get());
+  auto associated = properties->GetAssociatedFiles();
+  ASSERT_TRUE(associated);
+  EXPECT_EQ(associated->GetCount(), 0);
+  auto notes = MakeEmbeddedFiles(doc.Get())->Find(Platform::HString(u"notes.txt"));
+  ASSERT_TRUE(notes);
+  associated->Add(notes.Get(), Platform::HString(u"Data"));
+  // Another wrapper stands for the same list.
+  EXPECT_EQ(properties->GetAssociatedFiles()->GetCount(), 1);
+  EXPECT_EQ(Utf8(properties->GetAssociatedFiles()->Item(0)->GetFileName()), "notes.txt");
+  doc->SaveFile(Wide(scratch / "associated.pdf").c_str());
+
+  std::string trailer, catalog, spec;
+  ASSERT_TRUE(RunPeer("qpdf --show-object=trailer '" + (scratch / "associated.pdf") + "'", trailer));
+  const size_t root = trailer.find("/Root ");
+  ASSERT_NE(root, std::string::npos) << trailer;
+  const std::string rootNumber = trailer.substr(root + 6, trailer.find(' ', root + 6) - root - 6);
+  ASSERT_TRUE(
+      RunPeer("qpdf --show-object=" + rootNumber + " '" + (scratch / "associated.pdf") + "'", catalog));
+  const size_t af = catalog.find("/AF [ ");
+  ASSERT_NE(af, std::string::npos) << catalog;
+  const std::string specNumber = catalog.substr(af + 6, catalog.find(' ', af + 6) - af - 6);
+  const std::string entries = catalog.substr(af, catalog.find(']', af) - af);
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), 'R'), 1) << catalog;
+  ASSERT_TRUE(RunPeer("qpdf --show-object=" + specNumber + " '" + (scratch / "associated.pdf") + "'", spec));
+  EXPECT_NE(spec.find("/AFRelationship /Data"), std::string::npos) << spec;
+  EXPECT_NE(spec.find("(notes.txt)"), std::string::npos) << spec;
+
+  // Bound to the content, as the properties are.
+  doc->OpenFile(Wide(FixturePath("files_size31.pdf")).c_str(), 1u << 30);
+  CAnchor::Bump(doc.Get());
+  EXPECT_EQ(ResultOf([&] { associated->GetCount(); }), Boundary(ErrorInvalidUse));
 }
 
 // After the document replaced its content every wrapper made before raises ErrorInvalidUse,

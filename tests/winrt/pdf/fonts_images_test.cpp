@@ -98,6 +98,42 @@ TEST_F(FontsTest, PageFontsMatchPdffonts) {
   EXPECT_EQ(ResultOf([&] { fonts->GetCount(); }), Boundary(ErrorInvalidUse));
 }
 
+// The program formats of the page's Type 1 fonts, and the used glyphs of the one left out
+// embedded: pdffonts lists every font embedded afterwards, and the text reads on. A Type 1
+// program is written whole, so it claims no subset.
+TEST_F(FontsTest, ProgramFormatsAndEmbeddedGlyphsAgreeWithPdffonts) {
+  if (!HaveTool("pdffonts") || !HaveTool("pdftotext")) GTEST_SKIP() << "poppler is not installed";
+  CScratch scratch;
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("fonts_mixed.pdf");
+  auto fonts = PageFonts(doc.Get(), 0);
+  ASSERT_EQ(fonts->GetCount(), 3);
+  Platform::CRuntimePtr<Font> helvetica;
+  for (int32_t i = 0; i < fonts->GetCount(); ++i) {
+    auto font = fonts->Item(i);
+    SCOPED_TRACE(font->GetName().ToUtf8());
+    // Type 1 programs, bare or compact: none is OpenType, none symbolic, none re-encoded.
+    EXPECT_EQ(font->GetProgramFormat(), 1);
+    EXPECT_FALSE(font->GetIsSymbolic());
+    EXPECT_FALSE(font->GetHasDifferences());
+    if (font->GetName().ToUtf8() == "Helvetica") helvetica = font;
+  }
+  ASSERT_TRUE(helvetica);
+  ASSERT_FALSE(helvetica->GetIsEmbedded());
+  EXPECT_TRUE(helvetica->EmbedUsedGlyphs());
+  EXPECT_TRUE(helvetica->GetIsEmbedded());
+  const std::string saved = scratch / "embedded.pdf";
+  doc->SaveFile(Wide(saved).c_str());
+  const auto rows = PeerRows("pdffonts '" + saved + "'");
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row[0]);
+    EXPECT_EQ(row[row.size() - 5], "yes") << "embedded";
+  }
+  std::string text;
+  ASSERT_TRUE(RunPeer("pdftotext '" + saved + "' -", text));
+  EXPECT_NE(text.find("plain Helvetica"), std::string::npos) << text;
+}
+
 // The CJK font request reaches the app's handler once per font, with what the engine found;
 // without a handler, with a failing one and after the document wrapper went the font is made
 // all the same.

@@ -23,6 +23,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/activation.h"
 #include "engine/winrt/image_context/image_context2.h"
+#include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "platform/d2d/stand_in_hooks.h"
@@ -33,6 +34,8 @@
 #include "tests/common/temp_folder.h"
 #include "tests/winrt/support/result_of.h"
 #include "tq/uwp/graphics/bitmap_data.h"
+#include "tq/uwp/pdf/redact.h"
+#include "tq/uwp/text_region.h"
 #include "tq/uwp/tq_color_i_rgba.h"
 
 namespace TQ::UWP::PDF {
@@ -235,6 +238,153 @@ TEST_F(PdfPages, RemovedTextLeavesThePageForPdftotextAndTheDrawingStays) {
   const size_t at = (size_t{792 - 400} * pixels.width + 200) * 3;
   EXPECT_GT(pixels.rgb[at], 150);
   EXPECT_LT(pixels.rgb[at + 1], 80);
+}
+
+// Flattening draws annotations into the content and takes them off the page, a redaction takes
+// the text under it along, and the hidden layers leave the content: all of it as pdftotext,
+// pdftoppm and qpdf read the saved file.
+TEST_F(PdfPages, FlattenedAnnotationsRedactionsAndLayersShowInThePeers) {
+  if (!Have("pdftotext") || !Have("pdftoppm") || !Have("qpdf")) GTEST_SKIP() << "poppler or qpdf missing";
+  TQ::Testing::CTempFolder folder("rt-pages-flatten");
+  ASSERT_TRUE(folder.Ok());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_flatten.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> first = pages->GetPage(0);
+  ASSERT_EQ(first->GetAnnots()->GetCount(), 4);
+  // No kind, a kind the page has not, and the redactions, which are applied and never flattened.
+  EXPECT_FALSE(first->FlattenAnnots(0, 0, nullptr));
+  EXPECT_FALSE(first->FlattenAnnots(AnnotTypeInk, 0, nullptr));
+  EXPECT_FALSE(first->FlattenAnnots(AnnotTypeRedact, 0, nullptr));
+  EXPECT_EQ(first->GetAnnots()->GetCount(), 4);
+  // The square by the mask, then the circle by itself whatever the mask says.
+  EXPECT_TRUE(first->FlattenAnnots(AnnotTypeSquare, 0, nullptr));
+  ASSERT_EQ(first->GetAnnots()->GetCount(), 3);
+  Platform::CRuntimePtr<IAnnot> circle = first->GetAnnots()->GetAt(0);
+  ASSERT_EQ(std::u16string_view(dynamic_cast<Platform::CRtObjectBase*>(circle.Get())->GetClassName()),
+            u"TQ.UWP.PDF.Circle");
+  EXPECT_TRUE(first->FlattenAnnots(AnnotTypeInk, 0, circle.Get()));
+  ASSERT_EQ(first->GetAnnots()->GetCount(), 2);
+  // One redaction by itself, then all that are left.
+  Platform::CRuntimePtr<IAnnot> alpha = first->GetAnnots()->GetAt(0);
+  auto* redact = dynamic_cast<Redact*>(alpha.Get());
+  ASSERT_NE(redact, nullptr);
+  EXPECT_TRUE(first->ApplyRedactions(0, redact));
+  EXPECT_EQ(first->GetAnnots()->GetCount(), 1);
+  const std::string once = folder.File("redacted-once.pdf");
+  SaveTo(doc.Get(), once);
+  const auto text = [&](const std::string& file, int page) {
+    return Squeezed(
+        RunProgram({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), file, "-"}, false)
+            .output);
+  };
+  EXPECT_EQ(text(once, 1), "TitlestayshereDeltalinegoes");
+  EXPECT_TRUE(first->ApplyRedactions(0, nullptr));
+  EXPECT_FALSE(first->ApplyRedactions(0, nullptr));
+  EXPECT_EQ(first->GetAnnots()->GetCount(), 0);
+  // Every layer of the second page: the hidden one goes with its text, the shown one stays.
+  Platform::CRuntimePtr<Page> second = pages->GetPage(1);
+  EXPECT_TRUE(second->FlattenLayers(0, 0, nullptr));
+  EXPECT_FALSE(second->FlattenLayers(0, 0, nullptr));
+  const std::string saved = folder.File("flattened.pdf");
+  SaveTo(doc.Get(), saved);
+  EXPECT_EQ(text(saved, 1), "Titlestayshere");
+  EXPECT_EQ(text(saved, 2), "Shownwords");
+  const std::string qdf = folder.File("flattened.qdf");
+  ASSERT_EQ(RunProgram({"qpdf", "--qdf", "--object-streams=disable", saved, qdf}).status, 0);
+  const std::string objects = ReadAll(qdf);
+  for (const char* gone :
+       {"/Subtype /Square", "/Subtype /Circle", "/Subtype /Redact", "Hidden words", "/OC /L"}) {
+    SCOPED_TRACE(gone);
+    EXPECT_EQ(objects.find(gone), std::string::npos);
+  }
+  EXPECT_NE(objects.find("Shown words"), std::string::npos);
+  // The square's red border and the circle's blue one are drawn by the page content now.
+  ASSERT_EQ(
+      RunProgram({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", saved, folder.File("p1")})
+          .status,
+      0);
+  const Pixels pixels = ReadPpm(folder.File("p1.ppm"));
+  ASSERT_EQ(pixels.width, 612u);
+  const auto at = [&](uint32_t x, uint32_t yUp) {
+    return &pixels.rgb[(size_t{792 - yUp} * pixels.width + x) * 3];
+  };
+  EXPECT_GT(at(303, 350)[0], 180);
+  EXPECT_LT(at(303, 350)[2], 80);
+  EXPECT_GT(at(103, 150)[2], 180);
+  EXPECT_LT(at(103, 150)[0], 80);
+  // Inside the square nothing is drawn.
+  EXPECT_GT(at(350, 350)[1], 200);
+}
+
+// The members that measure, draw on a colour, hand out the text with its geometry, crop and turn
+// the content of a Ghostscript page, each against what gs, pdfinfo or pdftoppm make of it.
+TEST_F(PdfPages, ContentBoxTextRegionBackgroundCropAndTurnAgreeWithThePeers) {
+  if (!Have("gs") || !Have("pdfinfo") || !Have("pdftoppm")) GTEST_SKIP() << "gs or poppler missing";
+  TQ::Testing::CTempFolder folder("rt-pages-measure");
+  ASSERT_TRUE(folder.Ok());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("pages_gs.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> first = pages->GetPage(0);
+
+  // The content's box against the box gs's bbox device finds; glyph boxes reach above the ink.
+  Graphics::tq_rect box;
+  ASSERT_TRUE(first->GetContentBBox(box, 0));
+  const std::string bbox = RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox",
+                                       "-dFirstPage=1", "-dLastPage=1", Fixture("pages_gs.pdf")})
+                               .output;
+  std::smatch m;
+  ASSERT_TRUE(
+      std::regex_search(bbox, m, std::regex(R"(%%HiResBoundingBox: ([\d.]+) ([\d.]+) ([\d.]+) ([\d.]+))")))
+      << bbox;
+  EXPECT_NEAR(box.x, std::stod(m[1]), 2);
+  EXPECT_NEAR(box.y, std::stod(m[2]), 2);
+  EXPECT_NEAR(box.x + box.width, std::stod(m[3]), 2);
+  EXPECT_NEAR(box.y + box.height, std::stod(m[4]), 8);
+
+  // The text with its geometry: the first glyph stands at the start of the page's first line.
+  Platform::CRuntimePtr<TextRegion> region = first->GetTextRegion(0);
+  ASSERT_TRUE(region);
+  ASSERT_GT(region->GetLength(), 0u);
+  EXPECT_EQ(Squeezed(region->GetText(0, region->GetLength() - 1).ToUtf8()),
+            Squeezed(first->GetText(0).ToUtf8()));
+  EXPECT_EQ(region->GetChar(0), u'F');
+  const Graphics::tq_quad glyph = region->GetCharQuad(0);
+  EXPECT_NEAR(std::min({glyph.p1.x, glyph.p2.x, glyph.p3.x, glyph.p4.x}), 72, 1.5);
+
+  // Drawn on a colour: the empty paper takes it, the red rectangle stays red.
+  Platform::CRuntimePtr<tq_color_i_rgba> green = tq_color_i_rgba::Create(0, 200, 0, 255);
+  const Pixels onGreen = PixelsOf(
+      first->RenderToBitmapWithBackground(green.Get(), first->GetMatrix(0, 72, 1, 0, 0), 0, 0).Get());
+  const auto pixel = [](const Pixels& p, uint32_t x, uint32_t yUp) {
+    return &p.rgb[(size_t{792 - yUp} * p.width + x) * 3];
+  };
+  EXPECT_EQ(pixel(onGreen, 20, 20)[1], 200);
+  EXPECT_LT(pixel(onGreen, 20, 20)[0], 20);
+  EXPECT_GT(pixel(onGreen, 150, 400)[0], 150);
+
+  // Turned half round about the centre, the rectangle (72..322, 300..500) comes to
+  // (290..540, 292..492); cropped, the page is as wide as the crop box.
+  first->RotateContent(180, 0);
+  Platform::CRuntimePtr<Page> second = pages->GetPage(1);
+  second->PutCropBox({50, 40, 300, 200});
+  EXPECT_DOUBLE_EQ(second->GetWidth(), 300);
+  EXPECT_DOUBLE_EQ(second->GetHeight(), 200);
+  const Graphics::tq_rect crop = second->GetCropBox();
+  EXPECT_EQ(crop.width, 300);
+  const std::string saved = folder.File("measured.pdf");
+  SaveTo(doc.Get(), saved);
+  const std::string info = RunProgram({"pdfinfo", "-box", "-f", "2", "-l", "2", saved}, false).output;
+  EXPECT_TRUE(std::regex_search(info, std::regex(R"(Page +2 CropBox: +50\.00 +40\.00 +350\.00 +240\.00)")))
+      << info;
+  ASSERT_EQ(
+      RunProgram({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", saved, folder.File("turned")})
+          .status,
+      0);
+  const Pixels turned = ReadPpm(folder.File("turned.ppm"));
+  ASSERT_EQ(turned.width, 612u);
+  EXPECT_GT(pixel(turned, 415, 392)[0], 150);
+  EXPECT_LT(pixel(turned, 415, 392)[1], 80);
+  EXPECT_GT(pixel(turned, 80, 490)[1], 200) << "the rectangle left its place";
 }
 
 TEST_F(PdfPages, ThumbnailsAreStoredAndASmallSizeRemovesThem) {

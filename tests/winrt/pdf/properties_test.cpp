@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/streams/memory_stream.h"
@@ -68,6 +70,80 @@ TEST_F(Properties, InfoSetHereIsWhatPdfinfoAndExiftoolRead) {
   EXPECT_EQ(Units(again->GetTitle()), title);
   EXPECT_EQ(Units(again->GetProducer()), u"PDF Orvane (UWP), Version 13.4.1");
   EXPECT_NO_THROW(again->GetModDate());
+}
+
+// An empty platform string arrives as null: each member that takes a string does with "" what it
+// does with null, refusal or removal alike.
+TEST_F(Properties, EmptyStringsActAsNull) {
+  const HString empties[] = {HString(), HString(u""), HString(u"", 0)};
+  for (const HString& empty : empties) EXPECT_TRUE(empty.IsEmpty());
+  using Call = std::function<std::string(DocProperties*, const HString&)>;
+  const HString x(u"x");
+  struct Case {
+    const char* name;
+    Call call;
+  } cases[] = {
+      {"GetInfo key", [](DocProperties* p, const HString& s) { return Utf8(p->GetInfo(s)); }},
+      {"SetInfo key",
+       [&](DocProperties* p, const HString& s) {
+         p->SetInfo(s, x);
+         return std::string();
+       }},
+      {"SetInfo value",
+       [](DocProperties* p, const HString& s) {
+         p->SetInfo(HString(u"Keywords"), s);
+         return Utf8(p->GetInfo(HString(u"Keywords"))) + std::to_string(p->GetInfoCount());
+       }},
+      {"Title",
+       [](DocProperties* p, const HString& s) {
+         p->PutTitle(s);
+         return Utf8(p->GetTitle()) + std::to_string(p->GetInfoCount());
+       }},
+      {"BaseURI",
+       [](DocProperties* p, const HString& s) {
+         p->PutBaseURI(s);
+         return Utf8(p->GetBaseURI());
+       }},
+      {"Metadata",
+       [](DocProperties* p, const HString& s) {
+         p->PutMetadata(s);
+         return Utf8(p->GetMetadata());
+       }},
+      {"Version",
+       [](DocProperties* p, const HString& s) {
+         p->PutVersion(s);
+         return Utf8(p->GetVersion());
+       }},
+      {"extension prefix",
+       [](DocProperties* p, const HString& s) { return Utf8(p->GetExtensionBaseVersion(s)); }},
+      {"extension base version",
+       [](DocProperties* p, const HString& s) {
+         p->SetExtension(HString(u"ADBE"), s, 3);
+         return std::to_string(p->GetExtensionLevel(HString(u"ADBE")));
+       }},
+      {"piece info application",
+       [](DocProperties* p, const HString& s) {
+         return std::to_string(static_cast<bool>(p->GetPieceInfo(s, true)));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<Platform::HResult, std::string>> outcomes;
+    for (const HString& empty : empties) {
+      auto doc = OpenDoc(Fixture("props_info.pdf"));
+      auto props = MakeDocProperties(doc.Get());
+      // The entries were there before: removal shows.
+      props->SetInfo(HString(u"Keywords"), x);
+      props->PutBaseURI(HString(u"https://example.org/"));
+      props->PutMetadata(HString(u"<x/>"));
+      props->SetExtension(HString(u"ADBE"), HString(u"1.7"), 8);
+      std::string value;
+      const Platform::HResult result = RaisedBy([&] { value = c.call(props.Get(), empty); });
+      outcomes.emplace_back(result, value);
+    }
+    EXPECT_EQ(outcomes[1], outcomes[0]);
+    EXPECT_EQ(outcomes[2], outcomes[0]);
+  }
 }
 
 TEST_F(Properties, InfoOfAFileReadsWithItsKeysDatesAndIdentifier) {

@@ -19,6 +19,7 @@
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
+#include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
 #include "engine/winrt/pdf/resources_impl.h"
@@ -273,6 +274,83 @@ TEST_F(Resources, OptimizerPassesShowInTheSavedFile) {
   EXPECT_EQ(text.find("/PieceInfo"), std::string::npos);
   EXPECT_NE(text.find("/FlateDecode"), std::string::npos);
   EXPECT_EQ(RunPeer("qpdf --show-npages '" + after + "'"), "3\n");
+}
+
+// The image pass with the settings of each image class: the colour image is halved once its
+// pixel count is past its limit, the grey one keeps its size and is re-encoded with the filter of
+// its class, as pdfimages lists the saved file.
+TEST_F(Resources, TheImagePassResamplesAndRecompressesByTheSettingsOfEachClass) {
+  TQ_REQUIRE_TOOL("pdfimages");
+  auto doc = OpenDoc(Fixture("pages_img2pdf.pdf"));
+  auto optimizer = MakeOptimizer(doc.Get());
+  // The engine's classes: colour 1, grey 2, bitonal 4.
+  auto colour = optimizer->GetImageOptimizer(1);
+  colour->PutPixelLimit(255);
+  colour->PutRatio(0.5);
+  auto grey = optimizer->GetImageOptimizer(2);
+  grey->PutCompression(8);
+  grey->PutQuality(60);
+  optimizer->OptimizeImages(0x1 | 0x2);
+  const std::string saved = SaveDoc(doc.Get(), "optimized.pdf");
+  const auto rows = ImageRows(saved);
+  ASSERT_EQ(rows.size(), 2u);
+  // page, width, height, colour, encoding
+  const auto brief = [](const std::vector<std::string>& r) {
+    return r[0] + " " + r[3] + "x" + r[4] + " " + r[5] + " " + r[8];
+  };
+  EXPECT_EQ(brief(rows[0]), "1 60x45 rgb image");
+  EXPECT_EQ(brief(rows[1]), "2 120x90 gray jpeg");
+}
+
+// An image read from a PNG file, a page of another document as a form, and every font of the
+// pages embedded: what pdfimages and pdffonts list of the saved file.
+TEST_F(Resources, ImagesFromFilesPagesOfOtherDocumentsAndEmbeddedFontsShowInThePeers) {
+  TQ_REQUIRE_TOOL("gs");
+  TQ_REQUIRE_TOOL("pdfimages");
+  TQ_REQUIRE_TOOL("pdffonts");
+  auto doc = OpenDoc(Fixture("fonts_mixed.pdf"));
+  auto resources = MakeDocResources(doc.Get());
+  // A PNG of the second page of the gs fixture (400 x 300 points at 18 dpi: 100 x 75 pixels).
+  const std::string png = ::testing::TempDir() + "props_page.png";
+  RunPeer("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r18 -dFirstPage=2 -dLastPage=2 -o '" + png +
+          "' '" + Fixture("pages_gs.pdf") + "'");
+  auto image = resources->CreateImageFromStream(StreamOf(ReadFile(png)).Get());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->GetWidth(), 100);
+  EXPECT_EQ(image->GetHeight(), 75);
+  EXPECT_EQ(RaisedBy([&] { resources->CreateImageFromStream(nullptr); }), kInvalidParam);
+
+  auto source = OpenDoc(Fixture("pages_gs.pdf"));
+  Platform::CRuntimePtr<IBaseDocument> other = WrapDocument(ISmartPtr<::TQ::IBaseDocument>(source.Get()));
+  auto* otherObject = Platform::RtCast<Platform::IRuntimeObject>(other.Get());
+  auto form = resources->CreateCompositeFromPage(otherObject, 1);
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->GetBBox().width, 400);
+  EXPECT_EQ(form->GetBBox().height, 300);
+  EXPECT_FALSE(resources->CreateCompositeFromPage(otherObject, 3));
+  EXPECT_EQ(RaisedBy([&] { resources->CreateCompositeFromPage(nullptr, 0); }), kInvalidParam);
+
+  EXPECT_TRUE(resources->EmbedAllFonts());
+  ISmartPtr<::TQ::PDF::IPageEx> page = doc->GetPages()->GetPage(0);
+  page->PlaceXObject(EngineImageOf(image.Get()), tq_matrix(100, 0, 0, 75, 300, 20), false);
+  const std::string saved = SaveDoc(doc.Get(), "from_files.pdf");
+  const auto images = ImageRows(saved);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0][3] + "x" + images[0][4] + " " + images[0][5], "100x75 rgb");
+  std::istringstream fonts(RunPeer("pdffonts '" + saved + "'"));
+  std::string line;
+  std::getline(fonts, line);
+  std::getline(fonts, line);
+  int listed = 0;
+  while (std::getline(fonts, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> row;
+    for (std::string w; words >> w;) row.push_back(w);
+    if (row.size() < 6) continue;
+    ++listed;
+    EXPECT_EQ(row[row.size() - 5], "yes") << line;
+  }
+  EXPECT_EQ(listed, 3);
 }
 
 TEST_F(Resources, ImageSettingsFollowTheirRules) {
