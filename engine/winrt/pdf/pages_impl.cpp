@@ -86,6 +86,18 @@ ColorRecord RecordOf(tq_color_i_rgba* colour) {
   return engine;
 }
 
+// An image or form argument's engine object: ErrorInvalidParam for null and for an object the
+// app made itself, ErrorInvalidUse once its document replaced its content.
+::TQ::PDF::IImageObject* ImageArgument(IImageObject* image) {
+  if (auto* raster = dynamic_cast<RasterImage*>(image))
+    raster->GetImplementation()->GetAnchor().Check();
+  else if (auto* form = dynamic_cast<CompositeImage*>(image))
+    form->GetImplementation()->GetAnchor().Check();
+  ::TQ::PDF::IImageObject* engine = EngineImageOf(image);
+  if (!engine) ThrowEngineError(ErrorInvalidParam);
+  return engine;
+}
+
 ::TQ::PDF::IPageLabels* RangeArgument(PageLabels* range) {
   if (!range) ThrowEngineError(ErrorInvalidParam);
   return range->GetImplementation()->GetEngineRange();
@@ -518,9 +530,7 @@ Platform::CRuntimePtr<AssociatedFiles> CPage::GetAssociatedFiles() const {
 }
 
 void CPage::PlaceImage(IImageObject* image, const Graphics::tq_rect& rect, bool keepAsForm) {
-  ::TQ::PDF::IImageObject* engine = EngineImageOf(image);
-  if (!engine) ThrowEngineError(ErrorInvalidParam);
-  m_page->PlaceXObjectInRect(engine, Graphics::ToEngine(rect), keepAsForm);
+  m_page->PlaceXObjectInRect(ImageArgument(image), Graphics::ToEngine(rect), keepAsForm);
 }
 
 void CPage::VectorizeText(int32_t mode, Font* font, int32_t flags, bool includeAnnots) {
@@ -530,6 +540,7 @@ void CPage::VectorizeText(int32_t mode, Font* font, int32_t flags, bool includeA
                                   ::TQ::PDF::Content::OutlineSystemFont;
   ::TQ::PDF::CFont* chosen = nullptr;
   if (font) {
+    font->GetImplementation()->GetAnchor().Check();
     chosen = dynamic_cast<::TQ::PDF::CFont*>(font->GetImplementation()->GetEngineFont());
     auto* page = dynamic_cast<::TQ::PDF::IDocObject*>(m_page.Get());
     if (!chosen || !page || chosen->GetDictionary()->GetDOM() != page->GetDictionary()->GetDOM())

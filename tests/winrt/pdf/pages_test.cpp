@@ -343,14 +343,18 @@ TEST_F(PdfPages, PlacedImagesFillTheirRectangleAsPdfimagesAndTheContentShow) {
   Platform::CRuntimePtr<RasterImage> jpeg = pages->GetPage(0)->GetSingleImage();
   ASSERT_TRUE(jpeg);
   second->PlaceImage(jpeg.Get(), {2, 3, 20, 10}, true);
-  EXPECT_EQ(ResultOf([&] {
-              second->PlaceImage(nullptr, {0, 0, 10, 10}, true);
-            }),
-            Boundary(ErrorInvalidParam));
-  EXPECT_EQ(ResultOf([&] {
-              second->PlaceImage(jpeg.Get(), {0, 0, 0, 10}, true);
-            }),
-            Boundary(ErrorInvalidParam));
+  // Refused: no image, a rectangle without area, an image of another document, and one whose
+  // document replaced its content.
+  ISmartPtr<::TQ::PDF::CDoc> other = OpenPdf(Fixture("images_pages.pdf"));
+  Platform::CRuntimePtr<RasterImage> foreign = MakePages(other.Get())->GetPage(0)->GetSingleImage();
+  const auto place = [&](RasterImage* image, const Graphics::tq_rect& rect) {
+    return ResultOf([&] { second->PlaceImage(image, rect, true); });
+  };
+  EXPECT_EQ(place(nullptr, {0, 0, 10, 10}), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(place(jpeg.Get(), {0, 0, 0, 10}), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(place(foreign.Get(), {0, 0, 10, 10}), Boundary(ErrorInvalidParam));
+  CAnchor::Bump(static_cast<IRefObject*>(other.Get()));
+  EXPECT_EQ(place(foreign.Get(), {0, 0, 10, 10}), Boundary(ErrorInvalidUse));
   const std::string saved = folder.File("placed.pdf");
   SaveTo(doc.Get(), saved);
 
@@ -407,6 +411,9 @@ TEST_F(PdfPages, VectorizingOneFontLeavesTheTextOfTheOthersForPdftotext) {
   Platform::CRuntimePtr<Page> otherPage = MakePages(other.Get())->GetPage(0);
   Platform::CRuntimePtr<Font> foreign = named(otherPage.Get(), "NimbusRoman-Bold");
   EXPECT_EQ(ResultOf([&] { page->VectorizeText(0, foreign.Get(), 0, false); }), Boundary(ErrorInvalidParam));
+  // Nor one whose document replaced its content, which is never reached.
+  CAnchor::Bump(static_cast<IRefObject*>(other.Get()));
+  EXPECT_EQ(ResultOf([&] { page->VectorizeText(0, foreign.Get(), 0, false); }), Boundary(ErrorInvalidUse));
 
   page->VectorizeText(0, bold.Get(), 0, false);
   const auto [text, fonts] = peers("one-font.pdf");
