@@ -489,9 +489,15 @@ TEST(ShapesPdf, TextOnAPdfPageStaysInsideItsBox) {
       // the margin of 3 and the ascent's overshoot of the edge it is placed against.
       EXPECT_GE(top, 100);
       EXPECT_LE(bottom, 180);
-      if (vertical == TextAlignTop) EXPECT_LT(top, 106);
-      if (vertical == TextAlignBottom) EXPECT_GT(bottom, 174);
-      if (vertical == TextAlignMiddle) EXPECT_NEAR((top + bottom) / 2, 140, 3);
+      if (vertical == TextAlignTop) {
+        EXPECT_LT(top, 106);
+      }
+      if (vertical == TextAlignBottom) {
+        EXPECT_GT(bottom, 174);
+      }
+      if (vertical == TextAlignMiddle) {
+        EXPECT_NEAR((top + bottom) / 2, 140, 3);
+      }
     }
   }
 }
