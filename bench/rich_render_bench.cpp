@@ -15,23 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/model/rich_content.h"
+#include "bench/listed_files.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
-#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
-#include "engine/graphics/d2d/bitmap_context.h"
-#include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
-#include "engine/os/system_tools.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/dom.h"
-#include "bench/listed_files.h"
 
 using namespace TQ;
 
@@ -72,24 +67,9 @@ void DrawEveryPage(benchmark::State& state, bool rich) {
                 page->RenderToBitmapWhite(&matrix, Graphics::RenderFlagBlend, 0));
             benchmark::DoNotOptimize(bitmap.Get());
           } else {
-            ISmartPtr<Content::IRichContent> content =
-                ISmartPtr<Content::IRichContent>::Adopt(page->GetRichContent());
-            tq_rect box;
-            page->GetPageBox(box);
-            tq_rect device = box;
-            matrix.TransformRect(device);
-            uint32_t width = 0, height = 0;
-            PDF::BitmapExtent(device, width, height);
-            ISmartPtr<Graphics::CD2DBitmapContext> context =
-                OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96, 96,
-                                                                                   false);
-            context->BeginDraw();
-            context->Clear(PDF::OpaqueWhite(), true, 1);
-            context->EndDraw();
-            context->SetQualityLevel(0);
-            bool more = context->StartRendering(context->CreateRichContentRenderer(content.Get()), &matrix,
-                                                &box, Graphics::RenderFlagBlend);
-            while (more) more = context->RenderStep(false);
+            ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
+                PDF::RenderRichPage(page.Get(), matrix, Graphics::RenderFlagBlend));
+            benchmark::DoNotOptimize(bitmap.Get());
           }
           page->Compact(PDF::CPages::kDefaultCompactFlags);
           ++pages;

@@ -15,6 +15,7 @@
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/rt/boundary_guard.h"
 #include "tq/uwp/pdf/annots.h"
+#include "tq/uwp/pdf/associated_files.h"
 #include "tq/uwp/pdf/doc_properties.h"
 #include "tq/uwp/pdf/doc_security.h"
 #include "tq/uwp/pdf/embedded_files.h"
@@ -165,6 +166,18 @@ void WalkPages(UWP::PDF::Document* doc) {
           transition->GetStyle();
           transition->GetDuration();
           transition->GetOptions();
+        });
+        Try([&] {
+          auto files = page->GetAssociatedFiles();
+          const int32_t items = files->GetCount();
+          for (int32_t f = 0; f < items && f < kMaxItems; ++f) {
+            Try([&] {
+              auto file = files->Item(f);
+              if (!file) return;
+              file->GetFileName();
+              file->GetRelationship();
+            });
+          }
         });
         WalkAnnots(page.Get());
         WalkFonts(page.Get());

@@ -15,7 +15,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/content/model/rich_content.h"
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
@@ -189,30 +188,6 @@ bool WritePNG(FILE* file, Graphics::IBitmapDataEx* rgb) {
   png_destroy_write_struct(&png, &info);
   rgb->GetRow(-1);
   return true;
-}
-
-// The page drawn from its rich content by the rich content renderer, on white.
-Graphics::IBitmapDataEx* RenderRichPage(PDF::IPageEx* page, const tq_matrix& matrix, uint32_t flags,
-                                        uint32_t& status) {
-  ISmartPtr<Content::IRichContent> content = ISmartPtr<Content::IRichContent>::Adopt(page->GetRichContent());
-  if (!content) ThrowEngineError(ErrorInvalidFormat);
-  tq_rect box;
-  page->GetPageBox(box);
-  tq_rect device = box;
-  matrix.TransformRect(device);
-  uint32_t width = 0, height = 0;
-  PDF::BitmapExtent(device, width, height);
-  ISmartPtr<Graphics::CD2DBitmapContext> context =
-      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
-  const ColorRecord white = PDF::OpaqueWhite();
-  context->BeginDraw();
-  context->Clear(white, true, 1);
-  context->EndDraw();
-  context->SetQualityLevel(0);
-  bool more = context->StartRendering(context->CreateRichContentRenderer(content.Get()), &matrix, &box, flags);
-  while (more) more = context->RenderStep(false);
-  status = context->GetStatus();
-  return PDF::TakeRenderedBitmap(context.Get(), 255, flags);
 }
 
 // A ZIP archive: an XPS package, drawn page by page through the XPS renderer.
@@ -409,7 +384,8 @@ int RunRender(int argc, char** argv) {
     page->GetPageMatrix(matrix, 0, resolution, 1, 0, 0);
     uint32_t richStatus = 0;
     ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
-        rich ? RenderRichPage(page.Get(), matrix, flags, richStatus) : page->RenderToBitmapWhite(&matrix, flags, annotMask));
+        rich ? PDF::RenderRichPage(page.Get(), matrix, flags, &richStatus)
+             : page->RenderToBitmapWhite(&matrix, flags, annotMask));
     if (WritePage(std::move(bitmap), *out, number, png,
                   rich ? static_cast<int32_t>(richStatus) : page->GetLastRenderStatus()))
       return 1;

@@ -36,18 +36,38 @@ def have(tool):
     return shutil.which(tool) is not None
 
 
+def _gs_pdf(path, postscript, *options):
+    """A PDF that gs makes from PostScript text (str or bytes)."""
+    src = path + ".ps"
+    with open(src, "wb") as f:
+        f.write(postscript if isinstance(postscript, bytes) else postscript.encode())
+    run("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", *options,
+        "-o", path, src)
+    os.remove(src)
+
+
+def _page_tree(pdf, pages, catalog_extra=b"", media_box=b"[0 0 300 400]", flate=False):
+    """Catalog 1, Pages 2 (giving its kids `media_box` unless None), pages from 3 on, each followed
+    by its content stream. A page is its further entries, drawing a blue bar of its own width, or
+    a pair (further entries, content)."""
+    kids = b" ".join(b"%d 0 R" % (3 + 2 * i) for i in range(len(pages)))
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R " + catalog_extra + b" >>")
+    box = b" /MediaBox " + media_box if media_box else b""
+    pdf.add(2, b"<< /Type /Pages /Kids [" + kids + b"] /Count %d" % len(pages) + box + b" >>")
+    for i, page in enumerate(pages):
+        extra, content = page if isinstance(page, tuple) else (page, b"0 0 1 rg 20 20 %d 50 re f" % (40 + 30 * i))
+        num = 3 + 2 * i
+        pdf.add(num, b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R " % (num + 1) + extra + b" >>")
+        pdf.stream(num + 1, b"", content, flate=flate)
+
+
 # ---------------------------------------------------------------------------------------------
 # Documents: loading, saving, revisions, linearized files, combining, PDF/A
 
 def gs_pages(path, label, count):
     """`count` Letter pages by Ghostscript, page i showing "<label> page <i+1>"."""
-    ps = path + ".ps"
-    with open(ps, "w") as f:
-        f.write("%!PS\n/Helvetica findfont 24 scalefont setfont\n")
-        for i in range(count):
-            f.write("72 700 moveto (%s page %d) show showpage\n" % (label, i + 1))
-    run("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + path, ps)
-    os.remove(ps)
+    _gs_pdf(path, "%!PS\n/Helvetica findfont 24 scalefont setfont\n" +
+            "".join("72 700 moveto (%s page %d) show showpage\n" % (label, i + 1) for i in range(count)))
 
 
 def linearization_params(data):
@@ -336,11 +356,7 @@ def pages_gs(path):
     """Three pages of text and drawing written by Ghostscript, two sizes."""
     if not have("gs"):
         return {"missing": "gs"}
-    ps = path + ".ps"
-    with open(ps, "wb") as f:
-        f.write(PAGES_PS)
-    run("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-o", path, ps)
-    os.remove(ps)
+    _gs_pdf(path, PAGES_PS)
     return {"pages": 3}
 
 
@@ -371,17 +387,6 @@ def pages_img2pdf(path):
     os.remove(png)
     os.remove(png2)
     return {"pages": 2}
-
-
-def _page_tree(pdf, page_bodies, catalog_extra=b""):
-    """Catalog 1, Pages 2, pages from 3 on with one small content stream each."""
-    kids = b" ".join(b"%d 0 R" % (3 + 2 * i) for i in range(len(page_bodies)))
-    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R " + catalog_extra + b" >>")
-    pdf.add(2, b"<< /Type /Pages /Kids [" + kids + b"] /Count %d /MediaBox [0 0 300 400] >>" % len(page_bodies))
-    for i, extra in enumerate(page_bodies):
-        num = 3 + 2 * i
-        pdf.add(num, b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R " % (num + 1) + extra + b" >>")
-        pdf.stream(num + 1, b"", b"0 0 1 rg 20 20 %d 50 re f" % (40 + 30 * i), flate=False)
 
 
 @fixture("pages_rotate.pdf")
@@ -452,18 +457,30 @@ def pages_label_cycle(path):
 def pages_autotext(path):
     """A page whose own content holds an auto-text block of the page number beside an image."""
     pdf = pdf_fixtures.Pdf()
-    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-    pdf.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
-               "/Resources << /Font << /F1 5 0 R >> /XObject << /Im1 6 0 R >> >> >>")
-    pdf.stream(4, b"", b"/tqautotext << /pattern (Page \\000) /align 1 >> BDC BT /F1 12 Tf 10 50 Td "
-                       b"(old text) Tj ET EMC q 20 0 0 10 150 80 cm /Im1 Do Q")
+    _page_tree(pdf, [(b"/MediaBox [0 0 200 100] /Resources << /Font << /F1 5 0 R >> /XObject << /Im1 6 0 R >> >>",
+                      b"/tqautotext << /pattern (Page \\000) /align 1 >> BDC BT /F1 12 Tf 10 50 Td "
+                      b"(old text) Tj ET EMC q 20 0 0 10 150 80 cm /Im1 Do Q")], media_box=None, flate=True)
     pdf.add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
     pdf.stream(6, b"/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
                   b"/BitsPerComponent 8", b"\x00\xff")
     with open(path, "wb") as f:
         f.write(pdf.build(b"/Root 1 0 R"))
     return {"pages": 1}
+
+
+@fixture("pages_af.pdf")
+def pages_af(path):
+    """Page 1 lists two associated files in /AF, one of them also the catalog's; page 2 has
+    none."""
+    pdf = pdf_fixtures.Pdf()
+    _page_tree(pdf, [b"/AF [7 0 R 9 0 R]", b""], b"/AF [9 0 R]")
+    pdf.add(7, "<< /Type /Filespec /F (data.csv) /UF (data.csv) /AFRelationship /Data /EF << /F 8 0 R >> >>")
+    pdf.stream(8, b"/Type /EmbeddedFile /Subtype /text#2Fcsv", b"x,y\n1,2\n")
+    pdf.add(9, "<< /Type /Filespec /F (source.txt) /UF (source.txt) /AFRelationship /Source /EF << /F 10 0 R >> >>")
+    pdf.stream(10, b"/Type /EmbeddedFile", b"the source")
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    return {"pages": 2, "files": 2}
 
 
 # ---------------------------------------------------------------------------------------------
@@ -527,16 +544,6 @@ def annot_kinds(path):
 
 # ---------------------------------------------------------------------------------------------
 # Files, fonts and images
-
-
-def _gs_pdf(path, postscript, *options):
-    """A PDF that gs makes from PostScript text."""
-    src = path + ".ps"
-    with open(src, "w") as f:
-        f.write(postscript)
-    run("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", *options,
-        "-o", path, src)
-    os.remove(src)
 
 
 _PAGE_PS = "%!PS\n<< /PageSize [200 100] >> setpagedevice\n"
@@ -638,12 +645,9 @@ def images_pages(path):
 def images_autotext(path):
     """A page that draws a form XObject holding an auto-text block, a grey and a palette image."""
     pdf = pdf_fixtures.Pdf()
-    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-    pdf.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
-               "/Resources << /XObject << /Fm1 5 0 R /Im1 7 0 R /Im2 8 0 R >> >> >>")
-    pdf.stream(4, b"", b"q 1 0 0 1 10 10 cm /Fm1 Do Q q 20 0 0 10 150 80 cm /Im1 Do Q "
-                       b"q 30 0 0 10 150 50 cm /Im2 Do Q")
+    _page_tree(pdf, [(b"/MediaBox [0 0 200 100] /Resources << /XObject << /Fm1 5 0 R /Im1 7 0 R /Im2 8 0 R >> >>",
+                      b"q 1 0 0 1 10 10 cm /Fm1 Do Q q 20 0 0 10 150 80 cm /Im1 Do Q "
+                      b"q 30 0 0 10 150 50 cm /Im2 Do Q")], media_box=None, flate=True)
     pdf.stream(5, b"/Type /XObject /Subtype /Form /BBox [0 0 120 40] "
                   b"/Resources << /Font << /F1 6 0 R >> >>",
                b"/tqautotext << /pattern (Page \\000) /align 1 >> BDC BT /F1 12 Tf 5 10 Td (old text) Tj ET EMC")

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/content/text/text_region.h"
+#include "engine/fonts/pdf/font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
@@ -19,8 +20,10 @@
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/processors/content_process_state.h"
 #include "engine/pdf/content/resources/resources.h"
+#include "engine/pdf/content/richcontent/font_vectorizer.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/navigation/page_transition.h"
@@ -41,6 +44,7 @@
 #include "engine/winrt/image_context/image_context2.h"
 #include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
+#include "engine/winrt/pdf/files_impl.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
@@ -83,6 +87,18 @@ ColorRecord RecordOf(tq_color_i_rgba* colour) {
 // A page argument: its engine page, ErrorInvalidParam for null.
 ::TQ::PDF::IPageEx* PageArgument(Page* page) {
   ::TQ::PDF::IPageEx* engine = EnginePageOf(page);
+  if (!engine) ThrowEngineError(ErrorInvalidParam);
+  return engine;
+}
+
+// An image or form argument's engine object: ErrorInvalidParam for null and for an object the
+// app made itself, ErrorInvalidUse once its document replaced its content.
+::TQ::PDF::IImageObject* ImageArgument(IImageObject* image) {
+  if (auto* raster = dynamic_cast<RasterImage*>(image))
+    raster->GetImplementation()->GetAnchor().Check();
+  else if (auto* form = dynamic_cast<CompositeImage*>(image))
+    form->GetImplementation()->GetAnchor().Check();
+  ::TQ::PDF::IImageObject* engine = EngineImageOf(image);
   if (!engine) ThrowEngineError(ErrorInvalidParam);
   return engine;
 }
@@ -517,6 +533,35 @@ bool CPage::RemoveImage(IImageObject* image) {
     return m_page->RemoveImage(::TQ::PDF::Utf8ToWide(entry->first).c_str());
   }
   return false;
+}
+
+Platform::CRuntimePtr<AssociatedFiles> CPage::GetAssociatedFiles() const {
+  return MakeAssociatedFiles(m_page->GetAssociatedFiles(), m_page.Get(), Doc());
+}
+
+void CPage::PlaceImage(IImageObject* image, const Graphics::tq_rect& rect, bool keepAsForm) {
+  m_page->PlaceXObjectInRect(ImageArgument(image), Graphics::ToEngine(rect), keepAsForm);
+}
+
+void CPage::VectorizeText(int32_t mode, Font* font, int32_t flags, bool includeAnnots) {
+  // Every availability class: with no kind bit, each font falls under one of them.
+  constexpr uint32_t kEveryFont = ::TQ::PDF::Content::OutlineEmbedded |
+                                  ::TQ::PDF::Content::OutlineNotAvailable |
+                                  ::TQ::PDF::Content::OutlineSystemFont;
+  ::TQ::PDF::CFont* chosen = nullptr;
+  if (font) {
+    font->GetImplementation()->GetAnchor().Check();
+    chosen = dynamic_cast<::TQ::PDF::CFont*>(font->GetImplementation()->GetEngineFont());
+    auto* page = dynamic_cast<::TQ::PDF::IDocObject*>(m_page.Get());
+    if (!chosen || !page || chosen->GetDictionary()->GetDOM() != page->GetDictionary()->GetDOM())
+      ThrowEngineError(ErrorInvalidParam);
+  }
+  uint32_t selection = static_cast<uint32_t>(mode) & 0xFFFF;
+  if (!chosen && selection == 0) selection = kEveryFont;
+  // With a font, nothing else is selected: only its text changes.
+  if (chosen) selection = 0;
+  const uint32_t nested = static_cast<uint32_t>(flags) & ::TQ::PDF::Content::kOutlineNested;
+  m_page->ConvertTextToOutlines(selection | nested, includeAnnots, chosen);
 }
 
 Platform::CRuntimePtr<RasterImage> CPage::GetSingleImage() {

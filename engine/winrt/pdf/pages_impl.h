@@ -165,6 +165,21 @@ class CPage {
   Platform::CRuntimePtr<CompositeImage> CreateFormXObject(Document* target);
   Platform::CRuntimePtr<CompositeImage> CreateFormWithAnnots(int32_t annotMask, Document* target);
   Platform::CRuntimePtr<RasterImage> GetSingleImage();
+  // The page's "AF" list (the engine page keeps it; it reads the array afresh on every call).
+  Platform::CRuntimePtr<AssociatedFiles> GetAssociatedFiles() const;
+  // The image or form fills `rect` (page space), stretched onto it; a page without box and
+  // content first takes the object's size, and there a form without `keepAsForm` gives the page
+  // its content and resources. Null raises ErrorInvalidParam, as does an object of another
+  // document or a rectangle without area; an image whose document replaced its content
+  // ErrorInvalidUse.
+  void PlaceImage(IImageObject* image, const Graphics::tq_rect& rect, bool keepAsForm);
+  // The text drawn with `font` becomes outlines, and the text of every other font stays text;
+  // without a font, the text of the fonts `mode` selects (kind bits 1 Type 1, 2 TrueType,
+  // 4 Type 3, 8 CID Type 0, 16 CID Type 2; 0x1000 embedded, 0x2000 not available, 0x4000 a
+  // system font), every font for 0. Bit 0x10000 of `flags` also converts what forms, patterns
+  // and soft masks draw; `includeAnnots` the annotations' appearances. A font of another
+  // document raises ErrorInvalidParam, one whose document replaced its content ErrorInvalidUse.
+  void VectorizeText(int32_t mode, Font* font, int32_t flags, bool includeAnnots);
   // The drawings of an image the page's resources name; false when the page draws it not. The
   // engine removes images only: a form gives false. Null raises ErrorInvalidParam.
   bool RemoveImage(IImageObject* image);

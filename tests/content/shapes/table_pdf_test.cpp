@@ -63,17 +63,42 @@ CShapeTable* FindTable(IRichContentEx* content) {
   return nullptr;
 }
 
+// One page and its rich content: a new document of one 612 by 792 page, or the first page of a
+// saved file. Commit writes the content back into the page; SaveTo saves the document.
+struct RichPage {
+  ISmartPtr<PDF::CDoc> doc;
+  ISmartPtr<PDF::CPage> page;
+  ISmartPtr<IRichContentEx> content;
+
+  void Commit() {
+    content->SetModified();
+    page->CommitRichContent();
+  }
+  void SaveTo(const std::string& path) { doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str()); }
+};
+
+RichPage RichPageOf(ISmartPtr<PDF::CDoc> doc) {
+  RichPage result;
+  result.doc = std::move(doc);
+  result.page = PDF::CPage::GetOrCreatePage(
+      result.doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+  result.content = ISmartPtr<IRichContentEx>::Adopt(
+      dynamic_cast<IRichContentEx*>(result.page->GetRichContentWith(kRichFormat)));
+  return result;
+}
+
+RichPage NewRichPage() {
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage()->SetMediaBox(tq_rect(0, 0, 612, 792));
+  return RichPageOf(std::move(doc));
+}
+
 // A one-page PDF holding a table of three fixed columns (100, 60, 140) and two fixed rows (40, 70)
 // at (100, 150), every line a black border of 2.
 void WriteTablePage(const std::string& path, std::string* keys) {
-  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
-  ISmartPtr<PDF::IPageEx> added = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
-  added->SetMediaBox(tq_rect(0, 0, 612, 792));
-  ISmartPtr<PDF::CPage> page =
-      PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
+  RichPage rich = NewRichPage();
   {
-    auto content = ISmartPtr<IRichContentEx>::Adopt(
-        dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+    IRichContentEx* content = rich.content.Get();
     ASSERT_TRUE(content);
     auto* group = static_cast<CRichGroup*>(content->GetRootCollection()->CreateObject(0, RichObjectGroup));
     ASSERT_TRUE(group->MakeShape(ShapeTable));
@@ -110,11 +135,10 @@ void WriteTablePage(const std::string& path, std::string* keys) {
       ISmartPtr<IStr> clr = brz ? brz->GetChild(u"0")->GetText(u"Clr") : nullptr;
       if (clr) keys->append(std::string(clr->GetView().begin(), clr->GetView().end()));
     }
-    content->SetModified();
-    page->CommitRichContent();
-    ASSERT_TRUE(page->IsRichContentComplete());
+    rich.Commit();
+    ASSERT_TRUE(rich.page->IsRichContentComplete());
   }
-  doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str());
+  rich.SaveTo(path);
 }
 
 ISmartPtr<PDF::CDoc> OpenPdf(const std::string& path) {
@@ -129,6 +153,8 @@ ISmartPtr<PDF::CDoc> OpenPdf(const std::string& path) {
   doc->Open(stream.Get());
   return doc;
 }
+
+RichPage OpenRichPage(const std::string& path) { return RichPageOf(OpenPdf(path)); }
 
 // A binary PGM of pdftoppm.
 struct Gray8 {
@@ -157,13 +183,9 @@ TEST(TablePdf, SavedTableReadsBackAndRendersItsGridWhereTheLayoutPutsIt) {
   EXPECT_EQ(RunProgram({"qpdf", "--check", path}).status, 0);
 
   {
-    ISmartPtr<PDF::CDoc> doc = OpenPdf(path);
-    ISmartPtr<PDF::CPage> page =
-        PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
-    auto content = ISmartPtr<IRichContentEx>::Adopt(
-        dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
-    ASSERT_TRUE(content);
-    CShapeTable* table = FindTable(content.Get());
+    RichPage rich = OpenRichPage(path);
+    ASSERT_TRUE(rich.content);
+    CShapeTable* table = FindTable(rich.content.Get());
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->GetColumnCount(), 3u);
     ASSERT_EQ(table->GetRowCount(), 2u);
@@ -245,15 +267,10 @@ TEST(TablePdf, RaggedRowsOfAForeignWriterLoadAsAFullGrid) {
   {
     // Written as another producer would: a plain group with the table's block, rows of 2, 5 and 0
     // cells, and column entries "0" and "5" for two columns.
-    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
-    ISmartPtr<PDF::IPageEx> added = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
-    added->SetMediaBox(tq_rect(0, 0, 612, 792));
-    ISmartPtr<PDF::CPage> page =
-        PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
-    auto content = ISmartPtr<IRichContentEx>::Adopt(
-        dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
-    ASSERT_TRUE(content);
-    auto* group = static_cast<IRichGroupEx*>(content->GetRootCollection()->CreateObject(0, RichObjectGroup));
+    RichPage rich = NewRichPage();
+    ASSERT_TRUE(rich.content);
+    auto* group =
+        static_cast<IRichGroupEx*>(rich.content->GetRootCollection()->CreateObject(0, RichObjectGroup));
     for (const uint32_t cells : {2u, 5u, 0u}) {
       auto* row = static_cast<IRichGroupEx*>(
           group->GetChildren()->CreateObjectAt(group->GetChildren()->GetCount(), RichObjectGroup));
@@ -280,17 +297,12 @@ TEST(TablePdf, RaggedRowsOfAForeignWriterLoadAsAFullGrid) {
       columns->CreateChild(key, true);
       columns->GetChild(key)->SetNumber(u"PW", 80);
     }
-    content->SetModified();
-    page->CommitRichContent();
-    doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str());
+    rich.Commit();
+    rich.SaveTo(path);
   }
-  ISmartPtr<PDF::CDoc> doc = OpenPdf(path);
-  ISmartPtr<PDF::CPage> page =
-      PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
-  auto content =
-      ISmartPtr<IRichContentEx>::Adopt(dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
-  ASSERT_TRUE(content);
-  CShapeTable* table = FindTable(content.Get());
+  RichPage rich = OpenRichPage(path);
+  ASSERT_TRUE(rich.content);
+  CShapeTable* table = FindTable(rich.content.Get());
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(table->GetColumnCount(), 2u);
   ASSERT_EQ(table->GetRowCount(), 3u);
@@ -313,15 +325,10 @@ TEST(TextBlockPdf, TextBlockShapeKeepsItsTextThroughASavedPage) {
   ASSERT_TRUE(folder.Ok());
   const std::string path = folder.File("text.pdf");
   {
-    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
-    ISmartPtr<PDF::IPageEx> added = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
-    added->SetMediaBox(tq_rect(0, 0, 612, 792));
-    ISmartPtr<PDF::CPage> page =
-        PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
-    auto content = ISmartPtr<IRichContentEx>::Adopt(
-        dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
-    ASSERT_TRUE(content);
-    auto* group = static_cast<CRichGroup*>(content->GetRootCollection()->CreateObject(0, RichObjectGroup));
+    RichPage rich = NewRichPage();
+    ASSERT_TRUE(rich.content);
+    auto* group =
+        static_cast<CRichGroup*>(rich.content->GetRootCollection()->CreateObject(0, RichObjectGroup));
     ASSERT_TRUE(group->MakeShape(ShapeTextBlock));
     auto* shape = dynamic_cast<CShapeTextBlock*>(group->GetShapeObject());
     ASSERT_NE(shape, nullptr);
@@ -334,9 +341,8 @@ TEST(TextBlockPdf, TextBlockShapeKeepsItsTextThroughASavedPage) {
     block->SetVerticalAlignment(TextAlignBottom);
     block->SetWordWrap(false);
     shape->UpdateGroup();
-    content->SetModified();
-    page->CommitRichContent();
-    doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str());
+    rich.Commit();
+    rich.SaveTo(path);
   }
   EXPECT_EQ(RunProgram({"qpdf", "--check", path}).status, 0);
   const Testing::ProgramResult text = RunProgram({"pdftotext", path, "-"});
@@ -346,13 +352,9 @@ TEST(TextBlockPdf, TextBlockShapeKeepsItsTextThroughASavedPage) {
     if (c != ' ' && c != '\n' && c != '\f') glyphs.push_back(c);
   EXPECT_EQ(glyphs, "StraßeüberÖl") << text.output;
 
-  ISmartPtr<PDF::CDoc> doc = OpenPdf(path);
-  ISmartPtr<PDF::CPage> page =
-      PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
-  auto content =
-      ISmartPtr<IRichContentEx>::Adopt(dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
-  ASSERT_TRUE(content);
-  IRichObject* object = content->GetRootCollection()->GetAt(0);
+  RichPage rich = OpenRichPage(path);
+  ASSERT_TRUE(rich.content);
+  IRichObject* object = rich.content->GetRootCollection()->GetAt(0);
   ASSERT_EQ(object->GetType(), RichObjectGroup);
   auto* shape = dynamic_cast<CShapeTextBlock*>(static_cast<IRichGroupEx*>(object)->GetShapeObject());
   ASSERT_NE(shape, nullptr);
@@ -383,13 +385,8 @@ TEST(ShapesPdf, ShapesReadBackFromASavedPageLeaveTheUndoStackEmpty) {
   ASSERT_TRUE(folder.Ok());
   const std::string path = folder.File("shapes.pdf");
   {
-    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
-    ISmartPtr<PDF::IPageEx> added = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
-    added->SetMediaBox(tq_rect(0, 0, 612, 792));
-    ISmartPtr<PDF::CPage> page =
-        PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
-    auto content = ISmartPtr<IRichContentEx>::Adopt(
-        dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+    RichPage rich = NewRichPage();
+    IRichContentEx* content = rich.content.Get();
     ASSERT_TRUE(content);
     double y = 20;
     for (const int32_t code : codes) {
@@ -407,18 +404,14 @@ TEST(ShapesPdf, ShapesReadBackFromASavedPageLeaveTheUndoStackEmpty) {
       written.push_back({shape->GetPosition(), shape->GetSize(), shape->GetAngle()});
       y += 55;
     }
-    content->SetModified();
-    page->CommitRichContent();
-    ASSERT_TRUE(page->IsRichContentComplete());
-    doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str());
+    rich.Commit();
+    ASSERT_TRUE(rich.page->IsRichContentComplete());
+    rich.SaveTo(path);
   }
   EXPECT_EQ(RunProgram({"qpdf", "--check", path}).status, 0);
 
-  ISmartPtr<PDF::CDoc> doc = OpenPdf(path);
-  ISmartPtr<PDF::CPage> page =
-      PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
-  auto content = ISmartPtr<IRichContentEx>::Adopt(
-      dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+  RichPage rich = OpenRichPage(path);
+  IRichContentEx* content = rich.content.Get();
   ASSERT_TRUE(content);
   Viewer::CUndoStack stack{nullptr};
   stack.SetLimit(100);
@@ -466,14 +459,10 @@ TEST(ShapesPdf, TextOnAPdfPageStaysInsideItsBox) {
       SCOPED_TRACE(testing::Message() << code << "/" << vertical);
       const std::string path = folder.File("text-" + std::to_string(code) + "-" + std::to_string(vertical) + ".pdf");
       {
-        ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
-        doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage()->SetMediaBox(tq_rect(0, 0, 612, 792));
-        ISmartPtr<PDF::CPage> page =
-            PDF::CPage::GetOrCreatePage(doc->GetDom().GetDocProps()->GetPageTree()->GetPageDictionaries()[0]);
-        auto content = ISmartPtr<IRichContentEx>::Adopt(
-            dynamic_cast<IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
-        ASSERT_TRUE(content);
-        auto* group = static_cast<CRichGroup*>(content->GetRootCollection()->CreateObject(0, RichObjectGroup));
+        RichPage rich = NewRichPage();
+        ASSERT_TRUE(rich.content);
+        auto* group =
+            static_cast<CRichGroup*>(rich.content->GetRootCollection()->CreateObject(0, RichObjectGroup));
         ASSERT_TRUE(group->MakeShape(code));
         auto* shape = dynamic_cast<IClosedShape*>(group->GetShapeObject());
         ASSERT_NE(shape, nullptr);
@@ -484,9 +473,8 @@ TEST(ShapesPdf, TextOnAPdfPageStaysInsideItsBox) {
         block->SetText(u"Ghost Top");
         block->SetVerticalAlignment(vertical);
         ASSERT_TRUE(shape->UpdateGroup());
-        content->SetModified();
-        page->CommitRichContent();
-        doc->SaveFile(PDF::Utf8ToWide(AString(path.c_str())).c_str());
+        rich.Commit();
+        rich.SaveTo(path);
       }
       const Testing::ProgramResult words = RunProgram({"pdftotext", "-bbox", path, "-"});
       ASSERT_EQ(words.status, 0);
@@ -501,9 +489,15 @@ TEST(ShapesPdf, TextOnAPdfPageStaysInsideItsBox) {
       // the margin of 3 and the ascent's overshoot of the edge it is placed against.
       EXPECT_GE(top, 100);
       EXPECT_LE(bottom, 180);
-      if (vertical == TextAlignTop) EXPECT_LT(top, 106);
-      if (vertical == TextAlignBottom) EXPECT_GT(bottom, 174);
-      if (vertical == TextAlignMiddle) EXPECT_NEAR((top + bottom) / 2, 140, 3);
+      if (vertical == TextAlignTop) {
+        EXPECT_LT(top, 106);
+      }
+      if (vertical == TextAlignBottom) {
+        EXPECT_GT(bottom, 174);
+      }
+      if (vertical == TextAlignMiddle) {
+        EXPECT_NEAR((top + bottom) / 2, 140, 3);
+      }
     }
   }
 }

@@ -12,10 +12,11 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/files/embedded_files.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/structure/log_node.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -250,12 +251,16 @@ TEST(Attachments, AssociatedFilesOfTheCatalogAndAPage) {
   EXPECT_EQ(ErrorOf([&] { catalogFiles->GetAt(1); }), ErrorOutOfRange);
 
   IDictionary* page = props->GetCatalog()->GetDictionary("Pages")->GetArray("Kids")->GetDictionaryAt(0);
-  CAssociatedFiles pageFiles(page);
+  // The page object keeps one list over its own "AF".
+  ISmartPtr<IPageEx> pageObject = props->GetPageTree()->GetPage(0);
+  CAssociatedFiles& pageFiles = *pageObject->GetAssociatedFiles();
+  EXPECT_EQ(&pageFiles, pageObject->GetAssociatedFiles());
   ISmartPtr<CFileRef> other = props->GetEmbeddedFiles()->AddFile(u"other.txt");
   pageFiles.Associate(other.Get(), nullptr);
   ASSERT_NE(page->GetArray("AF"), nullptr);
   EXPECT_EQ(pageFiles.GetCount(), 0u);
   pageFiles.Associate(other.Get(), u"Supplement");
+  EXPECT_EQ(catalogFiles->GetCount(), 1u);
 
   Testing::CTempFolder folder("associated-test");
   const std::string path = folder.Write("saved.pdf", ::TQ::PDF::Test::Saved(*dom));

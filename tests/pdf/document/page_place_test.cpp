@@ -138,6 +138,29 @@ ISmartPtr<IRefObject> XObjectOf(CDoc& doc, uint32_t number) {
 
 const tq_matrix kIdentity(1, 0, 0, 1, 0, 0);
 
+// After a placement, with the content written back: the page's MediaBox, and its Contents
+// stream by stream ("NAME" standing for the name the page's resources give `xobject`).
+void ExpectPlaced(CDoc& doc, IPageEx* page, IRefObject* xobject, const std::vector<double>& mediaBox,
+                  const std::vector<std::vector<std::string>>& expected) {
+  page->Compact(1);
+  IDictionary* dictionary = PageDict(doc, 0);
+  ExpectNear(Numbers(dictionary->GetArray("MediaBox")), mediaBox);
+  const std::vector<std::vector<std::string>> contents = ContentsTokens(doc, dictionary);
+  ASSERT_EQ(contents.size(), expected.size());
+  IResources* resources = page->GetResources(false, false);
+  for (size_t i = 0; i < contents.size(); ++i) {
+    ASSERT_EQ(contents[i].size(), expected[i].size()) << "stream " << i;
+    for (size_t t = 0; t < contents[i].size(); ++t) {
+      if (expected[i][t] != "NAME") {
+        EXPECT_EQ(contents[i][t], expected[i][t]) << "stream " << i << " token " << t;
+        continue;
+      }
+      ASSERT_EQ(contents[i][t][0], '/');
+      EXPECT_EQ(resources->FindXObject(contents[i][t].substr(1)), xobject);
+    }
+  }
+}
+
 TEST(PagePlace, PlacingGivesTheContentsAndBoxesOfEachCase) {
   const std::string S = "1 0 0 rg 0 0 50 50 re f";
   const std::string form =
@@ -278,24 +301,7 @@ TEST(PagePlace, PlacingGivesTheContentsAndBoxesOfEachCase) {
     if (c.parseFirst) page->GetContentStream();
     ISmartPtr<IRefObject> xobject = XObjectOf(*doc, c.object ? c.object : c.image ? 5 : 6);
     page->PlaceXObjectCore(xobject.Get(), c.matrix, c.underlay, c.mode);
-    page->Compact(1);
-    IDictionary* dictionary = PageDict(*doc, 0);
-    ExpectNear(Numbers(dictionary->GetArray("MediaBox")), c.mediaBox);
-    const std::vector<std::vector<std::string>> contents = ContentsTokens(*doc, dictionary);
-    ASSERT_EQ(contents.size(), c.contents.size());
-    IResources* resources = page->GetResources(false, false);
-    for (size_t i = 0; i < contents.size(); ++i) {
-      ASSERT_EQ(contents[i].size(), c.contents[i].size()) << "stream " << i;
-      for (size_t t = 0; t < contents[i].size(); ++t) {
-        if (c.contents[i][t] != "NAME") {
-          EXPECT_EQ(contents[i][t], c.contents[i][t]) << "stream " << i << " token " << t;
-          continue;
-        }
-        // The name the page's resources give the placed object.
-        ASSERT_EQ(contents[i][t][0], '/');
-        EXPECT_EQ(resources->FindXObject(contents[i][t].substr(1)), xobject.Get());
-      }
-    }
+    ExpectPlaced(*doc, page.Get(), xobject.Get(), c.mediaBox, c.contents);
   }
 }
 
@@ -313,6 +319,119 @@ TEST(PagePlace, EmptyPageInModeZeroTakesTheFormDataAsItsContent) {
   ASSERT_NE(contents, nullptr);
   EXPECT_EQ(Decoded(*doc, contents), "0 0 1 rg 0 0 9 9 re f");
   EXPECT_EQ(dictionary->GetResolved("Resources"), doc->GetDom().LoadObject(5, 0));
+}
+
+TEST(PagePlace, PlacingIntoARectangleStretchesTheObjectOntoIt) {
+  const std::string S = "1 0 0 rg 0 0 50 50 re f";
+  // 100 by 50, not at the origin: the cm must move its corner as well as scale it.
+  const std::string form =
+      "<< /Type /XObject /Subtype /Form /BBox [10 20 110 70] /Resources << >> /Length 19 >>"
+      "\nstream\n0 0 1 rg 0 0 9 9 re f\nendstream";
+  // The same box shown through a Matrix that turns it a quarter (-70 10 -20 110 on the page).
+  const std::string turned =
+      "<< /Type /XObject /Subtype /Form /BBox [10 20 110 70] /Matrix [0 1 -1 0 0 0] /Resources << >> "
+      "/Length 19 >>\nstream\n0 0 1 rg 0 0 9 9 re f\nendstream";
+  struct Case {
+    const char* name;
+    std::string page;
+    uint32_t object;  // 5 the 30 by 20 image, 6 the form, 7 the turned form
+    tq_rect rect;
+    std::vector<double> mediaBox;
+    std::vector<std::vector<std::string>> contents;  // "NAME" stands for the resource name
+  };
+  const std::vector<std::string> S_tokens = Tokens(S);
+  const std::string full = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 4 0 R >>";
+  const Case cases[] = {
+      {"image stretched, its aspect given up",
+       full,
+       5,
+       tq_rect(20, 30, 60, 10),
+       {0, 0, 200, 300},
+       {{"q"}, S_tokens, {"Q", "q", "60", "0", "0", "10", "20", "30", "cm", "NAME", "Do", "Q"}}},
+      {"negative extents are flipped",
+       full,
+       5,
+       tq_rect(80, 40, -60, -10),
+       {0, 0, 200, 300},
+       {{"q"}, S_tokens, {"Q", "q", "60", "0", "0", "10", "20", "30", "cm", "NAME", "Do", "Q"}}},
+      {"form box moved and scaled onto the rectangle",
+       full,
+       6,
+       tq_rect(0, 0, 50, 100),
+       {0, 0, 200, 300},
+       {{"q"}, S_tokens, {"Q", "q", ".5", "0", "0", "2", "-5", "-40", "cm", "NAME", "Do", "Q"}}},
+      {"form box as its Matrix shows it",
+       full,
+       7,
+       tq_rect(0, 0, 100, 100),
+       {0, 0, 200, 300},
+       {{"q"}, S_tokens, {"Q", "q", "2", "0", "0", "1", "140", "-10", "cm", "NAME", "Do", "Q"}}},
+      {"the rectangle is page space, whatever the page's Rotate",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Rotate 90 >>",
+       5,
+       tq_rect(20, 30, 60, 10),
+       {0, 0, 200, 300},
+       {{"q", "60", "0", "0", "10", "20", "30", "cm", "NAME", "Do", "Q"}}},
+      {"a blank page takes the image's size first",
+       "<< /Type /Page /Parent 2 0 R >>",
+       5,
+       tq_rect(5, 5, 10, 10),
+       {0, 0, 30, 20},
+       {{"q", "10", "0", "0", "10", "5", "5", "cm", "NAME", "Do", "Q"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<CDoc> doc = Document({c.page}, {Content(S), Image(), form, turned});
+    ISmartPtr<IPageEx> page = Pages(*doc)->GetPage(0);
+    ISmartPtr<IRefObject> xobject = XObjectOf(*doc, c.object);
+    page->PlaceXObjectInRect(xobject.Get(), c.rect, true);
+    ExpectPlaced(*doc, page.Get(), xobject.Get(), c.mediaBox, c.contents);
+  }
+}
+
+TEST(PagePlace, ABlankPageCopiesAFormIntoTheRectangleUnlessItIsKeptAsAForm) {
+  const std::string form =
+      "<< /Type /XObject /Subtype /Form /BBox [10 20 110 70] /Resources 5 0 R /Length 19 >>"
+      "\nstream\n0 0 1 rg 0 0 9 9 re f\nendstream";
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    ISmartPtr<CDoc> doc = Document({"<< /Type /Page /Parent 2 0 R >>"}, {form, "<< /ProcSet [/PDF] >>"});
+    ISmartPtr<IPageEx> page = Pages(*doc)->GetPage(0);
+    ISmartPtr<IRefObject> xobject = XObjectOf(*doc, 4);
+    page->PlaceXObjectInRect(xobject.Get(), tq_rect(10, 20, 200, 50), keep);
+    page->Compact(1);
+    IDictionary* dictionary = PageDict(*doc, 0);
+    ExpectNear(Numbers(dictionary->GetArray("MediaBox")), {10, 20, 110, 70});
+    const std::vector<std::vector<std::string>> contents = ContentsTokens(*doc, dictionary);
+    if (keep) {
+      ASSERT_EQ(contents.size(), 1u);
+      EXPECT_EQ(contents[0].size(), 11u);
+      EXPECT_NE(page->GetResources(false, false)->FindXObject(contents[0][8].substr(1)), nullptr);
+      continue;
+    }
+    // The form's operators themselves, drawn twice as wide from its corner.
+    const std::vector<std::vector<std::string>> expected = {
+        {"q", "2", "0", "0", "1", "-10", "0", "cm"}, Tokens("0 0 1 rg 0 0 9 9 re f"), {"Q"}};
+    EXPECT_EQ(contents, expected);
+    EXPECT_EQ(dictionary->GetResolved("Resources"), doc->GetDom().LoadObject(5, 0));
+  }
+}
+
+TEST(PagePlace, ARectangleWithoutAreaOrAForeignObjectIsRefused) {
+  ISmartPtr<CDoc> doc = Document({"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"}, {Image()});
+  ISmartPtr<CDoc> other = Document({"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"}, {Image()});
+  ISmartPtr<IPageEx> page = Pages(*doc)->GetPage(0);
+  ISmartPtr<IRefObject> image = XObjectOf(*doc, 4);
+  ISmartPtr<IRefObject> foreign = XObjectOf(*other, 4);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const tq_rect& rect : {tq_rect(0, 0, 0, 10), tq_rect(0, 0, 10, 0), tq_rect(nan, 0, 10, 10),
+                              tq_rect(0, 0, std::numeric_limits<double>::infinity(), 10)})
+    EXPECT_EQ(ErrorOf([&] { page->PlaceXObjectInRect(image.Get(), rect, true); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { page->PlaceXObjectInRect(foreign.Get(), tq_rect(0, 0, 10, 10), true); }),
+            ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { page->PlaceXObjectInRect(nullptr, tq_rect(0, 0, 10, 10), true); }),
+            ErrorInvalidParam);
+  EXPECT_EQ(PageDict(*doc, 0)->Get("Contents"), nullptr);
 }
 
 TEST(PagePlace, ForeignOrUnplaceableObjectsAreRefused) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/content/text/text_region.h"
+#include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/annotations/annot_factory.h"
@@ -564,6 +565,43 @@ TEST(PageRewrites, TextBecomesOutlinesThatLookTheSameAndTheFontsGo) {
     EXPECT_EQ(appearance.find("Tj") == std::string::npos, annots) << appearance;
     EXPECT_GT(Psnr(Render(folder, original, 1, "before"), Render(folder, path, 1, "after")), 25.0);
   }
+}
+
+TEST(PageRewrites, OneFontBecomesOutlinesAndTheOtherFontsTextStaysText) {
+  Testing::CTempFolder folder("page-outlines-one-font");
+  ASSERT_TRUE(folder.Ok());
+  // Both fonts share the content and one text object; the chosen one is also drawn by a form.
+  const std::string file = MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> "
+      "/XObject << /Fm 7 0 R >> >> /Contents 4 0 R >>",
+      StreamObject("BT /F1 18 Tf 20 150 Td (KEPTWORD) Tj /F2 18 Tf 0 -40 Td (GONEWORD) Tj ET /Fm Do"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+      StreamObject(
+          "BT /F2 12 Tf 20 40 Td (FORMWORD) Tj ET",
+          "/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Resources << /Font << /F2 6 0 R >> >>"),
+  });
+  const std::string original = folder.Write("original.pdf", file);
+  auto dom = OpenPdf(file);
+  IDictionary* dictionary = PageDictionary(*dom, 0);
+  ISmartPtr<CPage> page = CPage::GetOrCreatePage(dictionary);
+  IDictionary* fonts = dictionary->GetDictionary("Resources")->GetDictionary("Font");
+  CFont* courier = CFont::FromDictionary(fonts->GetDictionary("F2"));
+  ASSERT_NE(courier, nullptr);
+  ASSERT_TRUE(page->ConvertTextToOutlines(Content::kOutlineNested, false, courier));
+  const std::string path = folder.Write("outlines.pdf", Saved(*dom));
+  const std::string text = PageText(path);
+  EXPECT_NE(text.find("KEPTWORD"), std::string::npos) << text;
+  EXPECT_EQ(text.find("GONEWORD"), std::string::npos) << text;
+  EXPECT_EQ(text.find("FORMWORD"), std::string::npos) << text;
+  const std::string listed = RunProgram({"pdffonts", path}, false).output;
+  EXPECT_NE(listed.find("Helvetica"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("Courier"), std::string::npos) << listed;
+  EXPECT_GT(Psnr(Render(folder, original, 1, "before"), Render(folder, path, 1, "after")), 25.0);
+  // A second run finds nothing of that font left to convert.
+  EXPECT_FALSE(page->ConvertTextToOutlines(Content::kOutlineNested, false, courier));
 }
 
 }  // namespace

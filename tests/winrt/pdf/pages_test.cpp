@@ -34,6 +34,11 @@
 #include "tests/common/temp_folder.h"
 #include "tests/winrt/support/result_of.h"
 #include "tq/uwp/graphics/bitmap_data.h"
+#include "tq/uwp/pdf/associated_files.h"
+#include "tq/uwp/pdf/font.h"
+#include "tq/uwp/pdf/fonts.h"
+#include "tq/uwp/pdf/i_file_ref.h"
+#include "tq/uwp/pdf/raster_image.h"
 #include "tq/uwp/pdf/redact.h"
 #include "tq/uwp/text_region.h"
 #include "tq/uwp/tq_color_i_rgba.h"
@@ -409,6 +414,171 @@ TEST_F(PdfPages, ThumbnailsAreStoredAndASmallSizeRemovesThem) {
       RunProgram({"qpdf", "--show-object=" + thumb[1].str(), folder.File("thumbs.pdf")}, false).output;
   EXPECT_NE(image.find("/Height 60"), std::string::npos) << image;
   EXPECT_NE(image.find("/Width 46"), std::string::npos) << image;
+}
+
+// The numbers of the objects an array entry of a page names, as qpdf shows the page.
+std::vector<std::string> QpdfArrayRefs(const std::string& shown, const std::string& key) {
+  std::smatch found;
+  std::vector<std::string> numbers;
+  if (!std::regex_search(shown, found, std::regex("/" + key + " \\[ ((?:\\d+ \\d+ R )*)\\]"))) return numbers;
+  const std::string refs = found[1].str();
+  const std::regex ref("(\\d+) \\d+ R");
+  for (std::sregex_iterator it(refs.begin(), refs.end(), ref), end; it != end; ++it)
+    numbers.push_back((*it)[1].str());
+  return numbers;
+}
+
+TEST_F(PdfPages, AssociatedFilesAreThoseOfThePagesAFAsQpdfShowsThem) {
+  if (!Have("qpdf")) GTEST_SKIP() << "qpdf missing";
+  TQ::Testing::CTempFolder folder("rt-pages-af");
+  ASSERT_TRUE(folder.Ok());
+  const std::string source = Fixture("pages_af.pdf");
+  // "file name relationship" of each file specification an /AF names.
+  const auto peer = [](const std::string& path, const std::vector<std::string>& numbers) {
+    std::vector<std::string> files;
+    for (const std::string& number : numbers) {
+      const std::string spec = RunProgram({"qpdf", "--show-object=" + number, path}, false).output;
+      std::smatch name, relationship;
+      std::regex_search(spec, name, std::regex("/F \\((.*?)\\)"));
+      std::regex_search(spec, relationship, std::regex("/AFRelationship /(\\w+)"));
+      files.push_back(name[1].str() + " " + relationship[1].str());
+    }
+    return files;
+  };
+  const std::vector<std::string> before = QpdfPages(source);
+  ASSERT_EQ(before.size(), 2u);
+  const std::vector<std::string> peerFiles = peer(source, QpdfArrayRefs(before[0], "AF"));
+  ASSERT_EQ(peerFiles.size(), 2u);
+
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(source);
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<AssociatedFiles> files = pages->GetPage(0)->GetAssociatedFiles();
+  ASSERT_TRUE(files);
+  std::vector<std::string> ours;
+  for (int32_t i = 0; i < files->GetCount(); ++i) {
+    Platform::CRuntimePtr<IFileRef> file = files->Item(i);
+    ours.push_back(file->GetFileName().ToUtf8() + " " + file->GetRelationship().ToUtf8());
+  }
+  EXPECT_EQ(ours, peerFiles);
+  EXPECT_EQ(ResultOf([&] { files->Item(2); }), Boundary(ErrorOutOfRange));
+
+  // The second page has no /AF: its list makes one for the first file it takes.
+  Platform::CRuntimePtr<AssociatedFiles> second = pages->GetPage(1)->GetAssociatedFiles();
+  EXPECT_EQ(second->GetCount(), 0);
+  second->Add(files->Item(0).Get(), Platform::HString(u"Supplement"));
+  files->Remove(1);
+  EXPECT_EQ(files->GetCount(), 1);
+  const std::string saved = folder.File("af.pdf");
+  SaveTo(doc.Get(), saved);
+  const std::vector<std::string> after = QpdfPages(saved);
+  ASSERT_EQ(after.size(), 2u);
+  const std::vector<std::string> firstRefs = QpdfArrayRefs(after[0], "AF");
+  const std::vector<std::string> secondRefs = QpdfArrayRefs(after[1], "AF");
+  EXPECT_EQ(firstRefs, secondRefs) << after[0] << after[1];
+  EXPECT_EQ(peer(saved, secondRefs), std::vector<std::string>{"data.csv Supplement"});
+
+  CAnchor::Bump(static_cast<IRefObject*>(doc.Get()));
+  EXPECT_EQ(ResultOf([&] { files->GetCount(); }), Boundary(ErrorInvalidUse));
+}
+
+TEST_F(PdfPages, PlacedImagesFillTheirRectangleAsPdfimagesAndTheContentShow) {
+  if (!Have("pdfimages") || !Have("qpdf")) GTEST_SKIP() << "pdfimages or qpdf missing";
+  TQ::Testing::CTempFolder folder("rt-pages-place");
+  ASSERT_TRUE(folder.Ok());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("images_pages.pdf"));
+  Platform::CRuntimePtr<Pages> pages = MakePages(doc.Get());
+  Platform::CRuntimePtr<Page> second = pages->GetPage(1);
+  // The first page draws one 40 by 30 JPEG, which the second page now draws 20 by 10 points:
+  // 144 pixels an inch across and 216 down, the aspect given up for the rectangle.
+  Platform::CRuntimePtr<RasterImage> jpeg = pages->GetPage(0)->GetSingleImage();
+  ASSERT_TRUE(jpeg);
+  second->PlaceImage(jpeg.Get(), {2, 3, 20, 10}, true);
+  // Refused: no image, a rectangle without area, an image of another document, and one whose
+  // document replaced its content.
+  ISmartPtr<::TQ::PDF::CDoc> other = OpenPdf(Fixture("images_pages.pdf"));
+  Platform::CRuntimePtr<RasterImage> foreign = MakePages(other.Get())->GetPage(0)->GetSingleImage();
+  const auto place = [&](RasterImage* image, const Graphics::tq_rect& rect) {
+    return ResultOf([&] { second->PlaceImage(image, rect, true); });
+  };
+  EXPECT_EQ(place(nullptr, {0, 0, 10, 10}), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(place(jpeg.Get(), {0, 0, 0, 10}), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(place(foreign.Get(), {0, 0, 10, 10}), Boundary(ErrorInvalidParam));
+  CAnchor::Bump(static_cast<IRefObject*>(other.Get()));
+  EXPECT_EQ(place(foreign.Get(), {0, 0, 10, 10}), Boundary(ErrorInvalidUse));
+  const std::string saved = folder.File("placed.pdf");
+  SaveTo(doc.Get(), saved);
+
+  // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream listed(RunProgram({"pdfimages", "-list", saved}, false).output);
+  for (std::string line; std::getline(listed, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> row;
+    for (std::string field; fields >> field;) row.push_back(field);
+    if (row.size() >= 14 && std::isdigit(static_cast<unsigned char>(row[0][0]))) rows.push_back(row);
+  }
+  std::vector<std::vector<std::string>> placed;
+  std::string original;
+  for (const auto& row : rows) {
+    if (row[0] == "1") original = row[10];
+    if (row[0] == "2" && row[8] == "jpeg") placed.push_back(row);
+  }
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0][10], original);
+  EXPECT_EQ(placed[0][3] + "x" + placed[0][4], "40x30");
+  EXPECT_EQ(placed[0][12] + " " + placed[0][13], "144 216");
+
+  const std::string qdf = folder.File("placed.qdf.pdf");
+  ASSERT_EQ(RunProgram({"qpdf", "--qdf", "--object-streams=disable", saved, qdf}).status, 0);
+  EXPECT_NE(ReadAll(qdf).find("20 0 0 10 2 3 cm"), std::string::npos);
+}
+
+TEST_F(PdfPages, VectorizingOneFontLeavesTheTextOfTheOthersForPdftotext) {
+  if (!Have("pdftotext") || !Have("pdffonts")) GTEST_SKIP() << "pdftotext or pdffonts missing";
+  TQ::Testing::CTempFolder folder("rt-pages-vectorize");
+  ASSERT_TRUE(folder.Ok());
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Fixture("fonts_mixed.pdf"));
+  Platform::CRuntimePtr<Page> page = MakePages(doc.Get())->GetPage(0);
+  const auto named = [](Page* of, const std::string& part) {
+    Platform::CRuntimePtr<Fonts> fonts = of->GetFonts(0);
+    for (int32_t i = 0; i < fonts->GetCount(); ++i)
+      if (Platform::CRuntimePtr<Font> font = fonts->Item(i);
+          font->GetName().ToUtf8().find(part) != std::string::npos)
+        return font;
+    return Platform::CRuntimePtr<Font>();
+  };
+  const auto peers = [&](const char* name) {
+    const std::string saved = folder.File(name);
+    SaveTo(doc.Get(), saved);
+    return std::make_pair(Squeezed(RunProgram({"pdftotext", saved, "-"}, false).output),
+                          RunProgram({"pdffonts", saved}, false).output);
+  };
+  Platform::CRuntimePtr<Font> bold = named(page.Get(), "NimbusRoman-Bold");
+  ASSERT_TRUE(bold);
+
+  // A font of another document names nothing on this page.
+  ISmartPtr<::TQ::PDF::CDoc> other = OpenPdf(Fixture("fonts_mixed.pdf"));
+  Platform::CRuntimePtr<Page> otherPage = MakePages(other.Get())->GetPage(0);
+  Platform::CRuntimePtr<Font> foreign = named(otherPage.Get(), "NimbusRoman-Bold");
+  EXPECT_EQ(ResultOf([&] { page->VectorizeText(0, foreign.Get(), 0, false); }), Boundary(ErrorInvalidParam));
+  // Nor one whose document replaced its content, which is never reached.
+  CAnchor::Bump(static_cast<IRefObject*>(other.Get()));
+  EXPECT_EQ(ResultOf([&] { page->VectorizeText(0, foreign.Get(), 0, false); }), Boundary(ErrorInvalidUse));
+
+  page->VectorizeText(0, bold.Get(), 0, false);
+  const auto [text, fonts] = peers("one-font.pdf");
+  EXPECT_NE(text.find("plainHelvetica"), std::string::npos) << text;
+  EXPECT_NE(text.find("embeddedmono"), std::string::npos) << text;
+  EXPECT_EQ(text.find("embeddedbold"), std::string::npos) << text;
+  EXPECT_EQ(fonts.find("NimbusRoman-Bold"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("Helvetica"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("NimbusMonoPS-Italic"), std::string::npos) << fonts;
+
+  // Without a font, every font.
+  page->VectorizeText(0, nullptr, 0, false);
+  const auto [none, noFonts] = peers("no-font.pdf");
+  EXPECT_EQ(none, "");
+  EXPECT_EQ(noFonts.find("Helvetica"), std::string::npos) << noFonts;
 }
 
 TEST_F(PdfPages, InsertMoveRemoveAndRotateShowInQpdfAfterSaving) {

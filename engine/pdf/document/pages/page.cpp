@@ -1,5 +1,4 @@
 #include "engine/pdf/document/pages/page.h"
-#include "engine/pdf/document/pages/page_annots.h"
 
 #include <cmath>
 
@@ -21,18 +20,20 @@
 #include "engine/pdf/content/richcontent/rich_pdf_state.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
-#include "engine/pdf/document/properties/doc_collections.h"
-#include "engine/pdf/document/pdfa/convert_pdfa.h"
-#include "engine/pdf/document/pdfa/convert_pdfa_actions.h"
-#include "engine/pdf/document/properties/document_values.h"
+#include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/measure/map_frames.h"
 #include "engine/pdf/document/measure/measure_viewport.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/navigation/page_transition.h"
+#include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/parts/doc_parts.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
+#include "engine/pdf/document/pdfa/convert_pdfa_actions.h"
+#include "engine/pdf/document/properties/doc_collections.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/properties/piece_info.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/document.h"
@@ -284,7 +285,10 @@ CPageTransition* CPage::GetTransition() {
   m_transition->AddRef();
   return m_transition.Get();
 }
-CAssociatedFiles* CPage::GetAssociatedFiles() { ThrowEngineError(ErrorNotImplemented); }
+CAssociatedFiles* CPage::GetAssociatedFiles() {
+  if (!m_associatedFiles) m_associatedFiles = std::make_unique<CAssociatedFiles>(GetDictionary());
+  return m_associatedFiles.get();
+}
 CDocPart* CPage::GetDocPart() {
   IDictionary* part = GetDictionary()->GetDictionary("DPart");
   if (!part) return nullptr;

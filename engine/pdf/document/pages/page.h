@@ -36,6 +36,7 @@ class IOcrEngine;
 namespace PDF {
 
 class IAnnotsEx;
+class IStreamObject;
 class IAnnot;
 namespace Content {
 class IContentStream;
@@ -50,6 +51,7 @@ class IDOMService;
 class CPageTransition;
 class CAssociatedFiles;
 class CDocPart;
+class CFont;
 class CActions;
 class CReplies;
 class CMeasureViewport;
@@ -117,8 +119,10 @@ class IPage : public IRefObject {
   virtual int32_t PlaceRichObject(::TQ::Content::IRichObject* group) = 0;
   // The text of the selected fonts (OutlineFontSelection bits, kOutlineNested) becomes paths,
   // with `includeAnnots` also in the annotations' appearances; the converted fonts leave the
-  // resources. True when anything was converted.
-  virtual bool ConvertTextToOutlines(uint32_t options, bool includeAnnots) = 0;
+  // resources. `font` (may be null) is converted whatever the selection says: with no selection
+  // bits it is the only one, and the text of every other font stays text. True when anything
+  // was converted.
+  virtual bool ConvertTextToOutlines(uint32_t options, bool includeAnnots, CFont* font = nullptr) = 0;
   virtual bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) = 0;
   virtual bool FlattenLayers(IRefObject* flattener) = 0;
   // Removes what the page draws under `redaction` (its quadrilaterals, else its rectangle) or,
@@ -167,6 +171,13 @@ class IPageEx : public IPage {
   // scaled down to fit it, keeping its aspect.
   virtual void PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay,
                                 int32_t mode) = 0;
+  // Draws an image or form of the page's document over the content so that it fills `rect`
+  // (page space, negative extents flipped): an image's unit square, or a form's box as its
+  // Matrix shows it, stretched onto the rectangle. A page without box and content first takes
+  // the object's size (an image one point per pixel); a form placed on such a page without
+  // `keepAsForm` gives the page its content and resources instead of being drawn by name.
+  // ErrorInvalidParam for a rectangle without area.
+  virtual void PlaceXObjectInRect(IRefObject* xobject, const tq_rect& rect, bool keepAsForm) = 0;
   virtual bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) = 0;
 
  protected:
@@ -295,7 +306,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   // A group of a rich content written into a new form, which is placed over the page's content;
   // 1 when placed, 0 when the group is being written already.
   int32_t PlaceRichObject(::TQ::Content::IRichObject* group) override;
-  bool ConvertTextToOutlines(uint32_t options, bool includeAnnots) override;
+  bool ConvertTextToOutlines(uint32_t options, bool includeAnnots, CFont* font = nullptr) override;
   bool FlattenAnnotations(uint32_t kinds, uint32_t flags, IAnnot* annot) override;
   bool FlattenLayers(IRefObject* flattener) override;
   bool ApplyRedaction(IAnnot* redaction) override;
@@ -340,6 +351,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   bool ProcessContent(Content::CContentProcessState* processor, uint32_t options) override;
   // Mode 0 on an empty page makes a form's data the page's content.
   void PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) override;
+  void PlaceXObjectInRect(IRefObject* xobject, const tq_rect& rect, bool keepAsForm) override;
   bool FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot, int32_t appearance) override;
 
   // Recognises the text of the images the page draws and lays it over them as invisible text, in
@@ -369,6 +381,16 @@ class CPage final : public CDocObjectT<IPageEx> {
   void TransformContent(const tq_matrix& matrix, bool transformAnnots, int32_t angle);
   // The rich content no longer matches the content: the page makes a new one when next asked.
   void DropRichContent();
+  // What the placing operations share. The stream of a placed image or form, which must belong
+  // to the page's document (ErrorInvalidParam otherwise); whether the page has neither a box
+  // nor content, and so takes the placed object's; the page's boxes set to `placed`; a form's
+  // data made the page's content, drawn through `placement`; the object drawn through
+  // `placement` over the content (under it with `underlay`).
+  IStreamObject* PlacedStream(IRefObject* xobject);
+  bool IsBlankForPlacing();
+  void TakePlacedBox(const tq_rect& placed);
+  void TakeFormContent(IStreamObject* form, const tq_matrix& placement, bool recording);
+  void DrawPlacedXObject(IRefObject* xobject, const tq_matrix& placement, bool underlay, bool recording);
 
   IArray* m_annots = nullptr;
   int32_t m_lastRenderStatus = 0;
@@ -377,6 +399,8 @@ class CPage final : public CDocObjectT<IPageEx> {
   ISmartPtr<CPageTransition> m_transition;
   std::unique_ptr<OGC::CMapFrames> m_mapFrames;
   std::unique_ptr<CReplies> m_replies;
+  // The "AF" list, made on the first request and kept with the page object.
+  std::unique_ptr<CAssociatedFiles> m_associatedFiles;
   ISmartPtr<::TQ::Content::IRichContentEx> m_rich;
   CPageRCProvider m_provider{this};
   bool m_committing = false;

@@ -71,6 +71,14 @@ tq_rect Bounds(const tq_rect& box, const tq_matrix& matrix) {
   return tq_rect(left, bottom, right - left, top - bottom);
 }
 
+// The matrix that stretches `box` onto `rect` (both with area).
+tq_matrix BoxOntoRect(const tq_rect& box, const tq_rect& rect) {
+  tq_matrix matrix(1, 0, 0, 1, -box.x, -box.y);
+  matrix.Multiply(tq_matrix(rect.width / box.width, 0, 0, rect.height / box.height, 0, 0), true);
+  matrix.Multiply(tq_matrix(1, 0, 0, 1, rect.x, rect.y), true);
+  return matrix;
+}
+
 // The bytes of a few operators as a stream object of `dom`, made indirect.
 IIndirect* OperatorStream(IDOMService* dom, Content::CContentStream& operators) {
   ISmartPtr<IStream> bytes;
@@ -283,9 +291,7 @@ bool AppearancePlacement(IXOFormEx* form, const tq_rect& rect, tq_matrix& placem
   if (!IsFinite(own) || !own.IsInvertible()) return false;
   const tq_rect shown = Bounds(bbox, own);
   if (!(shown.width > 0) || !(shown.height > 0) || !(rect.width > 0) || !(rect.height > 0)) return false;
-  placement = tq_matrix(1, 0, 0, 1, -shown.x, -shown.y);
-  placement.Multiply(tq_matrix(rect.width / shown.width, 0, 0, rect.height / shown.height, 0, 0), true);
-  placement.Multiply(tq_matrix(1, 0, 0, 1, rect.x, rect.y), true);
+  placement = BoxOntoRect(shown, rect);
   return IsFinite(placement);
 }
 
@@ -355,23 +361,78 @@ void CPage::PlaceXObject(IRefObject* xobject, const tq_matrix& matrix, bool unde
   PlaceXObjectCore(xobject, matrix, underlay, 1);
 }
 
-void CPage::PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) {
+// The placed object's dictionary: a stream of the page's own document, else ErrorInvalidParam.
+IStreamObject* CPage::PlacedStream(IRefObject* xobject) {
   IDictionary* page = GetDictionary();
-  IDOMService* dom = page->GetDOM();
-  IObjectFactory* factory = page->GetObjectFactory();
-  if (!dom || !factory) ThrowEngineError(ErrorInvalidUse);
+  if (!page->GetDOM() || !page->GetObjectFactory()) ThrowEngineError(ErrorInvalidUse);
   IDictionary* dictionary = DictionaryOfObject(xobject);
-  if (!dictionary || dictionary->GetType() != ObjectStream || dictionary->GetObjectFactory() != factory)
+  if (!dictionary || dictionary->GetType() != ObjectStream ||
+      dictionary->GetObjectFactory() != page->GetObjectFactory())
     ThrowEngineError(ErrorInvalidParam);
-  if (!IsFinite(matrix)) ThrowEngineError(ErrorInvalidParam);
-  auto* stream = static_cast<IStreamObject*>(dictionary);
-  const bool recording = dom->GetUndoManager(0) != nullptr;
-  if (recording) Compact(kCompactForUndo);
+  return static_cast<IStreamObject*>(dictionary);
+}
 
+bool CPage::IsBlankForPlacing() {
   tq_rect media{}, crop{};
   const bool hasBox = (InheritedBox("MediaBox", media) && media.width != 0 && media.height != 0) ||
                       (InheritedBox("CropBox", crop) && crop.width != 0 && crop.height != 0);
-  const bool empty = !hasBox && !page->GetResolved("Contents");
+  return !hasBox && !GetDictionary()->GetResolved("Contents");
+}
+
+void CPage::TakePlacedBox(const tq_rect& placed) {
+  if (!(placed.width > 0) || !(placed.height > 0)) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* page = GetDictionary();
+  IObjectFactory* factory = page->GetObjectFactory();
+  page->Set("MediaBox", MakeRectArray(factory, placed));
+  page->Set("CropBox", MakeRectArray(factory, placed));
+  FireGeometryChanged();
+}
+
+void CPage::TakeFormContent(IStreamObject* stream, const tq_matrix& placement, bool recording) {
+  IDictionary* page = GetDictionary();
+  IDOMService* dom = page->GetDOM();
+  IObjectFactory* factory = page->GetObjectFactory();
+  // The form's data, as stored, becomes the page's content.
+  ISmartPtr<IStream> raw;
+  dom->GetRawStreamData(stream, raw);
+  IStreamObject* content = factory->CreateStream(factory->CreateDictEntries(), raw, false);
+  // Both live in the same document: the page names the form's own values.
+  for (const char* key : {"Filter", "DecodeParms", "Length"})
+    if (IObject* value = stream->Get(key)) content->Set(key, value);
+  IIndirect* data = factory->CreateReference(content);
+  if (placement.IsIdentity()) {
+    page->Set("Contents", data);
+  } else {
+    // The copied operators drawn where the form would be: q cm before them, Q after.
+    IArray* contents = factory->CreateArray(false);
+    Content::CContentStream open;
+    open.AddOp_q();
+    open.AddOp_cm(placement);
+    contents->Add(OperatorStream(dom, open));
+    contents->Add(data);
+    Content::CContentStream close;
+    close.AddOp_Q();
+    contents->Add(OperatorStream(dom, close));
+    page->Set("Contents", contents);
+  }
+  if (IObject* resources = stream->Get("Resources")) page->Set("Resources", resources);
+  m_content = nullptr;
+  m_resources = nullptr;
+  if (recording) {
+    ISmartPtr<IUndoPDFOperation> step = GetUndoTransaction(page);
+    if (step) step->SetRecord(ISmartPtr<CUndoPageContent>::Adopt(new CUndoPageContent(this)).Get());
+  }
+  DropRichContent();
+}
+
+void CPage::PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool underlay, int32_t mode) {
+  IStreamObject* stream = PlacedStream(xobject);
+  if (!IsFinite(matrix)) ThrowEngineError(ErrorInvalidParam);
+  IDOMService* dom = GetDictionary()->GetDOM();
+  const bool recording = dom->GetUndoManager(0) != nullptr;
+  if (recording) Compact(kCompactForUndo);
+
+  const bool empty = IsBlankForPlacing();
   const bool fit = (mode & kPlaceFit) != 0;
   mode &= ~kPlaceFit;
 
@@ -426,38 +487,73 @@ void CPage::PlaceXObjectCore(IRefObject* xobject, const tq_matrix& matrix, bool 
     ThrowEngineError(ErrorInvalidParam);
 
   if (empty) {
-    if (!(placed.width > 0) || !(placed.height > 0)) ThrowEngineError(ErrorInvalidParam);
-    page->Set("MediaBox", MakeRectArray(factory, placed));
-    page->Set("CropBox", MakeRectArray(factory, placed));
-    FireGeometryChanged();
+    TakePlacedBox(placed);
     if (mode == 0 && form) {
-      // The form's data, as stored, becomes the page's content.
-      ISmartPtr<IStream> raw;
-      dom->GetRawStreamData(stream, raw);
-      IStreamObject* content = factory->CreateStream(factory->CreateDictEntries(), raw, false);
-      // Both live in the same document: the page names the form's own values.
-      for (const char* key : {"Filter", "DecodeParms", "Length"})
-        if (IObject* value = stream->Get(key)) content->Set(key, value);
-      page->Set("Contents", factory->CreateReference(content));
-      if (IObject* resources = stream->Get("Resources")) page->Set("Resources", resources);
-      m_content = nullptr;
-      m_resources = nullptr;
-      if (recording) {
-        ISmartPtr<IUndoPDFOperation> step = GetUndoTransaction(page);
-        if (step) step->SetRecord(ISmartPtr<CUndoPageContent>::Adopt(new CUndoPageContent(this)).Get());
-      }
-      DropRichContent();
+      TakeFormContent(stream, tq_matrix(1, 0, 0, 1, 0, 0), recording);
       return;
     }
+    GetPageBox(box);
   }
-  if (empty) GetPageBox(box);
   placement.Multiply(tq_matrix(1, 0, 0, 1, (box.x + box.width / 2) - (placed.x + placed.width / 2),
                                (box.y + box.height / 2) - (placed.y + placed.height / 2)),
                      true);
+  DrawPlacedXObject(xobject, placement, underlay, recording);
+}
 
+void CPage::PlaceXObjectInRect(IRefObject* xobject, const tq_rect& target, bool keepAsForm) {
+  IStreamObject* stream = PlacedStream(xobject);
+  tq_rect rect = target;
+  rect.Normalize();
+  if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
+      !std::isfinite(rect.height) || !(rect.width > 0) || !(rect.height > 0))
+    ThrowEngineError(ErrorInvalidParam);
+  // What the object covers drawn as it is: an image one point per pixel, a form its box under
+  // its own Matrix (which Do applies before the cm).
+  auto* image = dynamic_cast<IRasterImage*>(xobject);
+  auto* form = image ? nullptr : dynamic_cast<ICompositeImage*>(xobject);
+  tq_rect natural;
+  tq_matrix own;
+  if (image) {
+    const double width = image->GetWidth(), height = image->GetHeight();
+    if (!(width > 0) || !(height > 0)) ThrowEngineError(ErrorInvalidFormat);
+    natural = tq_rect(0, 0, width, height);
+  } else if (form) {
+    tq_rect bbox;
+    if (!form->GetBBox(bbox)) ThrowEngineError(ErrorInvalidFormat);
+    bbox.Normalize();
+    form->GetMatrix(own);
+    if (!IsFinite(own)) ThrowEngineError(ErrorInvalidFormat);
+    natural = Bounds(bbox, own);
+    if (!(natural.width > 0) || !(natural.height > 0)) ThrowEngineError(ErrorInvalidFormat);
+  } else {
+    ThrowEngineError(ErrorInvalidParam);
+  }
+  // The object fills the rectangle: an image's unit square, a form's box, stretched onto it.
+  const tq_matrix placement =
+      image ? tq_matrix(rect.width, 0, 0, rect.height, rect.x, rect.y) : BoxOntoRect(natural, rect);
+  if (!IsFinite(placement)) ThrowEngineError(ErrorInvalidParam);
+
+  const bool recording = GetDictionary()->GetDOM()->GetUndoManager(0) != nullptr;
+  if (recording) Compact(kCompactForUndo);
+  if (IsBlankForPlacing()) {
+    TakePlacedBox(natural);
+    if (form && !keepAsForm) {
+      // The copied operators are in the form's space: its Matrix comes first.
+      tq_matrix full = own;
+      full.Multiply(placement, true);
+      TakeFormContent(stream, full, recording);
+      return;
+    }
+  }
+  DrawPlacedXObject(xobject, placement, false, recording);
+}
+
+void CPage::DrawPlacedXObject(IRefObject* xobject, const tq_matrix& placement, bool underlay,
+                              bool recording) {
+  IDictionary* page = GetDictionary();
+  IDOMService* dom = page->GetDOM();
   if (!page->GetResolved("Contents") && (!m_content || m_content->GetOperators()->Count() == 0))
     underlay = true;
-
   IResources* resources = GetResources(true, true);
   // Content that was not read whole is never written back: the streams take the new ones beside
   // them instead.

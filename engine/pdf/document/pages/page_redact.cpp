@@ -304,10 +304,10 @@ bool CPage::RemoveImage(const char16_t* name) {
   return true;
 }
 
-bool CPage::ConvertTextToOutlines(uint32_t options, bool includeAnnots) {
+bool CPage::ConvertTextToOutlines(uint32_t options, bool includeAnnots, CFont* font) {
   CommitRichContent();
-  ISmartPtr<Content::OutlineConversion> conversion = MakeRef<Content::OutlineConversion>(
-      nullptr, options & 0xFFFF, (options & Content::kOutlineNested) != 0);
+  ISmartPtr<Content::OutlineConversion> conversion =
+      MakeRef<Content::OutlineConversion>(font, options & 0xFFFF, (options & Content::kOutlineNested) != 0);
   bool changed = false;
   IDictionary* page = GetDictionary();
   if (page->GetResolved("Contents")) {

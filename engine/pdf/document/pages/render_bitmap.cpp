@@ -2,11 +2,16 @@
 
 #include <cmath>
 
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/filters/filter_limits.h"
 
 namespace TQ {
@@ -56,6 +61,30 @@ Graphics::IBitmapDataEx* TakeRenderedBitmap(Graphics::CD2DBitmapContext* context
     bitmap = bitmap->ConvertTo(Graphics::BitmapRGB);
   }
   return bitmap.Detach();
+}
+
+Graphics::IBitmapDataEx* RenderRichPage(IPageEx* page, const tq_matrix& matrix, uint32_t flags,
+                                        uint32_t* status) {
+  ISmartPtr<::TQ::Content::IRichContent> content =
+      ISmartPtr<::TQ::Content::IRichContent>::Adopt(page->GetRichContent());
+  if (!content) ThrowEngineError(ErrorInvalidFormat);
+  tq_rect box;
+  page->GetPageBox(box);
+  tq_rect device = box;
+  matrix.TransformRect(device);
+  uint32_t width = 0, height = 0;
+  BitmapExtent(device, width, height);
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
+  context->BeginDraw();
+  context->Clear(OpaqueWhite(), true, 1);
+  context->EndDraw();
+  context->SetQualityLevel(0);
+  bool more =
+      context->StartRendering(context->CreateRichContentRenderer(content.Get()), &matrix, &box, flags);
+  while (more) more = context->RenderStep(false);
+  if (status) *status = context->GetStatus();
+  return TakeRenderedBitmap(context.Get(), 255, flags);
 }
 
 }  // namespace PDF

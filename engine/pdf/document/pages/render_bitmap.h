@@ -8,11 +8,14 @@
 
 namespace TQ {
 struct tq_rect;
+struct tq_matrix;
 namespace Graphics {
 class CD2DBitmapContext;
 class IBitmapDataEx;
 }  // namespace Graphics
 namespace PDF {
+
+class IPageEx;
 
 enum DocumentRenderFlags : uint32_t {
   // The bitmap keeps its alpha and its own pixel format.
@@ -37,6 +40,13 @@ ColorRecord ColorFromARGB(uint32_t argb);
 // background that is not opaque.
 Graphics::IBitmapDataEx* TakeRenderedBitmap(Graphics::CD2DBitmapContext* context, uint8_t alpha,
                                             uint32_t flags);
+
+// The page drawn from its rich content (made on the first request) by the rich content renderer,
+// on opaque white, the page box through `matrix`: a new bitmap with one reference, as
+// TakeRenderedBitmap gives it. `status`, when given, receives the drawing context's status.
+// ErrorInvalidFormat when the page gives no rich content.
+Graphics::IBitmapDataEx* RenderRichPage(IPageEx* page, const tq_matrix& matrix, uint32_t flags,
+                                        uint32_t* status = nullptr);
 
 }  // namespace PDF
 }  // namespace TQ
