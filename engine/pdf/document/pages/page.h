@@ -388,6 +388,7 @@ class CPage final : public CDocObjectT<IPageEx> {
   // `placement` over the content (under it with `underlay`).
   IStreamObject* PlacedStream(IRefObject* xobject);
   bool IsBlankForPlacing();
+  bool IsBlankForRectPlacing();
   void TakePlacedBox(const tq_rect& placed);
   void TakeFormContent(IStreamObject* form, const tq_matrix& placement, bool recording);
   void DrawPlacedXObject(IRefObject* xobject, const tq_matrix& placement, bool underlay, bool recording);

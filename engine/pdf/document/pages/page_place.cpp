@@ -379,6 +379,25 @@ bool CPage::IsBlankForPlacing() {
   return !hasBox && !GetDictionary()->GetResolved("Contents");
 }
 
+// Placing into a rectangle, a page that draws nothing yet or shows nothing (its visible box,
+// the crop box within the media box, has no area) first takes the object's size.
+bool CPage::IsBlankForRectPlacing() {
+  IDictionary* page = GetDictionary();
+  if (!page->GetResolved("Contents") && (!m_content || m_content->GetOperators()->Count() == 0))
+    return true;
+  tq_rect media{}, crop{};
+  if (!InheritedBox("MediaBox", media)) return true;
+  media.Normalize();
+  if (InheritedBox("CropBox", crop)) {
+    crop.Normalize();
+    const double left = std::max(media.x, crop.x), bottom = std::max(media.y, crop.y);
+    const double right = std::min(media.x + media.width, crop.x + crop.width);
+    const double top = std::min(media.y + media.height, crop.y + crop.height);
+    return !(right > left) || !(top > bottom);
+  }
+  return !(media.width > 0) || !(media.height > 0);
+}
+
 void CPage::TakePlacedBox(const tq_rect& placed) {
   if (!(placed.width > 0) || !(placed.height > 0)) ThrowEngineError(ErrorInvalidParam);
   IDictionary* page = GetDictionary();
@@ -535,7 +554,7 @@ void CPage::PlaceXObjectInRect(IRefObject* xobject, const tq_rect& target, bool 
 
   const bool recording = GetDictionary()->GetDOM()->GetUndoManager(0) != nullptr;
   if (recording) Compact(kCompactForUndo);
-  if (IsBlankForPlacing()) {
+  if (IsBlankForRectPlacing()) {
     TakePlacedBox(natural);
     if (form && !keepAsForm) {
       // The copied operators are in the form's space: its Matrix comes first.
