@@ -28,6 +28,7 @@
 #include "engine/pdf/document/pages/page_text.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/model/object.h"
@@ -40,6 +41,7 @@
 #include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
+#include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/search/search_provider_impl.h"
 #include "engine/winrt/wrap/engine_handle.h"
@@ -541,6 +543,10 @@ Platform::CRuntimePtr<RawProps> CPage::GetPieceInfo(const Platform::HString& nam
   ISmartPtr<::TQ::PDF::IRawProps> view =
       ISmartPtr<::TQ::PDF::IRawProps>::Adopt(m_page->GetPieceInfo(name.Data(), create));
   return MakeRawProps(std::move(view), Doc());
+}
+
+Platform::CRuntimePtr<DocPart> CPage::GetDocPart() const {
+  return MakeDocPart(Doc(), ISmartPtr<::TQ::PDF::CDocPart>::Adopt(m_page->GetDocPart()));
 }
 
 Platform::EventRegistrationToken CPage::AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler) {

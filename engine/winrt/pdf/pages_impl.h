@@ -18,6 +18,7 @@
 #include "platform/xaml/surface_image_source.h"
 #include "tq/uwp/graphics/values.h"
 #include "tq/uwp/pdf/annots.h"
+#include "tq/uwp/pdf/doc_part.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/page_labels.h"
 #include "tq/uwp/pdf/page_transition.h"
@@ -175,6 +176,8 @@ class CPage {
   void UpdateAutoText();
   // Null or empty name raises ErrorInvalidParam.
   Platform::CRuntimePtr<RawProps> GetPieceInfo(const Platform::HString& name, bool create);
+  // The document part whose page range holds the page; null for none.
+  Platform::CRuntimePtr<DocPart> GetDocPart() const;
 
   Platform::EventRegistrationToken AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler);
   void RemoveAutoText(Platform::EventRegistrationToken token);

@@ -7,10 +7,10 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/date_record.h"
-#include "engine/winrt/pdf/security_impl.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_time.h"
+#include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/properties/doc_scripts.h"
 #include "engine/pdf/objects/dom/doc.h"
@@ -18,6 +18,8 @@
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/pdf/objects/save/save_options.h"
 #include "engine/winrt/helper/platform_helpers.h"
+#include "engine/winrt/pdf/navigation_impl.h"
+#include "engine/winrt/pdf/security_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 
 namespace TQ::UWP::PDF {
@@ -191,6 +193,15 @@ Platform::HString CDocProperties::GetBaseURI() { return FromStr(Props()->GetBase
 void CDocProperties::PutBaseURI(const Platform::HString& value) { Props()->SetBaseURI(CText(value).Get()); }
 bool CDocProperties::GetRevisionSelectionBlocked() { return Options()->m_modified; }
 Platform::CRuntimePtr<SaveOptions> CDocProperties::GetSaveOptions() { return MakeSaveOptions(Doc()); }
+
+Platform::CRuntimePtr<Dest> CDocProperties::GetOpenDest() {
+  return MakeDest(Doc(), ISmartPtr<::TQ::PDF::CDest>::Adopt(Props()->GetOpenActionDest()));
+}
+
+Platform::CRuntimePtr<DocParts> CDocProperties::GetDocParts(bool create) {
+  return MakeDocParts(Doc(), create);
+}
+Platform::CRuntimePtr<DocReqs> CDocProperties::GetRequirements() { return MakeDocReqs(Doc()); }
 
 // ---------------------------------------------------------------------------------------------
 // DocScripts
