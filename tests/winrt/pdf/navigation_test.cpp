@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -26,8 +25,10 @@
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/viewer/viewable_document.h"
 #include "engine/winrt/wrap/engine_handle.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "tests/winrt/pdf/props_support.h"
 #include "tests/winrt/support/result_of.h"
 #include "tq/uwp/pdf/doc_properties.h"
 
@@ -35,25 +36,19 @@ namespace TQ::UWP::PDF {
 namespace {
 
 using Platform::HString;
+using Test::Fixture;
+using Test::HasTool;
+using Test::Wide;
 using Testing::Boundary;
 using Testing::ResultOf;
+using TQ::Testing::ReadFileBytes;
 using TQ::Testing::RunProgram;
+using TQ::Testing::StreamOf;
 
 const Platform::HResult kOutOfRange = Boundary(ErrorOutOfRange);
 const Platform::HResult kInvalidFormat = Boundary(ErrorInvalidFormat);
 const Platform::HResult kInvalidParam = Boundary(ErrorInvalidParam);
 const Platform::HResult kInvalidUse = Boundary(ErrorInvalidUse);
-
-std::string Fixture(const std::string& name) { return std::string(TQ_RUNTIME_FIXTURE_DIR) + "/" + name; }
-
-bool Have(const std::string& tool) { return RunProgram({"sh", "-c", "command -v " + tool}).status == 0; }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::string Utf8(const HString& text) {
   std::string out;
@@ -81,35 +76,30 @@ struct OpenedDoc {
   Platform::CRuntimePtr<Document> doc;
 
   Platform::CRuntimePtr<Page> PageAt(int32_t index) const { return doc->GetPages()->GetPage(index); }
-  void SaveTo(const std::string& path) const {
-    std::u16string wide(path.begin(), path.end());
-    engine->SaveFile(wide.c_str());
-  }
+  void SaveTo(const std::string& path) const { engine->SaveFile(Wide(path).c_str()); }
 };
-
-ISmartPtr<IStream> StreamOf(const std::string& bytes) {
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
-  return ISmartPtr<IStream>(stream.Get());
-}
 
 OpenedDoc Open(const std::string& path) {
   OpenedDoc opened;
   opened.engine = ::TQ::PDF::CDoc::CreateNew();
-  opened.engine->Open(StreamOf(ReadAll(path)).Get());
+  opened.engine->Open(StreamOf(ReadFileBytes(path)).Get());
   opened.doc = MakeDocument(ISmartPtr<::TQ::PDF::IDocumentEx>(opened.engine.Get()));
   return opened;
 }
 
-// The outline of a file as qpdf's JSON shows it, one line per item in tree order:
-// "<depth> <title> count=<Count> c=<C> f=<F> dest=<Dest>", each value as JSON text.
-constexpr const char* kOutlineDump = R"(
+// The start of the peer scripts below: the objects of the file named first as qpdf's JSON
+// shows them, and obj() to follow a reference.
+constexpr const char* kQpdfObjects = R"(
 import json, subprocess, sys
 out = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", sys.argv[1]], check=True, capture_output=True).stdout
 objs = json.loads(out)["qpdf"][1]
 def obj(ref):
     return objs["obj:" + ref]["value"] if isinstance(ref, str) and ref.endswith(" R") else ref
+)";
+
+// The outline of a file as qpdf's JSON shows it, one line per item in tree order:
+// "<depth> <title> count=<Count> c=<C> f=<F> dest=<Dest>", each value as JSON text.
+const std::string kOutlineDump = std::string(kQpdfObjects) + R"(
 pages = obj(obj(objs["trailer"]["value"]["/Root"])["/Pages"])["/Kids"]
 def show(v):
     if isinstance(v, str) and v in pages: return "page%d" % pages.index(v)
@@ -138,12 +128,7 @@ std::vector<std::string> OutlineDump(const std::string& path) {
 }
 
 // Any value of the catalog or of an object reached by a path of keys, as qpdf's JSON shows it.
-constexpr const char* kCatalogValue = R"(
-import json, subprocess, sys
-out = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", sys.argv[1]], check=True, capture_output=True).stdout
-objs = json.loads(out)["qpdf"][1]
-def obj(ref):
-    return objs["obj:" + ref]["value"] if isinstance(ref, str) and ref.endswith(" R") else ref
+const std::string kCatalogValue = std::string(kQpdfObjects) + R"(
 value = obj(objs["trailer"]["value"]["/Root"])
 for key in sys.argv[2:]:
     value = obj(value[int(key)] if isinstance(value, list) else value.get(key)) if value is not None else None
@@ -168,7 +153,7 @@ bool QpdfCheckClean(const std::string& path) {
 class PdfNavigation : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Have("qpdf") || !Have("python3")) GTEST_SKIP() << "qpdf or python3 missing";
+    if (!HasTool("qpdf") || !HasTool("python3")) GTEST_SKIP() << "qpdf or python3 missing";
     m_live = Platform::GetLiveObjectCount();
   }
   void TearDown() override {
@@ -215,7 +200,7 @@ std::vector<std::string> MutoolOutline(const std::string& path) {
 }
 
 TEST_F(PdfNavigation, OutlineEditsAreSavedAsMutoolShowsThem) {
-  if (!Have("mutool")) GTEST_SKIP() << "mutool missing";
+  if (!HasTool("mutool")) GTEST_SKIP() << "mutool missing";
   OpenedDoc file = Open(Fixture("nav_outline.pdf"));
   auto root = file.doc->GetOutlines();
   ASSERT_TRUE(root);
@@ -514,11 +499,7 @@ TEST_F(PdfNavigation, FindOutlineItemTakesTheExactPageElseTheNearestEarlierOne) 
 // The ring of a thread as qpdf's JSON shows it: the pages of the beads along "N" from "F", then
 // whether every bead's "V" is its previous one, which beads their page's "B" lists, which carry
 // "T", and each "R".
-constexpr const char* kRingDump = R"(
-import json, subprocess, sys
-out = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", sys.argv[1]], check=True, capture_output=True).stdout
-objs = json.loads(out)["qpdf"][1]
-def obj(ref): return objs["obj:" + ref]["value"]
+const std::string kRingDump = std::string(kQpdfObjects) + R"(
 root = obj(objs["trailer"]["value"]["/Root"])
 pages = obj(root["/Pages"])["/Kids"]
 thread_ref = root["/Threads"][int(sys.argv[2])] if isinstance(root["/Threads"], list) else obj(root["/Threads"])[int(sys.argv[2])]
@@ -757,7 +738,9 @@ TEST_F(PdfNavigation, DocumentTablesRefuseOnceTheContentIsReplacedOrClosed) {
     dests->Close();
     EXPECT_EQ(dests->GetCount(), 4);
     if (reload) {
-      file.doc->Load(SequentialStream::Create(StreamOf(ReadAll(Fixture("nav_hostile.pdf")))).Get());
+      file.doc->Load(SequentialStream::Create(
+                         ISmartPtr<IStream>(StreamOf(ReadFileBytes(Fixture("nav_hostile.pdf"))).Get()))
+                         .Get());
     } else {
       file.doc->CloseDocument();
     }
