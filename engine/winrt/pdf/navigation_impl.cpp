@@ -278,18 +278,17 @@ Platform::CRuntimePtr<OutlineItem> COutlineItem::GetNextChild(OutlineItem* previ
   return Wrap(m_item->GetNextChild(EngineOutlineItemOf(previous)));
 }
 
-::TQ::PDF::IOutlineItemEx* COutlineItem::BeforeOf(OutlineItem* after) {
+ISmartPtr<::TQ::PDF::IOutlineItemEx> COutlineItem::BeforeOf(OutlineItem* after) {
   if (!after) return nullptr;
   // The engine inserts before a sibling; its next child raises ErrorInvalidParam for an item
   // of another parent.
-  ISmartPtr<::TQ::PDF::IOutlineItemEx> next = m_item->GetNextChild(EngineOutlineItemOf(after));
-  return next.Get();
+  return m_item->GetNextChild(EngineOutlineItemOf(after));
 }
 
 Platform::CRuntimePtr<OutlineItem> COutlineItem::AddChild(const Platform::HString& title,
                                                           OutlineItem* after) {
   const char16_t* text = RequiredText(title);
-  return Wrap(m_item->InsertChild(text, BeforeOf(after)));
+  return Wrap(m_item->InsertChild(text, BeforeOf(after).Get()));
 }
 
 void COutlineItem::RemoveChild(OutlineItem* child) {
@@ -306,9 +305,9 @@ void COutlineItem::MoveChild(OutlineItem* item, OutlineItem* after) {
     if (parent.Get() == m_item.Get()) return;
     ThrowEngineError(ErrorInvalidParam);
   }
-  ::TQ::PDF::IOutlineItemEx* before = BeforeOf(after);
-  if (before == moved) return;  // after its current previous sibling
-  moved->MoveTo(m_item.Get(), before);
+  ISmartPtr<::TQ::PDF::IOutlineItemEx> before = BeforeOf(after);
+  if (before.Get() == moved) return;  // after its current previous sibling
+  moved->MoveTo(m_item.Get(), before.Get());
 }
 
 Platform::CRuntimePtr<Dest> COutlineItem::NewDest(bool remove) {

@@ -154,7 +154,7 @@ class COutlineItem {
  private:
   ::TQ::PDF::CDoc* Doc() const;
   // The child that follows `after`, for an insertion after it; null for null and after the last.
-  ::TQ::PDF::IOutlineItemEx* BeforeOf(OutlineItem* after);
+  ISmartPtr<::TQ::PDF::IOutlineItemEx> BeforeOf(OutlineItem* after);
   Platform::CRuntimePtr<OutlineItem> Wrap(ISmartPtr<::TQ::PDF::IOutlineItemEx> item) const;
 
   CAnchor m_anchor;

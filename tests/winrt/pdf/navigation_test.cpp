@@ -253,6 +253,8 @@ TEST_F(PdfNavigation, OutlineEditsAreSavedAsMutoolShowsThem) {
   chapter1->RemoveChild(sections[1].Get());
   chapter1->PutTitle(Text("Kapitel 1"));
   EXPECT_TRUE(Utf8(deep->GetParent()->GetTitle()) == "Section 1.1");
+  EXPECT_FALSE(deep->GetFirstChild());
+  EXPECT_FALSE(deep->GetNextChild(nullptr));
 
   const std::string saved = m_temp.File("edited.pdf");
   file.SaveTo(saved);
