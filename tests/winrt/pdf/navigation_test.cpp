@@ -275,6 +275,23 @@ TEST_F(PdfNavigation, OutlineEditsAreSavedAsMutoolShowsThem) {
   EXPECT_NE(dump[5].find("Chapter 2 count=null c=[0 0 1] f=1"), std::string::npos) << dump[5];
 }
 
+TEST_F(PdfNavigation, ADocumentWithoutAnOutlineGetsOneWithItsFirstItem) {
+  if (!HasTool("mutool")) GTEST_SKIP() << "mutool missing";
+  OpenedDoc file = Open(Fixture("doc_alpha.pdf"));
+  auto root = file.doc->GetOutlines();
+  ASSERT_TRUE(root);
+  EXPECT_FALSE(root->GetFirstChild());
+  EXPECT_FALSE(root->GetNextChild(nullptr));
+  EXPECT_FALSE(file.doc->FindOutlineItem(0));
+  auto start = root->AddChild(Text("Start"), nullptr);
+  start->NewDest(false)->PutPage(file.PageAt(0).Get());
+  EXPECT_TRUE(file.doc->FindOutlineItem(0)->IsSameItem(start.Get()));
+  const std::string saved = m_temp.File("first.pdf");
+  file.SaveTo(saved);
+  EXPECT_TRUE(QpdfCheckClean(saved));
+  EXPECT_EQ(MutoolOutline(saved), (std::vector<std::string>{"|1 Start"}));
+}
+
 TEST_F(PdfNavigation, DestinationsOfEveryFitKindReadBackAsWritten) {
   OpenedDoc file = Open(Fixture("nav_outline.pdf"));
   auto root = file.doc->GetOutlines();
