@@ -344,10 +344,11 @@ TEST_F(PdfNavigation, DestinationsOfEveryFitKindReadBackAsWritten) {
     EXPECT_EQ(view.NullMask, c.readMask);
     const bool hasLeft = c.fit == 1 || c.fit == 4 || c.fit == 5 || c.fit == 8;
     const bool hasTop = c.fit == 1 || c.fit == 3 || c.fit == 5 || c.fit == 7;
-    if (hasLeft && !(c.readMask & 1)) EXPECT_EQ(view.Left, c.view.Left);
-    if (hasTop && !(c.readMask & 8)) EXPECT_EQ(view.Top, c.view.Top);
-    if (c.fit == 5 && !(c.readMask & 2)) EXPECT_EQ(view.Bottom, c.view.Bottom);
-    if (c.fit == 5 && !(c.readMask & 4)) EXPECT_EQ(view.Right, c.view.Right);
+    // Parameters the kind lacks, and null ones, read as 0.
+    EXPECT_EQ(view.Left, hasLeft && !(c.readMask & 1) ? c.view.Left : 0);
+    EXPECT_EQ(view.Top, hasTop && !(c.readMask & 8) ? c.view.Top : 0);
+    EXPECT_EQ(view.Bottom, c.fit == 5 && !(c.readMask & 2) ? c.view.Bottom : 0);
+    EXPECT_EQ(view.Right, c.fit == 5 && !(c.readMask & 4) ? c.view.Right : 0);
     EXPECT_EQ(dest->GetZoom(), c.fit == 1 ? c.zoom : 0);
     const std::string& line = dump[dump.size() - std::size(cases) + i];
     EXPECT_NE(line.find(std::string("dest=") + c.stored), std::string::npos) << line;
@@ -693,6 +694,20 @@ TEST_F(PdfNavigation, DocumentPartsAndTheirPartDocuments) {
   EXPECT_EQ(newRoot->GetChildCount(), 65);
   newRoot->GetChild(64)->PutStartPage(fresh.PageAt(1).Get());
   newParts->SetNodeName(3, Text("Leaf"));
+  EXPECT_FALSE(newRoot->GetMetadata(false));
+  EXPECT_TRUE(newRoot->GetMetadata(true));
+  EXPECT_TRUE(newRoot->GetMetadata(false));
+  EXPECT_TRUE(newRoot->GetAssociatedFiles());
+  // Removing children and all of them; a part with children has no page range of its own.
+  auto spare = fresh.doc->GetProperties()->GetDocParts(false)->GetRootNode(false)->GetChild(0);
+  spare->AddChild();
+  spare->AddChild();
+  spare->RemoveChild(0);
+  EXPECT_EQ(spare->GetChildCount(), 1);
+  EXPECT_EQ(ResultOf([&] { spare->PutStartPage(fresh.PageAt(0).Get()); }), kInvalidUse);
+  spare->RemoveAllChildren();
+  EXPECT_EQ(spare->GetChildCount(), 0);
+  EXPECT_EQ(ResultOf([&] { spare->RemoveChild(0); }), kOutOfRange);
   const std::string saved = m_temp.File("parts.pdf");
   fresh.SaveTo(saved);
   EXPECT_TRUE(QpdfCheckClean(saved));
@@ -777,7 +792,9 @@ TEST_F(PdfNavigation, DocumentTablesRefuseOnceTheContentIsReplacedOrClosed) {
       EXPECT_EQ(ResultOf(call), kInvalidUse);
     }
     // The document itself hands out the new content's tables.
-    if (reload) EXPECT_EQ(file.doc->GetNamedDests()->GetCount(), 2);
+    if (reload) {
+      EXPECT_EQ(file.doc->GetNamedDests()->GetCount(), 2);
+    }
     file.doc = nullptr;
     file.engine = nullptr;
     EXPECT_EQ(ResultOf([&] { reqs->AddReq(Text("x")); }), kInvalidUse);
