@@ -543,6 +543,142 @@ def annot_kinds(path):
 
 
 # ---------------------------------------------------------------------------------------------
+# Navigation: outlines, destinations, articles, document parts and requirements
+
+# Seven pages by Ghostscript with an outline (nesting, colours, styles, closed items), named
+# destinations in the name tree and one article thread of three beads, all by pdfmark. Page i
+# shows "Navigation page i". Items lead to page indexes: Chapter 1 -> 1, Section 1.1 -> 2,
+# Section 1.2 -> 3 (through the named destination "sec12"), Chapter 2 -> 4, Section 2.1 -> 4,
+# Appendix -> 6; page 0 has none.
+NAV_PS = """%!PS
+/Helvetica findfont 24 scalefont setfont
+1 1 7 { /i exch def 72 700 moveto (Navigation page ) show i 3 string cvs show showpage } for
+[ /Title (Chapter 1) /Page 2 /View [/XYZ 72 700 1.5] /Count 2 /C [1 0 0] /F 2 /OUT pdfmark
+[ /Title (Section 1.1) /Page 3 /View [/FitH 500] /OUT pdfmark
+[ /Title (Section 1.2) /Dest /sec12 /OUT pdfmark
+[ /Title (Chapter 2) /Page 5 /View [/Fit] /Count -1 /C [0 0 1] /F 1 /OUT pdfmark
+[ /Title (Section 2.1) /Page 5 /View [/FitR 10 20 300 400] /OUT pdfmark
+[ /Title (Appendix) /Page 7 /View [/FitBV 40] /OUT pdfmark
+[ /Dest /sec12 /Page 4 /View [/FitV 30] /DEST pdfmark
+[ /Dest /intro /Page 1 /View [/FitB] /DEST pdfmark
+[ /Title (Story) /Page 2 /Rect [72 100 300 400] /ARTICLE pdfmark
+[ /Title (Story) /Page 3 /Rect [72 100 300 500] /ARTICLE pdfmark
+[ /Title (Story) /Page 4 /Rect [50 50 200 200] /ARTICLE pdfmark
+"""
+
+
+def qpdf_objects(path):
+    """The objects of a file as qpdf's JSON shows them."""
+    import json
+    out = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", path], check=True, capture_output=True).stdout
+    header, objects = json.loads(out)["qpdf"]
+    return header, objects
+
+
+def qpdf_update(source, target, header, changes):
+    """`target`: `source` with the objects of `changes` replaced or added through qpdf."""
+    import json
+    patch = target + ".json"
+    with open(patch, "w") as f:
+        json.dump({"qpdf": [header, changes]}, f)
+    run("qpdf", source, "--update-from-json=" + patch, target)
+    os.remove(patch)
+
+
+@fixture("nav_outline.pdf")
+def nav_outline(path):
+    """The pdfmark file, then by qpdf: two names in the catalog's old "Dests" dictionary (an array
+    and a dictionary with "D"), a part hierarchy (root with two leaves over pages 0-2 and 3-6,
+    each page pointing back) and one requirement."""
+    if not have("gs") or not have("qpdf"):
+        return {"missing": "gs or qpdf"}
+    base = path + ".base.pdf"
+    with open(base + ".ps", "w") as f:
+        f.write(NAV_PS)
+    run("gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-o", base, base + ".ps")
+    os.remove(base + ".ps")
+    header, objects = qpdf_objects(base)
+    root_ref = objects["trailer"]["value"]["/Root"]
+    catalog = objects["obj:" + root_ref]["value"]
+    pages = objects["obj:" + catalog["/Pages"]]["value"]["/Kids"]
+    n = header["maxobjectid"]
+    part_root, node, leaf1, leaf2 = ("%d 0 R" % (n + i) for i in range(1, 5))
+    catalog["/Dests"] = {"/old.array": [pages[5], "/XYZ", 10, 20, 0],
+                         "/old.dict": {"/D": [pages[6], "/FitBH", 300]}}
+    catalog["/DPartRoot"] = part_root
+    catalog["/Requirements"] = [{"/Type": "/Requirement", "/S": "/EnableJavaScripts", "/V": "/1.7",
+                                 "/Penalty": 50}]
+    changes = {"obj:" + root_ref: {"value": catalog},
+               "obj:" + part_root: {"value": {"/Type": "/DPartRoot", "/DPartRootNode": node,
+                                              "/RecordLevel": 1, "/NodeNameList": ["/Book", "/Chapter"]}},
+               "obj:" + node: {"value": {"/Type": "/DPart", "/Parent": part_root, "/DParts": [[leaf1, leaf2]]}},
+               "obj:" + leaf1: {"value": {"/Type": "/DPart", "/Parent": node, "/Start": pages[0], "/End": pages[2]}},
+               "obj:" + leaf2: {"value": {"/Type": "/DPart", "/Parent": node, "/Start": pages[3], "/End": pages[6]}}}
+    for i, page in enumerate(pages):
+        value = objects["obj:" + page]["value"]
+        value["/DPart"] = leaf1 if i < 3 else leaf2
+        changes["obj:" + page] = {"value": value}
+    qpdf_update(base, path, header, changes)
+    os.remove(base)
+    return {"pages": 7, "items": 6}
+
+
+def _nav_pages(pdf, count, catalog_extra):
+    """Catalog 1, Pages 2, pages 3 .. 3 + count - 1 sharing content stream 9."""
+    kids = b" ".join(b"%d 0 R" % (3 + i) for i in range(count))
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R " + catalog_extra + b" >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [" + kids + b"] /Count %d /MediaBox [0 0 300 300] >>" % count)
+    for i in range(count):
+        pdf.add(3 + i, b"<< /Type /Page /Parent 2 0 R /Contents 9 0 R >>")
+    pdf.stream(9, b"", b"0 0 1 rg 20 20 100 50 re f", flate=False)
+
+
+@fixture("nav_hostile.pdf")
+def nav_hostile(path):
+    """Damaged navigation structures on two pages: outline items whose "Next" chain loops back
+    (A, B, A ...) and whose "First" leads back up to the root; a thread whose beads' "V" ring never
+    reaches a bead with "T"; a named-destination tree whose "Kids" lead back to its root (one leaf
+    below it holds "loop.dest" and "remote", a page of another document)."""
+    pdf = pdf_fixtures.Pdf()
+    _nav_pages(pdf, 2, b"/Outlines 10 0 R /Threads [20 0 R] /Names << /Dests 30 0 R >>")
+    pdf.add(10, b"<< /Type /Outlines /First 11 0 R /Last 12 0 R /Count 2 >>")
+    pdf.add(11, b"<< /Title (A) /Parent 10 0 R /Next 12 0 R /First 13 0 R /Last 13 0 R /Count 1 "
+                b"/Dest [3 0 R /Fit] >>")
+    pdf.add(12, b"<< /Title (B) /Parent 10 0 R /Prev 11 0 R /Next 11 0 R /Dest [4 0 R /Fit] >>")
+    pdf.add(13, b"<< /Title (A child) /Parent 11 0 R /First 10 0 R /Last 10 0 R /Dest [3 0 R /Fit] >>")
+    pdf.add(20, b"<< /Type /Thread /F 21 0 R /I << /Title (Loop) >> >>")
+    pdf.add(21, b"<< /Type /Bead /N 22 0 R /V 22 0 R /P 3 0 R /R [0 0 10 10] >>")
+    pdf.add(22, b"<< /Type /Bead /N 21 0 R /V 21 0 R /P 4 0 R /R [0 0 20 20] >>")
+    pdf.add(30, b"<< /Kids [31 0 R 32 0 R] >>")
+    pdf.add(31, b"<< /Kids [30 0 R] /Limits [(a) (m)] >>")
+    pdf.add(32, b"<< /Names [(loop.dest) [4 0 R /Fit] (remote) [2 /Fit]] /Limits [(loop.dest) (remote)] >>")
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    return {"pages": 2}
+
+
+NAV_DEPTH = 100000
+
+
+@fixture("nav_deep_outline.pdf")
+def nav_deep_outline(path):
+    """An outline of NAV_DEPTH items, each the only child of the one before, every one leading
+    to page 1 of 2; the deepest one leads to page 2."""
+    pdf = pdf_fixtures.Pdf()
+    first = 100
+    _nav_pages(pdf, 2, b"/Outlines %d 0 R" % first)
+    pdf.add(first, b"<< /Type /Outlines /First %d 0 R /Last %d 0 R /Count 1 >>" % (first + 1, first + 1))
+    for i in range(1, NAV_DEPTH + 1):
+        num = first + i
+        child = b"/First %d 0 R /Last %d 0 R /Count 1 " % (num + 1, num + 1) if i < NAV_DEPTH else b""
+        page = 4 if i == NAV_DEPTH else 3
+        pdf.add(num, b"<< /Title (L%d) /Parent %d 0 R %s/Dest [%d 0 R /Fit] >>" % (i, num - 1, child, page))
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    return {"pages": 2, "depth": NAV_DEPTH}
+
+
+# ---------------------------------------------------------------------------------------------
 # Files, fonts and images
 
 

@@ -7,9 +7,11 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/document/parts/part_document.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
+#include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/wrap/engine_handle.h"
 
 namespace TQ::UWP {
@@ -40,6 +42,7 @@ Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> d
     case DocumentKindPDF:
       return WrapAs(document, PDF::MakeDocument);
     case DocumentKindPDFPart:
+      return WrapAs(document, PDF::MakePartDocument);
     case DocumentKindZugferdInvoice:
     case DocumentKindXpsPackage:
     case DocumentKindXpsDocument:

@@ -10,6 +10,7 @@
 #include "engine/winrt/app/application_impl.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/pdf/resources_impl.h"
@@ -243,6 +244,13 @@ Platform::CRuntimePtr<EmbeddedFiles> CDocument::GetEmbeddedFiles() { return Make
 Platform::CRuntimePtr<DocResources> CDocument::GetResources() { return MakeDocResources(EngineDoc()); }
 
 Platform::CRuntimePtr<Optimizer> CDocument::GetOptimizer() { return MakeOptimizer(EngineDoc()); }
+Platform::CRuntimePtr<OutlineItem> CDocument::GetOutlines() { return MakeOutlines(EngineDoc()); }
+Platform::CRuntimePtr<NamedDests> CDocument::GetNamedDests() { return MakeNamedDests(EngineDoc()); }
+Platform::CRuntimePtr<Articles> CDocument::GetArticles() { return MakeArticles(EngineDoc()); }
+
+Platform::CRuntimePtr<OutlineItem> CDocument::FindOutlineItem(uint32_t pageIndex) {
+  return ::TQ::UWP::PDF::FindOutlineItem(EngineDoc(), pageIndex);
+}
 
 void CDocument::ContentReplaced() {
   CAnchor::Bump(m_document.Get());

@@ -13,21 +13,24 @@
 #include <memory>
 
 #include "engine/foundation/memory/ref_object.h"
-#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/document/combine/combiner.h"
 #include "engine/pdf/document/pdfa/convert_pdfa.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/documents/base_document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "platform/rt/event_source.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
+#include "tq/uwp/pdf/articles.h"
 #include "tq/uwp/pdf/doc_properties.h"
 #include "tq/uwp/pdf/doc_resources.h"
 #include "tq/uwp/pdf/document.h"
 #include "tq/uwp/pdf/embedded_files.h"
 #include "tq/uwp/pdf/message_pdfa.h"
+#include "tq/uwp/pdf/named_dests.h"
 #include "tq/uwp/pdf/optimizer.h"
+#include "tq/uwp/pdf/outline_item.h"
 #include "tq/uwp/pdf/pages.h"
 
 namespace TQ::PDF {
@@ -128,6 +131,12 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::PDF::IDocume
   Platform::CRuntimePtr<EmbeddedFiles> GetEmbeddedFiles();
   Platform::CRuntimePtr<DocResources> GetResources();
   Platform::CRuntimePtr<Optimizer> GetOptimizer();
+  Platform::CRuntimePtr<OutlineItem> GetOutlines();
+  Platform::CRuntimePtr<NamedDests> GetNamedDests();
+  Platform::CRuntimePtr<Articles> GetArticles();
+  // The item leading to the page, else the first one met leading to the nearest earlier page;
+  // ErrorInvalidParam at or past the page count.
+  Platform::CRuntimePtr<OutlineItem> FindOutlineItem(uint32_t pageIndex);
 
   ::TQ::PDF::IDocumentEx* GetEngine() const noexcept { return m_document.Get(); }
   // The Pages wrapper kept from an earlier request, null once the content it was made for has

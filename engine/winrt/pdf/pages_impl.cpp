@@ -32,6 +32,7 @@
 #include "engine/pdf/document/pages/page_text.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/model/object.h"
@@ -47,6 +48,7 @@
 #include "engine/winrt/pdf/files_impl.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
+#include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/search/search_provider_impl.h"
 #include "engine/winrt/wrap/engine_handle.h"
@@ -611,6 +613,10 @@ bool CPage::FlattenLayers(int32_t, int32_t, Layer* layer) {
 bool CPage::ApplyRedactions(int32_t, Redact* annot) {
   ::TQ::PDF::IAnnot* engine = UnwrapAnnot(static_cast<IAnnot*>(annot));
   return m_page->ApplyRedaction(engine);
+}
+
+Platform::CRuntimePtr<DocPart> CPage::GetDocPart() const {
+  return MakeDocPart(Doc(), ISmartPtr<::TQ::PDF::CDocPart>::Adopt(m_page->GetDocPart()));
 }
 
 Platform::EventRegistrationToken CPage::AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler) {

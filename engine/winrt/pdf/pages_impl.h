@@ -18,6 +18,7 @@
 #include "platform/xaml/surface_image_source.h"
 #include "tq/uwp/graphics/values.h"
 #include "tq/uwp/pdf/annots.h"
+#include "tq/uwp/pdf/doc_part.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/page_labels.h"
 #include "tq/uwp/pdf/page_transition.h"
@@ -204,6 +205,8 @@ class CPage {
   // The content under one redaction, or under every redaction of the page for null, goes and the
   // overlays are drawn in their place; true when anything was redacted.
   bool ApplyRedactions(int32_t flags, Redact* annot);
+  // The document part whose page range holds the page; null for none.
+  Platform::CRuntimePtr<DocPart> GetDocPart() const;
 
   Platform::EventRegistrationToken AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler);
   void RemoveAutoText(Platform::EventRegistrationToken token);

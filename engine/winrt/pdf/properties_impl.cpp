@@ -13,6 +13,7 @@
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
 #include "engine/pdf/document/navigation/actions.h"
+#include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/properties/doc_scripts.h"
 #include "engine/pdf/objects/dom/doc.h"
@@ -22,6 +23,7 @@
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/security_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "tq/uwp/pdf/action_j_script.h"
@@ -216,6 +218,15 @@ Platform::HString CDocProperties::GetBaseURI() { return FromStr(Props()->GetBase
 void CDocProperties::PutBaseURI(const Platform::HString& value) { Props()->SetBaseURI(CText(value).Get()); }
 bool CDocProperties::GetRevisionSelectionBlocked() { return Options()->m_modified; }
 Platform::CRuntimePtr<SaveOptions> CDocProperties::GetSaveOptions() { return MakeSaveOptions(Doc()); }
+
+Platform::CRuntimePtr<Dest> CDocProperties::GetOpenDest() {
+  return MakeDest(Doc(), ISmartPtr<::TQ::PDF::CDest>::Adopt(Props()->GetOpenActionDest()));
+}
+
+Platform::CRuntimePtr<DocParts> CDocProperties::GetDocParts(bool create) {
+  return MakeDocParts(Doc(), create);
+}
+Platform::CRuntimePtr<DocReqs> CDocProperties::GetRequirements() { return MakeDocReqs(Doc()); }
 
 // ---------------------------------------------------------------------------------------------
 // DocScripts

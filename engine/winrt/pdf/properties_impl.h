@@ -16,7 +16,10 @@
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
 #include "tq/uwp/pdf/associated_files.h"
+#include "tq/uwp/pdf/dest.h"
+#include "tq/uwp/pdf/doc_parts.h"
 #include "tq/uwp/pdf/doc_properties.h"
+#include "tq/uwp/pdf/doc_reqs.h"
 #include "tq/uwp/pdf/doc_scripts.h"
 #include "tq/uwp/pdf/doc_security.h"
 #include "tq/uwp/pdf/raw_props.h"
@@ -125,6 +128,10 @@ class CDocProperties : public CDocPart {
   void PutBaseURI(const Platform::HString& value);
   bool GetRevisionSelectionBlocked();
   Platform::CRuntimePtr<SaveOptions> GetSaveOptions();
+  // The destination array of "OpenAction"; null when the open action is none or a dictionary.
+  Platform::CRuntimePtr<Dest> GetOpenDest();
+  Platform::CRuntimePtr<DocParts> GetDocParts(bool create);
+  Platform::CRuntimePtr<DocReqs> GetRequirements();
 
  private:
   Platform::HString InfoOf(const char16_t* key);

@@ -114,6 +114,62 @@ TEST(Articles, BeadEditsKeepTheRingAndThePagesInStep) {
   EXPECT_EQ(ErrorOf([&] { article->AddBead(nullptr); }), ErrorInvalidParam);
 }
 
+TEST(Articles, SwappedBeadsTradeTheirLinksBothWays) {
+  ArticlesDoc doc;
+  ISmartPtr<CArticle> article = doc.articles.AddArticle(u"T");
+  IDictionary* thread = article->GetDictionary();
+  std::vector<IDictionary*> beads;
+  for (size_t i = 0; i < 4; ++i) beads.push_back(article->AddBead(doc.Page(i % 2))->GetDictionary());
+  auto order = [&](std::vector<size_t> indexes) {
+    std::vector<IDictionary*> expected;
+    for (size_t i : indexes) expected.push_back(beads[i]);
+    return expected;
+  };
+  // Every bead's "V" is the one before it in the "N" ring.
+  auto backLinked = [&] {
+    std::vector<IDictionary*> ring = Ring(thread);
+    for (size_t i = 0; i < ring.size(); ++i) {
+      if (ring[i]->GetDictionary("V") != ring[(i + ring.size() - 1) % ring.size()]) return false;
+    }
+    return true;
+  };
+  struct Case {
+    uint32_t first, second;
+    std::vector<size_t> ring;
+  };
+  const Case cases[] = {
+      {1, 1, {0, 1, 2, 3}},  // nothing
+      {1, 2, {0, 2, 1, 3}},  // neighbours
+      {3, 0, {3, 2, 1, 0}},  // the first and the last, which are neighbours in the ring too
+      {0, 2, {1, 2, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " " << c.second);
+    article->SwapBeads(c.first, c.second);
+    EXPECT_EQ(Ring(thread), order(c.ring));
+    EXPECT_TRUE(backLinked());
+    EXPECT_EQ(thread->GetDictionary("F"), beads[c.ring[0]]);
+    EXPECT_EQ(beads[c.ring[0]]->GetDictionary("T"), thread);
+    ISmartPtr<CArticlePage> bead = article->GetBead(2);
+    EXPECT_EQ(bead->GetDictionary(), beads[c.ring[2]]);
+  }
+  EXPECT_EQ(ErrorOf([&] { article->SwapBeads(0, 4); }), ErrorOutOfRange);
+}
+
+TEST(Articles, ABeadFindsItsThreadOnceTheThreadObjectHasGone) {
+  ArticlesDoc doc;
+  ISmartPtr<CArticlePage> bead;
+  {
+    ISmartPtr<CArticle> article = doc.articles.AddArticle(u"T");
+    article->AddBead(doc.Page(0));
+    bead = article->AddBead(doc.Page(1));
+  }
+  ISmartPtr<CArticle> found = bead->GetArticle();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->GetDictionary(), doc.catalog->GetArray("Threads")->GetDictionaryAt(0));
+  EXPECT_EQ(found->IndexOfBead(bead.Get()), 1);
+}
+
 TEST(Articles, BeadRectanglesAreNormalisedAndFinite) {
   ArticlesDoc doc;
   ISmartPtr<CArticle> article = doc.articles.AddArticle(u"T");

@@ -246,9 +246,8 @@ TEST(DocumentKinds, WrapAndUnwrapCoverEveryKindThatExists) {
        u"TQ.UWP.CompositeDocument", 0},
       {"acquisition", ISmartPtr<TQ::IBaseDocument>(factory->CreateAcquisitionDocument().Get()), u"", 0},
       {"PDF", ISmartPtr<TQ::IBaseDocument>(::TQ::PDF::CDoc::CreateNew().Get()), u"TQ.UWP.PDF.Document", 0},
-      // Part documents come with their own class.
-      {"PDF part", ISmartPtr<TQ::IBaseDocument>(MakeRef<::TQ::PDF::CPartDocument>().Get()), u"",
-       Boundary(ErrorNotImplemented)},
+      {"PDF part", ISmartPtr<TQ::IBaseDocument>(MakeRef<::TQ::PDF::CPartDocument>().Get()),
+       u"TQ.UWP.PDF.PartDocument", 0},
       {"null", nullptr, u"", 0},
   };
   for (const Case& c : cases) {

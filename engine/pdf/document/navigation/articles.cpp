@@ -1,8 +1,10 @@
 #include "engine/pdf/document/navigation/articles.h"
 
+#include <utility>
+
 #include "engine/foundation/errors.h"
-#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -186,6 +188,29 @@ void CArticle::MoveBead(uint32_t from, uint32_t to) {
   StampDate("ModDate");
 }
 
+void CArticle::SwapBeads(uint32_t first, uint32_t second) {
+  const uint32_t count = GetBeadCount();
+  if (first >= count || second >= count) ThrowEngineError(ErrorOutOfRange);
+  if (first == second) return;
+  std::swap(m_beads[first], m_beads[second]);
+  // Each of the two takes the other's neighbours; relinking the ring from the list also mends
+  // the neighbours' links when the two were adjacent.
+  for (uint32_t position : {first, second}) {
+    IDictionary* bead = m_beads[position];
+    IDictionary* previous = m_beads[(position + count - 1) % count];
+    IDictionary* next = m_beads[(position + 1) % count];
+    bead->Set("V", RefTo(previous));
+    previous->Set("N", RefTo(bead));
+    bead->Set("N", RefTo(next));
+    next->Set("V", RefTo(bead));
+  }
+  if (first == 0 || second == 0) {
+    GetDictionary()->Set("F", RefTo(m_beads[0]));
+    m_beads[0]->Set("T", RefTo(GetDictionary()));
+  }
+  StampDate("ModDate");
+}
+
 int32_t CArticle::IndexOfBead(CArticlePage* bead) {
   if (!bead) return -1;
   std::vector<IDictionary*>& beads = Beads();
@@ -261,10 +286,8 @@ ISmartPtr<CArticle> CArticlePage::GetArticle() {
   // it loops.
   CWalkGuard guard;
   for (IDictionary* bead = GetDictionary(); bead && guard.Visit(bead); bead = bead->GetDictionary("V")) {
-    if (IDictionary* thread = bead->GetDictionary("T")) {
-      CArticle* article = GetAttachedObject<CArticle>(thread);
-      return article ? ISmartPtr<CArticle>(article) : nullptr;
-    }
+    // The thread's object may not have been made yet (a bead reached from its page).
+    if (IDictionary* thread = bead->GetDictionary("T")) return GetOrCreateDocObject<CArticle>(thread);
   }
   return nullptr;
 }

@@ -97,6 +97,8 @@ class CArticle final : public CDocObjectT<IArticle>, public IArticleProperties {
   ISmartPtr<CArticlePage> AddBead(CPage* page) override;
   ISmartPtr<CArticlePage> InsertBead(CPage* page, uint32_t position) override;
   void MoveBead(uint32_t from, uint32_t to) override;
+  // Exchanges the places of two beads in the ring (and "F" when one of them is first).
+  void SwapBeads(uint32_t first, uint32_t second);
   void RemoveBead(uint32_t position) override;
   int32_t IndexOfBead(CArticlePage* bead) override;
 
