@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "engine/foundation/memory/ref_object.h"
-#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/document/combine/combiner.h"
 #include "engine/pdf/document/pdfa/convert_pdfa.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/documents/base_document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/wrap/anchor.h"
@@ -26,6 +26,7 @@
 #include "tq/uwp/pdf/doc_resources.h"
 #include "tq/uwp/pdf/document.h"
 #include "tq/uwp/pdf/embedded_files.h"
+#include "tq/uwp/pdf/form_fields.h"
 #include "tq/uwp/pdf/message_pdfa.h"
 #include "tq/uwp/pdf/optimizer.h"
 #include "tq/uwp/pdf/pages.h"
@@ -128,6 +129,7 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::PDF::IDocume
   Platform::CRuntimePtr<EmbeddedFiles> GetEmbeddedFiles();
   Platform::CRuntimePtr<DocResources> GetResources();
   Platform::CRuntimePtr<Optimizer> GetOptimizer();
+  Platform::CRuntimePtr<FormFields> GetFormFields();
 
   ::TQ::PDF::IDocumentEx* GetEngine() const noexcept { return m_document.Get(); }
   // The Pages wrapper kept from an earlier request, null once the content it was made for has

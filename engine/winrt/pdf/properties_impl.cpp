@@ -7,7 +7,6 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/date_record.h"
-#include "engine/winrt/pdf/security_impl.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_time.h"
@@ -17,7 +16,10 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/pdf/objects/save/save_options.h"
+#include "engine/security/signatures/signature.h"
 #include "engine/winrt/helper/platform_helpers.h"
+#include "engine/winrt/pdf/forms_impl.h"
+#include "engine/winrt/pdf/security_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 
 namespace TQ::UWP::PDF {
@@ -187,6 +189,21 @@ Platform::CRuntimePtr<RawProps> CDocProperties::GetLegal(bool create) {
 Platform::CRuntimePtr<ViewerOptions> CDocProperties::GetViewerOptions() { return MakeViewerOptions(Doc()); }
 Platform::CRuntimePtr<DocSecurity> CDocProperties::GetSecurity() { return Impl::MakeDocSecurity(Doc()); }
 Platform::CRuntimePtr<DocScripts> CDocProperties::GetScripts() { return MakeDocScripts(Doc()); }
+Platform::CRuntimePtr<Signatures> CDocProperties::GetSignatures() {
+  Props();
+  return MakeSignatures(Doc());
+}
+
+Platform::CRuntimePtr<FormData> CDocProperties::GetFormData() {
+  Props();
+  return MakeFormData(Doc());
+}
+
+Platform::CRuntimePtr<Signature> CDocProperties::GetPermSignature(const Platform::HString& name) {
+  return MakeSignature(ISmartPtr<::TQ::PDF::CSignature>::Adopt(Props()->GetPermsSignature(Key(name).Get())),
+                       Doc());
+}
+
 Platform::HString CDocProperties::GetBaseURI() { return FromStr(Props()->GetBaseURI()); }
 void CDocProperties::PutBaseURI(const Platform::HString& value) { Props()->SetBaseURI(CText(value).Get()); }
 bool CDocProperties::GetRevisionSelectionBlocked() { return Options()->m_modified; }

@@ -20,6 +20,8 @@ enum class EngineFamily : int32_t {
   Stream = 5,          // TQ::IStream
   Colour = 6,          // TQ::ColorRecord
   Annot = 20,          // TQ::PDF::IAnnot (the object attached to the annotation dictionary)
+  FormNode = 40,       // TQ::PDF::IFormNode (a field object, a group node or the form)
+  Signature = 41,      // TQ::PDF::CSignature
 };
 
 class IEngineHandle {
