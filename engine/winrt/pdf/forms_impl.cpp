@@ -9,6 +9,7 @@
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/date_record.h"
+#include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_time.h"
 #include "engine/pdf/forms/calculation_order.h"
@@ -21,12 +22,17 @@
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
 #include "engine/security/signatures/signature.h"
+#include "engine/winrt/documents/doc_event_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/identities/signing_identities_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
+#include "tq/uwp/base_document.h"
+#include "tq/uwp/doc_event.h"
+#include "tq/uwp/doc_field_event.h"
+#include "tq/uwp/i_base_document.h"
 #include "tq/uwp/pdf/calculation_order.h"
 #include "tq/uwp/pdf/field_button.h"
 #include "tq/uwp/pdf/field_choice.h"
@@ -220,6 +226,11 @@ Engine::IFieldsListEx* UnwrapFieldsList(FieldsList* list) {
   Impl::CFieldsList* impl = list->GetImplementation();
   impl->GetAnchor().Check();
   return impl->GetList();
+}
+
+Platform::CRuntimePtr<DocFieldEvent> MakeDocFieldEvent(::TQ::CDocFieldEvent* event) {
+  if (!event) return nullptr;
+  return DocFieldEvent::FromImpl(std::make_unique<Impl::CDocFieldEvent>(event));
 }
 
 Platform::CRuntimePtr<Signature> MakeSignature(ISmartPtr<Engine::CSignature> signature, Engine::CDoc* doc) {
@@ -738,6 +749,79 @@ void CSignatureReference::PutDigestMethod(const Platform::HString& value) {
 }
 Platform::CRuntimePtr<RawProps> CSignatureReference::GetTransformParams(bool create, bool reset) {
   return MakeRawProps(m_reference->GetTransformParams(create, reset), m_doc);
+}
+
+// Field events
+
+CDocFieldEvent::CDocFieldEvent(::TQ::CDocFieldEvent* event)
+    : m_inner(DocEvent::FromImpl(std::make_unique<::TQ::UWP::Impl::CDocEvent>(event))),
+      m_live(event),
+      m_doc(nullptr),
+      m_field(event->GetField()),
+      m_eventKind(event->GetEventType()),
+      m_selStart(event->GetValue1()),
+      m_selEnd(event->GetValue2()),
+      m_value(FromStr(event->GetText())) {
+  ISmartPtr<IRefObject> data = event->GetData();
+  m_doc = dynamic_cast<Engine::CDoc*>(data.Get());
+  if (m_eventKind < 1 || m_eventKind > 3) m_eventKind = 0;
+}
+
+CDocFieldEvent::~CDocFieldEvent() = default;
+
+int32_t CDocFieldEvent::GetKind() const { return m_inner->GetKind(); }
+bool CDocFieldEvent::GetHandled() const { return m_inner->GetHandled(); }
+void CDocFieldEvent::PutHandled(bool handled) { m_inner->PutHandled(handled); }
+Platform::CRuntimePtr<IBaseDocument> CDocFieldEvent::GetDocument() const { return m_inner->GetDocument(); }
+
+::TQ::CDocFieldEvent* CDocFieldEvent::Live() {
+  if (!m_live) ThrowEngineError(ErrorInvalidUse);
+  return m_live;
+}
+
+int32_t CDocFieldEvent::GetEventKind() { return m_eventKind; }
+
+Platform::CRuntimePtr<IFormField> CDocFieldEvent::GetField() {
+  if (!m_field || !m_doc) return nullptr;
+  return WrapField(m_field, m_doc);
+}
+
+Platform::HString CDocFieldEvent::GetValue() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (m_live) m_value = FromStr(m_live->GetText());
+  return m_value;
+}
+
+void CDocFieldEvent::PutValue(const Platform::HString& value) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (value.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
+  Live()->SetText(value.Data());
+  m_value = value;
+}
+
+int32_t CDocFieldEvent::GetSelStart() { return m_selStart; }
+int32_t CDocFieldEvent::GetSelEnd() { return m_selEnd; }
+
+void CDocFieldEvent::Reject() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  Live()->Reject();
+}
+
+int32_t CDocFieldEvent::Emulate() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return Live()->RunScript();
+}
+
+Platform::HString CDocFieldEvent::GetChange(bool first) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return FromStr(Live()->GetString(first ? 1 : 0));
+}
+
+void CDocFieldEvent::Detach() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (m_live) m_value = FromStr(m_live->GetText());
+  m_live = nullptr;
+  m_inner->GetImplementation()->Detach();
 }
 
 // Samples

@@ -10,6 +10,7 @@
 // field tree that has gone.
 
 #include <cstdint>
+#include <mutex>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/winrt/pdf/properties_impl.h"
@@ -18,6 +19,10 @@
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
+
+namespace TQ {
+class CDocFieldEvent;
+}
 
 namespace TQ::PDF {
 class CDoc;
@@ -35,6 +40,9 @@ class IFormNode;
 }  // namespace TQ::PDF
 
 namespace TQ::UWP {
+class DocEvent;
+class DocFieldEvent;
+class IBaseDocument;
 class CryptoCert;
 class CryptoKey;
 class SequentialStream;
@@ -96,6 +104,9 @@ Platform::CRuntimePtr<FieldsList> MakeFieldsList(ISmartPtr<::TQ::PDF::IFieldsLis
 // A signature of `doc` (of a field or of the catalog's "Perms"); null gives null.
 Platform::CRuntimePtr<Signature> MakeSignature(ISmartPtr<::TQ::PDF::CSignature> signature,
                                                ::TQ::PDF::CDoc* doc);
+
+// The public object of an engine field event while it is raised; null gives null.
+Platform::CRuntimePtr<DocFieldEvent> MakeDocFieldEvent(::TQ::CDocFieldEvent* event);
 
 namespace Impl {
 
@@ -436,6 +447,46 @@ class CSignatureReference {
   CAnchor m_anchor;
   ::TQ::PDF::CDoc* m_doc;
   ISmartPtr<::TQ::PDF::CSignatureReference> m_reference;
+};
+
+// A field event while its raise runs: its values are the engine event's, and what the handler
+// changes goes back to it. Once the raise ended the event keeps what it last saw, and the
+// members that would change it raise ErrorInvalidUse.
+class CDocFieldEvent {
+ public:
+  explicit CDocFieldEvent(::TQ::CDocFieldEvent* event);
+  ~CDocFieldEvent();
+
+  int32_t GetKind() const;
+  bool GetHandled() const;
+  void PutHandled(bool handled);
+  Platform::CRuntimePtr<IBaseDocument> GetDocument() const;
+
+  int32_t GetEventKind();
+  Platform::CRuntimePtr<IFormField> GetField();
+  Platform::HString GetValue();
+  void PutValue(const Platform::HString& value);
+  int32_t GetSelStart();
+  int32_t GetSelEnd();
+  void Reject();
+  int32_t Emulate();
+  Platform::HString GetChange(bool first);
+
+  void Detach();
+
+ private:
+  // The live event, under the lock; ErrorInvalidUse once the raise ended.
+  ::TQ::CDocFieldEvent* Live();
+
+  Platform::CRuntimePtr<DocEvent> m_inner;
+  std::mutex m_lock;
+  ::TQ::CDocFieldEvent* m_live;
+  ::TQ::PDF::CDoc* m_doc;
+  ISmartPtr<::TQ::PDF::IFormField> m_field;
+  int32_t m_eventKind;
+  int32_t m_selStart;
+  int32_t m_selEnd;
+  Platform::HString m_value;
 };
 
 // Objects over a form of a new document of their own, for the boundary sweep.

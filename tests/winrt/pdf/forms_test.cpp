@@ -22,6 +22,7 @@
 #include "tests/winrt/pdf/forms_support.h"
 #include "tq/uwp/crypto_cert.h"
 #include "tq/uwp/crypto_key.h"
+#include "tq/uwp/doc_field_event.h"
 #include "tq/uwp/pdf/calculation_order.h"
 #include "tq/uwp/pdf/doc_properties.h"
 #include "tq/uwp/pdf/field_button.h"
@@ -371,6 +372,44 @@ TEST_F(FormFieldsTest, TheFormsViewsGoStaleWithTheirDocument) {
       EXPECT_EQ(doc->GetFormFields()->GetCount(), 2);
     }
   }
+}
+
+TEST_F(FormFieldsTest, TheDocumentsHandlerSeesAValueCommitAndMayReplaceOrRejectIt) {
+  CRuntimePtr<Document> doc = OpenDocument(FormFixture("rl_all_types.pdf"));
+  CRuntimePtr<FormFields> form = doc->GetFormFields();
+  CRuntimePtr<FieldText> name = RtAs<FieldText>(form->GetField(form->IndexOf(H("name"))));
+  CRuntimePtr<DocFieldEvent> seen;
+  bool reject = false;
+  const Platform::EventRegistrationToken token = doc->AddDocEvents([&](IDocEvent* e) {
+    auto* field = dynamic_cast<DocFieldEvent*>(e);
+    if (!field || field->GetEventKind() != 1) return false;
+    seen = CRuntimePtr<DocFieldEvent>(field);
+    EXPECT_EQ(FullName(field->GetField().Get()), "name");
+    EXPECT_EQ(field->GetSelStart(), -1);
+    EXPECT_EQ(RaisedBy([&] { field->PutValue(HString()); }), kInvalidParam);
+    if (reject)
+      field->Reject();
+    else
+      field->PutValue(H("A. Lovelace"));
+    return true;
+  });
+  // Without the form's field events the handler hears nothing.
+  name->PutValue(H("quiet"));
+  EXPECT_EQ(seen.Get(), nullptr);
+  EXPECT_EQ(name->GetValue().ToUtf8(), "quiet");
+  form->PutFieldEvents(true);
+  name->PutValue(H("Lovelace"));
+  ASSERT_NE(seen.Get(), nullptr);
+  EXPECT_EQ(name->GetValue().ToUtf8(), "A. Lovelace");
+  // The commit and its validation both reach the handler; after its raise the event keeps what
+  // it carried and takes no more changes.
+  EXPECT_EQ(seen->GetValue().ToUtf8(), "A. Lovelace");
+  EXPECT_EQ(RaisedBy([&] { seen->Reject(); }), kInvalidUse);
+  reject = true;
+  name->PutValue(H("Babbage"));
+  EXPECT_EQ(name->GetValue().ToUtf8(), "A. Lovelace");
+  doc->RemoveDocEvents(token);
+  seen = nullptr;
 }
 
 // Walks the tree below `node` through the public classes, counting the fields; false when it
