@@ -11,9 +11,15 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_annots.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/pdf/forms_impl.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "tests/common/loopback_server.h"
@@ -329,6 +335,24 @@ TEST_F(SubmitTest, TheFieldListAndTheFlagsSelectWhatTheBodyHolds) {
   EXPECT_EQ(m_form->GetFormData()->GetFields(false)->GetCount(), 2);
   m_form->GetFormData()->SetFields(nullptr);
   EXPECT_EQ(m_form->GetFormData()->GetFields(false).Get(), nullptr);
+  // Markup annotations go with 0x20, and with 0x40 only those of the named author.
+  ISmartPtr<::TQ::PDF::IPageEx> page = m_doc->GetImplementation()->GetEngine()->GetPages()->GetPage(0);
+  ISmartPtr<::TQ::PDF::IAnnotsEx> annots = ISmartPtr<::TQ::PDF::IAnnotsEx>::Adopt(page->GetAnnots());
+  for (const char16_t* author : {u"Ada \u00c5", u"Bob"}) {
+    ISmartPtr<::TQ::PDF::IAnnot> note = annots->CreateAnnot(::TQ::PDF::AnnotKindText, nullptr);
+    dynamic_cast<::TQ::PDF::IMarkupAnnot*>(note.Get())->SetTitle(author);
+  }
+  struct AuthorCase {
+    int32_t flags;
+    bool ada, bob;
+  };
+  for (const AuthorCase& c :
+       {AuthorCase{0, false, false}, AuthorCase{0x20, true, true}, AuthorCase{0x60, true, false}}) {
+    SCOPED_TRACE(c.flags);
+    const std::string body = Submit(3, c.flags, "", "Ada \xc3\x85");
+    EXPECT_EQ(body.find("Ada") != std::string::npos, c.ada) << body;
+    EXPECT_EQ(body.find("Bob") != std::string::npos, c.bob) << body;
+  }
   // The file reference goes with the data unless 0x80 says otherwise.
   EXPECT_NE(Submit(1, 0, "form.pdf").find("(form.pdf)"), std::string::npos);
   EXPECT_EQ(Submit(1, 0x80, "form.pdf").find("form.pdf"), std::string::npos);
