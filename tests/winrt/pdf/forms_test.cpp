@@ -42,7 +42,9 @@
 #include "tq/uwp/pdf/form_group_node.h"
 #include "tq/uwp/pdf/i_form_field.h"
 #include "tq/uwp/pdf/i_form_node.h"
+#include "tq/uwp/pdf/raw_props.h"
 #include "tq/uwp/pdf/signature.h"
+#include "tq/uwp/pdf/signature_reference.h"
 #include "tq/uwp/pdf/signatures.h"
 
 namespace TQ::UWP::PDF {
@@ -177,6 +179,35 @@ TEST_F(FormFieldsTest, NamesEditsAndTheCalculationOrderFollowTheEngineRules) {
   RtAs<FieldText>(street)->PutValue(H("Main St"));
   form->Calculate();
   EXPECT_EQ(RtAs<FieldText>(street)->GetValue().ToUtf8(), "Main St");
+}
+
+TEST_F(FormFieldsTest, SignatureDictionariesAndTheirReferencesAreMadeOnRequest) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = ::TQ::PDF::CDoc::CreateNew();
+  CRuntimePtr<Signatures> signatures = MakeSignatures(doc.Get());
+  EXPECT_EQ(signatures->GetFirst().Get(), nullptr);
+  EXPECT_EQ(RaisedBy([&] { signatures->CreateSignatureField(HString()); }), kInvalidParam);
+  CRuntimePtr<FieldSignature> field = RtAs<FieldSignature>(signatures->CreateSignatureField(H("sig")));
+  EXPECT_EQ(field->GetSignature(false).Get(), nullptr);
+  CRuntimePtr<Signature> signature = field->GetSignature(true);
+  EXPECT_EQ(signature->GetStatus(), 1);
+  EXPECT_EQ(signature->GetSigningTime().UniversalTime, 0);
+  EXPECT_EQ(signature->GetBuildProperties(false, false).Get(), nullptr);
+  EXPECT_NE(signature->GetBuildProperties(true, false).Get(), nullptr);
+  EXPECT_EQ(signature->GetReference(H("DocMDP"), false, false).Get(), nullptr);
+  CRuntimePtr<SignatureReference> reference = signature->GetReference(H("DocMDP"), true, false);
+  EXPECT_EQ(reference->GetTransformMethod().ToUtf8(), "DocMDP");
+  EXPECT_EQ(reference->GetDigestMethod().ToUtf8(), "MD5");
+  reference->PutDigestMethod(H("SHA256"));
+  EXPECT_EQ(signature->GetReference(H("DocMDP"), false, false)->GetDigestMethod().ToUtf8(), "SHA256");
+  // Flags: setting 0 removes the entry.
+  signatures->PutSigFlags(3);
+  EXPECT_EQ(signatures->GetSigFlags(), 3);
+  signatures->PutSigFlags(0);
+  EXPECT_EQ(signatures->GetSigFlags(), 0);
+  // A document without XFA has no packet to give.
+  CRuntimePtr<FormFields> form = MakeFormFields(doc.Get());
+  EXPECT_EQ(RaisedBy([&] { form->GetXFAPacket(0, nullptr); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] { form->GetXFAPacket(0, BytesStream("").Get()); }), kInvalidUse);
 }
 
 // Fills the form of rl_all_types.pdf as an application does.
