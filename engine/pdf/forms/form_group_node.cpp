@@ -25,6 +25,16 @@ IArray* RequireKid(IDictionary* node, IDictionary* form, uint32_t index) {
   return kids;
 }
 
+// Whether `kid` is `node` or one of its ancestors along "Parent": such a kid makes the tree a
+// ring, and a walk down the kids would never end.
+bool IsNodeOrAncestor(IDictionary* node, IDictionary* kid) {
+  CWalkGuard guard;
+  for (IDictionary* at = node; at && guard.GetVisitedCount() < CWalkGuard::kMaxDepth && guard.Visit(at);
+       at = at->GetDictionary("Parent"))
+    if (at == kid) return true;
+  return false;
+}
+
 bool IsValidPartialName(const char16_t* name) {
   if (!name || !*name) return false;
   for (const char16_t* c = name; *c; ++c)
@@ -88,7 +98,7 @@ uint32_t GetKidCount(IDictionary* node, IDictionary* form) {
 ISmartPtr<IFormNode> GetKid(IDictionary* node, IDictionary* form, uint32_t index) {
   IArray* kids = RequireKid(node, form, index);
   IDictionary* kid = kids->GetDictionaryAt(index);
-  if (!kid || kid == node) return nullptr;
+  if (!kid || IsNodeOrAncestor(node, kid)) return nullptr;
   return FormTree::GetFormNode(kid, node == form ? nullptr : node);
 }
 

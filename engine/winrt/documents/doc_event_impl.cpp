@@ -5,6 +5,7 @@
 #include "engine/winrt/documents/base_document_impl.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/pdf/fonts_impl.h"
+#include "engine/winrt/pdf/forms_impl.h"
 #include "engine/winrt/viewer_control/control_log.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "platform/rt/boundary_guard.h"
@@ -55,7 +56,7 @@ Platform::CRuntimePtr<DocEvent> SampleDocEvent() {
 
 Platform::CRuntimePtr<DocFieldEvent> SampleDocFieldEvent() {
   ::TQ::CDocFieldEvent event(nullptr, ::TQ::CDocFieldEvent::EventFormat, u"1", -1, -1);
-  auto object = DocFieldEvent::FromImpl(std::make_unique<CDocEvent>(&event));
+  auto object = PDF::MakeDocFieldEvent(&event);
   object->GetImplementation()->Detach();
   return object;
 }
@@ -72,8 +73,9 @@ Platform::CRuntimePtr<DocPageEvent> SampleDocPageEvent() {
 Platform::CRuntimePtr<IDocEvent> MakePublicDocEvent(TQ::IDocEvent* event) {
   if (!event) return nullptr;
   const int32_t kind = event->GetKind();
-  if (kind == ::TQ::CDocFieldEvent::kKind)
-    return DocFieldEvent::FromImpl(std::make_unique<Impl::CDocEvent>(event));
+  if (kind == ::TQ::CDocFieldEvent::kKind) {
+    if (auto* field = dynamic_cast<::TQ::CDocFieldEvent*>(event)) return PDF::MakeDocFieldEvent(field);
+  }
   if (kind == ::TQ::CDocCJKFontEvent::kKind) {
     if (auto* font = dynamic_cast<TQ::IDocCJKFontEvent*>(event)) return Impl::MakeDocCJKFontEvent(font);
   }

@@ -10,6 +10,7 @@
 #include "engine/winrt/app/application_impl.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/forms_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
@@ -251,6 +252,8 @@ Platform::CRuntimePtr<Articles> CDocument::GetArticles() { return MakeArticles(E
 Platform::CRuntimePtr<OutlineItem> CDocument::FindOutlineItem(uint32_t pageIndex) {
   return ::TQ::UWP::PDF::FindOutlineItem(EngineDoc(), pageIndex);
 }
+
+Platform::CRuntimePtr<FormFields> CDocument::GetFormFields() { return MakeFormFields(EngineDoc()); }
 
 void CDocument::ContentReplaced() {
   CAnchor::Bump(m_document.Get());

@@ -27,6 +27,7 @@
 #include "tq/uwp/pdf/doc_resources.h"
 #include "tq/uwp/pdf/document.h"
 #include "tq/uwp/pdf/embedded_files.h"
+#include "tq/uwp/pdf/form_fields.h"
 #include "tq/uwp/pdf/message_pdfa.h"
 #include "tq/uwp/pdf/named_dests.h"
 #include "tq/uwp/pdf/optimizer.h"
@@ -137,6 +138,7 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::PDF::IDocume
   // The item leading to the page, else the first one met leading to the nearest earlier page;
   // ErrorInvalidParam at or past the page count.
   Platform::CRuntimePtr<OutlineItem> FindOutlineItem(uint32_t pageIndex);
+  Platform::CRuntimePtr<FormFields> GetFormFields();
 
   ::TQ::PDF::IDocumentEx* GetEngine() const noexcept { return m_document.Get(); }
   // The Pages wrapper kept from an earlier request, null once the content it was made for has

@@ -20,9 +20,11 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/pdf/objects/save/save_options.h"
+#include "engine/security/signatures/signature.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/forms_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/security_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
@@ -214,6 +216,22 @@ Platform::CRuntimePtr<DocScripts> CDocProperties::GetScripts() { return MakeDocS
 Platform::CRuntimePtr<AssociatedFiles> CDocProperties::GetAssociatedFiles() {
   return MakeAssociatedFiles(Props()->GetAssociatedFiles(), nullptr, Doc());
 }
+
+Platform::CRuntimePtr<Signatures> CDocProperties::GetSignatures() {
+  Props();
+  return MakeSignatures(Doc());
+}
+
+Platform::CRuntimePtr<FormData> CDocProperties::GetFormData() {
+  Props();
+  return MakeFormData(Doc());
+}
+
+Platform::CRuntimePtr<Signature> CDocProperties::GetPermSignature(const Platform::HString& name) {
+  return MakeSignature(ISmartPtr<::TQ::PDF::CSignature>::Adopt(Props()->GetPermsSignature(Key(name).Get())),
+                       Doc());
+}
+
 Platform::HString CDocProperties::GetBaseURI() { return FromStr(Props()->GetBaseURI()); }
 void CDocProperties::PutBaseURI(const Platform::HString& value) { Props()->SetBaseURI(CText(value).Get()); }
 bool CDocProperties::GetRevisionSelectionBlocked() { return Options()->m_modified; }

@@ -22,8 +22,11 @@
 #include "tq/uwp/pdf/doc_reqs.h"
 #include "tq/uwp/pdf/doc_scripts.h"
 #include "tq/uwp/pdf/doc_security.h"
+#include "tq/uwp/pdf/form_data.h"
 #include "tq/uwp/pdf/raw_props.h"
 #include "tq/uwp/pdf/save_options.h"
+#include "tq/uwp/pdf/signature.h"
+#include "tq/uwp/pdf/signatures.h"
 #include "tq/uwp/pdf/viewer_options.h"
 
 namespace TQ::PDF {
@@ -119,6 +122,11 @@ class CDocProperties : public CDocPart {
   void PutProducer(const Platform::HString& value) { SetInfoOf(u"Producer", value); }
   int32_t GetXFAKind();
   Platform::CRuntimePtr<RawProps> GetLegal(bool create);
+  // The form's signature fields and form data, and the signatures of "Perms" (null name:
+  // ErrorInvalidParam; null when there is no such entry).
+  Platform::CRuntimePtr<Signatures> GetSignatures();
+  Platform::CRuntimePtr<FormData> GetFormData();
+  Platform::CRuntimePtr<Signature> GetPermSignature(const Platform::HString& name);
   Platform::CRuntimePtr<ViewerOptions> GetViewerOptions();
   Platform::CRuntimePtr<DocSecurity> GetSecurity();
   Platform::CRuntimePtr<DocScripts> GetScripts();

@@ -21,6 +21,8 @@ enum class EngineFamily : int32_t {
   Colour = 6,          // TQ::ColorRecord
   Annot = 20,          // TQ::PDF::IAnnot (the object attached to the annotation dictionary)
   Action = 40,         // TQ::PDF::IPDFAction (the object attached to the action dictionary)
+  FormNode = 41,       // TQ::PDF::IFormNode (a field object, a group node or the form)
+  Signature = 42,      // TQ::PDF::CSignature
 };
 
 class IEngineHandle {

@@ -861,6 +861,37 @@ std::vector<std::string> FormSnapshot(CFormFields* form) {
   return lines;
 }
 
+// Counts the fields below `node` along the kids; false when the walk runs deeper than the
+// tree of the file.
+bool WalkKids(IFormGroupNode* node, int depth, uint32_t& fields) {
+  if (depth > 8) return false;
+  for (uint32_t i = 0; i < node->GetKidCount(); ++i) {
+    ISmartPtr<IFormNode> kid = node->GetKid(i);
+    if (!kid) continue;
+    if (kid->IsTerminal()) {
+      ++fields;
+    } else if (!WalkKids(dynamic_cast<IFormGroupNode*>(kid.Get()), depth + 1, fields)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A group whose kids lead back to itself or to an ancestor hands no such kid out, so a walk down
+// the kids ends.
+TEST(FieldTree, AKidThatLeadsBackUpTheTreeIsNoKid) {
+  Doc doc(FormFile("5 0 R 8 0 R", "8 0 R",
+                   {
+                       "<< /T (a) /Kids [6 0 R] >>",                      // 5
+                       "<< /T (b) /Parent 5 0 R /Kids [5 0 R 7 0 R] >>",  // 6: back to a
+                       "<< /T (c) /Parent 6 0 R /Kids [7 0 R 6 0 R] >>",  // 7: itself, then b
+                       Widget("/T (t) /FT /Tx /V (top)"),                 // 8
+                   }));
+  uint32_t fields = 0;
+  EXPECT_TRUE(WalkKids(doc.form, 0, fields));
+  EXPECT_EQ(fields, 1u);
+}
+
 // Hostile forms load, every field reads, and the saved file reads back as the same form.
 TEST(FieldTree, HostileFormsLoadReadAndSave) {
   struct Case {
