@@ -7,6 +7,7 @@
 #include "engine/winrt/app/application_impl.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/layers_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/pdf/resources_impl.h"
@@ -213,6 +214,7 @@ Platform::CRuntimePtr<EmbeddedFiles> CDocument::GetEmbeddedFiles() { return Make
 Platform::CRuntimePtr<DocResources> CDocument::GetResources() { return MakeDocResources(EngineDoc()); }
 
 Platform::CRuntimePtr<Optimizer> CDocument::GetOptimizer() { return MakeOptimizer(EngineDoc()); }
+Platform::CRuntimePtr<Layers> CDocument::GetLayers() { return MakeLayers(EngineDoc()); }
 
 void CDocument::ContentReplaced() {
   CAnchor::Bump(m_document.Get());

@@ -128,6 +128,7 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::PDF::IDocume
   Platform::CRuntimePtr<EmbeddedFiles> GetEmbeddedFiles();
   Platform::CRuntimePtr<DocResources> GetResources();
   Platform::CRuntimePtr<Optimizer> GetOptimizer();
+  Platform::CRuntimePtr<Layers> GetLayers();
 
   ::TQ::PDF::IDocumentEx* GetEngine() const noexcept { return m_document.Get(); }
   // The Pages wrapper kept from an earlier request, null once the content it was made for has

@@ -112,6 +112,7 @@ class CDocProperties : public CDocPart {
   void PutBaseURI(const Platform::HString& value);
   bool GetRevisionSelectionBlocked();
   Platform::CRuntimePtr<SaveOptions> GetSaveOptions();
+  Platform::CRuntimePtr<LogicalStructure> GetLogicalStructure();
 
  private:
   Platform::HString InfoOf(const char16_t* key);

@@ -20,6 +20,8 @@ enum class EngineFamily : int32_t {
   Stream = 5,          // TQ::IStream
   Colour = 6,          // TQ::ColorRecord
   Annot = 20,          // TQ::PDF::IAnnot (the object attached to the annotation dictionary)
+  Layer = 50,          // TQ::PDF::ILayer (a group or membership object)
+  LogObject = 51,      // TQ::PDF::ILogObject (a structure element, kids array, reference or MCID)
 };
 
 class IEngineHandle {
