@@ -105,6 +105,8 @@ Platform::CRuntimePtr<Annots> MakeAnnots(::TQ::PDF::CDoc* doc, ::TQ::PDF::IPage*
   X(C3DArtwork)                  \
   X(RichMedia)
 
+class ILayer;
+
 namespace Impl {
 
 // What every annotation kind holds: its document (through the anchor, which keeps it alive and
@@ -123,6 +125,10 @@ class CAnnotObject : public IEngineHandle {
   const CAnchor& GetAnchor() const { return m_anchor; }
   ::TQ::PDF::IAnnot* GetAnnot() const noexcept { return m_annot.Get(); }
   ::TQ::PDF::CDoc* GetDoc() const noexcept { return m_doc; }
+
+  // The layer or membership dictionary of "OC"; null removes the entry.
+  Platform::CRuntimePtr<ILayer> GetOptionalContent();
+  void PutOptionalContent(ILayer* value);
 
  private:
   // Declared first so that the annotation goes before its document.

@@ -21,11 +21,19 @@
 #include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/winrt/pdf/annotations_impl.h"
+#include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/pdf/layers_impl.h"
+#include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/pdf/structure_impl.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "tests/winrt/pdf/props_support.h"
+#include "tq/uwp/pdf/annots.h"
+#include "tq/uwp/pdf/i_image_object.h"
+#include "tq/uwp/pdf/images.h"
+#include "tq/uwp/pdf/page.h"
+#include "tq/uwp/pdf/pages.h"
 #include "tq/uwp/tq_color_i_rgb.h"
 
 namespace TQ::UWP::PDF::Test {
@@ -70,6 +78,15 @@ def ref(v): return v if isinstance(v, str) and v.endswith(" R") else None
 trailer = objs["trailer"]["value"]
 catalog = get(trailer["/Root"])
 def name_of(r): return text(get(r).get("/Name"))
+if mode == "oc":
+    page = get(get(catalog["/Pages"])["/Kids"][0])
+    for a in get(page.get("/Annots", [])):
+        a = get(a); print("annot", text(a.get("/Subtype")), name_of(a["/OC"]) if "/OC" in a else "-")
+    xobjects = get(get(page.get("/Resources", {})).get("/XObject", {}))
+    for k in sorted(xobjects):
+        d = objs["obj:" + xobjects[k]]["stream"]["dict"]
+        if d.get("/Subtype") == "/Image": print("image", k[1:], name_of(d["/OC"]) if "/OC" in d else "-")
+    sys.exit(0)
 if mode == "layers":
     ocp = get(catalog["/OCProperties"]); d = get(ocp.get("/D", {}))
     for key in ("/ON", "/OFF", "/Locked"):
@@ -221,6 +238,15 @@ Platform::CRuntimePtr<LogicalStructure> StructureOf(::TQ::PDF::CDoc* doc) {
 // ---------------------------------------------------------------------------------------------
 // Layers
 
+// An application's own object behind the layer interface.
+class CForeignLayer final : public ILayer {
+ public:
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  bool GetVisible() const override { return true; }
+  bool GetIsNamed() const override { return true; }
+};
+
 TEST_F(Structure, LayerStatesAndOrderWrittenShowInQpdfAndInTheRendering) {
   TQ_REQUIRE_TOOL("qpdf");
   auto doc = OpenDoc(Fixture("layers_order.pdf"));
@@ -321,6 +347,71 @@ TEST_F(Structure, IsSameLayerComparesTheGroupsBehindTheWrappers) {
   EXPECT_EQ(RaisedBy([&] { layers->AddLayer(HString()); }), kInvalidParam);
 }
 
+TEST_F(Structure, ADocumentWithoutGroupsHasAnEmptyCollectionUntilOneIsAdded) {
+  auto doc = OpenDoc(Fixture("props_plain.pdf"));
+  // As apps reach it: through the document.
+  auto document = MakeDocument(ISmartPtr<::TQ::PDF::IDocumentEx>(doc.Get()));
+  auto layers = document->GetLayers();
+  EXPECT_EQ(layers->GetCount(), 0);
+  EXPECT_FALSE(layers->GetLayer(0));
+  EXPECT_EQ(RaisedBy([&] { layers->RemoveAt(0); }), kInvalidParam);
+  auto order = layers->GetOrder();
+  EXPECT_FALSE(order->GetHasOrder());
+  EXPECT_FALSE(order->GetNext(nullptr, nullptr));
+
+  auto added = layers->AddLayer(H(u"New"));
+  EXPECT_EQ(layers->GetCount(), 1);
+  EXPECT_EQ(layers->IndexOf(H(u"New")), 0);
+  EXPECT_TRUE(added->GetVisible());
+  EXPECT_FALSE(added->GetLocked());
+  // Not in the order tree until it is placed there.
+  EXPECT_FALSE(order->GetNext(nullptr, nullptr));
+  order->Move(added.Get(), nullptr, nullptr);
+  EXPECT_TRUE(Layers::IsSameLayer(order->GetNext(nullptr, nullptr).Get(), added.Get()));
+  // The only group taken out leaves no order entry.
+  order->Remove(added.Get(), nullptr);
+  EXPECT_FALSE(order->GetHasOrder());
+
+  // The view state alone leaves the stored state; setting the stored state moves both.
+  added->PutViewState(false);
+  EXPECT_TRUE(added->GetVisible());
+  EXPECT_FALSE(added->GetViewState());
+  added->SetVisible(false);
+  EXPECT_FALSE(added->GetVisible());
+  added->PutName(HString());
+  EXPECT_EQ(added->GetName().ToUtf8(), "");
+}
+
+TEST_F(Structure, AnnotationsAndImagesTakeTheirLayerAsQpdfReadsIt) {
+  TQ_REQUIRE_TOOL("qpdf");
+  auto doc = OpenDoc(Fixture("images_autotext.pdf"));
+  auto layers = MakeLayers(doc.Get());
+  auto shown = layers->AddLayer(H(u"Shown")), hidden = layers->AddLayer(H(u"Hidden"));
+  auto page = MakePages(doc.Get())->GetPage(0);
+  auto annot = page->GetAnnots()->Add(AnnotTypeSquare, nullptr);
+  EXPECT_FALSE(annot->GetOptionalContent());
+  annot->PutOptionalContent(hidden.Get());
+  EXPECT_TRUE(Layers::IsSameLayer(annot->GetOptionalContent().Get(), hidden.Get()));
+  auto images = page->GetImages(0, 0);
+  ASSERT_EQ(images->GetCount(), 2);
+  auto image = images->Item(0);
+  EXPECT_FALSE(image->GetOptionalContent());
+  image->PutOptionalContent(shown.Get());
+  EXPECT_TRUE(Layers::IsSameLayer(image->GetOptionalContent().Get(), shown.Get()));
+  // An application's own object behind the interface is no layer, and changes nothing.
+  CForeignLayer foreign;
+  EXPECT_EQ(RaisedBy([&] { annot->PutOptionalContent(&foreign); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] { Layers::IsSameLayer(&foreign, hidden.Get()); }), kInvalidParam);
+
+  const std::string saved = SaveDoc(doc.Get(), "layers_oc.pdf");
+  const std::string view = Peer("oc", saved);
+  EXPECT_NE(view.find("annot Square Hidden\n"), std::string::npos) << view;
+  EXPECT_NE(view.find(" Shown\n"), std::string::npos) << view;
+  // Null takes the entry away again.
+  annot->PutOptionalContent(nullptr);
+  EXPECT_FALSE(annot->GetOptionalContent());
+}
+
 TEST_F(Structure, AMillionEntryOrderArrayIsWalkedCleanly) {
   auto doc = OpenDoc(Fixture("layers_huge_order.pdf"));
   auto layers = MakeLayers(doc.Get());
@@ -413,6 +504,35 @@ TEST_F(Structure, EditsOfKidsMapsAndAttributesReadBackThroughQpdf) {
   const std::string maps = Peer("maps", saved);
   EXPECT_NE(maps.find("role Chart Figure\n"), std::string::npos) << maps;
   EXPECT_NE(maps.find("class Red Bold=true\n"), std::string::npos) << maps;
+}
+
+TEST_F(Structure, CreateTreeReplacesTheTreeOrRemovesIt) {
+  auto doc = OpenDoc(Fixture("struct_tagged.pdf"));
+  auto structure = StructureOf(doc.Get());
+  structure->CreateTree(HString(), false);
+  auto kids = structure->GetKids();
+  ASSERT_TRUE(kids);
+  ASSERT_EQ(kids->GetKind(), 2);
+  EXPECT_EQ(static_cast<LogNodes*>(kids.Get())->GetCount(), 0);
+  EXPECT_FALSE(structure->GetRelation(0));
+  EXPECT_EQ(structure->NewParentTreeKey(), 0);
+
+  structure->CreateTree(H(u"Art"), false);
+  auto art = structure->GetKids();
+  ASSERT_TRUE(art);
+  ASSERT_EQ(art->GetKind(), 1);
+  EXPECT_EQ(Utf8(static_cast<LogNode*>(art.Get())->GetType()), "Art");
+  EXPECT_FALSE(static_cast<LogNode*>(art.Get())->GetParent());
+  EXPECT_TRUE(structure->GetMarked());
+  EXPECT_EQ(structure->GetRoleMap()->GetCount(), 0);
+
+  structure->CreateTree(HString(), true);
+  EXPECT_FALSE(structure->GetKids());
+  EXPECT_FALSE(structure->GetMarked());
+  EXPECT_FALSE(structure->GetRoleMap());
+  EXPECT_EQ(RaisedBy([&] { structure->NewParentTreeKey(); }), kInvalidUse);
+  structure->PutMarked(true);
+  EXPECT_TRUE(structure->GetMarked());
 }
 
 TEST_F(Structure, EveryKidKindGetsItsClassAndUnwrapsToItsEngineObject) {
