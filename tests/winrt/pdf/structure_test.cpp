@@ -27,13 +27,19 @@
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/pdf/structure_impl.h"
+#include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "tests/winrt/pdf/props_support.h"
+#include "tq/uwp/app_factory.h"
+#include "tq/uwp/application.h"
 #include "tq/uwp/pdf/annots.h"
+#include "tq/uwp/pdf/doc_properties.h"
+#include "tq/uwp/pdf/document.h"
 #include "tq/uwp/pdf/i_image_object.h"
 #include "tq/uwp/pdf/images.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/pages.h"
+#include "tq/uwp/pdf_orvane_sdk.h"
 #include "tq/uwp/tq_color_i_rgb.h"
 
 namespace TQ::UWP::PDF::Test {
@@ -769,6 +775,37 @@ TEST_F(Structure, WrappersOfAReplacedDocumentRefuse) {
     SCOPED_TRACE(i);
     EXPECT_EQ(RaisedBy(calls[i]), kInvalidUse);
   }
+}
+
+TEST_F(Structure, WrappersOfADocumentThatLoadsAnotherFileRefuse) {
+  auto factory = PDFOrvaneSDK::GetApplication()->GetFactory();
+  auto streamOf = [&](const std::string& name) {
+    const std::string bytes = ReadFile(Fixture(name));
+    return factory->CreateStreamFromBytes(Platform::PassArray<uint8_t>(
+        reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
+  };
+  auto document = factory->CreatePDFDocument();
+  document->Load(streamOf("struct_tagged.pdf").Get());
+  auto structure = document->GetProperties()->GetLogicalStructure();
+  auto roles = structure->GetRoleMap();
+  auto classes = structure->GetClassMap();
+  auto layers = document->GetLayers();
+  ASSERT_EQ(roles->GetCount(), 2);
+  document->Load(streamOf("layers_order.pdf").Get());
+  for (auto call :
+       std::vector<std::function<void()>>{[&] { structure->GetMarked(); }, [&] { roles->GetCount(); },
+                                          [&] { classes->GetCount(); }, [&] { layers->GetCount(); }}) {
+    EXPECT_EQ(RaisedBy(call), kInvalidUse);
+  }
+  // The reloaded content is reached anew.
+  EXPECT_EQ(document->GetLayers()->GetCount(), 4);
+  layers = document->GetLayers();
+  structure = document->GetProperties()->GetLogicalStructure();
+  // A document wrapper has no identity (every hand-out is a new one), so letting one go closes
+  // nothing: the parts keep the engine document, and read it safely.
+  document = nullptr;
+  EXPECT_EQ(layers->GetCount(), 4);
+  EXPECT_FALSE(structure->GetMarked());
 }
 
 }  // namespace
