@@ -640,6 +640,7 @@ def with_gs_underneath(path, data, label):
     run("qpdf", "--object-streams=disable", raw, "--underlay", under, "--", path)
     os.remove(raw)
     os.remove(under)
+    run("qpdf", "--check", path)
 
 
 @fixture("layers_order.pdf")
@@ -675,6 +676,7 @@ def layers_huge_order(path):
     pdf.add(10, b"<< /Type /OCG /Name (Only) >>")
     with open(path, "wb") as f:
         f.write(pdf.build(b"/Root 1 0 R"))
+    run("qpdf", "--check", path)
     return {"entries": 1000000}
 
 
@@ -727,6 +729,7 @@ def struct_cycles(path):
     pdf.add(22, b"<< /Type /StructElem /S /P /P 21 0 R /K [21 0 R 22 0 R 5] >>")
     with open(path, "wb") as f:
         f.write(pdf.build(b"/Root 1 0 R"))
+    run("qpdf", "--check", path)
     return {"elements": 2}
 
 
