@@ -541,6 +541,75 @@ TEST_F(Structure, CreateTreeReplacesTheTreeOrRemovesIt) {
   EXPECT_TRUE(structure->GetMarked());
 }
 
+TEST_F(Structure, KidsClassesAndIdentifiersOfAnElementAreEditedInPlace) {
+  auto doc = OpenDoc(Fixture("props_plain.pdf"));
+  auto structure = StructureOf(doc.Get());
+  structure->CreateTree(H(u"Document"), false);
+  auto root = Platform::CRuntimePtr<LogNode>(static_cast<LogNode*>(structure->GetKids().Get()));
+  auto list = root->CreateKids(HString(), true);
+  ASSERT_EQ(list->GetKind(), 2);
+  auto* kids = static_cast<LogNodes*>(list.Get());
+  for (const char16_t* type : {u"A", u"B", u"C"}) kids->Add(H(type));
+  auto typesOf = [&] {
+    std::string types;
+    for (int32_t i = 0; i < kids->GetCount(); ++i)
+      types += Utf8(static_cast<LogNode*>(kids->GetAt(i).Get())->GetType());
+    return types;
+  };
+  kids->Move(0, 2);
+  EXPECT_EQ(typesOf(), "BAC");
+  kids->Move(0, 3);
+  EXPECT_EQ(typesOf(), "ACB");
+  EXPECT_EQ(RaisedBy([&] { kids->Move(0, 4); }), kOutOfRange);
+  EXPECT_EQ(RaisedBy([&] { kids->GetAt(-1); }), kOutOfRange);
+  EXPECT_EQ(kids->GetOwner()->GetType().ToUtf8(), "Document");
+
+  // An element whose kid is the integer 7, made an array keeping the 7 first.
+  auto second = kids->GetAt(1);
+  auto* c = static_cast<LogNode*>(second.Get());
+  c->PutMCID(7);
+  EXPECT_FALSE(c->GetKids());
+  EXPECT_EQ(c->GetMCID(), 7);
+  auto array = c->CreateKids(HString(), true);
+  ASSERT_EQ(array->GetKind(), 2);
+  auto* held = static_cast<LogNodes*>(array.Get());
+  ASSERT_EQ(held->GetCount(), 1);
+  EXPECT_EQ(held->GetAt(0)->GetKind(), 5);
+  EXPECT_EQ(c->GetMCID(), 7);
+  EXPECT_EQ(RaisedBy([&] { c->CreateReferenceKid(true); }), kInvalidUse);
+
+  // The whole kids array replaced by its second element.
+  auto kept = root->SelectKid(1);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->GetKind(), 1);
+  EXPECT_EQ(Utf8(static_cast<LogNode*>(kept.Get())->GetType()), "C");
+  EXPECT_EQ(root->GetKids()->GetKind(), 1);
+  EXPECT_FALSE(root->SelectKid(0));
+
+  // Classes: one name, then an array; removing by index.
+  auto* node = static_cast<LogNode*>(kept.Get());
+  node->AddClass(H(u"One"));
+  EXPECT_EQ(node->GetClassCount(), 1);
+  EXPECT_EQ(RaisedBy([&] { node->GetClass(1); }), kOutOfRange);
+  node->AddClass(H(u"Two"));
+  EXPECT_EQ(node->GetClassCount(), 2);
+  EXPECT_EQ(Utf8(node->GetClass(1)), "Two");
+  node->RemoveClass(0);
+  EXPECT_EQ(Utf8(node->GetClass(0)), "Two");
+  node->RemoveClass(0);
+  EXPECT_EQ(node->GetClassCount(), 0);
+  EXPECT_EQ(RaisedBy([&] { node->RemoveClass(0); }), kOutOfRange);
+  EXPECT_EQ(RaisedBy([&] { node->AddClass(HString()); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] { node->PutTitle(HString()); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] { node->PutPage(nullptr); }), kInvalidParam);
+  auto page = MakePages(doc.Get())->GetPage(0);
+  node->PutPage(page.Get());
+  auto read = node->GetPage();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(dynamic_cast<const void*>(EnginePageOf(read.Get())),
+            dynamic_cast<const void*>(EnginePageOf(page.Get())));
+}
+
 TEST_F(Structure, EveryKidKindGetsItsClassAndUnwrapsToItsEngineObject) {
   auto doc = OpenDoc(Fixture("struct_tagged.pdf"));
   auto structure = StructureOf(doc.Get());
