@@ -887,6 +887,108 @@ def actions_cycle(path):
     with open(path, "wb") as f:
         f.write(pdf.build(b"/Root 1 0 R"))
     return {"pages": 1}
+# Layers and the logical structure
+
+def with_gs_underneath(path, data, label):
+    """`data` (a one-page file) written to `path` with a Ghostscript page drawn under its page."""
+    raw, under = path + ".raw.pdf", path + ".gs.pdf"
+    with open(raw, "wb") as f:
+        f.write(data)
+    gs_pages(under, label, 1)
+    run("qpdf", "--object-streams=disable", raw, "--underlay", under, "--", path)
+    os.remove(raw)
+    os.remove(under)
+    run("qpdf", "--check", path)
+
+
+@fixture("layers_order.pdf")
+def layers_order(path):
+    """Four groups: Base (on) with the child Sub, Notes (off), Grid (locked) below a labelled
+    nested list. Notes marks a red square, Base a blue one."""
+    pdf = pdf_fixtures.Pdf(b"1.5")
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [10 0 R 11 0 R 12 0 R 13 0 R] "
+               b"/D << /Order [10 0 R [13 0 R] 11 0 R [(Extras) 12 0 R]] /OFF [11 0 R] /Locked [12 0 R] >> >> >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+               b"/Resources << /Properties << /oc0 10 0 R /oc1 11 0 R >> >> >>")
+    pdf.stream(4, b"", b"/OC /oc1 BDC 1 0 0 rg 100 100 200 200 re f EMC\n"
+                       b"/OC /oc0 BDC 0 0 1 rg 350 100 100 100 re f EMC\n")
+    pdf.add(10, b"<< /Type /OCG /Name (Base) >>")
+    pdf.add(11, b"<< /Type /OCG /Name (Notes) /Intent /Design >>")
+    pdf.add(12, b"<< /Type /OCG /Name <FEFF0047007200EF0064> >>")  # "Grïd"
+    pdf.add(13, b"<< /Type /OCG /Name (Sub) >>")
+    with_gs_underneath(path, pdf.build(b"/Root 1 0 R"), "Layers")
+    # The red square (Notes, off) covers pixel (200, 592) from the top at 72 dpi, the blue one
+    # (Base, on) pixel (400, 642).
+    return {"groups": 4}
+
+
+@fixture("layers_huge_order.pdf")
+def layers_huge_order(path):
+    """An order tree of a million entries: one group, then empty nested lists and numbers."""
+    pdf = pdf_fixtures.Pdf(b"1.5")
+    order = b"10 0 R " + b"[] " * 500000 + b"0 " * 499999
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [10 0 R] /D << /Order [" + order + b"] >> >> >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>")
+    pdf.add(10, b"<< /Type /OCG /Name (Only) >>")
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    run("qpdf", "--check", path)
+    return {"entries": 1000000}
+
+
+@fixture("struct_tagged.pdf")
+def struct_tagged(path):
+    """A tagged page: Document -> (Heading, Sect -> (P, P -> (MCR 2, OBJR, MCR 3)), Figure K 3),
+    with a role map, a class map of a single and an array class, attributes, titles, languages and
+    a parent tree with an array entry (the page) and an element entry (the link)."""
+    pdf = pdf_fixtures.Pdf(b"1.7")
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 20 0 R /MarkInfo << /Marked true >> >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /StructParents 0 "
+               b"/Annots [40 0 R] /Resources << /Font << /F1 99 0 R >> >> >>")
+    pdf.stream(4, b"", b"/H1 << /MCID 0 >> BDC BT /F1 18 Tf 72 600 Td (Heading) Tj ET EMC\n"
+                       b"/P << /MCID 1 >> BDC BT /F1 12 Tf 72 570 Td (First) Tj ET EMC\n"
+                       b"/P << /MCID 2 >> BDC BT /F1 12 Tf 72 550 Td (Second) Tj ET EMC\n"
+                       b"/Figure << /MCID 3 >> BDC 0 0 1 rg 72 400 100 100 re f EMC\n")
+    pdf.add(20, b"<< /Type /StructTreeRoot /K [21 0 R] /RoleMap << /Heading /H1 /Para /P >> "
+                b"/ClassMap << /Blue << /O /Layout /Color [0 0 1] /Placement /Inline >> "
+                b"/Wide [<< /O /Layout /Width 300 >> << /O /Table /ColSpan 2 >>] >> "
+                b"/ParentTree 30 0 R /ParentTreeNextKey 2 >>")
+    pdf.add(21, b"<< /Type /StructElem /S /Document /P 20 0 R /K [22 0 R 23 0 R 24 0 R] /Lang (en) >>")
+    pdf.add(22, b"<< /Type /StructElem /S /Heading /P 21 0 R /Pg 3 0 R /K 0 /T <FEFF00C9007400E9> /C /Blue "
+                b"/A << /O /Layout /Placement /Block /SpaceAfter 12 >> >>")
+    pdf.add(23, b"<< /Type /StructElem /S /Sect /P 21 0 R /K [25 0 R 26 0 R] >>")
+    pdf.add(24, b"<< /Type /StructElem /S /Figure /P 21 0 R /Pg 3 0 R /K 3 /Alt (A square) "
+                b"/A [<< /O /Layout /BBox [72 400 172 500] >> << /O /List /ListNumbering /Disc >>] >>")
+    pdf.add(25, b"<< /Type /StructElem /S /P /P 23 0 R /Pg 3 0 R /K 1 /Lang (en-GB) /C [/Blue /Wide] >>")
+    pdf.add(26, b"<< /Type /StructElem /S /Para /P 23 0 R /Pg 3 0 R /K [27 0 R 28 0 R << /Type /MCR /Pg 3 0 R /MCID 3 >>] >>")
+    pdf.add(27, b"<< /Type /MCR /Pg 3 0 R /MCID 2 >>")
+    pdf.add(28, b"<< /Type /OBJR /Pg 3 0 R /Obj 40 0 R >>")
+    pdf.add(30, b"<< /Nums [0 [22 0 R 25 0 R 26 0 R 24 0 R] 1 26 0 R] >>")
+    pdf.add(40, b"<< /Type /Annot /Subtype /Link /Rect [72 540 200 560] /StructParent 1 /Border [0 0 0] "
+                b"/A << /S /URI /URI (https://example.org/) >> >>")
+    pdf.add(99, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    with_gs_underneath(path, pdf.build(b"/Root 1 0 R"), "Tagged")
+    return {"elements": 6}
+
+
+@fixture("struct_cycles.pdf")
+def struct_cycles(path):
+    """Hostile kids and parents: A's kids hold B, B's hold A and itself; A and B name each other
+    as parent; "ParentTreeNextKey" is 2147483647."""
+    pdf = pdf_fixtures.Pdf(b"1.7")
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 20 0 R >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>")
+    pdf.add(20, b"<< /Type /StructTreeRoot /K [21 0 R] /ParentTree << /Nums [0 []] >> /ParentTreeNextKey 2147483647 >>")
+    pdf.add(21, b"<< /Type /StructElem /S /P /P 22 0 R /K [22 0 R 5] >>")
+    pdf.add(22, b"<< /Type /StructElem /S /P /P 21 0 R /K [21 0 R 22 0 R 5] >>")
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    run("qpdf", "--check", path)
+    return {"elements": 2}
 
 
 

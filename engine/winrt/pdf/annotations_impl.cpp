@@ -7,11 +7,13 @@
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/pdf/actions_impl.h"
+#include "engine/winrt/pdf/layers_impl.h"
 #include "tq/uwp/pdf/annot.h"
 #include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/attachment.h"
@@ -169,6 +171,12 @@ void* CAnnotObject::GetEnginePointer() const noexcept { return m_annot.Get(); }
 const void* CAnnotObject::GetEngineIdentity() const noexcept {
   return dynamic_cast<const void*>(m_annot.Get());
 }
+
+Platform::CRuntimePtr<ILayer> CAnnotObject::GetOptionalContent() {
+  return WrapLayer(m_annot->GetOptionalContent(), m_doc);
+}
+
+void CAnnotObject::PutOptionalContent(ILayer* value) { m_annot->SetOptionalContent(UnwrapLayer(value)); }
 
 uint32_t CPolyAnnot::GetCount() const { ThrowEngineError(ErrorNotImplemented); }
 ::TQ::UWP::Graphics::tq_point CPolyAnnot::GetPoint(uint32_t) { ThrowEngineError(ErrorNotImplemented); }

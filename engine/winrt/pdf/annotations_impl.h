@@ -106,6 +106,8 @@ Platform::CRuntimePtr<Annots> MakeAnnots(::TQ::PDF::CDoc* doc, ::TQ::PDF::IPage*
   X(C3DArtwork)                  \
   X(RichMedia)
 
+class ILayer;
+
 namespace Impl {
 
 // What every annotation kind holds: its document (through the anchor, which keeps it alive and
@@ -127,6 +129,9 @@ class CAnnotObject : public IEngineHandle {
 
   // The annotation triggers only; others raise ErrorInvalidParam.
   Platform::CRuntimePtr<PDFActions> GetActions(int32_t trigger);
+  // The layer or membership dictionary of "OC"; null removes the entry.
+  Platform::CRuntimePtr<ILayer> GetOptionalContent();
+  void PutOptionalContent(ILayer* value);
 
  private:
   // Declared first so that the annotation goes before its document.

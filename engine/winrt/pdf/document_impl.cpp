@@ -11,6 +11,7 @@
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/pdf/files_impl.h"
 #include "engine/winrt/pdf/forms_impl.h"
+#include "engine/winrt/pdf/layers_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
@@ -254,6 +255,8 @@ Platform::CRuntimePtr<OutlineItem> CDocument::FindOutlineItem(uint32_t pageIndex
 }
 
 Platform::CRuntimePtr<FormFields> CDocument::GetFormFields() { return MakeFormFields(EngineDoc()); }
+
+Platform::CRuntimePtr<Layers> CDocument::GetLayers() { return MakeLayers(EngineDoc()); }
 
 void CDocument::ContentReplaced() {
   CAnchor::Bump(m_document.Get());

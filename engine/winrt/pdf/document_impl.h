@@ -139,6 +139,7 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::PDF::IDocume
   // ErrorInvalidParam at or past the page count.
   Platform::CRuntimePtr<OutlineItem> FindOutlineItem(uint32_t pageIndex);
   Platform::CRuntimePtr<FormFields> GetFormFields();
+  Platform::CRuntimePtr<Layers> GetLayers();
 
   ::TQ::PDF::IDocumentEx* GetEngine() const noexcept { return m_document.Get(); }
   // The Pages wrapper kept from an earlier request, null once the content it was made for has

@@ -13,6 +13,7 @@
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/files/associated_files.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/props/raw_props.h"
@@ -20,6 +21,7 @@
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/layers_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/wrap/engine_handle.h"
@@ -98,11 +100,25 @@ CImageObject::CImageObject(::TQ::PDF::IImageObject* object, ::TQ::PDF::CDoc* own
 
 bool CImageObject::GetIsRaster() const { return m_object->IsImage(); }
 
-Platform::CRuntimePtr<ILayer> CImageObject::GetOptionalContent() const {
-  ThrowEngineError(ErrorNotImplemented);
+namespace {
+
+::TQ::PDF::IDictionary* DictionaryOfImage(::TQ::PDF::IImageObject* object) {
+  auto* attached = dynamic_cast<::TQ::PDF::IDocObject*>(object);
+  return attached ? attached->GetDictionary() : nullptr;
 }
 
-void CImageObject::PutOptionalContent(ILayer*) { ThrowEngineError(ErrorNotImplemented); }
+}  // namespace
+
+Platform::CRuntimePtr<ILayer> CImageObject::GetOptionalContent() const {
+  ISmartPtr<IRefObject> layer =
+      ISmartPtr<IRefObject>::Adopt(::TQ::PDF::GetOptionalContentOf(DictionaryOfImage(m_object)));
+  auto* engine = dynamic_cast<::TQ::PDF::ILayer*>(layer.Get());
+  return engine ? WrapLayer(ISmartPtr<::TQ::PDF::ILayer>(engine), m_doc) : nullptr;
+}
+
+void CImageObject::PutOptionalContent(ILayer* value) {
+  ::TQ::PDF::SetOptionalContentOf(DictionaryOfImage(m_object), UnwrapLayer(value));
+}
 
 int32_t CImageObject::GetStructParent() const { return m_object->GetStructParent(); }
 

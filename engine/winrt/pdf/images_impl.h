@@ -66,7 +66,7 @@ class CImageObject {
   ::TQ::PDF::IImageObject* GetEngineObject() const noexcept { return m_object; }
 
   bool GetIsRaster() const;
-  // Layers come with their own classes: until then both raise ErrorNotImplemented.
+  // The layer or membership dictionary of "OC"; null removes the entry.
   Platform::CRuntimePtr<ILayer> GetOptionalContent() const;
   void PutOptionalContent(ILayer* value);
   int32_t GetStructParent() const;

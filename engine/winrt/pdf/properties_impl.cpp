@@ -27,6 +27,7 @@
 #include "engine/winrt/pdf/forms_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/security_impl.h"
+#include "engine/winrt/pdf/structure_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "tq/uwp/pdf/action_j_script.h"
 #include "tq/uwp/pdf/ipdf_action.h"
@@ -232,6 +233,7 @@ Platform::CRuntimePtr<Signature> CDocProperties::GetPermSignature(const Platform
                        Doc());
 }
 
+Platform::CRuntimePtr<LogicalStructure> CDocProperties::GetLogicalStructure() { return MakeLogicalStructure(Doc()); }
 Platform::HString CDocProperties::GetBaseURI() { return FromStr(Props()->GetBaseURI()); }
 void CDocProperties::PutBaseURI(const Platform::HString& value) { Props()->SetBaseURI(CText(value).Get()); }
 bool CDocProperties::GetRevisionSelectionBlocked() { return Options()->m_modified; }

@@ -140,6 +140,7 @@ class CDocProperties : public CDocPart {
   Platform::CRuntimePtr<Dest> GetOpenDest();
   Platform::CRuntimePtr<DocParts> GetDocParts(bool create);
   Platform::CRuntimePtr<DocReqs> GetRequirements();
+  Platform::CRuntimePtr<LogicalStructure> GetLogicalStructure();
 
  private:
   Platform::HString InfoOf(const char16_t* key);

@@ -23,6 +23,8 @@ enum class EngineFamily : int32_t {
   Action = 40,         // TQ::PDF::IPDFAction (the object attached to the action dictionary)
   FormNode = 41,       // TQ::PDF::IFormNode (a field object, a group node or the form)
   Signature = 42,      // TQ::PDF::CSignature
+  Layer = 50,          // TQ::PDF::ILayer (a group or membership object)
+  LogObject = 51,      // TQ::PDF::ILogObject (a structure element, kids array, reference or MCID)
 };
 
 class IEngineHandle {

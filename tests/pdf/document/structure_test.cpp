@@ -84,6 +84,28 @@ TEST(LogicalStructure, ParentKeysCountOnFromTheTreeWhenTheNextKeyIsTaken) {
   EXPECT_EQ(none.structure->GetRoles(), nullptr);
 }
 
+TEST(LogicalStructure, ParentKeysIgnoreANextKeyNoKeyCanFollow) {
+  struct Case {
+    std::vector<int> keys;
+    double next;
+    int key;
+  } cases[] = {
+      {{0, 1, 2}, 2147483647.0, 3},
+      {{}, 2147483647.0, 0},
+      {{0, 2}, -5, 3},
+      {{0, 1}, 1e12, 2},
+      {{0, 1}, 0.5, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    StructDoc doc(c.keys);
+    doc.root->GetEntries()->Set("ParentTreeNextKey", doc.dom.Num(c.next));
+    EXPECT_EQ(doc.structure->CreateParentKey(), c.key);
+    EXPECT_EQ(doc.root->GetNumeric("ParentTreeNextKey")->GetInt(), c.key + 1);
+    EXPECT_EQ(doc.structure->CreateParentKey(), c.key + 1);
+  }
+}
+
 TEST(LogicalStructure, CreateTreeStartsAfreshAndClearsOldKeys) {
   StructDoc doc({0, 1});
   CDocTestDom& d = doc.dom;
@@ -175,8 +197,9 @@ TEST(LogicalStructure, FinderSearchesTheWholeTreeAndEndsOnLoops) {
   IDictionary* span = doc.Element("Span", div);
   IDictionary* mcr = d.Dict({{"Type", d.Name("MCR")}, {"MCID", d.Num(3)}});
   span->GetEntries()->Set("K", d.Array({d.Num(7), d.Ref(mcr), d.Num(3)}));
-  // The div lists the document again: a loop through "K".
-  div->GetEntries()->Set("K", d.Array({d.Ref(p2), d.Ref(span), d.Ref(document)}));
+  // The div lists the document again, a loop through "K", and p1 a second time: an element met
+  // again is neither a second match nor entered again.
+  div->GetEntries()->Set("K", d.Array({d.Ref(p2), d.Ref(span), d.Ref(document), d.Ref(p1)}));
   document->GetEntries()->Set("K", d.Array({d.Ref(p1), d.Ref(div)}));
   doc.root->GetEntries()->Set("K", d.Ref(document));
 

@@ -216,11 +216,16 @@ void CObjectFinder::Search() {
       for (uint32_t i = 0, n = list->GetCount(); i < n; ++i) self(self, list->GetAt(i));
       return;
     }
-    if (Matches(object.Get())) m_found.push_back(object);
-    if (object->GetLogType() != LogElement) return;
+    if (object->GetLogType() != LogElement) {
+      if (Matches(object.Get())) m_found.push_back(object);
+      return;
+    }
+    // An element met again (a kids cycle, or one element under two parents) neither matches a
+    // second time nor is entered again.
     auto* node = static_cast<CLogNode*>(static_cast<ILogNode*>(object.Get()));
     CWalkGuard::CLevel level(guard, node->GetDictionary());
     if (!level) return;
+    if (Matches(object.Get())) m_found.push_back(object);
     self(self, node->GetKids());
   };
   visit(visit, m_structure->GetKids());
@@ -328,14 +333,14 @@ int32_t CLogicalStructure::CreateParentKey() {
   IDictionary* root = GetRoot();
   if (!root) ThrowEngineError(ErrorInvalidUse);
   NumberTree* tree = ParentTree(true);
+  // A stored next key that no key can follow (negative, 2^31 - 1 and beyond, not a whole number)
+  // is damage: it is not taken, and the search starts from the entry count as for a taken key.
   int32_t key = 0;
-  if (!KeyOf(root, "ParentTreeNextKey", key) || key < 0) key = 0;
-  if (NumberTreeLookupStored(*tree, key)) {
+  const bool stored = root->Get("ParentTreeNextKey") != nullptr;
+  const bool usable = !stored || (KeyOf(root, "ParentTreeNextKey", key) && key >= 0 && key < INT32_MAX);
+  if (!usable || NumberTreeLookupStored(*tree, key)) {
     key = static_cast<int32_t>(std::min<uint32_t>(tree->count, INT32_MAX));
-    while (NumberTreeLookupStored(*tree, key)) {
-      if (key == INT32_MAX) ThrowEngineError(ErrorOutOfRange);
-      ++key;
-    }
+    while (key < INT32_MAX && NumberTreeLookupStored(*tree, key)) ++key;
   }
   if (key == INT32_MAX) ThrowEngineError(ErrorOutOfRange);
   IObjectFactory* factory = m_catalog->GetObjectFactory();
