@@ -870,11 +870,10 @@ TEST_F(Structure, WrappersOfADocumentThatLoadsAnotherFileRefuse) {
   EXPECT_EQ(document->GetLayers()->GetCount(), 4);
   layers = document->GetLayers();
   structure = document->GetProperties()->GetLogicalStructure();
-  // A document wrapper has no identity (every hand-out is a new one), so letting one go closes
-  // nothing: the parts keep the engine document, and read it safely.
+  // Once the last document wrapper over the content goes, its parts refuse as well.
   document = nullptr;
-  EXPECT_EQ(layers->GetCount(), 4);
-  EXPECT_FALSE(structure->GetMarked());
+  EXPECT_EQ(RaisedBy([&] { layers->GetCount(); }), kInvalidUse);
+  EXPECT_EQ(RaisedBy([&] { structure->GetMarked(); }), kInvalidUse);
 }
 
 }  // namespace
