@@ -248,8 +248,7 @@ TEST_F(FormFieldsTest, AFilledAndCalculatedFormSavesWhatPeersRead) {
             UnwrapFormNode(static_cast<IFormNode*>(form->GetRoot().Get())));
   FillAllTypes(form.Get());
   form->Calculate();
-  // Appearances are rebuilt on request.
-  form->UpdateAppearances(false);
+  // No rebuild asked for: each value set renews its widgets.
   const Filled expected{"Grace Hopper", true, true, 0, 3};
   EXPECT_EQ(ReadAllTypes(form.Get()), expected);
   const std::string saved = folder.File("filled.pdf");
