@@ -380,6 +380,24 @@ void CEntity::MapPresentationAttributes(const WString& tag) {
   bool authorStyles = false;
   m_kind = m_provider ? m_provider->LookupElementKind(MobiTagName(tag), authorStyles) : KindUnknown;
   if (m_kind == KindUnknown) return;
+  // Elements of these kinds take their style from their name, their attributes, their parent's
+  // style and the rules alone: one whose parent style, name and attributes an earlier element had
+  // takes that element's style, unless the rules test places among siblings.
+  AString shareKey;
+  bool shareable = false;
+  IStyle* parentStyle = m_style ? m_style->GetParentStyle() : nullptr;
+  if (m_html && parentStyle &&
+      (m_kind == KindGeneric || m_kind == KindParagraph || m_kind == KindAnchor || m_kind == KindLineBreak)) {
+    shareKey.append(reinterpret_cast<const char*>(&parentStyle), sizeof parentStyle);
+    shareKey += static_cast<char>(m_kind);
+    shareKey += GetTagName();
+    shareKey += '\0';
+    m_html->AppendAttributes(shareKey);
+    if (IStyle* shared = m_provider->FindSharedStyle(shareKey, shareable)) {
+      m_style = ISmartPtr<IStyle>(shared);
+      return;
+    }
+  }
   m_provider->ApplyStyles(this, true);
   switch (m_kind) {
     case KindHtml:
@@ -482,6 +500,8 @@ void CEntity::MapPresentationAttributes(const WString& tag) {
     m_style->ApplyDeclaration(transparent);
   }
   if (authorStyles) m_provider->ApplyStyles(this, false);
+  // Generated boxes are the element's own.
+  if (shareable && !m_before && !m_after) m_provider->KeepSharedStyle(shareKey, m_style.Get());
 }
 
 void CEntity::MapTableAttributes() {
