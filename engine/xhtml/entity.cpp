@@ -278,16 +278,17 @@ CEntity::CEntity(IXHTMLProvider* provider, IStyle* parentStyle) : m_provider(pro
 CEntity::~CEntity() = default;
 
 ISmartPtr<CEntity> CEntity::Create(CHtmlNode* node, IXHTMLProvider* provider, IStyle* parentStyle) {
-  ISmartPtr<CEntity> entity = ISmartPtr<CEntity>::Adopt(new CEntity(provider, parentStyle));
+  // The style is made once the node shows whether an earlier one left it.
+  ISmartPtr<CEntity> entity = ISmartPtr<CEntity>::Adopt(new CEntity(provider, nullptr));
   entity->m_html = node;
-  entity->ReadNode();
+  entity->ReadNode(parentStyle);
   return entity;
 }
 
 ISmartPtr<CEntity> CEntity::Create(XML::Node* node, IXHTMLProvider* provider, IStyle* parentStyle) {
   ISmartPtr<CEntity> entity = ISmartPtr<CEntity>::Adopt(new CEntity(provider, parentStyle));
   entity->m_xml = node;
-  entity->ReadNode();
+  entity->ReadNode(nullptr);
   return entity;
 }
 
@@ -299,16 +300,18 @@ ISmartPtr<CEntity> CEntity::CreateGenerated(CEntity* owner) {
   return entity;
 }
 
-void CEntity::ReadNode() {
+void CEntity::ReadNode(IStyle* parentStyle) {
   if (m_html) {
     switch (m_html->GetKind()) {
       case 1:
-        MapPresentationAttributes(m_html->GetTagName());
+        MapPresentationAttributes(m_html->GetTagName(), parentStyle);
         break;
       case 2:
+        if (parentStyle) TakeTextStyle(parentStyle);
         SetText(m_html->GetText());
         break;
       default:
+        if (parentStyle) m_style = parentStyle->CreateChildStyle();
         return;
     }
     if (m_kind == KindStyle)
@@ -317,7 +320,7 @@ void CEntity::ReadNode() {
   } else if (m_xml) {
     switch (m_xml->GetType()) {
       case XML::XmlElement:
-        MapPresentationAttributes(m_xml->GetName() ? WString(m_xml->GetName()) : WString());
+        MapPresentationAttributes(m_xml->GetName() ? WString(m_xml->GetName()) : WString(), nullptr);
         break;
       case XML::XmlText:
         SetText(m_xml->GetText() ? WString(m_xml->GetText()) : WString());
@@ -329,6 +332,20 @@ void CEntity::ReadNode() {
       for (XML::Node* child = m_xml->GetFirstChild(); child; child = child->GetNextSibling())
         if (child->GetType() == XML::XmlText && child->GetText()) m_text += child->GetText();
   }
+}
+
+void CEntity::TakeTextStyle(IStyle* parentStyle) {
+  // No rule styles text: every text under one parent style has the same style, which nothing
+  // changes once made.
+  AString key(reinterpret_cast<const char*>(&parentStyle), sizeof parentStyle);
+  key += static_cast<char>(KindText);
+  bool shareable = false;
+  if (IStyle* shared = m_provider ? m_provider->FindSharedStyle(key, shareable) : nullptr) {
+    m_style = ISmartPtr<IStyle>(shared);
+    return;
+  }
+  m_style = parentStyle->CreateChildStyle();
+  if (shareable) m_provider->KeepSharedStyle(key, m_style.Get());
 }
 
 void CEntity::SetText(const WString& text) {
@@ -376,17 +393,15 @@ void CEntity::MapSizeAttributes() {
   }
 }
 
-void CEntity::MapPresentationAttributes(const WString& tag) {
+void CEntity::MapPresentationAttributes(const WString& tag, IStyle* parentStyle) {
   bool authorStyles = false;
   m_kind = m_provider ? m_provider->LookupElementKind(MobiTagName(tag), authorStyles) : KindUnknown;
-  if (m_kind == KindUnknown) return;
   // Elements of these kinds take their style from their name, their attributes, their parent's
   // style and the rules alone: one whose parent style, name and attributes an earlier element had
   // takes that element's style, unless the rules test places among siblings.
   AString shareKey;
   bool shareable = false;
-  IStyle* parentStyle = m_style ? m_style->GetParentStyle() : nullptr;
-  if (m_html && parentStyle &&
+  if (m_html && parentStyle && !m_style &&
       (m_kind == KindGeneric || m_kind == KindParagraph || m_kind == KindAnchor || m_kind == KindLineBreak)) {
     shareKey.append(reinterpret_cast<const char*>(&parentStyle), sizeof parentStyle);
     shareKey += static_cast<char>(m_kind);
@@ -398,6 +413,8 @@ void CEntity::MapPresentationAttributes(const WString& tag) {
       return;
     }
   }
+  if (parentStyle && !m_style) m_style = parentStyle->CreateChildStyle();
+  if (m_kind == KindUnknown) return;
   m_provider->ApplyStyles(this, true);
   switch (m_kind) {
     case KindHtml:
