@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/foundation/records/color_record.h"
@@ -25,7 +27,12 @@ struct TagRow {
   bool authorStyles;
 };
 
-using TagTable = std::unordered_map<std::u16string, TagRow>;
+// Looked up by a view of the name, so that a lookup copies nothing.
+struct TagHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view tag) const { return std::hash<std::u16string_view>()(tag); }
+};
+using TagTable = std::unordered_map<std::u16string, TagRow, TagHash, std::equal_to<>>;
 
 void AddRows(TagTable& table, std::initializer_list<const char16_t*> tags, int32_t kind, bool authorStyles) {
   for (const char16_t* tag : tags) table.emplace(tag, TagRow{kind, authorStyles});
@@ -96,8 +103,10 @@ const TagTable& FictionBookTags() {
 }
 
 int32_t Lookup(const TagTable& table, const WString& tag, bool& authorStyles) {
-  const WString name = MobiTagName(tag);
-  const auto it = table.find(std::u16string(name.begin(), name.end()));
+  const bool mobi = tag.size() > 5 && tag.compare(0, 4, u"mbp:") == 0;
+  const WString renamed = mobi ? MobiTagName(tag) : WString();
+  const WString& name = mobi ? renamed : tag;
+  const auto it = table.find(std::u16string_view(name.data(), name.size()));
   if (it == table.end()) return KindUnknown;
   authorStyles = it->second.authorStyles;
   return it->second.kind;
