@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -235,6 +236,9 @@ WString CSystemTools::MultiByteToWide(const void* bytes, int32_t count, uint32_t
                                               : static_cast<char16_t>((b[2 * i] << 8) | b[2 * i + 1]);
     return result;
   }
+  // Names and most page text are ASCII, which widens unit by unit straight into the result.
+  if (codePage == CodePageUtf8 && std::all_of(b, b + n, [](uint8_t c) { return c < 0x80; }))
+    return WString(b, b + n);
   std::u16string text;
   if (Platform::CodePageToUtf16(codePage, reinterpret_cast<const char*>(b), n, text))
     result.assign(text.data(), text.size());

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/foundation/records/color_record.h"
@@ -25,7 +27,12 @@ struct TagRow {
   bool authorStyles;
 };
 
-using TagTable = std::unordered_map<std::u16string, TagRow>;
+// Looked up by a view of the name, so that a lookup copies nothing.
+struct TagHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view tag) const { return std::hash<std::u16string_view>()(tag); }
+};
+using TagTable = std::unordered_map<std::u16string, TagRow, TagHash, std::equal_to<>>;
 
 void AddRows(TagTable& table, std::initializer_list<const char16_t*> tags, int32_t kind, bool authorStyles) {
   for (const char16_t* tag : tags) table.emplace(tag, TagRow{kind, authorStyles});
@@ -96,8 +103,10 @@ const TagTable& FictionBookTags() {
 }
 
 int32_t Lookup(const TagTable& table, const WString& tag, bool& authorStyles) {
-  const WString name = MobiTagName(tag);
-  const auto it = table.find(std::u16string(name.begin(), name.end()));
+  const bool mobi = tag.size() > 5 && tag.compare(0, 4, u"mbp:") == 0;
+  const WString renamed = mobi ? MobiTagName(tag) : WString();
+  const WString& name = mobi ? renamed : tag;
+  const auto it = table.find(std::u16string_view(name.data(), name.size()));
   if (it == table.end()) return KindUnknown;
   authorStyles = it->second.authorStyles;
   return it->second.kind;
@@ -278,16 +287,17 @@ CEntity::CEntity(IXHTMLProvider* provider, IStyle* parentStyle) : m_provider(pro
 CEntity::~CEntity() = default;
 
 ISmartPtr<CEntity> CEntity::Create(CHtmlNode* node, IXHTMLProvider* provider, IStyle* parentStyle) {
-  ISmartPtr<CEntity> entity = ISmartPtr<CEntity>::Adopt(new CEntity(provider, parentStyle));
+  // The style is made once the node shows whether an earlier one left it.
+  ISmartPtr<CEntity> entity = ISmartPtr<CEntity>::Adopt(new CEntity(provider, nullptr));
   entity->m_html = node;
-  entity->ReadNode();
+  entity->ReadNode(parentStyle);
   return entity;
 }
 
 ISmartPtr<CEntity> CEntity::Create(XML::Node* node, IXHTMLProvider* provider, IStyle* parentStyle) {
   ISmartPtr<CEntity> entity = ISmartPtr<CEntity>::Adopt(new CEntity(provider, parentStyle));
   entity->m_xml = node;
-  entity->ReadNode();
+  entity->ReadNode(nullptr);
   return entity;
 }
 
@@ -299,16 +309,18 @@ ISmartPtr<CEntity> CEntity::CreateGenerated(CEntity* owner) {
   return entity;
 }
 
-void CEntity::ReadNode() {
+void CEntity::ReadNode(IStyle* parentStyle) {
   if (m_html) {
     switch (m_html->GetKind()) {
       case 1:
-        MapPresentationAttributes(m_html->GetTagName());
+        MapPresentationAttributes(m_html->GetTagName(), parentStyle);
         break;
       case 2:
+        if (parentStyle) TakeTextStyle(parentStyle);
         SetText(m_html->GetText());
         break;
       default:
+        if (parentStyle) m_style = parentStyle->CreateChildStyle();
         return;
     }
     if (m_kind == KindStyle)
@@ -317,7 +329,7 @@ void CEntity::ReadNode() {
   } else if (m_xml) {
     switch (m_xml->GetType()) {
       case XML::XmlElement:
-        MapPresentationAttributes(m_xml->GetName() ? WString(m_xml->GetName()) : WString());
+        MapPresentationAttributes(m_xml->GetName() ? WString(m_xml->GetName()) : WString(), nullptr);
         break;
       case XML::XmlText:
         SetText(m_xml->GetText() ? WString(m_xml->GetText()) : WString());
@@ -329,6 +341,20 @@ void CEntity::ReadNode() {
       for (XML::Node* child = m_xml->GetFirstChild(); child; child = child->GetNextSibling())
         if (child->GetType() == XML::XmlText && child->GetText()) m_text += child->GetText();
   }
+}
+
+void CEntity::TakeTextStyle(IStyle* parentStyle) {
+  // No rule styles text: every text under one parent style has the same style, which nothing
+  // changes once made.
+  AString key(reinterpret_cast<const char*>(&parentStyle), sizeof parentStyle);
+  key += static_cast<char>(KindText);
+  bool shareable = false;
+  if (IStyle* shared = m_provider ? m_provider->FindSharedStyle(key, shareable) : nullptr) {
+    m_style = ISmartPtr<IStyle>(shared);
+    return;
+  }
+  m_style = parentStyle->CreateChildStyle();
+  if (shareable) m_provider->KeepSharedStyle(key, m_style.Get());
 }
 
 void CEntity::SetText(const WString& text) {
@@ -376,9 +402,27 @@ void CEntity::MapSizeAttributes() {
   }
 }
 
-void CEntity::MapPresentationAttributes(const WString& tag) {
+void CEntity::MapPresentationAttributes(const WString& tag, IStyle* parentStyle) {
   bool authorStyles = false;
   m_kind = m_provider ? m_provider->LookupElementKind(MobiTagName(tag), authorStyles) : KindUnknown;
+  // Elements of these kinds take their style from their name, their attributes, their parent's
+  // style and the rules alone: one whose parent style, name and attributes an earlier element had
+  // takes that element's style, unless the rules test places among siblings.
+  AString shareKey;
+  bool shareable = false;
+  if (m_html && parentStyle && !m_style &&
+      (m_kind == KindGeneric || m_kind == KindParagraph || m_kind == KindAnchor || m_kind == KindLineBreak)) {
+    shareKey.append(reinterpret_cast<const char*>(&parentStyle), sizeof parentStyle);
+    shareKey += static_cast<char>(m_kind);
+    shareKey += GetTagName();
+    shareKey += '\0';
+    m_html->AppendAttributes(shareKey);
+    if (IStyle* shared = m_provider->FindSharedStyle(shareKey, shareable)) {
+      m_style = ISmartPtr<IStyle>(shared);
+      return;
+    }
+  }
+  if (parentStyle && !m_style) m_style = parentStyle->CreateChildStyle();
   if (m_kind == KindUnknown) return;
   m_provider->ApplyStyles(this, true);
   switch (m_kind) {
@@ -482,6 +526,8 @@ void CEntity::MapPresentationAttributes(const WString& tag) {
     m_style->ApplyDeclaration(transparent);
   }
   if (authorStyles) m_provider->ApplyStyles(this, false);
+  // Generated boxes are the element's own.
+  if (shareable && !m_before && !m_after) m_provider->KeepSharedStyle(shareKey, m_style.Get());
 }
 
 void CEntity::MapTableAttributes() {

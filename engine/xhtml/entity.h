@@ -111,9 +111,12 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   CEntity(IXHTMLProvider* provider, IStyle* parentStyle);
   ~CEntity() override;
 
-  void ReadNode();
+  // `parentStyle` makes the style of an entity made without one.
+  void ReadNode(IStyle* parentStyle);
+  // The style of a text node under `parentStyle`.
+  void TakeTextStyle(IStyle* parentStyle);
   void SetText(const WString& text);
-  void MapPresentationAttributes(const WString& tag);
+  void MapPresentationAttributes(const WString& tag, IStyle* parentStyle);
   void MapTableAttributes();
   void MapRowAttributes();
   void MapCellAttributes();

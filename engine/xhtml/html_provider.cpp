@@ -150,6 +150,35 @@ void CBaseHTMLProvider::LoadSheetInChain(const WString& path, ILoadProvider* loa
 // Fonts are resolved by the layouter's font finder, which this walk does not have yet.
 void CBaseHTMLProvider::FindFont(IStyle*) {}
 
+IStyle* CBaseHTMLProvider::FindSharedStyle(std::string_view key, bool& shareable) {
+  shareable = m_shareStyles && !TestsPosition() && !(m_defaultManager && m_defaultManager->TestsPosition());
+  if (!shareable) return nullptr;
+  // A sheet added on the way (a body's link colour) may style alike elements apart.
+  const uint64_t rules =
+      (uint64_t{m_defaultManager ? m_defaultManager->GetRulesAdded() : 0} << 32) | GetRulesAdded();
+  if (rules != m_sharedRules) {
+    m_sharedStyles.clear();
+    m_sharedRules = rules;
+    return nullptr;
+  }
+  const auto it = m_sharedStyles.find(key);
+  return it == m_sharedStyles.end() ? nullptr : it->second.Get();
+}
+
+void CBaseHTMLProvider::KeepSharedStyle(std::string_view key, IStyle* style) {
+  // Bounded: a page of ever new elements keeps the styles of its latest ones. A kept style holds
+  // its parent style, so no other style can take that address while the key names it.
+  constexpr size_t kKeptStyles = 1 << 14;
+  if (!style || !m_shareStyles) return;
+  if (m_sharedStyles.size() >= kKeptStyles) m_sharedStyles.clear();
+  m_sharedStyles.emplace(AString(key), ISmartPtr<IStyle>(style));
+}
+
+void CBaseHTMLProvider::SetStyleSharing(bool on) {
+  m_shareStyles = on;
+  m_sharedStyles.clear();
+}
+
 void CBaseHTMLProvider::FindParent(ISmartPtr<CEntity>& out, CEntity* entity) {
   out = nullptr;
   size_t top = m_stack.size();

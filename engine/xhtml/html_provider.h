@@ -3,6 +3,8 @@
 // then closed), every other node once, hidden elements skipped and generated boxes put in place.
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -44,6 +46,10 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
   void FindParent(ISmartPtr<CEntity>& out, CEntity* entity) override;
   void NextEntity(ISmartPtr<CEntity>& out) override;
   void FindFont(IStyle* style) override;
+  IStyle* FindSharedStyle(std::string_view key, bool& shareable) override;
+  void KeepSharedStyle(std::string_view key, IStyle* style) override;
+  // On by default; off, every element computes its own style.
+  void SetStyleSharing(bool on);
 
   size_t GetOpenCount() const { return m_stack.size(); }
   // Where the walk stands: the root entity before the first step.
@@ -66,6 +72,15 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
   // While a hidden container is skipped: that container.
   ISmartPtr<CEntity> m_hidden;
   size_t m_linkedSheets = 0;
+  // Computed styles by their elements' parent style, kind, name and attributes, for the walk's
+  // rules as they stood when the table was filled (`m_sharedRules`).
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  std::unordered_map<AString, ISmartPtr<IStyle>, KeyHash, std::equal_to<>> m_sharedStyles;
+  uint64_t m_sharedRules = 0;
+  bool m_shareStyles = true;
 };
 
 class CGumboProvider final : public CBaseHTMLProvider {

@@ -33,6 +33,15 @@ class IXHTMLProvider {
   // The next raw entity of the walk.
   virtual void NextNode(ISmartPtr<CEntity>& out) = 0;
   virtual void FindFont(IStyle* style) = 0;
+  // The computed style an earlier element left under `key` (its parent's computed style, its
+  // kind, name and attributes), borrowed; null when there is none or when the walk's rules could
+  // tell two such elements apart (`shareable` then false).
+  virtual IStyle* FindSharedStyle(std::string_view /*key*/, bool& shareable) {
+    shareable = false;
+    return nullptr;
+  }
+  // Keeps the computed style of an element that found none under `key`.
+  virtual void KeepSharedStyle(std::string_view /*key*/, IStyle* /*style*/) {}
 
  protected:
   ~IXHTMLProvider() = default;

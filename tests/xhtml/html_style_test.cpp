@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/string_utils.h"
 #include "engine/xhtml/css/css_manager.h"
 #include "engine/xhtml/css/html_document.h"
 #include "engine/xhtml/html_provider.h"
@@ -92,6 +97,100 @@ TEST(HtmlStyle, CascadesPageSheetsOverTheUserAgentSheet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.css << " on " << c.id);
     EXPECT_NEAR(FontSizeOf(c.css, c.style, c.id), c.fontSize, 1e-4);
+  }
+}
+
+// Every element's computed values, in walk order, with the number of distinct style objects the
+// walk handed out.
+struct Walked {
+  std::vector<std::string> values;
+  size_t styles = 0;
+};
+
+std::string ColorText(const ColorRecord& color) {
+  ColorRecord rgb{};
+  ColorToRGBBytes(rgb, &color);
+  return std::to_string(rgb.data[0]) + "," + std::to_string(rgb.data[1]) + "," + std::to_string(rgb.data[2]);
+}
+
+Walked WalkStyles(const std::string& page, bool share) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(page.data(), static_cast<uint32_t>(page.size()));
+  stream->Rewind();
+  CHtmlDocument document;
+  document.Parse(stream.Get());
+  CSS::CManager userAgent;
+  userAgent.AddStyleText(kHtmlUserAgentSheet);
+  StyleRootSettings settings;
+  settings.fontName = u"Arial";
+  ISmartPtr<IStyle> root = CXHTMLStyle::CreateRootStyle(settings, 0);
+  CGumboProvider provider(document.GetRoot(), root.Get(), &userAgent);
+  provider.SetStyleSharing(share);
+  ISmartPtr<CEntity> entity, body;
+  WString title;
+  provider.CollectStylesheets(entity, nullptr, body, title);
+  Walked walked;
+  std::vector<ISmartPtr<IStyle>> seen;
+  for (; entity; provider.NextEntity(entity)) {
+    if (entity->IsClosed() || entity->GetKind() == KindText) continue;
+    IStyle* style = entity->GetStyle();
+    if (std::find(seen.begin(), seen.end(), style) == seen.end()) seen.emplace_back(style);
+    const double top = 100, width = 200;
+    std::ostringstream text;
+    text << entity->GetTagName() << " " << entity->GetAttribute(u"id") << ": size " << style->GetFontSize()
+         << " weight " << style->GetFontWeight() << " italic " << style->GetFontStyle() << " color "
+         << ColorText(style->GetColor()) << " back " << ColorText(style->GetBackgroundColor()) << " display "
+         << style->GetDisplay() << " margin " << style->GetMarginTop(&top) << " "
+         << style->GetMarginLeft(&width) << " padding " << style->GetPaddingLeft(&width) << " align "
+         << style->GetTextAlign() << " line " << style->GetLineHeight() << " family "
+         << WStringToNarrowTruncate(WString(style->GetFontFamily())) << " text "
+         << WStringToNarrowTruncate(entity->GetText());
+    walked.values.push_back(text.str());
+  }
+  walked.styles = seen.size();
+  return walked;
+}
+
+// Alike elements (same parent style, name and attributes) share one computed style; the sharing
+// must give every element the values it computes on its own, and must not join elements that the
+// rules can tell apart by their place, their attributes or their ancestors.
+TEST(HtmlStyle, AlikeElementsShareStylesWithTheValuesTheyComputeAlone) {
+  std::string blocks;
+  for (int i = 0; i < 6; ++i) {
+    blocks += "<div class='" + std::string(i % 2 ? "a" : "b") +
+              " box'><p>One <span title=a>x</span><span title=b>y</span><span style='color: #0f0'>z</span>"
+              "<span style='color:#00f'>w</span><em>e</em></p><p class=q>Two</p>"
+              "<ul><li>1<li>2<li>3</ul></div>";
+  }
+  const std::string page = "<!DOCTYPE html><html><head><style>%CSS%</style></head><body>" + blocks +
+                           "<div class=a>last</div></body></html>";
+  struct Case {
+    const char* css;
+    bool shares;  // fewer style objects than elements
+  };
+  const Case cases[] = {
+      {"", true},
+      {"li:nth-child(2) {color: red}", false},
+      {"ul li:first-child em {color: red}", false},
+      {"p + p {font-size: 20pt} span ~ span {color: red}", true},
+      {"span[title=a] {font-weight: bold} span[title] {font-style: italic}", true},
+      {".a > p > span {color: #123456; margin: 1em 2px} .b span {padding: 3px} div.a p.q {font-size: 150%}",
+       true},
+      {".box p {font: italic bold 12px/1.5 Georgia, serif} p.q::before {content: 'before'; color: #ff0}",
+       true},
+      {"em {font-size: 2em !important} .a em {font-size: 9pt}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.css);
+    const std::string styled = Replace(page, "%CSS%", c.css);
+    const Walked alone = WalkStyles(styled, false);
+    const Walked shared = WalkStyles(styled, true);
+    EXPECT_EQ(shared.values, alone.values);
+    EXPECT_EQ(alone.styles, alone.values.size());
+    if (c.shares)
+      EXPECT_LT(shared.styles * 2, shared.values.size());
+    else
+      EXPECT_EQ(shared.styles, shared.values.size());
   }
 }
 

@@ -348,6 +348,12 @@ void CManager::IndexRule(CssRule* rule, uint32_t index) {
       first->unusable = 1;
       continue;
     }
+    for (const CssSelector* s = first; s && !m_testsPosition; s = s->next) {
+      if (s->match != Platform::CssMatchPseudoClass) continue;
+      m_testsPosition =
+          s->pseudo == Platform::CssPseudoFirstChild || s->pseudo == Platform::CssPseudoLastChild ||
+          s->pseudo == Platform::CssPseudoNthChild || s->pseudo == Platform::CssPseudoNthLastChild;
+    }
     RuleEntry entry{m_ruleCounter + index, specificity, pseudoElement, rule, first, AncestorKeys(first)};
     const auto [kind, key] = IndexKey(first);
     Bucket& bucket = FileBucket(kind, key);

@@ -46,6 +46,13 @@ class CManager {
   static tq_vector<ParsedDeclaration> ParseDeclarations(
       const Platform::CssArray<CssDeclaration>* declarations);
 
+  // True when a usable selector tests an element's place among its siblings (:first-child,
+  // :last-child, :nth-child, :nth-last-child): elements alike in name, attributes and ancestors
+  // may then take different rules.
+  bool TestsPosition() const { return m_testsPosition; }
+  // Grows whenever a sheet is added: styles computed before hold no longer.
+  uint32_t GetRulesAdded() const { return m_ruleCounter; }
+
   // Registers one face when the rule names a family and a TrueType source.
   void AddFontFace(const Platform::CssArray<CssDeclaration>* declarations, const CUrlParts& base);
   // The source of the closest face of the family (borrowed), null when the family has none.
@@ -107,6 +114,7 @@ class CManager {
   tq_vector<ISmartPtr<IStylesheet>> m_sheets;
   std::map<WString, tq_vector<FontFace>, std::less<>> m_fontFaces;
   uint32_t m_ruleCounter = 0;
+  bool m_testsPosition = false;
   // By rule order: the styling operation that last examined the rule.
   tq_vector<uint32_t> m_examined;
   uint32_t m_styling = 0;

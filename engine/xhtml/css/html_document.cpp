@@ -216,6 +216,19 @@ const char* CHtmlNode::FindAttribute(const WString& name) const {
 
 WString CHtmlNode::GetAttribute(const WString& name) const { return FromUtf8(FindAttribute(name)); }
 
+void CHtmlNode::AppendAttributes(AString& out) const {
+  if (Platform::HtmlTypeOf(m_node) != HtmlNodeType::Element) return;
+  const size_t count = Platform::HtmlAttributeCount(m_node);
+  for (size_t i = 0; i < count; ++i) {
+    const char* name = Platform::HtmlAttributeName(m_node, i);
+    const char* value = Platform::HtmlAttributeValue(m_node, i);
+    out += name ? name : "";
+    out += '\0';
+    out += value ? value : "";
+    out += '\0';
+  }
+}
+
 XML::Node* CHtmlNode::ToXmlNode(XML::Node* target) {
   // Pairs of an element and the XML element it is copied into, children handed out one at a time.
   struct Step {

@@ -48,6 +48,9 @@ class CHtmlNode {
   WString GetAttribute(const WString& name) const;
   const char* FindAttribute(const WString& name) const;
   bool HasAttribute(const WString& name) const { return FindAttribute(name) != nullptr; }
+  // Every attribute in source order as its name, a NUL, its value and a NUL; nothing for other
+  // nodes.
+  void AppendAttributes(AString& out) const;
 
   // Copies this node's subtree under `target` (elements named by GetTagName, attributes by their
   // lower-cased source names) and returns the target. Iterative, so deep pages copy too.
