@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d2d/mesh_brush.h"
 #include "platform/d2d/resources_impl.h"
 #include "platform/d2d/stand_in_hooks.h"
 
@@ -451,6 +452,62 @@ cairo_pattern_t* CBitmapBrush::Make(const cairo_matrix_t& toDevice, const cairo_
   return result;
 }
 
+// The patches of a gradient mesh as a Cairo mesh, so that a surface that keeps vectors (a PDF
+// page) receives them as a shading of patches; transparent outside the patches.
+class CGradientMeshBrush final : public TBrush<ID2D1Brush> {
+ public:
+  CGradientMeshBrush(ID2D1Factory* factory, ID2D1GradientMesh* mesh, const D2D1_BRUSH_PROPERTIES* properties)
+      : TBrush(factory, properties), m_mesh(mesh) {}
+  ID2D1Brush* Copy() override {
+    const D2D1_BRUSH_PROPERTIES properties = Properties();
+    return new CGradientMeshBrush(Factory(), m_mesh.Get(), &properties);
+  }
+
+ protected:
+  cairo_pattern_t* Make(const cairo_matrix_t&, const cairo_matrix_t& toBrush,
+                        const cairo_rectangle_int_t&) override {
+    const auto& patches = static_cast<CGradientMesh*>(m_mesh.Get())->Patches();
+    if (patches.empty()) return nullptr;
+    cairo_pattern_t* pattern = cairo_pattern_create_mesh();
+    const float opacity = Opacity();
+    auto corner = [&](unsigned index, const D2D1_COLOR_F& c) {
+      const D2D1_COLOR_F k = Clamped(c);
+      cairo_mesh_pattern_set_corner_color_rgba(pattern, index, k.r, k.g, k.b, k.a * opacity);
+    };
+    for (const D2D1_GRADIENT_MESH_PATCH& p : patches) {
+      // The corners go round 00, 03, 33, 30; each inner point belongs to the corner beside it.
+      cairo_mesh_pattern_begin_patch(pattern);
+      cairo_mesh_pattern_move_to(pattern, p.point00.x, p.point00.y);
+      cairo_mesh_pattern_curve_to(pattern, p.point01.x, p.point01.y, p.point02.x, p.point02.y, p.point03.x,
+                                  p.point03.y);
+      cairo_mesh_pattern_curve_to(pattern, p.point13.x, p.point13.y, p.point23.x, p.point23.y, p.point33.x,
+                                  p.point33.y);
+      cairo_mesh_pattern_curve_to(pattern, p.point32.x, p.point32.y, p.point31.x, p.point31.y, p.point30.x,
+                                  p.point30.y);
+      cairo_mesh_pattern_curve_to(pattern, p.point20.x, p.point20.y, p.point10.x, p.point10.y, p.point00.x,
+                                  p.point00.y);
+      cairo_mesh_pattern_set_control_point(pattern, 0, p.point11.x, p.point11.y);
+      cairo_mesh_pattern_set_control_point(pattern, 1, p.point12.x, p.point12.y);
+      cairo_mesh_pattern_set_control_point(pattern, 2, p.point22.x, p.point22.y);
+      cairo_mesh_pattern_set_control_point(pattern, 3, p.point21.x, p.point21.y);
+      corner(0, p.color00);
+      corner(1, p.color03);
+      corner(2, p.color33);
+      corner(3, p.color30);
+      cairo_mesh_pattern_end_patch(pattern);
+    }
+    cairo_pattern_set_matrix(pattern, &toBrush);
+    if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
+      cairo_pattern_destroy(pattern);
+      return nullptr;
+    }
+    return pattern;
+  }
+
+ private:
+  TComPtr<ID2D1GradientMesh> m_mesh;  // a CGradientMesh, whose patches are all finite
+};
+
 HRESULT Fault() { return TakeStandInFault(StandInCall::CreateBrush); }
 
 template <class I, class T>
@@ -514,6 +571,16 @@ HRESULT CreateBitmapBrush(ID2D1Factory* factory, ID2D1Bitmap* bitmap,
   if (bitmap && !dynamic_cast<CBitmap*>(bitmap)) return E_INVALIDARG;
   if (HRESULT fault = Fault(); FAILED(fault)) return fault;
   return Hand(new CBitmapBrush(factory, bitmap, bitmapProperties, properties), brush);
+}
+
+HRESULT CreateGradientMeshBrush(ID2D1GradientMesh* mesh, const D2D1_BRUSH_PROPERTIES* properties,
+                                ID2D1Brush** brush) {
+  if (!brush) return E_POINTER;
+  *brush = nullptr;
+  auto* own = dynamic_cast<CGradientMesh*>(mesh);
+  if (!own) return E_INVALIDARG;
+  if (HRESULT fault = Fault(); FAILED(fault)) return fault;
+  return Hand(new CGradientMeshBrush(own->Factory(), own, properties), brush);
 }
 
 }  // namespace TQ::Platform::D2D

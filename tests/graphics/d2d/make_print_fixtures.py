@@ -6,6 +6,10 @@
   truetype.pdf a page of text in an embedded TrueType font (Liberation Sans, with a Unicode cmap)
   type1.pdf    a page of text in the standard Type 1 font Times-Roman (not embedded)
   mixed.pdf    vector shapes, a gradient, a clip, an image and text on one page
+  meshes.pdf   a page of four mesh shadings: free-form and lattice triangles, Coons and tensor
+               patches, each in a quarter of the page, two painted by sh and two as shading patterns
+  meshes_hostile.pdf  broken meshes a page each: 10^6 patches, coordinates decoded past the float
+               range, 0 and 33 bits a coordinate
 """
 import os
 import struct
@@ -147,6 +151,100 @@ def mixed_pdf(path):
     write_pdf(path, objects)
 
 
+def bits(fields):
+    """Packs (value, width) pairs, most significant bit first, padding the last byte."""
+    out, acc, n = bytearray(), 0, 0
+    for value, width in fields:
+        acc = (acc << width) | (value & ((1 << width) - 1))
+        n += width
+        while n >= 8:
+            n -= 8
+            out.append((acc >> n) & 0xFF)
+    if n:
+        out.append((acc << (8 - n)) & 0xFF)
+    return bytes(out)
+
+
+def mesh_stream(kind, data, extra=""):
+    return stream(data, "/ShadingType %d /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 %s"
+                  "/Decode [0 400 0 400 0 1 0 1 0 1] %s" % (kind, "" if kind == 5 else "/BitsPerFlag 8 ", extra))
+
+
+def coord(v):
+    return (round(v / 400 * 65535), 16)
+
+
+def colour(c):
+    return [(round(x * 255), 8) for x in c]
+
+
+def patch_points(x0, y0, w, h, bulge):
+    """The 12 boundary points of a patch over the box, its top and right edges bowed by `bulge`."""
+    x1, y1 = x0 + w, y0 + h
+    return [(x0, y0), (x0, y0 + h / 3), (x0, y0 + 2 * h / 3), (x0, y1),
+            (x0 + w / 3, y1 + bulge), (x0 + 2 * w / 3, y1 + bulge), (x1, y1),
+            (x1 + bulge, y1 - h / 3), (x1 + bulge, y0 + h / 3), (x1, y0),
+            (x0 + 2 * w / 3, y0), (x0 + w / 3, y0)]
+
+
+def meshes_pdf(path):
+    red, green, blue, yellow, white = (1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 0), (1, 1, 1)
+    # Free-form triangles over the top left quarter.
+    tri = [(0, (20, 220), red), (0, (180, 230), green), (0, (100, 380), blue),
+           (0, (20, 220), red), (0, (100, 380), blue), (0, (20, 380), yellow)]
+    free = bits(sum([[(f, 8), coord(x), coord(y)] + colour(c) for f, (x, y), c in tri], []))
+    # A 3 x 3 lattice over the top right quarter.
+    lattice = bits(sum([[coord(220 + 80 * i + (10 if i == 1 and j == 1 else 0)), coord(220 + 80 * j)] +
+                        colour(((i / 2), (j / 2), 1 - i / 2)) for j in range(3) for i in range(3)], []))
+    corners = colour(red) + colour(green) + colour(blue) + colour(white)
+    coons = bits([(0, 8)] + sum([[coord(x), coord(y)] for x, y in patch_points(20, 20, 160, 150, 15)], []) + corners)
+    inner = [(260, 60), (260, 140), (340, 150), (320, 70)]
+    tensor = bits([(0, 8)] + sum([[coord(x), coord(y)] for x, y in patch_points(220, 20, 160, 150, -10) + inner],
+                                 []) + colour(yellow) + colour(blue) + colour(red) + colour(green))
+    content = ("q /S4 sh Q q /S5 sh Q "
+               "q /Pattern cs /P6 scn 0 0 200 200 re f Q q /Pattern cs /P7 scn 200 0 200 200 re f Q")
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Shading << /S4 5 0 R /S5 6 0 R >>"
+               " /Pattern << /P6 9 0 R /P7 10 0 R >> >> /Contents 4 0 R >>",
+               stream(content),
+               mesh_stream(4, free),
+               mesh_stream(5, lattice, "/VerticesPerRow 3"),
+               mesh_stream(6, coons),
+               mesh_stream(7, tensor),
+               "<< /PatternType 2 /Shading 7 0 R >>",
+               "<< /PatternType 2 /Shading 8 0 R >>"]
+    write_pdf(path, objects)
+
+
+def meshes_hostile_pdf(path):
+    # A million patches of one-bit coordinates and components: each after the first continues the
+    # one before (flag 1) in 3 bytes, which compress to little.
+    million = bits([(0, 2)] + [(i & 1, 1) for i in range(24)] + [(1, 1)] * 14) + b"\x55\xaa\x5a" * (10 ** 6 - 1)
+    patch = bits([(0, 8)] + [(i * 997 & 0xFFFF, 16) for i in range(24)] + [(200, 8)] * 12)
+    meshes = [
+        "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 1 /BitsPerComponent 1 /BitsPerFlag 2 "
+        "/Decode [0 400 0 400 0 1 0 1 0 1]",
+        "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 "
+        "/Decode [-1e39 1e39 0 1e300 0 1 0 1 0 1]",
+        "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 0 /BitsPerComponent 8 /BitsPerFlag 8 "
+        "/Decode [0 400 0 400 0 1 0 1 0 1]",
+        "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 33 /BitsPerComponent 8 /BitsPerFlag 8 "
+        "/Decode [0 400 0 400 0 1 0 1 0 1]",
+    ]
+    count = len(meshes)
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+               "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join("%d 0 R" % (3 + 3 * i) for i in range(count)),
+                                                           count)]
+    for i, extra in enumerate(meshes):
+        page = 3 + 3 * i
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Shading << /S %d 0 R >> >>"
+                       " /Contents %d 0 R >>" % (page + 2, page + 1))
+        objects.append(stream("0 0 1 rg 10 10 50 50 re f q /S sh Q"))
+        objects.append(stream(million if i == 0 else patch, extra))
+    write_pdf(path, objects)
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -156,6 +254,8 @@ def main():
     truetype_pdf(os.path.join(folder, "truetype.pdf"), font)
     type1_pdf(os.path.join(folder, "type1.pdf"))
     mixed_pdf(os.path.join(folder, "mixed.pdf"))
+    meshes_pdf(os.path.join(folder, "meshes.pdf"))
+    meshes_hostile_pdf(os.path.join(folder, "meshes_hostile.pdf"))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,8 @@ sheet's ink box (pdftoppm, convert -trim) is where the placement puts the page. 
 against the source rendered alike (PSNR), mode 2 one image a page equal to `orvane render`,
 mode 3 embedded subsets and the source's words; qpdf --check passes on every file. Other kinds:
 a 3-frame TIFF and a composite print one sheet a page. Preview: grey paper, the white printable
-area and the page, against the same composed by ImageMagick from pdftoppm.
+area and the page, against the same composed by ImageMagick from pdftoppm. Meshes: the four
+kinds of mesh shading stay shadings in mode 1 at 300 dpi, and broken ones print cleanly.
 """
 import os
 import re
@@ -219,12 +220,41 @@ def check_preview(orvane, tmp, fixtures):
     expect(darkest >= 0.7, "blank back sheet: darkest %.2f" % darkest)
 
 
+def check_meshes(orvane, tmp, fixtures):
+    # Mesh shadings printed in mode 1 at 300 dpi reach the file as shadings of patches, no image
+    # standing in for them, and look as the source does.
+    source = os.path.join(fixtures, "meshes.pdf")
+    out = os.path.join(tmp, "meshes.pdf")
+    run([orvane, "print", source, "-o", out, "--mode", "1", "--dpi", "300",
+         "--paper", "%.5fx%.5f" % (400 / MM, 400 / MM), "--scaling", "none"])
+    run(["qpdf", "--check", out])
+    images = run(["pdfimages", "-list", out]).stdout.splitlines()[2:]
+    expect(not images, "meshes mode 1: %d images" % len(images))
+    qdf = os.path.join(tmp, "meshes-qdf.pdf")
+    run(["qpdf", "--qdf", "--object-streams=disable", out, qdf])
+    with open(qdf, "rb") as f:
+        types = [int(t) for t in re.findall(rb"/ShadingType (\d)", f.read())]
+    expect(len([t for t in types if t >= 4]) >= 4, "meshes mode 1: shading types %s" % types)
+    run(["pdftoppm", "-r", "72", "-singlefile", "-png", source, os.path.join(tmp, "mesh-src")])
+    run(["pdftoppm", "-r", "72", "-singlefile", "-png", out, os.path.join(tmp, "mesh-out")])
+    value = psnr(os.path.join(tmp, "mesh-src.png"), os.path.join(tmp, "mesh-out.png"))
+    expect(value >= 30, "meshes mode 1: PSNR %.1f dB" % value)
+    # Broken meshes (a million patches, coordinates past the float range, 0 and 33 bits a
+    # coordinate) cost their shading only: every sheet is printed, into a sound file of bounded size.
+    out = os.path.join(tmp, "meshes-hostile.pdf")
+    run([orvane, "print", os.path.join(fixtures, "meshes_hostile.pdf"), "-o", out, "--mode", "1", "--dpi", "300"])
+    run(["qpdf", "--check", out])
+    size = os.path.getsize(out)
+    expect(len(page_sizes(out)) == 4 and size < 16 << 20, "hostile meshes: %d sheets, %d bytes"
+           % (len(page_sizes(out)), size))
+
+
 def main():
     orvane = sys.argv[1]
     with tempfile.TemporaryDirectory(prefix="orvane-print-") as tmp:
         fixtures = os.path.join(tmp, "fixtures")
         run([sys.executable, os.path.join(HERE, "make_print_fixtures.py"), fixtures])
-        for check in (check_sheets, check_placement, check_modes, check_other_kinds, check_preview):
+        for check in (check_sheets, check_placement, check_modes, check_other_kinds, check_preview, check_meshes):
             check(orvane, tmp, fixtures)
     if failures:
         print("%d checks failed" % len(failures))

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/d2d/mesh_brush.h"
 #include "tests/common/cpu_time.h"
 #include "tests/platform/d2d/canvas.h"
 
@@ -617,6 +618,62 @@ TEST(DrawingMesh, PatchesCoverTheirOutlineInOrderWithinTheClip) {
       EXPECT_NEAR(p.a, canvas.At(pixels, p.x, p.y, 3), 3) << p.x << "," << p.y;
     }
   }
+}
+
+// The brush that carries a mesh to targets keeping vectors paints, on pixels, what the mesh drawn
+// paints: the same patches under its own transform and the world's, in order, transparent beyond
+// them, faded by its opacity.
+TEST(DrawingMesh, AMeshBrushPaintsWhatTheMeshDraws) {
+  constexpr D2D1_COLOR_F kRed = {1, 0, 0, 1}, kGreen = {0, 1, 0, 1}, kBlue = {0, 0, 1, 1},
+                         kWhite = {1, 1, 1, 1};
+  D2D1_GRADIENT_MESH_PATCH curved = FlatPatch(2, 3, 30, 26, kRed);
+  curved.color03 = kGreen;
+  curved.color30 = kBlue;
+  curved.color33 = kWhite;
+  curved.point13.x = curved.point23.x = 36;
+  curved.point11 = {14, 4};
+  const std::vector<D2D1_GRADIENT_MESH_PATCH> patches = {curved, FlatPatch(20, 14, 44, 34, kBlue)};
+  const D2D1_MATRIX_3X2_F brushTransform = {1.25f, 0, 0, 0.75f, 3, 2};
+  const D2D1_MATRIX_3X2_F world = {1, 0.2f, 0, 1.5f, 4, -1};
+  for (const float opacity : {1.0f, 0.5f}) {
+    SCOPED_TRACE(opacity);
+    Canvas drawn(64, 56), painted(64, 56);
+    TComPtr<ID2D1GradientMesh> mesh;
+    ASSERT_EQ(S_OK, drawn.context->CreateGradientMesh(patches.data(), static_cast<uint32_t>(patches.size()),
+                                                      mesh.ReleaseAndGetAddressOf()));
+    drawn.target->BeginDraw();
+    drawn.target->SetTransform(D2D1::Multiply(brushTransform, world));
+    drawn.context->DrawGradientMesh(mesh.Get());
+    ASSERT_EQ(S_OK, drawn.target->EndDraw());
+    TComPtr<ID2D1GradientMesh> paintedMesh;
+    ASSERT_EQ(S_OK, painted.context->CreateGradientMesh(patches.data(), static_cast<uint32_t>(patches.size()),
+                                                        paintedMesh.ReleaseAndGetAddressOf()));
+    const D2D1_BRUSH_PROPERTIES properties = {opacity, brushTransform};
+    TComPtr<ID2D1Brush> brush;
+    ASSERT_EQ(S_OK,
+              D2D::CreateGradientMeshBrush(paintedMesh.Get(), &properties, brush.ReleaseAndGetAddressOf()));
+    painted.target->BeginDraw();
+    painted.target->SetTransform(world);
+    painted.target->FillRectangle(D2D1::RectF(-20, -20, 80, 80), brush.Get());
+    ASSERT_EQ(S_OK, painted.target->EndDraw());
+    const std::vector<uint8_t> a = drawn.Pixels(), b = painted.Pixels();
+    uint32_t differing = 0, covered = 0;
+    for (uint32_t y = 0; y < 56; ++y) {
+      for (uint32_t x = 0; x < 64; ++x) {
+        bool differs = false;
+        for (int c = 0; c < 4; ++c)
+          differs |= std::fabs(drawn.At(a, x, y, c) * opacity - painted.At(b, x, y, c)) > 6;
+        differing += differs;
+        covered += drawn.At(a, x, y, 3) == 255;
+      }
+    }
+    EXPECT_GT(covered, 1200u);
+    // Only pixels along the outlines, covered in part, may differ.
+    EXPECT_LT(differing, 64 * 56 / 25) << differing;
+  }
+  // A mesh of another device is refused.
+  TComPtr<ID2D1Brush> brush;
+  EXPECT_EQ(E_INVALIDARG, D2D::CreateGradientMeshBrush(nullptr, nullptr, brush.ReleaseAndGetAddressOf()));
 }
 
 // Gradients whose geometry is far below or above a device pixel in brush space: a linear one

@@ -16,6 +16,7 @@
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/objects/model/object.h"
+#include "platform/d2d/mesh_brush.h"
 
 namespace TQ::Graphics {
 
@@ -145,6 +146,40 @@ void FunctionShadingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, IDicti
   if (bitmap) BitmapShadingBrush(paint, brush, deviceContext, bitmap.Get(), samples.toShading);
 }
 
+// A target recording a print job's pages keeps vectors, which a page of a PDF file holds.
+bool KeepsVectors(ID2D1RenderTarget* deviceContext) {
+  TComPtr<ID2D1DeviceContext> context;
+  TComPtr<ID2D1Image> target;
+  TComPtr<ID2D1CommandList> list;
+  if (FAILED(deviceContext->QueryInterface(context.ReleaseAndGetAddressOf()))) return false;
+  context->GetTarget(target.ReleaseAndGetAddressOf());
+  return target && SUCCEEDED(target->QueryInterface(list.ReleaseAndGetAddressOf()));
+}
+
+// The mesh itself as the brush, in shading space. False (the mesh is drawn into a tile instead)
+// for more patches than a page should carry as vectors, or a mesh reaching far beyond any page.
+bool PatchMeshBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, ID2D1RenderTarget* deviceContext,
+                    const tq_vector<D2D1_GRADIENT_MESH_PATCH>& patches, const D2D1_RECT_F& bounds,
+                    const D2D1_MATRIX_3X2_F& toDevice) {
+  if (patches.size() > kMaxVectorMeshPatches) return false;
+  const D2D1_RECT_F device = TransformRectF(bounds, toDevice);
+  if (!IsFinite(device) || std::fabs(device.left) > kVectorMeshReach ||
+      std::fabs(device.right) > kVectorMeshReach || std::fabs(device.top) > kVectorMeshReach ||
+      std::fabs(device.bottom) > kVectorMeshReach)
+    return false;
+  TComPtr<ID2D1DeviceContext> context;
+  TComPtr<ID2D1GradientMesh> mesh;
+  TComPtr<ID2D1Brush> made;
+  if (FAILED(deviceContext->QueryInterface(context.ReleaseAndGetAddressOf())) ||
+      FAILED(context->CreateGradientMesh(patches.data(), static_cast<uint32_t>(patches.size()),
+                                         mesh.ReleaseAndGetAddressOf())) ||
+      FAILED(Platform::D2D::CreateGradientMeshBrush(mesh.Get(), nullptr, made.ReleaseAndGetAddressOf())))
+    return false;
+  brush = made;
+  paint.brushMatrix = D2D1::IdentityMatrix();
+  return true;
+}
+
 void MeshShadingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, IDictionary* shading, int32_t type,
                       ID2D1RenderTarget* deviceContext, PDF::IResources* resources,
                       const D2D1_MATRIX_3X2_F& toDevice, const D2D1_RECT_F& visible) {
@@ -154,9 +189,11 @@ void MeshShadingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, IDictionar
   ReadMeshShading(shading, type, colours, kMaxMeshPatches, patches);
   D2D1_RECT_F bounds;
   if (!MeshBounds(patches, bounds)) return;
+  if (!Invertible(toDevice)) return;
+  if (KeepsVectors(deviceContext) && PatchMeshBrush(paint, brush, deviceContext, patches, bounds, toDevice))
+    return;
   float px, py;
   PixelsPerDip(deviceContext, px, py);
-  if (!Invertible(toDevice)) return;
   // The mesh is drawn at device resolution over the visible part of its device box.
   D2D1_RECT_F device = TransformRectF(bounds, toDevice), seen;
   if (!Intersect(device, visible, seen)) return;

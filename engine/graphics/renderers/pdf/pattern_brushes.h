@@ -32,6 +32,10 @@ constexpr uint32_t kMaxShadingBitmap = 2000;
 constexpr uint32_t kMaxShadingSamples = 1024;
 // Mesh shadings read at most this many patches.
 constexpr uint32_t kMaxMeshPatches = 100000;
+// Meshes reach targets that keep vectors as patches up to this many of them, within this many
+// DIPs of the page's origin; beyond, as a tile.
+constexpr uint32_t kMaxVectorMeshPatches = 65536;
+constexpr float kVectorMeshReach = 1 << 20;
 // Gradients (axial, radial) sample their functions this many times.
 constexpr uint32_t kGradientSamples = 256;
 
