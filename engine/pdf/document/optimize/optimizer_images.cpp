@@ -330,10 +330,10 @@ void COptimizer::OptimizeImage(IStreamObject* stream, uint32_t flags) {
   if (flags & 0x04) {
     IBitmapDataEx* current = changed ? changed.Get() : bitmap.Get();
     const int32_t target = settings->GetColorClass();
-    const uint32_t format = target == ImageClassColor     ? Graphics::BitmapRGB
-                            : target == ImageClassGray    ? Graphics::BitmapGray8
-                            : target == ImageClassBitonal ? Graphics::BitmapGray1
-                                                          : 0;
+    uint32_t format = 0;
+    if (target == ImageClassColor) format = Graphics::BitmapRGB;
+    else if (target == ImageClassGray) format = Graphics::BitmapGray8;
+    else if (target == ImageClassBitonal) format = Graphics::BitmapGray1;
     if (format && target != ClassOfFormat(current->GetFormat())) {
       if (ISmartPtr<IBitmapDataEx> converted = current->ConvertTo(format)) changed = converted;
     }
