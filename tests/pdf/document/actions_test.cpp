@@ -11,7 +11,6 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/classes/sticky_note.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/emb_relationship.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
@@ -20,6 +19,7 @@
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "tests/common/engine_error.h"
@@ -666,8 +666,11 @@ TEST(FileRefs, StringFormsReadKeepAndBecomeDictionariesWhenChanged) {
   std::unique_ptr<CDom> dom = Open(source);
   CDocProps* props = dom->GetDocProps();
   IArray* acts = props->GetCatalog()->GetArray("Acts");
-  IDictionary* attachment = props->GetPageTree()->GetPageDictionaries()[0]->GetArray("Annots")->GetDictionaryAt(0);
-  auto holder = [&](uint32_t index) { return index < acts->GetCount() ? acts->GetDictionaryAt(index) : attachment; };
+  IDictionary* attachment =
+      props->GetPageTree()->GetPageDictionaries()[0]->GetArray("Annots")->GetDictionaryAt(0);
+  auto holder = [&](uint32_t index) {
+    return index < acts->GetCount() ? acts->GetDictionaryAt(index) : attachment;
+  };
   auto object = [&](uint32_t index) -> IRefObject* {
     return index < acts->GetCount() ? static_cast<IRefObject*>(CreateActionObject(holder(index), 0))
                                     : static_cast<IRefObject*>(CreateAnnotObject(attachment, 0));
@@ -711,7 +714,8 @@ TEST(FileRefs, StringFormsReadKeepAndBecomeDictionariesWhenChanged) {
     EXPECT_TRUE(holder(c.index)->GetString(c.key)) << "reads and refused changes leave the string";
   }
   // Setting an action's own string-form file back keeps the string.
-  As<IActionLaunch>(ISmartPtr<IPDFAction>(CreateActionObject(holder(1), 0)))->SetFile(FileOf(object(1)).Get());
+  As<IActionLaunch>(ISmartPtr<IPDFAction>(CreateActionObject(holder(1), 0)))
+      ->SetFile(FileOf(object(1)).Get());
   EXPECT_EQ(Bytes(holder(1), "F"), "run.sh");
 
   Testing::CTempFolder folder("filespec");
@@ -738,7 +742,8 @@ TEST(FileRefs, StringFormsReadKeepAndBecomeDictionariesWhenChanged) {
     EXPECT_EQ(is.output.find("/F <<"), std::string::npos) << "no dictionary: " << is.output;
   }
   const std::string attachmentName = Bytes(
-      reread->GetDocProps()->GetPageTree()->GetPageDictionaries()[0]->GetArray("Annots")->GetDictionaryAt(0), "FS");
+      reread->GetDocProps()->GetPageTree()->GetPageDictionaries()[0]->GetArray("Annots")->GetDictionaryAt(0),
+      "FS");
   EXPECT_EQ(attachmentName, "attach.txt") << "the attachment keeps its string";
 
   // Changes through the object: the dictionary takes the string's place, found again as the same
@@ -770,19 +775,22 @@ TEST(FileRefs, StringFormsReadKeepAndBecomeDictionariesWhenChanged) {
   IArray* againActs = again->GetDocProps()->GetCatalog()->GetArray("Acts");
   ASSERT_TRUE(againActs->GetDictionaryAt(0)->GetDictionary("F"));
   EXPECT_EQ(Bytes(againActs->GetDictionaryAt(0)->GetDictionary("F"), "UF").substr(0, 2), "\xFE\xFF");
-  EXPECT_EQ(Text(FileOf(CreateActionObject(againActs->GetDictionaryAt(0), 0))->GetFileName()), "\xE6\x96\xB0.pdf");
+  EXPECT_EQ(Text(FileOf(CreateActionObject(againActs->GetDictionaryAt(0), 0))->GetFileName()),
+            "\xE6\x96\xB0.pdf");
   EXPECT_EQ(Text(FileOf(CreateActionObject(againActs->GetDictionaryAt(1), 0))->GetDescription()), "script");
   IDictionary* againAttachment =
       again->GetDocProps()->GetPageTree()->GetPageDictionaries()[0]->GetArray("Annots")->GetDictionaryAt(0);
   ISmartPtr<IFileRef> attachedAgain = FileOf(CreateAnnotObject(againAttachment, 0));
   EXPECT_EQ(Text(attachedAgain->GetFileName()), "attach.txt");
   EXPECT_EQ(attachedAgain->GetSize(), 5u);
-  EXPECT_EQ(Bytes(againActs->GetDictionaryAt(6), "F"), "\xFE\xFF\x65\xE5\x67\x2C\0.\0p\0d\0f"s) << "untouched";
+  EXPECT_EQ(Bytes(againActs->GetDictionaryAt(6), "F"), "\xFE\xFF\x65\xE5\x67\x2C\0.\0p\0d\0f"s)
+      << "untouched";
   if (!peer) GTEST_SKIP() << "qpdf is needed";
   const Testing::ProgramResult check = Testing::RunProgram({"qpdf", "--check", changed});
   EXPECT_EQ(check.status, 0) << check.output;
   const std::string number = std::to_string(againActs->GetDictionaryAt(0)->GetObjNum());
-  const Testing::ProgramResult shown = Testing::RunProgram({"mutool", "show", changed, number + "/F/UF"}, false);
+  const Testing::ProgramResult shown =
+      Testing::RunProgram({"mutool", "show", changed, number + "/F/UF"}, false);
   if (shown.status == -1 || shown.status == 127) GTEST_SKIP() << "mutool is needed";
   EXPECT_NE(shown.output.find("<FEFF65B0002E007000640066>"), std::string::npos) << shown.output;
   const Testing::ProgramResult detach = Testing::RunProgram({"pdfdetach", "-list", changed}, false);
