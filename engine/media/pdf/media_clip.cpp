@@ -61,9 +61,8 @@ void CMediaData::SetTempFilePolicy(int32_t policy) {
 }
 
 ISmartPtr<IFileRef> CMediaData::GetFile() {
-  IObject* data = GetDictionary()->GetResolved("D");
-  if (!data || data->GetType() != ObjectDictionary) return nullptr;
-  return ISmartPtr<IFileRef>(GetOrCreateFileRef(static_cast<IDictionary*>(data)).Get());
+  ISmartPtr<CFileRef> file = ReadFileSpec(GetDictionary(), "D");
+  return file ? ISmartPtr<IFileRef>(file.Get()) : nullptr;
 }
 
 void CMediaData::SetFile(IRefObject* file) {

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/classes/sticky_note.h"
 #include "engine/pdf/document/files/emb_relationship.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
@@ -18,6 +19,7 @@
 #include "engine/pdf/document/navigation/outline_item.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "tests/common/engine_error.h"
@@ -32,6 +34,7 @@ namespace PDF {
 namespace {
 
 using Test::CDocTestDom;
+using namespace std::string_literals;
 using ::TQ::Testing::ErrorOf;
 
 std::string Narrow(const WString& text) {
@@ -619,6 +622,180 @@ TEST(FileRefs, NamesInBothFormsAndUrls) {
   EXPECT_EQ(Narrow(FileSpecName(dom.Factory()->CreateString("str\xE9.txt", true, true))), "str\xC3\xA9.txt");
   EXPECT_EQ(Narrow(FileSpecName(dom.Ref(spec))), "http://host/f.pdf");
   EXPECT_EQ(Narrow(FileSpecName(dom.Num(3))), "");
+}
+
+// The file an action or attachment names, read through whichever interface the kind has.
+ISmartPtr<IFileRef> FileOf(IRefObject* object) {
+  if (auto* a = dynamic_cast<IActionGoToRemote*>(object)) return a->GetFile();
+  if (auto* a = dynamic_cast<IActionGoToThread*>(object)) return a->GetFile();
+  if (auto* a = dynamic_cast<IActionLaunch*>(object)) return a->GetFile();
+  if (auto* a = dynamic_cast<IActionSubmitForm*>(object)) return a->GetFile();
+  if (auto* a = dynamic_cast<IActionImportForm*>(object)) return a->GetFile();
+  if (auto* a = dynamic_cast<IAttachment*>(object)) return a->GetFile();
+  ADD_FAILURE() << "no file entry";
+  return nullptr;
+}
+
+// Producers mostly write a file specification as a bare string. Each of the readers gives it as
+// a file object with that name, the same object on every read, and a plain save writes the string
+// back unchanged; a change through the object writes the dictionary form in its place.
+TEST(FileRefs, StringFormsReadKeepAndBecomeDictionariesWhenChanged) {
+  const std::string big(1 << 20, 'x');
+  const std::string source = Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R /Acts [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 13 0 R 14 0 R "
+      "15 0 R 16 0 R 17 0 R] >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [18 0 R] >>",
+      "<< /S /GoToR /F (other.pdf) /D [0 /Fit] >>",
+      "<< /S /Launch /F (run.sh) >>",
+      "<< /S /GoToE /F (outer.pdf) /T << /R /C /N (a) >> >>",
+      "<< /S /Thread /F (t.pdf) /D 0 >>",
+      "<< /S /ImportData /F (data.fdf) >>",
+      "<< /S /SubmitForm /F (http://host/submit) >>",
+      "<< /S /GoToR /F <FEFF65E5672C002E007000640066> /D [0 /Fit] >>",
+      "<< /S /GoToR /F 12 0 R /D [0 /Fit] >>",
+      "(ref\\351.pdf)",
+      // Hostile values: empty, 1 MB, and values of other types.
+      "<< /S /GoToR /F () /D [0 /Fit] >>",
+      "<< /S /Launch /F (" + big + ") >>",
+      "<< /S /Launch /F null >>",
+      "<< /S /Launch /F 7 >>",
+      "<< /S /Launch /F [(a.pdf)] >>",
+      "<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 10 10] /FS (attach.txt) >>",
+  });
+  std::unique_ptr<CDom> dom = Open(source);
+  CDocProps* props = dom->GetDocProps();
+  IArray* acts = props->GetCatalog()->GetArray("Acts");
+  IDictionary* attachment =
+      props->GetPageTree()->GetPageDictionaries()[0]->GetArray("Annots")->GetDictionaryAt(0);
+  auto holder = [&](uint32_t index) {
+    return index < acts->GetCount() ? acts->GetDictionaryAt(index) : attachment;
+  };
+  auto object = [&](uint32_t index) -> IRefObject* {
+    return index < acts->GetCount() ? static_cast<IRefObject*>(CreateActionObject(holder(index), 0))
+                                    : static_cast<IRefObject*>(CreateAnnotObject(attachment, 0));
+  };
+  struct Case {
+    uint32_t index;
+    const char* key;
+    std::string name;  // UTF-8; "(null)" for no file
+  };
+  const std::vector<Case> cases = {
+      {0, "F", "other.pdf"},
+      {1, "F", "run.sh"},
+      {2, "F", "outer.pdf"},
+      {3, "F", "t.pdf"},
+      {4, "F", "data.fdf"},
+      {5, "F", "http://host/submit"},
+      {6, "F", "\xE6\x97\xA5\xE6\x9C\xAC.pdf"},
+      {7, "F", "ref\xC3\xA9.pdf"},
+      {8, "F", ""},
+      {9, "F", big},
+      {10, "F", "(null)"},
+      {11, "F", "(null)"},
+      {12, "F", "(null)"},
+      {13, "FS", "attach.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    ISmartPtr<IFileRef> file = FileOf(object(c.index));
+    if (c.name == "(null)") {
+      EXPECT_FALSE(file);
+      continue;
+    }
+    ASSERT_TRUE(file);
+    EXPECT_EQ(Text(file->GetFileName()), c.name);
+    EXPECT_EQ(file.Get(), FileOf(object(c.index)).Get()) << "one object per string";
+    EXPECT_EQ(Text(file->GetURL()), "(null)");
+    EXPECT_EQ(file->GetSize(), 0u);
+    EXPECT_EQ(dynamic_cast<CFileRef*>(file.Get())->GetEmbeddedStream(), nullptr);
+    EXPECT_EQ(ErrorOf([&] { file->SetSubtype(u"text/plain"); }), ErrorInvalidUse) << "nothing embedded";
+    EXPECT_EQ(ErrorOf([&] { file->SetFileName(u""); }), ErrorInvalidParam);
+    EXPECT_TRUE(holder(c.index)->GetString(c.key)) << "reads and refused changes leave the string";
+  }
+  // Setting an action's own string-form file back keeps the string.
+  As<IActionLaunch>(ISmartPtr<IPDFAction>(CreateActionObject(holder(1), 0)))
+      ->SetFile(FileOf(object(1)).Get());
+  EXPECT_EQ(Bytes(holder(1), "F"), "run.sh");
+
+  Testing::CTempFolder folder("filespec");
+  ASSERT_TRUE(folder.Ok());
+  const std::string before = folder.Write("before.pdf", source);
+  const std::string plain = folder.Write("plain.pdf", Saved(*dom));
+  // Numbers in the saved file, for qpdf.
+  std::unique_ptr<CDom> reread = Open(Saved(*dom));
+  IArray* savedActs = reread->GetDocProps()->GetCatalog()->GetArray("Acts");
+  bool peer = true;
+  // Action index and its number in the fixture.
+  for (auto [index, fixtureNumber] : {std::pair{0u, 4u}, {1u, 5u}, {6u, 10u}, {8u, 13u}}) {
+    SCOPED_TRACE(index);
+    const uint32_t number = savedActs->GetDictionaryAt(index)->GetObjNum();
+    const Testing::ProgramResult was =
+        Testing::RunProgram({"qpdf", "--show-object=" + std::to_string(fixtureNumber), before}, false);
+    if (was.status == -1 || was.status == 127) {
+      peer = false;
+      break;
+    }
+    const Testing::ProgramResult is =
+        Testing::RunProgram({"qpdf", "--show-object=" + std::to_string(number), plain}, false);
+    EXPECT_EQ(is.output, was.output);
+    EXPECT_EQ(is.output.find("/F <<"), std::string::npos) << "no dictionary: " << is.output;
+  }
+  const std::string attachmentName = Bytes(
+      reread->GetDocProps()->GetPageTree()->GetPageDictionaries()[0]->GetArray("Annots")->GetDictionaryAt(0),
+      "FS");
+  EXPECT_EQ(attachmentName, "attach.txt") << "the attachment keeps its string";
+
+  // Changes through the object: the dictionary takes the string's place, found again as the same
+  // object, with both names.
+  ISmartPtr<IFileRef> remote = FileOf(object(0));
+  remote->SetFileName(u"\u65B0.pdf");
+  ASSERT_TRUE(holder(0)->GetDictionary("F"));
+  EXPECT_EQ(FileOf(object(0)).Get(), remote.Get());
+  EXPECT_EQ(Text(remote->GetFileName()), "\xE6\x96\xB0.pdf");
+  ISmartPtr<IFileRef> launched = FileOf(object(1));
+  launched->SetDescription(u"script");
+  EXPECT_EQ(Bytes(holder(1)->GetDictionary("F"), "F"), "run.sh") << "the name is kept";
+  ISmartPtr<IFileRef> attached = FileOf(object(13));
+  ISmartPtr<CMemoryStream> bytes = CMemoryStream::Create();
+  bytes->Write("hello", 5);
+  bytes->Rewind();
+  attached->SetData(bytes.Get(), true);
+  ASSERT_TRUE(attachment->GetDictionary("FS"));
+  // A string replaced after the read is not overwritten by the stale object's change.
+  ISmartPtr<IFileRef> stale = FileOf(object(3));
+  holder(3)->Set("F", holder(3)->GetObjectFactory()->CreateString("new.pdf", true, false));
+  stale->SetFileName(u"old.pdf");
+  EXPECT_EQ(Bytes(holder(3), "F"), "new.pdf");
+  EXPECT_NE(FileOf(object(3)).Get(), stale.Get());
+  EXPECT_EQ(Text(FileOf(object(3))->GetFileName()), "new.pdf");
+
+  const std::string changed = folder.Write("changed.pdf", Saved(*dom));
+  std::unique_ptr<CDom> again = Open(Saved(*dom));
+  IArray* againActs = again->GetDocProps()->GetCatalog()->GetArray("Acts");
+  ASSERT_TRUE(againActs->GetDictionaryAt(0)->GetDictionary("F"));
+  EXPECT_EQ(Bytes(againActs->GetDictionaryAt(0)->GetDictionary("F"), "UF").substr(0, 2), "\xFE\xFF");
+  EXPECT_EQ(Text(FileOf(CreateActionObject(againActs->GetDictionaryAt(0), 0))->GetFileName()),
+            "\xE6\x96\xB0.pdf");
+  EXPECT_EQ(Text(FileOf(CreateActionObject(againActs->GetDictionaryAt(1), 0))->GetDescription()), "script");
+  IDictionary* againAttachment =
+      again->GetDocProps()->GetPageTree()->GetPageDictionaries()[0]->GetArray("Annots")->GetDictionaryAt(0);
+  ISmartPtr<IFileRef> attachedAgain = FileOf(CreateAnnotObject(againAttachment, 0));
+  EXPECT_EQ(Text(attachedAgain->GetFileName()), "attach.txt");
+  EXPECT_EQ(attachedAgain->GetSize(), 5u);
+  EXPECT_EQ(Bytes(againActs->GetDictionaryAt(6), "F"), "\xFE\xFF\x65\xE5\x67\x2C\0.\0p\0d\0f"s)
+      << "untouched";
+  if (!peer) GTEST_SKIP() << "qpdf is needed";
+  const Testing::ProgramResult check = Testing::RunProgram({"qpdf", "--check", changed});
+  EXPECT_EQ(check.status, 0) << check.output;
+  const std::string number = std::to_string(againActs->GetDictionaryAt(0)->GetObjNum());
+  const Testing::ProgramResult shown =
+      Testing::RunProgram({"mutool", "show", changed, number + "/F/UF"}, false);
+  if (shown.status == -1 || shown.status == 127) GTEST_SKIP() << "mutool is needed";
+  EXPECT_NE(shown.output.find("<FEFF65B0002E007000640066>"), std::string::npos) << shown.output;
+  const Testing::ProgramResult detach = Testing::RunProgram({"pdfdetach", "-list", changed}, false);
+  if (detach.status == -1 || detach.status == 127) GTEST_SKIP() << "pdfdetach is needed";
+  EXPECT_NE(detach.output.find("attach.txt"), std::string::npos) << detach.output;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "engine/foundation/errors.h"
@@ -25,6 +26,7 @@
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/wrap/anchor.h"
+#include "tests/common/make_pdf.h"
 #include "tests/winrt/pdf/props_support.h"
 #include "tq/uwp/pdf/action.h"
 #include "tq/uwp/pdf/action_go_to.h"
@@ -640,6 +642,39 @@ TEST_F(ActionsTest, EventsKeepTheirCode) {
   EXPECT_EQ(wrapped->GetEventType(), 1024);
   EXPECT_EQ(std::u16string(dynamic_cast<Platform::CRtObjectBase*>(wrapped.Get())->GetClassName()),
             u"TQ.UWP.PDF.PDFEvent");
+}
+
+// A file named by a bare string, as most producers write it: read as its name, saved back as the
+// same string, and written as a dictionary only once the app renames it.
+TEST_F(ActionsTest, AFileWrittenAsAStringIsReadKeptAndRenamed) {
+  TQ_REQUIRE_TOOL("qpdf");
+  TQ_REQUIRE_TOOL("jq");
+  m_path = ::testing::TempDir() + "actions_string_file.pdf";
+  {
+    std::ofstream out(m_path, std::ios::binary);
+    out << ::TQ::Testing::MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R /OpenAction 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+        "<< /S /GoToR /F (other\\351.pdf) /D [0 /Fit] >>",
+    });
+  }
+  m_doc = OpenDoc(m_path);
+  const std::string file = ".[\"/Root\"] | r | .[\"/OpenAction\"] | r | .[\"/F\"]";
+  {
+    auto remote = As<ActionGoToRemote>(Props()->GetOpenAction());
+    CRuntimePtr<FileRef> ref = remote->GetFile();
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(FileNameOf(ref), Qpdf(m_path, file));
+    EXPECT_EQ(Utf8(ref->GetFileName()), "other\xC3\xA9.pdf");
+    EXPECT_EQ(ref->GetSize(), 0);
+  }
+  const std::string kept = Support::SaveDoc(m_doc.Get(), "actions_string_kept.pdf");
+  EXPECT_EQ(Qpdf(kept, file), Qpdf(m_path, file)) << "the string stays";
+  As<ActionGoToRemote>(Props()->GetOpenAction())->GetFile()->PutFileName(HString(u"\u65B0.pdf"));
+  const std::string renamed = Support::SaveDoc(m_doc.Get(), "actions_string_renamed.pdf");
+  EXPECT_EQ(Qpdf(renamed, file + " | r | .[\"/UF\"]"), "u:\xE6\x96\xB0.pdf");
+  EXPECT_EQ(RunPeer("qpdf --check '" + renamed + "' >/dev/null 2>&1; echo $?"), "0\n");
 }
 
 }  // namespace

@@ -157,9 +157,8 @@ int32_t CMovie::GetRotate() {
 void CMovie::SetRotate(int32_t rotate) { WriteNumberIfChanged(Movie(), "Rotate", rotate); }
 
 ISmartPtr<IFileRef> CMovie::GetFile() {
-  IDictionary* spec = Movie()->GetDictionary("F");
-  if (!spec) return nullptr;
-  return ISmartPtr<IFileRef>(GetOrCreateFileRef(spec).Get());
+  ISmartPtr<CFileRef> file = ReadFileSpec(Movie(), "F");
+  return file ? ISmartPtr<IFileRef>(file.Get()) : nullptr;
 }
 
 void CMovie::SetFile(IFileRef* file) {

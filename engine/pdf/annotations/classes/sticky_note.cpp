@@ -110,9 +110,8 @@ ISmartPtr<IStr> CAttachment::GetIconName() { return StockIconOps::GetNameText(Di
 void CAttachment::SetIconName(const char16_t* name) { StockIconOps::SetNameText(Dict(), "Name", name); }
 
 ISmartPtr<IFileRef> CAttachment::GetFile() {
-  IDictionary* spec = Dict()->GetDictionary("FS");
-  if (!spec) return nullptr;
-  return ISmartPtr<IFileRef>(GetOrCreateFileRef(spec).Get());
+  ISmartPtr<CFileRef> file = ReadFileSpec(Dict(), "FS");
+  return file ? ISmartPtr<IFileRef>(file.Get()) : nullptr;
 }
 
 void CAttachment::SetFile(IFileRef* file) {

@@ -24,6 +24,22 @@ ISmartPtr<IStr> TextOf(IString* string) {
 
 CFileRef::CFileRef(IDictionary* fileSpec) : CDocObjectT(fileSpec) {}
 
+CFileRef::CFileRef(IDictionary* fileSpec, IDictionary* holder, std::string_view key, const AString& name)
+    : CDocObjectT(fileSpec), m_holder(holder), m_key(key), m_name(name) {}
+
+bool CFileRef::StandsFor(IDictionary* holder, std::string_view key, const AString& name) const {
+  return m_holder && m_holder == holder && m_key == key && m_name == name;
+}
+
+void CFileRef::Adopt() {
+  if (!m_holder) return;
+  IDictionary* holder = m_holder;
+  m_holder = nullptr;
+  IString* current = holder->GetString(m_key);
+  if (!current || current->GetValue() != m_name) return;
+  holder->Set(m_key, holder->GetObjectFactory()->CreateReference(GetDictionary()));
+}
+
 ISmartPtr<IStr> CFileRef::GetDescription() { return TextOf(GetDictionary()->GetString("Desc")); }
 
 void CFileRef::SetDescription(const char16_t* text) {
@@ -33,6 +49,7 @@ void CFileRef::SetDescription(const char16_t* text) {
     return;
   }
   spec->Set("Desc", spec->GetObjectFactory()->CreateTextString(text, false));
+  Adopt();
 }
 
 ISmartPtr<IStr> CFileRef::GetFileName() {
@@ -46,6 +63,7 @@ void CFileRef::SetFileName(const char16_t* name) {
   IObjectFactory* factory = spec->GetObjectFactory();
   spec->Set("F", factory->CreateTextString(name, false));
   spec->Set("UF", factory->CreateTextString(name, true));
+  Adopt();
 }
 
 ISmartPtr<IStr> CFileRef::GetRelationship() {
@@ -62,6 +80,7 @@ ISmartPtr<IStr> CFileRef::GetURL() { return HasName(GetDictionary(), "FS", "URL"
 void CFileRef::SetURL(const char16_t* url) {
   SetFileName(url);
   GetDictionary()->Set("FS", GetDictionary()->GetObjectFactory()->CreateName("URL", false, false));
+  Adopt();
 }
 
 IStreamObject* CFileRef::GetEmbeddedStream() {
@@ -150,7 +169,9 @@ void CFileRef::SetData(IRefObject* source, bool compress) {
   ISmartPtr<IStream> data = CSmartStream::CreateOver(in);
   spec->GetDOM()->EncodeStream(stream, data, nullptr);
   stream->SetFlags(static_cast<uint8_t>(stream->GetFlags() | FlagEmbeddedFile));
+  Adopt();
 }
+
 ISmartPtr<IRefObject> CFileRef::GetFileFields() {
   ISmartPtr<CFileFields> fields = GetFileFieldsOf(GetDictionary());
   return fields ? ISmartPtr<IRefObject>(static_cast<IFileFields*>(fields.Get())) : nullptr;
@@ -158,6 +179,32 @@ ISmartPtr<IRefObject> CFileRef::GetFileFields() {
 
 ISmartPtr<CFileRef> GetOrCreateFileRef(IDictionary* fileSpec) {
   return GetOrCreateDocObject<CFileRef>(fileSpec);
+}
+
+ISmartPtr<CFileRef> ReadFileSpec(IDictionary* holder, std::string_view key) {
+  if (!holder) return nullptr;
+  if (IDictionary* spec = holder->GetDictionary(key)) return GetOrCreateFileRef(spec);
+  IString* string = holder->GetString(key);
+  if (!string) return nullptr;
+  const AString& name = string->GetValue();
+  IDOMService* dom = holder->GetDOM();
+  auto* known = dom ? dom->GetStringFileSpecs() : nullptr;
+  const std::pair<IDictionary*, AString> slot(holder, AString(key));
+  if (known) {
+    auto found = known->find(slot);
+    if (found != known->end()) {
+      CFileRef* file = GetAttachedObject<CFileRef>(found->second);
+      if (file && file->StandsFor(holder, key, name)) return ISmartPtr<CFileRef>(file);
+    }
+  }
+  // The dictionary is the object's own until a change puts it in the file: a plain open and save
+  // writes the string back as it was read.
+  IObjectFactory* factory = holder->GetObjectFactory();
+  IDictionary* spec = factory->CreateDictionary(nullptr, false);
+  spec->Set("F", factory->CreateString(std::string_view(name.data(), name.size()), true, false));
+  ISmartPtr<CFileRef> file(new CFileRef(spec, holder, key, name));
+  if (known) (*known)[slot] = spec;
+  return file;
 }
 
 WString FileSpecName(IObject* fileSpec) {

@@ -2,9 +2,11 @@
 // A file specification: the file an action, an attachment, a portfolio or an associated-files
 // list refers to. It is either a dictionary ("F" and "UF" names, "FS", "Desc", the embedded
 // file under "EF") or, in older files, just a string holding the name. CFileRef wraps the
-// dictionary form; the string form is read by FileSpecName.
+// dictionary form. A string is read through ReadFileSpec, which gives it a dictionary of its
+// own that enters the file only when the file object is changed.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/records/date_record.h"
@@ -86,15 +88,35 @@ class CFileRef final : public CDocObjectT<IPortfolioFile> {
   // The embedded file stream ("EF" then "F"), or null.
   IStreamObject* GetEmbeddedStream();
 
+  // A file object over `fileSpec` (a dictionary made for it, holding "F") that stands for the
+  // string `name` under `key` of `holder`. The string stays as it is until a setter changes the
+  // object: then `fileSpec` replaces it in `holder`.
+  CFileRef(IDictionary* fileSpec, IDictionary* holder, std::string_view key, const AString& name);
+  // True while the object still stands for the string `name` under `key` of `holder`.
+  bool StandsFor(IDictionary* holder, std::string_view key, const AString& name) const;
+
  private:
   ~CFileRef() override = default;
 
+  // After a change: a string-form object puts its dictionary in place of the string, unless the
+  // holder no longer has that string (then the object is a file specification of its own).
+  void Adopt();
+
   // The parameter dictionary of the embedded file stream, or null.
   IDictionary* GetParams();
+
+  IDictionary* m_holder = nullptr;  // set while the object stands for a string
+  AString m_key;
+  AString m_name;
 };
 
 // The file specification object of `fileSpec`, found or made, with a reference; null for null.
 ISmartPtr<CFileRef> GetOrCreateFileRef(IDictionary* fileSpec);
+
+// The file specification under `key` of `holder` in either form: a dictionary's object, or for
+// a string the object that stands for it (the same one on every read while the string stays);
+// null for anything else.
+ISmartPtr<CFileRef> ReadFileSpec(IDictionary* holder, std::string_view key);
 
 // The file name of a file specification in either form: a string's text, or the "UF" or "F"
 // of a dictionary; empty for anything else.

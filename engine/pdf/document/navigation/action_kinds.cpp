@@ -86,10 +86,8 @@ IDictionary* DictionaryOfObject(IRefObject* object) {
 }
 
 ISmartPtr<IFileRef> GetFileEntry(IDictionary* action) {
-  IDictionary* spec = action->GetDictionary("F");
-  if (!spec) return nullptr;
-  ISmartPtr<CFileRef> file = GetOrCreateFileRef(spec);
-  return ISmartPtr<IFileRef>(static_cast<IPortfolioFile*>(file.Get()));
+  ISmartPtr<CFileRef> file = ReadFileSpec(action, "F");
+  return file ? ISmartPtr<IFileRef>(static_cast<IPortfolioFile*>(file.Get())) : nullptr;
 }
 
 void SetFileEntry(IDictionary* action, IFileRef* file) {
@@ -97,6 +95,10 @@ void SetFileEntry(IDictionary* action, IFileRef* file) {
   if (!spec) ThrowEngineError(ErrorInvalidParam);
   if (spec->GetObjectFactory() != action->GetObjectFactory()) ThrowEngineError(ErrorInvalidUse);
   if (action->GetDictionary("F") == spec) return;
+  // The object read from this action's string: the string stays as it is.
+  IString* name = action->GetString("F");
+  auto* object = dynamic_cast<CFileRef*>(file);
+  if (name && object && object->StandsFor(action, "F", name->GetValue())) return;
   action->Set("F", action->GetObjectFactory()->CreateReference(spec));
 }
 

@@ -94,6 +94,9 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   tq_map<uint32_t, uint32_t>* GetNumberMap() override { return &m_numberMap; }
   tq_map<AString, uint32_t>* GetNameMap() override { return &m_nameMap; }
   ISmartPtr<IRefObject>* GetSharedObjectSlot() override { return &m_sharedObject; }
+  tq_map<std::pair<IDictionary*, AString>, IDictionary*>* GetStringFileSpecs() override {
+    return &m_stringFileSpecs;
+  }
   tq_map<AString, IDictionary*>* GetProgramFontMap() override { return &m_programFonts; }
   IBaseDocEvents* GetEventSink() override { return m_sink; }
   void AttachStringDecryption() override;
@@ -314,6 +317,7 @@ class CDom final : public IRelay, public IDOMService, public IXRefLoader, public
   // The renderers' font collection, which holds streams of this document's fonts.
   ISmartPtr<IRefObject> m_fontCollection;
   tq_map<IDictionary*, ISmartPtr<IStream>> m_fontStreams;
+  tq_map<std::pair<IDictionary*, AString>, IDictionary*> m_stringFileSpecs;
   void FillFontRecordsFromForm();
   // Map streams being read right now (a UseCMap cycle gives no parent) and how deep.
   tq_set<IStreamObject*> m_mapsInProgress;

@@ -2,6 +2,7 @@
 // The services of a document that its dictionaries and streams call back into.
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/allocator.h"
@@ -108,6 +109,10 @@ class IDOMService {
   virtual tq_map<uint32_t, uint32_t>* GetNumberMap() { return nullptr; }
   virtual tq_map<AString, uint32_t>* GetNameMap() { return nullptr; }
   virtual ISmartPtr<IRefObject>* GetSharedObjectSlot() { return nullptr; }
+  // The dictionaries that stand for file specifications written as plain strings, by the
+  // dictionary and key holding the string: a second read of the string finds the same file
+  // object. Null when the document keeps none.
+  virtual tq_map<std::pair<IDictionary*, AString>, IDictionary*>* GetStringFileSpecs() { return nullptr; }
   // The fonts that written rich text made from font programs, by the key of the program and
   // kind: one font per key in the document, whichever write brings the program. Null when the
   // document keeps none.
