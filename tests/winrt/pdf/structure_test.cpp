@@ -3,6 +3,7 @@
 // files (walked by a small script) and pdftoppm's rendering.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -165,7 +166,8 @@ elif mode == "keys":
 )PY";
 
 std::string Peer(const std::string& mode, const std::string& path, const std::string& extra = "") {
-  const std::string script = ::testing::TempDir() + "structure_peer.py";
+  // Named after the process: test binaries of other builds may run beside this one.
+  const std::string script = ::testing::TempDir() + "structure_peer_" + std::to_string(getpid()) + ".py";
   {
     std::ofstream out(script);
     out << kPeerScript;
