@@ -120,6 +120,18 @@ python3 fuzz/navigation_seeds.py "$build/fuzz-seeds-navigation_fuzzer"
 # Layer and tagged files, with their hostile variants, for the structure fuzzer.
 rm -rf "$build/fuzz-seeds-structure_fuzzer"
 python3 fuzz/structure_seeds.py "$build/fuzz-seeds-structure_fuzzer"
+# Both sets again for the runtime navigation fuzzer, which reaches the same objects through the
+# public classes, and the runtime fixtures (actions of every kind, outlines, articles, parts,
+# forms, layers, tagged pages).
+rm -rf "$build/fuzz-seeds-runtime_navigation_fuzzer"
+python3 fuzz/navigation_seeds.py "$build/fuzz-seeds-runtime_navigation_fuzzer"
+python3 fuzz/structure_seeds.py "$build/fuzz-seeds-runtime_navigation_fuzzer"
+runtime_fixtures="$build/tests/data/runtime"
+if [ ! -f "$runtime_fixtures/manifest.txt" ]; then
+  runtime_fixtures="$build/fuzz-runtime-fixtures"
+  python3 tests/data/make_runtime_fixtures.py "$runtime_fixtures" >/dev/null
+fi
+find "$runtime_fixtures" -maxdepth 1 -name '*.pdf' -size -256k -exec cp {} "$build/fuzz-seeds-runtime_navigation_fuzzer" \;
 # Annotation dictionaries (shapes, widgets, watermarks, looping threads) for the annotation fuzzer.
 rm -rf "$build/fuzz-seeds-annotation_fuzzer"
 cp -r fuzz/annotation_seeds "$build/fuzz-seeds-annotation_fuzzer"

@@ -10,16 +10,24 @@
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/document/files/emb_relationship.h"
 #include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/navigation/action_kinds.h"
 #include "engine/pdf/document/navigation/actions.h"
+#include "engine/pdf/document/navigation/articles.h"
+#include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/page_transition.h"
+#include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/document/properties/doc_properties.h"
+#include "engine/pdf/forms/fields_list.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/pdf_event.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/forms_impl.h"
+#include "engine/winrt/pdf/layers_impl.h"
+#include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "tq/uwp/pdf/action.h"
 #include "tq/uwp/pdf/action_go_to.h"
@@ -41,10 +49,15 @@
 #include "tq/uwp/pdf/action_reset_form.h"
 #include "tq/uwp/pdf/action_submit_form.h"
 #include "tq/uwp/pdf/action_transition.h"
+#include "tq/uwp/pdf/article_page.h"
 #include "tq/uwp/pdf/c3_d_artwork.h"
+#include "tq/uwp/pdf/dest.h"
+#include "tq/uwp/pdf/doc_part.h"
 #include "tq/uwp/pdf/emb_relationship.h"
+#include "tq/uwp/pdf/fields_list.h"
 #include "tq/uwp/pdf/file_ref.h"
 #include "tq/uwp/pdf/i_annot.h"
+#include "tq/uwp/pdf/i_layer.h"
 #include "tq/uwp/pdf/ipdf_action.h"
 #include "tq/uwp/pdf/ipdf_event.h"
 #include "tq/uwp/pdf/page_transition.h"
@@ -215,6 +228,14 @@ void CActionGoTo::PutNamedDest(const Platform::HString& value) {
   As<Engine::IActionGoTo>()->SetNamedDest(TextOrNull(value));
 }
 
+Platform::CRuntimePtr<Dest> CActionGoTo::GetDest() const {
+  return MakeDest(GetDoc(), As<Engine::IActionGoTo>()->GetDest());
+}
+
+Platform::CRuntimePtr<Dest> CActionGoTo::CreateDest() {
+  return MakeDest(GetDoc(), As<Engine::IActionGoTo>()->CreateDest());
+}
+
 Platform::CRuntimePtr<FileRef> CActionGoToRemote::GetFile() const {
   return MakeFileRef(As<Engine::IActionGoToRemote>()->GetFile(), GetDoc());
 }
@@ -235,6 +256,32 @@ Platform::CRuntimePtr<FileRef> CActionGoToThread::GetFile() const {
 }
 void CActionGoToThread::PutFile(FileRef* value) {
   As<Engine::IActionGoToThread>()->SetFile(RequireFile(value));
+}
+
+Platform::CRuntimePtr<ArticlePage> CActionGoToThread::GetBead() const {
+  ISmartPtr<IRefObject> bead = As<Engine::IActionGoToThread>()->GetBead();
+  auto* engine = dynamic_cast<Engine::CArticlePage*>(bead.Get());
+  return engine ? MakeArticlePage(GetDoc(), ISmartPtr<Engine::CArticlePage>(engine)) : nullptr;
+}
+
+void CActionGoToThread::PutBead(ArticlePage* value) {
+  if (!value) ThrowEngineError(ErrorInvalidParam);
+  Impl::CArticlePage* bead = value->GetImplementation();
+  bead->GetAnchor().Check();
+  As<Engine::IActionGoToThread>()->SetBead(bead->GetEngineBead()->AsRefObject());
+}
+
+Platform::CRuntimePtr<DocPart> CActionGoToDocPart::GetDocPart() const {
+  ISmartPtr<IRefObject> part = As<Engine::IActionGoToDocPart>()->GetDocPart();
+  auto* engine = dynamic_cast<Engine::CDocPart*>(part.Get());
+  return engine ? MakeDocPart(GetDoc(), ISmartPtr<Engine::CDocPart>(engine)) : nullptr;
+}
+
+void CActionGoToDocPart::PutDocPart(DocPart* value) {
+  if (!value) ThrowEngineError(ErrorInvalidParam);
+  Impl::CDocPartNode* part = value->GetImplementation();
+  part->GetAnchor().Check();
+  As<Engine::IActionGoToDocPart>()->SetDocPart(static_cast<Engine::IDocPart*>(part->GetEnginePart()));
 }
 
 Platform::CRuntimePtr<C3DArtwork> CActionGoTo3DView::GetTarget() const {
@@ -339,6 +386,9 @@ void CActionImportForm::PutFile(FileRef* value) {
   As<Engine::IActionImportForm>()->SetFile(RequireFile(value));
 }
 
+Platform::CRuntimePtr<FieldsList> CActionResetForm::GetFields() const {
+  return MakeFieldsList(As<Engine::IActionResetForm>()->GetFields(), GetDoc());
+}
 bool CActionResetForm::GetExclude() const { return As<Engine::IActionResetForm>()->GetExclude(); }
 void CActionResetForm::PutExclude(bool value) { As<Engine::IActionResetForm>()->SetExclude(value); }
 
@@ -350,6 +400,9 @@ void CActionSubmitForm::PutFile(FileRef* value) {
 }
 int32_t CActionSubmitForm::GetFormat() const { return As<Engine::IActionSubmitForm>()->GetFormat(); }
 void CActionSubmitForm::PutFormat(int32_t value) { As<Engine::IActionSubmitForm>()->SetFormat(value); }
+Platform::CRuntimePtr<FieldsList> CActionSubmitForm::GetFields() const {
+  return MakeFieldsList(As<Engine::IActionSubmitForm>()->GetFields(), GetDoc());
+}
 int32_t CActionSubmitForm::GetOptions() const {
   return static_cast<int32_t>(As<Engine::IActionSubmitForm>()->GetOptions());
 }
@@ -417,6 +470,15 @@ bool CActionLayerState::GetPreserveRB() const { return As<Engine::IActionLayerSt
 void CActionLayerState::PutPreserveRB(bool value) { As<Engine::IActionLayerState>()->SetPreserveRB(value); }
 int32_t CActionLayerState::GetLayerCount() const {
   return static_cast<int32_t>(As<Engine::IActionLayerState>()->GetLayerCount());
+}
+Platform::CRuntimePtr<ILayer> CActionLayerState::GetLayer(int32_t index) {
+  return WrapLayer(As<Engine::IActionLayerState>()->GetLayer(Index(index)), GetDoc());
+}
+int32_t CActionLayerState::GetLayerState(ILayer* layer) {
+  return As<Engine::IActionLayerState>()->GetLayerState(UnwrapLayer(layer));
+}
+void CActionLayerState::AddLayer(ILayer* layer, int32_t state) {
+  As<Engine::IActionLayerState>()->AddLayer(UnwrapLayer(layer), state);
 }
 void CActionLayerState::RemoveAt(int32_t index) { As<Engine::IActionLayerState>()->RemoveAt(Index(index)); }
 

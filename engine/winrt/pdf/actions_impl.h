@@ -28,11 +28,16 @@ class IPDFEvent;
 
 namespace TQ::UWP::PDF {
 
+class ArticlePage;
 class C3DArtwork;
 class C3DView;
+class Dest;
+class DocPart;
 class EmbRelationship;
+class FieldsList;
 class FileRef;
 class IAnnot;
+class ILayer;
 class IPDFAction;
 class IPDFEvent;
 class PageTransition;
@@ -119,6 +124,10 @@ class CActionGoTo : public CActionObject {
   // A null name raises ErrorInvalidParam, a name the document does not define as well.
   Platform::HString GetNamedDest() const;
   void PutNamedDest(const Platform::HString& value);
+  // The explicit destination of "D"; null when "D" names one.
+  Platform::CRuntimePtr<Dest> GetDest() const;
+  // A new default destination replaces "D".
+  Platform::CRuntimePtr<Dest> CreateDest();
 };
 
 class CActionGoToRemote : public CActionGoTo {
@@ -142,6 +151,19 @@ class CActionGoToThread : public CActionObject {
   using CActionObject::CActionObject;
   Platform::CRuntimePtr<FileRef> GetFile() const;
   void PutFile(FileRef* value);
+  // The bead "B" names (by reference or as an index into the thread); null when none is found.
+  Platform::CRuntimePtr<ArticlePage> GetBead() const;
+  // Names the bead and its thread; null raises ErrorInvalidParam, a bead of another document
+  // ErrorInvalidUse.
+  void PutBead(ArticlePage* value);
+};
+
+class CActionGoToDocPart : public CActionObject {
+ public:
+  using CActionObject::CActionObject;
+  Platform::CRuntimePtr<DocPart> GetDocPart() const;
+  // Null raises ErrorInvalidParam.
+  void PutDocPart(DocPart* value);
 };
 
 class CActionGoTo3DView : public CActionObject {
@@ -215,6 +237,8 @@ class CActionImportForm : public CActionObject {
 class CActionResetForm : public CActionObject {
  public:
   using CActionObject::CActionObject;
+  // The fields named by "Fields", as a list that writes back to it.
+  Platform::CRuntimePtr<FieldsList> GetFields() const;
   bool GetExclude() const;
   void PutExclude(bool value);
 };
@@ -229,6 +253,7 @@ class CActionSubmitForm : public CActionObject {
   void PutFormat(int32_t value);
   int32_t GetOptions() const;
   void PutOptions(int32_t value);
+  Platform::CRuntimePtr<FieldsList> GetFields() const;
 };
 
 class CActionJScript : public CActionObject {
@@ -285,6 +310,14 @@ class CActionLayerState : public CActionObject {
   bool GetPreserveRB() const;
   void PutPreserveRB(bool value);
   int32_t GetLayerCount() const;
+  // Past the count (a negative index among them) ErrorInvalidParam; null for a group the
+  // document's layers do not know.
+  Platform::CRuntimePtr<ILayer> GetLayer(int32_t index);
+  // The state the layer is put in; a layer outside "State" (null among them) raises
+  // ErrorInvalidParam.
+  int32_t GetLayerState(ILayer* layer);
+  // Puts the layer under `state` (0 off, 1 on, 2 toggle); a layer already listed stays as it is.
+  void AddLayer(ILayer* layer, int32_t state);
   // A negative index counts as a huge one: ErrorOutOfRange.
   void RemoveAt(int32_t index);
 };

@@ -12,6 +12,7 @@
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_time.h"
+#include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/forms/calculation_order.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields_list.h"
@@ -19,6 +20,7 @@
 #include "engine/pdf/forms/form_field_access.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/pdf_event.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
@@ -26,6 +28,7 @@
 #include "engine/winrt/documents/doc_event_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/identities/signing_identities_impl.h"
+#include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
@@ -48,6 +51,8 @@
 #include "tq/uwp/pdf/form_node.h"
 #include "tq/uwp/pdf/i_form_field.h"
 #include "tq/uwp/pdf/i_form_node.h"
+#include "tq/uwp/pdf/ipdf_event.h"
+#include "tq/uwp/pdf/pdf_actions.h"
 #include "tq/uwp/pdf/raw_props.h"
 #include "tq/uwp/pdf/signature.h"
 #include "tq/uwp/pdf/signature_reference.h"
@@ -324,6 +329,10 @@ Platform::CRuntimePtr<Widget> CFormField::GetNextWidget(Widget* widget) {
 void CFormField::AddWidget(Widget* widget) {
   if (!widget) ThrowEngineError(ErrorInvalidParam);
   m_field->AttachWidget(UnwrapWidget(widget));
+}
+
+Platform::CRuntimePtr<PDFActions> CFormField::GetActions(int32_t trigger, bool create) {
+  return MakeActions(m_field->GetActions(trigger, create), GetDoc());
 }
 
 void CFormField::ResetValue() { m_field->ResetValue(); }
@@ -782,6 +791,7 @@ CDocFieldEvent::CDocFieldEvent(::TQ::CDocFieldEvent* event)
       m_eventKind(event->GetEventType()),
       m_selStart(event->GetValue1()),
       m_selEnd(event->GetValue2()),
+      m_triggerCode(event->GetTrigger()->GetCode()),
       m_value(FromStr(event->GetText())) {
   ISmartPtr<IRefObject> data = event->GetData();
   m_doc = dynamic_cast<Engine::CDoc*>(data.Get());
@@ -823,6 +833,14 @@ void CDocFieldEvent::PutValue(const Platform::HString& value) {
 int32_t CDocFieldEvent::GetSelStart() { return m_selStart; }
 int32_t CDocFieldEvent::GetSelEnd() { return m_selEnd; }
 
+Platform::CRuntimePtr<IPDFEvent> CDocFieldEvent::GetPDFEvent() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (m_live) m_triggerCode = m_live->GetTrigger()->GetCode();
+  // The hand-out keeps only the code, so a copy stands in once the raise has ended.
+  Engine::CPDFEvent event(nullptr, m_triggerCode);
+  return WrapPDFEvent(&event);
+}
+
 void CDocFieldEvent::Reject() {
   std::lock_guard<std::mutex> lock(m_lock);
   Live()->Reject();
@@ -840,7 +858,10 @@ Platform::HString CDocFieldEvent::GetChange(bool first) {
 
 void CDocFieldEvent::Detach() {
   std::lock_guard<std::mutex> lock(m_lock);
-  if (m_live) m_value = FromStr(m_live->GetText());
+  if (m_live) {
+    m_value = FromStr(m_live->GetText());
+    m_triggerCode = m_live->GetTrigger()->GetCode();
+  }
   m_live = nullptr;
   m_inner->GetImplementation()->Detach();
 }

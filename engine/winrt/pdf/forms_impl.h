@@ -64,6 +64,8 @@ class FormGroupNode;
 class FormNode;
 class IFormField;
 class IFormNode;
+class IPDFEvent;
+class PDFActions;
 class RawProps;
 class Signature;
 class SignatureReference;
@@ -174,6 +176,9 @@ class CFormField : public CFormNode {
   Platform::CRuntimePtr<Widget> GetFirstWidget();
   Platform::CRuntimePtr<Widget> GetNextWidget(Widget* widget);
   void AddWidget(Widget* widget);
+  // The chain of Keystroke, Format, Validate or Calculate (other triggers raise
+  // ErrorInvalidParam); null when the field has no "AA" and `create` is false.
+  Platform::CRuntimePtr<PDFActions> GetActions(int32_t trigger, bool create);
   void ResetValue();
 
  private:
@@ -470,6 +475,8 @@ class CDocFieldEvent {
   void PutValue(const Platform::HString& value);
   int32_t GetSelStart();
   int32_t GetSelEnd();
+  // The trigger code of the event (the live one while the raise runs, the last one seen after).
+  Platform::CRuntimePtr<IPDFEvent> GetPDFEvent();
   void Reject();
   int32_t Emulate();
   Platform::HString GetChange(bool first);
@@ -488,6 +495,7 @@ class CDocFieldEvent {
   int32_t m_eventKind;
   int32_t m_selStart;
   int32_t m_selEnd;
+  int32_t m_triggerCode;
   Platform::HString m_value;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_time.h"
 #include "engine/pdf/document/files/associated_files.h"
+#include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/articles.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
@@ -17,16 +18,21 @@
 #include "engine/pdf/document/parts/part_document.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/properties/doc_reqs.h"
+#include "engine/pdf/document/structure/log_node.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/winrt/helper/platform_helpers.h"
+#include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/pdf/files_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
+#include "engine/winrt/pdf/structure_impl.h"
 #include "tq/uwp/pdf/associated_files.h"
 #include "tq/uwp/pdf/document.h"
+#include "tq/uwp/pdf/i_log_object.h"
 #include "tq/uwp/pdf/page.h"
+#include "tq/uwp/pdf/pdf_actions.h"
 #include "tq/uwp/pdf/raw_props.h"
 
 namespace TQ::UWP::PDF {
@@ -183,6 +189,14 @@ Platform::CRuntimePtr<Page> CDest::GetPage() const { return WrapPage(Doc(), m_de
 
 void CDest::PutPage(Page* value) { m_dest->SetPage(RequiredPage(value)); }
 
+Platform::CRuntimePtr<ILogObject> CDest::GetStructElement() const {
+  ISmartPtr<IRefObject> element = m_dest->GetStructElement();
+  auto* object = dynamic_cast<::TQ::PDF::ILogObject*>(element.Get());
+  return object ? WrapLogObject(ISmartPtr<::TQ::PDF::ILogObject>(object), Doc()) : nullptr;
+}
+
+void CDest::PutStructElement(ILogObject* value) { m_dest->SetStructElement(UnwrapLogObject(value)); }
+
 int32_t CDest::GetPageNumber() const {
   const int64_t number = m_dest->GetPageNumber();
   return number > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
@@ -312,6 +326,10 @@ void COutlineItem::MoveChild(OutlineItem* item, OutlineItem* after) {
 
 Platform::CRuntimePtr<Dest> COutlineItem::NewDest(bool remove) {
   return MakeDest(Doc(), m_item->ResetDest(remove));
+}
+
+Platform::CRuntimePtr<PDFActions> COutlineItem::GetActions() {
+  return MakeActions(ISmartPtr<::TQ::PDF::IPDFActions>::Adopt(m_item->GetActions()), Doc());
 }
 
 bool COutlineItem::IsSameItem(OutlineItem* other) {

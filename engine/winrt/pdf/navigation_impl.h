@@ -44,6 +44,9 @@ class IPartDocument;
 
 namespace TQ::UWP::PDF {
 
+class ILogObject;
+class PDFActions;
+
 // The makers the document, its properties, pages and the actions hand these classes out with.
 // Each makes a new wrapper anchored on `doc`, the engine document the object belongs to, and
 // takes over the reference it is given; null gives null.
@@ -88,6 +91,11 @@ class CDest {
   int32_t GetPageNumber() const;
   // Negative numbers raise ErrorInvalidParam.
   void PutPageNumber(int32_t value);
+  // The structure element when element 0 is one; null otherwise.
+  Platform::CRuntimePtr<ILogObject> GetStructElement() const;
+  // Null, or an element of another document, raises ErrorInvalidParam; a destination into
+  // another file ErrorInvalidUse.
+  void PutStructElement(ILogObject* value);
   Platform::HString GetPageString() const;
   void PutPageString(const Platform::HString& value);
   int32_t GetFit() const;
@@ -148,6 +156,9 @@ class COutlineItem {
   void RemoveChild(OutlineItem* child);
   void MoveChild(OutlineItem* item, OutlineItem* after);
   Platform::CRuntimePtr<Dest> NewDest(bool remove);
+  // The chain run when the item is chosen (its "A" and what follows it); the root raises
+  // ErrorInvalidUse.
+  Platform::CRuntimePtr<PDFActions> GetActions();
   // False for null.
   bool IsSameItem(OutlineItem* other);
 

@@ -23,6 +23,7 @@
 #include "engine/pdf/objects/dom/pdf_event.h"
 #include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
+#include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/wrap/anchor.h"
@@ -49,14 +50,22 @@
 #include "tq/uwp/pdf/action_submit_form.h"
 #include "tq/uwp/pdf/action_transition.h"
 #include "tq/uwp/pdf/annots.h"
+#include "tq/uwp/pdf/article_page.h"
 #include "tq/uwp/pdf/c3_d_artwork.h"
+#include "tq/uwp/pdf/dest.h"
+#include "tq/uwp/pdf/doc_part.h"
 #include "tq/uwp/pdf/doc_properties.h"
 #include "tq/uwp/pdf/doc_scripts.h"
 #include "tq/uwp/pdf/emb_relationship.h"
+#include "tq/uwp/pdf/fields_list.h"
 #include "tq/uwp/pdf/file_ref.h"
 #include "tq/uwp/pdf/i_annot.h"
+#include "tq/uwp/pdf/i_form_node.h"
+#include "tq/uwp/pdf/i_layer.h"
 #include "tq/uwp/pdf/ipdf_action.h"
 #include "tq/uwp/pdf/ipdf_event.h"
+#include "tq/uwp/pdf/named_layer.h"
+#include "tq/uwp/pdf/outline_item.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/page_transition.h"
 #include "tq/uwp/pdf/pdf_actions.h"
@@ -632,6 +641,104 @@ TEST_F(ActionsTest, ForeignAndStaleObjectsAreRefused) {
   EXPECT_EQ(RaisedBy([&] { chain->GetCount(); }), kInvalidUse);
   EXPECT_EQ(RaisedBy([&] { target->GetFileName(); }), kInvalidUse);
   EXPECT_EQ(EngineErrorOf([&] { UnwrapAction(first.Get()); }), ErrorInvalidUse);
+}
+
+// What actions hand out of other families (destinations, beads, parts, field lists, layers), and
+// the outline items' chains, read against qpdf; the written ones saved and read back.
+TEST_F(ActionsTest, HandOutsOfOtherFamiliesReadAndWriteWhatQpdfShows) {
+  TQ_REQUIRE_TOOL("qpdf");
+  TQ_REQUIRE_TOOL("jq");
+  Open("actions_kinds.pdf");
+  CRuntimePtr<PDFActions> chain = Props()->GetActions(0x1);
+  auto at = [&](int object) { return chain->GetAction(object - 10); };
+  auto peer = [&](int object, const char* pipeline) { return QpdfObject(m_path, object, pipeline); };
+
+  // "D" as a name gives no explicit destination; the remote one's is its page number.
+  auto go = As<ActionGoTo>(at(10));
+  EXPECT_FALSE(go->GetDest());
+  CRuntimePtr<Dest> remoteDest = As<ActionGoToRemote>(at(11))->GetDest();
+  ASSERT_TRUE(remoteDest);
+  EXPECT_EQ(std::to_string(remoteDest->GetPageNumber()), peer(11, ".[\"/D\"][0]"));
+
+  auto thread = As<ActionGoToThread>(at(13));
+  EXPECT_EQ(RaisedBy([&] { thread->PutBead(nullptr); }), kInvalidParam);
+
+  auto part = As<ActionGoToDocPart>(at(29));
+  CRuntimePtr<DocPart> docPart = part->GetDocPart();
+  ASSERT_TRUE(docPart);
+  EXPECT_EQ(peer(29, ".[\"/Dp\"] | r | .[\"/Type\"]"), "/DocumentPart");
+  EXPECT_EQ(RaisedBy([&] { part->PutDocPart(nullptr); }), kInvalidParam);
+  part->PutDocPart(docPart.Get());
+
+  // One name that names no field of this document: an entry without a node.
+  CRuntimePtr<FieldsList> resetFields = As<ActionResetForm>(at(21))->GetFields();
+  ASSERT_TRUE(resetFields);
+  EXPECT_EQ(std::to_string(resetFields->GetCount()), peer(21, ".[\"/Fields\"] | length"));
+  EXPECT_FALSE(resetFields->GetAt(0));
+  EXPECT_FALSE(resetFields->GetAllFields());
+  CRuntimePtr<FieldsList> submitFields = As<ActionSubmitForm>(at(20))->GetFields();
+  ASSERT_TRUE(submitFields);
+  EXPECT_EQ(peer(20, ".[\"/Fields\"]"), "null");
+  EXPECT_TRUE(submitFields->GetAllFields());
+
+  // "State" [/OFF A /ON B A]: three groups, each layer under the name before its first place.
+  auto layers = As<ActionLayerState>(at(24));
+  ASSERT_EQ(layers->GetLayerCount(), 3);
+  auto nameOf = [](const CRuntimePtr<ILayer>& layer) {
+    auto* named = dynamic_cast<NamedLayer*>(layer.Get());
+    return named ? "u:" + Utf8(named->GetName()) : std::string("null");
+  };
+  CRuntimePtr<ILayer> layerA = layers->GetLayer(0);
+  CRuntimePtr<ILayer> layerB = layers->GetLayer(1);
+  EXPECT_EQ(nameOf(layerA), peer(24, ".[\"/State\"][1] | r | .[\"/Name\"]"));
+  EXPECT_EQ(nameOf(layerB), peer(24, ".[\"/State\"][3] | r | .[\"/Name\"]"));
+  EXPECT_EQ(nameOf(layers->GetLayer(2)), nameOf(layerA));
+  EXPECT_EQ(layers->GetLayerState(layerA.Get()), 0);
+  EXPECT_EQ(layers->GetLayerState(layerB.Get()), 1);
+  EXPECT_EQ(RaisedBy([&] { layers->GetLayer(3); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] { layers->GetLayer(-1); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] { layers->GetLayerState(nullptr); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] { layers->AddLayer(nullptr, 1); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] { layers->AddLayer(layerB.Get(), 3); }), kInvalidParam);
+  // A layer already listed stays where it is; once its place is gone it goes under the new name.
+  layers->AddLayer(layerB.Get(), 2);
+  EXPECT_EQ(layers->GetLayerState(layerB.Get()), 1);
+  layers->RemoveAt(3);
+  EXPECT_EQ(RaisedBy([&] { layers->GetLayerState(layerB.Get()); }), kInvalidParam);
+  layers->AddLayer(layerB.Get(), 2);
+  EXPECT_EQ(layers->GetLayerState(layerB.Get()), 2);
+
+  // An outline item's chain is its "A"; the root has none.
+  CRuntimePtr<OutlineItem> outlines = MakeOutlines(m_doc.Get());
+  CRuntimePtr<OutlineItem> item = outlines->GetFirstChild();
+  ASSERT_TRUE(item);
+  CRuntimePtr<PDFActions> itemActions = item->GetActions();
+  ASSERT_EQ(itemActions->GetCount(), 1);
+  EXPECT_EQ("u:" + Utf8(As<ActionGoToURI>(itemActions->GetAction(0))->GetURI()),
+            peer(8, ".[\"/A\"][\"/URI\"]"));
+  EXPECT_EQ(RaisedBy([&] { outlines->GetActions(); }), kInvalidUse);
+
+  CRuntimePtr<Dest> made = go->CreateDest();
+  ASSERT_TRUE(made);
+  made->PutPage(PageAt(0).Get());
+  made->PutFit(1);  // XYZ
+  made->PutZoom(2.5);
+  EXPECT_TRUE(go->GetNamedDest().IsEmpty());
+  ASSERT_TRUE(go->GetDest());
+
+  const std::string saved = Support::SaveDoc(m_doc.Get(), "actions_handouts.pdf");
+  EXPECT_NE(RunPeer("qpdf --check '" + saved + "'").find("No syntax or stream encoding errors"),
+            std::string::npos);
+  auto action = [&](const char* subtype, const std::string& pipeline) {
+    return Qpdf(saved, std::string("[$o[] | .value? | select(type == \"object\" and .[\"/S\"] == \"") +
+                           subtype + "\")][0] | " + pipeline);
+  };
+  EXPECT_EQ(action("/GoTo", ".[\"/D\"] | type"), "array");
+  EXPECT_EQ(action("/GoTo", ".[\"/D\"][1]"), "/XYZ");
+  EXPECT_EQ(action("/GoTo", ".[\"/D\"][4]"), "2.5");
+  EXPECT_EQ(action("/SetOCGState", ".[\"/State\"][-2]"), "/Toggle");
+  EXPECT_EQ(action("/SetOCGState", ".[\"/State\"][-1] | r | .[\"/Name\"]"), "u:Layer B");
+  EXPECT_EQ(action("/GoToDp", ".[\"/Dp\"] | r | .[\"/Type\"]"), "/DocumentPart");
 }
 
 TEST_F(ActionsTest, EventsKeepTheirCode) {

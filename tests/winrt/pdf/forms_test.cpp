@@ -19,6 +19,7 @@
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/pdf/forms_impl.h"
 #include "engine/winrt/wrap/anchor.h"
@@ -29,6 +30,7 @@
 #include "tq/uwp/crypto_cert.h"
 #include "tq/uwp/crypto_key.h"
 #include "tq/uwp/doc_field_event.h"
+#include "tq/uwp/pdf/action_j_script.h"
 #include "tq/uwp/pdf/calculation_order.h"
 #include "tq/uwp/pdf/doc_properties.h"
 #include "tq/uwp/pdf/field_button.h"
@@ -42,6 +44,8 @@
 #include "tq/uwp/pdf/form_group_node.h"
 #include "tq/uwp/pdf/i_form_field.h"
 #include "tq/uwp/pdf/i_form_node.h"
+#include "tq/uwp/pdf/ipdf_event.h"
+#include "tq/uwp/pdf/pdf_actions.h"
 #include "tq/uwp/pdf/raw_props.h"
 #include "tq/uwp/pdf/signature.h"
 #include "tq/uwp/pdf/signature_reference.h"
@@ -433,11 +437,13 @@ TEST_F(FormFieldsTest, TheDocumentsHandlerSeesAValueCommitAndMayReplaceOrRejectI
   CRuntimePtr<FormFields> form = doc->GetFormFields();
   CRuntimePtr<FieldText> name = RtAs<FieldText>(form->GetField(form->IndexOf(H("name"))));
   CRuntimePtr<DocFieldEvent> seen;
+  std::vector<int32_t> triggers;
   bool reject = false;
   const Platform::EventRegistrationToken token = doc->AddDocEvents([&](IDocEvent* e) {
     auto* field = dynamic_cast<DocFieldEvent*>(e);
     if (!field || field->GetEventKind() != 1) return false;
     seen = CRuntimePtr<DocFieldEvent>(field);
+    triggers.push_back(field->GetPDFEvent()->GetEventType());
     EXPECT_EQ(FullName(field->GetField().Get()), "name");
     EXPECT_EQ(field->GetSelStart(), -1);
     EXPECT_EQ(RaisedBy([&] { field->PutValue(HString()); }), kInvalidParam);
@@ -459,11 +465,52 @@ TEST_F(FormFieldsTest, TheDocumentsHandlerSeesAValueCommitAndMayReplaceOrRejectI
   // it carried and takes no more changes.
   EXPECT_EQ(seen->GetValue().ToUtf8(), "A. Lovelace");
   EXPECT_EQ(RaisedBy([&] { seen->Reject(); }), kInvalidUse);
+  // A keystroke carries the keystroke trigger; its validation may run under the validate one.
+  ASSERT_FALSE(triggers.empty());
+  EXPECT_EQ(triggers.front(), 0x100);
+  for (int32_t trigger : triggers) EXPECT_TRUE(trigger == 0x100 || trigger == 0x400) << trigger;
+  const int32_t kept = seen->GetPDFEvent()->GetEventType();
+  EXPECT_TRUE(kept == 0x100 || kept == 0x400) << kept;
   reject = true;
   name->PutValue(H("Babbage"));
   EXPECT_EQ(name->GetValue().ToUtf8(), "A. Lovelace");
   doc->RemoveDocEvents(token);
   seen = nullptr;
+}
+
+TEST_F(FormFieldsTest, AFieldsActionChainsAreItsAAEntriesAndSaveAsQpdfShows) {
+  if (!Have("qpdf") || !Have("jq")) GTEST_SKIP() << "qpdf or jq missing";
+  TQ::Testing::CTempFolder temp{"tq-field-actions"};
+  const std::string path = temp.File("field_actions.pdf");
+  {
+    CRuntimePtr<Document> doc = OpenDocument(FormFixture("rl_all_types.pdf"));
+    CRuntimePtr<FormFields> form = doc->GetFormFields();
+    CRuntimePtr<IFormField> name = form->GetField(form->IndexOf(H("name")));
+    // No "AA": nothing without create, an empty chain with it.
+    EXPECT_FALSE(name->GetActions(0x100, false));
+    EXPECT_EQ(RaisedBy([&] { name->GetActions(0x1, true); }), kInvalidParam);
+    EXPECT_EQ(RaisedBy([&] { name->GetActions(0x1000, true); }), kInvalidParam);
+    CRuntimePtr<PDFActions> keystroke = name->GetActions(0x100, true);
+    ASSERT_TRUE(keystroke);
+    EXPECT_EQ(keystroke->GetCount(), 0);
+    auto script = RtAs<ActionJScript>(keystroke->AddAction(ActionTypeJScript, nullptr));
+    ASSERT_TRUE(script);
+    script->PutScript(H("AFNumber_Keystroke(2, 0, 0, 0, \"\u20ac\", true);"));
+    CRuntimePtr<PDFActions> again = name->GetActions(0x100, false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetCount(), 1);
+    EXPECT_EQ(name->GetActions(0x200, false)->GetCount(), 0);
+    WriteFile(path, SavedBytes(doc.Get()));
+  }
+  const Testing::ProgramResult check = Testing::RunProgram({"qpdf", "--check", path});
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
+  const std::string jq =
+      ".qpdf[1] as $o | [$o[] | .value? | select(type == \"object\" and .[\"/T\"] == \"u:name\")][0] "
+      "| .[\"/AA\"][\"/K\"] | (if type == \"string\" then $o[\"obj:\" + .].value else . end) "
+      "| .[\"/S\"] + \" \" + .[\"/JS\"]";
+  const Testing::ProgramResult shown =
+      Testing::RunProgram({"sh", "-c", "qpdf --json=2 --json-key=qpdf '" + path + "' | jq -r '" + jq + "'"});
+  EXPECT_EQ(shown.output, "/JavaScript u:AFNumber_Keystroke(2, 0, 0, 0, \"\xe2\x82\xac\", true);\n");
 }
 
 // Walks the tree below `node` through the public classes, counting the fields; false when it

@@ -4,6 +4,7 @@
 // the check that every test leaves no runtime object alive and the library unloadable.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,8 @@ inline ISmartPtr<::TQ::PDF::CDoc> OpenDoc(const std::string& path) {
 }
 
 inline std::string SaveDoc(::TQ::PDF::CDoc* doc, const std::string& name) {
-  const std::string path = ::testing::TempDir() + "props_" + name;
+  // Named after the process too: test binaries of other builds may save beside this one.
+  const std::string path = ::testing::TempDir() + "props_" + std::to_string(getpid()) + "_" + name;
   doc->SaveFile(Wide(path).c_str());
   return path;
 }

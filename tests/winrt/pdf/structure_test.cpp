@@ -3,6 +3,7 @@
 // files (walked by a small script) and pdftoppm's rendering.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_object.h"
+#include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/structure/logical_structure.h"
@@ -24,6 +26,7 @@
 #include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/pdf/layers_impl.h"
+#include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/pdf/structure_impl.h"
@@ -33,10 +36,12 @@
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
 #include "tq/uwp/pdf/annots.h"
+#include "tq/uwp/pdf/dest.h"
 #include "tq/uwp/pdf/doc_properties.h"
 #include "tq/uwp/pdf/document.h"
 #include "tq/uwp/pdf/i_image_object.h"
 #include "tq/uwp/pdf/images.h"
+#include "tq/uwp/pdf/named_dests.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/pages.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
@@ -161,7 +166,8 @@ elif mode == "keys":
 )PY";
 
 std::string Peer(const std::string& mode, const std::string& path, const std::string& extra = "") {
-  const std::string script = ::testing::TempDir() + "structure_peer.py";
+  // Named after the process: test binaries of other builds may run beside this one.
+  const std::string script = ::testing::TempDir() + "structure_peer_" + std::to_string(getpid()) + ".py";
   {
     std::ofstream out(script);
     out << kPeerScript;
@@ -465,6 +471,46 @@ TEST_F(Structure, KidsRolesClassesAndAttributesMatchQpdf) {
   EXPECT_EQ(maps, Peer("maps", Fixture("struct_tagged.pdf")));
   EXPECT_TRUE(roles->GetRole(H(u"Figure")).IsEmpty());
   EXPECT_FALSE(classes->GetClass(H(u"Missing")));
+}
+
+// A destination may lead to a structure element: element 0 of its array is the element's
+// dictionary, which qpdf shows and a reload reads back.
+TEST_F(Structure, ADestinationLeadsToAStructureElement) {
+  TQ_REQUIRE_TOOL("qpdf");
+  TQ_REQUIRE_TOOL("jq");
+  auto doc = OpenDoc(Fixture("struct_tagged.pdf"));
+  auto structure = StructureOf(doc.Get());
+  auto document = static_cast<LogNodes*>(structure->GetKids().Get())->GetAt(0);
+  ASSERT_EQ(document->GetKind(), 1);
+  auto dests = MakeNamedDests(doc.Get());
+  auto dest = dests->CreateDest(H(u"to the document \u00e9l\u00e9ment"));
+  EXPECT_FALSE(dest->GetStructElement());
+  EXPECT_EQ(RaisedBy([&] { dest->PutStructElement(nullptr); }), kInvalidParam);
+  dest->PutStructElement(document.Get());
+  auto element = dest->GetStructElement();
+  ASSERT_TRUE(element);
+  EXPECT_EQ(UnwrapLogObject(element.Get()), UnwrapLogObject(document.Get()));
+  EXPECT_EQ(Utf8(static_cast<LogNode*>(element.Get())->GetType()), "Document");
+  // A page is no structure element.
+  dest->PutPage(MakePage(doc.Get(), doc->GetPages()->GetPage(0), nullptr).Get());
+  EXPECT_FALSE(dest->GetStructElement());
+  dest->PutStructElement(document.Get());
+  element = nullptr;
+  document = nullptr;
+
+  const std::string saved = SaveDoc(doc.Get(), "dest_struct.pdf");
+  EXPECT_NE(RunPeer("qpdf --check '" + saved + "'").find("No syntax or stream encoding errors"),
+            std::string::npos);
+  const std::string jq =
+      ".qpdf[1] as $o | [$o[] | .value? | .. | arrays | select(length == 2 and .[1] == \"/Fit\") | .[0]][0] "
+      "| $o[\"obj:\" + .].value | .[\"/S\"]";
+  EXPECT_EQ(RunPeer("qpdf --json=2 --json-key=qpdf '" + saved + "' | jq -r '" + jq + "'"), "/Document\n");
+  auto reread = OpenDoc(saved);
+  auto again = MakeNamedDests(reread.Get())->GetDest(H(u"to the document \u00e9l\u00e9ment"));
+  ASSERT_TRUE(again);
+  auto target = again->GetStructElement();
+  ASSERT_TRUE(target);
+  EXPECT_EQ(Utf8(static_cast<LogNode*>(target.Get())->GetType()), "Document");
 }
 
 TEST_F(Structure, EditsOfKidsMapsAndAttributesReadBackThroughQpdf) {
