@@ -756,7 +756,7 @@ TEST_F(ActionsTest, EventsKeepTheirCode) {
 TEST_F(ActionsTest, AFileWrittenAsAStringIsReadKeptAndRenamed) {
   TQ_REQUIRE_TOOL("qpdf");
   TQ_REQUIRE_TOOL("jq");
-  m_path = ::testing::TempDir() + "actions_string_file.pdf";
+  m_path = ::testing::TempDir() + "actions_string_file_" + std::to_string(getpid()) + ".pdf";
   {
     std::ofstream out(m_path, std::ios::binary);
     out << ::TQ::Testing::MakePdf({

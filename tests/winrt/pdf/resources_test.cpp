@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "engine/documents/image_document.h"
 #include "engine/foundation/app/app.h"
@@ -311,7 +312,7 @@ TEST_F(Resources, ImagesFromFilesPagesOfOtherDocumentsAndEmbeddedFontsShowInTheP
   auto doc = OpenDoc(Fixture("fonts_mixed.pdf"));
   auto resources = MakeDocResources(doc.Get());
   // A PNG of the second page of the gs fixture (400 x 300 points at 18 dpi: 100 x 75 pixels).
-  const std::string png = ::testing::TempDir() + "props_page.png";
+  const std::string png = ::testing::TempDir() + "props_page_" + std::to_string(getpid()) + ".png";
   RunPeer("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r18 -dFirstPage=2 -dLastPage=2 -o '" + png +
           "' '" + Fixture("pages_gs.pdf") + "'");
   auto image = resources->CreateImageFromStream(StreamOf(ReadFile(png)).Get());
