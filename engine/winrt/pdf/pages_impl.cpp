@@ -48,6 +48,7 @@
 #include "engine/winrt/pdf/files_impl.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
+#include "engine/winrt/pdf/layers_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/search/search_provider_impl.h"
@@ -605,9 +606,8 @@ bool CPage::FlattenAnnots(int32_t annotMask, int32_t flags, IAnnot* annot) {
   return m_page->FlattenAnnotations(static_cast<uint32_t>(annotMask), static_cast<uint32_t>(flags), engine);
 }
 
-bool CPage::FlattenLayers(int32_t, int32_t, Layer* layer) {
-  if (layer) ThrowEngineError(ErrorNotImplemented);
-  return m_page->FlattenLayers(nullptr);
+bool CPage::FlattenLayers(int32_t, int32_t, ILayer* layer) {
+  return m_page->FlattenLayers(layer ? UnwrapLayer(layer) : nullptr);
 }
 
 bool CPage::ApplyRedactions(int32_t, Redact* annot) {

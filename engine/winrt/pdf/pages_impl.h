@@ -198,10 +198,9 @@ class CPage {
   // kind stands in for the mask); otherwise every annotation of a kind in the mask but replies,
   // popups and redactions. False when the page has none or nothing was flattened.
   bool FlattenAnnots(int32_t annotMask, int32_t flags, IAnnot* annot);
-  // The optional content of the page's content stream: every layer for null. Single layers come
-  // with the layer classes; until then a layer given raises ErrorNotImplemented. True when the
-  // content changed.
-  bool FlattenLayers(int32_t mode, int32_t flags, Layer* layer);
+  // The optional content of the page's content stream: of one layer (a named group or a
+  // membership), or of every layer for null. True when the content changed.
+  bool FlattenLayers(int32_t mode, int32_t flags, ILayer* layer);
   // The content under one redaction, or under every redaction of the page for null, goes and the
   // overlays are drawn in their place; true when anything was redacted.
   bool ApplyRedactions(int32_t flags, Redact* annot);

@@ -259,6 +259,27 @@ class CForeignLayer final : public ILayer {
   bool GetIsNamed() const override { return true; }
 };
 
+// A page flattens one named group: its hidden content goes with its marks, another group's
+// marks stay.
+TEST_F(Structure, APageFlattensOneLayerAndKeepsTheOthers) {
+  TQ_REQUIRE_TOOL("qpdf");
+  auto doc = OpenDoc(Fixture("layers_order.pdf"));
+  auto layers = MakeLayers(doc.Get());
+  auto notes = layers->GetLayer(layers->IndexOf(Platform::HString(u"Notes")));
+  ASSERT_TRUE(notes);
+  auto page = MakePages(doc.Get())->GetPage(0);
+  EXPECT_TRUE(page->FlattenLayers(0, 0, notes.Get()));
+  EXPECT_FALSE(page->FlattenLayers(0, 0, notes.Get()));
+  const std::string saved = SaveDoc(doc.Get(), "flatten_one_layer.pdf");
+  const std::string content = RunPeer("qpdf --qdf --object-streams=disable '" + saved + "' -");
+  // The red square of the hidden group is gone (its colour setting may stay), Base keeps its mark.
+  EXPECT_EQ(content.find("/oc1"), std::string::npos);
+  EXPECT_EQ(content.find("100 100 200 200 re"), std::string::npos);
+  EXPECT_NE(content.find("/oc0 BDC"), std::string::npos);
+  // Then every group: Base's marks go as well.
+  EXPECT_TRUE(page->FlattenLayers(0, 0, nullptr));
+}
+
 TEST_F(Structure, LayerStatesAndOrderWrittenShowInQpdfAndInTheRendering) {
   TQ_REQUIRE_TOOL("qpdf");
   auto doc = OpenDoc(Fixture("layers_order.pdf"));
