@@ -10,6 +10,10 @@ const Tour kTours[] = {
     {"document events", RunDocumentEvents},
     {"pdf document", RunPdfDocument},
     {"pdf edits", RunPdfEdits},
+    {"navigation", RunNavigation},
+    {"forms and signatures", RunFormsAndSignatures},
+    {"actions", RunActions},
+    {"layers and structure", RunLayersAndStructure},
 };
 }  // namespace
 

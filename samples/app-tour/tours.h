@@ -38,6 +38,15 @@ std::vector<uint8_t> BytesOf(TQ::UWP::SequentialStream* stream);
 // Writes `bytes` to a new file at `path`; false when it could not.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// The files the tours of the navigation, form, action and structure classes start from: the
+// runtime and form files the test scripts make, and the test certificates and keys.
+std::string RuntimeFile(const std::string& name);
+std::string FormFile(const std::string& name);
+std::string PkiFile(const std::string& name);
+// The jq pipeline `pipeline` over qpdf's JSON of `path`, starting at the catalog; `r` follows a
+// reference to its object. jq's compact output without the last newline ("" when it failed).
+std::string QpdfCatalog(const std::string& path, const std::string& pipeline);
+
 // The tours, one file each (tour_<name>.cpp); tours.cpp lists them.
 int RunApplication();
 int RunRenderPages();
@@ -45,5 +54,9 @@ int RunSearchAndReplace();
 int RunDocumentEvents();
 int RunPdfDocument();
 int RunPdfEdits();
+int RunNavigation();
+int RunFormsAndSignatures();
+int RunActions();
+int RunLayersAndStructure();
 
 }  // namespace AppTour

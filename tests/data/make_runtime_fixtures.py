@@ -992,6 +992,34 @@ def struct_cycles(path):
 
 
 
+# ---------------------------------------------------------------------------------------------
+# Beads named by actions
+
+@fixture("actions_beads.pdf")
+def actions_beads(path):
+    """Two pages and two threads: "Ring" of three beads (20 on page 1, 21 on page 2, 22 on page
+    1) and "Sidebar" of one (24 on page 2). The open action goes to bead 21 of "Ring"; the first
+    page's open chain goes to bead 30 of a ring that is listed nowhere and whose "V" never
+    reaches a bead with "T"."""
+    pdf = pdf_fixtures.Pdf()
+    _page_tree(pdf, [b"/B [20 0 R 22 0 R] /AA << /O 32 0 R >>", b"/B [21 0 R 24 0 R]"],
+               catalog_extra=b"/Threads [19 0 R 23 0 R] /OpenAction 33 0 R")
+    pdf.add(19, b"<< /Type /Thread /F 20 0 R /I << /Title (Ring) >> >>")
+    pdf.add(20, b"<< /Type /Bead /T 19 0 R /N 21 0 R /V 22 0 R /P 3 0 R /R [10 20 110 220] >>")
+    pdf.add(21, b"<< /Type /Bead /N 22 0 R /V 20 0 R /P 5 0 R /R [30 40 230 340] >>")
+    pdf.add(22, b"<< /Type /Bead /N 20 0 R /V 21 0 R /P 3 0 R /R [150 20 290 220] >>")
+    pdf.add(23, b"<< /Type /Thread /F 24 0 R /I << /Title <FEFF00DC00620065007200730069006300680074> >> >>")
+    pdf.add(24, b"<< /Type /Bead /T 23 0 R /N 24 0 R /V 24 0 R /P 5 0 R /R [5 350 295 395] >>")
+    pdf.add(30, b"<< /Type /Bead /N 31 0 R /V 31 0 R /P 3 0 R /R [0 0 50 50] >>")
+    pdf.add(31, b"<< /Type /Bead /N 30 0 R /V 30 0 R /P 3 0 R /R [50 50 100 100] >>")
+    pdf.add(32, b"<< /S /Thread /D 19 0 R /B 30 0 R >>")
+    pdf.add(33, b"<< /S /Thread /D 19 0 R /B 21 0 R >>")
+    with open(path, "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+    run("qpdf", "--check", path)
+    return {"pages": 2, "threads": 2}
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)

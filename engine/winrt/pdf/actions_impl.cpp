@@ -268,6 +268,10 @@ void CActionGoToThread::PutBead(ArticlePage* value) {
   if (!value) ThrowEngineError(ErrorInvalidParam);
   Impl::CArticlePage* bead = value->GetImplementation();
   bead->GetAnchor().Check();
+  // The engine writes "B" before it looks for the bead's thread; a bead whose ring reaches none
+  // is refused here first, so a refused bead never leaves the action naming it beside the thread
+  // of another.
+  if (!bead->GetEngineBead()->GetArticle()) ThrowEngineError(ErrorInvalidParam);
   As<Engine::IActionGoToThread>()->SetBead(bead->GetEngineBead()->AsRefObject());
 }
 

@@ -2,8 +2,9 @@
 // factory, loaded from a stream or opened by path, its properties, pages, labels and transitions
 // edited, and the result saved in full and incrementally into streams that qpdf checks and
 // pdfinfo reads back; and documents saved with each password setting through Document.Save,
-// opened by qpdf and pdftotext with their passwords. Only the public classes are used, as an
-// application would.
+// opened by qpdf and pdftotext with their passwords; and the bead a thread action leads to, read
+// and replaced by another bead of the file. Only the public classes are used, as an application
+// would.
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,17 @@
 
 #include "engine/winrt/streams/sequential_stream.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/qpdf_jq.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "tests/platform/rt/rt_test_support.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
+#include "tq/uwp/pdf/action_go_to_thread.h"
+#include "tq/uwp/pdf/article.h"
+#include "tq/uwp/pdf/article_page.h"
+#include "tq/uwp/pdf/article_properties.h"
+#include "tq/uwp/pdf/articles.h"
 #include "tq/uwp/pdf/doc_properties.h"
 #include "tq/uwp/pdf/doc_security.h"
 #include "tq/uwp/pdf/document.h"
@@ -26,6 +34,7 @@
 #include "tq/uwp/pdf/page_transition.h"
 #include "tq/uwp/pdf/pages.h"
 #include "tq/uwp/pdf/password_security.h"
+#include "tq/uwp/pdf/pdf_actions.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
 
 namespace TQ::UWP::PDF {
@@ -33,9 +42,13 @@ namespace {
 
 using Platform::CRuntimePtr;
 using Platform::HString;
+using Platform::Test::RaisedBy;
 using ::TQ::Testing::CTempFolder;
 using ::TQ::Testing::ReadFileBytes;
 using ::TQ::Testing::RunProgram;
+
+constexpr Platform::HResult kInvalidParam = static_cast<Platform::HResult>(0x80074007u);
+constexpr Platform::HResult kInvalidUse = static_cast<Platform::HResult>(0x80074008u);
 
 std::string Fixture(const std::string& name) { return std::string(TQ_RUNTIME_FIXTURE_DIR) + "/" + name; }
 
@@ -278,6 +291,112 @@ TEST_F(Tour, DocumentsSavedWithEachPasswordSettingOpenInThePeersWithTheMaskSet) 
     EXPECT_EQ(backHandler->GetPermissions() & 0xF3C, c.permissions);
     EXPECT_NE(back->GetPages()->GetPage(0)->GetText(0).ToUtf8().find(text), std::string::npos);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The bead of a thread action: read with its thread, page and rectangle, replaced by a bead of
+// another thread of the same file, and saved as qpdf shows it.
+
+// What jq prints of qpdf's JSON of `path` (QpdfCatalogJq), without the last newline.
+std::string QpdfCatalog(const std::string& path, const std::string& pipeline) {
+  std::string out = RunProgram({"sh", "-c", "qpdf --json=2 --json-key=qpdf \"$0\" | jq -c \"$1\"", path,
+                                ::TQ::Testing::QpdfCatalogJq(pipeline)},
+                               false)
+                        .output;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+CRuntimePtr<ActionGoToThread> ThreadAction(const CRuntimePtr<IPDFAction>& action) {
+  return CRuntimePtr<ActionGoToThread>(dynamic_cast<ActionGoToThread*>(action.Get()));
+}
+
+std::string TitleOf(const CRuntimePtr<Article>& article) {
+  return article ? article->GetProperties()->GetValue(HString(u"Title")).ToUtf8() : "(none)";
+}
+
+TEST_F(Tour, AThreadActionsBeadReadsAndTakesAnotherBeadOfItsDocument) {
+  if (!Have("qpdf") || !Have("jq")) GTEST_SKIP() << "qpdf or jq missing";
+  ASSERT_TRUE(m_folder.Ok());
+  CRuntimePtr<Document> doc = Factory()->CreatePDFDocument();
+  doc->OpenFile(HString::FromUtf8(Fixture("actions_beads.pdf")));
+  CRuntimePtr<Pages> pages = doc->GetPages();
+  CRuntimePtr<ActionGoToThread> open = ThreadAction(doc->GetProperties()->GetOpenAction());
+  ASSERT_TRUE(open);
+
+  // The second bead of "Ring", on the second page.
+  CRuntimePtr<ArticlePage> bead = open->GetBead();
+  ASSERT_TRUE(bead);
+  CRuntimePtr<Article> ring = bead->GetArticle();
+  EXPECT_EQ(TitleOf(ring), "Ring");
+  ASSERT_EQ(ring->GetBeadCount(), 3);
+  EXPECT_EQ(ring->IndexOfBead(bead.Get()), 1);
+  EXPECT_EQ(pages->IndexOf(bead->GetPage().Get()), 1);
+  const Graphics::tq_rect rect = bead->GetRect();
+  EXPECT_EQ((std::vector<double>{rect.x, rect.y, rect.width, rect.height}),
+            (std::vector<double>{30, 40, 200, 300}));
+
+  // A bead whose ring never reaches its thread has no article, and is refused; the action keeps
+  // the bead and thread it had.
+  CRuntimePtr<PDFActions> pageOpen = pages->GetPage(0)->GetActions(0x40);
+  ASSERT_EQ(pageOpen->GetCount(), 1);
+  CRuntimePtr<ArticlePage> orphan = ThreadAction(pageOpen->GetAction(0))->GetBead();
+  ASSERT_TRUE(orphan);
+  EXPECT_FALSE(orphan->GetArticle());
+  EXPECT_EQ(pages->IndexOf(orphan->GetPage().Get()), 0);
+  EXPECT_EQ(RaisedBy([&] { open->PutBead(orphan.Get()); }), kInvalidParam);
+  CRuntimePtr<Article> kept = open->GetBead()->GetArticle();
+  ASSERT_TRUE(kept) << "the refused bead was written";
+  EXPECT_EQ(kept->IndexOfBead(bead.Get()), 1);
+  // A bead of another document is no bead this file could name.
+  CRuntimePtr<Document> other = Factory()->CreatePDFDocument();
+  other->OpenFile(HString::FromUtf8(Fixture("nav_outline.pdf")));
+  EXPECT_EQ(RaisedBy([&] { open->PutBead(other->GetArticles()->GetArticle(0)->GetBead(0).Get()); }),
+            kInvalidUse);
+  EXPECT_EQ(RaisedBy([&] { open->PutBead(nullptr); }), kInvalidParam);
+
+  // The only bead of the second thread: the action now leads there.
+  CRuntimePtr<Article> sidebar = doc->GetArticles()->GetArticle(1);
+  CRuntimePtr<ArticlePage> side = sidebar->GetBead(0);
+  open->PutBead(side.Get());
+  EXPECT_EQ(TitleOf(open->GetBead()->GetArticle()),
+            "\xc3\x9c"
+            "bersicht");
+  EXPECT_EQ(sidebar->IndexOfBead(open->GetBead().Get()), 0);
+
+  CRuntimePtr<SequentialStream> out = Factory()->CreateStream();
+  doc->Save(out.Get());
+  const std::string saved = m_folder.Write("beads.pdf", BytesOf(out.Get()));
+  EXPECT_TRUE(QpdfChecks(saved));
+  // "B" and "D" are references to the first bead and to the second thread, whatever numbers the
+  // save gave them.
+  const std::string b = QpdfCatalog(saved, ".[\"/OpenAction\"] | r | .[\"/B\"]");
+  EXPECT_EQ(b, QpdfCatalog(saved, ".[\"/Threads\"] | r | .[1] | r | .[\"/F\"]"));
+  EXPECT_EQ(QpdfCatalog(saved, ".[\"/OpenAction\"] | r | .[\"/D\"]"),
+            QpdfCatalog(saved, ".[\"/Threads\"] | r | .[1]"));
+  EXPECT_EQ(QpdfCatalog(saved, ".[\"/OpenAction\"] | r | .[\"/S\"]"), "\"/Thread\"");
+  // The page open chain's action still names its bead.
+  EXPECT_EQ(QpdfCatalog(saved,
+                        ".[\"/Pages\"] | r | .[\"/Kids\"][0] | r | .[\"/AA\"][\"/O\"] | r | .[\"/B\"] | r "
+                        "| .[\"/R\"]"),
+            "[0,0,50,50]");
+  ASSERT_EQ(b.size() > 2 && b.front() == '"', true) << b;
+  const std::string number = b.substr(1, b.find(' ') - 1);
+  const std::string shown = RunProgram({"qpdf", "--show-object=" + number, saved}, false).output;
+  EXPECT_NE(shown.find("/R [ 5 350 295 395 ]"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/Type /Bead"), std::string::npos) << shown;
+
+  // And read back through the public classes.
+  CRuntimePtr<Document> back = Factory()->CreatePDFDocument();
+  back->Load(StreamOf(BytesOf(out.Get())).Get());
+  CRuntimePtr<ArticlePage> again = ThreadAction(back->GetProperties()->GetOpenAction())->GetBead();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(TitleOf(again->GetArticle()),
+            "\xc3\x9c"
+            "bersicht");
+  EXPECT_EQ(back->GetPages()->IndexOf(again->GetPage().Get()), 1);
+  EXPECT_EQ(again->GetRect().height, 45);
+  other->CloseDocument();
 }
 
 }  // namespace
