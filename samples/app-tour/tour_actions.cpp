@@ -10,7 +10,7 @@
 
 #include "engine/winrt/streams/sequential_stream.h"
 #include "samples/app-tour/tours.h"
-#include "tests/common/run_program.h"
+#include "tests/common/qpdf_jq.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
 #include "tq/uwp/pdf/action_go_to.h"
@@ -38,6 +38,7 @@ using namespace TQ::UWP;
 using Platform::CRuntimePtr;
 using Platform::HString;
 using Platform::RtAs;
+using TQ::Testing::QpdfCatalog;
 
 namespace {
 

@@ -1,6 +1,5 @@
 // The files the PDF tours make, read and write: PDFs from PostScript by ps2pdf, the files of the
-// test scripts, the bytes of a saved stream written out for the peers to read, and what qpdf
-// shows of them.
+// test scripts, and the bytes of a saved stream written out for the peers to read.
 
 #include <cstdio>
 #include <string>
@@ -9,8 +8,6 @@
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/rt/platform_streams.h"
 #include "samples/app-tour/tours.h"
-#include "tests/common/qpdf_jq.h"
-#include "tests/common/run_program.h"
 
 namespace AppTour {
 
@@ -41,15 +38,4 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 std::string RuntimeFile(const std::string& name) { return std::string(TQ_TOUR_RUNTIME_FILES) + "/" + name; }
 std::string FormFile(const std::string& name) { return std::string(TQ_TOUR_FORM_FILES) + "/" + name; }
 std::string PkiFile(const std::string& name) { return std::string(TQ_TOUR_PKI_FILES) + "/" + name; }
-
-std::string QpdfCatalog(const std::string& path, const std::string& pipeline) {
-  std::string out =
-      TQ::Testing::RunProgram({"sh", "-c", "qpdf --json=2 --json-key=qpdf \"$0\" | jq -c \"$1\"", path,
-                               TQ::Testing::QpdfCatalogJq(pipeline)},
-                              false)
-          .output;
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 }  // namespace AppTour

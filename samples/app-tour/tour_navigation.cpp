@@ -9,6 +9,7 @@
 
 #include "engine/winrt/streams/sequential_stream.h"
 #include "samples/app-tour/tours.h"
+#include "tests/common/qpdf_jq.h"
 #include "tests/common/run_program.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
@@ -33,6 +34,7 @@ using namespace TQ;
 using namespace TQ::UWP;
 using Platform::CRuntimePtr;
 using Platform::HString;
+using TQ::Testing::QpdfCatalog;
 using TQ::Testing::RunProgram;
 
 namespace {

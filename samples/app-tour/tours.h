@@ -43,9 +43,6 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string RuntimeFile(const std::string& name);
 std::string FormFile(const std::string& name);
 std::string PkiFile(const std::string& name);
-// The jq pipeline `pipeline` over qpdf's JSON of `path`, starting at the catalog; `r` follows a
-// reference to its object. jq's compact output without the last newline ("" when it failed).
-std::string QpdfCatalog(const std::string& path, const std::string& pipeline);
 
 // The tours, one file each (tour_<name>.cpp); tours.cpp lists them.
 int RunApplication();

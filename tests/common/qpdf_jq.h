@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/common/run_program.h"
+
 namespace TQ::Testing {
 
 // A jq program that runs `pipeline` from the catalog on; inside it `r` follows a reference to its
@@ -13,6 +15,17 @@ inline std::string QpdfCatalogJq(const std::string& pipeline) {
          "($o[\"obj:\" + .].value | if type == \"object\" and has(\"stream\") then .stream.dict else . end) "
          "else . end; $o.trailer.value[\"/Root\"] | r | " +
          pipeline;
+}
+
+// What jq prints (compact) of `pipeline` over `path` (QpdfCatalogJq), without the last newline;
+// empty when qpdf or jq failed.
+inline std::string QpdfCatalog(const std::string& path, const std::string& pipeline) {
+  std::string out = RunProgram({"sh", "-c", "qpdf --json=2 --json-key=qpdf \"$0\" | jq -c \"$1\"", path,
+                                QpdfCatalogJq(pipeline)},
+                               false)
+                        .output;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 }  // namespace TQ::Testing

@@ -44,6 +44,7 @@ using Platform::CRuntimePtr;
 using Platform::HString;
 using Platform::Test::RaisedBy;
 using ::TQ::Testing::CTempFolder;
+using ::TQ::Testing::QpdfCatalog;
 using ::TQ::Testing::ReadFileBytes;
 using ::TQ::Testing::RunProgram;
 
@@ -296,16 +297,6 @@ TEST_F(Tour, DocumentsSavedWithEachPasswordSettingOpenInThePeersWithTheMaskSet) 
 // ---------------------------------------------------------------------------------------------
 // The bead of a thread action: read with its thread, page and rectangle, replaced by a bead of
 // another thread of the same file, and saved as qpdf shows it.
-
-// What jq prints of qpdf's JSON of `path` (QpdfCatalogJq), without the last newline.
-std::string QpdfCatalog(const std::string& path, const std::string& pipeline) {
-  std::string out = RunProgram({"sh", "-c", "qpdf --json=2 --json-key=qpdf \"$0\" | jq -c \"$1\"", path,
-                                ::TQ::Testing::QpdfCatalogJq(pipeline)},
-                               false)
-                        .output;
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
 
 CRuntimePtr<ActionGoToThread> ThreadAction(const CRuntimePtr<IPDFAction>& action) {
   return CRuntimePtr<ActionGoToThread>(dynamic_cast<ActionGoToThread*>(action.Get()));
