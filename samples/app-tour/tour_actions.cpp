@@ -151,7 +151,8 @@ int WalkEveryKind(AppFactory* factory) {
     const std::string cls = ClassOf(action.Get());
     if (cls.rfind("TQ.UWP.PDF.Action", 0) != 0)
       failures += Fail(kTour, ("an action handed out as " + cls).c_str());
-    walked += (walked.empty() ? "" : " ") + cls.substr(std::string("TQ.UWP.PDF.").size());
+    if (!walked.empty()) walked += ' ';
+    walked.append(cls, std::char_traits<char>::length("TQ.UWP.PDF."), std::string::npos);
   }
   // A few kinds by name: their class and the subtype in the file.
   if (subtypes.find("/GoTo /GoToR /GoToE /Thread /URI /Launch") == std::string::npos ||

@@ -52,12 +52,12 @@ CRuntimePtr<PDF::OutlineItem> Child(PDF::OutlineItem* parent, const std::string&
 // The beads of the file's first thread counted along "N" and along "V" from its first bead, as
 // qpdf shows them ("n v"); a ring that does not close again shows more than it has.
 std::string RingByQpdf(const std::string& path) {
-  const std::string along = "r | .[\"/%\"] | select(. != $f)";
-  std::string n = along, v = along;
-  n.replace(n.find('%'), 1, "N");
-  v.replace(v.find('%'), 1, "V");
-  return QpdfCatalog(path, ".[\"/Threads\"] | r | .[0] | r | .[\"/F\"] as $f | [([limit(50; $f | recurse(" +
-                               n + "))] | length), ([limit(50; $f | recurse(" + v + "))] | length)]");
+  std::string jq = ".[\"/Threads\"] | r | .[0] | r | .[\"/F\"] as $f | [";
+  for (const char* key : {"N", "V"}) {
+    if (*key == 'V') jq += ", ";
+    jq.append("([limit(50; $f | recurse(r | .[\"/").append(key).append("\"] | select(. != $f)))] | length)");
+  }
+  return QpdfCatalog(path, jq + "]");
 }
 
 }  // namespace
