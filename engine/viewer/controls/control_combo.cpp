@@ -151,12 +151,12 @@ void CControlCombo::Commit(bool) {
     ISmartPtr<IStr> shown = m_field->GetOptionText(i, false);
     if (shown && text == shown->GetText()) match = static_cast<int32_t>(i);
   }
+  // The setters draw the field's widgets, this one among them.
   if (match >= 0) {
     m_field->SetOptionSelected(static_cast<uint32_t>(match), true);
   } else {
     m_field->SetEditText(text.c_str());
   }
-  m_widget->UpdateAppearance(false);
 }
 
 }  // namespace TQ::Controls
