@@ -94,10 +94,10 @@ void CControlCombo::TakeChosenText(const WString& text) {
 
 int32_t CControlCombo::FromList(int32_t answer) {
   if (answer != ControlResultDone) return answer;
-  // The list chose an option or was dismissed: it closes and its choice goes to the field.
+  // The list chose an option or was dismissed: it closes and its choice goes to the field,
+  // whose setters draw the widgets (the list's commit draws a scroll).
   ShowList(false);
   m_list->Commit(false);
-  m_widget->UpdateAppearance(false);
   return ControlResultRedraw;
 }
 
