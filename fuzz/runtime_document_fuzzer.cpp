@@ -9,11 +9,9 @@
 #include <cstdint>
 
 #include "engine/foundation/errors.h"
-#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/pdf/document_impl.h"
-#include "engine/winrt/streams/sequential_stream.h"
-#include "platform/rt/boundary_guard.h"
+#include "fuzz/runtime_fuzz_support.h"
 #include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/associated_files.h"
 #include "tq/uwp/pdf/doc_properties.h"
@@ -33,26 +31,11 @@
 #include "tq/uwp/pdf/viewer_options.h"
 
 using namespace TQ;
+using FuzzSupport::EmptyStream;
+using FuzzSupport::StreamOf;
+using FuzzSupport::Try;
 
 namespace {
-
-Platform::CRuntimePtr<UWP::SequentialStream> StreamOf(const uint8_t* data, size_t size) {
-  ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
-  if (size) memory->Write(data, static_cast<uint32_t>(size));
-  memory->Rewind();
-  return UWP::SequentialStream::Create(ISmartPtr<IStream>(memory.Get()));
-}
-
-Platform::CRuntimePtr<UWP::SequentialStream> EmptyStream() { return StreamOf(nullptr, 0); }
-
-// Runs one member; a failure at the boundary ends only that member.
-template <class Call>
-void Try(Call call) {
-  try {
-    call();
-  } catch (const Platform::CRuntimeException&) {
-  }
-}
 
 // The bounds of the walk: enough to reach every kind of object a small input can hold.
 constexpr int32_t kMaxPages = 16;

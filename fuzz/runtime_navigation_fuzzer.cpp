@@ -10,11 +10,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/pdf/document_impl.h"
-#include "engine/winrt/streams/sequential_stream.h"
-#include "platform/rt/boundary_guard.h"
+#include "fuzz/runtime_fuzz_support.h"
 #include "tq/uwp/pdf/action_go_to_doc_part.h"
 #include "tq/uwp/pdf/action_go_to_thread.h"
 #include "tq/uwp/pdf/action_go_to_uri.h"
@@ -55,25 +53,11 @@
 #include "tq/uwp/pdf/widget.h"
 
 using namespace TQ;
+using FuzzSupport::StreamOf;
+using FuzzSupport::Try;
 namespace PDFRt = UWP::PDF;
 
 namespace {
-
-Platform::CRuntimePtr<UWP::SequentialStream> StreamOf(const uint8_t* data, size_t size) {
-  ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
-  if (size) memory->Write(data, static_cast<uint32_t>(size));
-  memory->Rewind();
-  return UWP::SequentialStream::Create(ISmartPtr<IStream>(memory.Get()));
-}
-
-// Runs one member; a failure at the boundary ends only that member.
-template <class Call>
-void Try(Call call) {
-  try {
-    call();
-  } catch (const Platform::CRuntimeException&) {
-  }
-}
 
 // The bounds of the walk: enough to reach every kind of object a small input can hold, and a
 // total so that wide and deep trees together stay cheap.
@@ -82,9 +66,8 @@ constexpr int32_t kMaxItems = 16;
 constexpr int kMaxDepth = 12;
 constexpr int kMaxVisits = 512;
 
-struct CBudget {
-  int visits = 0;
-  bool Take() { return ++visits <= kMaxVisits; }
+struct CBudget : FuzzSupport::CBudget {
+  CBudget() : FuzzSupport::CBudget(kMaxVisits) {}
 };
 
 void WalkDest(PDFRt::Dest* dest) {

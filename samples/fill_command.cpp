@@ -174,6 +174,9 @@ int RunFill(int argc, char** argv) {
     }
     PDF::IFormField* field = PDF::CreateFieldObject(found->second);
     const std::u16string value = Utf16(change.value);
+    // One --set is one change of the field, however many setters it takes: its widgets are
+    // drawn once, when it is done.
+    PDF::CFieldBase::CValueChange valueChange(dynamic_cast<PDF::CFieldBase*>(field));
     if (change.kind == 'l') {
       auto* choice = dynamic_cast<PDF::IFieldChoiceEx*>(field);
       if (!choice || !SelectIndexes(choice, change.value)) return kUsageError;
@@ -199,6 +202,7 @@ int RunFill(int argc, char** argv) {
     } else {
       return kUsageError;
     }
+    valueChange.Done();
     markChanged(found->second);
   }
   if (reset) {
@@ -208,10 +212,12 @@ int RunFill(int argc, char** argv) {
     }
   }
   if (calculate && form) form->Calculate();
-  // A form that asks readers to draw its widgets gets every widget drawn, so that the flag can
-  // go and all readers show what this fill wrote.
+  // The setters drew the widgets of every field they changed. A form that asks readers to draw
+  // its widgets gets every widget drawn, so that the flag can go and all readers show what this
+  // fill wrote.
   const bool redraw = form && form->GetNeedAppearances();
-  const std::vector<PDF::IDictionary*>& rebuild = regenerate || redraw ? order : changed;
+  const std::vector<PDF::IDictionary*> none;
+  const std::vector<PDF::IDictionary*>& rebuild = regenerate || redraw ? order : none;
   bool allDrawn = true;
   for (PDF::IDictionary* dictionary : rebuild) {
     PDF::IFormField* field = PDF::CreateFieldObject(dictionary);

@@ -43,7 +43,9 @@ void ForEachWidget(IFormField* field, F&& f) {
     f(widget.Get());
 }
 
+// The setters draw the widgets of the field, once for the whole value.
 void ApplyCalculatedValue(IFormField* field, const WString& text) {
+  CFieldBase::CValueChange change(dynamic_cast<CFieldBase*>(field));
   switch (field->GetFieldType()) {
     case FieldKindText:
       static_cast<IFieldText*>(field)->SetValue(text.c_str());
@@ -73,7 +75,7 @@ void ApplyCalculatedValue(IFormField* field, const WString& text) {
     default:
       return;
   }
-  ForEachWidget(field, [](IWidget* widget) { widget->UpdateAppearance(false); });
+  change.Done();
 }
 
 IArray* GrayArray(IObjectFactory* factory, double gray) {

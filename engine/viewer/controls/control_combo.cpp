@@ -94,10 +94,10 @@ void CControlCombo::TakeChosenText(const WString& text) {
 
 int32_t CControlCombo::FromList(int32_t answer) {
   if (answer != ControlResultDone) return answer;
-  // The list chose an option or was dismissed: it closes and its choice goes to the field.
+  // The list chose an option or was dismissed: it closes and its choice goes to the field,
+  // whose setters draw the widgets (the list's commit draws a scroll).
   ShowList(false);
   m_list->Commit(false);
-  m_widget->UpdateAppearance(false);
   return ControlResultRedraw;
 }
 
@@ -151,12 +151,12 @@ void CControlCombo::Commit(bool) {
     ISmartPtr<IStr> shown = m_field->GetOptionText(i, false);
     if (shown && text == shown->GetText()) match = static_cast<int32_t>(i);
   }
+  // The setters draw the field's widgets, this one among them.
   if (match >= 0) {
     m_field->SetOptionSelected(static_cast<uint32_t>(match), true);
   } else {
     m_field->SetEditText(text.c_str());
   }
-  m_widget->UpdateAppearance(false);
 }
 
 }  // namespace TQ::Controls

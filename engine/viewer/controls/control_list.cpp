@@ -375,11 +375,14 @@ void CControlList::Commit(bool) {
     const int32_t first = m_field->GetSelectedIndex();
     if (first >= 0 && !(first >= GetTopIndex() && first < GetTopIndex() + VisibleCount()))
       ScrollIntoView(first);
+    const uint32_t top = m_field->GetTopIndex();
     if (GetItemCount() > 0) m_field->SetTopIndex(static_cast<uint32_t>(GetTopIndex()));
     if (m_changed) PDF::WriteSelectedIndexes(m_field.Get());
-    for (ISmartPtr<PDF::IWidget> each = m_field->GetFirstWidget(); each;
-         each = m_field->GetNextWidget(each.Get()))
-      each->UpdateAppearance(false);
+    // The selection drew the widgets as it was made; only a scroll is left to draw.
+    if (m_field->GetTopIndex() != top)
+      for (ISmartPtr<PDF::IWidget> each = m_field->GetFirstWidget(); each;
+           each = m_field->GetNextWidget(each.Get()))
+        each->UpdateAppearance(false);
   }
   m_changed = false;
 }

@@ -6,6 +6,7 @@
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/annotations/appearance/rich_text.h"
+#include "engine/pdf/forms/fields/field_object.h"
 #include "engine/xhtml/richtext/xhtml_text.h"
 
 namespace TQ::Controls {
@@ -167,12 +168,12 @@ void CControlText::Commit(bool) {
   ISmartPtr<IStr> current = m_field->GetValue();
   if (!current && value.empty()) return;
   if (current && EditorText(GetRefStringText(current.Get())) == value) return;
+  // The value and its rich form are one change: the widgets are drawn once, with both.
+  PDF::CFieldBase::CValueChange change(dynamic_cast<PDF::CFieldBase*>(m_field.Get()));
   m_field->SetValue(value.c_str());
   if (m_richValue)
     if (PDF::CRichText* accessor = m_field->GetRichText()) accessor->StoreRichTextDocument(m_richValue.Get());
-  for (ISmartPtr<PDF::IWidget> widget = m_field->GetFirstWidget(); widget;
-       widget = m_field->GetNextWidget(widget.Get()))
-    widget->UpdateAppearance(false);
+  change.Done();
   ClearModified();
 }
 

@@ -1,8 +1,5 @@
 #include "engine/winrt/pdf/document_impl.h"
 
-#include <mutex>
-#include <unordered_map>
-
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/pdf/document/properties/doc_properties.h"
@@ -43,19 +40,6 @@ bool Decide(Source& source, Args... args) {
   return answer;
 }
 
-// How many Document wrappers stand for each engine document. The parts a Document hands out
-// belong to the document the app holds: once the last wrapper over it went, they go stale like
-// the parts of replaced content, although the engine document lives on while they hold it.
-std::mutex& WrapperLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::unordered_map<const IRefObject*, uint32_t>& WrapperCounts() {
-  static std::unordered_map<const IRefObject*, uint32_t> counts;
-  return counts;
-}
-
 }  // namespace
 
 bool CCombineStatusNative::OnProgress(uint32_t index, uint32_t count) {
@@ -79,9 +63,10 @@ bool CStatusPDFA::OnMessage(::TQ::PDF::IMessagePDFA* message) {
   return owner->GetImplementation()->RaisePDFAStatus(wrapper.Get());
 }
 
+// The parts a Document hands out belong to the document the app holds: once the last wrapper
+// over it went, they go stale like the parts of replaced content.
 CDocument::CDocument(ISmartPtr<::TQ::PDF::IDocumentEx> document) : TDocumentImpl(std::move(document)) {
-  const std::lock_guard<std::mutex> hold(WrapperLock());
-  ++WrapperCounts()[m_document.Get()];
+  CAnchor::AddHolder(m_document.Get());
 }
 
 CDocument::~CDocument() {
@@ -91,17 +76,7 @@ CDocument::~CDocument() {
   m_pages.Reset();
   m_combineStatus.Clear();
   m_pdfaStatus.Clear();
-  bool last = false;
-  {
-    const std::lock_guard<std::mutex> hold(WrapperLock());
-    auto& counts = WrapperCounts();
-    auto it = counts.find(m_document.Get());
-    if (it != counts.end() && --it->second == 0) {
-      counts.erase(it);
-      last = true;
-    }
-  }
-  if (last) CAnchor::Bump(m_document.Get());
+  CAnchor::RemoveHolder(m_document.Get());
 }
 
 void CDocument::Attach(Document* self) { m_self = Platform::CWeakRef<Document>(self); }

@@ -17,7 +17,6 @@
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields_list.h"
 #include "engine/pdf/forms/form_data.h"
-#include "engine/pdf/forms/form_field_access.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/pdf_event.h"
@@ -337,11 +336,6 @@ Platform::CRuntimePtr<PDFActions> CFormField::GetActions(int32_t trigger, bool c
 
 void CFormField::ResetValue() { m_field->ResetValue(); }
 
-// After a value change every widget of the field draws the new value, so a saved file shows it.
-void CFormField::RenewWidgets() {
-  ::TQ::PDF::UpdateFieldAppearances(::TQ::PDF::FieldDictionaryOf(GetField()), false);
-}
-
 CFieldButton::CFieldButton(ISmartPtr<Engine::IFormNode> node, Engine::CDoc* doc)
     : CFormField(std::move(node), doc), m_button(dynamic_cast<Engine::IFieldButton*>(GetField())) {
   if (!m_button) ThrowEngineError(ErrorInvalidParam);
@@ -355,10 +349,7 @@ bool CFieldButton::GetRadiosInUnison() { return m_button->IsRadiosInUnison(); }
 void CFieldButton::PutRadiosInUnison(bool value) { m_button->SetRadiosInUnison(value); }
 int32_t CFieldButton::GetWidgetCount() { return static_cast<int32_t>(m_button->GetWidgetCount()); }
 bool CFieldButton::IsChecked(int32_t index) { return m_button->IsChecked(Index(index)); }
-void CFieldButton::SetChecked(int32_t index, bool checked) {
-  m_button->SetChecked(Index(index), checked);
-  RenewWidgets();
-}
+void CFieldButton::SetChecked(int32_t index, bool checked) { m_button->SetChecked(Index(index), checked); }
 bool CFieldButton::IsCheckedByDefault(int32_t index) { return m_button->IsDefaultChecked(Index(index)); }
 void CFieldButton::SetCheckedByDefault(int32_t index, bool checked) {
   m_button->SetDefaultChecked(Index(index), checked);
@@ -398,8 +389,6 @@ Platform::HString CFieldText::GetValue() { return FromStr(m_text->GetValue()); }
 void CFieldText::PutValue(const Platform::HString& value) {
   // The empty platform string is null, but an empty text is how an app clears a value.
   m_text->SetValue(value.Data());
-  // A value prepared as data is written at once; it is no value to draw yet.
-  if (!m_text->IsDataPrep()) RenewWidgets();
 }
 
 Platform::HString CFieldText::GetDefaultValue() { return FromStr(m_text->GetDefaultValue()); }
@@ -412,10 +401,7 @@ Platform::DateTime CFieldText::GetDateValue() {
   return DateTimeOf(date);
 }
 
-void CFieldText::SetDateValue(Platform::DateTime value) {
-  m_text->SetDateTime(RecordOf(value));
-  RenewWidgets();
-}
+void CFieldText::SetDateValue(Platform::DateTime value) { m_text->SetDateTime(RecordOf(value)); }
 bool CFieldText::IsNumericField() { return m_text->IsNumeric(); }
 
 double CFieldText::GetNumericValue() {
@@ -423,10 +409,7 @@ double CFieldText::GetNumericValue() {
   return m_text->GetNumber(value) ? value : 0;
 }
 
-void CFieldText::PutNumericValue(double value) {
-  m_text->SetNumber(value);
-  RenewWidgets();
-}
+void CFieldText::PutNumericValue(double value) { m_text->SetNumber(value); }
 
 CFieldChoice::CFieldChoice(ISmartPtr<Engine::IFormNode> node, Engine::CDoc* doc)
     : CFormField(std::move(node), doc), m_choice(dynamic_cast<Engine::IFieldChoice*>(GetField())) {
@@ -453,15 +436,11 @@ Platform::HString CFieldChoice::GetDefaultValue() { return FromStr(m_choice->Get
 void CFieldChoice::PutDefaultValue(const Platform::HString& value) { m_choice->SetDefaultValue(Text(value)); }
 Platform::HString CFieldChoice::GetValue() { return FromStr(m_choice->GetEditText()); }
 
-void CFieldChoice::PutValue(const Platform::HString& value) {
-  m_choice->SetEditText(value.Data());
-  RenewWidgets();
-}
+void CFieldChoice::PutValue(const Platform::HString& value) { m_choice->SetEditText(value.Data()); }
 
 bool CFieldChoice::IsSelected(int32_t index) { return m_choice->IsOptionSelected(Index(index)); }
 void CFieldChoice::SetSelected(int32_t index, bool selected) {
   m_choice->SetOptionSelected(Index(index), selected);
-  RenewWidgets();
 }
 Platform::HString CFieldChoice::GetOption(int32_t index, bool exportValue) {
   return FromStr(m_choice->GetOptionText(Index(index), exportValue));

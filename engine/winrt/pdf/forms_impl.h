@@ -161,8 +161,6 @@ class CFormField : public CFormNode {
   CFormField(ISmartPtr<::TQ::PDF::IFormNode> node, ::TQ::PDF::CDoc* doc);
 
   ::TQ::PDF::IFormField* GetField() const noexcept { return m_field; }
-  // Every widget of the field builds its appearance from the field's value again.
-  void RenewWidgets();
 
   int32_t GetFieldType();
   Platform::HString GetAlternateName();

@@ -7,12 +7,14 @@
 
 namespace TQ::UWP {
 
-// One cell per owner with anchors on it; it goes with the last anchor, so the table holds only
-// owners that anchored wrappers keep alive (and an owner's address cannot be reused meanwhile).
+// One cell per owner with anchors or holding wrappers on it; it goes with the last of them, so
+// the table holds only owners that those keep alive (and an owner's address cannot be reused
+// meanwhile).
 class CAnchorCell {
  public:
   uint64_t generation = 0;
-  uint32_t holders = 0;
+  uint32_t holders = 0;   // anchors
+  uint32_t wrappers = 0;  // wrappers counted by AddHolder
 };
 
 namespace {
@@ -60,7 +62,7 @@ CAnchor::~CAnchor() {
   CellTable& t = Table();
   {
     std::lock_guard<std::mutex> lock(t.lock);
-    if (--m_cell->holders == 0) t.cells.erase(m_owner.Get());
+    if (--m_cell->holders == 0 && m_cell->wrappers == 0) t.cells.erase(m_owner.Get());
   }
 }
 
@@ -80,6 +82,25 @@ void CAnchor::Bump(const IRefObject* owner) noexcept {
   std::lock_guard<std::mutex> lock(t.lock);
   auto found = t.cells.find(owner);
   if (found != t.cells.end()) ++found->second.generation;
+}
+
+void CAnchor::AddHolder(const IRefObject* owner) {
+  if (!owner) return;
+  CellTable& t = Table();
+  std::lock_guard<std::mutex> lock(t.lock);
+  ++t.cells[owner].wrappers;
+}
+
+void CAnchor::RemoveHolder(const IRefObject* owner) noexcept {
+  if (!owner) return;
+  CellTable& t = Table();
+  std::lock_guard<std::mutex> lock(t.lock);
+  auto found = t.cells.find(owner);
+  if (found == t.cells.end() || found->second.wrappers == 0) return;
+  CAnchorCell& cell = found->second;
+  if (--cell.wrappers != 0) return;
+  ++cell.generation;
+  if (cell.holders == 0) t.cells.erase(found);
 }
 
 }  // namespace TQ::UWP

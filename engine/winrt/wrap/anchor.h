@@ -32,6 +32,13 @@ class CAnchor {
   // stale. Costs nothing while no anchor is on the owner.
   static void Bump(const IRefObject* owner) noexcept;
 
+  // The wrappers whose parts are anchored on `owner` (the Document wrappers of an engine
+  // document, which hand out its parts): each counts itself in when made and out when it goes.
+  // When the last goes, the anchors on the owner go stale as Bump makes them, although the owner
+  // lives on while they hold it.
+  static void AddHolder(const IRefObject* owner);
+  static void RemoveHolder(const IRefObject* owner) noexcept;
+
  private:
   ISmartPtr<IRefObject> m_owner;
   CAnchorCell* m_cell = nullptr;

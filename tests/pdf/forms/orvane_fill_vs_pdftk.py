@@ -135,6 +135,26 @@ def check_need_appearances(orvane, tmp, failures):
                         % (acro.get("/NeedAppearances"), len(drawn), len(widgets)))
 
 
+def check_fill_shows_values(orvane, tmp, failures):
+    """A form that asks readers to draw nothing: the values a fill sets, a text and a choice,
+    are what pdftotext reads from the widgets of the saved file, and nothing of the old ones."""
+    f = Form()
+    merged(f, 0, "words", "Tx", [72, 700, 272, 720], "/DA (/Helv 12 Tf 0 g) /V (Before)")
+    merged(f, 0, "menu", "Ch", [72, 650, 272, 670],
+           "/Ff 131072 /DA (/Helv 12 Tf 0 g) /Opt [(Plain) (Fancy)] /V (Plain)")
+    src, out = os.path.join(tmp, "shows.pdf"), os.path.join(tmp, "shows_filled.pdf")
+    with open(src, "wb") as handle:
+        data = f.build()
+        handle.write(data if isinstance(data, bytes) else data.encode("latin-1"))
+    r = run([orvane, "fill", src, out, "--set", "words=Afterwards", "--set", "menu=Fancy"])
+    if r.returncode != 0:
+        failures.append("fill shows values: fill failed: %s" % r.stderr.decode(errors="replace"))
+        return
+    text = run(["pdftotext", out, "-"], text=True).stdout.split()
+    if "Afterwards" not in text or "Fancy" not in text or "Before" in text or "Plain" in text:
+        failures.append("fill shows values: pdftotext reads %r" % text)
+
+
 def pdftk_states(path, name):
     out = run(["pdftk", path, "dump_data_fields_utf8"], text=True).stdout
     states, current = [], None
@@ -224,6 +244,7 @@ def main():
                 failures.append("%s: state Nowhere: exit %d, written %s" % (name, r.returncode, os.path.exists(out)))
 
         check_need_appearances(orvane, tmp, failures)
+        check_fill_shows_values(orvane, tmp, failures)
 
         for name, args in HOSTILE:
             out = os.path.join(tmp, "h.pdf")

@@ -235,6 +235,7 @@ bool CFieldButton::IsChecked(uint32_t index) {
 }
 
 void CFieldButton::SetChecked(uint32_t index, bool on) {
+  CValueChange change(this);
   const int32_t kind = GetButtonKind();
   if (kind == ButtonPush) ThrowEngineError(ErrorInvalidUse);
   if (!on && kind == ButtonRadio && IsNoToggleToOff()) return;
@@ -266,6 +267,7 @@ void CFieldButton::SetChecked(uint32_t index, bool on) {
     if (HasState(m_field, "V") && SameState(StateOf(m_field, "V"), name)) m_field->Remove("V");
   }
   RecalculateIfEnabled(Dict());
+  change.Done();
 }
 
 bool CFieldButton::IsDefaultChecked(uint32_t index) {
@@ -397,6 +399,12 @@ void CFieldButton::SetExportValue(uint32_t index, const char16_t* text, bool toO
 }
 
 void CFieldButton::SetValue(const char16_t* text) {
+  CValueChange change(this);
+  WriteValue(text);
+  change.Done();
+}
+
+void CFieldButton::WriteValue(const char16_t* text) {
   if (!text) {
     m_field->Remove("V");
     return;
@@ -418,8 +426,14 @@ void CFieldButton::SetValue(const char16_t* text) {
 
 void CFieldButton::ResetValue() {
   if (GetButtonKind() == ButtonPush) return;
+  CValueChange change(this);
+  ResetState();
+  change.Done();
+}
+
+void CFieldButton::ResetState() {
   if (HasState(m_field, "DV")) {
-    SetValue(StateNameToText(StateOf(m_field, "DV")).c_str());
+    WriteValue(StateNameToText(StateOf(m_field, "DV")).c_str());
     return;
   }
   if (IsMergedWidget(m_field)) {

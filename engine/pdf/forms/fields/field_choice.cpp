@@ -70,8 +70,15 @@ ISmartPtr<IRefObject> CFieldChoice::CreateControl() {
 
 void CFieldChoice::ApplyFlagChanges(IDictionary* formData) {
   CFieldBase::ApplyFlagChanges(formData);
-  for (const char* key : {"Opt", "V"})
-    if (IObject* value = formData->GetResolved(key)) m_field->Set(key, DeepCopy(m_field, value));
+  CValueChange change(this);
+  bool taken = false;
+  for (const char* key : {"Opt", "V"}) {
+    IObject* value = formData->GetResolved(key);
+    if (!value) continue;
+    m_field->Set(key, DeepCopy(m_field, value));
+    taken = true;
+  }
+  if (taken) change.Done();
 }
 
 void CFieldChoice::CopyValueAndFlags(IDictionary* target) {
@@ -80,8 +87,10 @@ void CFieldChoice::CopyValueAndFlags(IDictionary* target) {
 }
 
 void CFieldChoice::ResetValue() {
+  CValueChange change(this);
   FieldOps::ResetValue(m_field);
   m_field->Remove("I");
+  change.Done();
 }
 
 bool CFieldChoice::IsCombo() { return FieldOps::GetFlag(m_field, kCombo); }
@@ -191,11 +200,13 @@ ISmartPtr<IStr> CFieldChoice::GetEditText() {
 void CFieldChoice::SetEditText(const char16_t* text) {
   if (!text) ThrowEngineError(ErrorInvalidParam);
   if (!IsCombo() || !IsEditable()) ThrowEngineError(ErrorInvalidUse);
+  CValueChange change(this);
   CDocFieldEvent event(this, CDocFieldEvent::EventValueCommit, text, -1, -1);
   if (!OfferFieldEvent(Dict(), event)) return;
   ISmartPtr<IStr> committed = event.GetText();
   m_field->Set("V", MakeTextString(m_field, committed ? WString(committed->GetText()) : WString(text)));
   RecalculateIfEnabled(Dict());
+  change.Done();
 }
 
 bool CFieldChoice::IsOptionSelected(uint32_t index) {
@@ -221,6 +232,11 @@ bool CFieldChoice::IsOptionSelected(uint32_t index) {
 }
 
 void CFieldChoice::SetOptionSelected(uint32_t index, bool selected) {
+  CValueChange change(this);
+  if (WriteSelection(index, selected)) change.Done();
+}
+
+bool CFieldChoice::WriteSelection(uint32_t index, bool selected) {
   IArray* options = OptionsFor(index);
   const bool multi = IsMultiSelect();
   const int32_t target = static_cast<int32_t>(index);
@@ -244,7 +260,7 @@ void CFieldChoice::SetOptionSelected(uint32_t index, bool selected) {
   }
   if (changes) {
     CDocFieldEvent event(this, CDocFieldEvent::EventValueCommit, nullptr, value1, value2);
-    if (!OfferFieldEvent(Dict(), event)) return;
+    if (!OfferFieldEvent(Dict(), event)) return false;
   }
   IObjectFactory* factory = m_field->GetObjectFactory();
   bool skipTail = false;
@@ -271,9 +287,8 @@ void CFieldChoice::SetOptionSelected(uint32_t index, bool selected) {
       } else if (selected) {
         indexes->Insert(factory->CreateInteger(index), position);
       }
-      if (found) return;
-      RecalculateIfEnabled(Dict());
-      return;
+      if (!found) RecalculateIfEnabled(Dict());
+      return true;
     }
   }
   const AString& bytes = ExportBytes(options->GetResolvedAt(index));
@@ -328,6 +343,7 @@ void CFieldChoice::SetOptionSelected(uint32_t index, bool selected) {
     if (multi) static_cast<IArray*>(m_field->GetResolved("V"))->Add(makeExport());
   }
   if (!skipTail) RecalculateIfEnabled(Dict());
+  return true;
 }
 
 void WriteSelectedIndexes(IFieldChoice* field) {

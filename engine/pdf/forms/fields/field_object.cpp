@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/pdf/document/pdfa/convert_pdfa.h"
-#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/pdfa/convert_pdfa.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/forms/fields/barcode_image.h"
@@ -415,6 +416,27 @@ PDFXFA::IField* CFieldBase::GetXFAField() {
 }
 
 void CFieldBase::ReleaseXFAField() { m_xfa = nullptr; }
+
+void CFieldBase::CValueChange::Done() {
+  if (!m_field || m_done) return;
+  m_done = true;
+  if (m_field->m_valueChanges == 1) m_field->RenewWidgets();
+}
+
+void CFieldBase::RenewWidgets() {
+  for (ISmartPtr<IWidget> widget = FieldOps::GetFirstWidget(this); widget;
+       widget = FieldOps::GetNextWidget(this, widget.Get())) {
+    try {
+      widget->UpdateAppearance(false);
+    } catch (const IException& e) {
+      // The value stands whatever one widget's appearance does; running out of memory does not.
+      if (e.GetCode() == ErrorOutOfMemory) throw;
+      if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(1))
+        LogLine(log) << "TQ: widget appearance not rebuilt, error " << static_cast<int32_t>(e.GetCode())
+                     << "\n";
+    }
+  }
+}
 
 namespace {
 

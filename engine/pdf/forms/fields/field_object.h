@@ -70,6 +70,34 @@ class CFieldBase : public IFormFieldEx {
   IDictionary* KidDictionary(uint32_t index);
   uint32_t KidDictionaryCount();
 
+  // One change of the field's value, however many setters it runs. Every value setter opens
+  // one, and so does a caller that changes a value in several steps (a list's selection option
+  // by option); when the outermost change is done, every widget of the field draws the new
+  // value once. A change that ends in an error, or that wrote nothing, draws nothing.
+  class CValueChange {
+   public:
+    // A null field makes a change that does nothing.
+    explicit CValueChange(CFieldBase* field) noexcept : m_field(field) {
+      if (m_field) ++m_field->m_valueChanges;
+    }
+    ~CValueChange() {
+      if (m_field) --m_field->m_valueChanges;
+    }
+    CValueChange(const CValueChange&) = delete;
+    CValueChange& operator=(const CValueChange&) = delete;
+
+    // The value is written: the outermost change draws the widgets again.
+    void Done();
+
+   private:
+    CFieldBase* m_field;
+    bool m_done = false;
+  };
+
+  // Draws every widget of the field again from its value. A widget whose appearance cannot be
+  // built keeps the one it had, and the others are still drawn.
+  void RenewWidgets();
+
  protected:
   explicit CFieldBase(IDictionary* field) : m_field(field) {}
   ~CFieldBase() = default;
@@ -77,6 +105,9 @@ class CFieldBase : public IFormFieldEx {
   IDictionary* m_field;
   PDFXFA::IField* m_xfa = nullptr;
   CWidgetWalk m_walk;
+
+ private:
+  uint32_t m_valueChanges = 0;  // the value changes open on this object
 };
 
 // Widgets joining one field, many at a time: what its Kids lists is kept in a set, so that each
@@ -234,6 +265,9 @@ class CFieldButton final : public CWidget<IFieldButtonEx> {
   // The on-state name of widget `index`, its appearance built first when it has none; empty
   // when the widget is missing or has no on state.
   AString WidgetOnStateName(uint32_t index);
+  // The bodies of SetValue and ResetValue, inside the value change their callers open.
+  void WriteValue(const char16_t* text);
+  void ResetState();
 
   bool m_needsAppearance = false;
 };
@@ -345,6 +379,8 @@ class CFieldChoice final : public CWidget<IFieldChoiceEx> {
   IArray* Options();
   // Opt, or ErrorOutOfRange when there is none or `index` lies beyond it.
   IArray* OptionsFor(uint32_t index);
+  // The body of SetOptionSelected; false when the commit handler refused the change.
+  bool WriteSelection(uint32_t index, bool selected);
 };
 
 class CFieldSignature final : public CWidget<IFieldSignature> {

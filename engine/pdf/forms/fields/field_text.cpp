@@ -95,13 +95,17 @@ ISmartPtr<IRefObject> CFieldText::CreateControl() {
 
 void CFieldText::ApplyFlagChanges(IDictionary* formData) {
   CFieldBase::ApplyFlagChanges(formData);
+  CValueChange change(this);
+  bool taken = false;
   for (const char* key : {"V", "RV"}) {
     IObject* value = formData->GetResolved(key);
     if (!value) continue;
     IObject* copy = DeepCopy(m_field, value);
     if (value->GetType() == ObjectStream) copy = m_field->GetObjectFactory()->CreateReference(copy);
     m_field->Set(key, copy);
+    taken = true;
   }
+  if (taken) change.Done();
 }
 
 void CFieldText::CopyValueAndFlags(IDictionary* target) {
@@ -114,13 +118,14 @@ void CFieldText::CopyValueAndFlags(IDictionary* target) {
 }
 
 void CFieldText::ResetValue() {
+  CValueChange change(this);
   IString* dv = m_field->GetString("DV");
-  if (!dv) {
+  if (!dv)
     m_field->Remove("V");
-    return;
-  }
-  m_field->Set("V", m_field->GetObjectFactory()->CreateString(
-                        std::string_view(dv->GetValue().data(), dv->GetValue().size()), true, false));
+  else
+    m_field->Set("V", m_field->GetObjectFactory()->CreateString(
+                          std::string_view(dv->GetValue().data(), dv->GetValue().size()), true, false));
+  change.Done();
 }
 
 bool CFieldText::IsMultiline() { return FieldOps::GetFlag(m_field, kMultiline); }
@@ -200,19 +205,20 @@ bool CFieldText::CommitText(const WString& text) {
 
 void CFieldText::SetValue(const char16_t* text) {
   if (!text) ThrowEngineError(ErrorInvalidParam);
+  CValueChange change(this);
   WString value(text);
-  if (value.empty()) {
-    if (CommitText(value)) RecalculateIfEnabled(Dict());
-    return;
-  }
-  if (!IsMultiline()) std::replace(value.begin(), value.end(), u'\r', u' ');
-  if (IsDataPrep()) {
+  if (!value.empty() && !IsMultiline()) std::replace(value.begin(), value.end(), u'\r', u' ');
+  if (!value.empty() && IsDataPrep()) {
+    // A value prepared as data is written at once; it is no value to draw yet.
     const AString packed = Deflate(WideToPdfText(value, false));
     m_field->Set("V", m_field->GetObjectFactory()->CreateString(
                           std::string_view(packed.data(), packed.size()), true, false));
     return;
   }
-  if (CommitText(value)) RecalculateIfEnabled(Dict());
+  // A value the commit handler refuses leaves the field, and its widgets, as they were.
+  if (!CommitText(value)) return;
+  RecalculateIfEnabled(Dict());
+  change.Done();
 }
 
 ISmartPtr<IStr> CFieldText::GetDefaultValue() {

@@ -9,9 +9,10 @@
 #include "engine/foundation/text/ref_string.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/annotations/annot_kinds.h"
-#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
+#include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/forms/formdata/xfdf_annot.h"
@@ -257,7 +258,8 @@ void CXmlFormDataDoc::ExportAnnotation(IDictionary* annotation, uint32_t page, u
 
 namespace {
 
-void ImportFieldValue(IFormField* field, XML::Node* element) {
+// False when the field takes no value from an element (a push button, a signature).
+bool WriteImportedValue(IFormField* field, XML::Node* element) {
   XML::Node* firstValue = nullptr;
   for (XML::Node* child = element->GetFirstChild(); child; child = child->GetNextSibling())
     if (IsElement(child, u"value")) {
@@ -268,21 +270,21 @@ void ImportFieldValue(IFormField* field, XML::Node* element) {
   switch (field->GetFieldType()) {
     case FieldKindButton:
       if (auto* button = dynamic_cast<IFieldButtonEx*>(field)) {
-        if (button->GetButtonKind() == ButtonPush) return;
+        if (button->GetButtonKind() == ButtonPush) return false;
         button->SetValue(text);
       }
-      return;
+      return true;
     case FieldKindText:
       if (auto* textField = dynamic_cast<IFieldText*>(field)) textField->SetValue(text ? text : u"");
-      return;
+      return true;
     case FieldKindChoice: {
       auto* choice = dynamic_cast<IFieldChoiceEx*>(field);
-      if (!choice) return;
+      if (!choice) return false;
       const uint32_t count = choice->GetOptionCount();
       if (choice->IsCombo() || !choice->IsMultiSelect()) {
         if (choice->IsCombo() && choice->IsEditable()) {
           choice->SelectByText(text ? text : u"");
-          return;
+          return true;
         }
         int32_t match = -1;
         for (uint32_t i = 0; i < count && text; ++i) {
@@ -296,7 +298,7 @@ void ImportFieldValue(IFormField* field, XML::Node* element) {
           if (static_cast<int32_t>(i) != match && choice->IsOptionSelected(i))
             choice->SetOptionSelected(i, false);
         if (match >= 0) choice->SetOptionSelected(static_cast<uint32_t>(match), true);
-        return;
+        return true;
       }
       for (uint32_t i = 0; i < count; ++i) {
         ISmartPtr<IStr> option = choice->GetOptionText(i, true);
@@ -308,11 +310,18 @@ void ImportFieldValue(IFormField* field, XML::Node* element) {
         }
         if (choice->IsOptionSelected(i) != wanted) choice->SetOptionSelected(i, wanted);
       }
-      return;
+      return true;
     }
     default:
-      return;
+      return false;
   }
+}
+
+// The value of a field element, as one change of the field: a list's selection is drawn once,
+// not option by option.
+void ImportFieldValue(IFormField* field, XML::Node* element) {
+  CFieldBase::CValueChange change(dynamic_cast<CFieldBase*>(field));
+  if (WriteImportedValue(field, element)) change.Done();
 }
 
 }  // namespace
