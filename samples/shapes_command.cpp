@@ -15,6 +15,7 @@
 #include "engine/content/paths/path.h"
 #include "engine/content/paths/pen.h"
 #include "engine/content/shapes/arrow_head.h"
+#include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/text_block.h"
@@ -133,6 +134,18 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
     if (name == "AxisAligned") return s->SetAxisAligned(x != 0), true;
     if (name == "Bend") return s->SetBend(x), true;
     if (name == "ArrowHeads" && two) return s->SetArrowHeads(v[0] != 0, v[1] != 0), true;
+  }
+  if (auto* s = dynamic_cast<IShapePentagonArrow*>(shape); s && name == "TipBase")
+    return s->SetTipBase(x), true;
+  if (auto* s = dynamic_cast<IShapeChevronArrow*>(shape); s && name == "TipBase")
+    return s->SetTipBase(x), true;
+  if (auto* s = dynamic_cast<IShapeNotchedArrow*>(shape)) {
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeStripedArrow*>(shape)) {
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
   }
   for (const bool start : {true, false}) {
     const std::string prefix = start ? "StartHead" : "EndHead";

@@ -8,6 +8,8 @@
 #include "engine/content/model/rich_group.h"
 #include "engine/content/model/rich_object.h"
 #include "engine/content/shapes/arc_shapes.h"
+#include "engine/content/shapes/arrow_callout_shapes.h"
+#include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/basic_shapes.h"
 #include "engine/content/shapes/line_shapes.h"
 #include "engine/content/shapes/polygon_shapes.h"
@@ -65,6 +67,20 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeTextBlock>;
     case ShapeTable:
       return Make<CShapeTable>;
+    case ShapePentagon:
+      return Make<CShapePentagon>;
+    case ShapeChevron:
+      return Make<CShapeChevron>;
+    case ShapeNotchedArrow:
+      return Make<CShapeNotchedArrow>;
+    case ShapeStripedArrow:
+      return Make<CShapeStripedArrow>;
+    case ShapeArrowCallout:
+      return Make<CShapeArrowCallout>;
+    case ShapeLeftRightArrowCallout:
+      return Make<CShapeLeftRightArrowCallout>;
+    case ShapeQuadArrowCallout:
+      return Make<CShapeQuadArrowCallout>;
     default:
       return nullptr;
   }

@@ -90,6 +90,29 @@ std::vector<ShapeCase> BaseCases() {
       {ShapeElbow, -100, 60, 0, 1, {{"P2", 1}, {"P0", 0.3}}},
       {ShapeElbow, 100, -60, 0, 1, {{"P2", 1}, {"P0", 0}}},
       {ShapeElbow, -100, -60, 0, 1, {{"P2", 1}, {"P0", 1}}},
+      {ShapePentagon, 100, 100, 0, 0, {}},
+      {ShapePentagon, 120, 70, 0, 0, {{"P0", -0.3}}},
+      {ShapePentagon, 120, 70, 0, 0, {{"P0", -1}}},
+      // Stored beyond the range: clamped to the plain box on reading.
+      {ShapePentagon, 120, 70, 0, 0, {{"P0", 1.7}}},
+      {ShapePentagon, 120, 70, 0, 0, {{"P0", 0.995}}},
+      {ShapeChevron, 100, 100, 0, 0, {}},
+      {ShapeChevron, 120, 70, 0, 0, {{"P0", 0.4}}},
+      // The band stays one unit wide: the notch's tip moves to x = W / 2 - 1.
+      {ShapeChevron, 100, 100, 0, 0, {{"P0", -1}}},
+      {ShapeChevron, 120, 70, 0, 0, {{"P0", 1}}},
+      {ShapeNotchedArrow, 100, 100, 0, 0, {}},
+      {ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 0.8}, {"P0", 0.6}}},
+      {ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 1.2}, {"P0", 0}}},
+      {ShapeNotchedArrow, 100, 100, 0, 0, {{"SL", 2}, {"P0", 0}}},
+      {ShapeNotchedArrow, 100, 100, 0, 0, {{"SL", 2}, {"P0", 1}}},
+      {ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 2}, {"P0", 0.4}}},
+      // A head of length 0 is still one unit long; a thin shaft one unit high.
+      {ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 0}, {"P0", 0.02}}},
+      {ShapeStripedArrow, 100, 100, 0, 0, {}},
+      {ShapeStripedArrow, 120, 70, 0, 0, {{"SL", 0.9}, {"P0", 0.7}}},
+      {ShapeStripedArrow, 120, 70, 0, 0, {{"SL", 3}, {"P0", 1}}},
+      {ShapeStripedArrow, 70, 120, 0, 0, {{"SL", 0.2}, {"P0", 0.05}}},
   };
   for (double style = 1; style <= 10; ++style)
     cases.push_back({ShapeRect, 100, 60, 0, 0, {{"Cr", style}, {"P0", 12}, {"P1", 8}}});
@@ -157,7 +180,7 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 15);
+  EXPECT_EQ(built, 22);
   for (int32_t code : {0, 5, 49, 60, 74, 90, 91, 112, 199, 201})
     EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }

@@ -13,6 +13,7 @@
 #include "engine/content/model/mark_info.h"
 #include "engine/content/model/rich_group.h"
 #include "engine/content/shapes/arrow_head.h"
+#include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
@@ -27,10 +28,10 @@ using namespace Content;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kHostile[] = {kNaN, kInf, -kInf, 0, -5, -1e30, 1e30, 1e12, -1e9};
-const int32_t kCodes[] = {ShapeLine,      ShapeArc,           ShapeCurve,           ShapeElbow,
-                          ShapeCircle,    ShapeRect,          ShapeTriangle,        ShapeRhombus,
-                          ShapeTrapezoid, ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
-                          ShapeOctagon};
+const int32_t kCodes[] = {
+    ShapeLine,     ShapeArc,      ShapeCurve,     ShapeElbow,         ShapeCircle,          ShapeRect,
+    ShapeTriangle, ShapeRhombus,  ShapeTrapezoid, ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
+    ShapeOctagon,  ShapePentagon, ShapeChevron,   ShapeNotchedArrow,  ShapeStripedArrow};
 const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2",
                            u"Cr", u"SH", u"SL", u"SW", u"EH", u"EL", u"EW"};
 
@@ -69,6 +70,10 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
   }
   if (auto* s = dynamic_cast<IShapeHexagon*>(shape)) s->SetTopEdgeRatio(v);
   if (auto* s = dynamic_cast<IShapeOctagon*>(shape)) s->SetTopEdgeRatio(v);
+  if (auto* s = dynamic_cast<IShapePentagonArrow*>(shape)) s->SetTipBase(v);
+  if (auto* s = dynamic_cast<IShapeChevronArrow*>(shape)) s->SetTipBase(v);
+  if (auto* s = dynamic_cast<IShapeNotchedArrow*>(shape)) s->SetHeadLength(v), s->SetShaftWidth(v);
+  if (auto* s = dynamic_cast<IShapeStripedArrow*>(shape)) s->SetHeadLength(v), s->SetShaftWidth(v);
   if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
     s->SetStartAngle(v);
     s->SetSweepAngle(v);

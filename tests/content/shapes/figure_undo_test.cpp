@@ -17,6 +17,7 @@
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
 #include "engine/content/shapes/arrow_head.h"
+#include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
@@ -183,7 +184,8 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
         {"top left", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopLeftRatio(0.6); }},
         {"symmetric again", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetSymmetric(true); }},
         // Both ratios follow while symmetric: still one step.
-        {"top right while symmetric", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopRightRatio(0.8); }}},
+        {"top right while symmetric",
+         [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopRightRatio(0.8); }}},
        false,
        // A symmetric trapezoid keeps the top-left key it once wrote: it is there from the start.
        [](IShapeObject* s) {
@@ -197,6 +199,14 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
       {ShapeRegularPentagon, {}},
       {ShapeHexagon, {{"top edge", [](IShapeObject* s) { As<IShapeHexagon>(s)->SetTopEdgeRatio(0.4); }}}},
       {ShapeOctagon, {{"top edge", [](IShapeObject* s) { As<IShapeOctagon>(s)->SetTopEdgeRatio(0.4); }}}},
+      {ShapePentagon, {{"tip base", [](IShapeObject* s) { As<IShapePentagonArrow>(s)->SetTipBase(-0.2); }}}},
+      {ShapeChevron, {{"tip base", [](IShapeObject* s) { As<IShapeChevronArrow>(s)->SetTipBase(0.3); }}}},
+      {ShapeNotchedArrow,
+       {{"head length", [](IShapeObject* s) { As<IShapeNotchedArrow>(s)->SetHeadLength(1.4); }},
+        {"shaft width", [](IShapeObject* s) { As<IShapeNotchedArrow>(s)->SetShaftWidth(0.05); }}}},
+      {ShapeStripedArrow,
+       {{"head length", [](IShapeObject* s) { As<IShapeStripedArrow>(s)->SetHeadLength(0.9); }},
+        {"shaft width", [](IShapeObject* s) { As<IShapeStripedArrow>(s)->SetShaftWidth(0.8); }}}},
   };
   for (const Figure& figure : figures) {
     SCOPED_TRACE("code " + std::to_string(figure.code));

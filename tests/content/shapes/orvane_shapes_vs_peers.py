@@ -47,8 +47,13 @@ CASES = [
     (57, ['--box', '150,250,220,130', '--angle', '45']),
     (58, ['--box', '150,250,220,130', '--set', 'TopEdgeRatio=0.3']),
     (59, ['--box', '150,250,260,130', '--angle', '300', '--set', 'TopEdgeRatio=0.7']),
+    (96, ['--box', '150,250,240,130', '--angle', '37', '--set', 'HeadLength=0.8', '--set', 'ShaftWidth=0.6']),
+    (97, ['--box', '150,250,240,130', '--angle', '200', '--set', 'HeadLength=0.7', '--set', 'ShaftWidth=0.4']),
+    (98, ['--box', '150,250,240,130', '--angle', '90', '--set', 'TipBase=-0.2']),
+    (99, ['--box', '150,250,240,130', '--angle', '15', '--set', 'TipBase=0.3']),
 ]
 CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59}
+CLOSED |= {96, 97, 98, 99}
 
 
 def fail(name, what):
@@ -231,7 +236,11 @@ for index, (code, args) in enumerate(CASES):
         else:
             for ours, theirs in zip(outline, fills[0]['figures']):
                 compare_figure(name, ours, theirs)
-            render_probe(name, pdf, Polygon(flatten(fills[0]['figures'][0])))
+            # The filled area of all figures under the even-odd rule (a striped arrow's stripes).
+            region = Polygon(flatten(fills[0]['figures'][0])).buffer(0)
+            for figure in fills[0]['figures'][1:]:
+                region = region.symmetric_difference(Polygon(flatten(figure)).buffer(0))
+            render_probe(name, pdf, region)
     elif len(children) > 1:
         heads = children[1]['segments']
         if not fills:

@@ -305,6 +305,68 @@ def curve_outline(W, H, p):
     return [f]
 
 
+# Right-pointing block arrows
+
+def tip_base_arrow(default, chevron):
+    def outline(W, H, p):
+        L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+        t = min(max(p.get('P0', default), -1), 1)
+        if near(t, 1):
+            return [rect_fig(L, T, W, H)]
+        if chevron:
+            b = t * W / 2
+            if W / 2 + b < 1:
+                b = 1 - W / 2
+            return [polygon([(L, T), (b, T), (R, 0), (b, B), (L, B), (-b, 0)])]
+        if near(t, -1):
+            return [polygon([(L, B), (L, T), (R, 0)])]
+        c = t * W / 2
+        return [polygon([(L, B), (L, T), (c, T), (R, 0), (c, B)])]
+    return outline
+
+
+def notched_points(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    s = min(max(p.get('SL', 0.5), 0), 2)
+    sw = min(max(p.get('P0', 0.3), 0), 1)
+    if near(s, 2):
+        pts = [(L, T), (R, 0), (L, B)]
+        if near(sw, 0):
+            return pts
+        u = sw * H / 2
+        if H / 2 - u < 1:
+            u = H / 2 - 1
+        return pts + [(L, u), (L + sw * W, 0), (L, -u)]
+    c = max(s * W / 2, 1)
+    pts = [(R - c, T), (R, 0), (R - c, B)]
+    if near(sw, 0):
+        return pts + [(L, B), (L + c, 0), (L, T)]
+    g = max(sw * H / 2, 1)
+    return pts + [(R - c, g), (L, g), (L + sw * W, 0), (L, -g), (R - c, -g)]
+
+
+def striped_points(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    s = min(max(p.get('SL', 0.5), 0), 1.5)
+    sw = min(max(p.get('P0', 0.3), 0.1), 1)
+    c, e = max(s * W / 2, 1), 0.2 * min(W, H)
+    if near(sw, 1):
+        return [(R - c, T), (R, 0), (R - c, B), (L + e, B), (L + e, T)]
+    g = max(sw * H / 2, 1)
+    return [(R - c, -g), (R - c, T), (R, 0), (R - c, B), (R - c, g), (L + e, g), (L + e, -g)]
+
+
+def striped_outline(W, H, p):
+    L = -W / 2
+    sw = min(max(p.get('P0', 0.3), 0.1), 1)
+    u, k = min(W, H) * 0.2 / 5, sw * H / 2
+    return [polygon(striped_points(W, H, p)), rect_fig(L, -k, u, 2 * k), rect_fig(L + 2 * u, -k, 2 * u, 2 * k)]
+
+
+BOX.update({98: tip_base_arrow(0.5, False), 99: tip_base_arrow(-0.5, True),
+            97: lambda W, H, p: [polygon(notched_points(W, H, p))], 96: striped_outline})
+
+
 def transform(fig, M, t, angle):
     def tp(v):
         return M @ v + t
