@@ -14,6 +14,7 @@
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/path.h"
 #include "engine/content/paths/pen.h"
+#include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
@@ -146,6 +147,12 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
   if (auto* s = dynamic_cast<IShapeStripedArrow*>(shape)) {
     if (name == "HeadLength") return s->SetHeadLength(x), true;
     if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
+  }
+  if (auto* s = dynamic_cast<ICalloutArrowParams*>(shape)) {
+    if (name == "HeadWidth") return s->SetHeadWidth(x), true;
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
+    if (name == "BoxWidth") return s->SetBoxWidth(x), true;
   }
   for (const bool start : {true, false}) {
     const std::string prefix = start ? "StartHead" : "EndHead";

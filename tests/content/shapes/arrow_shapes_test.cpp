@@ -1,6 +1,6 @@
-// The right-pointing block arrows (pentagon arrow, chevron, notched and striped arrow): the
-// outlines of new shapes, the setters' ranges, the adjustment handles where they sit and what
-// dragging them sets, and the chevron whose band is one unit wide.
+// The block arrows (pentagon arrow, chevron, notched and striped arrow) and the arrow callouts:
+// the outlines of new shapes, the setters' ranges and corrections to the last bit, the adjustment
+// handles where they sit and what dragging them sets, and the chevron whose band is one unit wide.
 
 #include "engine/content/shapes/arrow_shapes.h"
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_types.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -51,6 +52,37 @@ TEST(ArrowShapes, NewShapesHaveTheirOutlines) {
        {{-50, -50}, {50, 0}, {-50, 50}, {-50, 49}, {50, 0}, {-50, -49}}},
       {{ShapeStripedArrow, 100, 100, 0, 0, {}},
        {{25, -15}, {25, -50}, {50, 0}, {25, 50}, {25, 15}, {-30, 15}, {-30, -15}}},
+      {{ShapeArrowCallout, 100, 100, 0, 0, {}},
+       {{25, -25},
+        {25, -40},
+        {50, 0},
+        {25, 40},
+        {25, 25},
+        {-25, 25},
+        {-25, 50},
+        {-50, 50},
+        {-50, -50},
+        {-25, -50},
+        {-25, -25}}},
+      {{ShapeLeftRightArrowCallout, 100, 100, 0, 0, {}},
+       {{35, -25},
+        {35, -40},
+        {50, 0},
+        {35, 40},
+        {35, 25},
+        {15, 25},
+        {15, 50},
+        {-15, 50},
+        {-15, 25},
+        {-35, 25},
+        {-35, 40},
+        {-50, 0},
+        {-35, -40},
+        {-35, -25},
+        {-15, -25},
+        {-15, -50},
+        {15, -50},
+        {15, -25}}},
   };
   CShapePage page;
   for (const Case& c : cases) {
@@ -76,6 +108,66 @@ TEST(ArrowShapes, NewShapesHaveTheirOutlines) {
   EXPECT_DOUBLE_EQ(children[0][2].start.x, -42);
   EXPECT_DOUBLE_EQ(children[0][2].segments[0].values[0], -34);
   EXPECT_DOUBLE_EQ(children[0][2].segments[1].values[1], -15);
+}
+
+TEST(ArrowShapes, TheQuadCalloutStartsAtItsUpArrowAndTurnsIntoItself) {
+  CShapePage page;
+  IShapeObject* shape = page.Make({ShapeQuadArrowCallout, 100, 100, 0, 0, {}});
+  const std::vector<tq_point> p = Corners(shape);
+  ASSERT_EQ(p.size(), 32u);
+  const tq_point first[9] = {{-10, -30}, {-20, -30}, {0, -50},  {20, -30}, {10, -30},
+                             {10, -20},  {20, -20},  {20, -10}, {30, -10}};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_DOUBLE_EQ(p[i].x, first[i].x) << i;
+    EXPECT_DOUBLE_EQ(p[i].y, first[i].y) << i;
+  }
+  // A quarter turn (x, y) -> (-y, x) maps the point list onto itself, shifted by eight.
+  for (size_t i = 0; i < 32; ++i) {
+    const tq_point& turned = p[(i + 8) % 32];
+    EXPECT_NEAR(turned.x, -p[i].y, 1e-9) << i;
+    EXPECT_NEAR(turned.y, p[i].x, 1e-9) << i;
+  }
+}
+
+TEST(ArrowShapes, CalloutCorrectionsHoldToTheLastBit) {
+  CShapePage page;
+  auto make = [&](int32_t code, double w, double h) {
+    return dynamic_cast<ICalloutArrowParams*>(page.Make({code, w, h, 0, 0, {}}));
+  };
+  ICalloutArrowParams* callout = make(ShapeArrowCallout, 100, 100);
+  callout->SetHeadWidth(0.3);
+  EXPECT_EQ(callout->GetShaftWidth(), 0.3 - 0.05);
+  EXPECT_EQ(callout->GetHeadWidth(), 0.3);
+  callout->SetHeadLength(1.7);
+  EXPECT_EQ(callout->GetBoxWidth(), 1.95 - 1.7);
+  EXPECT_EQ(callout->GetHeadLength(), 1.7);
+
+  ICalloutArrowParams* both = make(ShapeLeftRightArrowCallout, 100, 100);
+  both->SetHeadLength(0.9);
+  EXPECT_EQ(both->GetHeadLength(), 0.8999999999999999);
+  EXPECT_EQ(both->GetBoxWidth(), 0.050000000000000044);
+
+  // A new quad resized to 200 x 100 (k = 0.5): the head length falls to k - max(0.4, 0.1), and
+  // that setter's correction takes the box width to k - 0.05 - that length.
+  ICalloutArrowParams* quad = make(ShapeQuadArrowCallout, 100, 100);
+  dynamic_cast<IShapeObject*>(quad)->SetSize({200, 100});
+  EXPECT_EQ(quad->GetHeadWidth(), 0.4);
+  EXPECT_EQ(quad->GetShaftWidth(), 0.2);
+  EXPECT_EQ(quad->GetHeadLength(), 0.09999999999999998);
+  EXPECT_EQ(quad->GetBoxWidth(), 0.35000000000000003);
+
+  // 1000 x 100: k is the double sum 0.1 + 0.05.
+  ICalloutArrowParams* flat = make(ShapeQuadArrowCallout, 1000, 100);
+  flat->SetHeadWidth(1);
+  EXPECT_EQ(flat->GetHeadWidth(), 0.10000000000000002);
+  flat->SetShaftWidth(0.5);
+  EXPECT_LT(flat->GetShaftWidth(), 1e-16);
+  // A tiny head on a tall narrow callout keeps b at 3 units and c at 1.
+  IShapeObject* narrow = page.Make({ShapeArrowCallout, 20, 100, 0, 0, {{"SW", 0.01}, {"P0", 0}}});
+  const std::vector<tq_point> p = Corners(narrow);
+  ASSERT_EQ(p.size(), 11u);
+  EXPECT_DOUBLE_EQ(p[1].y, -3);
+  EXPECT_DOUBLE_EQ(p[0].y, -1);
 }
 
 TEST(ArrowShapes, SettersKeepTheirRanges) {
@@ -139,6 +231,33 @@ TEST_F(ArrowHandles, AdjustmentHandlesSitOnTheirParameters) {
       // The handles use the parameters as they are, without the one-unit minimum.
       {{ShapeStripedArrow, 120, 80, 0, 0, {{"SL", 0}, {"P0", 0.3}}},
        {{{0, -40}, 8}, {{60, 0}, 9}, {{0, 40}, 10}, {{-60, 0}, 7}, {{60, -40}, 13}, {{-60, 12}, 13}}},
+      {{ShapeArrowCallout, 100, 100, 0, 0, {}},
+       {{{0, -50}, 8},
+        {{50, 0}, 9},
+        {{0, 50}, 10},
+        {{-50, 0}, 7},
+        {{50, 40}, 13},
+        {{0, 25}, 13},
+        {{25, -50}, 13},
+        {{-25, -50}, 13}}},
+      {{ShapeLeftRightArrowCallout, 100, 100, 0, 0, {}},
+       {{{0, -50}, 8},
+        {{50, 0}, 9},
+        {{0, 50}, 10},
+        {{-50, 0}, 7},
+        {{50, 40}, 13},
+        {{25, 25}, 13},
+        {{35, -50}, 13},
+        {{15, -50}, 13}}},
+      {{ShapeQuadArrowCallout, 100, 100, 0, 0, {}},
+       {{{0, -50}, 8},
+        {{50, 0}, 9},
+        {{0, 50}, 10},
+        {{-50, 0}, 7},
+        {{50, 20}, 13},
+        {{30, -50}, 13},
+        {{25, 10}, 13},
+        {{15, 20}, 13}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape.Line());
@@ -147,7 +266,7 @@ TEST_F(ArrowHandles, AdjustmentHandlesSitOnTheirParameters) {
     shape->HitTestHandle(view, {-1e6, -1e6}, &style);
     EXPECT_EQ(shape->GetHandleKind(0), ShapeHandleBody);
     EXPECT_EQ(shape->GetHandleKind(1), ShapeHandleRotation);
-    EXPECT_EQ(shape->GetHandleKind(8), 0);
+    EXPECT_EQ(shape->GetHandleKind(static_cast<int32_t>(c.handles.size()) + 2), 0);
     for (size_t i = 0; i < c.handles.size(); ++i) {
       const int32_t index = static_cast<int32_t>(i + 2);
       SCOPED_TRACE(index);
@@ -181,6 +300,9 @@ TEST_F(ArrowHandles, DraggingAHandleSetsItsParameter) {
     return dynamic_cast<IShapeStripedArrow*>(s)->GetShaftWidth();
   };
   auto width = [](IShapeObject* s) { return s->GetSize().width; };
+  auto callout = [](double (ICalloutArrowParams::*get)()) {
+    return [get](IShapeObject* s) { return (dynamic_cast<ICalloutArrowParams*>(s)->*get)(); };
+  };
   const Case cases[] = {
       {ShapePentagon, 7, {10, -30}, 0.2, tip},
       {ShapePentagon, 7, {80, -50}, 1, tip},
@@ -194,6 +316,21 @@ TEST_F(ArrowHandles, DraggingAHandleSetsItsParameter) {
       {ShapeStripedArrow, 7, {-50, 2}, 0.1, shaft},
       // The right-edge grip resizes the box.
       {ShapeNotchedArrow, 3, {70, 0}, 120, width},
+      {ShapeArrowCallout, 6, {50, 30}, 0.6, callout(&ICalloutArrowParams::GetHeadWidth)},
+      {ShapeArrowCallout, 7, {0, 10}, 0.2, callout(&ICalloutArrowParams::GetShaftWidth)},
+      {ShapeArrowCallout, 8, {10, -50}, 0.8, callout(&ICalloutArrowParams::GetHeadLength)},
+      {ShapeArrowCallout, 9, {0, -50}, 1, callout(&ICalloutArrowParams::GetBoxWidth)},
+      {ShapeLeftRightArrowCallout, 9, {20, -50}, 0.4, callout(&ICalloutArrowParams::GetBoxWidth)},
+      // Past its limit the box width stops at 0.9 and lowers the head length to 0.95 - 0.9.
+      {ShapeLeftRightArrowCallout,
+       9,
+       {48, -50},
+       0.95 - (0.95 - 0.05),
+       callout(&ICalloutArrowParams::GetHeadLength)},
+      {ShapeQuadArrowCallout, 6, {50, 35}, 0.7, callout(&ICalloutArrowParams::GetHeadWidth)},
+      {ShapeQuadArrowCallout, 7, {25, -50}, 0.5, callout(&ICalloutArrowParams::GetHeadLength)},
+      {ShapeQuadArrowCallout, 8, {25, 5}, 0.1, callout(&ICalloutArrowParams::GetShaftWidth)},
+      {ShapeQuadArrowCallout, 9, {15, 15}, 0.3, callout(&ICalloutArrowParams::GetBoxWidth)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.code) + " handle " + std::to_string(c.index));

@@ -113,6 +113,20 @@ std::vector<ShapeCase> BaseCases() {
       {ShapeStripedArrow, 120, 70, 0, 0, {{"SL", 0.9}, {"P0", 0.7}}},
       {ShapeStripedArrow, 120, 70, 0, 0, {{"SL", 3}, {"P0", 1}}},
       {ShapeStripedArrow, 70, 120, 0, 0, {{"SL", 0.2}, {"P0", 0.05}}},
+      {ShapeArrowCallout, 100, 100, 0, 0, {}},
+      {ShapeArrowCallout, 140, 90, 0, 0, {{"SW", 0.6}, {"SL", 0.4}, {"P0", 0.3}, {"P1", 0.9}}},
+      // Loaded through the setters: a long head lowers the box width, a narrow head the shaft.
+      {ShapeArrowCallout, 140, 90, 0, 0, {{"SW", 0.3}, {"SL", 1.7}}},
+      // A tiny head on a tall narrow box keeps b at 3 units and c at 1.
+      {ShapeArrowCallout, 20, 100, 0, 0, {{"SW", 0.05}, {"P0", 0}}},
+      {ShapeLeftRightArrowCallout, 100, 100, 0, 0, {}},
+      {ShapeLeftRightArrowCallout, 160, 90, 0, 0, {{"SW", 0.9}, {"SL", 0.9}, {"P0", 0.2}}},
+      {ShapeLeftRightArrowCallout, 160, 90, 0, 0, {{"P1", 0.8}, {"SL", 0.6}}},
+      {ShapeQuadArrowCallout, 100, 100, 0, 0, {}},
+      {ShapeQuadArrowCallout, 100, 140, 0, 0, {{"SW", 0.6}, {"SL", 0.3}, {"P0", 0.3}, {"P1", 0.5}}},
+      // Wider than high: every limit follows k = H / W.
+      {ShapeQuadArrowCallout, 200, 100, 0, 0, {{"SL", 0.1}, {"P1", 0.35}}},
+      {ShapeQuadArrowCallout, 1000, 100, 0, 0, {}},
   };
   for (double style = 1; style <= 10; ++style)
     cases.push_back({ShapeRect, 100, 60, 0, 0, {{"Cr", style}, {"P0", 12}, {"P1", 8}}});

@@ -74,6 +74,9 @@ std::vector<HitCase> Cases() {
       {{ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 0.8}, {"P0", 0}}}, true, 0.15},
       {{ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 2}, {"P0", 0.5}}}, true, 0.15},
       {{ShapeStripedArrow, 120, 70, 0, 0, {{"SL", 0.7}, {"P0", 0.5}}}, true, 0.15, true},
+      {{ShapeArrowCallout, 120, 70, 0, 0, {{"SW", 0.7}, {"SL", 0.6}, {"P0", 0.3}}}, true, 0.15},
+      {{ShapeLeftRightArrowCallout, 150, 70, 0, 0, {}}, true, 0.15},
+      {{ShapeQuadArrowCallout, 150, 150, 0, 0, {}}, true, 0.15},
   };
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/content/model/mark_info.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
@@ -28,12 +29,18 @@ using namespace Content;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kHostile[] = {kNaN, kInf, -kInf, 0, -5, -1e30, 1e30, 1e12, -1e9};
-const int32_t kCodes[] = {
-    ShapeLine,     ShapeArc,      ShapeCurve,     ShapeElbow,         ShapeCircle,          ShapeRect,
-    ShapeTriangle, ShapeRhombus,  ShapeTrapezoid, ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
-    ShapeOctagon,  ShapePentagon, ShapeChevron,   ShapeNotchedArrow,  ShapeStripedArrow};
-const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2",
-                           u"Cr", u"SH", u"SL", u"SW", u"EH", u"EL", u"EW"};
+// Every code whose class is built, so each family joins these tests as it lands.
+const std::vector<int32_t> kCodes = [] {
+  std::vector<int32_t> codes;
+  uint32_t count = 0;
+  const CShapeTypeInfo* rows = ShapeTypes(count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (IsShapeTypeBuilt(rows[i].code) && rows[i].code != ShapeTextBlock && rows[i].code != ShapeTable)
+      codes.push_back(rows[i].code);
+  return codes;
+}();
+const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr",
+                           u"SH", u"SL", u"SW", u"EH", u"EL", u"EW", u"P3", u"P4", u"P5"};
 
 void ExpectBounded(IShapeObject* shape) {
   for (const ShapeChild& child : ReadChildren(shape->GetGroup()))
@@ -74,6 +81,12 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
   if (auto* s = dynamic_cast<IShapeChevronArrow*>(shape)) s->SetTipBase(v);
   if (auto* s = dynamic_cast<IShapeNotchedArrow*>(shape)) s->SetHeadLength(v), s->SetShaftWidth(v);
   if (auto* s = dynamic_cast<IShapeStripedArrow*>(shape)) s->SetHeadLength(v), s->SetShaftWidth(v);
+  if (auto* s = dynamic_cast<ICalloutArrowParams*>(shape)) {
+    s->SetHeadWidth(v);
+    s->SetHeadLength(v);
+    s->SetShaftWidth(v);
+    s->SetBoxWidth(v);
+  }
   if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
     s->SetStartAngle(v);
     s->SetSweepAngle(v);

@@ -16,6 +16,7 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
@@ -207,6 +208,32 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
       {ShapeStripedArrow,
        {{"head length", [](IShapeObject* s) { As<IShapeStripedArrow>(s)->SetHeadLength(0.9); }},
         {"shaft width", [](IShapeObject* s) { As<IShapeStripedArrow>(s)->SetShaftWidth(0.8); }}}},
+      // Each setter that corrects another parameter: undo restores both, redo gives both again.
+      {ShapeArrowCallout,
+       {{"head width, shaft lowered", [](IShapeObject* s) { As<IShapeCalloutArrow>(s)->SetHeadWidth(0.3); }},
+        {"head length, box lowered", [](IShapeObject* s) { As<IShapeCalloutArrow>(s)->SetHeadLength(1.7); }},
+        {"shaft width, head raised", [](IShapeObject* s) { As<IShapeCalloutArrow>(s)->SetShaftWidth(0.6); }},
+        {"box width, head lowered", [](IShapeObject* s) { As<IShapeCalloutArrow>(s)->SetBoxWidth(1.2); }}}},
+      {ShapeLeftRightArrowCallout,
+       {{"head length, box lowered",
+         [](IShapeObject* s) { As<IShapeCalloutLRArrow>(s)->SetHeadLength(0.9); }},
+        {"box width, head lowered", [](IShapeObject* s) { As<IShapeCalloutLRArrow>(s)->SetBoxWidth(0.7); }},
+        {"shaft width, head raised",
+         [](IShapeObject* s) { As<IShapeCalloutLRArrow>(s)->SetShaftWidth(0.9); }},
+        {"head width, shaft lowered",
+         [](IShapeObject* s) { As<IShapeCalloutLRArrow>(s)->SetHeadWidth(0.2); }}}},
+      {ShapeQuadArrowCallout,
+       {{"head width, head length lowered",
+         [](IShapeObject* s) { As<IShapeCalloutQuadArrow>(s)->SetHeadWidth(0.8); }},
+        {"shaft width", [](IShapeObject* s) { As<IShapeCalloutQuadArrow>(s)->SetShaftWidth(0.5); }},
+        {"box width, shaft lowered",
+         [](IShapeObject* s) { As<IShapeCalloutQuadArrow>(s)->SetBoxWidth(0.3); }},
+        {"head length, head width lowered",
+         [](IShapeObject* s) { As<IShapeCalloutQuadArrow>(s)->SetHeadLength(0.6); }},
+        {"size, parameters lowered",
+         [](IShapeObject* s) {
+           s->SetSize({400, 80});
+         }}}},
   };
   for (const Figure& figure : figures) {
     SCOPED_TRACE("code " + std::to_string(figure.code));

@@ -51,9 +51,15 @@ CASES = [
     (97, ['--box', '150,250,240,130', '--angle', '200', '--set', 'HeadLength=0.7', '--set', 'ShaftWidth=0.4']),
     (98, ['--box', '150,250,240,130', '--angle', '90', '--set', 'TipBase=-0.2']),
     (99, ['--box', '150,250,240,130', '--angle', '15', '--set', 'TipBase=0.3']),
+    (100, ['--box', '150,250,240,130', '--angle', '37', '--set', 'HeadWidth=0.6', '--set', 'HeadLength=0.4',
+           '--set', 'ShaftWidth=0.3', '--set', 'BoxWidth=0.8']),
+    (101, ['--box', '150,250,240,130', '--angle', '120', '--set', 'HeadWidth=0.9', '--set', 'HeadLength=0.2',
+           '--set', 'ShaftWidth=0.4', '--set', 'BoxWidth=0.5']),
+    (102, ['--box', '150,250,200,200', '--angle', '10', '--set', 'HeadWidth=0.5', '--set', 'HeadLength=0.3',
+           '--set', 'ShaftWidth=0.25', '--set', 'BoxWidth=0.45']),
 ]
 CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59}
-CLOSED |= {96, 97, 98, 99}
+CLOSED |= {96, 97, 98, 99, 100, 101, 102}
 
 
 def fail(name, what):

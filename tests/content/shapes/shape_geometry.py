@@ -367,6 +367,90 @@ BOX.update({98: tip_base_arrow(0.5, False), 99: tip_base_arrow(-0.5, True),
             97: lambda W, H, p: [polygon(notched_points(W, H, p))], 96: striped_outline})
 
 
+# Arrow callouts: the four parameters pass their setters in loading order, with corrections
+
+class CalloutParams:
+    CREATION = {100: [0.8, 0.5, 0.5, 0.5], 101: [0.8, 0.3, 0.5, 0.3], 102: [0.4, 0.4, 0.2, 0.4]}
+
+    def __init__(self, code, W, H):
+        self.code, self.W, self.H = code, W, H
+        self.v = list(self.CREATION[code])  # head width, head length, shaft width, box width
+        self.k = 1 if W <= H else max(H / W, 0.1 + 0.05)
+
+    @staticmethod
+    def bound(x, lo, hi):
+        x = lo if x < lo else x
+        return hi if x > hi else x
+
+    def store(self, i, x):
+        if abs(x - self.v[i]) < 0.001:
+            return False
+        self.v[i] = x
+        return True
+
+    def set(self, i, x):
+        if not math.isfinite(x):
+            return
+        hw, hl, sw, bw = self.v
+        if self.code == 102:
+            k = self.k
+            lims = [(0.1, k - 0.05), (0.05, k - 0.05 - 0.05), (0, k - 0.05 - 0.05 - 0.05), (0.05, k - 0.05 - 0.05)]
+            x = self.bound(x, *lims[i])
+            if not self.store(i, x):
+                return
+            if i == 0:
+                if self.v[2] > x - 0.05: self.set(2, x - 0.05)
+                if self.v[1] > k - x: self.set(1, k - x)
+            elif i == 1:
+                if self.v[0] > k - x: self.set(0, k - x)
+                if self.v[3] > k - 0.05 - x: self.set(3, k - 0.05 - x)
+            elif i == 2:
+                if self.v[0] < x + 0.05: self.set(0, x + 0.05)
+                if self.v[3] < x + 0.05: self.set(3, x + 0.05)
+            else:
+                if self.v[2] > x - 0.05: self.set(2, x - 0.05)
+                if self.v[1] > k - 0.05 - x: self.set(1, k - 0.05 - x)
+            return
+        top = 1.95 if self.code == 100 else 0.95
+        hi = 1.9 if self.code == 100 else 0.95 - 0.05
+        lims = [(0.05, 1), (0.05, hi), (0, 0.95), (0.05, hi)]
+        x = self.bound(x, *lims[i])
+        if abs(x - self.v[i]) < 0.001:
+            return
+        if i == 0 and sw > x - 0.05: self.set(2, x - 0.05)
+        if i == 1 and bw > top - x: self.set(3, top - x)
+        if i == 2 and hw < x + 0.05: self.set(0, x + 0.05)
+        if i == 3 and hl > top - x: self.set(1, top - x)
+        self.v[i] = x
+
+    def load(self, p):
+        for i, key in enumerate(('SW', 'SL', 'P0', 'P1')):
+            self.set(i, p.get(key, self.CREATION[self.code][i]))
+        return self.v
+
+
+def callout_points(code, W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    hw, hl, sw, bw = CalloutParams(code, W, H).load(p)
+    if code == 102:
+        S, q, g, m = W * hw / 2, W * sw / 2, W * hl / 2, W * bw / 2
+        up = [(-q, T + g), (-S, T + g), (0, T), (S, T + g), (q, T + g), (q, -m), (m, -m)]
+        right = [(m, -q), (R - g, -q), (R - g, -S), (R, 0), (R - g, S), (R - g, q), (m, q), (m, m)]
+        down = [(q, m), (q, B - g), (S, B - g), (0, B), (-S, B - g), (-q, B - g), (-q, m), (-m, m)]
+        left = [(-m, q), (L + g, q), (L + g, S), (L, 0), (L + g, -S), (L + g, -q), (-m, -q), (-m, -m), (-q, -m)]
+        return up + right + down + left
+    b, c = max(H * hw / 2, 3), max(H * sw / 2, 1)
+    f, e = W * hl / 2, W * bw / 2
+    head = [(R - f, -c), (R - f, -b), (R, 0), (R - f, b), (R - f, c)]
+    if code == 100:
+        return head + [(L + e, c), (L + e, B), (L, B), (L, T), (L + e, T), (L + e, -c)]
+    return head + [(e, c), (e, B), (-e, B), (-e, c), (L + f, c), (L + f, b), (L, 0), (L + f, -b), (L + f, -c),
+                   (-e, -c), (-e, T), (e, T), (e, -c)]
+
+
+BOX.update({c: (lambda code: lambda W, H, p: [polygon(callout_points(code, W, H, p))])(c) for c in (100, 101, 102)})
+
+
 def transform(fig, M, t, angle):
     def tp(v):
         return M @ v + t
