@@ -17,6 +17,7 @@
 #include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/arrow_shapes.h"
+#include "engine/content/shapes/curved_arrow_shape.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/text_block.h"
@@ -153,6 +154,12 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
     if (name == "HeadLength") return s->SetHeadLength(x), true;
     if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
     if (name == "BoxWidth") return s->SetBoxWidth(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeCurvedArrow*>(shape)) {
+    if (name == "Flip") return s->SetFlip(x != 0), true;
+    if (name == "HeadWidth") return s->SetHeadWidth(x), true;
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "BandWidth") return s->SetBandWidth(x), true;
   }
   for (const bool start : {true, false}) {
     const std::string prefix = start ? "StartHead" : "EndHead";

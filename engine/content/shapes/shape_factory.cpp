@@ -11,6 +11,7 @@
 #include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/basic_shapes.h"
+#include "engine/content/shapes/curved_arrow_shape.h"
 #include "engine/content/shapes/line_shapes.h"
 #include "engine/content/shapes/polygon_shapes.h"
 #include "engine/content/shapes/shape_types.h"
@@ -81,6 +82,8 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeLeftRightArrowCallout>;
     case ShapeQuadArrowCallout:
       return Make<CShapeQuadArrowCallout>;
+    case ShapeCurvedArrow:
+      return Make<CShapeCurvedArrow>;
     default:
       return nullptr;
   }

@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/brush.h"
 #include "engine/content/shapes/arrow_callout_shapes.h"
+#include "engine/content/shapes/curved_arrow_shape.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_types.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -372,6 +377,115 @@ TEST(ArrowShapes, AChevronOneUnitWideIsHitOnlyNearItsSlantedEdges) {
   // Quadrilaterals: one across the upper edge, one in the empty middle.
   EXPECT_TRUE(hit.HitTestQuadrilateral(tq_quad{{{-5, -30}, {5, -30}, {-5, -20}, {5, -20}}}));
   EXPECT_FALSE(hit.HitTestQuadrilateral(tq_quad{{{-20, -5}, {20, -5}, {-20, 5}, {20, 5}}}));
+}
+
+}  // namespace
+}  // namespace TQ::Testing
+
+namespace TQ::Testing {
+namespace {
+
+TEST(CurvedArrow, PartsKeepTheirOwnChildAndTheFirstChildsLines) {
+  CShapePage page;
+  IShapeObject* shape = page.Make({ShapeCurvedArrow, 100, 100, 0, 2, {}});
+  auto* arrow = dynamic_cast<IShapeCurvedArrow*>(shape);
+  ASSERT_NE(arrow, nullptr);
+  const std::vector<ShapeChild> children = ReadChildren(shape->GetGroup());
+  ASSERT_EQ(children.size(), 2u);
+  // The back part runs down the outer ellipse, along the bottom and up the inner one.
+  const ShapeFigure& back = children[1][0];
+  EXPECT_DOUBLE_EQ(back.start.x, -50);
+  EXPECT_DOUBLE_EQ(back.start.y, -50);
+  const double ends[3][2] = {{-15, 50}, {5, 50}, {-30, -50}};
+  ASSERT_EQ(back.segments.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(back.segments[i].values[0], ends[i][0], 1e-9) << i;
+    EXPECT_NEAR(back.segments[i].values[1], ends[i][1], 1e-9) << i;
+  }
+  // The head's tip on the top edge.
+  EXPECT_NEAR(children[0][0].segments[4].values[0], 30, 1e-9);
+  EXPECT_NEAR(children[0][0].segments[4].values[1], -50, 1e-9);
+
+  // After a rebuild the back part has the front part's pen and stroke, its own fill.
+  IRichCollectionEx* kids = shape->GetGroup()->GetChildren();
+  auto* first = static_cast<IRichVectorEx*>(kids->GetAt(0));
+  auto* second = static_cast<IRichVectorEx*>(kids->GetAt(1));
+  IRichContentEx* content = page.Content();
+  IBrush* fill = content->CreateBrush(BrushSolid);
+  second->SetFillBrush(fill);
+  first->SetPen(content->CreatePen(4.5));
+  first->SetStrokeBrush(content->CreateBrush(BrushSolid));
+  arrow->SetHeadLength(0.9);
+  shape->UpdateGroup();
+  EXPECT_EQ(second->GetPen(), first->GetPen());
+  EXPECT_EQ(second->GetStrokeBrush(), first->GetStrokeBrush());
+  EXPECT_EQ(second->GetFillBrush(), fill);
+
+  arrow->SetHeadWidth(0.3);
+  EXPECT_EQ(arrow->GetBandWidth(), 0.3 - 0.05);
+  arrow->SetBandWidth(0.95);
+  EXPECT_EQ(arrow->GetHeadWidth(), 1);
+}
+
+TEST(CurvedArrow, TheBandTheWedgeAndTheHeadAreHit) {
+  struct Case {
+    tq_point p;
+    bool want;
+  };
+  // 100 x 100: E1 about (-15, -50), E2 about (5, -50), radii (35, 100); the head from
+  // (8.89, -25) to the tip (30, -50) to (48.89, -25).
+  const Case cases[] = {
+      {{-40, 0}, true},    // in the outer ellipse only: the band's back
+      {{-5, 0}, false},    // inside both: under the arch
+      {{-5, 48}, true},    // under the crossing point, outside both ellipses
+      {{45, -27}, true},   // in the head, outside both ellipses
+      {{45, -45}, false},  // beside the tip
+      {{-48, 49}, false},  // the bottom-left corner, outside the band
+      {{60, 0}, false},    // outside the box
+  };
+  CShapePage page;
+  for (const bool flip : {false, true}) {
+    IShapeObject* shape = page.Make({ShapeCurvedArrow, 100, 100, 0, 0, {{"P0", flip ? 1.0 : 0.0}}});
+    auto& hit = dynamic_cast<IShapeHitTest&>(*shape);
+    for (const Case& c : cases) {
+      const tq_point p{flip ? -c.p.x : c.p.x, c.p.y};
+      EXPECT_EQ(hit.HitTestPoint(p, 0), c.want) << p.x << ", " << p.y << (flip ? " flipped" : "");
+    }
+    const double x = flip ? -1 : 1;
+    // A quadrilateral across the inner arc, and one in the empty middle of the arch.
+    EXPECT_TRUE(hit.HitTestQuadrilateral(tq_quad{{{x * 20, 20}, {x * 30, 20}, {x * 20, 30}, {x * 30, 30}}}));
+    EXPECT_FALSE(hit.HitTestQuadrilateral(tq_quad{{{x * -8, -10}, {x * -2, -10}, {x * -8, 0}, {x * -2, 0}}}));
+  }
+}
+
+TEST_F(ArrowHandles, CurvedArrowGripsMirrorWithTheShape) {
+  for (const bool flip : {false, true}) {
+    SCOPED_TRACE(flip ? "flipped" : "unflipped");
+    const double x = flip ? -1 : 1;
+    struct Case {
+      int32_t index;
+      tq_point to;
+      double want;
+      double (IShapeCurvedArrow::*get)();
+    };
+    // The head-width grip sits at X1 - o on the top edge; dragged 5 units towards the band it
+    // widens the head by 0.1.
+    const double x6 = -15 + 35 * std::cos(std::asin(0.25)) - 10;
+    const Case cases[] = {
+        {6, {x * (x6 - 5), -50}, 0.9, &IShapeCurvedArrow::GetHeadWidth},
+        {7, {x * 50, -10}, 0.8, &IShapeCurvedArrow::GetHeadLength},
+        {8, {x * -20, -50}, 0.6, &IShapeCurvedArrow::GetBandWidth},
+    };
+    for (const Case& c : cases) {
+      IShapeObject* shape = page.Make({ShapeCurvedArrow, 100, 100, 0, 0, {{"P0", flip ? 1.0 : 0.0}}});
+      IShapeEx* ex = GetShapeEx(shape);
+      // Found at its mirrored place.
+      const tq_point grips[3] = {{x * x6, -50}, {x * 50, -25}, {x * -30, -50}};
+      EXPECT_EQ(ex->HitTestHandle(view, ToDevice(grips[c.index - 6]), &style), c.index);
+      EXPECT_TRUE(ex->TrackHandle(c.index, view, ToDevice(c.to), 0, false));
+      EXPECT_NEAR((dynamic_cast<IShapeCurvedArrow*>(shape)->*c.get)(), c.want, 1e-9) << c.index;
+    }
+  }
 }
 
 }  // namespace

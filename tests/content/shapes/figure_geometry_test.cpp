@@ -127,6 +127,13 @@ std::vector<ShapeCase> BaseCases() {
       // Wider than high: every limit follows k = H / W.
       {ShapeQuadArrowCallout, 200, 100, 0, 0, {{"SL", 0.1}, {"P1", 0.35}}},
       {ShapeQuadArrowCallout, 1000, 100, 0, 0, {}},
+      {ShapeCurvedArrow, 100, 100, 0, 0, {}},
+      {ShapeCurvedArrow, 140, 90, 0, 0, {{"P0", 1}, {"SW", 0.6}, {"SL", 0.7}, {"P1", 0.3}}},
+      // The base line deep in the box: the head leans over the band.
+      {ShapeCurvedArrow, 140, 90, 0, 0, {{"SL", 1.8}}},
+      // A narrow head lowers the band; a wide band raises the head.
+      {ShapeCurvedArrow, 140, 90, 0, 0, {{"SW", 0.3}}},
+      {ShapeCurvedArrow, 90, 140, 0, 0, {{"P0", 1}, {"P1", 0.95}}},
   };
   for (double style = 1; style <= 10; ++style)
     cases.push_back({ShapeRect, 100, 60, 0, 0, {{"Cr", style}, {"P0", 12}, {"P1", 8}}});
@@ -194,7 +201,7 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 22);
+  EXPECT_EQ(built, 23);
   for (int32_t code : {0, 5, 49, 60, 74, 90, 91, 112, 199, 201})
     EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }

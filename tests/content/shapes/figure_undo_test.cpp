@@ -19,6 +19,7 @@
 #include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/arrow_shapes.h"
+#include "engine/content/shapes/curved_arrow_shape.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
@@ -234,6 +235,11 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
          [](IShapeObject* s) {
            s->SetSize({400, 80});
          }}}},
+      {ShapeCurvedArrow,
+       {{"flip", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetFlip(true); }},
+        {"head width, band lowered", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetHeadWidth(0.3); }},
+        {"head length", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetHeadLength(1.8); }},
+        {"band width, head raised", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetBandWidth(0.95); }}}},
   };
   for (const Figure& figure : figures) {
     SCOPED_TRACE("code " + std::to_string(figure.code));

@@ -57,9 +57,11 @@ CASES = [
            '--set', 'ShaftWidth=0.4', '--set', 'BoxWidth=0.5']),
     (102, ['--box', '150,250,200,200', '--angle', '10', '--set', 'HeadWidth=0.5', '--set', 'HeadLength=0.3',
            '--set', 'ShaftWidth=0.25', '--set', 'BoxWidth=0.45']),
+    (103, ['--box', '150,250,240,160', '--angle', '37', '--set', 'Flip=1', '--set', 'HeadWidth=0.6',
+           '--set', 'HeadLength=0.7', '--set', 'BandWidth=0.3']),
 ]
 CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59}
-CLOSED |= {96, 97, 98, 99, 100, 101, 102}
+CLOSED |= {96, 97, 98, 99, 100, 101, 102, 103}
 
 
 def fail(name, what):
@@ -136,6 +138,9 @@ def compare_figure(name, ours, traced):
     for seg in ours['segments']:
         kind = seg[0]
         end = (seg[1], seg[2]) if kind in (1, 5) else (seg[5], seg[6])
+        # A line to the point it starts from draws nothing; the writer may leave it out.
+        if kind == 1 and close(end, prev) and (at >= len(tsegs) or not close(tsegs[at][1][-1], end)):
+            continue
         pieces = []
         while at < len(tsegs):
             pieces.append(tsegs[at])
@@ -242,10 +247,14 @@ for index, (code, args) in enumerate(CASES):
         else:
             for ours, theirs in zip(outline, fills[0]['figures']):
                 compare_figure(name, ours, theirs)
-            # The filled area of all figures under the even-odd rule (a striped arrow's stripes).
-            region = Polygon(flatten(fills[0]['figures'][0])).buffer(0)
-            for figure in fills[0]['figures'][1:]:
-                region = region.symmetric_difference(Polygon(flatten(figure)).buffer(0))
+            # The filled area: each part's figures under the even-odd rule (a striped arrow's
+            # stripes), the parts of a shape drawn in several children together.
+            region = None
+            for part in fills:
+                area = Polygon(flatten(part['figures'][0])).buffer(0)
+                for figure in part['figures'][1:]:
+                    area = area.symmetric_difference(Polygon(flatten(figure)).buffer(0))
+                region = area if region is None else region.union(area)
             render_probe(name, pdf, region)
     elif len(children) > 1:
         heads = children[1]['segments']

@@ -451,6 +451,63 @@ def callout_points(code, W, H, p):
 BOX.update({c: (lambda code: lambda W, H, p: [polygon(callout_points(code, W, H, p))])(c) for c in (100, 101, 102)})
 
 
+# Curved arrow: front part (child 0) and back part (child 1)
+
+def curved_arrow(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    flip = bool(p.get('P0', 0))
+    hw, hl, bw = 0.8, 0.5, 0.4
+
+    def set_hw(v):
+        nonlocal hw
+        v = min(max(v, 0.05), 1)
+        if abs(v - hw) < 0.001:
+            return
+        hw = v
+        if bw > v - 0.05:
+            set_bw(v - 0.05)
+
+    def set_bw(v):
+        nonlocal bw
+        v = min(max(v, 0), 0.95)
+        if abs(v - bw) < 0.001:
+            return
+        bw = v
+        if hw < v + 0.05:
+            set_hw(v + 0.05)
+    set_hw(p.get('SW', 0.8))
+    hl = min(max(p.get('SL', 0.5), 0.05), 1.8)
+    set_bw(p.get('P1', 0.4))
+    b, h, t = max(W * hw / 2, 3), H * hl / 2, max(W * bw / 2, 1)
+    o = (b - t) / 2
+    rx, ry = ((W - b) + o) / 2, H
+    c1, c2 = (L + rx, T), (L + rx + t, T)
+    x1 = c1[0] + rx * math.cos(math.asin(min(max(h / ry, -1), 1)))
+    xh = x1 - o + b
+    tip = (R - b / 2, T)
+    S = (c1[0] + t / 2, T + ry * math.sin(math.acos(min(max(t / 2 / rx, -1), 1))))
+    m = -1 if flip else 1
+
+    def at(q):
+        return (m * q[0], q[1])
+    r = (rx, ry)
+    front = Fig(at(S), True, True)
+    front.arc(at((c2[0], B)), r, flip)
+    front.arc(at((xh - o, T + h)), r, flip)
+    for q in ((xh - o, T + h), (xh, T + h), tip, (xh - b, T + h), (xh - b + o, T + h)):
+        front.line(at(q))
+    front.arc(at(S), r, not flip)
+    back = Fig(at((L, T)), True, True)
+    back.arc(at((c1[0], B)), r, flip)
+    back.line(at((c2[0], B)))
+    back.arc(at((L + t, T)), r, not flip)
+    return [[front], [back]]
+
+
+# Shapes of several vector children: one list of figures per child.
+MULTI = {103: curved_arrow}
+
+
 def transform(fig, M, t, angle):
     def tp(v):
         return M @ v + t
@@ -486,7 +543,10 @@ def main():
         code, W, H, angle, lw = int(parts[0]), float(parts[1]), float(parts[2]), float(parts[3]), float(parts[4])
         p = {k: float(v) for k, v in (t.split('=') for t in parts[5:])}
         origin = np.array([-W / 2, -H / 2])
-        if code in BOX:
+        if code in MULTI:
+            children = MULTI[code](W, H, p)
+            M, t = rot(angle), np.zeros(2)
+        elif code in BOX:
             children = [BOX[code](W, H, p)]
             M, t = rot(angle), np.zeros(2)
         elif code == 1:
