@@ -18,6 +18,7 @@
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/curved_arrow_shape.h"
+#include "engine/content/shapes/moon_bevel_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/text_block.h"
@@ -161,6 +162,9 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
     if (name == "HeadLength") return s->SetHeadLength(x), true;
     if (name == "BandWidth") return s->SetBandWidth(x), true;
   }
+  if (auto* s = dynamic_cast<IShapeMoon*>(shape); s && name == "Thickness") return s->SetThickness(x), true;
+  if (auto* s = dynamic_cast<IShapeBevel*>(shape); s && name == "BevelWidth")
+    return s->SetBevelWidth(x), true;
   for (const bool start : {true, false}) {
     const std::string prefix = start ? "StartHead" : "EndHead";
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -333,6 +337,10 @@ int RunNew(int argc, char** argv) {
         fill.tag = ColorTagGrayFloat;
         fill.SetFloat(0, static_cast<float>(grey));
         first->SetFillBrush(content->CreateSolidBrush(fill));
+        // A shape drawn in several parts keeps a fill of its own in each: all get the grey.
+        for (uint32_t i = 1; i < children->GetCount(); ++i)
+          if (auto* part = dynamic_cast<Content::IRichVectorEx*>(children->GetAt(i)))
+            part->SetFillBrush(content->CreateSolidBrush(fill));
       }
     }
     shape->SetPosition({box[0], box[1]});

@@ -13,6 +13,7 @@
 #include "engine/content/shapes/basic_shapes.h"
 #include "engine/content/shapes/curved_arrow_shape.h"
 #include "engine/content/shapes/line_shapes.h"
+#include "engine/content/shapes/moon_bevel_shapes.h"
 #include "engine/content/shapes/polygon_shapes.h"
 #include "engine/content/shapes/shape_types.h"
 #include "engine/content/shapes/table_shape.h"
@@ -84,6 +85,10 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeQuadArrowCallout>;
     case ShapeCurvedArrow:
       return Make<CShapeCurvedArrow>;
+    case ShapeMoon:
+      return Make<CShapeMoon>;
+    case ShapeBevel:
+      return Make<CShapeBevel>;
     default:
       return nullptr;
   }

@@ -134,6 +134,18 @@ std::vector<ShapeCase> BaseCases() {
       // A narrow head lowers the band; a wide band raises the head.
       {ShapeCurvedArrow, 140, 90, 0, 0, {{"SW", 0.3}}},
       {ShapeCurvedArrow, 90, 140, 0, 0, {{"P0", 1}, {"P1", 0.95}}},
+      {ShapeMoon, 100, 100, 0, 0, {}},
+      {ShapeMoon, 140, 90, 0, 0, {{"P0", 0.6}}},
+      // An inner radius below 3 leaves the plain half ellipse.
+      {ShapeMoon, 100, 100, 0, 0, {{"P0", 0.98}}},
+      {ShapeMoon, 100, 60, 0, 0, {{"P0", 0}}},
+      {ShapeBevel, 100, 100, 0, 0, {}},
+      {ShapeBevel, 100, 100, 0, 0, {{"P0", 0}}},
+      {ShapeBevel, 100, 100, 0, 0, {{"P0", 1}}},
+      {ShapeBevel, 100, 200, 0, 0, {{"P0", 1}}},
+      // Wider than high: the width stops at H / W, where the faces meet on a ridge.
+      {ShapeBevel, 200, 100, 0, 0, {{"P0", 1}}},
+      {ShapeBevel, 200, 100, 0, 0, {{"P0", 0.3}}},
   };
   for (double style = 1; style <= 10; ++style)
     cases.push_back({ShapeRect, 100, 60, 0, 0, {{"Cr", style}, {"P0", 12}, {"P1", 8}}});
@@ -201,7 +213,7 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 23);
+  EXPECT_EQ(built, 25);
   for (int32_t code : {0, 5, 49, 60, 74, 90, 91, 112, 199, 201})
     EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }

@@ -77,6 +77,8 @@ std::vector<HitCase> Cases() {
       {{ShapeArrowCallout, 120, 70, 0, 0, {{"SW", 0.7}, {"SL", 0.6}, {"P0", 0.3}}}, true, 0.15},
       {{ShapeLeftRightArrowCallout, 150, 70, 0, 0, {}}, true, 0.15},
       {{ShapeQuadArrowCallout, 150, 150, 0, 0, {}}, true, 0.15},
+      // The arcs are tested as the polylines they flatten to.
+      {{ShapeMoon, 120, 150, 0, 0, {{"P0", 0.4}}}, true, 0.6},
   };
 }
 

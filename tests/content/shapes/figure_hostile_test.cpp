@@ -16,6 +16,7 @@
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/curved_arrow_shape.h"
+#include "engine/content/shapes/moon_bevel_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
@@ -82,6 +83,8 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
   if (auto* s = dynamic_cast<IShapeChevronArrow*>(shape)) s->SetTipBase(v);
   if (auto* s = dynamic_cast<IShapeNotchedArrow*>(shape)) s->SetHeadLength(v), s->SetShaftWidth(v);
   if (auto* s = dynamic_cast<IShapeStripedArrow*>(shape)) s->SetHeadLength(v), s->SetShaftWidth(v);
+  if (auto* s = dynamic_cast<IShapeMoon*>(shape)) s->SetThickness(v);
+  if (auto* s = dynamic_cast<IShapeBevel*>(shape)) s->SetBevelWidth(v);
   if (auto* s = dynamic_cast<IShapeCurvedArrow*>(shape)) {
     s->SetFlip(true);
     s->SetHeadWidth(v);

@@ -20,6 +20,7 @@
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/curved_arrow_shape.h"
+#include "engine/content/shapes/moon_bevel_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
@@ -240,6 +241,14 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
         {"head width, band lowered", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetHeadWidth(0.3); }},
         {"head length", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetHeadLength(1.8); }},
         {"band width, head raised", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetBandWidth(0.95); }}}},
+      {ShapeMoon, {{"thickness", [](IShapeObject* s) { As<IShapeMoon>(s)->SetThickness(0.6); }}}},
+      {ShapeBevel,
+       {{"bevel width", [](IShapeObject* s) { As<IShapeBevel>(s)->SetBevelWidth(0.5); }},
+        // Narrower than the width the box allows: the size lowers it, both in one step.
+        {"size, bevel width lowered",
+         [](IShapeObject* s) {
+           s->SetSize({300, 60});
+         }}}},
   };
   for (const Figure& figure : figures) {
     SCOPED_TRACE("code " + std::to_string(figure.code));

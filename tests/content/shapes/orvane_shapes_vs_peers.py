@@ -59,9 +59,11 @@ CASES = [
            '--set', 'ShaftWidth=0.25', '--set', 'BoxWidth=0.45']),
     (103, ['--box', '150,250,240,160', '--angle', '37', '--set', 'Flip=1', '--set', 'HeadWidth=0.6',
            '--set', 'HeadLength=0.7', '--set', 'BandWidth=0.3']),
+    (71, ['--box', '150,250,200,160', '--angle', '37', '--set', 'Thickness=0.4']),
+    (72, ['--box', '150,250,200,160', '--angle', '20', '--set', 'BevelWidth=0.3']),
 ]
 CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59}
-CLOSED |= {96, 97, 98, 99, 100, 101, 102, 103}
+CLOSED |= {96, 97, 98, 99, 100, 101, 102, 103, 71, 72}
 
 
 def fail(name, what):

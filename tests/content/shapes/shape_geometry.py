@@ -508,6 +508,51 @@ def curved_arrow(W, H, p):
 MULTI = {103: curved_arrow}
 
 
+# Moon and bevel
+
+def moon(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    t = min(max(p.get('P0', 0.25), 0.05), 1)
+    ri = (1 - t) * W
+    f = Fig((R, B), True, True)
+    f.arc((L, 0), (W, H / 2), True)
+    f.arc((R, T), (W, H / 2), True)
+    if ri >= 3:
+        f.arc((R - ri, 0), (ri, H / 2), False)
+        f.arc((R, B), (ri, H / 2), False)
+    else:
+        f.line((R, B))
+    return [f]
+
+
+def bevel(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    k = H / W if W > H else 1
+    w = min(max(p.get('P0', 0.25), 0), k)
+    d = w * W / 2
+    TL, TR, BL, BR, O = (L, T), (R, T), (L, B), (R, B), (0, 0)
+    if near(w, 0):
+        return [[rect_fig(L, T, W, H)], [], []]
+    if near(w, 1) and abs(W - H) < 0.001:
+        return [[], [polygon([TL, O, BL]), polygon([TL, O, TR])], [polygon([TR, O, BR]), polygon([BL, O, BR])]]
+    if near(w, 1):
+        top, bottom = (0, T + d), (0, B - d)
+        return [[], [polygon([TL, top, TR]), polygon([TL, top, bottom, BL])],
+                [polygon([BL, bottom, BR]), polygon([TR, top, bottom, BR])]]
+    if k < 1 and near(w, k):
+        left, right = (L + d, 0), (R - d, 0)
+        return [[], [polygon([TL, left, BL]), polygon([TL, left, right, TR])],
+                [polygon([TR, right, BR]), polygon([BL, left, right, BR])]]
+    iTL, iTR, iBL, iBR = (L + d, T + d), (R - d, T + d), (L + d, B - d), (R - d, B - d)
+    return [[rect_fig(L + d, T + d, W - 2 * d, H - 2 * d)],
+            [polygon([TL, iTL, iBL, BL]), polygon([TL, iTL, iTR, TR])],
+            [polygon([TR, iTR, iBR, BR]), polygon([BL, iBL, iBR, BR])]]
+
+
+BOX.update({71: moon})
+MULTI.update({72: bevel})
+
+
 def transform(fig, M, t, angle):
     def tp(v):
         return M @ v + t
