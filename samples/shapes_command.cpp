@@ -22,6 +22,7 @@
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/text_block.h"
+#include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/text/ref_string.h"
@@ -161,6 +162,15 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
     if (name == "HeadWidth") return s->SetHeadWidth(x), true;
     if (name == "HeadLength") return s->SetHeadLength(x), true;
     if (name == "BandWidth") return s->SetBandWidth(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeUTurnArrow*>(shape)) {
+    if (name == "Flip") return s->SetFlip(x != 0), true;
+    if (name == "HeadWidth") return s->SetHeadWidth(x), true;
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "TipOffset") return s->SetTipOffset(x), true;
+    if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
+    if (name == "Rounded") return s->SetRounded(x != 0), true;
+    if (name == "CornerRadius") return s->SetCornerRadius(x), true;
   }
   if (auto* s = dynamic_cast<IShapeMoon*>(shape); s && name == "Thickness") return s->SetThickness(x), true;
   if (auto* s = dynamic_cast<IShapeBevel*>(shape); s && name == "BevelWidth")

@@ -18,6 +18,7 @@
 #include "engine/content/shapes/shape_types.h"
 #include "engine/content/shapes/table_shape.h"
 #include "engine/content/shapes/text_block_shape.h"
+#include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/memory/memory.h"
 
 namespace TQ {
@@ -89,6 +90,8 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeMoon>;
     case ShapeBevel:
       return Make<CShapeBevel>;
+    case ShapeUTurnArrow:
+      return Make<CShapeUTurnArrow>;
     default:
       return nullptr;
   }

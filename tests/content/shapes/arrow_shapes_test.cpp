@@ -19,6 +19,7 @@
 #include "engine/content/shapes/curved_arrow_shape.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/viewer/tools/tracker_style.h"
 #include "tests/content/shapes/shape_test_support.h"
@@ -486,6 +487,90 @@ TEST_F(ArrowHandles, CurvedArrowGripsMirrorWithTheShape) {
       EXPECT_NEAR((dynamic_cast<IShapeCurvedArrow*>(shape)->*c.get)(), c.want, 1e-9) << c.index;
     }
   }
+}
+
+}  // namespace
+}  // namespace TQ::Testing
+
+namespace TQ::Testing {
+namespace {
+
+// The segments of the first figure of the first child.
+std::vector<ShapeSegment> Segments(IShapeObject* shape) {
+  return ReadChildren(shape->GetGroup())[0][0].segments;
+}
+
+TEST(UTurnArrow, PointsHandlesAndTheCorrectionsBetweenItsParameters) {
+  CShapePage page;
+  IShapeObject* shape = page.Make({ShapeUTurnArrow, 100, 100, 0, 0, {{"P5", 0.5}}});
+  auto* arrow = dynamic_cast<IShapeUTurnArrow*>(shape);
+  ASSERT_NE(arrow, nullptr);
+  const tq_point want[11] = {{15, 0},   {5, 0},     {27.5, -25}, {50, 0},   {40, 0}, {40, 50},
+                             {-50, 50}, {-50, -50}, {-25, -50},  {-25, 25}, {15, 25}};
+  const std::vector<tq_point> got = Corners(shape);
+  ASSERT_EQ(got.size(), 11u);
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_DOUBLE_EQ(got[i].x, want[i].x) << i;
+    EXPECT_DOUBLE_EQ(got[i].y, want[i].y) << i;
+  }
+  EXPECT_EQ(arrow->GetTipOffset(), 0.5);
+  EXPECT_EQ(arrow->GetHeadLength(), 0.5);
+
+  Viewer::CTrackerStyle style{3};
+  const tq_matrix view{2, 0, 0, 3, -15, 40};
+  IShapeEx* ex = GetShapeEx(shape);
+  ex->HitTestHandle(view, {-1e6, -1e6}, &style);
+  const tq_point grips[4] = {{5, -50}, {50, 0}, {27.5, -25}, {0, 25}};
+  for (int i = 0; i < 4; ++i) {
+    tq_point device = grips[i];
+    view.TransformPoint(device);
+    EXPECT_EQ(ex->HitTestHandle(view, device, &style), 6 + i) << i;
+  }
+  EXPECT_EQ(ex->GetHandleKind(10), ShapeHandleInactive);
+
+  // The radius waits for the rounding; 40 is the new shape's limit, past 25 + 1 inner arcs follow.
+  arrow->SetCornerRadius(20);
+  EXPECT_EQ(arrow->GetCornerRadius(), 0);
+  arrow->SetRounded(true);
+  arrow->SetCornerRadius(20);
+  EXPECT_EQ(arrow->GetCornerRadius(), 20);
+  shape->UpdateGroup();
+  int arcs = 0;
+  for (const ShapeSegment& s : Segments(shape)) arcs += s.values.size() == 5;
+  EXPECT_EQ(arcs, 2);
+  arrow->SetCornerRadius(55);
+  EXPECT_EQ(arrow->GetCornerRadius(), 40);
+  shape->UpdateGroup();
+  arcs = 0;
+  for (const ShapeSegment& s : Segments(shape))
+    if (s.values.size() == 5) EXPECT_EQ(s.values[2], ++arcs <= 2 ? 40 : 15);
+  EXPECT_EQ(arcs, 4);
+  // The hit area stays the unrounded polygon.
+  EXPECT_TRUE(dynamic_cast<IShapeHitTest&>(*shape).HitTestPoint({-49, 49}, 0));
+  ex->HitTestHandle(view, {-1e6, -1e6}, &style);
+  EXPECT_EQ(ex->GetHandleKind(10), ShapeHandleAdjust);
+
+  IShapeObject* other = page.Make({ShapeUTurnArrow, 100, 100, 0, 0, {{"P5", 0.5}}});
+  auto* second = dynamic_cast<IShapeUTurnArrow*>(other);
+  second->SetShaftWidth(1);
+  EXPECT_EQ(second->GetShaftWidth(), 0.95);
+  EXPECT_EQ(second->GetHeadWidth(), 1);
+  IShapeObject* third = page.Make({ShapeUTurnArrow, 100, 100, 0, 0, {{"P5", 0.5}}});
+  dynamic_cast<IShapeUTurnArrow*>(third)->SetHeadWidth(0.3);
+  EXPECT_EQ(dynamic_cast<IShapeUTurnArrow*>(third)->GetHeadWidth(), 0.3);
+  EXPECT_EQ(dynamic_cast<IShapeUTurnArrow*>(third)->GetShaftWidth(), 0.3 - 0.05);
+}
+
+TEST(UTurnArrow, ADataBlockWithoutTipOffsetPutsTheTipOneUnitDown) {
+  CShapePage page;
+  IShapeObject* shape = page.Make({ShapeUTurnArrow, 100, 100, 0, 0, {}});
+  EXPECT_EQ(dynamic_cast<IShapeUTurnArrow*>(shape)->GetTipOffset(), 0);
+  EXPECT_DOUBLE_EQ(Corners(shape)[2].y, -49);
+  // Stored values beyond 1e6 read as the default; flipped, the x coordinates are negated.
+  IShapeObject* hostile =
+      page.Make({ShapeUTurnArrow, 100, 100, 0, 0, {{"P1", 1}, {"P5", 1e12}, {"P3", -1e30}}});
+  EXPECT_EQ(dynamic_cast<IShapeUTurnArrow*>(hostile)->GetTipOffset(), 0);
+  EXPECT_DOUBLE_EQ(Corners(hostile)[2].x, -27.5);
 }
 
 }  // namespace

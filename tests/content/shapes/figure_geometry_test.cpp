@@ -146,6 +146,16 @@ std::vector<ShapeCase> BaseCases() {
       // Wider than high: the width stops at H / W, where the faces meet on a ridge.
       {ShapeBevel, 200, 100, 0, 0, {{"P0", 1}}},
       {ShapeBevel, 200, 100, 0, 0, {{"P0", 0.3}}},
+      {ShapeUTurnArrow, 100, 100, 0, 0, {{"P5", 0.5}}},
+      {ShapeUTurnArrow, 100, 100, 0, 0, {{"P1", 1}, {"P5", 0.5}}},
+      // Without a stored tip offset the tip sits one unit below the top edge.
+      {ShapeUTurnArrow, 120, 90, 0, 0, {{"SW", 0.7}, {"SL", 0.3}, {"P4", 0.4}}},
+      // Rounded: outer arcs only while the radius is at most the shaft plus one, inner ones past it.
+      {ShapeUTurnArrow, 100, 100, 0, 0, {{"P2", 1}, {"P3", 20}, {"P5", 0.5}}},
+      {ShapeUTurnArrow, 100, 100, 0, 0, {{"P2", 1}, {"P3", 40}, {"P5", 0.5}}},
+      {ShapeUTurnArrow, 140, 100, 0, 0, {{"P1", 1}, {"P2", 1}, {"P3", 45}, {"P5", 0.2}, {"P4", 0.3}}},
+      // A shaft beyond the height's share lowers the head length and the tip offset.
+      {ShapeUTurnArrow, 160, 60, 0, 0, {{"P4", 0.6}, {"P5", 0.3}, {"SL", 0.4}}},
   };
   for (double style = 1; style <= 10; ++style)
     cases.push_back({ShapeRect, 100, 60, 0, 0, {{"Cr", style}, {"P0", 12}, {"P1", 8}}});
@@ -213,7 +223,7 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 25);
+  EXPECT_EQ(built, 26);
   for (int32_t code : {0, 5, 49, 60, 74, 90, 91, 112, 199, 201})
     EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }

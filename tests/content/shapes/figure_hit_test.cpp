@@ -79,6 +79,8 @@ std::vector<HitCase> Cases() {
       {{ShapeQuadArrowCallout, 150, 150, 0, 0, {}}, true, 0.15},
       // The arcs are tested as the polylines they flatten to.
       {{ShapeMoon, 120, 150, 0, 0, {{"P0", 0.4}}}, true, 0.6},
+      {{ShapeUTurnArrow, 150, 120, 0, 0, {{"P5", 0.3}}}, true, 0.15},
+      {{ShapeUTurnArrow, 150, 120, 0, 0, {{"P1", 1}, {"P5", 0.2}, {"SW", 0.6}}}, true, 0.15},
   };
 }
 

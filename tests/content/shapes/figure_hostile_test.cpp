@@ -20,6 +20,7 @@
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "tests/content/shapes/shape_test_support.h"
@@ -83,6 +84,15 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
   if (auto* s = dynamic_cast<IShapeChevronArrow*>(shape)) s->SetTipBase(v);
   if (auto* s = dynamic_cast<IShapeNotchedArrow*>(shape)) s->SetHeadLength(v), s->SetShaftWidth(v);
   if (auto* s = dynamic_cast<IShapeStripedArrow*>(shape)) s->SetHeadLength(v), s->SetShaftWidth(v);
+  if (auto* s = dynamic_cast<IShapeUTurnArrow*>(shape)) {
+    s->SetRounded(true);
+    s->SetFlip(true);
+    s->SetHeadWidth(v);
+    s->SetHeadLength(v);
+    s->SetTipOffset(v);
+    s->SetShaftWidth(v);
+    s->SetCornerRadius(v);
+  }
   if (auto* s = dynamic_cast<IShapeMoon*>(shape)) s->SetThickness(v);
   if (auto* s = dynamic_cast<IShapeBevel*>(shape)) s->SetBevelWidth(v);
   if (auto* s = dynamic_cast<IShapeCurvedArrow*>(shape)) {

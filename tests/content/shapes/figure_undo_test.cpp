@@ -24,6 +24,7 @@
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/viewer/undo/undo_stack.h"
@@ -242,6 +243,21 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
         {"head length", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetHeadLength(1.8); }},
         {"band width, head raised", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetBandWidth(0.95); }}}},
       {ShapeMoon, {{"thickness", [](IShapeObject* s) { As<IShapeMoon>(s)->SetThickness(0.6); }}}},
+      {ShapeUTurnArrow,
+       {{"flip", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetFlip(true); }},
+        {"rounded", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetRounded(true); }},
+        {"corner radius", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetCornerRadius(20); }},
+        {"head width, shaft lowered", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetHeadWidth(0.3); }},
+        {"shaft width, head width raised and head fitted",
+         [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetShaftWidth(0.9); }},
+        {"tip offset", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetTipOffset(0.1); }},
+        {"head length", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetHeadLength(0.2); }},
+        {"not rounded, radius back to 0",
+         [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetRounded(false); }},
+        {"size, parameters fitted",
+         [](IShapeObject* s) {
+           s->SetSize({300, 60});
+         }}}},
       {ShapeBevel,
        {{"bevel width", [](IShapeObject* s) { As<IShapeBevel>(s)->SetBevelWidth(0.5); }},
         // Narrower than the width the box allows: the size lowers it, both in one step.

@@ -61,9 +61,11 @@ CASES = [
            '--set', 'HeadLength=0.7', '--set', 'BandWidth=0.3']),
     (71, ['--box', '150,250,200,160', '--angle', '37', '--set', 'Thickness=0.4']),
     (72, ['--box', '150,250,200,160', '--angle', '20', '--set', 'BevelWidth=0.3']),
+    (95, ['--box', '150,250,200,160', '--angle', '37', '--set', 'Flip=1', '--set', 'Rounded=1',
+          '--set', 'CornerRadius=40', '--set', 'TipOffset=0.2', '--set', 'HeadWidth=0.8', '--set', 'ShaftWidth=0.4']),
 ]
 CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59}
-CLOSED |= {96, 97, 98, 99, 100, 101, 102, 103, 71, 72}
+CLOSED |= {96, 97, 98, 99, 100, 101, 102, 103, 71, 72, 95}
 
 
 def fail(name, what):

@@ -553,6 +553,106 @@ BOX.update({71: moon})
 MULTI.update({72: bevel})
 
 
+# U-turn arrow: flip, rounding, radius and tip offset as stored, the rest through the setters
+
+class UTurn:
+    def __init__(self, W, H, p):
+        self.W, self.q = W, max(H / W, 0.05)
+        self.flip, self.rounded = bool(p.get('P1', 0)), bool(p.get('P2', 0))
+        stored = lambda k: 0 if abs(p.get(k, 0)) > 1e6 else p.get(k, 0)
+        self.r, self.tip = stored('P3'), stored('P5')
+        self.hw, self.hl, self.sw = 0.9, 0.5, 0.5
+        self.set_hl(p.get('SL', 0.5))
+        self.set_sw(p.get('P4', 0.5))
+        self.set_hw(p.get('SW', 0.9))
+
+    def set_r(self, v):
+        if not self.rounded:
+            return
+        lim = self.W / 2 * min(1 - (self.hw - self.sw) / 2, 2 * self.q - 0.05 - self.hl - self.tip)
+        self.r = 0 if v < 0 else min(v, lim)
+
+    def set_hw(self, v):
+        v = min(max(v, 0.05), 1)
+        if abs(v - self.hw) < 0.001:
+            return
+        self.hw = v
+        if v - 0.05 < self.sw:
+            self.set_sw(v - 0.05)
+        else:
+            self.set_r(self.r)
+
+    def set_hl(self, v):
+        lim = max(2 * self.q - self.sw - 0.05 - self.tip, 0.05)
+        v = min(max(v, 0.05), lim)
+        if abs(v - self.hl) < 0.001:
+            return
+        self.hl = v
+        self.set_r(self.r)
+
+    def set_tip(self, v):
+        v = 0 if v < 0 else min(v, 2 * self.q - self.sw - 0.05 - self.hl)
+        if abs(v - self.tip) < 0.001:
+            return
+        self.tip = v
+        self.set_r(self.r)
+
+    def set_sw(self, v):
+        v = 0 if v < 0 else min(v, min(0.95, 2 * self.q - 0.05 - 0.05))
+        if abs(v - self.sw) < 0.001:
+            return
+        self.sw = v
+        if self.hw < v + 0.05:
+            self.set_hw(v + 0.05)
+        Y = 2 * self.q - 0.05 - self.sw
+        if self.hl + self.tip > Y:
+            if self.tip + 0.05 > Y:
+                self.set_hl(0.05)
+                self.set_tip(Y - 0.05)
+            else:
+                self.set_hl(Y - self.tip)
+        else:
+            self.set_r(self.r)
+
+
+def uturn(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    u = UTurn(W, H, p)
+    b, c = max(W * u.hw / 2, 3), max(W * u.hl / 2, 1)
+    d, e = max(W * u.tip / 2, 1), max(W * u.sw / 2, 1)
+    f = (b - e) / 2
+    pts = [(R - b + f, T + c + d), (R - b, T + c + d), (R - b / 2, T + d), (R, T + c + d), (R - f, T + c + d),
+           (R - f, B), (L, B), (L, T), (L + e, T), (L + e, B - e), (R - b + f, B - e)]
+    m = -1 if u.flip else 1
+    P = [(m * x, y) for x, y in pts]
+    r = u.r
+    if not u.rounded or r <= 1:
+        return [polygon(P)]
+    s = W * u.sw / 2
+    fig = Fig(P[0], True, True)
+    for q in P[1:5]:
+        fig.line(q)
+    fig.line((P[5][0], P[5][1] - r))
+    fig.arc((P[5][0] - m * r, P[5][1]), (r, r), not u.flip)
+    fig.line((P[6][0] + m * r, P[6][1]))
+    fig.arc((P[6][0], P[6][1] - r), (r, r), not u.flip)
+    if r > s + 1:
+        ri = r - s
+        fig.line(P[7])
+        fig.line(P[8])
+        fig.line((P[9][0], P[9][1] - ri))
+        fig.arc((P[9][0] + m * ri, P[9][1]), (ri, ri), u.flip)
+        fig.line((P[10][0] - m * ri, P[10][1]))
+        fig.arc((P[10][0], P[10][1] - ri), (ri, ri), u.flip)
+    else:
+        for q in P[7:11]:
+            fig.line(q)
+    return [fig]
+
+
+BOX.update({95: uturn})
+
+
 def transform(fig, M, t, angle):
     def tp(v):
         return M @ v + t
