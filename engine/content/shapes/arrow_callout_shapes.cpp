@@ -14,12 +14,6 @@ namespace TQ {
 namespace Content {
 namespace {
 
-struct CBox {
-  double L, T, R, B, W, H;
-  explicit CBox(const tq_rect& r)
-      : L(r.x), T(r.y), R(r.x + r.width), B(r.y + r.height), W(r.width), H(r.height) {}
-};
-
 // Below `low` gives `low`, above `high` gives `high`; a limit below the floor wins.
 double Bounded(double value, double low, double high) {
   if (value < low) value = low;
@@ -55,7 +49,7 @@ void CCalloutArrowShape<I>::AddOutline(IPath* path) {
 
 template <class I>
 void CCalloutArrowShape<I>::PlaceHandles(double rotationDistance, const tq_point adjust[4]) {
-  const CBox b(this->GetLocalRect());
+  const CShapeBox b(this->GetLocalRect());
   this->m_handles = {{{0, 0}, ShapeHandleBody},     {{0, b.T - rotationDistance}, ShapeHandleRotation},
                      {{0, b.T}, ShapeHandleTop},    {{b.R, 0}, ShapeHandleRight},
                      {{0, b.B}, ShapeHandleBottom}, {{b.L, 0}, ShapeHandleLeft}};
@@ -76,54 +70,83 @@ bool CCalloutArrowShape<I>::HitTestQuadLocal(const tq_quad& quad) {
   return Graphics::PolygonIntersectsQuad(p, GetPoints(p), quad);
 }
 
-// Arrow callout: the correction runs before the setter stores its own value.
+// Arrow callout and left-right arrow callout: the correction runs before the setter stores its
+// own value.
+
+template <class I>
+void CSideArrowCallout<I>::SetHeadWidth(double value) {
+  if (!std::isfinite(value)) return;
+  const typename CSideArrowCallout::CUndoGroup group(this);
+  const typename CSideArrowCallout::CCorrecting correcting(this);
+  const double v = Bounded(value, 0.05, 1);
+  if (IsSameShapeValue(v, this->m_headWidth)) return;
+  if (this->MayCorrect() && this->m_shaftWidth > v - 0.05) SetShaftWidth(v - 0.05);
+  this->Store(this->m_headWidth, v, this->kHeadWidthKind);
+}
+
+template <class I>
+void CSideArrowCallout<I>::SetHeadLength(double value) {
+  if (!std::isfinite(value)) return;
+  const typename CSideArrowCallout::CUndoGroup group(this);
+  const typename CSideArrowCallout::CCorrecting correcting(this);
+  const double v = Bounded(value, 0.05, MaximumLength());
+  if (IsSameShapeValue(v, this->m_headLength)) return;
+  if (this->MayCorrect() && this->m_boxWidth > SharedLength() - v) SetBoxWidth(SharedLength() - v);
+  this->Store(this->m_headLength, v, this->kHeadLengthKind);
+}
+
+template <class I>
+void CSideArrowCallout<I>::SetShaftWidth(double value) {
+  if (!std::isfinite(value)) return;
+  const typename CSideArrowCallout::CUndoGroup group(this);
+  const typename CSideArrowCallout::CCorrecting correcting(this);
+  const double v = Bounded(value, 0, 0.95);
+  if (IsSameShapeValue(v, this->m_shaftWidth)) return;
+  if (this->MayCorrect() && this->m_headWidth < v + 0.05) SetHeadWidth(v + 0.05);
+  this->Store(this->m_shaftWidth, v, this->kShaftWidthKind);
+}
+
+template <class I>
+void CSideArrowCallout<I>::SetBoxWidth(double value) {
+  if (!std::isfinite(value)) return;
+  const typename CSideArrowCallout::CUndoGroup group(this);
+  const typename CSideArrowCallout::CCorrecting correcting(this);
+  const double v = Bounded(value, 0.05, MaximumLength());
+  if (IsSameShapeValue(v, this->m_boxWidth)) return;
+  if (this->MayCorrect() && this->m_headLength > SharedLength() - v) SetHeadLength(SharedLength() - v);
+  this->Store(this->m_boxWidth, v, this->kBoxWidthKind);
+}
+
+template <class I>
+bool CSideArrowCallout<I>::DragOwnHandle(int32_t index, const tq_point& point, uint32_t) {
+  const CShapeBox k(this->GetLocalRect());
+  switch (index) {
+    case 6:
+      SetHeadWidth(2 * point.y / k.H);
+      break;
+    case 7:
+      SetShaftWidth(2 * point.y / k.H);
+      break;
+    case 8:
+      SetHeadLength((k.R - point.x) * 2 / k.W);
+      break;
+    case 9:
+      SetBoxWidth(BoxWidthAt(point.x));
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+// Arrow callout: the box on the left.
 
 void CShapeArrowCallout::GetCreationValues(double v[4]) const {
   v[0] = 0.8, v[1] = 0.5, v[2] = 0.5, v[3] = 0.5;
 }
 
-void CShapeArrowCallout::SetHeadWidth(double value) {
-  if (!std::isfinite(value)) return;
-  const CUndoGroup group(this);
-  const CCorrecting correcting(this);
-  const double v = Bounded(value, 0.05, 1);
-  if (IsSameShapeValue(v, m_headWidth)) return;
-  if (MayCorrect() && m_shaftWidth > v - 0.05) SetShaftWidth(v - 0.05);
-  Store(m_headWidth, v, kHeadWidthKind);
-}
-
-void CShapeArrowCallout::SetHeadLength(double value) {
-  if (!std::isfinite(value)) return;
-  const CUndoGroup group(this);
-  const CCorrecting correcting(this);
-  const double v = Bounded(value, 0.05, 1.9);
-  if (IsSameShapeValue(v, m_headLength)) return;
-  if (MayCorrect() && m_boxWidth > 1.95 - v) SetBoxWidth(1.95 - v);
-  Store(m_headLength, v, kHeadLengthKind);
-}
-
-void CShapeArrowCallout::SetShaftWidth(double value) {
-  if (!std::isfinite(value)) return;
-  const CUndoGroup group(this);
-  const CCorrecting correcting(this);
-  const double v = Bounded(value, 0, 0.95);
-  if (IsSameShapeValue(v, m_shaftWidth)) return;
-  if (MayCorrect() && m_headWidth < v + 0.05) SetHeadWidth(v + 0.05);
-  Store(m_shaftWidth, v, kShaftWidthKind);
-}
-
-void CShapeArrowCallout::SetBoxWidth(double value) {
-  if (!std::isfinite(value)) return;
-  const CUndoGroup group(this);
-  const CCorrecting correcting(this);
-  const double v = Bounded(value, 0.05, 1.9);
-  if (IsSameShapeValue(v, m_boxWidth)) return;
-  if (MayCorrect() && m_headLength > 1.95 - v) SetHeadLength(1.95 - v);
-  Store(m_boxWidth, v, kBoxWidthKind);
-}
-
 uint32_t CShapeArrowCallout::GetPoints(tq_point p[32]) const {
-  const CBox k(GetLocalRect());
+  const CShapeBox k(GetLocalRect());
   const double b = std::max(k.H * m_headWidth / 2, 3.0), c = std::max(k.H * m_shaftWidth / 2, 1.0);
   const double f = k.W * m_headLength / 2, e = k.W * m_boxWidth / 2;
   const tq_point points[11] = {{k.R - f, -c}, {k.R - f, -b},  {k.R, 0},       {k.R - f, b},
@@ -134,7 +157,7 @@ uint32_t CShapeArrowCallout::GetPoints(tq_point p[32]) const {
 }
 
 void CShapeArrowCallout::UpdateHandles(double rotationDistance) {
-  const CBox k(GetLocalRect());
+  const CShapeBox k(GetLocalRect());
   const double f = k.W * m_headLength / 2, e = k.W * m_boxWidth / 2;
   const tq_point adjust[4] = {{k.R, k.H * m_headWidth / 2},
                               {k.L + e + (k.W - e - f) / 2, k.H * m_shaftWidth / 2},
@@ -143,30 +166,14 @@ void CShapeArrowCallout::UpdateHandles(double rotationDistance) {
   PlaceHandles(rotationDistance, adjust);
 }
 
-bool CShapeArrowCallout::DragOwnHandle(int32_t index, const tq_point& point, uint32_t) {
-  const CBox k(GetLocalRect());
-  switch (index) {
-    case 6:
-      SetHeadWidth(2 * point.y / k.H);
-      break;
-    case 7:
-      SetShaftWidth(2 * point.y / k.H);
-      break;
-    case 8:
-      SetHeadLength((k.R - point.x) * 2 / k.W);
-      break;
-    case 9:
-      SetBoxWidth((point.x - k.L) * 2 / k.W);
-      break;
-    default:
-      break;
-  }
-  return true;
+double CShapeArrowCallout::BoxWidthAt(double x) const {
+  const tq_rect box = GetLocalRect();
+  return (x - box.x) * 2 / box.width;
 }
 
 // Left-right arrow callout: as the arrow callout, with the box centred between two heads.
 
-CShapeLeftRightArrowCallout::CShapeLeftRightArrowCallout(IRichGroupEx* group) : CCalloutArrowShape(group) {
+CShapeLeftRightArrowCallout::CShapeLeftRightArrowCallout(IRichGroupEx* group) : CSideArrowCallout(group) {
   m_headLength = 0.3;
   m_boxWidth = 0.3;
 }
@@ -175,48 +182,8 @@ void CShapeLeftRightArrowCallout::GetCreationValues(double v[4]) const {
   v[0] = 0.8, v[1] = 0.3, v[2] = 0.5, v[3] = 0.3;
 }
 
-void CShapeLeftRightArrowCallout::SetHeadWidth(double value) {
-  if (!std::isfinite(value)) return;
-  const CUndoGroup group(this);
-  const CCorrecting correcting(this);
-  const double v = Bounded(value, 0.05, 1);
-  if (IsSameShapeValue(v, m_headWidth)) return;
-  if (MayCorrect() && m_shaftWidth > v - 0.05) SetShaftWidth(v - 0.05);
-  Store(m_headWidth, v, kHeadWidthKind);
-}
-
-void CShapeLeftRightArrowCallout::SetHeadLength(double value) {
-  if (!std::isfinite(value)) return;
-  const CUndoGroup group(this);
-  const CCorrecting correcting(this);
-  const double v = Bounded(value, 0.05, 0.95 - 0.05);
-  if (IsSameShapeValue(v, m_headLength)) return;
-  if (MayCorrect() && m_boxWidth > 0.95 - v) SetBoxWidth(0.95 - v);
-  Store(m_headLength, v, kHeadLengthKind);
-}
-
-void CShapeLeftRightArrowCallout::SetShaftWidth(double value) {
-  if (!std::isfinite(value)) return;
-  const CUndoGroup group(this);
-  const CCorrecting correcting(this);
-  const double v = Bounded(value, 0, 0.95);
-  if (IsSameShapeValue(v, m_shaftWidth)) return;
-  if (MayCorrect() && m_headWidth < v + 0.05) SetHeadWidth(v + 0.05);
-  Store(m_shaftWidth, v, kShaftWidthKind);
-}
-
-void CShapeLeftRightArrowCallout::SetBoxWidth(double value) {
-  if (!std::isfinite(value)) return;
-  const CUndoGroup group(this);
-  const CCorrecting correcting(this);
-  const double v = Bounded(value, 0.05, 0.95 - 0.05);
-  if (IsSameShapeValue(v, m_boxWidth)) return;
-  if (MayCorrect() && m_headLength > 0.95 - v) SetHeadLength(0.95 - v);
-  Store(m_boxWidth, v, kBoxWidthKind);
-}
-
 uint32_t CShapeLeftRightArrowCallout::GetPoints(tq_point p[32]) const {
-  const CBox k(GetLocalRect());
+  const CShapeBox k(GetLocalRect());
   const double b = std::max(k.H * m_headWidth / 2, 3.0), c = std::max(k.H * m_shaftWidth / 2, 1.0);
   const double f = k.W * m_headLength / 2, e = k.W * m_boxWidth / 2;
   const tq_point points[18] = {{k.R - f, -c}, {k.R - f, -b}, {k.R, 0}, {k.R - f, b}, {k.R - f, c}, {e, c},
@@ -227,7 +194,7 @@ uint32_t CShapeLeftRightArrowCallout::GetPoints(tq_point p[32]) const {
 }
 
 void CShapeLeftRightArrowCallout::UpdateHandles(double rotationDistance) {
-  const CBox k(GetLocalRect());
+  const CShapeBox k(GetLocalRect());
   const double f = k.W * m_headLength / 2, e = k.W * m_boxWidth / 2;
   const tq_point adjust[4] = {{k.R, k.H * m_headWidth / 2},
                               {e + ((k.W / 2 - e) - f) / 2, k.H * m_shaftWidth / 2},
@@ -236,26 +203,7 @@ void CShapeLeftRightArrowCallout::UpdateHandles(double rotationDistance) {
   PlaceHandles(rotationDistance, adjust);
 }
 
-bool CShapeLeftRightArrowCallout::DragOwnHandle(int32_t index, const tq_point& point, uint32_t) {
-  const CBox k(GetLocalRect());
-  switch (index) {
-    case 6:
-      SetHeadWidth(2 * point.y / k.H);
-      break;
-    case 7:
-      SetShaftWidth(2 * point.y / k.H);
-      break;
-    case 8:
-      SetHeadLength((k.R - point.x) * 2 / k.W);
-      break;
-    case 9:
-      SetBoxWidth(2 * point.x / k.W);
-      break;
-    default:
-      break;
-  }
-  return true;
-}
+double CShapeLeftRightArrowCallout::BoxWidthAt(double x) const { return 2 * x / GetLocalRect().width; }
 
 // Quad arrow callout: every dimension is measured against the width; the corrections run after
 // the setter stored its own value.
@@ -332,7 +280,7 @@ void CShapeQuadArrowCallout::SetSize(const tq_size& size) {
 }
 
 uint32_t CShapeQuadArrowCallout::GetPoints(tq_point p[32]) const {
-  const CBox k(GetLocalRect());
+  const CShapeBox k(GetLocalRect());
   const double S = k.W * m_headWidth / 2, q = k.W * m_shaftWidth / 2;
   const double g = k.W * m_headLength / 2, m = k.W * m_boxWidth / 2;
   const tq_point points[32] = {// up
@@ -376,7 +324,7 @@ uint32_t CShapeQuadArrowCallout::GetPoints(tq_point p[32]) const {
 }
 
 void CShapeQuadArrowCallout::UpdateHandles(double rotationDistance) {
-  const CBox k(GetLocalRect());
+  const CShapeBox k(GetLocalRect());
   const double S = k.W * m_headWidth / 2, q = k.W * m_shaftWidth / 2;
   const double g = k.W * m_headLength / 2, m = k.W * m_boxWidth / 2;
   const tq_point adjust[4] = {{k.R, S}, {k.R - g, k.T}, {m + ((k.R - g) - m) / 2, q}, {0.75 * m, m}};
@@ -384,7 +332,7 @@ void CShapeQuadArrowCallout::UpdateHandles(double rotationDistance) {
 }
 
 bool CShapeQuadArrowCallout::DragOwnHandle(int32_t index, const tq_point& point, uint32_t) {
-  const CBox k(GetLocalRect());
+  const CShapeBox k(GetLocalRect());
   switch (index) {
     case 6:
       SetHeadWidth(2 * point.y / k.W);
@@ -406,6 +354,8 @@ bool CShapeQuadArrowCallout::DragOwnHandle(int32_t index, const tq_point& point,
 template class CCalloutArrowShape<IShapeCalloutArrow>;
 template class CCalloutArrowShape<IShapeCalloutLRArrow>;
 template class CCalloutArrowShape<IShapeCalloutQuadArrow>;
+template class CSideArrowCallout<IShapeCalloutArrow>;
+template class CSideArrowCallout<IShapeCalloutLRArrow>;
 
 }  // namespace Content
 }  // namespace TQ

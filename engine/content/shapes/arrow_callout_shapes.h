@@ -111,36 +111,54 @@ class CCalloutArrowShape : public CFigureShape<I> {
   int m_correcting = 0;
 };
 
-class CShapeArrowCallout final : public CCalloutArrowShape<IShapeCalloutArrow> {
+// The arrow callout and the left-right arrow callout: head and shaft measured against the
+// height, head length and box width sharing the width; a setter corrects the other parameter
+// before it stores its own value.
+template <class I>
+class CSideArrowCallout : public CCalloutArrowShape<I> {
  public:
-  using CCalloutArrowShape::CCalloutArrowShape;
-  int32_t GetType() override { return ShapeArrowCallout; }
+  using CCalloutArrowShape<I>::CCalloutArrowShape;
   void SetHeadWidth(double value) override;
   void SetHeadLength(double value) override;
   void SetShaftWidth(double value) override;
   void SetBoxWidth(double value) override;
+
+ protected:
+  ~CSideArrowCallout() = default;
+  // What head length and box width share, and the most either may take.
+  virtual double SharedLength() const = 0;
+  virtual double MaximumLength() const = 0;
+  bool DragOwnHandle(int32_t index, const tq_point& point, uint32_t flags) override;
+  // The box width a drag of its grip to x gives.
+  virtual double BoxWidthAt(double x) const = 0;
+};
+
+class CShapeArrowCallout final : public CSideArrowCallout<IShapeCalloutArrow> {
+ public:
+  using CSideArrowCallout::CSideArrowCallout;
+  int32_t GetType() override { return ShapeArrowCallout; }
   uint32_t GetPoints(tq_point points[32]) const override;
 
  protected:
   void GetCreationValues(double values[4]) const override;
+  double SharedLength() const override { return 1.95; }
+  double MaximumLength() const override { return 1.9; }
+  double BoxWidthAt(double x) const override;
   void UpdateHandles(double rotationDistance) override;
-  bool DragOwnHandle(int32_t index, const tq_point& point, uint32_t flags) override;
 };
 
-class CShapeLeftRightArrowCallout final : public CCalloutArrowShape<IShapeCalloutLRArrow> {
+class CShapeLeftRightArrowCallout final : public CSideArrowCallout<IShapeCalloutLRArrow> {
  public:
   explicit CShapeLeftRightArrowCallout(IRichGroupEx* group);
   int32_t GetType() override { return ShapeLeftRightArrowCallout; }
-  void SetHeadWidth(double value) override;
-  void SetHeadLength(double value) override;
-  void SetShaftWidth(double value) override;
-  void SetBoxWidth(double value) override;
   uint32_t GetPoints(tq_point points[32]) const override;
 
  protected:
   void GetCreationValues(double values[4]) const override;
+  double SharedLength() const override { return 0.95; }
+  double MaximumLength() const override { return 0.95 - 0.05; }
+  double BoxWidthAt(double x) const override;
   void UpdateHandles(double rotationDistance) override;
-  bool DragOwnHandle(int32_t index, const tq_point& point, uint32_t flags) override;
 };
 
 class CShapeQuadArrowCallout final : public CCalloutArrowShape<IShapeCalloutQuadArrow> {

@@ -14,15 +14,6 @@ namespace TQ {
 namespace Content {
 namespace {
 
-// Parameters that select a simpler figure are compared with this tolerance.
-bool Near(double a, double b) { return std::fabs(a - b) < 0.01; }
-
-struct CBox {
-  double L, T, R, B, W, H;
-  explicit CBox(const tq_rect& r)
-      : L(r.x), T(r.y), R(r.x + r.width), B(r.y + r.height), W(r.width), H(r.height) {}
-};
-
 void AddPolygon(IPath* path, const tq_point* points, uint32_t n) {
   MakePolygonFigure(path->InsertFigure(path->GetFigureCount()), points, n, true, true);
 }
@@ -60,7 +51,7 @@ void CTipBaseArrow<I>::AddOutline(IPath* path) {
 
 template <class I>
 void CTipBaseArrow<I>::UpdateHandles(double rotationDistance) {
-  const CBox b(this->GetLocalRect());
+  const CShapeBox b(this->GetLocalRect());
   this->m_handles = {{{0, 0}, ShapeHandleBody},        {{0, b.T - rotationDistance}, ShapeHandleRotation},
                      {{0, b.T}, ShapeHandleTop},       {{b.R, 0}, ShapeHandleRight},
                      {{0, b.B}, ShapeHandleBottom},    {{b.L, b.B}, ShapeHandleBottomLeft},
@@ -90,9 +81,9 @@ bool CTipBaseArrow<I>::HitTestQuadInside(const tq_quad& quad) {
 }
 
 uint32_t CShapePentagon::GetPoints(tq_point p[6]) const {
-  const CBox b(GetLocalRect());
-  if (Near(m_tipBase, 1)) return 0;
-  if (Near(m_tipBase, -1)) {
+  const CShapeBox b(GetLocalRect());
+  if (IsNearShapeLimit(m_tipBase, 1)) return 0;
+  if (IsNearShapeLimit(m_tipBase, -1)) {
     p[0] = {b.L, b.B}, p[1] = {b.L, b.T}, p[2] = {b.R, 0};
     return 3;
   }
@@ -109,8 +100,8 @@ double CShapeChevron::NotchX() const {
 }
 
 uint32_t CShapeChevron::GetPoints(tq_point p[6]) const {
-  const CBox box(GetLocalRect());
-  if (Near(m_tipBase, 1)) return 0;
+  const CShapeBox box(GetLocalRect());
+  if (IsNearShapeLimit(m_tipBase, 1)) return 0;
   const double b = NotchX();
   p[0] = {box.L, box.T}, p[1] = {b, box.T}, p[2] = {box.R, 0}, p[3] = {b, box.B}, p[4] = {box.L, box.B};
   p[5] = {-b, 0};
@@ -118,17 +109,17 @@ uint32_t CShapeChevron::GetPoints(tq_point p[6]) const {
 }
 
 bool CShapeChevron::HitTestLocal(const tq_point& point, double tolerance) {
-  if (!Near(m_tipBase, -1)) return HitTestPointInside(point);
+  if (!IsNearShapeLimit(m_tipBase, -1)) return HitTestPointInside(point);
   // The band is one unit wide: only its two slanted edges can be hit.
-  const CBox box(GetLocalRect());
+  const CShapeBox box(GetLocalRect());
   const double b = NotchX();
   return Graphics::PointNearSegment(point, {b, box.T}, {box.R, 0}, tolerance) ||
          Graphics::PointNearSegment(point, {b, box.B}, {box.R, 0}, tolerance);
 }
 
 bool CShapeChevron::HitTestQuadLocal(const tq_quad& quad) {
-  if (!Near(m_tipBase, -1)) return HitTestQuadInside(quad);
-  const CBox box(GetLocalRect());
+  if (!IsNearShapeLimit(m_tipBase, -1)) return HitTestQuadInside(quad);
+  const CShapeBox box(GetLocalRect());
   const double b = NotchX();
   return Graphics::SegmentIntersectsQuad({b, box.T}, {box.R, 0}, quad) ||
          Graphics::SegmentIntersectsQuad({b, box.B}, {box.R, 0}, quad);
@@ -163,7 +154,7 @@ void CShaftArrow<I>::SaveParams(PDF::IRawProps* props) {
 
 template <class I>
 void CShaftArrow<I>::UpdateHandles(double rotationDistance) {
-  const CBox b(this->GetLocalRect());
+  const CShapeBox b(this->GetLocalRect());
   this->m_handles = {{{0, 0}, ShapeHandleBody},
                      {{0, b.T - rotationDistance}, ShapeHandleRotation},
                      {{0, b.T}, ShapeHandleTop},
@@ -176,7 +167,7 @@ void CShaftArrow<I>::UpdateHandles(double rotationDistance) {
 
 template <class I>
 bool CShaftArrow<I>::DragOwnHandle(int32_t index, const tq_point& point, uint32_t) {
-  const CBox b(this->GetLocalRect());
+  const CShapeBox b(this->GetLocalRect());
   if (index == 6)
     SetHeadLength((b.R - point.x) * 2 / b.W);
   else if (index == 7)
@@ -201,12 +192,12 @@ bool CShaftArrow<I>::HitTestQuadLocal(const tq_quad& quad) {
 }
 
 uint32_t CShapeNotchedArrow::GetPoints(tq_point p[8]) const {
-  const CBox b(GetLocalRect());
+  const CShapeBox b(GetLocalRect());
   const double s = m_headLength, sw = m_shaftWidth;
-  if (Near(s, 2)) {
+  if (IsNearShapeLimit(s, 2)) {
     // The head fills the box.
     p[0] = {b.L, b.T}, p[1] = {b.R, 0}, p[2] = {b.L, b.B};
-    if (Near(sw, 0)) return 3;
+    if (IsNearShapeLimit(sw, 0)) return 3;
     double u = sw * b.H / 2;
     if (b.H / 2 - u < 1) u = b.H / 2 - 1;
     p[3] = {b.L, u}, p[4] = {b.L + sw * b.W, 0}, p[5] = {b.L, -u};
@@ -214,7 +205,7 @@ uint32_t CShapeNotchedArrow::GetPoints(tq_point p[8]) const {
   }
   const double c = std::max(s * b.W / 2, 1.0);
   p[0] = {b.R - c, b.T}, p[1] = {b.R, 0}, p[2] = {b.R - c, b.B};
-  if (Near(sw, 0)) {
+  if (IsNearShapeLimit(sw, 0)) {
     // No shaft: the tail's notch is as deep as the head is long.
     p[3] = {b.L, b.B}, p[4] = {b.L + c, 0}, p[5] = {b.L, b.T};
     return 6;
@@ -230,9 +221,9 @@ void CShapeNotchedArrow::AddOutline(IPath* path) {
 }
 
 uint32_t CShapeStripedArrow::GetPoints(tq_point p[8]) const {
-  const CBox b(GetLocalRect());
+  const CShapeBox b(GetLocalRect());
   const double c = std::max(m_headLength * b.W / 2, 1.0), e = 0.2 * std::min(b.W, b.H);
-  if (Near(m_shaftWidth, 1)) {
+  if (IsNearShapeLimit(m_shaftWidth, 1)) {
     p[0] = {b.R - c, b.T}, p[1] = {b.R, 0}, p[2] = {b.R - c, b.B}, p[3] = {b.L + e, b.B},
     p[4] = {b.L + e, b.T};
     return 5;
@@ -247,7 +238,7 @@ void CShapeStripedArrow::AddOutline(IPath* path) {
   tq_point points[8];
   AddPolygon(path, points, GetPoints(points));
   // Stripe u, gap u, stripe 2u, gap u fill the zone before the shaft.
-  const CBox b(GetLocalRect());
+  const CShapeBox b(GetLocalRect());
   const double u = std::min(b.W, b.H) * 0.2 / 5, k = m_shaftWidth * b.H / 2;
   path->AddRect(tq_rect(b.L, -k, u, 2 * k), true, true);
   path->AddRect(tq_rect(b.L + 2 * u, -k, 2 * u, 2 * k), true, true);
