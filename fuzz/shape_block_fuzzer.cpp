@@ -21,9 +21,12 @@
 #include "engine/content/model/rich_group.h"
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/path.h"
+#include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/shape_data.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
+#include "engine/content/shapes/shape_outline.h"
+#include "engine/content/shapes/shape_types.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/ref_string.h"
@@ -77,9 +80,8 @@ void Check(bool condition) {
 
 bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-const int32_t kCodes[] = {1, 2, 3, 4, 51, 52, 53, 54, 55, 56, 57, 58, 59};
-const char16_t* kFigureKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2",
-                                 u"Cr", u"SH", u"SL", u"SW", u"EH", u"EL", u"EW", u"D"};
+const char16_t* kFigureKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr", u"SH",
+                                 u"SL", u"SW", u"EH", u"EL", u"EW", u"D",  u"P3", u"P4", u"P5", u"P6"};
 
 // The figure phase reads the input again from its start, in its own way.
 class CInput {
@@ -148,6 +150,12 @@ void ApplySetters(Content::IShapeObject* shape, CInput& input) {
           s->SetLength(v), s->SetArrowHeads(which & 1, true);
         if (auto* s = dynamic_cast<Content::IShapeCurve*>(shape)) s->SetControlPoint1({v, v});
         if (auto* s = dynamic_cast<Content::IShapeOctagon*>(shape)) s->SetTopEdgeRatio(v);
+        if (auto* s = dynamic_cast<Content::IShapePentagonArrow*>(shape)) s->SetTipBase(v);
+        if (auto* s = dynamic_cast<Content::IShapeChevronArrow*>(shape)) s->SetTipBase(v);
+        if (auto* s = dynamic_cast<Content::IShapeNotchedArrow*>(shape))
+          which & 1 ? s->SetHeadLength(v) : s->SetShaftWidth(v);
+        if (auto* s = dynamic_cast<Content::IShapeStripedArrow*>(shape))
+          which & 1 ? s->SetHeadLength(v) : s->SetShaftWidth(v);
         break;
     }
   }
@@ -157,7 +165,10 @@ void ApplySetters(Content::IShapeObject* shape, CInput& input) {
 // page and read back: every generated coordinate finite and bounded.
 void FuzzFigure(const uint8_t* data, size_t size) {
   CInput input(data, size);
-  const int32_t code = kCodes[input.Byte() % (sizeof kCodes / sizeof kCodes[0])];
+  // Any of the codes of the type table; one whose class is not built is refused on insertion.
+  uint32_t count = 0;
+  const Content::CShapeTypeInfo* types = Content::ShapeTypes(count);
+  const int32_t code = types[input.Byte() % count].code;
   ISmartPtr<CMemoryStream> saved = CMemoryStream::Create();
   try {
     ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
@@ -171,8 +182,10 @@ void FuzzFigure(const uint8_t* data, size_t size) {
       Content::IRichCollectionEx* root = content->GetRootCollection();
       auto* group = static_cast<Content::IRichGroupEx*>(root->InsertShape(0, code));
       Content::IShapeObject* shape = group->GetShapeObject();
-      auto* first = static_cast<Content::IRichVectorEx*>(group->GetChildren()->GetAt(0));
-      first->SetPen(content->CreatePen(std::fabs(std::fmod(input.Number(), 50.0))));
+      // A table's first child is a row group, not an outline.
+      const double penWidth = std::fabs(std::fmod(input.Number(), 50.0));
+      if (Content::IRichVectorEx* first = Content::GetShapeVectorChild(group, 0))
+        first->SetPen(content->CreatePen(penWidth));
       PDF::IRawProps* props = group->GetMarkInfo()->GetPropertiesRaw();
       shape->UpdateGroup();
       const uint8_t keys = input.Byte() % 12;

@@ -14,10 +14,15 @@
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/path.h"
 #include "engine/content/paths/pen.h"
+#include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_head.h"
+#include "engine/content/shapes/arrow_shapes.h"
+#include "engine/content/shapes/curved_arrow_shape.h"
+#include "engine/content/shapes/moon_bevel_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/text_block.h"
+#include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/text/ref_string.h"
@@ -134,6 +139,42 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
     if (name == "Bend") return s->SetBend(x), true;
     if (name == "ArrowHeads" && two) return s->SetArrowHeads(v[0] != 0, v[1] != 0), true;
   }
+  if (auto* s = dynamic_cast<IShapePentagonArrow*>(shape); s && name == "TipBase")
+    return s->SetTipBase(x), true;
+  if (auto* s = dynamic_cast<IShapeChevronArrow*>(shape); s && name == "TipBase")
+    return s->SetTipBase(x), true;
+  if (auto* s = dynamic_cast<IShapeNotchedArrow*>(shape)) {
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeStripedArrow*>(shape)) {
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
+  }
+  if (auto* s = dynamic_cast<ICalloutArrowParams*>(shape)) {
+    if (name == "HeadWidth") return s->SetHeadWidth(x), true;
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
+    if (name == "BoxWidth") return s->SetBoxWidth(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeCurvedArrow*>(shape)) {
+    if (name == "Flip") return s->SetFlip(x != 0), true;
+    if (name == "HeadWidth") return s->SetHeadWidth(x), true;
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "BandWidth") return s->SetBandWidth(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeUTurnArrow*>(shape)) {
+    if (name == "Flip") return s->SetFlip(x != 0), true;
+    if (name == "HeadWidth") return s->SetHeadWidth(x), true;
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "TipOffset") return s->SetTipOffset(x), true;
+    if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
+    if (name == "Rounded") return s->SetRounded(x != 0), true;
+    if (name == "CornerRadius") return s->SetCornerRadius(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeMoon*>(shape); s && name == "Thickness") return s->SetThickness(x), true;
+  if (auto* s = dynamic_cast<IShapeBevel*>(shape); s && name == "BevelWidth")
+    return s->SetBevelWidth(x), true;
   for (const bool start : {true, false}) {
     const std::string prefix = start ? "StartHead" : "EndHead";
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -306,6 +347,10 @@ int RunNew(int argc, char** argv) {
         fill.tag = ColorTagGrayFloat;
         fill.SetFloat(0, static_cast<float>(grey));
         first->SetFillBrush(content->CreateSolidBrush(fill));
+        // A shape drawn in several parts keeps a fill of its own in each: all get the grey.
+        for (uint32_t i = 1; i < children->GetCount(); ++i)
+          if (auto* part = dynamic_cast<Content::IRichVectorEx*>(children->GetAt(i)))
+            part->SetFillBrush(content->CreateSolidBrush(fill));
       }
     }
     shape->SetPosition({box[0], box[1]});

@@ -8,12 +8,17 @@
 #include "engine/content/model/rich_group.h"
 #include "engine/content/model/rich_object.h"
 #include "engine/content/shapes/arc_shapes.h"
+#include "engine/content/shapes/arrow_callout_shapes.h"
+#include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/basic_shapes.h"
+#include "engine/content/shapes/curved_arrow_shape.h"
 #include "engine/content/shapes/line_shapes.h"
+#include "engine/content/shapes/moon_bevel_shapes.h"
 #include "engine/content/shapes/polygon_shapes.h"
 #include "engine/content/shapes/shape_types.h"
 #include "engine/content/shapes/table_shape.h"
 #include "engine/content/shapes/text_block_shape.h"
+#include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/memory/memory.h"
 
 namespace TQ {
@@ -65,6 +70,28 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeTextBlock>;
     case ShapeTable:
       return Make<CShapeTable>;
+    case ShapePentagon:
+      return Make<CShapePentagon>;
+    case ShapeChevron:
+      return Make<CShapeChevron>;
+    case ShapeNotchedArrow:
+      return Make<CShapeNotchedArrow>;
+    case ShapeStripedArrow:
+      return Make<CShapeStripedArrow>;
+    case ShapeArrowCallout:
+      return Make<CShapeArrowCallout>;
+    case ShapeLeftRightArrowCallout:
+      return Make<CShapeLeftRightArrowCallout>;
+    case ShapeQuadArrowCallout:
+      return Make<CShapeQuadArrowCallout>;
+    case ShapeCurvedArrow:
+      return Make<CShapeCurvedArrow>;
+    case ShapeMoon:
+      return Make<CShapeMoon>;
+    case ShapeBevel:
+      return Make<CShapeBevel>;
+    case ShapeUTurnArrow:
+      return Make<CShapeUTurnArrow>;
     default:
       return nullptr;
   }

@@ -29,6 +29,10 @@ double GetShapeOutlineWidth(IRichGroupEx* group);
 void EnsureVectorChildren(IRichGroupEx* group, uint32_t count, bool trim);
 // The second child of a line-like shape fills the arrow heads in the line's colour.
 void ShareStrokeAsFill(IRichGroupEx* group, uint32_t from, uint32_t to);
+// The vector children after the first, up to index count - 1, take over the first child's pen and
+// stroke brush (their fill brushes stay), so a shape in several parts is outlined through its
+// first child.
+void ShareOutlineStyle(IRichGroupEx* group, uint32_t count);
 
 }  // namespace Content
 }  // namespace TQ

@@ -90,6 +90,72 @@ std::vector<ShapeCase> BaseCases() {
       {ShapeElbow, -100, 60, 0, 1, {{"P2", 1}, {"P0", 0.3}}},
       {ShapeElbow, 100, -60, 0, 1, {{"P2", 1}, {"P0", 0}}},
       {ShapeElbow, -100, -60, 0, 1, {{"P2", 1}, {"P0", 1}}},
+      {ShapePentagon, 100, 100, 0, 0, {}},
+      {ShapePentagon, 120, 70, 0, 0, {{"P0", -0.3}}},
+      {ShapePentagon, 120, 70, 0, 0, {{"P0", -1}}},
+      // Stored beyond the range: clamped to the plain box on reading.
+      {ShapePentagon, 120, 70, 0, 0, {{"P0", 1.7}}},
+      {ShapePentagon, 120, 70, 0, 0, {{"P0", 0.995}}},
+      {ShapeChevron, 100, 100, 0, 0, {}},
+      {ShapeChevron, 120, 70, 0, 0, {{"P0", 0.4}}},
+      // The band stays one unit wide: the notch's tip moves to x = W / 2 - 1.
+      {ShapeChevron, 100, 100, 0, 0, {{"P0", -1}}},
+      {ShapeChevron, 120, 70, 0, 0, {{"P0", 1}}},
+      {ShapeNotchedArrow, 100, 100, 0, 0, {}},
+      {ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 0.8}, {"P0", 0.6}}},
+      {ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 1.2}, {"P0", 0}}},
+      {ShapeNotchedArrow, 100, 100, 0, 0, {{"SL", 2}, {"P0", 0}}},
+      {ShapeNotchedArrow, 100, 100, 0, 0, {{"SL", 2}, {"P0", 1}}},
+      {ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 2}, {"P0", 0.4}}},
+      // A head of length 0 is still one unit long; a thin shaft one unit high.
+      {ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 0}, {"P0", 0.02}}},
+      {ShapeStripedArrow, 100, 100, 0, 0, {}},
+      {ShapeStripedArrow, 120, 70, 0, 0, {{"SL", 0.9}, {"P0", 0.7}}},
+      {ShapeStripedArrow, 120, 70, 0, 0, {{"SL", 3}, {"P0", 1}}},
+      {ShapeStripedArrow, 70, 120, 0, 0, {{"SL", 0.2}, {"P0", 0.05}}},
+      {ShapeArrowCallout, 100, 100, 0, 0, {}},
+      {ShapeArrowCallout, 140, 90, 0, 0, {{"SW", 0.6}, {"SL", 0.4}, {"P0", 0.3}, {"P1", 0.9}}},
+      // Loaded through the setters: a long head lowers the box width, a narrow head the shaft.
+      {ShapeArrowCallout, 140, 90, 0, 0, {{"SW", 0.3}, {"SL", 1.7}}},
+      // A tiny head on a tall narrow box keeps b at 3 units and c at 1.
+      {ShapeArrowCallout, 20, 100, 0, 0, {{"SW", 0.05}, {"P0", 0}}},
+      {ShapeLeftRightArrowCallout, 100, 100, 0, 0, {}},
+      {ShapeLeftRightArrowCallout, 160, 90, 0, 0, {{"SW", 0.9}, {"SL", 0.9}, {"P0", 0.2}}},
+      {ShapeLeftRightArrowCallout, 160, 90, 0, 0, {{"P1", 0.8}, {"SL", 0.6}}},
+      {ShapeQuadArrowCallout, 100, 100, 0, 0, {}},
+      {ShapeQuadArrowCallout, 100, 140, 0, 0, {{"SW", 0.6}, {"SL", 0.3}, {"P0", 0.3}, {"P1", 0.5}}},
+      // Wider than high: every limit follows k = H / W.
+      {ShapeQuadArrowCallout, 200, 100, 0, 0, {{"SL", 0.1}, {"P1", 0.35}}},
+      {ShapeQuadArrowCallout, 1000, 100, 0, 0, {}},
+      {ShapeCurvedArrow, 100, 100, 0, 0, {}},
+      {ShapeCurvedArrow, 140, 90, 0, 0, {{"P0", 1}, {"SW", 0.6}, {"SL", 0.7}, {"P1", 0.3}}},
+      // The base line deep in the box: the head leans over the band.
+      {ShapeCurvedArrow, 140, 90, 0, 0, {{"SL", 1.8}}},
+      // A narrow head lowers the band; a wide band raises the head.
+      {ShapeCurvedArrow, 140, 90, 0, 0, {{"SW", 0.3}}},
+      {ShapeCurvedArrow, 90, 140, 0, 0, {{"P0", 1}, {"P1", 0.95}}},
+      {ShapeMoon, 100, 100, 0, 0, {}},
+      {ShapeMoon, 140, 90, 0, 0, {{"P0", 0.6}}},
+      // An inner radius below 3 leaves the plain half ellipse.
+      {ShapeMoon, 100, 100, 0, 0, {{"P0", 0.98}}},
+      {ShapeMoon, 100, 60, 0, 0, {{"P0", 0}}},
+      {ShapeBevel, 100, 100, 0, 0, {}},
+      {ShapeBevel, 100, 100, 0, 0, {{"P0", 0}}},
+      {ShapeBevel, 100, 100, 0, 0, {{"P0", 1}}},
+      {ShapeBevel, 100, 200, 0, 0, {{"P0", 1}}},
+      // Wider than high: the width stops at H / W, where the faces meet on a ridge.
+      {ShapeBevel, 200, 100, 0, 0, {{"P0", 1}}},
+      {ShapeBevel, 200, 100, 0, 0, {{"P0", 0.3}}},
+      {ShapeUTurnArrow, 100, 100, 0, 0, {{"P5", 0.5}}},
+      {ShapeUTurnArrow, 100, 100, 0, 0, {{"P1", 1}, {"P5", 0.5}}},
+      // Without a stored tip offset the tip sits one unit below the top edge.
+      {ShapeUTurnArrow, 120, 90, 0, 0, {{"SW", 0.7}, {"SL", 0.3}, {"P4", 0.4}}},
+      // Rounded: outer arcs only while the radius is at most the shaft plus one, inner ones past it.
+      {ShapeUTurnArrow, 100, 100, 0, 0, {{"P2", 1}, {"P3", 20}, {"P5", 0.5}}},
+      {ShapeUTurnArrow, 100, 100, 0, 0, {{"P2", 1}, {"P3", 40}, {"P5", 0.5}}},
+      {ShapeUTurnArrow, 140, 100, 0, 0, {{"P1", 1}, {"P2", 1}, {"P3", 45}, {"P5", 0.2}, {"P4", 0.3}}},
+      // A shaft beyond the height's share lowers the head length and the tip offset.
+      {ShapeUTurnArrow, 160, 60, 0, 0, {{"P4", 0.6}, {"P5", 0.3}, {"SL", 0.4}}},
   };
   for (double style = 1; style <= 10; ++style)
     cases.push_back({ShapeRect, 100, 60, 0, 0, {{"Cr", style}, {"P0", 12}, {"P1", 8}}});
@@ -157,7 +223,7 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 15);
+  EXPECT_EQ(built, 26);
   for (int32_t code : {0, 5, 49, 60, 74, 90, 91, 112, 199, 201})
     EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }

@@ -33,6 +33,8 @@ struct HitCase {
   // Points this close to an outline (or to the edge of a stroke band) are not compared: the
   // triangle tests forgive 0.1, and arcs and curves are tested as the polylines they flatten to.
   double margin;
+  // The hit area is the first figure alone: the later ones are drawn, not hit.
+  bool firstFigureOnly = false;
 };
 
 bool HitPoint(IShapeObject* shape, const tq_point& p, double tolerance) {
@@ -64,6 +66,21 @@ std::vector<HitCase> Cases() {
       // seven points leave its chords up to 2.43 from it.
       {{ShapeArc, 120, 70, 0, 0, {{"P0", 30}, {"P1", 250}}}, false, 0.6},
       {{ShapeCurve, 120, 70, 0, 0, {{"P0x", 60}, {"P0y", -20}, {"P1x", 40}, {"P1y", 100}}}, false, 2.6},
+      {{ShapePentagon, 120, 70, 0, 0, {{"P0", 0.3}}}, true, 0.15},
+      {{ShapePentagon, 120, 70, 0, 0, {{"P0", -1}}}, true, 0.15},
+      {{ShapeChevron, 120, 70, 0, 0, {{"P0", -0.4}}}, true, 0.15},
+      {{ShapeChevron, 120, 70, 0, 0, {{"P0", 0.6}}}, true, 0.15},
+      {{ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 0.8}, {"P0", 0.5}}}, true, 0.15},
+      {{ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 0.8}, {"P0", 0}}}, true, 0.15},
+      {{ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 2}, {"P0", 0.5}}}, true, 0.15},
+      {{ShapeStripedArrow, 120, 70, 0, 0, {{"SL", 0.7}, {"P0", 0.5}}}, true, 0.15, true},
+      {{ShapeArrowCallout, 120, 70, 0, 0, {{"SW", 0.7}, {"SL", 0.6}, {"P0", 0.3}}}, true, 0.15},
+      {{ShapeLeftRightArrowCallout, 150, 70, 0, 0, {}}, true, 0.15},
+      {{ShapeQuadArrowCallout, 150, 150, 0, 0, {}}, true, 0.15},
+      // The arcs are tested as the polylines they flatten to.
+      {{ShapeMoon, 120, 150, 0, 0, {{"P0", 0.4}}}, true, 0.6},
+      {{ShapeUTurnArrow, 150, 120, 0, 0, {{"P5", 0.3}}}, true, 0.15},
+      {{ShapeUTurnArrow, 150, 120, 0, 0, {{"P1", 1}, {"P5", 0.2}, {"SW", 0.6}}}, true, 0.15},
   };
 }
 
@@ -79,7 +96,10 @@ TEST_P(FigureHitTest, PointTestsAgreeWithCairo) {
     IShapeObject* shape = page.Make(c.shape);
     ASSERT_NE(shape, nullptr);
     CCairoPeer cairo;
-    cairo.Trace(OutlinePath(shape), tq_matrix());
+    if (c.firstFigureOnly)
+      cairo.Trace(OutlinePath(shape)->GetFigure(0), tq_matrix());
+    else
+      cairo.Trace(OutlinePath(shape), tq_matrix());
     auto peer = [&](const tq_point& p) {
       return c.closed ? cairo.InFill(p, false) : cairo.InStroke(p, 2 * kTolerance);
     };
@@ -127,7 +147,8 @@ TEST_P(FigureHitTest, QuadrilateralTestsAgreeWithShapely) {
       out << (c.closed ? "polygon" : "line");
       tq_vector<FigurePiece> pieces;
       IPath* path = OutlinePath(shape);
-      for (IFigure* figure = path->GetFigure(0); figure; figure = figure->GetNext()) {
+      for (IFigure* figure = path->GetFigure(0); figure;
+           figure = c.firstFigureOnly ? nullptr : figure->GetNext()) {
         tq_point start;
         figure->GetStartPoint(start);
         out << ' ' << start.x << ' ' << start.y;

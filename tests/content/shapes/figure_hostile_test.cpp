@@ -12,10 +12,15 @@
 
 #include "engine/content/model/mark_info.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_head.h"
+#include "engine/content/shapes/arrow_shapes.h"
+#include "engine/content/shapes/curved_arrow_shape.h"
+#include "engine/content/shapes/moon_bevel_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "tests/content/shapes/shape_test_support.h"
@@ -27,12 +32,18 @@ using namespace Content;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kHostile[] = {kNaN, kInf, -kInf, 0, -5, -1e30, 1e30, 1e12, -1e9};
-const int32_t kCodes[] = {ShapeLine,      ShapeArc,           ShapeCurve,           ShapeElbow,
-                          ShapeCircle,    ShapeRect,          ShapeTriangle,        ShapeRhombus,
-                          ShapeTrapezoid, ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
-                          ShapeOctagon};
-const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2",
-                           u"Cr", u"SH", u"SL", u"SW", u"EH", u"EL", u"EW"};
+// Every code whose class is built, so each family joins these tests as it lands.
+const std::vector<int32_t> kCodes = [] {
+  std::vector<int32_t> codes;
+  uint32_t count = 0;
+  const CShapeTypeInfo* rows = ShapeTypes(count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (IsShapeTypeBuilt(rows[i].code) && rows[i].code != ShapeTextBlock && rows[i].code != ShapeTable)
+      codes.push_back(rows[i].code);
+  return codes;
+}();
+const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr",
+                           u"SH", u"SL", u"SW", u"EH", u"EL", u"EW", u"P3", u"P4", u"P5"};
 
 void ExpectBounded(IShapeObject* shape) {
   for (const ShapeChild& child : ReadChildren(shape->GetGroup()))
@@ -69,6 +80,33 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
   }
   if (auto* s = dynamic_cast<IShapeHexagon*>(shape)) s->SetTopEdgeRatio(v);
   if (auto* s = dynamic_cast<IShapeOctagon*>(shape)) s->SetTopEdgeRatio(v);
+  if (auto* s = dynamic_cast<IShapePentagonArrow*>(shape)) s->SetTipBase(v);
+  if (auto* s = dynamic_cast<IShapeChevronArrow*>(shape)) s->SetTipBase(v);
+  if (auto* s = dynamic_cast<IShapeNotchedArrow*>(shape)) s->SetHeadLength(v), s->SetShaftWidth(v);
+  if (auto* s = dynamic_cast<IShapeStripedArrow*>(shape)) s->SetHeadLength(v), s->SetShaftWidth(v);
+  if (auto* s = dynamic_cast<IShapeUTurnArrow*>(shape)) {
+    s->SetRounded(true);
+    s->SetFlip(true);
+    s->SetHeadWidth(v);
+    s->SetHeadLength(v);
+    s->SetTipOffset(v);
+    s->SetShaftWidth(v);
+    s->SetCornerRadius(v);
+  }
+  if (auto* s = dynamic_cast<IShapeMoon*>(shape)) s->SetThickness(v);
+  if (auto* s = dynamic_cast<IShapeBevel*>(shape)) s->SetBevelWidth(v);
+  if (auto* s = dynamic_cast<IShapeCurvedArrow*>(shape)) {
+    s->SetFlip(true);
+    s->SetHeadWidth(v);
+    s->SetHeadLength(v);
+    s->SetBandWidth(v);
+  }
+  if (auto* s = dynamic_cast<ICalloutArrowParams*>(shape)) {
+    s->SetHeadWidth(v);
+    s->SetHeadLength(v);
+    s->SetShaftWidth(v);
+    s->SetBoxWidth(v);
+  }
   if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
     s->SetStartAngle(v);
     s->SetSweepAngle(v);

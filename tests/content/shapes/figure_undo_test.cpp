@@ -16,10 +16,15 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_head.h"
+#include "engine/content/shapes/arrow_shapes.h"
+#include "engine/content/shapes/curved_arrow_shape.h"
+#include "engine/content/shapes/moon_bevel_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/viewer/undo/undo_stack.h"
@@ -183,7 +188,8 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
         {"top left", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopLeftRatio(0.6); }},
         {"symmetric again", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetSymmetric(true); }},
         // Both ratios follow while symmetric: still one step.
-        {"top right while symmetric", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopRightRatio(0.8); }}},
+        {"top right while symmetric",
+         [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopRightRatio(0.8); }}},
        false,
        // A symmetric trapezoid keeps the top-left key it once wrote: it is there from the start.
        [](IShapeObject* s) {
@@ -197,6 +203,68 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
       {ShapeRegularPentagon, {}},
       {ShapeHexagon, {{"top edge", [](IShapeObject* s) { As<IShapeHexagon>(s)->SetTopEdgeRatio(0.4); }}}},
       {ShapeOctagon, {{"top edge", [](IShapeObject* s) { As<IShapeOctagon>(s)->SetTopEdgeRatio(0.4); }}}},
+      {ShapePentagon, {{"tip base", [](IShapeObject* s) { As<IShapePentagonArrow>(s)->SetTipBase(-0.2); }}}},
+      {ShapeChevron, {{"tip base", [](IShapeObject* s) { As<IShapeChevronArrow>(s)->SetTipBase(0.3); }}}},
+      {ShapeNotchedArrow,
+       {{"head length", [](IShapeObject* s) { As<IShapeNotchedArrow>(s)->SetHeadLength(1.4); }},
+        {"shaft width", [](IShapeObject* s) { As<IShapeNotchedArrow>(s)->SetShaftWidth(0.05); }}}},
+      {ShapeStripedArrow,
+       {{"head length", [](IShapeObject* s) { As<IShapeStripedArrow>(s)->SetHeadLength(0.9); }},
+        {"shaft width", [](IShapeObject* s) { As<IShapeStripedArrow>(s)->SetShaftWidth(0.8); }}}},
+      // Each setter that corrects another parameter: undo restores both, redo gives both again.
+      {ShapeArrowCallout,
+       {{"head width, shaft lowered", [](IShapeObject* s) { As<IShapeCalloutArrow>(s)->SetHeadWidth(0.3); }},
+        {"head length, box lowered", [](IShapeObject* s) { As<IShapeCalloutArrow>(s)->SetHeadLength(1.7); }},
+        {"shaft width, head raised", [](IShapeObject* s) { As<IShapeCalloutArrow>(s)->SetShaftWidth(0.6); }},
+        {"box width, head lowered", [](IShapeObject* s) { As<IShapeCalloutArrow>(s)->SetBoxWidth(1.2); }}}},
+      {ShapeLeftRightArrowCallout,
+       {{"head length, box lowered",
+         [](IShapeObject* s) { As<IShapeCalloutLRArrow>(s)->SetHeadLength(0.9); }},
+        {"box width, head lowered", [](IShapeObject* s) { As<IShapeCalloutLRArrow>(s)->SetBoxWidth(0.7); }},
+        {"shaft width, head raised",
+         [](IShapeObject* s) { As<IShapeCalloutLRArrow>(s)->SetShaftWidth(0.9); }},
+        {"head width, shaft lowered",
+         [](IShapeObject* s) { As<IShapeCalloutLRArrow>(s)->SetHeadWidth(0.2); }}}},
+      {ShapeQuadArrowCallout,
+       {{"head width, head length lowered",
+         [](IShapeObject* s) { As<IShapeCalloutQuadArrow>(s)->SetHeadWidth(0.8); }},
+        {"shaft width", [](IShapeObject* s) { As<IShapeCalloutQuadArrow>(s)->SetShaftWidth(0.5); }},
+        {"box width, shaft lowered",
+         [](IShapeObject* s) { As<IShapeCalloutQuadArrow>(s)->SetBoxWidth(0.3); }},
+        {"head length, head width lowered",
+         [](IShapeObject* s) { As<IShapeCalloutQuadArrow>(s)->SetHeadLength(0.6); }},
+        {"size, parameters lowered",
+         [](IShapeObject* s) {
+           s->SetSize({400, 80});
+         }}}},
+      {ShapeCurvedArrow,
+       {{"flip", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetFlip(true); }},
+        {"head width, band lowered", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetHeadWidth(0.3); }},
+        {"head length", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetHeadLength(1.8); }},
+        {"band width, head raised", [](IShapeObject* s) { As<IShapeCurvedArrow>(s)->SetBandWidth(0.95); }}}},
+      {ShapeMoon, {{"thickness", [](IShapeObject* s) { As<IShapeMoon>(s)->SetThickness(0.6); }}}},
+      {ShapeUTurnArrow,
+       {{"flip", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetFlip(true); }},
+        {"rounded", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetRounded(true); }},
+        {"corner radius", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetCornerRadius(20); }},
+        {"head width, shaft lowered", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetHeadWidth(0.3); }},
+        {"shaft width, head width raised and head fitted",
+         [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetShaftWidth(0.9); }},
+        {"tip offset", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetTipOffset(0.1); }},
+        {"head length", [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetHeadLength(0.2); }},
+        {"not rounded, radius back to 0",
+         [](IShapeObject* s) { As<IShapeUTurnArrow>(s)->SetRounded(false); }},
+        {"size, parameters fitted",
+         [](IShapeObject* s) {
+           s->SetSize({300, 60});
+         }}}},
+      {ShapeBevel,
+       {{"bevel width", [](IShapeObject* s) { As<IShapeBevel>(s)->SetBevelWidth(0.5); }},
+        // Narrower than the width the box allows: the size lowers it, both in one step.
+        {"size, bevel width lowered",
+         [](IShapeObject* s) {
+           s->SetSize({300, 60});
+         }}}},
   };
   for (const Figure& figure : figures) {
     SCOPED_TRACE("code " + std::to_string(figure.code));

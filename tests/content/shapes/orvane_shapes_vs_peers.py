@@ -47,8 +47,25 @@ CASES = [
     (57, ['--box', '150,250,220,130', '--angle', '45']),
     (58, ['--box', '150,250,220,130', '--set', 'TopEdgeRatio=0.3']),
     (59, ['--box', '150,250,260,130', '--angle', '300', '--set', 'TopEdgeRatio=0.7']),
+    (96, ['--box', '150,250,240,130', '--angle', '37', '--set', 'HeadLength=0.8', '--set', 'ShaftWidth=0.6']),
+    (97, ['--box', '150,250,240,130', '--angle', '200', '--set', 'HeadLength=0.7', '--set', 'ShaftWidth=0.4']),
+    (98, ['--box', '150,250,240,130', '--angle', '90', '--set', 'TipBase=-0.2']),
+    (99, ['--box', '150,250,240,130', '--angle', '15', '--set', 'TipBase=0.3']),
+    (100, ['--box', '150,250,240,130', '--angle', '37', '--set', 'HeadWidth=0.6', '--set', 'HeadLength=0.4',
+           '--set', 'ShaftWidth=0.3', '--set', 'BoxWidth=0.8']),
+    (101, ['--box', '150,250,240,130', '--angle', '120', '--set', 'HeadWidth=0.9', '--set', 'HeadLength=0.2',
+           '--set', 'ShaftWidth=0.4', '--set', 'BoxWidth=0.5']),
+    (102, ['--box', '150,250,200,200', '--angle', '10', '--set', 'HeadWidth=0.5', '--set', 'HeadLength=0.3',
+           '--set', 'ShaftWidth=0.25', '--set', 'BoxWidth=0.45']),
+    (103, ['--box', '150,250,240,160', '--angle', '37', '--set', 'Flip=1', '--set', 'HeadWidth=0.6',
+           '--set', 'HeadLength=0.7', '--set', 'BandWidth=0.3']),
+    (71, ['--box', '150,250,200,160', '--angle', '37', '--set', 'Thickness=0.4']),
+    (72, ['--box', '150,250,200,160', '--angle', '20', '--set', 'BevelWidth=0.3']),
+    (95, ['--box', '150,250,200,160', '--angle', '37', '--set', 'Flip=1', '--set', 'Rounded=1',
+          '--set', 'CornerRadius=40', '--set', 'TipOffset=0.2', '--set', 'HeadWidth=0.8', '--set', 'ShaftWidth=0.4']),
 ]
 CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59}
+CLOSED |= {96, 97, 98, 99, 100, 101, 102, 103, 71, 72, 95}
 
 
 def fail(name, what):
@@ -125,6 +142,9 @@ def compare_figure(name, ours, traced):
     for seg in ours['segments']:
         kind = seg[0]
         end = (seg[1], seg[2]) if kind in (1, 5) else (seg[5], seg[6])
+        # A line to the point it starts from draws nothing; the writer may leave it out.
+        if kind == 1 and close(end, prev) and (at >= len(tsegs) or not close(tsegs[at][1][-1], end)):
+            continue
         pieces = []
         while at < len(tsegs):
             pieces.append(tsegs[at])
@@ -231,7 +251,15 @@ for index, (code, args) in enumerate(CASES):
         else:
             for ours, theirs in zip(outline, fills[0]['figures']):
                 compare_figure(name, ours, theirs)
-            render_probe(name, pdf, Polygon(flatten(fills[0]['figures'][0])))
+            # The filled area: each part's figures under the even-odd rule (a striped arrow's
+            # stripes), the parts of a shape drawn in several children together.
+            region = None
+            for part in fills:
+                area = Polygon(flatten(part['figures'][0])).buffer(0)
+                for figure in part['figures'][1:]:
+                    area = area.symmetric_difference(Polygon(flatten(figure)).buffer(0))
+                region = area if region is None else region.union(area)
+            render_probe(name, pdf, region)
     elif len(children) > 1:
         heads = children[1]['segments']
         if not fills:

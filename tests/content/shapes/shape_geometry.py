@@ -305,6 +305,354 @@ def curve_outline(W, H, p):
     return [f]
 
 
+# Right-pointing block arrows
+
+def tip_base_arrow(default, chevron):
+    def outline(W, H, p):
+        L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+        t = min(max(p.get('P0', default), -1), 1)
+        if near(t, 1):
+            return [rect_fig(L, T, W, H)]
+        if chevron:
+            b = t * W / 2
+            if W / 2 + b < 1:
+                b = 1 - W / 2
+            return [polygon([(L, T), (b, T), (R, 0), (b, B), (L, B), (-b, 0)])]
+        if near(t, -1):
+            return [polygon([(L, B), (L, T), (R, 0)])]
+        c = t * W / 2
+        return [polygon([(L, B), (L, T), (c, T), (R, 0), (c, B)])]
+    return outline
+
+
+def notched_points(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    s = min(max(p.get('SL', 0.5), 0), 2)
+    sw = min(max(p.get('P0', 0.3), 0), 1)
+    if near(s, 2):
+        pts = [(L, T), (R, 0), (L, B)]
+        if near(sw, 0):
+            return pts
+        u = sw * H / 2
+        if H / 2 - u < 1:
+            u = H / 2 - 1
+        return pts + [(L, u), (L + sw * W, 0), (L, -u)]
+    c = max(s * W / 2, 1)
+    pts = [(R - c, T), (R, 0), (R - c, B)]
+    if near(sw, 0):
+        return pts + [(L, B), (L + c, 0), (L, T)]
+    g = max(sw * H / 2, 1)
+    return pts + [(R - c, g), (L, g), (L + sw * W, 0), (L, -g), (R - c, -g)]
+
+
+def striped_points(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    s = min(max(p.get('SL', 0.5), 0), 1.5)
+    sw = min(max(p.get('P0', 0.3), 0.1), 1)
+    c, e = max(s * W / 2, 1), 0.2 * min(W, H)
+    if near(sw, 1):
+        return [(R - c, T), (R, 0), (R - c, B), (L + e, B), (L + e, T)]
+    g = max(sw * H / 2, 1)
+    return [(R - c, -g), (R - c, T), (R, 0), (R - c, B), (R - c, g), (L + e, g), (L + e, -g)]
+
+
+def striped_outline(W, H, p):
+    L = -W / 2
+    sw = min(max(p.get('P0', 0.3), 0.1), 1)
+    u, k = min(W, H) * 0.2 / 5, sw * H / 2
+    return [polygon(striped_points(W, H, p)), rect_fig(L, -k, u, 2 * k), rect_fig(L + 2 * u, -k, 2 * u, 2 * k)]
+
+
+BOX.update({98: tip_base_arrow(0.5, False), 99: tip_base_arrow(-0.5, True),
+            97: lambda W, H, p: [polygon(notched_points(W, H, p))], 96: striped_outline})
+
+
+# Arrow callouts: the four parameters pass their setters in loading order, with corrections
+
+class CalloutParams:
+    CREATION = {100: [0.8, 0.5, 0.5, 0.5], 101: [0.8, 0.3, 0.5, 0.3], 102: [0.4, 0.4, 0.2, 0.4]}
+
+    def __init__(self, code, W, H):
+        self.code, self.W, self.H = code, W, H
+        self.v = list(self.CREATION[code])  # head width, head length, shaft width, box width
+        self.k = 1 if W <= H else max(H / W, 0.1 + 0.05)
+
+    @staticmethod
+    def bound(x, lo, hi):
+        x = lo if x < lo else x
+        return hi if x > hi else x
+
+    def store(self, i, x):
+        if abs(x - self.v[i]) < 0.001:
+            return False
+        self.v[i] = x
+        return True
+
+    def set(self, i, x):
+        if not math.isfinite(x):
+            return
+        hw, hl, sw, bw = self.v
+        if self.code == 102:
+            k = self.k
+            lims = [(0.1, k - 0.05), (0.05, k - 0.05 - 0.05), (0, k - 0.05 - 0.05 - 0.05), (0.05, k - 0.05 - 0.05)]
+            x = self.bound(x, *lims[i])
+            if not self.store(i, x):
+                return
+            if i == 0:
+                if self.v[2] > x - 0.05: self.set(2, x - 0.05)
+                if self.v[1] > k - x: self.set(1, k - x)
+            elif i == 1:
+                if self.v[0] > k - x: self.set(0, k - x)
+                if self.v[3] > k - 0.05 - x: self.set(3, k - 0.05 - x)
+            elif i == 2:
+                if self.v[0] < x + 0.05: self.set(0, x + 0.05)
+                if self.v[3] < x + 0.05: self.set(3, x + 0.05)
+            else:
+                if self.v[2] > x - 0.05: self.set(2, x - 0.05)
+                if self.v[1] > k - 0.05 - x: self.set(1, k - 0.05 - x)
+            return
+        top = 1.95 if self.code == 100 else 0.95
+        hi = 1.9 if self.code == 100 else 0.95 - 0.05
+        lims = [(0.05, 1), (0.05, hi), (0, 0.95), (0.05, hi)]
+        x = self.bound(x, *lims[i])
+        if abs(x - self.v[i]) < 0.001:
+            return
+        if i == 0 and sw > x - 0.05: self.set(2, x - 0.05)
+        if i == 1 and bw > top - x: self.set(3, top - x)
+        if i == 2 and hw < x + 0.05: self.set(0, x + 0.05)
+        if i == 3 and hl > top - x: self.set(1, top - x)
+        self.v[i] = x
+
+    def load(self, p):
+        for i, key in enumerate(('SW', 'SL', 'P0', 'P1')):
+            self.set(i, p.get(key, self.CREATION[self.code][i]))
+        return self.v
+
+
+def callout_points(code, W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    hw, hl, sw, bw = CalloutParams(code, W, H).load(p)
+    if code == 102:
+        S, q, g, m = W * hw / 2, W * sw / 2, W * hl / 2, W * bw / 2
+        up = [(-q, T + g), (-S, T + g), (0, T), (S, T + g), (q, T + g), (q, -m), (m, -m)]
+        right = [(m, -q), (R - g, -q), (R - g, -S), (R, 0), (R - g, S), (R - g, q), (m, q), (m, m)]
+        down = [(q, m), (q, B - g), (S, B - g), (0, B), (-S, B - g), (-q, B - g), (-q, m), (-m, m)]
+        left = [(-m, q), (L + g, q), (L + g, S), (L, 0), (L + g, -S), (L + g, -q), (-m, -q), (-m, -m), (-q, -m)]
+        return up + right + down + left
+    b, c = max(H * hw / 2, 3), max(H * sw / 2, 1)
+    f, e = W * hl / 2, W * bw / 2
+    head = [(R - f, -c), (R - f, -b), (R, 0), (R - f, b), (R - f, c)]
+    if code == 100:
+        return head + [(L + e, c), (L + e, B), (L, B), (L, T), (L + e, T), (L + e, -c)]
+    return head + [(e, c), (e, B), (-e, B), (-e, c), (L + f, c), (L + f, b), (L, 0), (L + f, -b), (L + f, -c),
+                   (-e, -c), (-e, T), (e, T), (e, -c)]
+
+
+BOX.update({c: (lambda code: lambda W, H, p: [polygon(callout_points(code, W, H, p))])(c) for c in (100, 101, 102)})
+
+
+# Curved arrow: front part (child 0) and back part (child 1)
+
+def curved_arrow(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    flip = bool(p.get('P0', 0))
+    hw, hl, bw = 0.8, 0.5, 0.4
+
+    def set_hw(v):
+        nonlocal hw
+        v = min(max(v, 0.05), 1)
+        if abs(v - hw) < 0.001:
+            return
+        hw = v
+        if bw > v - 0.05:
+            set_bw(v - 0.05)
+
+    def set_bw(v):
+        nonlocal bw
+        v = min(max(v, 0), 0.95)
+        if abs(v - bw) < 0.001:
+            return
+        bw = v
+        if hw < v + 0.05:
+            set_hw(v + 0.05)
+    set_hw(p.get('SW', 0.8))
+    hl = min(max(p.get('SL', 0.5), 0.05), 1.8)
+    set_bw(p.get('P1', 0.4))
+    b, h, t = max(W * hw / 2, 3), H * hl / 2, max(W * bw / 2, 1)
+    o = (b - t) / 2
+    rx, ry = ((W - b) + o) / 2, H
+    c1, c2 = (L + rx, T), (L + rx + t, T)
+    x1 = c1[0] + rx * math.cos(math.asin(min(max(h / ry, -1), 1)))
+    xh = x1 - o + b
+    tip = (R - b / 2, T)
+    S = (c1[0] + t / 2, T + ry * math.sin(math.acos(min(max(t / 2 / rx, -1), 1))))
+    m = -1 if flip else 1
+
+    def at(q):
+        return (m * q[0], q[1])
+    r = (rx, ry)
+    front = Fig(at(S), True, True)
+    front.arc(at((c2[0], B)), r, flip)
+    front.arc(at((xh - o, T + h)), r, flip)
+    for q in ((xh - o, T + h), (xh, T + h), tip, (xh - b, T + h), (xh - b + o, T + h)):
+        front.line(at(q))
+    front.arc(at(S), r, not flip)
+    back = Fig(at((L, T)), True, True)
+    back.arc(at((c1[0], B)), r, flip)
+    back.line(at((c2[0], B)))
+    back.arc(at((L + t, T)), r, not flip)
+    return [[front], [back]]
+
+
+# Shapes of several vector children: one list of figures per child.
+MULTI = {103: curved_arrow}
+
+
+# Moon and bevel
+
+def moon(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    t = min(max(p.get('P0', 0.25), 0.05), 1)
+    ri = (1 - t) * W
+    f = Fig((R, B), True, True)
+    f.arc((L, 0), (W, H / 2), True)
+    f.arc((R, T), (W, H / 2), True)
+    if ri >= 3:
+        f.arc((R - ri, 0), (ri, H / 2), False)
+        f.arc((R, B), (ri, H / 2), False)
+    else:
+        f.line((R, B))
+    return [f]
+
+
+def bevel(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    k = H / W if W > H else 1
+    w = min(max(p.get('P0', 0.25), 0), k)
+    d = w * W / 2
+    TL, TR, BL, BR, O = (L, T), (R, T), (L, B), (R, B), (0, 0)
+    if near(w, 0):
+        return [[rect_fig(L, T, W, H)], [], []]
+    if near(w, 1) and abs(W - H) < 0.001:
+        return [[], [polygon([TL, O, BL]), polygon([TL, O, TR])], [polygon([TR, O, BR]), polygon([BL, O, BR])]]
+    if near(w, 1):
+        top, bottom = (0, T + d), (0, B - d)
+        return [[], [polygon([TL, top, TR]), polygon([TL, top, bottom, BL])],
+                [polygon([BL, bottom, BR]), polygon([TR, top, bottom, BR])]]
+    if k < 1 and near(w, k):
+        left, right = (L + d, 0), (R - d, 0)
+        return [[], [polygon([TL, left, BL]), polygon([TL, left, right, TR])],
+                [polygon([TR, right, BR]), polygon([BL, left, right, BR])]]
+    iTL, iTR, iBL, iBR = (L + d, T + d), (R - d, T + d), (L + d, B - d), (R - d, B - d)
+    return [[rect_fig(L + d, T + d, W - 2 * d, H - 2 * d)],
+            [polygon([TL, iTL, iBL, BL]), polygon([TL, iTL, iTR, TR])],
+            [polygon([TR, iTR, iBR, BR]), polygon([BL, iBL, iBR, BR])]]
+
+
+BOX.update({71: moon})
+MULTI.update({72: bevel})
+
+
+# U-turn arrow: flip, rounding, radius and tip offset as stored, the rest through the setters
+
+class UTurn:
+    def __init__(self, W, H, p):
+        self.W, self.q = W, max(H / W, 0.05)
+        self.flip, self.rounded = bool(p.get('P1', 0)), bool(p.get('P2', 0))
+        stored = lambda k: 0 if abs(p.get(k, 0)) > 1e6 else p.get(k, 0)
+        self.r, self.tip = stored('P3'), stored('P5')
+        self.hw, self.hl, self.sw = 0.9, 0.5, 0.5
+        self.set_hl(p.get('SL', 0.5))
+        self.set_sw(p.get('P4', 0.5))
+        self.set_hw(p.get('SW', 0.9))
+
+    def set_r(self, v):
+        if not self.rounded:
+            return
+        lim = self.W / 2 * min(1 - (self.hw - self.sw) / 2, 2 * self.q - 0.05 - self.hl - self.tip)
+        self.r = 0 if v < 0 else min(v, lim)
+
+    def set_hw(self, v):
+        v = min(max(v, 0.05), 1)
+        if abs(v - self.hw) < 0.001:
+            return
+        self.hw = v
+        if v - 0.05 < self.sw:
+            self.set_sw(v - 0.05)
+        else:
+            self.set_r(self.r)
+
+    def set_hl(self, v):
+        lim = max(2 * self.q - self.sw - 0.05 - self.tip, 0.05)
+        v = min(max(v, 0.05), lim)
+        if abs(v - self.hl) < 0.001:
+            return
+        self.hl = v
+        self.set_r(self.r)
+
+    def set_tip(self, v):
+        v = 0 if v < 0 else min(v, 2 * self.q - self.sw - 0.05 - self.hl)
+        if abs(v - self.tip) < 0.001:
+            return
+        self.tip = v
+        self.set_r(self.r)
+
+    def set_sw(self, v):
+        v = 0 if v < 0 else min(v, min(0.95, 2 * self.q - 0.05 - 0.05))
+        if abs(v - self.sw) < 0.001:
+            return
+        self.sw = v
+        if self.hw < v + 0.05:
+            self.set_hw(v + 0.05)
+        Y = 2 * self.q - 0.05 - self.sw
+        if self.hl + self.tip > Y:
+            if self.tip + 0.05 > Y:
+                self.set_hl(0.05)
+                self.set_tip(Y - 0.05)
+            else:
+                self.set_hl(Y - self.tip)
+        else:
+            self.set_r(self.r)
+
+
+def uturn(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    u = UTurn(W, H, p)
+    b, c = max(W * u.hw / 2, 3), max(W * u.hl / 2, 1)
+    d, e = max(W * u.tip / 2, 1), max(W * u.sw / 2, 1)
+    f = (b - e) / 2
+    pts = [(R - b + f, T + c + d), (R - b, T + c + d), (R - b / 2, T + d), (R, T + c + d), (R - f, T + c + d),
+           (R - f, B), (L, B), (L, T), (L + e, T), (L + e, B - e), (R - b + f, B - e)]
+    m = -1 if u.flip else 1
+    P = [(m * x, y) for x, y in pts]
+    r = u.r
+    if not u.rounded or r <= 1:
+        return [polygon(P)]
+    s = W * u.sw / 2
+    fig = Fig(P[0], True, True)
+    for q in P[1:5]:
+        fig.line(q)
+    fig.line((P[5][0], P[5][1] - r))
+    fig.arc((P[5][0] - m * r, P[5][1]), (r, r), not u.flip)
+    fig.line((P[6][0] + m * r, P[6][1]))
+    fig.arc((P[6][0], P[6][1] - r), (r, r), not u.flip)
+    if r > s + 1:
+        ri = r - s
+        fig.line(P[7])
+        fig.line(P[8])
+        fig.line((P[9][0], P[9][1] - ri))
+        fig.arc((P[9][0] + m * ri, P[9][1]), (ri, ri), u.flip)
+        fig.line((P[10][0] - m * ri, P[10][1]))
+        fig.arc((P[10][0], P[10][1] - ri), (ri, ri), u.flip)
+    else:
+        for q in P[7:11]:
+            fig.line(q)
+    return [fig]
+
+
+BOX.update({95: uturn})
+
+
 def transform(fig, M, t, angle):
     def tp(v):
         return M @ v + t
@@ -340,7 +688,10 @@ def main():
         code, W, H, angle, lw = int(parts[0]), float(parts[1]), float(parts[2]), float(parts[3]), float(parts[4])
         p = {k: float(v) for k, v in (t.split('=') for t in parts[5:])}
         origin = np.array([-W / 2, -H / 2])
-        if code in BOX:
+        if code in MULTI:
+            children = MULTI[code](W, H, p)
+            M, t = rot(angle), np.zeros(2)
+        elif code in BOX:
             children = [BOX[code](W, H, p)]
             M, t = rot(angle), np.zeros(2)
         elif code == 1:

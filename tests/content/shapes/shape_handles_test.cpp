@@ -16,6 +16,7 @@
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
 #include "engine/content/model/rich_vector.h"
+#include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/base_shape.h"
 #include "engine/content/shapes/shape_types.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -522,6 +523,35 @@ TEST_F(ShapeHandles, GripsAreDrawnAtTheirDevicePoints) {
   }
   EXPECT_GT(greens, 500);
   EXPECT_EQ(others, 0);
+}
+
+// A family's adjustment grips land where its parameters place them: a notched arrow's head and
+// shaft grips, drawn in their own colour on a turned box under a scaled view.
+TEST_F(ShapeHandles, AdjustmentGripsAreDrawnAtTheirDevicePoints) {
+  style.SetFrameColor(ColorRecord{ColorTagRGB8, {0, 255, 0}, 0});
+  style.SetGripColor(ColorRecord{ColorTagRGB8, {0, 0, 255}, 0});
+  style.GetEditorStyle()->SetRotationGripColor(ColorRecord{ColorTagRGB8, {0, 0, 255}, 0});
+  style.GetEditorStyle()->SetSecondGripColor(ColorRecord{ColorTagRGB8, {255, 0, 0}, 0});
+  auto* shape = NewShape<CShapeNotchedArrow>({20, 10}, {100, 50}, 30);
+  shape->UpdateGroup();
+  const tq_matrix device(2, 0, 0, 2, 40, 60);
+  const CTracked drawn(shape, device, &style, page.Get(), true);
+  ASSERT_FALSE(drawn.pixels.empty());
+  // The head grip at (25, -25) and the shaft grip at (-50, 7.5), turned by 30 degrees about the
+  // box centre (70, 35) and scaled by the view.
+  for (const tq_point& local : {tq_point{25, -25}, tq_point{-50, 7.5}}) {
+    tq_matrix matrix;
+    shape->GetMatrix(matrix, true);
+    tq_point want = local;
+    matrix.Multiplied(device).TransformPoint(want);
+    int reds = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const uint8_t* p = drawn.At(int(want.x) + dx, int(want.y) + dy);
+        reds += p[3] > 250 && p[2] > 200 && p[1] < 60 && p[0] < 60;
+      }
+    EXPECT_GE(reds, 20) << want.x << ", " << want.y;
+  }
 }
 
 }  // namespace

@@ -96,6 +96,10 @@ IShapeObject* CShapePage::Make(const ShapeCase& c) {
       props->SetBoolean(wide.c_str(), value != 0);
     } else if ((key == "P2") && (c.code == ShapeTrapezoid || c.code == ShapeElbow)) {
       props->SetBoolean(wide.c_str(), value != 0);
+    } else if (key == "P0" && c.code == ShapeCurvedArrow) {
+      props->SetBoolean(wide.c_str(), value != 0);
+    } else if ((key == "P1" || key == "P2") && c.code == ShapeUTurnArrow) {
+      props->SetBoolean(wide.c_str(), value != 0);
     } else {
       props->SetNumber(wide.c_str(), value);
     }
