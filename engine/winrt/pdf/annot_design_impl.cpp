@@ -16,6 +16,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/winrt/helper/platform_helpers.h"
+#include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
 #include "tq/uwp/pdf/annot_design.h"
@@ -35,15 +36,6 @@ Platform::CRuntimePtr<AnnotDesign> MakeAnnotDesign(ISmartPtr<Engine::IAnnotDesig
 }
 
 namespace Impl {
-
-namespace {
-
-Platform::CRuntimePtr<tq_color> ColorOrNone(const ColorRecord* colour) {
-  Platform::CRuntimePtr<tq_color> result = colour ? Helpers::ColorToWinRT(*colour) : nullptr;
-  return result ? result : Platform::CRuntimePtr<tq_color>(tq_color_n::Create());
-}
-
-}  // namespace
 
 CAnnotDesign::CAnnotDesign(ISmartPtr<Engine::IAnnotDesignEx> design, IRefObject* annot, Engine::CDoc* doc)
     : m_doc(doc), m_annot(annot), m_owner(doc), m_design(std::move(design)) {

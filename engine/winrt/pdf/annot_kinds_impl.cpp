@@ -44,11 +44,6 @@ Platform::CRuntimePtr<Graphics::Region> RegionOf(ISmartPtr<::TQ::Graphics::IRegi
   return engine;
 }
 
-Platform::CRuntimePtr<tq_color> ColorOrNone(const ColorRecord* colour) {
-  Platform::CRuntimePtr<tq_color> result = colour ? Helpers::ColorToWinRT(*colour) : nullptr;
-  return result ? result : Platform::CRuntimePtr<tq_color>(tq_color_n::Create());
-}
-
 }  // namespace
 
 // Text markups and carets

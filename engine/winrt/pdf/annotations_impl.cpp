@@ -298,10 +298,13 @@ Platform::CRuntimePtr<Popup> CMarkupAnnotObject::GetPopup() {
   return Popup::FromImpl(std::make_unique<CPopupObject>(ISmartPtr<Engine::IAnnot>(popup.Get()), GetDoc()));
 }
 
-Platform::CRuntimePtr<tq_color> CMarkupAnnotObject::GetColor() {
-  const ColorRecord* colour = MarkupOf(GetAnnot())->GetColor();
+Platform::CRuntimePtr<tq_color> ColorOrNone(const ColorRecord* colour) {
   Platform::CRuntimePtr<tq_color> result = colour ? Helpers::ColorToWinRT(*colour) : nullptr;
   return result ? result : Platform::CRuntimePtr<tq_color>(tq_color_n::Create());
+}
+
+Platform::CRuntimePtr<tq_color> CMarkupAnnotObject::GetColor() {
+  return ColorOrNone(MarkupOf(GetAnnot())->GetColor());
 }
 
 void CMarkupAnnotObject::PutColor(tq_color* value) {

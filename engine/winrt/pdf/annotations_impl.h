@@ -122,8 +122,16 @@ namespace TQ::UWP {
 class tq_color;
 }
 
+namespace TQ {
+struct ColorRecord;
+}
+
 namespace TQ::UWP::PDF {
 namespace Impl {
+
+// The colour object of an engine colour record; a tq_color_n for none (also for null and for
+// records of no public model).
+Platform::CRuntimePtr<tq_color> ColorOrNone(const ColorRecord* colour);
 
 // What every annotation kind holds: its document (through the anchor, which keeps it alive and
 // tells when its content was replaced) and the one counted reference to the engine annotation.

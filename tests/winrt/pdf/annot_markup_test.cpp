@@ -57,7 +57,8 @@ using Platform::Test::RaisedBy;
 using namespace AnnotTest;
 
 TEST_F(AnnotTestBase, EveryKindAnswersTheInterfacesOfItsClassAndNoOther) {
-  ISmartPtr<::TQ::PDF::CDoc> doc = ::TQ::UWP::PDF::Test::OpenDoc(::TQ::UWP::PDF::Test::Fixture("annot_kinds.pdf"));
+  ISmartPtr<::TQ::PDF::CDoc> doc =
+      ::TQ::UWP::PDF::Test::OpenDoc(::TQ::UWP::PDF::Test::Fixture("annot_kinds.pdf"));
   ISmartPtr<::TQ::PDF::IPageEx> page = doc->GetPages()->GetPage(0);
   CRuntimePtr<Annots> annots = MakeAnnots(doc.Get(), page.Get());
   struct Case {
@@ -444,6 +445,12 @@ TEST_F(AnnotTestBase, LinksReadTheirTargetsAreasAndBorder) {
   EXPECT_EQ(std::string(dict->GetName("H")->GetValue().c_str()), "I");
   link->PutHighlighting(0);
   EXPECT_EQ(link->GetHighlighting(), 0);
+  // Names are read by their first letter; an unknown one is the default.
+  for (const char* name : {"Push", "Outline", "Zzz"}) {
+    SCOPED_TRACE(name);
+    dict->Set("H", dict->GetObjectFactory()->CreateName(name, false, false));
+    EXPECT_EQ(link->GetHighlighting(), name[0] == 'P' ? 3 : name[0] == 'O' ? 2 : 1);
+  }
 
   // A named destination as text, then an explicit one.
   dict->Set("Dest", TextString(dict, u"Chapter \u00C9"));
@@ -498,6 +505,17 @@ TEST_F(AnnotTestBase, LinksReadTheirTargetsAreasAndBorder) {
   EXPECT_FALSE(dict->Get("C"));
   EXPECT_EQ(RaisedBy([&] { made->SetAppearance(nullptr, false); }), kInvalidParam);
   EXPECT_FALSE(dynamic_cast<IMarkupAnnot*>(made.Get()));
+  // The mouse-up chain of a link is its "A".
+  EXPECT_TRUE(made->GetActions(0x1000));
+
+  // A popup whose parent has no markup operations cannot hand it out as one.
+  CRuntimePtr<IAnnot> square = file.annots->Add(AnnotTypeSquare, nullptr);
+  file.annots->ReplacePopup(square.Get(), false);
+  CRuntimePtr<Popup> popup = dynamic_cast<IMarkupAnnot*>(square.Get())->GetPopup();
+  ASSERT_TRUE(popup);
+  ::TQ::PDF::IDictionary* window = Dict(static_cast<IAnnot*>(popup.Get()));
+  window->Set("Parent", dict->GetObjectFactory()->CreateReference(dict));
+  EXPECT_EQ(RaisedBy([&] { popup->GetParent(); }), static_cast<Platform::HResult>(0x80004002u));
 }
 
 TEST_F(AnnotTestBase, DesignSettingsReadAndWriteTheAppearanceCharacteristics) {
