@@ -6,6 +6,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/color_record.h"
+#include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/classes/link.h"
 #include "engine/pdf/annotations/classes/plain_kinds.h"
@@ -14,6 +15,9 @@
 #include "engine/pdf/annotations/classes/text_markup.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/navigation/dest.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/files_impl.h"
@@ -197,12 +201,39 @@ Platform::CRuntimePtr<IMarkupAnnot> CPopupObject::GetParent() {
   return Platform::CRuntimePtr<IMarkupAnnot>(markup);
 }
 
-Platform::CRuntimePtr<IAnnot> CReplyObject::GetInReplyTo() {
-  return WrapAnnot(As<Engine::IReply>()->GetParent(), GetDoc());
+// An annotation whose object was made before it gained "IRT" keeps the object of its first kind;
+// it answers as a reply through its dictionary.
+namespace {
+
+Engine::IDictionary* DictionaryOf(Engine::IAnnot* annot) {
+  auto* object = dynamic_cast<Engine::IDocObject*>(annot);
+  Engine::IDictionary* dictionary = object ? object->GetDictionary() : nullptr;
+  if (!dictionary) ThrowEngineError(ErrorInvalidUse);
+  return dictionary;
 }
 
-bool CReplyObject::GetIsGroup() { return As<Engine::IReply>()->IsGroup(); }
+}  // namespace
 
-void CReplyObject::PutIsGroup(bool value) { As<Engine::IReply>()->SetGroup(value); }
+Platform::CRuntimePtr<IAnnot> CReplyObject::GetInReplyTo() {
+  if (auto* reply = dynamic_cast<Engine::IReply*>(GetAnnot())) return WrapAnnot(reply->GetParent(), GetDoc());
+  Engine::IDictionary* parent = DictionaryOf(GetAnnot())->GetDictionary("IRT");
+  if (!parent) return nullptr;
+  return WrapAnnot(ISmartPtr<Engine::IAnnot>(Engine::CreateAnnotObject(parent, 0)), GetDoc());
+}
+
+bool CReplyObject::GetIsGroup() {
+  if (auto* reply = dynamic_cast<Engine::IReply*>(GetAnnot())) return reply->IsGroup();
+  Engine::IName* type = DictionaryOf(GetAnnot())->GetName("RT");
+  return type && type->GetValue() == "Group";
+}
+
+void CReplyObject::PutIsGroup(bool value) {
+  if (auto* reply = dynamic_cast<Engine::IReply*>(GetAnnot())) return reply->SetGroup(value);
+  Engine::IDictionary* dictionary = DictionaryOf(GetAnnot());
+  if (value)
+    dictionary->Set("RT", dictionary->GetObjectFactory()->CreateName("Group", true, false));
+  else
+    dictionary->Remove("RT");
+}
 
 }  // namespace TQ::UWP::PDF::Impl

@@ -32,6 +32,7 @@
 #include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/attachment.h"
 #include "tq/uwp/pdf/caret.h"
+#include "tq/uwp/pdf/composite_image.h"
 #include "tq/uwp/pdf/dest.h"
 #include "tq/uwp/pdf/i_annot.h"
 #include "tq/uwp/pdf/i_markup_annot.h"
@@ -576,6 +577,41 @@ TEST_F(AnnotTestBase, DesignSettingsReadAndWriteTheAppearanceCharacteristics) {
   EXPECT_EQ(design->GetRotation(), 0);
   CAnchor::Bump(file.doc.Get());
   EXPECT_EQ(RaisedBy([&] { design->GetRotation(); }), kInvalidUse);
+}
+
+TEST_F(AnnotTestBase, AppearancesMoveBetweenAnnotationsOfOneDocument) {
+  NewDoc file;
+  CRuntimePtr<IAnnot> made = file.annots->Add(AnnotTypeText, nullptr);
+  made->PutRect(Graphics::tq_rect{100, 500, 200, 100});
+  dynamic_cast<StickyNote*>(made.Get())->UpdateAppearance();
+  CRuntimePtr<CompositeImage> form = made->GetAppearance();
+  ASSERT_TRUE(form);
+  const Graphics::tq_rect box = form->GetBBox();
+  ASSERT_GT(box.width, 0);
+
+  // Without fitting the square keeps its rectangle; fitted on an unrotated page it keeps its
+  // top-left corner and takes the form's size.
+  CRuntimePtr<IAnnot> square = file.annots->Add(AnnotTypeSquare, nullptr);
+  square->PutRect(Graphics::tq_rect{10, 300, 80, 60});
+  square->SetAppearance(form.Get(), false);
+  Graphics::tq_rect rect = square->GetRect();
+  EXPECT_EQ((std::vector<double>{rect.x, rect.y, rect.width, rect.height}),
+            (std::vector<double>{10, 300, 80, 60}));
+  square->SetAppearance(form.Get(), true);
+  rect = square->GetRect();
+  EXPECT_EQ(rect.x, 10);
+  EXPECT_NEAR(rect.y + rect.height, 360, 1e-6);
+  EXPECT_NEAR(rect.width, box.width, 1e-6);
+  EXPECT_TRUE(Annots::IsSameAnnot(square.Get(), square.Get()));
+  ASSERT_TRUE(square->GetAppearance());
+
+  // Links draw their own; a form of another document is refused.
+  CRuntimePtr<IAnnot> link = file.annots->Add(AnnotTypeLink, nullptr);
+  EXPECT_EQ(RaisedBy([&] { link->SetAppearance(form.Get(), false); }), kInvalidUse);
+  NewDoc other;
+  CRuntimePtr<IAnnot> foreign = other.annots->Add(AnnotTypeSquare, nullptr);
+  foreign->PutRect(Graphics::tq_rect{0, 0, 10, 10});
+  EXPECT_EQ(RaisedBy([&] { foreign->SetAppearance(form.Get(), false); }), kInvalidUse);
 }
 
 TEST_F(AnnotTestBase, KindsAreStaleAfterTheDocumentReplacedItsContent) {

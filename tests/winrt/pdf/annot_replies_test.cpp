@@ -197,7 +197,15 @@ TEST_F(AnnotTestBase, LoopingAndRepeatedThreadsEndWithCleanResults) {
   Dict(a.Get())->Set("IRT", factory->CreateReference(Dict(b.Get())));
   Dict(b.Get())->Set("IRT", factory->CreateReference(Dict(a.Get())));
   CRuntimePtr<Replies> replies = file.annots->GetReplies();
-  EXPECT_TRUE(replies->GetNextReply(a.Get(), nullptr));
+  // b was a note before it answered a: as a reply it reads and writes its own entries.
+  CRuntimePtr<Reply> answer = replies->GetNextReply(a.Get(), nullptr);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(Annots::IsSameAnnot(AsAnnot(answer.Get()), b.Get()));
+  EXPECT_TRUE(Annots::IsSameAnnot(answer->GetInReplyTo().Get(), a.Get()));
+  answer->PutIsGroup(true);
+  EXPECT_TRUE(answer->GetIsGroup());
+  answer->PutIsGroup(false);
+  EXPECT_FALSE(Dict(b.Get())->Get("RT"));
   EXPECT_TRUE(replies->GetNextAuthor(a.Get(), HString()).IsEmpty());
   EXPECT_EQ(replies->GetReviewState(a.Get(), Text("u")), 0);
   replies->RemoveReplies(a.Get());
