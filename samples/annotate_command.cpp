@@ -207,10 +207,9 @@ int RunAnnotate(int argc, char** argv) {
         std::fprintf(stderr, "orvane: the page has no annotation %u\n", *parent);
         return 1;
       }
-      // The popup is made by the parent's page and listed after it.
+      // The popup is made by the parent's page, which lists it just before its parent.
       ISmartPtr<PDF::IAnnot> owner = annots->GetAnnotAt(*parent);
       result = annots->ReplacePopup(owner.Get(), false);
-      annots->AddAnnot(result.Get(), nullptr);
     } else {
       result = annots->CreateAnnot(kind, nullptr);
     }

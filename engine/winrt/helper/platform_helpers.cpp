@@ -149,6 +149,10 @@ ColorBytes ColorFromWinRT(tq_color* color) {
   return Guarded(nullptr, [&] { return Compact(RecordOf(color, true)); });
 }
 
+ColorRecord ColorRecordFromWinRT(tq_color* color) {
+  return Guarded(nullptr, [&] { return RecordOf(color, true); });
+}
+
 ColorBytes ColorFromWinRT8(tq_color* color) {
   return Guarded(nullptr, [&] { return Compact(RecordOf(color, false)); });
 }

@@ -37,6 +37,8 @@ void ColorFromRGB8(const tq_color_i_rgb& color, ColorRecord& record);   // tag 2
 // Null gives tag 0; a colour whose kind and class disagree raises the invalid-cast error.
 ColorBytes ColorFromWinRT(tq_color* color);   // float components
 ColorBytes ColorFromWinRT8(tq_color* color);  // byte components
+// The full record of a public colour with float components (tag 0 for null and other kinds).
+ColorRecord ColorRecordFromWinRT(tq_color* color);
 // Null for a record of another model (N components, unknown tags).
 Platform::CRuntimePtr<tq_color> ColorToWinRT(const ColorRecord& record);
 

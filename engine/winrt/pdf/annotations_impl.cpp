@@ -5,21 +5,33 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_point.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/foundation/records/date_record.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/replies.h"
+#include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/winrt/graphics/geometry_values.h"
+#include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/actions_impl.h"
+#include "engine/winrt/pdf/annot_kinds_impl.h"
+#include "engine/winrt/pdf/annot_text_impl.h"
+#include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/images_impl.h"
 #include "engine/winrt/pdf/layers_impl.h"
 #include "tq/uwp/pdf/annot.h"
 #include "tq/uwp/pdf/annots.h"
+#include "tq/uwp/pdf/associated_files.h"
 #include "tq/uwp/pdf/attachment.h"
 #include "tq/uwp/pdf/c3_d_artwork.h"
 #include "tq/uwp/pdf/caret.h"
 #include "tq/uwp/pdf/circle.h"
+#include "tq/uwp/pdf/composite_image.h"
 #include "tq/uwp/pdf/free_text.h"
 #include "tq/uwp/pdf/i_annot.h"
 #include "tq/uwp/pdf/ink.h"
@@ -32,8 +44,10 @@
 #include "tq/uwp/pdf/polyline.h"
 #include "tq/uwp/pdf/popup.h"
 #include "tq/uwp/pdf/redact.h"
+#include "tq/uwp/pdf/replies.h"
 #include "tq/uwp/pdf/reply.h"
 #include "tq/uwp/pdf/rich_media.h"
+#include "tq/uwp/pdf/rich_text.h"
 #include "tq/uwp/pdf/screen.h"
 #include "tq/uwp/pdf/sound.h"
 #include "tq/uwp/pdf/square.h"
@@ -42,6 +56,7 @@
 #include "tq/uwp/pdf/text_markup.h"
 #include "tq/uwp/pdf/watermark.h"
 #include "tq/uwp/pdf/widget.h"
+#include "tq/uwp/tq_color.h"
 
 namespace TQ::UWP::PDF {
 
@@ -149,8 +164,8 @@ Engine::IAnnot* UnwrapAnnot(IAnnot* annot) {
 
 Platform::CRuntimePtr<Annots> MakeAnnots(Engine::CDoc* doc, Engine::IPage* page) {
   if (!doc || !page) ThrowEngineError(ErrorInvalidParam);
-  return Annots::FromImpl(
-      std::make_unique<Impl::CAnnots>(doc, ISmartPtr<Engine::IAnnotsEx>::Adopt(page->GetAnnots())));
+  return Annots::FromImpl(std::make_unique<Impl::CAnnots>(
+      doc, ISmartPtr<Engine::IAnnotsEx>::Adopt(page->GetAnnots()), ISmartPtr<IRefObject>(page)));
 }
 
 namespace Impl {
@@ -161,6 +176,103 @@ CAnnotObject::CAnnotObject(ISmartPtr<Engine::IAnnot> annot, Engine::CDoc* doc)
 }
 
 CAnnotObject::~CAnnotObject() = default;
+
+namespace {
+
+Platform::DateTime DateTimeOf(const DateRecord& date) {
+  const OS::SystemTime local{date.year, date.month,  date.dayOfWeek, date.day,
+                             date.hour, date.minute, date.second,    date.milliseconds};
+  return Helpers::DateTimeFromSystemTime(local);
+}
+
+DateRecord DateRecordOf(const Platform::DateTime& time) {
+  const OS::SystemTime local = Helpers::SystemTimeFromDateTime(time);
+  return DateRecord{local.year, local.month,  local.dayOfWeek, local.day,
+                    local.hour, local.minute, local.second,    local.milliseconds};
+}
+
+// The engine takes no null text where the boundary stores an empty one.
+const char16_t* TextOrEmpty(const Platform::HString& text) { return text.IsEmpty() ? u"" : text.Data(); }
+
+Engine::IMarkupOperations* MarkupOf(Engine::IAnnot* annot) {
+  Engine::IMarkupOperations* ops = Engine::GetMarkupOperations(annot);
+  if (!ops) ThrowEngineError(ErrorInvalidUse);
+  return ops;
+}
+
+}  // namespace
+
+int32_t CAnnotObject::GetType() { return static_cast<int32_t>(m_annot->GetSubtype()); }
+
+bool CAnnotObject::GetIsMarkup() { return (m_annot->GetSubtype() & MarkupTypeMask) != 0; }
+
+Platform::HString CAnnotObject::GetContents() {
+  return Helpers::PlatformStringFromStr(m_annot->GetContents());
+}
+
+void CAnnotObject::PutContents(const Platform::HString& value) { m_annot->SetContents(TextOrEmpty(value)); }
+
+Platform::HString CAnnotObject::GetName() { return Helpers::PlatformStringFromStr(m_annot->GetName()); }
+
+void CAnnotObject::PutName(const Platform::HString& value) {
+  if (value.IsEmpty()) ThrowEngineError(ErrorInvalidUse);
+  m_annot->SetName(value.Data());
+}
+
+int32_t CAnnotObject::GetFlags() { return static_cast<int32_t>(m_annot->GetFlags()); }
+
+void CAnnotObject::PutFlags(int32_t value) { m_annot->SetFlags(static_cast<uint32_t>(value)); }
+
+Graphics::tq_rect CAnnotObject::GetRect() {
+  ::TQ::tq_rect rect{};
+  if (!m_annot->GetRect(rect)) return {};
+  if (rect.width < 0) rect.x += rect.width, rect.width = -rect.width;
+  if (rect.height < 0) rect.y += rect.height, rect.height = -rect.height;
+  return Graphics::FromEngine(rect);
+}
+
+void CAnnotObject::PutRect(const Graphics::tq_rect& value) { m_annot->SetRect(Graphics::ToEngine(value)); }
+
+double CAnnotObject::GetOpacity() { return m_annot->GetOpacity(); }
+
+void CAnnotObject::PutOpacity(double value) {
+  if (!(value >= 0 && value <= 1)) ThrowEngineError(ErrorInvalidParam);
+  if (value == m_annot->GetOpacity()) return;
+  m_annot->SetOpacity(value);
+}
+
+int32_t CAnnotObject::GetStructParent() { return m_annot->GetStructParent(); }
+
+void CAnnotObject::PutStructParent(int32_t value) { m_annot->SetStructParent(value); }
+
+Platform::CRuntimePtr<AssociatedFiles> CAnnotObject::GetAssociatedFiles() {
+  return MakeAssociatedFiles(m_annot->GetAssociatedFiles(), m_annot.Get(), m_doc);
+}
+
+void CAnnotObject::Transform(const Graphics::tq_matrix& matrix) {
+  m_annot->Transform(Graphics::ToEngine(matrix));
+}
+
+Platform::DateTime CAnnotObject::GetModDate() {
+  DateRecord date{};
+  if (!m_annot->GetModDate(date)) return Platform::DateTime{};
+  return DateTimeOf(date);
+}
+
+void CAnnotObject::PutModDate(const Platform::DateTime& value) { m_annot->SetModDate(DateRecordOf(value)); }
+
+void CAnnotObject::SetAppearance(CompositeImage* form, bool fitRect) {
+  if (!form) ThrowEngineError(ErrorInvalidParam);
+  auto* engine = dynamic_cast<Engine::IXOForm*>(EngineImageOf(form));
+  if (!engine) ThrowEngineError(ErrorInvalidParam);
+  m_annot->SetAppearance(engine, fitRect);
+}
+
+Platform::CRuntimePtr<CompositeImage> CAnnotObject::GetAppearance() {
+  ISmartPtr<Engine::IXOForm> form = m_annot->GetAppearance();
+  if (!form) return nullptr;
+  return MakeCompositeImage(ISmartPtr<Engine::ICompositeImage>(form.Get()), m_doc);
+}
 
 Platform::CRuntimePtr<PDFActions> CAnnotObject::GetActions(int32_t trigger) {
   return MakeActions(m_annot->GetActions(static_cast<uint32_t>(trigger)), m_doc);
@@ -178,6 +290,55 @@ Platform::CRuntimePtr<ILayer> CAnnotObject::GetOptionalContent() {
 
 void CAnnotObject::PutOptionalContent(ILayer* value) { m_annot->SetOptionalContent(UnwrapLayer(value)); }
 
+// Markup operations
+
+Platform::CRuntimePtr<Popup> CMarkupAnnotObject::GetPopup() {
+  ISmartPtr<Engine::IPopup> popup = MarkupOf(GetAnnot())->GetPopup();
+  if (!popup) return nullptr;
+  return Popup::FromImpl(std::make_unique<CPopupObject>(ISmartPtr<Engine::IAnnot>(popup.Get()), GetDoc()));
+}
+
+Platform::CRuntimePtr<tq_color> ColorOrNone(const ColorRecord* colour) {
+  Platform::CRuntimePtr<tq_color> result = colour ? Helpers::ColorToWinRT(*colour) : nullptr;
+  return result ? result : Platform::CRuntimePtr<tq_color>(tq_color_n::Create());
+}
+
+Platform::CRuntimePtr<tq_color> CMarkupAnnotObject::GetColor() {
+  return ColorOrNone(MarkupOf(GetAnnot())->GetColor());
+}
+
+void CMarkupAnnotObject::PutColor(tq_color* value) {
+  const ColorRecord colour = Helpers::ColorRecordFromWinRT(value);
+  if (colour.tag == ColorTagRGBAFloat) ThrowEngineError(ErrorInvalidParam);
+  MarkupOf(GetAnnot())->SetColor(colour);
+}
+
+Platform::HString CMarkupAnnotObject::GetTitle() {
+  return Helpers::PlatformStringFromStr(MarkupOf(GetAnnot())->GetTitle());
+}
+
+void CMarkupAnnotObject::PutTitle(const Platform::HString& value) {
+  MarkupOf(GetAnnot())->SetTitle(TextOrEmpty(value));
+}
+
+Platform::HString CMarkupAnnotObject::GetSubject() {
+  return Helpers::PlatformStringFromStr(MarkupOf(GetAnnot())->GetSubject());
+}
+
+void CMarkupAnnotObject::PutSubject(const Platform::HString& value) {
+  MarkupOf(GetAnnot())->SetSubject(TextOrEmpty(value));
+}
+
+Platform::CRuntimePtr<RichText> CMarkupAnnotObject::GetRichContents() {
+  return MakeRichText(MarkupOf(GetAnnot())->GetRichText(), GetAnnot(), GetDoc());
+}
+
+Platform::DateTime CMarkupAnnotObject::GetCreationDate() {
+  DateRecord date{};
+  if (!MarkupOf(GetAnnot())->GetCreationDate(date)) return Platform::DateTime{};
+  return DateTimeOf(date);
+}
+
 uint32_t CPolyAnnot::GetCount() const { ThrowEngineError(ErrorNotImplemented); }
 ::TQ::UWP::Graphics::tq_point CPolyAnnot::GetPoint(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 void CPolyAnnot::SetPoint(uint32_t, const ::TQ::UWP::Graphics::tq_point&) {
@@ -188,8 +349,8 @@ void CPolyAnnot::InsertPoint(uint32_t, const ::TQ::UWP::Graphics::tq_point&) {
 }
 void CPolyAnnot::RemovePoint(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 
-CAnnots::CAnnots(Engine::CDoc* doc, ISmartPtr<Engine::IAnnotsEx> annots)
-    : m_anchor(doc), m_doc(doc), m_annots(std::move(annots)) {
+CAnnots::CAnnots(Engine::CDoc* doc, ISmartPtr<Engine::IAnnotsEx> annots, ISmartPtr<IRefObject> page)
+    : m_anchor(doc), m_doc(doc), m_annots(std::move(annots)), m_page(std::move(page)) {
   if (!m_annots) ThrowEngineError(ErrorInvalidParam);
 }
 
@@ -205,6 +366,12 @@ Engine::IAnnot* RequiredAnnot(IAnnot* annot) {
 }  // namespace
 
 int32_t CAnnots::GetCount() const { return static_cast<int32_t>(m_annots->GetCount()); }
+
+Platform::CRuntimePtr<Replies> CAnnots::GetReplies() {
+  Engine::IReplies* replies = m_annots->GetReplies();
+  if (!replies) return nullptr;
+  return MakeReplies(replies, m_page ? m_page.Get() : m_annots.Get(), m_doc);
+}
 
 Platform::CRuntimePtr<IAnnot> CAnnots::GetAt(int32_t index) {
   return WrapAnnot(m_annots->GetAnnot(static_cast<uint32_t>(index)), m_doc);
@@ -260,13 +427,14 @@ namespace {
 // A square on the one page of a new document.
 struct SampleSource {
   ISmartPtr<Engine::CDoc> doc;
+  ISmartPtr<Engine::IPageEx> page;
   ISmartPtr<Engine::IAnnotsEx> annots;
 };
 
 SampleSource NewSampleSource() {
-  SampleSource source{Engine::CDoc::CreateNew(), nullptr};
-  ISmartPtr<Engine::IPageEx> page = source.doc->GetPages()->AddNewPage();
-  source.annots = ISmartPtr<Engine::IAnnotsEx>::Adopt(page->GetAnnots());
+  SampleSource source{Engine::CDoc::CreateNew(), nullptr, nullptr};
+  source.page = source.doc->GetPages()->AddNewPage();
+  source.annots = ISmartPtr<Engine::IAnnotsEx>::Adopt(source.page->GetAnnots());
   return source;
 }
 
@@ -281,7 +449,8 @@ Platform::CRuntimePtr<Platform::IRuntimeObject> SampleOf() {
 
 Platform::CRuntimePtr<Annots> SampleAnnots() {
   SampleSource source = NewSampleSource();
-  return Annots::FromImpl(std::make_unique<CAnnots>(source.doc.Get(), source.annots));
+  return Annots::FromImpl(
+      std::make_unique<CAnnots>(source.doc.Get(), source.annots, ISmartPtr<IRefObject>(source.page.Get())));
 }
 
 #define TQ_ANNOT_SAMPLE(Class)                                      \

@@ -8,10 +8,13 @@
 
 #include <cstdint>
 
+#include "engine/foundation/errors.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "engine/winrt/wrap/engine_handle.h"
+#include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
+#include "platform/rt/values.h"
 #include "tq/uwp/graphics/values.h"
 
 namespace TQ::PDF {
@@ -24,8 +27,13 @@ class IPage;
 namespace TQ::UWP::PDF {
 
 class Annots;
+class AssociatedFiles;
+class CompositeImage;
 class IAnnot;
 class PDFActions;
+class Popup;
+class Replies;
+class RichText;
 
 // The annotation kinds as they cross the boundary: one bit each, the engine's kind bits.
 enum AnnotType : int32_t {
@@ -108,14 +116,32 @@ Platform::CRuntimePtr<Annots> MakeAnnots(::TQ::PDF::CDoc* doc, ::TQ::PDF::IPage*
 
 class ILayer;
 
+}  // namespace TQ::UWP::PDF
+
+namespace TQ::UWP {
+class tq_color;
+}
+
+namespace TQ {
+struct ColorRecord;
+}
+
+namespace TQ::UWP::PDF {
 namespace Impl {
 
+// The colour object of an engine colour record; a tq_color_n for none (also for null and for
+// records of no public model).
+Platform::CRuntimePtr<tq_color> ColorOrNone(const ColorRecord* colour);
+
 // What every annotation kind holds: its document (through the anchor, which keeps it alive and
-// tells when its content was replaced) and one counted reference to the engine annotation.
+// tells when its content was replaced) and the one counted reference to the engine annotation.
+// The kind classes derive from it and reach the engine annotation only through it, so no
+// pointer of theirs can outlive the reference. It performs the operations every annotation
+// answers.
 class CAnnotObject : public IEngineHandle {
  public:
   CAnnotObject(ISmartPtr<::TQ::PDF::IAnnot> annot, ::TQ::PDF::CDoc* doc);
-  ~CAnnotObject();
+  virtual ~CAnnotObject();
   CAnnotObject(const CAnnotObject&) = delete;
   CAnnotObject& operator=(const CAnnotObject&) = delete;
 
@@ -127,11 +153,45 @@ class CAnnotObject : public IEngineHandle {
   ::TQ::PDF::IAnnot* GetAnnot() const noexcept { return m_annot.Get(); }
   ::TQ::PDF::CDoc* GetDoc() const noexcept { return m_doc; }
 
-  // The annotation triggers only; others raise ErrorInvalidParam.
-  Platform::CRuntimePtr<PDFActions> GetActions(int32_t trigger);
+  int32_t GetType();
+  bool GetIsMarkup();
+  Platform::HString GetContents();
+  // Null is stored as the empty text.
+  void PutContents(const Platform::HString& value);
+  Platform::HString GetName();
+  // Null or empty raises ErrorInvalidUse.
+  void PutName(const Platform::HString& value);
+  int32_t GetFlags();
+  void PutFlags(int32_t value);
   // The layer or membership dictionary of "OC"; null removes the entry.
   Platform::CRuntimePtr<ILayer> GetOptionalContent();
   void PutOptionalContent(ILayer* value);
+  // Zero when "Rect" is missing or no array of four numbers; negative extents flipped.
+  ::TQ::UWP::Graphics::tq_rect GetRect();
+  void PutRect(const ::TQ::UWP::Graphics::tq_rect& value);
+  double GetOpacity();
+  void PutOpacity(double value);
+  int32_t GetStructParent();
+  void PutStructParent(int32_t value);
+  Platform::CRuntimePtr<AssociatedFiles> GetAssociatedFiles();
+  void Transform(const ::TQ::UWP::Graphics::tq_matrix& matrix);
+  // Zero ticks without "M".
+  Platform::DateTime GetModDate();
+  void PutModDate(const Platform::DateTime& value);
+  void SetAppearance(CompositeImage* form, bool fitRect);
+  Platform::CRuntimePtr<CompositeImage> GetAppearance();
+  // The annotation triggers only; others raise ErrorInvalidParam.
+  Platform::CRuntimePtr<PDFActions> GetActions(int32_t trigger);
+
+ protected:
+  // The engine annotation as the kind's interface; one of another kind (the object was made
+  // over an annotation its class does not serve) raises ErrorInvalidUse.
+  template <class T>
+  T* As() const {
+    T* typed = dynamic_cast<T*>(m_annot.Get());
+    if (!typed) ThrowEngineError(ErrorInvalidUse);
+    return typed;
+  }
 
  private:
   // Declared first so that the annotation goes before its document.
@@ -140,11 +200,30 @@ class CAnnotObject : public IEngineHandle {
   ISmartPtr<::TQ::PDF::IAnnot> m_annot;
 };
 
-// Polygons and polylines also answer the point list of their vertices, which is built with
-// their other members.
-class CPolyAnnot : public CAnnotObject {
+// The markup operations (author, subject, colour, popup, rich text, creation date) over the
+// same engine annotation; the base of every markup kind.
+class CMarkupAnnotObject : public CAnnotObject {
  public:
   using CAnnotObject::CAnnotObject;
+
+  Platform::CRuntimePtr<Popup> GetPopup();
+  // A tq_color_n without "C" or with a count other than 1, 3 or 4.
+  Platform::CRuntimePtr<tq_color> GetColor();
+  // Null (and tq_color_n) removes "C"; an RGBA colour raises ErrorInvalidParam.
+  void PutColor(tq_color* value);
+  Platform::HString GetTitle();
+  void PutTitle(const Platform::HString& value);
+  Platform::HString GetSubject();
+  void PutSubject(const Platform::HString& value);
+  Platform::CRuntimePtr<RichText> GetRichContents();
+  Platform::DateTime GetCreationDate();
+};
+
+// Polygons and polylines also answer the point list of their vertices, which is built with
+// their other members.
+class CPolyAnnot : public CMarkupAnnotObject {
+ public:
+  using CMarkupAnnotObject::CMarkupAnnotObject;
 
   uint32_t GetCount() const;
   ::TQ::UWP::Graphics::tq_point GetPoint(uint32_t index);
@@ -155,12 +234,14 @@ class CPolyAnnot : public CAnnotObject {
 
 class CAnnots {
  public:
-  CAnnots(::TQ::PDF::CDoc* doc, ISmartPtr<::TQ::PDF::IAnnotsEx> annots);
+  // `page` is the engine page whose list this is: the reply list anchors on it.
+  CAnnots(::TQ::PDF::CDoc* doc, ISmartPtr<::TQ::PDF::IAnnotsEx> annots, ISmartPtr<IRefObject> page);
   ~CAnnots();
 
   const CAnchor& GetAnchor() const { return m_anchor; }
 
   int32_t GetCount() const;
+  Platform::CRuntimePtr<Replies> GetReplies();
   // A negative index counts as a huge one: ErrorOutOfRange.
   Platform::CRuntimePtr<IAnnot> GetAt(int32_t index);
   Platform::CRuntimePtr<IAnnot> Add(int32_t kind, IAnnot* before);
@@ -179,6 +260,7 @@ class CAnnots {
   CAnchor m_anchor;
   ::TQ::PDF::CDoc* m_doc;
   ISmartPtr<::TQ::PDF::IAnnotsEx> m_annots;
+  ISmartPtr<IRefObject> m_page;
 };
 
 // Objects over an annotation of a new document of their own, for the boundary sweep.

@@ -39,6 +39,7 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/winrt/content/auto_text_impl.h"
+#include "engine/winrt/pdf/annot_text_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/helper/platform_helpers.h"
@@ -253,7 +254,12 @@ void CPages::MovePage(int32_t from, int32_t to) {
   m_pages->MovePage(source, target);
 }
 
-void CPages::DeletePage(int32_t index) { m_pages->DeletePage(CheckIndex(index, false)); }
+void CPages::DeletePage(int32_t index) {
+  const uint32_t at = CheckIndex(index, false);
+  // The reply lists and rich texts handed out over the page go stale with it.
+  ExpirePagePart(m_pages->GetPage(at).Get());
+  m_pages->DeletePage(at);
+}
 
 int32_t CPages::IndexOf(Page* page) { return m_pages->IndexOf(PageArgument(page)); }
 

@@ -90,7 +90,7 @@ TEST(Link, TargetsHighlightAndQuadrilaterals) {
   EXPECT_EQ(Text(explicitDest->GetDestName()), "(null)");
   ASSERT_TRUE(explicitDest->GetDest());
   EXPECT_EQ(explicitDest->GetDest()->GetArray(), doc.Annot(0)->GetArray("Dest"));
-  EXPECT_EQ(explicitDest->GetHighlightMode(), 0);
+  EXPECT_EQ(explicitDest->GetHighlightMode(), 1);
   explicitDest->SetHighlightMode(1);
   EXPECT_EQ(Syntax(doc.Annot(0), "H"), "/I");
   EXPECT_EQ(Text(explicitDest->GetURI()), "(null)");

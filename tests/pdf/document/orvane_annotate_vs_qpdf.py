@@ -89,7 +89,10 @@ def files_and_popups(orvane, folder, base):
     check(spec.get("/UF", spec.get("/F")) == "u:note.txt" and "/EF" in spec, "attachment: FS is %r" % (spec,))
     listed = run(["pdfdetach", "-list", three]).stdout.decode()
     check("note.txt" in listed, "pdfdetach lists %r" % listed)
-    ref = value(objs, "%d 0 R" % sounded["object"]).get("/Sound", "0 0 R")
+    # The saved file numbers its objects anew; the sound annotation is found by its subtype.
+    annot = next((o.get("value", {}) for o in objs.values() if isinstance(o, dict) and isinstance(o.get("value"), dict)
+                  and o["value"].get("/Subtype") == "/Sound" and o["value"].get("/Type") == "/Annot"), {})
+    ref = annot.get("/Sound", "0 0 R")
     stream = objs.get("obj:" + ref, {}).get("stream", {}).get("dict", {})
     check(stream.get("/Type") == "/Sound" and stream.get("/R") == 11025 and stream.get("/B") == 16
           and stream.get("/C", 1) == 1 and stream.get("/E") == "/Signed", "sound: stream %r" % (stream,))
@@ -98,7 +101,8 @@ def files_and_popups(orvane, folder, base):
     made = value(objs, "%d 0 R" % popup["object"])
     owner = value(objs, made.get("/Parent", "0 0 R"))
     check(owner.get("/Popup") == "%d 0 R" % popup["object"], "popup: its parent names %r" % owner.get("/Popup"))
-    check(pdftk_sequence(three)[-2] == ("Popup", 1), "popup: pdftk lists %s" % pdftk_sequence(three))
+    # The page lists a new popup just before its parent.
+    check(pdftk_sequence(three)[-3:-1] == [("Popup", 1), ("Sound", 1)], "popup: pdftk lists %s" % pdftk_sequence(three))
     for kind, extra in (("FileAttachment", []), ("Sound", []), ("Sound", ["--file", note]), ("Square", ["--file", note]),
                         ("Square", ["--parent", "0"])):
         bad = run([orvane, "annotate", base, "-o", os.path.join(folder, "bad.pdf"), "--page", "1", "--add", kind,

@@ -105,7 +105,8 @@ void CLink::SetQuadPoints(Graphics::IRegion* quads) {
 
 int32_t CLink::GetHighlightMode() {
   IName* mode = Dict()->GetName("H");
-  if (!mode) return HighlightNone;
+  // Viewers invert a link that names no highlighting.
+  if (!mode) return HighlightInvert;
   const std::string_view name = mode->GetValue();
   if (name.empty()) return HighlightInvert;
   switch (name[0]) {

@@ -403,6 +403,8 @@ class CPageAnnots final : public CRefCounter<IAnnotsEx> {
     IAnnot* object = CreateAnnotObject(popup, AnnotKindPopup);
     popup->Set("Parent", factory->CreateReference(dictionary));
     dictionary->Set("Popup", factory->CreateReference(popup));
+    // The window sits just before its annotation in the page's list; its "P" stays unset.
+    InsertAnnot(popup, static_cast<uint32_t>(IndexOfDictionary(dictionary)), false);
     return ISmartPtr<IAnnot>(object);
   }
 
