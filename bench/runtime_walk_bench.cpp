@@ -71,6 +71,7 @@ std::string FileNamed(const char* name) {
 // What a walk read, so that neither route can skip a part of it; both routes fill it alike.
 struct CWalked {
   uint64_t items = 0;    // fields, or outline items and structure elements
+  uint64_t outline = 0;  // outline items
   uint64_t widgets = 0;  // widgets, or kids and attribute values
   uint64_t checked = 0;  // checked widgets, or MCIDs
   double numbers = 0;    // destination and attribute numbers
@@ -184,6 +185,7 @@ void PublicDest(Pub::Dest* dest, CWalked& walked) {
 void PublicOutline(Pub::OutlineItem* parent, CWalked& walked) {
   for (auto item = parent->GetFirstChild(); item; item = parent->GetNextChild(item.Get())) {
     ++walked.items;
+    ++walked.outline;
     walked.Text(item->GetTitle());
     if (auto dest = item->GetDest()) {
       PublicDest(dest.Get(), walked);
@@ -278,6 +280,7 @@ void EngineOutline(PDF::IOutlineItemEx* parent, CWalked& walked) {
   for (ISmartPtr<PDF::IOutlineItemEx> item = parent->GetFirstChild(); item;
        item = parent->GetNextChild(item.Get())) {
     ++walked.items;
+    ++walked.outline;
     walked.Text(item->GetTitle());
     if (ISmartPtr<PDF::CDest> dest = item->GetDest()) {
       EngineDest(dest.Get(), walked);
@@ -409,10 +412,11 @@ int main(int argc, char** argv) {
       if (std::strcmp(argv[2], route.name) != 0) continue;
       const CWalked walked = route.walk(argv[3]);
       if (argv[1][2] == 'p')
-        std::printf("items %llu parts %llu checked %llu text %zu numbers %.3f\n",
+        std::printf("items %llu parts %llu checked %llu text %zu numbers %.3f outline %llu\n",
                     static_cast<unsigned long long>(walked.items),
                     static_cast<unsigned long long>(walked.widgets),
-                    static_cast<unsigned long long>(walked.checked), walked.textLength, walked.numbers);
+                    static_cast<unsigned long long>(walked.checked), walked.textLength, walked.numbers,
+                    static_cast<unsigned long long>(walked.outline));
       return walked.items > 0 ? 0 : 1;
     }
     return 2;

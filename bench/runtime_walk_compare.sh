@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The public form, outline and structure classes side by side with the engine and the peers, in
-# one run (hyperfine, median of 10 after 2 warm-ups), on the files of make_runtime_walk_files.py:
+# one run (hyperfine, median of 20 after 3 warm-ups), on the files of make_runtime_walk_files.py:
 # - every field of a 2,000-field form with its name, value, kind and widgets through
 #   Document.FormFields, the same walk on PDF::CFormFields, and qpdf --json of the file
 #   (targets: public at most 1.2x the engine and at most 1.0x qpdf --json);
@@ -8,8 +8,8 @@
 #   the same on the engine, mutool show FILE outline and qpdf --json of the file (target: public
 #   at most 1.0x the two peers' medians added).
 # Both routes of each walk must report the same counts, and the form walk the counts of qpdf's
-# form JSON (fields, widgets, checked widgets); then runtime_walk_bench prints the
-# in-process figures. A missing peer fails.
+# form JSON (fields, widgets, checked widgets) and the tree walk mutool's outline items; then
+# runtime_walk_bench prints the in-process figures. A missing peer fails.
 # Usage: bench/runtime_walk_compare.sh [build dir, default build-rel]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,10 +41,14 @@ checked = sum(1 for f in fields if f["fieldtype"] == "/Btn" and f["annotation"][
 print("items %d parts %d checked %d" % (len({f["fullname"] for f in fields}), len(fields), checked))')
 ours=$("$bench" --print form-public "$form" | cut -d" " -f1-6)
 [ "$ours" = "$peer" ] || { echo "qpdf counts the form otherwise: $peer" >&2; exit 1; }
+# The outline items as mutool lists them, one a line.
+peer=$(mutool show "$tree" outline | wc -l)
+ours=$("$bench" --print tree-public "$tree" | sed 's/.* outline //')
+[ "$ours" = "$peer" ] || { echo "mutool lists $peer outline items, the walk met $ours" >&2; exit 1; }
 
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
-hyperfine -N --runs 10 --warmup 2 --export-json "$json" \
+hyperfine -N --runs 20 --warmup 3 --export-json "$json" \
   -n form-public "$bench --once form-public $form" \
   -n form-engine "$bench --once form-engine $form" \
   -n "form qpdf --json" "qpdf --json $form" \
