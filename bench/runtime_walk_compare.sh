@@ -8,8 +8,9 @@
 #   the same on the engine, mutool show FILE outline and qpdf --json of the file (target: public
 #   at most 1.0x the two peers' medians added).
 # Both routes of each walk must report the same counts, and the form walk the counts of qpdf's
-# form JSON (fields, widgets, checked widgets) and the tree walk mutool's outline items; then
-# runtime_walk_bench prints the in-process figures. A missing peer fails.
+# form JSON (fields, widgets, checked widgets) and the tree walk mutool's outline items; then the
+# instruction counts of both routes under callgrind (when valgrind is there) and
+# runtime_walk_bench's in-process figures. A missing peer fails.
 # Usage: bench/runtime_walk_compare.sh [build dir, default build-rel]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,4 +68,18 @@ print("outline and structure, median ms: public %.1f  engine %.1f  mutool show o
       % (pub, eng, mutool, qpdf))
 print("  public/(mutool + qpdf) %.3f (target <= 1.0)  public/engine %.3f" % (pub / (mutool + qpdf), pub / eng))
 PY
+# Instructions of each route under callgrind, a ratio that a busy machine does not move.
+if command -v valgrind >/dev/null; then
+  for walk in form tree; do
+    file=$form
+    [ "$walk" = tree ] && file=$tree
+    for route in public engine; do
+      valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bench" --once "$walk-$route" "$file" 2>&1 |
+        sed -n "s/.*Collected : \([0-9]*\).*/\1/p" >"$json.$route"
+    done
+    python3 -c "import sys; p, e = (int(open(f).read()) for f in sys.argv[1:]); print('$walk, instructions: public/engine %.3f' % (p / e))" \
+      "$json.public" "$json.engine"
+  done
+  rm -f "$json.public" "$json.engine"
+fi
 TQ_RUNTIME_WALK_FILES="$work" "$bench"
