@@ -5,6 +5,7 @@
 // dictionary by a plain pointer, because dictionaries live in the document's object storage.
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -132,6 +133,14 @@ T* GetAttachedObject(IDictionary* dictionary) {
   if (!dictionary) return nullptr;
   IRefObject* attached = dictionary->GetDocObject();
   if (!attached) return nullptr;
+  // Nearly every lookup meets an object of exactly the class asked for. Its type record says so
+  // and its complete object is then the T, without the base-class searches of the casts below,
+  // which walks of fields and every call of a runtime class would otherwise pay.
+  if (typeid(*attached) == typeid(T)) {
+    T* object = static_cast<T*>(dynamic_cast<void*>(attached));
+    if (static_cast<const IDocObjectKind*>(object)->GetKindTag() == T::kKind) return object;
+    ThrowEngineError(ErrorInvalidFormat);
+  }
   auto* tagged = dynamic_cast<IDocObjectKind*>(attached);
   if (tagged && tagged->GetKindTag() == T::kKind) {
     if (T* object = dynamic_cast<T*>(attached)) return object;

@@ -75,6 +75,56 @@ class CUntyped final : public CDocObjectT<IRefObject> {
   ~CUntyped() override = default;
 };
 
+// A class that others extend, one that extends it, and one whose tag is not its kind.
+class CTaggedBase : public CDocObjectT<IRefObject> {
+ public:
+  static constexpr int32_t kKind = 0x7002;
+  explicit CTaggedBase(IDictionary* dictionary) : CDocObjectT(dictionary) {}
+  int32_t GetKindTag() const override { return kKind; }
+
+ protected:
+  ~CTaggedBase() override = default;
+};
+
+class CTaggedDerived final : public CTaggedBase {
+ public:
+  using CTaggedBase::CTaggedBase;
+
+ private:
+  ~CTaggedDerived() override = default;
+};
+
+class CMistagged final : public CDocObjectT<IRefObject> {
+ public:
+  static constexpr int32_t kKind = 0x7003;
+  explicit CMistagged(IDictionary* dictionary) : CDocObjectT(dictionary) {}
+  int32_t GetKindTag() const override { return kKind + 1; }
+
+ private:
+  ~CMistagged() override = default;
+};
+
+TEST(DocObjectKind, AttachedObjectsAreFoundAsTheirOwnClassOrABaseAndRefusedOnAWrongTag) {
+  CDocTestDom dom;
+  IDictionary* plain = dom.Dict();
+  IDictionary* derived = dom.Dict();
+  IDictionary* mistagged = dom.Dict();
+  IDictionary* empty = dom.Dict();
+  CTaggedBase* base = DocObjectFromDictionary<CTaggedBase>(plain);
+  CTaggedDerived* extended = DocObjectFromDictionary<CTaggedDerived>(derived);
+  EXPECT_EQ(GetAttachedObject<CTaggedBase>(plain), base);
+  // An object of a derived class is found through the base it is asked for as.
+  EXPECT_EQ(GetAttachedObject<CTaggedBase>(derived), static_cast<CTaggedBase*>(extended));
+  EXPECT_EQ(GetAttachedObject<CTaggedDerived>(derived), extended);
+  EXPECT_EQ(ErrorOf([&] { GetAttachedObject<CTaggedDerived>(plain); }), ErrorInvalidFormat);
+  // An object whose tag is not its kind is not found again as itself.
+  EXPECT_EQ(ErrorOf([&] { DocObjectFromDictionary<CMistagged>(mistagged); }), 0);
+  EXPECT_EQ(ErrorOf([&] { GetAttachedObject<CMistagged>(mistagged); }), ErrorInvalidFormat);
+  EXPECT_EQ(ErrorOf([&] { GetAttachedObject<CUntyped>(plain); }), ErrorInvalidFormat);
+  EXPECT_EQ(GetAttachedObject<CTaggedBase>(empty), nullptr);
+  EXPECT_EQ(GetAttachedObject<CTaggedBase>(nullptr), nullptr);
+}
+
 TEST(DocObjectKind, AttachedObjectsAreToldApartByTheirTagNotTheirPublicKind) {
   CDocTestDom dom;
   IDictionary* dictionary = dom.Dict();
