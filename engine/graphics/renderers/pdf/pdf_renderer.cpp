@@ -187,10 +187,10 @@ void CD2DRendererPDF::Begin(int32_t qualityLevel, const tq_matrix* matrix, const
     PrepareTextBackground();
 
   if (!(m_flags & RenderFlagBlend) || !m_pageResources) return;
-  // A page kept as vectors holds blend modes and groups itself: no page-size bitmap for them.
+  if (!m_pageResources->UsesBlendModes(nullptr) && !QueuedAnnotationsUseBlendModes()) return;
+  // A page kept as vectors holds blend modes itself: no page-size bitmap for them.
   m_vectorBlend = KeepsVectors(m_deviceContext.Get());
   if (m_vectorBlend) return;
-  if (!m_pageResources->UsesBlendModes(nullptr) && !QueuedAnnotationsUseBlendModes()) return;
   D2D1_SIZE_U pixels = m_deviceContext->GetPixelSize();
   float dpiX = 96, dpiY = 96;
   m_deviceContext->GetDpi(&dpiX, &dpiY);

@@ -357,8 +357,8 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   int32_t m_queueIndex = 0;
   uint32_t m_flags = 0;
   Blender m_blender;
-  // Blend modes and transparency groups reach the target as group layers (a target keeping
-  // vectors, with RenderFlagBlend), not through the blender's bitmaps.
+  // Blend modes reach the target as group layers, not through the blender's bitmaps: the
+  // blender's place on a target keeping vectors (RenderFlagBlend, modes in use).
   bool m_vectorBlend = false;
   RenderSettings m_settings;
   std::unique_ptr<CResizeEngine> m_resampler;
