@@ -41,8 +41,8 @@ hyperfine --runs 5 --warmup 1 --style none --export-json "$tmp/v.json" -n orvane
 read -r ours theirs < <(median "$tmp/v.json" orvane pdftocairo)
 ours_bytes=$(cat "$tmp"/out/o-*.pdf | wc -c)
 cairo_bytes=$(cat "$tmp"/out/c-*.pdf | wc -c)
-# What mode 1 cannot keep as vectors (function-based shadings, masked groups) is drawn at --dpi:
-# the sizes at lower resolutions, once each.
+# What mode 1 cannot keep as vectors (function-based shadings, knockout groups, the alpha of soft
+# masks) is drawn at --dpi: the sizes at lower resolutions, once each.
 for dpi in 96 150; do
   for pdf in "$tmp/mixed"/*.pdf; do
     "$orvane" print "$pdf" --per-page-paper --mode 1 --dpi "$dpi" -o "$tmp/out/d$dpi-$(basename "$pdf")" >/dev/null

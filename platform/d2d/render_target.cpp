@@ -515,6 +515,23 @@ void CRenderTarget::Pop(bool layer, int blendMode) {
   }
 }
 
+void CRenderTarget::RestateOperator() {
+  // Cairo's PDF surface writes a blend mode once and takes it as set until it writes another, also
+  // across the restores of the graphics state that its clip changes write, after which the page
+  // is back in Normal: a second object under the same mode would be composed normally. A speck
+  // under Normal that no one can see, inside the clip, makes it write the mode again.
+  double x0, y0, x1, y1;
+  cairo_clip_extents(m_cr, &x0, &y0, &x1, &y1);
+  if (!(x0 < x1) || !(y0 < y1)) return;
+  cairo_save(m_cr);
+  cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
+  cairo_set_source_rgba(m_cr, 0, 0, 0, 1.0 / 128);
+  cairo_new_path(m_cr);
+  cairo_rectangle(m_cr, x0, y0, 1.0 / 32, 1.0 / 32);
+  cairo_fill(m_cr);
+  cairo_restore(m_cr);
+}
+
 void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
   // Outside the box of what was drawn the group is clear, which composes to nothing whatever the
   // mode: only the box is composed.
@@ -537,15 +554,24 @@ void CRenderTarget::PopEntry(Entry& entry, int blendMode) {
       cairo_set_source_surface(m_cr, entry.mask, 0, 0);
       cairo_paint(m_cr);
     }
-    if (entry.opacityMask) {
+    // A surface that keeps vectors takes an opacity mask as a mask of its own: composited into
+    // the group, it would turn the group into an image of the surface's resolution.
+    const bool ownMask = entry.opacityMask && !Store();
+    if (entry.opacityMask && !ownMask) {
       cairo_set_operator(m_cr, CAIRO_OPERATOR_DEST_IN);
       cairo_set_source(m_cr, entry.opacityMask);
       cairo_paint(m_cr);
     }
     cairo_pop_group_to_source(m_cr);
+    if (ownMask) {
+      cairo_push_group(m_cr);
+      cairo_mask(m_cr, entry.opacityMask);
+      cairo_pop_group_to_source(m_cr);
+    }
     ClipChanged();
     cairo_operator_t op = CAIRO_OPERATOR_OVER;
     if (blendMode >= 0) BlendOperator(static_cast<uint32_t>(blendMode), &op);
+    if (op != CAIRO_OPERATOR_OVER && !Store()) RestateOperator();
     cairo_set_operator(m_cr, op);
     if (boxed) {
       // The clip set inside the group went with it: the box again, on the target.

@@ -247,6 +247,8 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     uint64_t lastUse;
   };
 
+  // On a surface that keeps vectors, before an object is composed under a blend mode.
+  void RestateOperator();
   CPixelStore* Store() const {
     auto* bitmap = dynamic_cast<CBitmap*>(m_target.Get());
     return bitmap ? bitmap->PixelStore() : nullptr;

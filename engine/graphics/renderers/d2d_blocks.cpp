@@ -221,6 +221,37 @@ void LayerScope::End() {
   m_clipped = false;
 }
 
+BlendLayerScope::BlendLayerScope(ID2D1DeviceContext* deviceContext, int32_t blendMode, float opacity,
+                                 const D2D1_RECT_F* deviceBounds) {
+  if (!deviceContext || (blendMode < 0 && !(opacity < 1) && !deviceBounds)) return;
+  D2D1_LAYER_PARAMETERS parameters = D2D1::LayerParameters();
+  parameters.layerOptions = D2D1_LAYER_OPTIONS_GROUP;
+  parameters.opacity = opacity;
+  if (deviceBounds) {
+    // The bounds are taken in the world space of the push: the device's, for that moment.
+    D2D1_MATRIX_3X2_F saved;
+    deviceContext->GetTransform(&saved);
+    deviceContext->SetTransform(D2D1::IdentityMatrix());
+    parameters.contentBounds = *deviceBounds;
+    deviceContext->PushLayer(parameters, nullptr);
+    deviceContext->SetTransform(saved);
+  } else {
+    deviceContext->PushLayer(parameters, nullptr);
+  }
+  m_deviceContext = deviceContext;
+  m_blendMode = blendMode;
+}
+
+void BlendLayerScope::End() {
+  if (!m_deviceContext) return;
+  if (m_blendMode >= 0) {
+    m_deviceContext->PopLayerWithBlend(static_cast<D2D1_BLEND_MODE>(m_blendMode));
+  } else {
+    m_deviceContext->PopLayer();
+  }
+  m_deviceContext = nullptr;
+}
+
 TransformScope::TransformScope(ID2D1RenderTarget* deviceContext) : m_deviceContext(deviceContext) {
   RequireDevice(deviceContext);
   deviceContext->GetTransform(&m_saved);

@@ -104,6 +104,28 @@ class LayerScope {
   bool m_clipped = false;
 };
 
+// A group layer composed under a blend mode when the scope ends, for a device context that blends
+// layers itself (a target keeping vectors, whose pages hold the mode as it is): what is drawn
+// inside blends as one object with what lies under it. Normal (−1) or no device context pushes
+// nothing.
+class BlendLayerScope {
+ public:
+  // `deviceBounds` (device DIPs) bounds the layer; null leaves it unbounded. `opacity` applies to
+  // the layer as a whole.
+  BlendLayerScope(ID2D1DeviceContext* deviceContext, int32_t blendMode, float opacity = 1,
+                  const D2D1_RECT_F* deviceBounds = nullptr);
+  BlendLayerScope(const BlendLayerScope&) = delete;
+  BlendLayerScope& operator=(const BlendLayerScope&) = delete;
+  ~BlendLayerScope() { End(); }
+
+  // Pops the layer now (once).
+  void End();
+
+ private:
+  ID2D1DeviceContext* m_deviceContext = nullptr;
+  int32_t m_blendMode = -1;
+};
+
 // Keeps the device transform and sets it back at the end when it was changed through the scope.
 class TransformScope {
  public:

@@ -10,6 +10,9 @@
                patches, each in a quarter of the page, two painted by sh and two as shading patterns
   meshes_hostile.pdf  broken meshes a page each: 10^6 patches, coordinates decoded past the float
                range, 0 and 33 bits a coordinate
+  groups.pdf   transparency groups over a two-coloured backdrop: one under Multiply, one under Screen
+               at opacity 0.5, one under a luminosity soft mask, and two overlapping squares under Multiply alone
+  groups_deep.pdf  1000 transparency groups each drawing the next under Multiply at opacity 0.9
 """
 import os
 import struct
@@ -245,6 +248,53 @@ def meshes_hostile_pdf(path):
     write_pdf(path, objects)
 
 
+def group_form(box, content, extra=""):
+    return stream(content, "/Type /XObject /Subtype /Form /BBox [%s] /Group << /S /Transparency >> %s"
+                  % (" ".join(str(v) for v in box), extra))
+
+
+def groups_pdf(path):
+    # The backdrop is blue on the left and yellow on the right, so that each mode shows on both;
+    # the groups overlap shapes of their own, which compose normally inside them. Edges lie on
+    # multiples of 6 points, whole pixels at 72 and 300 dpi.
+    content = ("0.1 0.5 1 rg 0 0 198 396 re f 1 0.9 0.2 rg 198 0 198 396 re f "
+               "q /Mul gs 1 0 0 1 126 228 cm /G1 Do Q "
+               "q /Scr gs 1 0 0 1 126 36 cm /G2 Do Q "
+               "q 1 0 0 1 18 18 cm /Masked gs /G3 Do Q "
+               "q /Mul gs 0.2 0.8 0.3 rg 300 330 60 48 re f 0.8 0.3 0.8 rg 330 300 48 48 re f Q")
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 396 396] /Resources << /ExtGState << /Mul 5 0 R"
+               " /Scr 6 0 R /Masked 7 0 R >> /XObject << /G1 8 0 R /G2 9 0 R /G3 10 0 R >> >> /Contents 4 0 R >>",
+               stream(content),
+               "<< /Type /ExtGState /BM /Multiply >>",
+               "<< /Type /ExtGState /BM /Screen /ca 0.5 /CA 0.5 >>",
+               "<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 11 0 R >> >>",
+               group_form([0, 0, 144, 144], "1 0.2 0.2 rg 0 0 144 144 re f 0.2 1 0.2 rg 42 42 60 60 re f"),
+               group_form([0, 0, 144, 144], "0.9 0.1 0.6 rg 0 0 144 102 re f 0.3 0.3 0.3 rg 72 72 m 144 144 l"
+                          " 0 144 l f"),
+               group_form([0, 0, 102, 102], "0.8 0.2 0 rg 0 0 102 102 re f"),
+               # The mask, in the group's space: white on the left, grey 0.5 on the right.
+               group_form([0, 0, 102, 102], "1 g 0 0 54 102 re f 0.5 g 54 0 48 102 re f")]
+    write_pdf(path, objects)
+
+
+def groups_deep_pdf(path, depth=1000):
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /XObject << /F 6 0 R >>"
+               " /ExtGState << /M 5 0 R >> >> /Contents 4 0 R >>",
+               stream("/M gs /F Do"),
+               "<< /Type /ExtGState /BM /Multiply /ca 0.9 /CA 0.9 >>"]
+    for i in range(depth):
+        inner = "/F Do" if i + 1 < depth else ""
+        resources = ("/Resources << /XObject << /F %d 0 R >> /ExtGState << /M 5 0 R >> >>" % (len(objects) + 2)
+                     if inner else "")
+        objects.append(group_form([0, 0, 400, 400], "%.3f 0.5 0.5 rg 10 10 380 380 re f /M gs 1 0 0 1 0.2 0.2 cm %s"
+                                  % ((i % 10) / 10, inner), resources))
+    write_pdf(path, objects)
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -256,6 +306,8 @@ def main():
     mixed_pdf(os.path.join(folder, "mixed.pdf"))
     meshes_pdf(os.path.join(folder, "meshes.pdf"))
     meshes_hostile_pdf(os.path.join(folder, "meshes_hostile.pdf"))
+    groups_pdf(os.path.join(folder, "groups.pdf"))
+    groups_deep_pdf(os.path.join(folder, "groups_deep.pdf"))
 
 
 if __name__ == "__main__":

@@ -10,7 +10,9 @@ against the source rendered alike (PSNR), mode 2 one image a page equal to `orva
 mode 3 embedded subsets and the source's words; qpdf --check passes on every file. Other kinds:
 a 3-frame TIFF and a composite print one sheet a page. Preview: grey paper, the white printable
 area and the page, against the same composed by ImageMagick from pdftoppm. Meshes: the four
-kinds of mesh shading stay shadings in mode 1 at 300 dpi, and broken ones print cleanly.
+kinds of mesh shading stay shadings in mode 1 at 300 dpi, and broken ones print cleanly. Groups:
+blend-mode, opacity and soft-masked groups stay groups in mode 1 at 300 dpi, and deeply nested
+ones print cleanly.
 """
 import os
 import re
@@ -220,33 +222,64 @@ def check_preview(orvane, tmp, fixtures):
     expect(darkest >= 0.7, "blank back sheet: darkest %.2f" % darkest)
 
 
+def print_vectors(orvane, tmp, source, side):
+    """Prints `source` (a page of side x side points) in mode 1 at 300 dpi on paper of its size:
+    the output, its images (pdfimages -list rows) and its objects (qpdf --qdf), after qpdf --check
+    passed and with the PSNR of the output against the source at 72 dpi."""
+    name = os.path.splitext(os.path.basename(source))[0]
+    out = os.path.join(tmp, name + "-mode1.pdf")
+    run([orvane, "print", source, "-o", out, "--mode", "1", "--dpi", "300",
+         "--paper", "%.5fx%.5f" % (side / MM, side / MM), "--scaling", "none"])
+    run(["qpdf", "--check", out])
+    images = [line.split() for line in run(["pdfimages", "-list", out]).stdout.splitlines()[2:]]
+    qdf = os.path.join(tmp, name + "-qdf.pdf")
+    run(["qpdf", "--qdf", "--object-streams=disable", out, qdf])
+    with open(qdf, "rb") as f:
+        objects = f.read()
+    run(["pdftoppm", "-r", "72", "-singlefile", "-png", source, os.path.join(tmp, name + "-src")])
+    run(["pdftoppm", "-r", "72", "-singlefile", "-png", out, os.path.join(tmp, name + "-out")])
+    value = psnr(os.path.join(tmp, name + "-src.png"), os.path.join(tmp, name + "-out.png"))
+    return images, objects, value
+
+
+def expect_clean_print(orvane, tmp, source, sheets, what):
+    # Printed in mode 1 at 300 dpi, every sheet, into a sound file of bounded size.
+    out = os.path.join(tmp, "hostile.pdf")
+    run([orvane, "print", source, "-o", out, "--mode", "1", "--dpi", "300"])
+    run(["qpdf", "--check", out])
+    size = os.path.getsize(out)
+    expect(len(page_sizes(out)) == sheets and size < 16 << 20, "%s: %d sheets, %d bytes"
+           % (what, len(page_sizes(out)), size))
+
+
 def check_meshes(orvane, tmp, fixtures):
     # Mesh shadings printed in mode 1 at 300 dpi reach the file as shadings of patches, no image
     # standing in for them, and look as the source does.
-    source = os.path.join(fixtures, "meshes.pdf")
-    out = os.path.join(tmp, "meshes.pdf")
-    run([orvane, "print", source, "-o", out, "--mode", "1", "--dpi", "300",
-         "--paper", "%.5fx%.5f" % (400 / MM, 400 / MM), "--scaling", "none"])
-    run(["qpdf", "--check", out])
-    images = run(["pdfimages", "-list", out]).stdout.splitlines()[2:]
+    images, objects, value = print_vectors(orvane, tmp, os.path.join(fixtures, "meshes.pdf"), 400)
     expect(not images, "meshes mode 1: %d images" % len(images))
-    qdf = os.path.join(tmp, "meshes-qdf.pdf")
-    run(["qpdf", "--qdf", "--object-streams=disable", out, qdf])
-    with open(qdf, "rb") as f:
-        types = [int(t) for t in re.findall(rb"/ShadingType (\d)", f.read())]
+    types = [int(t) for t in re.findall(rb"/ShadingType (\d)", objects)]
     expect(len([t for t in types if t >= 4]) >= 4, "meshes mode 1: shading types %s" % types)
-    run(["pdftoppm", "-r", "72", "-singlefile", "-png", source, os.path.join(tmp, "mesh-src")])
-    run(["pdftoppm", "-r", "72", "-singlefile", "-png", out, os.path.join(tmp, "mesh-out")])
-    value = psnr(os.path.join(tmp, "mesh-src.png"), os.path.join(tmp, "mesh-out.png"))
     expect(value >= 30, "meshes mode 1: PSNR %.1f dB" % value)
     # Broken meshes (a million patches, coordinates past the float range, 0 and 33 bits a
-    # coordinate) cost their shading only: every sheet is printed, into a sound file of bounded size.
-    out = os.path.join(tmp, "meshes-hostile.pdf")
-    run([orvane, "print", os.path.join(fixtures, "meshes_hostile.pdf"), "-o", out, "--mode", "1", "--dpi", "300"])
-    run(["qpdf", "--check", out])
-    size = os.path.getsize(out)
-    expect(len(page_sizes(out)) == 4 and size < 16 << 20, "hostile meshes: %d sheets, %d bytes"
-           % (len(page_sizes(out)), size))
+    # coordinate) cost their shading only.
+    expect_clean_print(orvane, tmp, os.path.join(fixtures, "meshes_hostile.pdf"), 4, "hostile meshes")
+
+
+def check_groups(orvane, tmp, fixtures):
+    # Groups under Multiply, under Screen at opacity 0.5 and under a luminosity soft mask, and two
+    # overlapping squares under Multiply alone, printed in mode 1 at 300 dpi: they reach the file
+    # as groups composed under their modes, no image stands for them but the soft mask's own (the
+    # mask group's box, 102 points: 425 pixels), and they look as the source does (the second
+    # square too, which Cairo would compose normally if the mode were not written again).
+    images, objects, value = print_vectors(orvane, tmp, os.path.join(fixtures, "groups.pdf"), 396)
+    expect(all(int(i[3]) <= 430 and int(i[4]) <= 430 for i in images) and len(images) <= 2,
+           "groups mode 1: images %s" % [" ".join(i[2:5]) for i in images])
+    modes = set(re.findall(rb"/BM /(\w+)", objects))
+    expect({b"Multiply", b"Screen"} <= modes and b"/SMask" in objects, "groups mode 1: modes %s, soft mask %s"
+           % (sorted(modes), b"/SMask" in objects))
+    expect(value >= 30, "groups mode 1: PSNR %.1f dB" % value)
+    # A thousand groups nested one in the next print as far as the nesting limit.
+    expect_clean_print(orvane, tmp, os.path.join(fixtures, "groups_deep.pdf"), 1, "deep groups")
 
 
 def main():
@@ -254,7 +287,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="orvane-print-") as tmp:
         fixtures = os.path.join(tmp, "fixtures")
         run([sys.executable, os.path.join(HERE, "make_print_fixtures.py"), fixtures])
-        for check in (check_sheets, check_placement, check_modes, check_other_kinds, check_preview, check_meshes):
+        for check in (check_sheets, check_placement, check_modes, check_other_kinds, check_preview, check_meshes,
+                      check_groups):
             check(orvane, tmp, fixtures)
     if failures:
         print("%d checks failed" % len(failures))

@@ -146,16 +146,6 @@ void FunctionShadingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, IDicti
   if (bitmap) BitmapShadingBrush(paint, brush, deviceContext, bitmap.Get(), samples.toShading);
 }
 
-// A target recording a print job's pages keeps vectors, which a page of a PDF file holds.
-bool KeepsVectors(ID2D1RenderTarget* deviceContext) {
-  TComPtr<ID2D1DeviceContext> context;
-  TComPtr<ID2D1Image> target;
-  TComPtr<ID2D1CommandList> list;
-  if (FAILED(deviceContext->QueryInterface(context.ReleaseAndGetAddressOf()))) return false;
-  context->GetTarget(target.ReleaseAndGetAddressOf());
-  return target && SUCCEEDED(target->QueryInterface(list.ReleaseAndGetAddressOf()));
-}
-
 // The mesh itself as the brush, in shading space. False (the mesh is drawn into a tile instead)
 // for more patches than a page should carry as vectors, or a mesh reaching far beyond any page.
 bool PatchMeshBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, ID2D1RenderTarget* deviceContext,
@@ -292,6 +282,15 @@ void GradientBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, IDictionary* 
 }
 
 }  // namespace
+
+bool KeepsVectors(ID2D1RenderTarget* deviceContext) {
+  TComPtr<ID2D1DeviceContext> context;
+  TComPtr<ID2D1Image> target;
+  TComPtr<ID2D1CommandList> list;
+  if (!deviceContext || FAILED(deviceContext->QueryInterface(context.ReleaseAndGetAddressOf()))) return false;
+  context->GetTarget(target.ReleaseAndGetAddressOf());
+  return target && SUCCEEDED(target->QueryInterface(list.ReleaseAndGetAddressOf()));
+}
 
 void MakeShadingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, IDictionary* shading,
                       ID2D1RenderTarget* deviceContext, PDF::IResources* resources,

@@ -59,6 +59,10 @@ void MakeTilingBrush(PaintParams& paint, TComPtr<ID2D1Brush>& brush, PDF::IStrea
 // The resources of a Type 3 font's Resources, or null.
 PDF::IResources* GetFontResources(PDF::CFont* font);
 
+// Whether the target records a print job's pages, which keep vectors as a page of a PDF file
+// does: there shadings of patches and transparency groups stay what they are instead of tiles.
+bool KeepsVectors(ID2D1RenderTarget* deviceContext);
+
 // An offscreen bitmap context of the size at the DPI, with the device context's factory;
 // ErrorLibrary when it gets no target.
 ISmartPtr<CD2DBitmapContext> CreateOffscreenContext(ID2D1RenderTarget* deviceContext, uint32_t width,

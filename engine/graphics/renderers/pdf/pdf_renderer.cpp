@@ -12,6 +12,7 @@
 #include "engine/foundation/log.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/d2d_log.h"
+#include "engine/graphics/renderers/pdf/pattern_brushes.h"
 #include "engine/graphics/resampling/resize_engine.h"
 #include "engine/pdf/content/colour/pdf_function.h"
 #include "engine/pdf/content/model/content_limits.h"
@@ -187,6 +188,9 @@ void CD2DRendererPDF::Begin(int32_t qualityLevel, const tq_matrix* matrix, const
 
   if (!(m_flags & RenderFlagBlend) || !m_pageResources) return;
   if (!m_pageResources->UsesBlendModes(nullptr) && !QueuedAnnotationsUseBlendModes()) return;
+  // A page kept as vectors holds blend modes itself: no page-size bitmap for them.
+  m_vectorBlend = KeepsVectors(m_deviceContext.Get());
+  if (m_vectorBlend) return;
   D2D1_SIZE_U pixels = m_deviceContext->GetPixelSize();
   float dpiX = 96, dpiY = 96;
   m_deviceContext->GetDpi(&dpiX, &dpiY);

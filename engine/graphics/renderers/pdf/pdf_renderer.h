@@ -310,6 +310,15 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   // A form with a transparency group that needs compositing (opacity < 1, a blend mode or a soft
   // mask) drawn whole into a layer; false when the form is left to PushForm.
   bool DrawTransparencyGroup(PDF::IXOForm* form);
+  // The group of DrawTransparencyGroup kept as a group layer on a target that keeps vectors: its
+  // content drawn at once inside a layer over `area` (device DIPs) composed with the opacity and
+  // the blend mode, under the soft mask. False for a knockout group, which a layer cannot give
+  // and which is left to the bitmap.
+  bool DrawVectorGroup(PDF::IXOForm* form, PDF::IDictionary* group, const tq_rect& box,
+                       const D2D1_RECT_F& area, float opacity);
+  // The blend mode a painting operation is wrapped in on a target that keeps vectors (Normal
+  // everywhere else, where the blender composes or the mode is not drawn).
+  int32_t VectorBlendMode() const;
 
   // --- fields ---
   TComPtr<ID2D1Factory> m_factory;
@@ -348,6 +357,9 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   int32_t m_queueIndex = 0;
   uint32_t m_flags = 0;
   Blender m_blender;
+  // Blend modes reach the target as group layers, not through the blender's bitmaps: the
+  // blender's place on a target keeping vectors (RenderFlagBlend, modes in use).
+  bool m_vectorBlend = false;
   RenderSettings m_settings;
   std::unique_ptr<CResizeEngine> m_resampler;
   PDF::IDOMService* m_document = nullptr;

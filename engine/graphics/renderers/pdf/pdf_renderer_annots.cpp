@@ -259,7 +259,7 @@ bool CD2DRendererPDF::StartAnnotationAppearance(PDF::IDictionary* annotation) {
     path.End(false, false);
     state.AddClip(m_deviceContext.Get(), ClipEntry::FromGeometry(path.geometry.Get(), state.ctm));
   }
-  if (!m_blender.IsActive()) state.fill.halfOpacity = info.kind == PDF::AnnotKindHighlight;
+  if (!m_blender.IsActive() && !m_vectorBlend) state.fill.halfOpacity = info.kind == PDF::AnnotKindHighlight;
 
   m_annotBox = bbox;
   m_annotCtm = state.ctm;

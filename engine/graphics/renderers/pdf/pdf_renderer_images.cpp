@@ -622,6 +622,7 @@ void CD2DRendererPDF::DrawInlineImage(const PDF::Content::Operator_BI& op, uint3
   SyncBlendMode();
   PDFGraphicsState& state = *m_states.current;
   if (MissesPageClip(m_pageClip, kUnitSquare, state.ctm)) return;
+  BlendLayerScope blended(dc, VectorBlendMode());
   if (state.softMask && state.softMask->empty) AddStatus(DrawStatusMask);
   uint64_t drawnPixels = 0;
   {

@@ -363,6 +363,7 @@ void CD2DRendererPDF::Dispatch(IOperator* op, uint32_t& counter) {
         ~Gather() { current = outer; }
       } gather{m_textPainted, std::exchange(m_textPainted, &painted)};
       try {
+        BlendLayerScope blended(m_deviceContext.Get(), IsPainting() ? VectorBlendMode() : Blender::kNormal);
         switch (op->GetType()) {
           case OpId_Tj:
             bytes = static_cast<Operator_Tj*>(op)->text.length;
@@ -436,6 +437,7 @@ void CD2DRendererPDF::FillPath(bool evenOdd, bool stroke, bool close) {
 
   SyncBlendMode();
   ID2D1DeviceContext* dc = m_deviceContext.Get();
+  BlendLayerScope blended(dc, VectorBlendMode());
   D2D1_RECT_F reach;
   const bool bounded = state.softMask && PathDeviceBounds(geometry.Get(), false, reach);
   LayerScope maskScope(dc, state.softMask.Get(), bounded ? &reach : nullptr);
@@ -496,6 +498,7 @@ void CD2DRendererPDF::StrokePath(bool close) {
   m_path.NewGeometry(m_factory.Get());
   if (!geometry || !IsPainting()) return;
   SyncBlendMode();
+  BlendLayerScope blended(m_deviceContext.Get(), VectorBlendMode());
   StrokeGeometry(geometry.Get(), isRectangle, isSegment, false);
   if (m_blender.IsActive()) {
     D2D1_RECT_F painted;
@@ -773,10 +776,14 @@ void CD2DRendererPDF::SetBlendMode(int32_t mode) {
   state.blendMode = mode;
   if (m_blender.IsActive()) {
     SyncBlendMode();
-  } else if (mode != Blender::kNormal) {
+  } else if (mode != Blender::kNormal && !m_vectorBlend) {
     AddStatus(DrawStatusBlend);
   }
   m_suppressed = mode != Blender::kNormal && (m_flags & RenderFlagSkipBlendModes);
+}
+
+int32_t CD2DRendererPDF::VectorBlendMode() const {
+  return m_vectorBlend && m_states.current ? m_states.current->blendMode : Blender::kNormal;
 }
 
 void CD2DRendererPDF::SyncBlendMode() {
@@ -835,6 +842,7 @@ bool CD2DRendererPDF::DoXObject(Operator_Do* op, uint32_t& counter) {
   }
   if (subtype != "Image") return false;
   try {
+    BlendLayerScope blended(m_deviceContext.Get(), VectorBlendMode());
     auto* image = dynamic_cast<PDF::IXOImageEx*>(PDF::GetXObject(stream));
     if (image) DrawImageXObject(image, counter);
   } catch (const IException&) {

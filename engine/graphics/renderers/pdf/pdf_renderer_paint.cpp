@@ -120,6 +120,7 @@ void CD2DRendererPDF::Shade(const PDF::Content::Operator_sh& op) {
   if (!shading) return;
   PDFGraphicsState& state = *m_states.current;
   ID2D1DeviceContext* dc = m_deviceContext.Get();
+  BlendLayerScope blended(dc, VectorBlendMode());
   if (!IsFinite(state.ctm)) return;
   const D2D1_RECT_F visible = VisibleDeviceRect(dc, m_pageClip);
   if (IsEmpty(visible)) return;
@@ -304,6 +305,7 @@ bool CD2DRendererPDF::DrawTransparencyGroup(PDF::IXOForm* form) {
   D2D1_RECT_F area = Intersection(TransformRectF(RectToD2D(box), toDevice), VisibleDeviceRect(dc, m_pageClip));
   if (!IsFinite(area) || IsEmpty(area)) return true;
   area = {std::floor(area.left), std::floor(area.top), std::ceil(area.right), std::ceil(area.bottom)};
+  if (KeepsVectors(dc) && DrawVectorGroup(form, group, box, area, opacity)) return true;
   float dpiX = 96, dpiY = 96;
   dc->GetDpi(&dpiX, &dpiY);
   const double w = area.right - area.left, h = area.bottom - area.top;
@@ -333,6 +335,71 @@ bool CD2DRendererPDF::DrawTransparencyGroup(PDF::IXOForm* form) {
     return true;
   }
   FlushPainted(&area);
+  return true;
+}
+
+bool CD2DRendererPDF::DrawVectorGroup(PDF::IXOForm* form, PDF::IDictionary* group, const tq_rect& box,
+                                      const D2D1_RECT_F& area, float opacity) {
+  // A knockout group composes each of its objects with the group's backdrop, not with one
+  // another, which a layer cannot do.
+  PDFGraphicsState& outer = *m_states.current;
+  PDF::IObject* knockout = group->GetResolved("K");
+  if (knockout && knockout->GetType() == PDF::ObjectBoolean &&
+      static_cast<PDF::IBoolean*>(knockout)->GetValue())
+    return false;
+  PDF::Content::IContentStream* content = form->GetContentStream();
+  if (!content || content->GetOperators()->Count() == 0) return true;
+  PDF::IResources* resources = form->GetResources(false);
+  if (!resources) resources = CurrentResources();
+  ID2D1DeviceContext* dc = m_deviceContext.Get();
+  tq_matrix formMatrix;
+  form->GetMatrix(formMatrix);
+  const D2D1_MATRIX_3X2_F base = m_patternBase;
+  // The group starts isolated, as the bitmap does: transparent, in the Normal mode, opaque and
+  // unmasked; what it holds is composed once with the opacity and the mode when the layer ends.
+  BlendLayerScope layer(dc, VectorBlendMode(), opacity, &area);
+  // The soft mask inside the blended layer: masking the group's colours before they blend is
+  // masking the blend, as for any object.
+  LayerScope maskScope(dc, outer.softMask.Get(), &area);
+  const uint32_t depth = static_cast<uint32_t>(m_states.Depth());
+  Save();
+  // Back to the state of the Do, whose clips were pushed inside the layer's: they go first.
+  const auto leave = [&] {
+    m_patternBase = base;
+    m_states.RestoreTo(dc, depth);
+    m_suppressed = (m_flags & RenderFlagSkipBlendModes) && m_states.current->blendMode != Blender::kNormal;
+  };
+  try {
+    PDFGraphicsState& state = *m_states.current;
+    state.blendMode = Blender::kNormal;
+    state.softMask = nullptr;
+    state.fill.groupOpacity = 1;
+    state.strokePaint.groupOpacity = 1;
+    state.fill.SetAlpha(1);
+    state.strokePaint.SetAlpha(1);
+    state.Concat(dc, MatrixToD2D(formMatrix));
+    const D2D1_RECT_F rect = RectToD2D(box);
+    if (D2DMatrixToDoubles(state.ctm).IsRightAngleRotation()) {
+      state.AddClip(dc, ClipEntry::FromRect(rect, state.ctm));
+    } else {
+      TComPtr<ID2D1RectangleGeometry> clip;
+      if (SUCCEEDED(m_factory->CreateRectangleGeometry(rect, clip.ReleaseAndGetAddressOf())))
+        state.AddClip(dc, ClipEntry::FromGeometry(clip.Get(), state.ctm));
+    }
+    m_patternBase = state.ctm;
+    RunContentAtOnce(
+        MakeRef<RenderContext>(content, resources, base, static_cast<int32_t>(m_states.Depth()), nullptr),
+        nullptr);
+  } catch (const IException& e) {
+    leave();
+    if (e.GetCode() == ErrorBreakProcessing) throw;
+    AddStatus(DrawStatusContent);
+    return true;
+  } catch (...) {
+    leave();
+    throw;
+  }
+  leave();
   return true;
 }
 
