@@ -859,23 +859,6 @@ void CEntity::Reopen(IStyle* style) {
   if (style && style != m_style.Get()) m_style = ISmartPtr<IStyle>(style);
 }
 
-bool CEntity::IsContainer() const {
-  switch (m_kind) {
-    case KindHtml:
-    case KindHead:
-    case KindTitle:
-    case KindBody:
-    case KindBodyEx:
-    case KindGeneric:
-    case KindParagraph:
-    case KindAnchor:
-    case KindFormControl:
-      return true;
-    default:
-      return m_kind >= KindTable && m_kind <= KindTableHeaderCell;
-  }
-}
-
 bool CEntity::IsBlockDisplay() const {
   if (!m_style) return false;
   const int32_t display = m_style->GetDisplay();

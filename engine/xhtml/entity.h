@@ -100,7 +100,15 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   // Opens the entity again, with `style` when it is another one.
   void Reopen(IStyle* style);
   bool IsClosed() const { return m_closed; }
-  bool IsContainer() const;
+  bool IsContainer() const {
+    // Asked at every step of a walk: one bit per kind.
+    constexpr uint32_t kContainers = 1u << KindHtml | 1u << KindHead | 1u << KindTitle | 1u << KindBody |
+                                     1u << KindBodyEx | 1u << KindGeneric | 1u << KindParagraph |
+                                     1u << KindAnchor | 1u << KindFormControl | 1u << KindTable |
+                                     1u << KindTableBody | 1u << KindTableHead | 1u << KindTableFoot |
+                                     1u << KindTableRow | 1u << KindTableCell | 1u << KindTableHeaderCell;
+    return m_kind >= 0 && m_kind < 32 && ((kContainers >> m_kind) & 1u) != 0;
+  }
   bool IsOpenContainer() const { return IsContainer() && !m_closed; }
   bool IsClosedContainer() const { return IsContainer() && m_closed; }
   bool IsBlockDisplay() const;
