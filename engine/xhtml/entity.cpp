@@ -1,5 +1,7 @@
 #include "engine/xhtml/entity.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -222,6 +224,12 @@ WString MobiTagName(const WString& tag) {
   return tag;
 }
 
+int32_t IXHTMLProvider::LookupKnownTagKind(uint32_t, const char* name, bool& authorStyles) {
+  WString tag;
+  for (const char* p = name; p && *p; ++p) tag += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  return LookupElementKind(MobiTagName(tag), authorStyles);
+}
+
 int32_t LookupHtmlElementKind(const WString& tag, bool& authorStyles) {
   return Lookup(HtmlTags(), tag, authorStyles);
 }
@@ -230,7 +238,7 @@ int32_t LookupFictionBookElementKind(const WString& tag, bool& authorStyles) {
   return Lookup(FictionBookTags(), tag, authorStyles);
 }
 
-WString CollapseEntityText(const WString& input, bool preserve) {
+WString CollapseEntityText(WString input, bool preserve) {
   // Most text has no line break, tab or double blank, and then every step below keeps it as it is.
   bool unchanged = true;
   for (size_t i = 0; i < input.size() && unchanged; ++i) {
@@ -280,6 +288,58 @@ WString CollapseEntityText(const WString& input, bool preserve) {
   return out;
 }
 
+namespace {
+
+// The blocks of released entities, at most kKept of them. Kept blocks stay poisoned for the
+// address sanitizer, so that a use after release is still reported.
+class CEntityBlocks {
+ public:
+  ~CEntityBlocks() {
+    m_gone = true;
+    while (Block* block = m_free) {
+      ASAN_UNPOISON_MEMORY_REGION(block, sizeof(CEntity));
+      m_free = block->next;
+      MemFree(block);
+    }
+  }
+  void* Take(size_t size) {
+    Block* block = m_free;
+    if (size != sizeof(CEntity) || !block || m_gone) return MemAlloc(size);
+    ASAN_UNPOISON_MEMORY_REGION(block, sizeof(CEntity));
+    m_free = block->next;
+    --m_count;
+    return block;
+  }
+  void Give(void* memory) {
+    // Released after the thread's own blocks went (an entity freed by a thread-exit destructor).
+    if (m_gone || m_count >= kKept) return MemFree(memory);
+    Block* block = static_cast<Block*>(memory);
+    block->next = m_free;
+    m_free = block;
+    ++m_count;
+    ASAN_POISON_MEMORY_REGION(block, sizeof(CEntity));
+  }
+
+ private:
+  struct Block {
+    Block* next;
+  };
+  static constexpr size_t kKept = 1024;
+  Block* m_free = nullptr;
+  size_t m_count = 0;
+  bool m_gone = false;
+};
+
+thread_local CEntityBlocks t_entityBlocks;
+
+}  // namespace
+
+void* CEntity::operator new(size_t size) { return t_entityBlocks.Take(size); }
+
+void CEntity::operator delete(void* block) noexcept {
+  if (block) t_entityBlocks.Give(block);
+}
+
 CEntity::CEntity(IXHTMLProvider* provider, IStyle* parentStyle) : m_provider(provider) {
   if (parentStyle) m_style = parentStyle->CreateChildStyle();
 }
@@ -295,9 +355,9 @@ ISmartPtr<CEntity> CEntity::Create(CHtmlNode* node, IXHTMLProvider* provider, IS
 }
 
 ISmartPtr<CEntity> CEntity::Create(XML::Node* node, IXHTMLProvider* provider, IStyle* parentStyle) {
-  ISmartPtr<CEntity> entity = ISmartPtr<CEntity>::Adopt(new CEntity(provider, parentStyle));
+  ISmartPtr<CEntity> entity = ISmartPtr<CEntity>::Adopt(new CEntity(provider, nullptr));
   entity->m_xml = node;
-  entity->ReadNode(nullptr);
+  entity->ReadNode(parentStyle);
   return entity;
 }
 
@@ -313,7 +373,7 @@ void CEntity::ReadNode(IStyle* parentStyle) {
   if (m_html) {
     switch (m_html->GetKind()) {
       case 1:
-        MapPresentationAttributes(m_html->GetTagName(), parentStyle);
+        MapPresentationAttributes(parentStyle);
         break;
       case 2:
         if (parentStyle) TakeTextStyle(parentStyle);
@@ -329,12 +389,14 @@ void CEntity::ReadNode(IStyle* parentStyle) {
   } else if (m_xml) {
     switch (m_xml->GetType()) {
       case XML::XmlElement:
-        MapPresentationAttributes(m_xml->GetName() ? WString(m_xml->GetName()) : WString(), nullptr);
+        MapPresentationAttributes(parentStyle);
         break;
       case XML::XmlText:
+        if (parentStyle) TakeTextStyle(parentStyle);
         SetText(m_xml->GetText() ? WString(m_xml->GetText()) : WString());
         break;
       default:
+        if (parentStyle) m_style = parentStyle->CreateChildStyle();
         return;
     }
     if (m_kind == KindStyle)
@@ -357,9 +419,9 @@ void CEntity::TakeTextStyle(IStyle* parentStyle) {
   if (shareable) m_provider->KeepSharedStyle(key, m_style.Get());
 }
 
-void CEntity::SetText(const WString& text) {
+void CEntity::SetText(WString text) {
   m_kind = KindText;
-  m_text = CollapseEntityText(text, m_style && m_style->GetWhiteSpace() == 2);
+  m_text = CollapseEntityText(std::move(text), m_style && m_style->GetWhiteSpace() == 2);
   switch (m_style ? m_style->GetTextTransform() : 0) {
     case 2:
       m_text = WStringToUpper(m_text);
@@ -402,26 +464,75 @@ void CEntity::MapSizeAttributes() {
   }
 }
 
-void CEntity::MapPresentationAttributes(const WString& tag, IStyle* parentStyle) {
+void CEntity::AppendSourceAttributes(AString& key) const {
+  if (m_html) return m_html->AppendAttributes(key);
+  if (!m_xml || m_xml->GetType() != XML::XmlElement) return;
+  // Names and values as their UTF-16 units, each ended by a zero unit: an XML source keeps them
+  // in that form, and no unit of them is zero.
+  const auto append = [&key](const char16_t* text) {
+    if (text) key.append(reinterpret_cast<const char*>(text), std::char_traits<char16_t>::length(text) * 2);
+    key.append(2, '\0');
+  };
+  for (XML::Attribute* a = m_xml->GetFirstAttribute(); a; a = a->GetNext()) {
+    append(a->GetName());
+    append(a->GetValue());
+  }
+}
+
+int32_t CEntity::LookupKind(bool& authorStyles, uint32_t& knownTag) {
+  knownTag = UINT32_MAX;
+  if (!m_provider) return KindUnknown;
+  if (m_html) {
+    // A tag the parser knows goes by its number, without making its name.
+    if (const char* known = m_html->GetKnownTag(knownTag))
+      return m_provider->LookupKnownTagKind(knownTag, known, authorStyles);
+    return m_provider->LookupElementKind(MobiTagName(m_html->GetTagName()), authorStyles);
+  }
+  const char16_t* name = m_xml ? m_xml->GetName() : nullptr;
+  return m_provider->LookupElementKind(MobiTagName(name ? WString(name) : WString()), authorStyles);
+}
+
+void CEntity::MapPresentationAttributes(IStyle* parentStyle) {
   bool authorStyles = false;
-  m_kind = m_provider ? m_provider->LookupElementKind(MobiTagName(tag), authorStyles) : KindUnknown;
+  uint32_t knownTag = UINT32_MAX;
+  m_kind = LookupKind(authorStyles, knownTag);
   // Elements of these kinds take their style from their name, their attributes, their parent's
   // style and the rules alone: one whose parent style, name and attributes an earlier element had
-  // takes that element's style, unless the rules test places among siblings.
+  // takes that element's style, unless the rules test places among siblings. The key is built in
+  // a buffer kept between elements, so that only a key kept in the table allocates.
+  thread_local AString keyBuffer;
   AString shareKey;
   bool shareable = false;
-  if (m_html && parentStyle && !m_style &&
-      (m_kind == KindGeneric || m_kind == KindParagraph || m_kind == KindAnchor || m_kind == KindLineBreak)) {
+  if ((m_html || m_xml) && parentStyle && !m_style &&
+      (m_kind == KindGeneric || m_kind == KindParagraph || m_kind == KindAnchor || m_kind == KindLineBreak) &&
+      m_provider->SharesStyles()) {
+    // Taken out while in use, should styling this element make another one meanwhile.
+    shareKey = std::move(keyBuffer);
+    shareKey.clear();
     shareKey.append(reinterpret_cast<const char*>(&parentStyle), sizeof parentStyle);
     shareKey += static_cast<char>(m_kind);
-    shareKey += GetTagName();
+    // A known tag by its number, marked so that it never reads as a name.
+    if (knownTag != UINT32_MAX) {
+      shareKey += '\1';
+      shareKey.append(reinterpret_cast<const char*>(&knownTag), sizeof knownTag);
+    } else {
+      shareKey += GetTagName();
+    }
     shareKey += '\0';
-    m_html->AppendAttributes(shareKey);
+    AppendSourceAttributes(shareKey);
     if (IStyle* shared = m_provider->FindSharedStyle(shareKey, shareable)) {
       m_style = ISmartPtr<IStyle>(shared);
+      keyBuffer = std::move(shareKey);
       return;
     }
   }
+  // Hands the buffer back on every way out below.
+  struct GiveBack {
+    AString& key;
+    ~GiveBack() {
+      if (key.capacity() > keyBuffer.capacity()) keyBuffer = std::move(key);
+    }
+  } giveBack{shareKey};
   if (parentStyle && !m_style) m_style = parentStyle->CreateChildStyle();
   if (m_kind == KindUnknown) return;
   m_provider->ApplyStyles(this, true);
@@ -746,23 +857,6 @@ CSS::StyleKeys* CEntity::GetStyleKeys() {
 void CEntity::Reopen(IStyle* style) {
   m_closed = false;
   if (style && style != m_style.Get()) m_style = ISmartPtr<IStyle>(style);
-}
-
-bool CEntity::IsContainer() const {
-  switch (m_kind) {
-    case KindHtml:
-    case KindHead:
-    case KindTitle:
-    case KindBody:
-    case KindBodyEx:
-    case KindGeneric:
-    case KindParagraph:
-    case KindAnchor:
-    case KindFormControl:
-      return true;
-    default:
-      return m_kind >= KindTable && m_kind <= KindTableHeaderCell;
-  }
 }
 
 bool CEntity::IsBlockDisplay() const {

@@ -62,7 +62,7 @@ int32_t LookupFictionBookElementKind(const WString& tag, bool& authorStyles);
 WString MobiTagName(const WString& tag);
 
 // Line breaks to CR; outside pre, blanks around CR runs, tabs and runs of blanks to one blank.
-WString CollapseEntityText(const WString& text, bool preserve);
+WString CollapseEntityText(WString text, bool preserve);
 
 class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
  public:
@@ -70,6 +70,11 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   static ISmartPtr<CEntity> Create(XML::Node* node, IXHTMLProvider* provider, IStyle* parentStyle);
   // A ::before or ::after box of `owner`.
   static ISmartPtr<CEntity> CreateGenerated(CEntity* owner);
+
+  // Entities come and go one after another as a walk moves on: their blocks are kept for the
+  // next ones on the same thread instead of going back to the heap each time.
+  static void* operator new(size_t size);
+  static void operator delete(void* block) noexcept;
 
   int32_t GetLayoutKind() const override { return LayoutEntity; }
   IStyle* GetStyle() const override { return m_style.Get(); }
@@ -95,7 +100,15 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   // Opens the entity again, with `style` when it is another one.
   void Reopen(IStyle* style);
   bool IsClosed() const { return m_closed; }
-  bool IsContainer() const;
+  bool IsContainer() const {
+    // Asked at every step of a walk: one bit per kind.
+    constexpr uint32_t kContainers = 1u << KindHtml | 1u << KindHead | 1u << KindTitle | 1u << KindBody |
+                                     1u << KindBodyEx | 1u << KindGeneric | 1u << KindParagraph |
+                                     1u << KindAnchor | 1u << KindFormControl | 1u << KindTable |
+                                     1u << KindTableBody | 1u << KindTableHead | 1u << KindTableFoot |
+                                     1u << KindTableRow | 1u << KindTableCell | 1u << KindTableHeaderCell;
+    return m_kind >= 0 && m_kind < 32 && ((kContainers >> m_kind) & 1u) != 0;
+  }
   bool IsOpenContainer() const { return IsContainer() && !m_closed; }
   bool IsClosedContainer() const { return IsContainer() && m_closed; }
   bool IsBlockDisplay() const;
@@ -115,8 +128,14 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   void ReadNode(IStyle* parentStyle);
   // The style of a text node under `parentStyle`.
   void TakeTextStyle(IStyle* parentStyle);
-  void SetText(const WString& text);
-  void MapPresentationAttributes(const WString& tag, IStyle* parentStyle);
+  void SetText(WString text);
+  // The element kind of the source node's tag in the provider's table; `knownTag` the HTML
+  // parser's number of the tag, UINT32_MAX for other tags.
+  int32_t LookupKind(bool& authorStyles, uint32_t& knownTag);
+  // The source element's attributes, names and values each ended by a zero, for the key of a
+  // shared style.
+  void AppendSourceAttributes(AString& key) const;
+  void MapPresentationAttributes(IStyle* parentStyle);
   void MapTableAttributes();
   void MapRowAttributes();
   void MapCellAttributes();

@@ -150,8 +150,29 @@ void CBaseHTMLProvider::LoadSheetInChain(const WString& path, ILoadProvider* loa
 // Fonts are resolved by the layouter's font finder, which this walk does not have yet.
 void CBaseHTMLProvider::FindFont(IStyle*) {}
 
+bool CBaseHTMLProvider::SharesStyles() const {
+  return m_shareStyles && !TestsPosition() && !(m_defaultManager && m_defaultManager->TestsPosition());
+}
+
+int32_t CBaseHTMLProvider::LookupKnownTagKind(uint32_t index, const char* name, bool& authorStyles) {
+  // Tables of a few hundred entries: one row per tag the parser knows.
+  constexpr uint32_t kMaxKnownTags = 1024;
+  if (index >= kMaxKnownTags) return IXHTMLProvider::LookupKnownTagKind(index, name, authorStyles);
+  if (index >= m_knownTags.size()) m_knownTags.resize(index + 1);
+  KnownTag& row = m_knownTags[index];
+  if (row.kindPlusOne == 0) {
+    bool author = false;
+    const int32_t kind = IXHTMLProvider::LookupKnownTagKind(index, name, author);
+    row.kindPlusOne = static_cast<int8_t>(kind + 1);
+    row.authorStyles = author;
+  }
+  // The flag is left as it is for tags outside the table, as the lookup by name does.
+  if (row.kindPlusOne - 1 != KindUnknown) authorStyles = row.authorStyles;
+  return row.kindPlusOne - 1;
+}
+
 IStyle* CBaseHTMLProvider::FindSharedStyle(std::string_view key, bool& shareable) {
-  shareable = m_shareStyles && !TestsPosition() && !(m_defaultManager && m_defaultManager->TestsPosition());
+  shareable = SharesStyles();
   if (!shareable) return nullptr;
   // A sheet added on the way (a body's link colour) may style alike elements apart.
   const uint64_t rules =

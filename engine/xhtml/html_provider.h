@@ -48,6 +48,8 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
   void FindFont(IStyle* style) override;
   IStyle* FindSharedStyle(std::string_view key, bool& shareable) override;
   void KeepSharedStyle(std::string_view key, IStyle* style) override;
+  bool SharesStyles() const override;
+  int32_t LookupKnownTagKind(uint32_t index, const char* name, bool& authorStyles) override;
   // On by default; off, every element computes its own style.
   void SetStyleSharing(bool on);
 
@@ -81,6 +83,12 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
   std::unordered_map<AString, ISmartPtr<IStyle>, KeyHash, std::equal_to<>> m_sharedStyles;
   uint64_t m_sharedRules = 0;
   bool m_shareStyles = true;
+  // By the parser's tag number: the element kind plus one (0 not looked up yet), and the flag.
+  struct KnownTag {
+    int8_t kindPlusOne = 0;
+    bool authorStyles = false;
+  };
+  tq_vector<KnownTag> m_knownTags;
 };
 
 class CGumboProvider final : public CBaseHTMLProvider {

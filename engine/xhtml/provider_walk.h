@@ -6,6 +6,15 @@
 
 namespace TQ::XHTML {
 
+// The innermost open container: the stack's top, which holds nothing but containers, or what
+// the provider finds below it.
+inline CEntity* OpenParent(CBaseHTMLProvider& provider, tq_vector<ISmartPtr<CEntity>>& stack,
+                           ISmartPtr<CEntity>& found) {
+  if (!stack.empty() && stack.back()->IsOpenContainer()) return stack.back().Get();
+  provider.FindParent(found, nullptr);
+  return found.Get();
+}
+
 // `Nodes` tells how to move over the source: FirstChild(node), NextSibling(node) and Of(entity).
 template <class Node, class Nodes>
 void WalkNextNode(CBaseHTMLProvider& provider, ISmartPtr<CEntity>& current,
@@ -39,16 +48,16 @@ void WalkNextNode(CBaseHTMLProvider& provider, ISmartPtr<CEntity>& current,
           flattened.pop_back();
         }
       }
-      ISmartPtr<CEntity> parent;
-      provider.FindParent(parent, nullptr);
+      ISmartPtr<CEntity> found;
+      CEntity* parent = next ? OpenParent(provider, stack, found) : nullptr;
       current = next ? CEntity::Create(next, &provider, parent ? parent->GetStyle() : provider.GetRootStyle())
                      : nullptr;
     }
     if (!current) {
-      ISmartPtr<CEntity> parent;
-      provider.FindParent(parent, nullptr);
+      ISmartPtr<CEntity> found;
+      CEntity* parent = OpenParent(provider, stack, found);
       if (!parent) break;
-      current = parent;
+      current = ISmartPtr<CEntity>(parent);
       current->Close();
       // The stack's top is the open container just found: nothing but containers is pushed.
       stack.pop_back();

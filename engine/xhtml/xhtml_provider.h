@@ -28,6 +28,9 @@ class IXHTMLProvider {
   virtual void FindParent(ISmartPtr<CEntity>& out, CEntity* entity) = 0;
   // The element kind of the tag in the provider's table, 7 when absent (the flag then unchanged).
   virtual int32_t LookupElementKind(const WString& tag, bool& authorStyles) = 0;
+  // The same for a tag the HTML parser knows, by the parser's number of it (`index`) and its
+  // lower-case name: a provider may keep the answer per number.
+  virtual int32_t LookupKnownTagKind(uint32_t /*index*/, const char* name, bool& authorStyles);
   // The next entity for the layouter; null at the end.
   virtual void NextEntity(ISmartPtr<CEntity>& out) = 0;
   // The next raw entity of the walk.
@@ -42,6 +45,9 @@ class IXHTMLProvider {
   }
   // Keeps the computed style of an element that found none under `key`.
   virtual void KeepSharedStyle(std::string_view /*key*/, IStyle* /*style*/) {}
+  // False when no element of the walk can take a style an earlier one left, so that elements
+  // need not build keys.
+  virtual bool SharesStyles() const { return false; }
 
  protected:
   ~IXHTMLProvider() = default;

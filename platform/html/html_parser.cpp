@@ -265,6 +265,15 @@ const char* HtmlKnownTagName(const HtmlNodeRecord* element) {
   return gumbo_normalized_tagname(n->v.element.tag);
 }
 
+uint32_t HtmlKnownTagIndex(const HtmlNodeRecord* element) {
+  const GumboNode* n = Node(element);
+  if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) return HtmlKnownTagCount();
+  if (n->v.element.tag >= GUMBO_TAG_UNKNOWN) return HtmlKnownTagCount();
+  return static_cast<uint32_t>(n->v.element.tag);
+}
+
+uint32_t HtmlKnownTagCount() { return static_cast<uint32_t>(GUMBO_TAG_UNKNOWN); }
+
 const char* HtmlOriginalTag(const HtmlNodeRecord* element, size_t& length) {
   length = 0;
   const GumboNode* n = Node(element);

@@ -29,6 +29,10 @@ HtmlNodeRecord* HtmlChildAt(const HtmlNodeRecord* node, size_t index);
 
 // The library's lower-case name of a tag it knows, or null for other tags.
 const char* HtmlKnownTagName(const HtmlNodeRecord* element);
+// The library's number of a tag it knows, below HtmlKnownTagCount(), so that callers can keep
+// what they derive from a name in a table; HtmlKnownTagCount() for other tags and other nodes.
+uint32_t HtmlKnownTagIndex(const HtmlNodeRecord* element);
+uint32_t HtmlKnownTagCount();
 // The start tag as written ("<My-Widget a=1>"), not zero-terminated; empty for nodes the parser made up.
 const char* HtmlOriginalTag(const HtmlNodeRecord* element, size_t& length);
 // Byte offset of the element's start tag in the parsed text.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/string_utils.h"
+#include "engine/foundation/xml/xml_document.h"
 #include "engine/xhtml/css/css_manager.h"
 #include "engine/xhtml/css/html_document.h"
 #include "engine/xhtml/html_provider.h"
@@ -113,26 +115,40 @@ std::string ColorText(const ColorRecord& color) {
   return std::to_string(rgb.data[0]) + "," + std::to_string(rgb.data[1]) + "," + std::to_string(rgb.data[2]);
 }
 
-Walked WalkStyles(const std::string& page, bool share) {
+// The page read by the HTML5 parser, or by the XML reader for the XHTML walk.
+Walked WalkStyles(const std::string& page, bool share, bool xhtml) {
   ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
   stream->Write(page.data(), static_cast<uint32_t>(page.size()));
   stream->Rewind();
   CHtmlDocument document;
-  document.Parse(stream.Get());
+  XML::Document xml;
+  if (xhtml)
+    xml.LoadFromText(page.data(), static_cast<uint32_t>(page.size()));
+  else
+    document.Parse(stream.Get());
   CSS::CManager userAgent;
   userAgent.AddStyleText(kHtmlUserAgentSheet);
   StyleRootSettings settings;
   settings.fontName = u"Arial";
   ISmartPtr<IStyle> root = CXHTMLStyle::CreateRootStyle(settings, 0);
-  CGumboProvider provider(document.GetRoot(), root.Get(), &userAgent);
+  std::optional<CXHTMLProvider> xhtmlWalk;
+  std::optional<CGumboProvider> htmlWalk;
+  CBaseHTMLProvider& provider =
+      xhtml ? static_cast<CBaseHTMLProvider&>(xhtmlWalk.emplace(xml.GetRoot(), root.Get(), &userAgent))
+            : htmlWalk.emplace(document.GetRoot(), root.Get(), &userAgent);
   provider.SetStyleSharing(share);
   ISmartPtr<CEntity> entity, body;
   WString title;
   provider.CollectStylesheets(entity, nullptr, body, title);
   Walked walked;
   std::vector<ISmartPtr<IStyle>> seen;
+  // A paragraph the XHTML walk cut around a block comes out open again with its parent's style:
+  // each element counts once.
+  std::vector<ISmartPtr<CEntity>> elements;
   for (; entity; provider.NextEntity(entity)) {
     if (entity->IsClosed() || entity->GetKind() == KindText) continue;
+    if (std::find(elements.begin(), elements.end(), entity) != elements.end()) continue;
+    elements.push_back(entity);
     IStyle* style = entity->GetStyle();
     if (std::find(seen.begin(), seen.end(), style) == seen.end()) seen.emplace_back(style);
     const double top = 100, width = 200;
@@ -157,13 +173,17 @@ Walked WalkStyles(const std::string& page, bool share) {
 TEST(HtmlStyle, AlikeElementsShareStylesWithTheValuesTheyComputeAlone) {
   std::string blocks;
   for (int i = 0; i < 6; ++i) {
-    blocks += "<div class='" + std::string(i % 2 ? "a" : "b") +
-              " box'><p>One <span title=a>x</span><span title=b>y</span><span style='color: #0f0'>z</span>"
-              "<span style='color:#00f'>w</span><em>e</em></p><p class=q>Two</p>"
-              "<ul><li>1<li>2<li>3</ul></div>";
+    blocks +=
+        "<div class='" + std::string(i % 2 ? "a" : "b") +
+        " box'><p>One <span title='a'>x</span><span title='b'>y</span><span style='color: #0f0'>z</span>"
+        "<span style='color:#00f'>w</span><em>e</em></p><p class='q'>Two</p>"
+        "<p>cut <span>s</span><div>d</div><span>t</span></p><span>u</span>"
+        "<ul><li>1</li><li>2</li><li>3</li></ul></div>";
   }
-  const std::string page = "<!DOCTYPE html><html><head><style>%CSS%</style></head><body>" + blocks +
-                           "<div class=a>last</div></body></html>";
+  // Well-formed, so that the XHTML walk reads the same page.
+  const std::string page =
+      "<html xmlns='http://www.w3.org/1999/xhtml'><head><style>%CSS%</style></head><body>" + blocks +
+      "<div class='a'>last</div></body></html>";
   struct Case {
     const char* css;
     bool shares;  // fewer style objects than elements
@@ -179,19 +199,22 @@ TEST(HtmlStyle, AlikeElementsShareStylesWithTheValuesTheyComputeAlone) {
       {".box p {font: italic bold 12px/1.5 Georgia, serif} p.q::before {content: 'before'; color: #ff0}",
        true},
       {"em {font-size: 2em !important} .a em {font-size: 9pt}", true},
+      {"p > span {color: #f00} div > span {font-size: 20pt}", true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.css);
-    const std::string styled = Replace(page, "%CSS%", c.css);
-    const Walked alone = WalkStyles(styled, false);
-    const Walked shared = WalkStyles(styled, true);
-    EXPECT_EQ(shared.values, alone.values);
-    EXPECT_EQ(alone.styles, alone.values.size());
-    if (c.shares)
-      EXPECT_LT(shared.styles * 2, shared.values.size());
-    else
-      EXPECT_EQ(shared.styles, shared.values.size());
-  }
+  for (const Case& c : cases)
+    for (const bool xhtml : {false, true}) {
+      SCOPED_TRACE(std::string(c.css) + (xhtml ? " (XHTML)" : " (HTML)"));
+      const std::string styled = (xhtml ? "" : "<!DOCTYPE html>") + Replace(page, "%CSS%", c.css);
+      const Walked alone = WalkStyles(styled, false, xhtml);
+      const Walked shared = WalkStyles(styled, true, xhtml);
+      ASSERT_FALSE(alone.values.empty());
+      EXPECT_EQ(shared.values, alone.values);
+      EXPECT_EQ(alone.styles, alone.values.size());
+      if (c.shares)
+        EXPECT_LT(shared.styles * 2, shared.values.size());
+      else
+        EXPECT_EQ(shared.styles, shared.values.size());
+    }
 }
 
 }  // namespace

@@ -177,6 +177,13 @@ const char* CHtmlNode::GetTagNameRaw() const {
   return Platform::HtmlKnownTagName(m_node);
 }
 
+const char* CHtmlNode::GetKnownTag(uint32_t& index) const {
+  const uint32_t known = Platform::HtmlKnownTagIndex(m_node);
+  if (known >= Platform::HtmlKnownTagCount()) return nullptr;
+  index = known;
+  return Platform::HtmlKnownTagName(m_node);
+}
+
 WString CHtmlNode::GetTagName() const {
   if (Platform::HtmlTypeOf(m_node) != HtmlNodeType::Element) return WString();
   if (const char* known = Platform::HtmlKnownTagName(m_node)) return FromUtf8(known);

@@ -41,6 +41,9 @@ class CHtmlNode {
   // character that is not a letter, ":" or "_". Empty (null) for other nodes.
   WString GetTagName() const;
   const char* GetTagNameRaw() const;
+  // The parser's number (below Platform::HtmlKnownTagCount()) and lower-case name of a known tag;
+  // null, with `index` untouched, for other tags and other nodes.
+  const char* GetKnownTag(uint32_t& index) const;
   size_t GetSourceOffset() const;
   WString GetText() const;
 
