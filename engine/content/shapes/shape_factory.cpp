@@ -9,9 +9,15 @@
 #include "engine/content/model/rich_object.h"
 #include "engine/content/shapes/arc_shapes.h"
 #include "engine/content/shapes/basic_shapes.h"
+#include "engine/content/shapes/bent_arrow.h"
+#include "engine/content/shapes/block_arrows.h"
+#include "engine/content/shapes/frame_shapes.h"
+#include "engine/content/shapes/hollow_shapes.h"
 #include "engine/content/shapes/line_shapes.h"
 #include "engine/content/shapes/polygon_shapes.h"
+#include "engine/content/shapes/round_shapes.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/solid_shapes.h"
 #include "engine/content/shapes/table_shape.h"
 #include "engine/content/shapes/text_block_shape.h"
 #include "engine/foundation/memory/memory.h"
@@ -61,6 +67,36 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeHexagon>;
     case ShapeOctagon:
       return Make<CShapeOctagon>;
+    case ShapeLFigure:
+      return Make<CShapeLFigure>;
+    case ShapeHalfFrame:
+      return Make<CShapeHalfFrame>;
+    case ShapeCross:
+      return Make<CShapeCross>;
+    case ShapePlaque:
+      return Make<CShapePlaque>;
+    case ShapePartialCircle:
+      return Make<CShapePartialCircle>;
+    case ShapeTearDrop:
+      return Make<CShapeTearDrop>;
+    case ShapeBlockArc:
+      return Make<CShapeBlockArc>;
+    case ShapeCube:
+      return Make<CShapeCube>;
+    case ShapeCylinder:
+      return Make<CShapeCylinder>;
+    case ShapeBlockArrow:
+      return Make<CShapeBlockArrow>;
+    case ShapeLeftRightUpArrow:
+      return Make<CShapeLeftRightUpArrow>;
+    case ShapeQuadArrow:
+      return Make<CShapeQuadArrow>;
+    case ShapeHollowRect:
+      return Make<CShapeHollowRect>;
+    case ShapeHollowCircle:
+      return Make<CShapeHollowCircle>;
+    case ShapeBentArrow:
+      return Make<CShapeBentArrow>;
     case ShapeTextBlock:
       return Make<CShapeTextBlock>;
     case ShapeTable:

@@ -13,9 +13,15 @@
 #include "engine/content/model/mark_info.h"
 #include "engine/content/model/rich_group.h"
 #include "engine/content/shapes/arrow_head.h"
+#include "engine/content/shapes/bent_arrow.h"
+#include "engine/content/shapes/block_arrows.h"
+#include "engine/content/shapes/frame_shapes.h"
+#include "engine/content/shapes/hollow_shapes.h"
+#include "engine/content/shapes/round_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/solid_shapes.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "tests/content/shapes/shape_test_support.h"
@@ -30,9 +36,12 @@ const double kHostile[] = {kNaN, kInf, -kInf, 0, -5, -1e30, 1e30, 1e12, -1e9};
 const int32_t kCodes[] = {ShapeLine,      ShapeArc,           ShapeCurve,           ShapeElbow,
                           ShapeCircle,    ShapeRect,          ShapeTriangle,        ShapeRhombus,
                           ShapeTrapezoid, ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
-                          ShapeOctagon};
-const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2",
-                           u"Cr", u"SH", u"SL", u"SW", u"EH", u"EL", u"EW"};
+                          ShapeOctagon,   ShapeLFigure,       ShapeHalfFrame,       ShapeCross,
+                          ShapePlaque,    ShapePartialCircle, ShapeTearDrop,        ShapeBlockArc,
+                          ShapeCube,      ShapeCylinder,      ShapeBlockArrow,      ShapeLeftRightUpArrow,
+                          ShapeQuadArrow, ShapeHollowRect,    ShapeHollowCircle,    ShapeBentArrow};
+const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr",
+                           u"SH", u"SL", u"SW", u"EH", u"EL", u"EW", u"P3", u"P4"};
 
 void ExpectBounded(IShapeObject* shape) {
   for (const ShapeChild& child : ReadChildren(shape->GetGroup()))
@@ -69,6 +78,39 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
   }
   if (auto* s = dynamic_cast<IShapeHexagon*>(shape)) s->SetTopEdgeRatio(v);
   if (auto* s = dynamic_cast<IShapeOctagon*>(shape)) s->SetTopEdgeRatio(v);
+  if (auto* s = dynamic_cast<IShapeLFigure*>(shape)) s->SetInnerX(v), s->SetInnerY(v);
+  if (auto* s = dynamic_cast<IShapeHalfFrame*>(shape)) s->SetInnerX(v), s->SetInnerY(v);
+  if (auto* s = dynamic_cast<IShapeCross*>(shape)) s->SetTopEdgeRatio(v);
+  if (auto* s = dynamic_cast<IShapePlaque*>(shape)) s->SetTopEdgeRatio(v);
+  if (auto* s = dynamic_cast<IShapeBlockArrow*>(shape)) {
+    s->SetHeadLength(v);
+    s->SetDoubleHeaded(true);
+    s->SetShaftWidth(v);
+  }
+  if (auto* s = dynamic_cast<IShapeHeadedArrow*>(shape))
+    s->SetHeadWidth(v), s->SetHeadLength(v), s->SetShaftWidth(v);
+  if (auto* s = dynamic_cast<IShapeHollowRect*>(shape)) {
+    s->SetRounded(true);
+    s->SetCornerRadius(v);
+    s->SetHoleSize(v);
+  }
+  if (auto* s = dynamic_cast<IShapeHollowCircle*>(shape)) s->SetHoleSize(v);
+  if (auto* s = dynamic_cast<IShapeBentArrow*>(shape)) {
+    s->SetRounded(true);
+    s->SetDoubleHeaded(true);
+    s->SetFlip(true);
+    s->SetHeadWidth(v);
+    s->SetHeadLength(v);
+    s->SetShaftWidth(v);
+    s->SetCornerRadius(v);
+  }
+  if (auto* s = dynamic_cast<IShapeCube*>(shape)) s->SetDepth(v);
+  if (auto* s = dynamic_cast<IShapeCylinder*>(shape)) s->SetDepth(v);
+  if (auto* s = dynamic_cast<IShapePartialCircle*>(shape))
+    s->SetStartAngle(v), s->SetSweepAngle(v), s->SetChord(true);
+  if (auto* s = dynamic_cast<IShapeTearDrop*>(shape)) s->SetTipDistance(v), s->SetStraightTip(false);
+  if (auto* s = dynamic_cast<IShapeBlockArc*>(shape))
+    s->SetStartAngle(v), s->SetSweepAngle(v), s->SetHoleSize(v);
   if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
     s->SetStartAngle(v);
     s->SetSweepAngle(v);
