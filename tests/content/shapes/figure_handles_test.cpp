@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/content/shapes/base_shape.h"
 #include "engine/content/shapes/bent_arrow.h"
 #include "engine/content/shapes/block_arrows.h"
 #include "engine/content/shapes/frame_shapes.h"
@@ -18,6 +20,11 @@
 #include "engine/content/shapes/shape_types.h"
 #include "engine/content/shapes/solid_shapes.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_helpers.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/os/system_tools.h"
 #include "engine/viewer/tools/tracker_style.h"
 #include "tests/content/shapes/shape_test_support.h"
 
@@ -445,6 +452,60 @@ TEST(FigureHandles, AdjustmentGripsSitByTheirParametersAndDragThem) {
     EXPECT_FALSE(ex->TrackHandle(c.drag, view, from, 0, true));
     EXPECT_EQ(ex->TrackHandle(c.drag, view, c.to, c.flags, false), c.changes);
     for (size_t i = 0; i < c.params.size(); ++i) EXPECT_NEAR(c.params[i](shape), c.after[i], 1e-6) << i;
+  }
+}
+
+// The adjustment grips as drawn on a real bitmap context: each turned shape's grips, filled in
+// the colour of their kind, sit at the device points of their handles under a scaling view.
+TEST(FigureHandles, AdjustmentGripsAreDrawnAtTheirDevicePoints) {
+  struct Case {
+    ShapeCase shape;
+    std::vector<tq_point> grips;
+  };
+  const Case cases[] = {
+      {{ShapeLFigure, 100, 60, 37, 0, {{"P0", -0.2}, {"P1", 0.5}}}, {{-10, -30}, {50, 15}}},
+      {{ShapeCross, 100, 60, 37, 0, {{"P0", 0.6}}}, {{-30, -30}}},
+      {{ShapePartialCircle, 100, 60, 37, 0, {{"P0", 30}, {"P1", 200}}}, {At(1, 30), At(1, 230)}},
+      {{ShapeBlockArc, 100, 100, 37, 0, {}}, {At(25, 315), At(50, 270), At(50, 0)}},
+      {{ShapeCube, 100, 60, 37, 0, {}}, {{-50, -7.5}}},
+      {{ShapeQuadArrow, 100, 100, 37, 0, {}}, {{50, 20}, {30, -50}, {20, 10}}},
+      {{ShapeHollowRect, 100, 60, 37, 0, {{"P0", 1}, {"P1", 20}}}, {{-25, 0}, {30, -30}}},
+      {{ShapeBentArrow, 100, 100, 37, 0, {}}, {{27.5, -50}, {50, -25}, {-50, 30}}},
+  };
+  Viewer::CTrackerStyle style{3};
+  style.SetFrameColor(ColorRecord{ColorTagRGB8, {0, 255, 0}, 0});
+  style.SetGripColor(ColorRecord{ColorTagRGB8, {0, 0, 255}, 0});
+  style.GetEditorStyle()->SetRotationGripColor(ColorRecord{ColorTagRGB8, {0, 0, 255}, 0});
+  style.GetEditorStyle()->SetSecondGripColor(ColorRecord{ColorTagRGB8, {255, 0, 0}, 0});
+  const tq_matrix view(2, 0, 0, 2, 170, 140);
+  CShapePage page;
+  for (Case c : cases) {
+    SCOPED_TRACE(c.shape.Line());
+    IShapeObject* shape = page.Make(c.shape);
+    ASSERT_NE(shape, nullptr);
+    // The partial circle's grips lie on its box ellipse.
+    if (c.shape.code == ShapePartialCircle)
+      for (tq_point& g : c.grips) g = {g.x * 50, g.y * 30};
+    ISmartPtr<Graphics::CD2DBitmapContext> context =
+        OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(340, 280, 96, 96, false);
+    ASSERT_TRUE(context && context->BeginDraw());
+    GetShapeEx(shape)->DrawTracking(context.Get(), view, &style, page.Content(), true);
+    context->EndDraw();
+    TComPtr<IWICBitmapLock> lock;
+    ASSERT_EQ(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf()), S_OK);
+    uint32_t bytes = 0;
+    uint8_t* data = nullptr;
+    lock->GetDataPointer(&bytes, &data);
+    const size_t stride = bytes / 280;
+    const double a = 37 * M_PI / 180;
+    for (const tq_point& g : c.grips) {
+      const tq_point content{g.x * std::cos(a) - g.y * std::sin(a), g.x * std::sin(a) + g.y * std::cos(a)};
+      const tq_point device{content.x * 2 + 170, content.y * 2 + 140};
+      const uint8_t* p = data + size_t(device.y) * stride + size_t(device.x) * 4;
+      EXPECT_TRUE(p[2] > 200 && p[1] < 60 && p[0] < 60)
+          << g.x << "," << g.y << " at " << device.x << "," << device.y << ": " << int(p[0]) << " "
+          << int(p[1]) << " " << int(p[2]);
+    }
   }
 }
 
