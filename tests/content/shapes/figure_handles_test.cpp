@@ -56,6 +56,8 @@ struct HandleCase {
   std::vector<Getter> params;
   std::vector<double> after;
   uint32_t flags = 0;
+  // Where grips sit after the drag.
+  std::vector<Grip> moved = {};
 };
 
 // The point at a radius and angle (degrees, clockwise on the page) about the centre.
@@ -115,7 +117,10 @@ std::vector<HandleCase> Cases() {
        {-90, 0},
        true,
        {lx, ly},
-       {-1, 0.5}},
+       {-1, 0.5},
+       0,
+       // The bar keeps one unit: the grip sits at its inner edge, not at the pointer.
+       {{7, {-49, -30}}}},
       {{ShapeHalfFrame, 100, 100, 0, 0, {}},
        halfKinds,
        {{5, {-25, -50}}, {6, {-50, -25}}},
@@ -123,7 +128,9 @@ std::vector<HandleCase> Cases() {
        {40, -50},
        true,
        {hx, hy},
-       {0.8, -0.8}},
+       {0.8, -0.8},
+       0,
+       {{5, {40, -50}}, {6, {-50, -40}}}},
       {{ShapeHalfFrame, 100, 100, 0, 0, {}},
        halfKinds,
        {{5, {-25, -50}}, {6, {-50, -25}}},
@@ -142,7 +149,10 @@ std::vector<HandleCase> Cases() {
        {-10, -50},
        true,
        {cross},
-       {0.5}},
+       {0.5},
+       0,
+       // Held at the lowest ratio of the wide box.
+       {{6, {-50, -50}}}},
       {{ShapePlaque, 100, 100, 0, 0, {}}, cutKinds, {{6, {-25, -50}}}, 6, {-5, -50}, true, {plaque}, {0.1}},
       {{ShapePlaque, 100, 100, 0, 0, {}}, cutKinds, {{6, {-25, -50}}}, 6, {30, -50}, false, {plaque}, {0.5}},
       // The start grip moves the start and keeps the end where it was; a sweep below 15
@@ -180,7 +190,9 @@ std::vector<HandleCase> Cases() {
        true,
        {ps, pw},
        {0, 45},
-       DragConstrain},
+       DragConstrain,
+       // The end grip follows the snapped angle onto the box ellipse.
+       {{7, At(50, 45)}}},
       {{ShapePartialCircle, 100, 100, 0, 0, {}},
        pieKinds,
        {{6, {50, 0}}, {7, {0, -50}}},
@@ -452,6 +464,9 @@ TEST(FigureHandles, AdjustmentGripsSitByTheirParametersAndDragThem) {
     EXPECT_FALSE(ex->TrackHandle(c.drag, view, from, 0, true));
     EXPECT_EQ(ex->TrackHandle(c.drag, view, c.to, c.flags, false), c.changes);
     for (size_t i = 0; i < c.params.size(); ++i) EXPECT_NEAR(c.params[i](shape), c.after[i], 1e-6) << i;
+    for (const Grip& grip : c.moved)
+      EXPECT_EQ(ex->HitTestHandle(view, {grip.at.x + 0.5, grip.at.y - 0.5}, &style), grip.index)
+          << "after the drag: " << grip.at.x << ", " << grip.at.y;
   }
 }
 

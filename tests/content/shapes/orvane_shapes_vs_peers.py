@@ -67,7 +67,7 @@ CASES = [
     (91, ['--box', '150,250,220,130', '--angle', '37', '--set', 'DoubleHeaded=1', '--set', 'HeadLength=0.6',
           '--set', 'ShaftWidth=0.3']),
     (92, ['--box', '150,250,220,130', '--angle', '37', '--set', 'Flip=1', '--set', 'DoubleHeaded=1', '--set',
-          'HeadWidth=0.5']),
+          'HeadWidth=0.5', '--set', 'HeadLength=0.4']),
     (92, ['--box', '150,250,220,130', '--set', 'Rounded=1', '--set', 'ShaftWidth=0.15', '--set', 'CornerRadius=30']),
     (93, ['--box', '150,250,220,130', '--set', 'HeadWidth=0.5', '--set', 'HeadLength=0.3', '--set', 'ShaftWidth=0.2']),
     (94, ['--box', '150,250,220,130', '--angle', '90', '--set', 'HeadWidth=0.3', '--set', 'HeadLength=0.2',
