@@ -69,6 +69,14 @@ void EnsureVectorChildren(IRichGroupEx* group, uint32_t count, bool trim) {
   while (children->GetCount() < count) children->CreateObjectAt(children->GetCount(), RichObjectVector);
 }
 
+void SharePenAndStroke(IRichGroupEx* group, uint32_t from, uint32_t to) {
+  IRichVectorEx* source = GetShapeVectorChild(group, from);
+  IRichVectorEx* target = GetShapeVectorChild(group, to);
+  if (!source || !target || source == target) return;
+  if (target->GetPen() != source->GetPen()) target->SetPen(source->GetPen());
+  if (target->GetStrokeBrush() != source->GetStrokeBrush()) target->SetStrokeBrush(source->GetStrokeBrush());
+}
+
 void ShareStrokeAsFill(IRichGroupEx* group, uint32_t from, uint32_t to) {
   IRichVectorEx* source = GetShapeVectorChild(group, from);
   IRichVectorEx* target = GetShapeVectorChild(group, to);
