@@ -86,16 +86,7 @@ void ShareStrokeAsFill(IRichGroupEx* group, uint32_t from, uint32_t to) {
 }
 
 void ShareOutlineStyle(IRichGroupEx* group, uint32_t count) {
-  IRichVectorEx* first = GetShapeVectorChild(group, 0);
-  if (!first) return;
-  IPen* pen = first->GetPen();
-  IBrush* stroke = first->GetStrokeBrush();
-  for (uint32_t i = 1; i < count; ++i) {
-    IRichVectorEx* child = GetShapeVectorChild(group, i);
-    if (!child) continue;
-    if (child->GetPen() != pen) child->SetPen(pen);
-    if (child->GetStrokeBrush() != stroke) child->SetStrokeBrush(stroke);
-  }
+  for (uint32_t i = 1; i < count; ++i) SharePenAndStroke(group, 0, i);
 }
 
 }  // namespace Content

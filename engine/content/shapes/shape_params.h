@@ -18,16 +18,6 @@ namespace Content {
 
 class IPath;
 
-// The edges and extents of a figure's local box.
-struct CShapeBox {
-  double L, T, R, B, W, H;
-  explicit CShapeBox(const tq_rect& r)
-      : L(r.x), T(r.y), R(r.x + r.width), B(r.y + r.height), W(r.width), H(r.height) {}
-};
-
-// Parameters that select a simpler figure are compared with this tolerance.
-inline bool IsNearShapeLimit(double a, double b) { return std::fabs(a - b) < 0.01; }
-
 // Where undo puts the value of a family's kind: one of the pointers is set.
 struct ShapeUndoField {
   double* number = nullptr;

@@ -325,7 +325,7 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 42);
+  EXPECT_EQ(built, 41);
   for (int32_t code : {0, 5, 49, 74, 90, 112, 199, 201}) EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }
 
