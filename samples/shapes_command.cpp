@@ -17,10 +17,16 @@
 #include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/arrow_shapes.h"
+#include "engine/content/shapes/bent_arrow.h"
+#include "engine/content/shapes/block_arrows.h"
 #include "engine/content/shapes/curved_arrow_shape.h"
+#include "engine/content/shapes/frame_shapes.h"
+#include "engine/content/shapes/hollow_shapes.h"
 #include "engine/content/shapes/moon_bevel_shapes.h"
+#include "engine/content/shapes/round_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
+#include "engine/content/shapes/solid_shapes.h"
 #include "engine/content/shapes/text_block.h"
 #include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/errors.h"
@@ -121,6 +127,60 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
     return s->SetTopEdgeRatio(x), true;
   if (auto* s = dynamic_cast<IShapeOctagon*>(shape); s && name == "TopEdgeRatio")
     return s->SetTopEdgeRatio(x), true;
+  if (auto* s = dynamic_cast<IShapeLFigure*>(shape)) {
+    if (name == "InnerX") return s->SetInnerX(x), true;
+    if (name == "InnerY") return s->SetInnerY(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeHalfFrame*>(shape)) {
+    if (name == "InnerX") return s->SetInnerX(x), true;
+    if (name == "InnerY") return s->SetInnerY(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeCross*>(shape); s && name == "TopEdgeRatio")
+    return s->SetTopEdgeRatio(x), true;
+  if (auto* s = dynamic_cast<IShapePlaque*>(shape); s && name == "TopEdgeRatio")
+    return s->SetTopEdgeRatio(x), true;
+  if (auto* s = dynamic_cast<IShapePartialCircle*>(shape)) {
+    if (name == "StartAngle") return s->SetStartAngle(x), true;
+    if (name == "SweepAngle") return s->SetSweepAngle(x), true;
+    if (name == "Chord") return s->SetChord(x != 0), true;
+  }
+  if (auto* s = dynamic_cast<IShapeTearDrop*>(shape)) {
+    if (name == "StraightTip") return s->SetStraightTip(x != 0), true;
+    if (name == "TipDistance") return s->SetTipDistance(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeBlockArc*>(shape)) {
+    if (name == "StartAngle") return s->SetStartAngle(x), true;
+    if (name == "SweepAngle") return s->SetSweepAngle(x), true;
+    if (name == "HoleSize") return s->SetHoleSize(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeCube*>(shape); s && name == "Depth") return s->SetDepth(x), true;
+  if (auto* s = dynamic_cast<IShapeCylinder*>(shape); s && name == "Depth") return s->SetDepth(x), true;
+  if (auto* s = dynamic_cast<IShapeBlockArrow*>(shape)) {
+    if (name == "DoubleHeaded") return s->SetDoubleHeaded(x != 0), true;
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeHeadedArrow*>(shape)) {
+    if (name == "HeadWidth") return s->SetHeadWidth(x), true;
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeHollowRect*>(shape)) {
+    if (name == "HoleSize") return s->SetHoleSize(x), true;
+    if (name == "Rounded") return s->SetRounded(x != 0), true;
+    if (name == "CornerRadius") return s->SetCornerRadius(x), true;
+  }
+  if (auto* s = dynamic_cast<IShapeHollowCircle*>(shape); s && name == "HoleSize")
+    return s->SetHoleSize(x), true;
+  if (auto* s = dynamic_cast<IShapeBentArrow*>(shape)) {
+    if (name == "Flip") return s->SetFlip(x != 0), true;
+    if (name == "HeadWidth") return s->SetHeadWidth(x), true;
+    if (name == "HeadLength") return s->SetHeadLength(x), true;
+    if (name == "ShaftWidth") return s->SetShaftWidth(x), true;
+    if (name == "DoubleHeaded") return s->SetDoubleHeaded(x != 0), true;
+    if (name == "Rounded") return s->SetRounded(x != 0), true;
+    if (name == "CornerRadius") return s->SetCornerRadius(x), true;
+  }
   if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
     if (name == "StartAngle") return s->SetStartAngle(x), true;
     if (name == "SweepAngle") return s->SetSweepAngle(x), true;

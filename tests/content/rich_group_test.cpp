@@ -187,14 +187,14 @@ TEST_F(Groups, RemovalMarksEveryDescendantAndAncestorsCannotBeCopiedIntoThemselv
 }
 
 TEST_F(Groups, ShapeGroupsLockTheirChildren) {
-  // A code whose class is not built yet: the insertion is refused before anything changes.
-  EXPECT_EQ(ErrorOf([&] { root->InsertShape(0, 91); }), ErrorInvalidParam);
+  // A code that names no shape class: the insertion is refused before anything changes.
+  EXPECT_EQ(ErrorOf([&] { root->InsertShape(0, 90); }), ErrorInvalidParam);
   EXPECT_EQ(root->GetCount(), 0u);
   IRichGroupEx* shape = NewGroup(root, 0);
   IRichObject* child = shape->GetChildren()->CreateObject(0, RichObjectBase);
   shape->SetMarkTag(u"tqshape");
   shape->GetMarkInfo()->ResetProperties(false, false);
-  shape->GetMarkInfo()->GetPropertiesRaw()->SetNumber(u"T", 91);
+  shape->GetMarkInfo()->GetPropertiesRaw()->SetNumber(u"T", 90);
   EXPECT_TRUE(shape->IsShape());
   EXPECT_EQ(shape->GetShapeObject(), nullptr);
   IRichCollectionEx* children = shape->GetChildren();
@@ -206,7 +206,7 @@ TEST_F(Groups, ShapeGroupsLockTheirChildren) {
   const Case cases[] = {
       {"create", [](IRichCollectionEx* c, IRichObject*) { c->CreateObject(0, RichObjectBase); }},
       {"insert", [](IRichCollectionEx* c, IRichObject* o) { c->Insert(0, o); }},
-      {"shape", [](IRichCollectionEx* c, IRichObject*) { c->InsertShape(0, 91); }},
+      {"shape", [](IRichCollectionEx* c, IRichObject*) { c->InsertShape(0, 90); }},
       {"move", [](IRichCollectionEx* c, IRichObject*) { c->Move(0, 1); }},
       {"remove", [](IRichCollectionEx* c, IRichObject*) { c->RemoveAt(0); }},
   };
@@ -227,7 +227,7 @@ TEST_F(Groups, ShapeGroupsLockTheirChildren) {
   ISmartPtr<IRichContentEx> other = holder.AddPage(100, 100, 0);
   auto* copy = static_cast<IRichGroupEx*>(other->GetRootCollection()->Insert(0, shape));
   EXPECT_TRUE(copy->IsShape());
-  EXPECT_EQ(copy->GetMarkInfo()->GetPropertiesRaw()->GetNumber(u"T"), 91);
+  EXPECT_EQ(copy->GetMarkInfo()->GetPropertiesRaw()->GetNumber(u"T"), 90);
   // Replacing the mark information ends the shape.
   ToRichObjectEx(shape)->SetMarkInfo(nullptr);
   EXPECT_FALSE(shape->IsShape());

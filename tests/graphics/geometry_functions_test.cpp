@@ -346,6 +346,8 @@ TEST(GeometryFunctions, HitTests) {
       {"centre inside", {{{-10, -10}, {10, -10}, {-10, 10}, {10, 10}}}, true},
       {"edge across", {{{-10, 1}, {10, 1}, {-10, 3}, {10, 3}}}, true},
       {"outside", {{{3.9, 1.9}, {5, 1.9}, {3.9, 3}, {5, 3}}}, false},
+      // A steep edge through the ellipse's end: its point nearest the centre lies outside.
+      {"edge through the end", {{{-4.1, -0.6}, {-6, -0.6}, {-3.5, 1.8}, {-6, 1.8}}}, true},
   };
   for (const Ellipse& c : ellipses) {
     EXPECT_EQ(EllipseHitTest(4, 2, c.quad), c.hit) << c.name;

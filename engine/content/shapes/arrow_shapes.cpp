@@ -82,8 +82,8 @@ bool CTipBaseArrow<I>::HitTestQuadInside(const tq_quad& quad) {
 
 uint32_t CShapePentagon::GetPoints(tq_point p[6]) const {
   const CShapeBox b(GetLocalRect());
-  if (IsNearShapeLimit(m_tipBase, 1)) return 0;
-  if (IsNearShapeLimit(m_tipBase, -1)) {
+  if (IsNearShapeParam(m_tipBase, 1)) return 0;
+  if (IsNearShapeParam(m_tipBase, -1)) {
     p[0] = {b.L, b.B}, p[1] = {b.L, b.T}, p[2] = {b.R, 0};
     return 3;
   }
@@ -101,7 +101,7 @@ double CShapeChevron::NotchX() const {
 
 uint32_t CShapeChevron::GetPoints(tq_point p[6]) const {
   const CShapeBox box(GetLocalRect());
-  if (IsNearShapeLimit(m_tipBase, 1)) return 0;
+  if (IsNearShapeParam(m_tipBase, 1)) return 0;
   const double b = NotchX();
   p[0] = {box.L, box.T}, p[1] = {b, box.T}, p[2] = {box.R, 0}, p[3] = {b, box.B}, p[4] = {box.L, box.B};
   p[5] = {-b, 0};
@@ -109,7 +109,7 @@ uint32_t CShapeChevron::GetPoints(tq_point p[6]) const {
 }
 
 bool CShapeChevron::HitTestLocal(const tq_point& point, double tolerance) {
-  if (!IsNearShapeLimit(m_tipBase, -1)) return HitTestPointInside(point);
+  if (!IsNearShapeParam(m_tipBase, -1)) return HitTestPointInside(point);
   // The band is one unit wide: only its two slanted edges can be hit.
   const CShapeBox box(GetLocalRect());
   const double b = NotchX();
@@ -118,7 +118,7 @@ bool CShapeChevron::HitTestLocal(const tq_point& point, double tolerance) {
 }
 
 bool CShapeChevron::HitTestQuadLocal(const tq_quad& quad) {
-  if (!IsNearShapeLimit(m_tipBase, -1)) return HitTestQuadInside(quad);
+  if (!IsNearShapeParam(m_tipBase, -1)) return HitTestQuadInside(quad);
   const CShapeBox box(GetLocalRect());
   const double b = NotchX();
   return Graphics::SegmentIntersectsQuad({b, box.T}, {box.R, 0}, quad) ||
@@ -194,10 +194,10 @@ bool CShaftArrow<I>::HitTestQuadLocal(const tq_quad& quad) {
 uint32_t CShapeNotchedArrow::GetPoints(tq_point p[8]) const {
   const CShapeBox b(GetLocalRect());
   const double s = m_headLength, sw = m_shaftWidth;
-  if (IsNearShapeLimit(s, 2)) {
+  if (IsNearShapeParam(s, 2)) {
     // The head fills the box.
     p[0] = {b.L, b.T}, p[1] = {b.R, 0}, p[2] = {b.L, b.B};
-    if (IsNearShapeLimit(sw, 0)) return 3;
+    if (IsNearShapeParam(sw, 0)) return 3;
     double u = sw * b.H / 2;
     if (b.H / 2 - u < 1) u = b.H / 2 - 1;
     p[3] = {b.L, u}, p[4] = {b.L + sw * b.W, 0}, p[5] = {b.L, -u};
@@ -205,7 +205,7 @@ uint32_t CShapeNotchedArrow::GetPoints(tq_point p[8]) const {
   }
   const double c = std::max(s * b.W / 2, 1.0);
   p[0] = {b.R - c, b.T}, p[1] = {b.R, 0}, p[2] = {b.R - c, b.B};
-  if (IsNearShapeLimit(sw, 0)) {
+  if (IsNearShapeParam(sw, 0)) {
     // No shaft: the tail's notch is as deep as the head is long.
     p[3] = {b.L, b.B}, p[4] = {b.L + c, 0}, p[5] = {b.L, b.T};
     return 6;
@@ -223,7 +223,7 @@ void CShapeNotchedArrow::AddOutline(IPath* path) {
 uint32_t CShapeStripedArrow::GetPoints(tq_point p[8]) const {
   const CShapeBox b(GetLocalRect());
   const double c = std::max(m_headLength * b.W / 2, 1.0), e = 0.2 * std::min(b.W, b.H);
-  if (IsNearShapeLimit(m_shaftWidth, 1)) {
+  if (IsNearShapeParam(m_shaftWidth, 1)) {
     p[0] = {b.R - c, b.T}, p[1] = {b.R, 0}, p[2] = {b.R - c, b.B}, p[3] = {b.L + e, b.B},
     p[4] = {b.L + e, b.T};
     return 5;

@@ -141,18 +141,18 @@ void CShapeBevel::AddFaces(IPath* inner, IPath* leftTop, IPath* rightBottom) con
   const double L = box.x, T = box.y, R = box.x + box.width, B = box.y + box.height;
   const double W = box.width, H = box.height, p = m_bevelWidth, d = p * W / 2;
   const tq_point TL{L, T}, TR{R, T}, BL{L, B}, BR{R, B}, O{0, 0};
-  if (IsNearShapeLimit(p, 0)) {
+  if (IsNearShapeParam(p, 0)) {
     inner->AddRect(box, true, true);
     return;
   }
-  if (IsNearShapeLimit(p, 1) && std::fabs(W - H) < 0.001) {
+  if (IsNearShapeParam(p, 1) && std::fabs(W - H) < 0.001) {
     AddPolygon(leftTop, {TL, O, BL});
     AddPolygon(leftTop, {TL, O, TR});
     AddPolygon(rightBottom, {TR, O, BR});
     AddPolygon(rightBottom, {BL, O, BR});
     return;
   }
-  if (IsNearShapeLimit(p, 1)) {
+  if (IsNearShapeParam(p, 1)) {
     // A ridge down the middle of a box higher than wide.
     const tq_point top{0, T + d}, bottom{0, B - d};
     AddPolygon(leftTop, {TL, top, TR});
@@ -162,7 +162,7 @@ void CShapeBevel::AddFaces(IPath* inner, IPath* leftTop, IPath* rightBottom) con
     return;
   }
   const double k = MaximumWidth();
-  if (k < 1 && IsNearShapeLimit(p, k)) {
+  if (k < 1 && IsNearShapeParam(p, k)) {
     // A ridge across the middle of a box wider than high.
     const tq_point left{L + d, 0}, right{R - d, 0};
     AddPolygon(leftTop, {TL, left, BL});

@@ -183,8 +183,10 @@ bool SectorIntersectsQuad(const tq_quad& quad, const tq_rect& rect, double start
   if (chordFlag && sweep > 181 &&
       Graphics::TriangleIntersectsQuad(centre, points.front(), points.back(), quad))
     return true;
-  for (const tq_point& p : points)
-    if (Graphics::SegmentIntersectsQuad(centre, p, quad)) return true;
+  // The sector's triangles, not only its spokes: a quadrilateral between two spokes, or inside
+  // the sector altogether, meets it too.
+  for (size_t i = 0; i + 1 < points.size(); ++i)
+    if (Graphics::TriangleIntersectsQuad(centre, points[i], points[i + 1], quad)) return true;
   return false;
 }
 

@@ -11,11 +11,17 @@
 #include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_shapes.h"
 #include "engine/content/shapes/basic_shapes.h"
+#include "engine/content/shapes/bent_arrow.h"
+#include "engine/content/shapes/block_arrows.h"
 #include "engine/content/shapes/curved_arrow_shape.h"
+#include "engine/content/shapes/frame_shapes.h"
+#include "engine/content/shapes/hollow_shapes.h"
 #include "engine/content/shapes/line_shapes.h"
 #include "engine/content/shapes/moon_bevel_shapes.h"
 #include "engine/content/shapes/polygon_shapes.h"
+#include "engine/content/shapes/round_shapes.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/solid_shapes.h"
 #include "engine/content/shapes/table_shape.h"
 #include "engine/content/shapes/text_block_shape.h"
 #include "engine/content/shapes/uturn_arrow_shape.h"
@@ -66,6 +72,36 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeHexagon>;
     case ShapeOctagon:
       return Make<CShapeOctagon>;
+    case ShapeLFigure:
+      return Make<CShapeLFigure>;
+    case ShapeHalfFrame:
+      return Make<CShapeHalfFrame>;
+    case ShapeCross:
+      return Make<CShapeCross>;
+    case ShapePlaque:
+      return Make<CShapePlaque>;
+    case ShapePartialCircle:
+      return Make<CShapePartialCircle>;
+    case ShapeTearDrop:
+      return Make<CShapeTearDrop>;
+    case ShapeBlockArc:
+      return Make<CShapeBlockArc>;
+    case ShapeCube:
+      return Make<CShapeCube>;
+    case ShapeCylinder:
+      return Make<CShapeCylinder>;
+    case ShapeBlockArrow:
+      return Make<CShapeBlockArrow>;
+    case ShapeLeftRightUpArrow:
+      return Make<CShapeLeftRightUpArrow>;
+    case ShapeQuadArrow:
+      return Make<CShapeQuadArrow>;
+    case ShapeHollowRect:
+      return Make<CShapeHollowRect>;
+    case ShapeHollowCircle:
+      return Make<CShapeHollowCircle>;
+    case ShapeBentArrow:
+      return Make<CShapeBentArrow>;
     case ShapeTextBlock:
       return Make<CShapeTextBlock>;
     case ShapeTable:

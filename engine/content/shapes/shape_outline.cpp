@@ -69,6 +69,14 @@ void EnsureVectorChildren(IRichGroupEx* group, uint32_t count, bool trim) {
   while (children->GetCount() < count) children->CreateObjectAt(children->GetCount(), RichObjectVector);
 }
 
+void SharePenAndStroke(IRichGroupEx* group, uint32_t from, uint32_t to) {
+  IRichVectorEx* source = GetShapeVectorChild(group, from);
+  IRichVectorEx* target = GetShapeVectorChild(group, to);
+  if (!source || !target || source == target) return;
+  if (target->GetPen() != source->GetPen()) target->SetPen(source->GetPen());
+  if (target->GetStrokeBrush() != source->GetStrokeBrush()) target->SetStrokeBrush(source->GetStrokeBrush());
+}
+
 void ShareStrokeAsFill(IRichGroupEx* group, uint32_t from, uint32_t to) {
   IRichVectorEx* source = GetShapeVectorChild(group, from);
   IRichVectorEx* target = GetShapeVectorChild(group, to);
@@ -78,16 +86,7 @@ void ShareStrokeAsFill(IRichGroupEx* group, uint32_t from, uint32_t to) {
 }
 
 void ShareOutlineStyle(IRichGroupEx* group, uint32_t count) {
-  IRichVectorEx* first = GetShapeVectorChild(group, 0);
-  if (!first) return;
-  IPen* pen = first->GetPen();
-  IBrush* stroke = first->GetStrokeBrush();
-  for (uint32_t i = 1; i < count; ++i) {
-    IRichVectorEx* child = GetShapeVectorChild(group, i);
-    if (!child) continue;
-    if (child->GetPen() != pen) child->SetPen(pen);
-    if (child->GetStrokeBrush() != stroke) child->SetStrokeBrush(stroke);
-  }
+  for (uint32_t i = 1; i < count; ++i) SharePenAndStroke(group, 0, i);
 }
 
 }  // namespace Content

@@ -27,6 +27,9 @@ double GetShapeOutlineWidth(IRichGroupEx* group);
 // objects, the first taking the old first child's pen and brushes when it was a vector object.
 // Missing children are appended.
 void EnsureVectorChildren(IRichGroupEx* group, uint32_t count, bool trim);
+// A later part of a figure drawn as several children outlines like the first: it takes the first
+// child's pen and stroke brush and keeps its own fill.
+void SharePenAndStroke(IRichGroupEx* group, uint32_t from, uint32_t to);
 // The second child of a line-like shape fills the arrow heads in the line's colour.
 void ShareStrokeAsFill(IRichGroupEx* group, uint32_t from, uint32_t to);
 // The vector children after the first, up to index count - 1, take over the first child's pen and

@@ -11,6 +11,11 @@ double ReadShapeNumber(PDF::IRawProps* props, const char16_t* key, double fallba
   return std::isfinite(value) ? value : fallback;
 }
 
+double ReadUnclampedShapeNumber(PDF::IRawProps* props, const char16_t* key, double fallback) {
+  const double value = ReadShapeNumber(props, key, fallback);
+  return std::fabs(value) <= kMaxShapeCoordinate ? value : fallback;
+}
+
 void WriteShapeFlag(PDF::IRawProps* props, const char16_t* key, bool value) {
   if (value)
     props->SetBoolean(key, true);

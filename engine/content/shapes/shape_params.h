@@ -18,16 +18,6 @@ namespace Content {
 
 class IPath;
 
-// The edges and extents of a figure's local box.
-struct CShapeBox {
-  double L, T, R, B, W, H;
-  explicit CShapeBox(const tq_rect& r)
-      : L(r.x), T(r.y), R(r.x + r.width), B(r.y + r.height), W(r.width), H(r.height) {}
-};
-
-// Parameters that select a simpler figure are compared with this tolerance.
-inline bool IsNearShapeLimit(double a, double b) { return std::fabs(a - b) < 0.01; }
-
 // Where undo puts the value of a family's kind: one of the pointers is set.
 struct ShapeUndoField {
   double* number = nullptr;
@@ -35,6 +25,19 @@ struct ShapeUndoField {
   bool* flag = nullptr;
   tq_point* point = nullptr;
 };
+
+// A figure's local box by the edges its formulas name.
+struct CShapeBox {
+  double L, T, R, B, W, H;
+  explicit CShapeBox(const tq_rect& r)
+      : L(r.x), T(r.y), R(r.x + r.width), B(r.y + r.height), W(r.width), H(r.height) {}
+};
+// Parameters that select a simpler figure count as equal within this tolerance.
+inline bool IsNearShapeParam(double a, double b) { return std::fabs(a - b) < 0.01; }
+// The point lies in the rectangle or on its edges, without tolerance.
+inline bool ShapeRectHolds(const tq_point& p, const tq_rect& r) {
+  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+}
 
 template <class Base>
 class CShapeParams : public Base, public IShapeHitTest {
@@ -171,6 +174,9 @@ class CFigureShape : public CShapeParams<CShape2D<I>> {
 // A number read from the shape block: the fallback when the key is missing, holds no number, or
 // holds one that is not finite.
 double ReadShapeNumber(PDF::IRawProps* props, const char16_t* key, double fallback);
+// A number a family keeps as stored, without its setter's limit: the fallback also when its
+// magnitude is above the coordinate limit, so no geometry from a file reaches infinity.
+double ReadUnclampedShapeNumber(PDF::IRawProps* props, const char16_t* key, double fallback);
 // Writes the number unless the block already holds one within 0.001 of it.
 inline void WriteShapeNumber(PDF::IRawProps* props, const char16_t* key, double value) {
   SetNumberIfChanged(props, key, value);

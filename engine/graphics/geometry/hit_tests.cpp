@@ -1,5 +1,6 @@
 #include "engine/graphics/geometry/hit_tests.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/foundation/geometry/tq_rect.h"
@@ -145,12 +146,16 @@ bool CubicIntersectsQuad(const tq_point& p0, const tq_point& p1, const tq_point&
 }
 
 bool SegmentIntersectsEllipse(const tq_point& a, const tq_point& b, double rx, double ry) {
-  const tq_point d = b - a;
+  // The point of the segment deepest in the ellipse is the one nearest the centre once the
+  // ellipse is scaled to the unit circle; in unscaled units a flat ellipse's nearest point can lie
+  // outside while the segment cuts through its end.
+  if (!(rx > 0 && ry > 0)) return false;
+  const tq_point u(a.x / rx, a.y / ry), d((b.x - a.x) / rx, (b.y - a.y) / ry);
   const double squared = d.x * d.x + d.y * d.y;
   if (!(squared > 0)) return PointInEllipse(rx, ry, a);
-  const double t = -(a.x * d.x + a.y * d.y) / squared;
-  if (!(t >= 0 && t <= 1)) return false;
-  return PointInEllipse(rx, ry, a + d * t);
+  const double t = std::clamp(-(u.x * d.x + u.y * d.y) / squared, 0.0, 1.0);
+  const tq_point nearest = u + d * t;
+  return nearest.x * nearest.x + nearest.y * nearest.y <= 1;
 }
 
 bool EllipseHitTest(double rx, double ry, const tq_quad& quad) {

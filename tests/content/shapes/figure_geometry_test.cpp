@@ -73,6 +73,108 @@ std::vector<ShapeCase> BaseCases() {
       {ShapeOctagon, 100, 160, 0, 0, {{"P0", 0.3}}},
       {ShapeOctagon, 100, 160, 0, 0, {{"P0", 0}}},
       {ShapeOctagon, 100, 60, 0, 0, {{"P0", 0.7}}},
+      {ShapeLFigure, 100, 100, 0, 0, {}},
+      // A bar at the end of its range stays one unit wide; inner x 1 fills the box.
+      {ShapeLFigure, 100, 100, 0, 0, {{"P0", -1}}},
+      {ShapeLFigure, 100, 100, 0, 0, {{"P0", 1}}},
+      {ShapeLFigure, 100, 100, 0, 0, {{"P1", 1}}},
+      {ShapeLFigure, 120, 70, 0, 0, {{"P0", 0.3}, {"P1", -0.4}}},
+      {ShapeHalfFrame, 100, 100, 0, 0, {}},
+      // Inner x 0.8 pulls inner y to -0.8; inner y 0.3 stops at -inner x.
+      {ShapeHalfFrame, 100, 100, 0, 0, {{"P0", 0.8}}},
+      {ShapeHalfFrame, 120, 70, 0, 0, {{"P0", -0.2}, {"P1", 0.3}}},
+      {ShapeHalfFrame, 120, 70, 0, 0, {{"P0", -0.7}, {"P1", -0.1}}},
+      {ShapeCross, 100, 100, 0, 0, {}},
+      // The lowest ratio of a wide box leaves the horizontal bar without height.
+      {ShapeCross, 200, 100, 0, 0, {{"P0", 0.2}}},
+      {ShapeCross, 120, 70, 0, 0, {{"P0", 0.7}}},
+      {ShapeCross, 100, 100, 0, 0, {{"P0", 1}}},
+      {ShapePlaque, 100, 100, 0, 0, {}},
+      // Corners of radius 50: four concave arcs and no straight edge.
+      {ShapePlaque, 100, 100, 0, 0, {{"P0", 0}}},
+      {ShapePlaque, 120, 70, 0, 0, {{"P0", 0.6}}},
+      {ShapePlaque, 70, 120, 0, 0, {{"P0", 0.1}}},
+      {ShapePlaque, 100, 100, 0, 0, {{"P0", 1}}},
+      {ShapePartialCircle, 100, 100, 0, 0, {}},
+      {ShapePartialCircle, 100, 100, 0, 0, {{"P2", 1}}},
+      {ShapePartialCircle, 120, 70, 0, 0, {{"P0", 45}, {"P1", 200}}},
+      {ShapePartialCircle, 100, 60, 0, 0, {{"P0", -90}, {"P1", 400}}},
+      {ShapeTearDrop, 100, 100, 0, 0, {{"P1", 1}}},
+      {ShapeTearDrop, 100, 100, 0, 0, {{"P0", 0.5}}},
+      {ShapeTearDrop, 100, 100, 0, 0, {{"P0", 0}}},
+      {ShapeTearDrop, 120, 70, 0, 0, {{"P0", 1.5}}},
+      {ShapeTearDrop, 120, 70, 0, 0, {{"P0", 1.5}, {"P1", 1}}},
+      {ShapeTearDrop, 120, 70, 0, 0, {{"P0", 7}}},
+      {ShapeBlockArc, 100, 100, 0, 0, {}},
+      // Up to the lowest hole size of a wide box the figure is a pie slice.
+      {ShapeBlockArc, 200, 100, 0, 0, {{"P2", 0.5}}},
+      {ShapeBlockArc, 200, 100, 0, 0, {{"P2", 0.6}}},
+      {ShapeBlockArc, 120, 70, 0, 0, {{"P0", 350}, {"P1", 100}, {"P2", 0.8}}},
+      {ShapeBlockArc, 100, 100, 0, 0, {{"P0", 100}, {"P1", 300}, {"P2", 1}}},
+      {ShapeCube, 100, 100, 0, 0, {}},
+      // A box narrower than high: the largest depth 0 leaves the side face only.
+      {ShapeCube, 50, 100, 0, 0, {{"P0", 0.5}}},
+      {ShapeCube, 100, 100, 0, 0, {{"P0", -1}}},
+      {ShapeCube, 100, 100, 0, 0, {{"P0", -0.995}}},
+      {ShapeCube, 100, 100, 0, 0, {{"P0", 1}}},
+      {ShapeCube, 70, 120, 0, 0, {{"P0", 0.6}}},
+      {ShapeCylinder, 100, 100, 0, 0, {}},
+      // The cylinder compares its depth exactly: -0.999 keeps a thin cap.
+      {ShapeCylinder, 100, 100, 0, 0, {{"P0", -0.999}}},
+      {ShapeCylinder, 100, 100, 0, 0, {{"P0", -1}}},
+      {ShapeCylinder, 120, 70, 0, 0, {{"P0", 1}}},
+      {ShapeCylinder, 120, 70, 0, 0, {{"P0", 0.4}}},
+      {ShapeBlockArrow, 100, 100, 0, 0, {}},
+      {ShapeBlockArrow, 100, 100, 0, 0, {{"SL", 2}}},
+      {ShapeBlockArrow, 100, 100, 0, 0, {{"P0", 1}, {"SL", 1}}},
+      {ShapeBlockArrow, 100, 100, 0, 0, {{"P1", 1}, {"SL", 0}}},
+      {ShapeBlockArrow, 100, 100, 0, 0, {{"P1", 1}}},
+      {ShapeBlockArrow, 100, 100, 0, 0, {{"P0", 1}, {"P1", 1}, {"SL", 0.4}}},
+      // Double-headed, a head length beyond 1 stops at 1; a shaft width 0 is drawn 2 high.
+      {ShapeBlockArrow, 120, 70, 0, 0, {{"P0", 1}, {"SL", 1.6}, {"P1", 0.3}}},
+      {ShapeBlockArrow, 120, 70, 0, 0, {{"P1", 0}}},
+      {ShapeLeftRightUpArrow, 100, 100, 0, 0, {}},
+      // A wide box brings the stored heads down to its proportion, the shaft first.
+      {ShapeLeftRightUpArrow, 200, 100, 0, 0, {}},
+      {ShapeLeftRightUpArrow, 120, 70, 0, 0, {{"SW", 0.6}, {"SL", 0.3}, {"P0", 0.2}}},
+      {ShapeLeftRightUpArrow, 100, 100, 0, 0, {{"SL", 0.8}}},
+      {ShapeLeftRightUpArrow, 100, 100, 0, 0, {{"SW", 0}, {"P0", 0.9}}},
+      {ShapeQuadArrow, 100, 100, 0, 0, {}},
+      {ShapeQuadArrow, 400, 20, 0, 0, {}},
+      {ShapeQuadArrow, 100, 100, 0, 0, {{"SW", 0.8}}},
+      {ShapeQuadArrow, 120, 70, 0, 0, {{"P0", 0.5}}},
+      {ShapeHollowRect, 100, 100, 0, 0, {}},
+      // Hole size 1 leaves a frame one unit thick; 0 leaves no hole.
+      {ShapeHollowRect, 100, 100, 0, 0, {{"P2", 1}}},
+      {ShapeHollowRect, 100, 100, 0, 0, {{"P2", 0}}},
+      // A wide box has no hole up to its threshold, nor while the hole would have no height.
+      {ShapeHollowRect, 200, 100, 0, 0, {{"P2", 0.4}}},
+      {ShapeHollowRect, 200, 100, 0, 0, {{"P2", 0.5}}},
+      {ShapeHollowRect, 200, 100, 0, 0, {{"P2", 0.6}}},
+      {ShapeHollowRect, 100, 100, 0, 0, {{"P0", 1}, {"P1", 20}}},
+      {ShapeHollowRect, 100, 100, 0, 0, {{"P0", 1}, {"P1", 40}}},
+      // The inset uses the radius up: the hole's corners are square, not turned inside out.
+      {ShapeHollowRect, 100, 100, 0, 0, {{"P0", 1}, {"P1", 24.5}}},
+      {ShapeHollowRect, 100, 100, 0, 0, {{"P0", 1}, {"P1", 25.5}}},
+      {ShapeHollowRect, 120, 70, 0, 0, {{"P0", 1}, {"P1", 30}, {"P2", 0.8}}},
+      {ShapeHollowRect, 100, 100, 0, 0, {{"P1", 30}}},
+      {ShapeHollowCircle, 100, 100, 0, 0, {}},
+      {ShapeHollowCircle, 120, 70, 0, 0, {{"P0", 0.8}}},
+      {ShapeHollowCircle, 200, 100, 0, 0, {{"P0", 0.5}}},
+      {ShapeHollowCircle, 100, 100, 0, 0, {{"P0", 1}}},
+      {ShapeBentArrow, 100, 100, 0, 0, {}},
+      {ShapeBentArrow, 100, 100, 0, 0, {{"P0", 1}}},
+      {ShapeBentArrow, 100, 100, 0, 0, {{"P1", 1}}},
+      {ShapeBentArrow, 120, 70, 0, 0, {{"P0", 1}, {"P1", 1}, {"SW", 0.5}, {"SL", 0.3}, {"P2", 0.2}}},
+      // Rounded: the inner bend only once the radius passes the shaft by more than a unit.
+      {ShapeBentArrow, 100, 100, 0, 0, {{"P3", 1}, {"P4", 20}}},
+      {ShapeBentArrow, 100, 100, 0, 0, {{"P3", 1}, {"P4", 30}}},
+      {ShapeBentArrow, 100, 100, 0, 0, {{"P0", 1}, {"P3", 1}, {"P4", 30}}},
+      {ShapeBentArrow, 100, 100, 0, 0, {{"P0", 1}, {"P1", 1}, {"P3", 1}, {"P4", 25}}},
+      // A stored radius is kept unclamped, one beyond the coordinate limit reads as none.
+      {ShapeBentArrow, 100, 100, 0, 0, {{"P3", 1}, {"P4", 500}}},
+      {ShapeBentArrow, 100, 100, 0, 0, {{"P3", 1}, {"P4", 1e30}}},
+      {ShapeBentArrow, 200, 20, 0, 0, {}},
       {ShapeArc, 100, 60, 0, 0, {{"P0", 270}, {"P1", 90}}},
       {ShapeArc, 100, 60, 0, 0, {{"P0", 45}, {"P1", 200}}},
       {ShapeArc, 100, 60, 0, 0, {{"P0", -60}, {"P1", 400}}},
@@ -223,9 +325,8 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 26);
-  for (int32_t code : {0, 5, 49, 60, 74, 90, 91, 112, 199, 201})
-    EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
+  EXPECT_EQ(built, 41);
+  for (int32_t code : {0, 5, 49, 74, 90, 112, 199, 201}) EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }
 
 }  // namespace

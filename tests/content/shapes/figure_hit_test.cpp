@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct HitCase {
   // Points this close to an outline (or to the edge of a stroke band) are not compared: the
   // triangle tests forgive 0.1, and arcs and curves are tested as the polylines they flatten to.
   double margin;
+  // The quadrilateral peer traces the first child only: shapes of several parts leave it out, as
+  // do those whose quadrilateral test is coarser than their outline.
+  bool quads = true;
   // The hit area is the first figure alone: the later ones are drawn, not hit.
   bool firstFigureOnly = false;
 };
@@ -60,6 +64,29 @@ std::vector<HitCase> Cases() {
       {{ShapeRegularPentagon, 120, 70, 0, 0, {}}, true, 0.15},
       {{ShapeHexagon, 120, 70, 0, 0, {{"P0", 0.4}}}, true, 0.15},
       {{ShapeOctagon, 120, 70, 0, 0, {{"P0", 0.7}}}, true, 0.15},
+      {{ShapeLFigure, 120, 70, 0, 0, {{"P0", -0.2}, {"P1", 0.3}}}, true, 0.15},
+      {{ShapeHalfFrame, 120, 70, 0, 0, {{"P0", -0.3}, {"P1", -0.6}}}, true, 0.15},
+      {{ShapeCross, 120, 70, 0, 0, {{"P0", 0.6}}}, true, 0.15},
+      // The sector tests walk the arc in chords of 15 degrees.
+      {{ShapePartialCircle, 120, 70, 0, 0, {{"P0", 30}, {"P1", 250}}}, true, 0.6},
+      {{ShapePartialCircle, 120, 70, 0, 0, {{"P0", 100}, {"P1", 200}, {"P2", 1}}}, true, 0.6},
+      // In a round box: the ring's end edges then lie on the sector's spokes. Quadrilaterals
+      // are held against the sector and the hole's corners apart, so near the ring's ends they
+      // may hit where the ring is not.
+      {{ShapeBlockArc, 100, 100, 0, 0, {{"P0", 200}, {"P1", 250}, {"P2", 0.7}}}, true, 0.6, false},
+      {{ShapeTearDrop, 120, 70, 0, 0, {{"P0", 1.5}, {"P1", 1}}}, true, 0.3},
+      {{ShapeTearDrop, 120, 70, 0, 0, {{"P0", 1}}}, true, 0.3},
+      {{ShapeBlockArrow, 120, 70, 0, 0, {{"P0", 1}, {"SL", 0.6}, {"P1", 0.4}}}, true, 0.15},
+      {{ShapeLeftRightUpArrow, 120, 70, 0, 0, {{"SW", 0.5}, {"SL", 0.3}, {"P0", 0.2}}}, true, 0.15},
+      {{ShapeQuadArrow, 120, 70, 0, 0, {}}, true, 0.15},
+      {{ShapeHollowRect, 120, 70, 0, 0, {{"P2", 0.7}}}, true, 0.15},
+      {{ShapeHollowCircle, 120, 70, 0, 0, {{"P0", 0.6}}}, true, 0.15},
+      {{ShapeBentArrow, 120, 70, 0, 0, {{"SW", 0.5}, {"SL", 0.3}, {"P2", 0.25}}}, true, 0.15},
+      {{ShapeBentArrow, 120, 70, 0, 0, {{"P0", 1}, {"P1", 1}, {"SW", 0.5}}}, true, 0.15},
+      // Faces are tested as triangles forgiving 0.1; each part is its own child.
+      {{ShapeCube, 120, 70, 0, 0, {}}, true, 0.15, false},
+      {{ShapeCube, 70, 120, 0, 0, {{"P0", 0.6}}}, true, 0.15, false},
+      {{ShapeCylinder, 120, 70, 0, 0, {{"P0", 0.3}}}, true, 0.15, false},
       {{ShapeLine, 120, 70, 0, 0, {}}, false, 0.15},
       {{ShapeElbow, 120, 70, 0, 0, {{"P0", 0.3}}}, false, 0.15},
       // 60 · (1 − cos 7.5°): the arc's polyline lies that far inside the ellipse; the curve's
@@ -73,7 +100,7 @@ std::vector<HitCase> Cases() {
       {{ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 0.8}, {"P0", 0.5}}}, true, 0.15},
       {{ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 0.8}, {"P0", 0}}}, true, 0.15},
       {{ShapeNotchedArrow, 120, 70, 0, 0, {{"SL", 2}, {"P0", 0.5}}}, true, 0.15},
-      {{ShapeStripedArrow, 120, 70, 0, 0, {{"SL", 0.7}, {"P0", 0.5}}}, true, 0.15, true},
+      {{ShapeStripedArrow, 120, 70, 0, 0, {{"SL", 0.7}, {"P0", 0.5}}}, true, 0.15, true, true},
       {{ShapeArrowCallout, 120, 70, 0, 0, {{"SW", 0.7}, {"SL", 0.6}, {"P0", 0.3}}}, true, 0.15},
       {{ShapeLeftRightArrowCallout, 150, 70, 0, 0, {}}, true, 0.15},
       {{ShapeQuadArrowCallout, 150, 150, 0, 0, {}}, true, 0.15},
@@ -100,8 +127,22 @@ TEST_P(FigureHitTest, PointTestsAgreeWithCairo) {
       cairo.Trace(OutlinePath(shape)->GetFigure(0), tq_matrix());
     else
       cairo.Trace(OutlinePath(shape), tq_matrix());
+    // The later parts of a shape of several children, each filled on its own.
+    std::vector<std::unique_ptr<CCairoPeer>> parts;
+    IRichCollectionEx* children = shape->GetGroup()->GetChildren();
+    for (uint32_t k = 1; k < children->GetCount(); ++k) {
+      IRichObject* child = children->GetAt(k);
+      auto* vector = child->GetType() == RichObjectVector ? static_cast<IRichVectorEx*>(child) : nullptr;
+      if (!c.quads && vector && vector->GetPath()) {
+        parts.push_back(std::make_unique<CCairoPeer>());
+        parts.back()->Trace(vector->GetPath(), tq_matrix());
+      }
+    }
     auto peer = [&](const tq_point& p) {
-      return c.closed ? cairo.InFill(p, false) : cairo.InStroke(p, 2 * kTolerance);
+      if (!c.closed) return cairo.InStroke(p, 2 * kTolerance);
+      bool in = cairo.InFill(p, false);
+      for (const auto& part : parts) in = in || part->InFill(p, false);
+      return in;
     };
     int compared = 0, hits = 0;
     for (int i = 0; i < 200; ++i) {
@@ -134,6 +175,7 @@ TEST_P(FigureHitTest, QuadrilateralTestsAgreeWithShapely) {
   std::uniform_real_distribution<double> centre(-90, 90), extent(0.5, 40), turn(0, 2 * M_PI);
   int run = 0;
   for (HitCase c : Cases()) {
+    if (!c.quads) continue;
     c.shape.angle = GetParam();
     SCOPED_TRACE(c.shape.Line());
     IShapeObject* shape = page.Make(c.shape);
@@ -218,6 +260,52 @@ TEST_P(FigureHitTest, QuadrilateralTestsAgreeWithShapely) {
     }
     EXPECT_GT(compared, 500);
     EXPECT_GT(hits, 50);
+  }
+}
+
+// Where the hit tests depart from the drawn outline on purpose (a plaque's corners tested by
+// their chords, a hollow rectangle's rounded corners as square ones) and the holes, notches and
+// cut-outs that must not hit.
+TEST(FigureHitTest, DeliberateHitsAndMisses) {
+  struct Case {
+    ShapeCase shape;
+    tq_point point;
+    bool hit;
+  };
+  const Case cases[] = {
+      {{ShapePlaque, 100, 100, 0, 0, {}}, {-40, -30}, true},
+      {{ShapePlaque, 100, 100, 0, 0, {}}, {-45, -45}, false},
+      {{ShapeHollowRect, 100, 100, 0, 0, {{"P0", 1}, {"P1", 20}}}, {-48, -48}, true},
+      {{ShapeHollowRect, 100, 100, 0, 0, {}}, {0, 0}, false},
+      {{ShapeHollowRect, 100, 100, 0, 0, {}}, {-24, 24}, false},
+      {{ShapeHollowRect, 200, 100, 0, 0, {{"P2", 0.5}}}, {0, 0}, true},
+      {{ShapeHollowCircle, 100, 100, 0, 0, {}}, {0, 0}, false},
+      {{ShapeHollowCircle, 100, 100, 0, 0, {}}, {-40, 0}, true},
+      {{ShapeHollowCircle, 100, 100, 0, 0, {}}, {-45, -45}, false},
+      {{ShapeTearDrop, 100, 100, 0, 0, {{"P0", 0.3}}}, {20, -20}, false},
+      {{ShapeTearDrop, 100, 100, 0, 0, {{"P0", 0.3}}}, {-20, 20}, true},
+      {{ShapeBlockArc, 100, 100, 0, 0, {}}, {20, -20}, true},
+      {{ShapeBlockArc, 100, 100, 0, 0, {}}, {10, -10}, false},
+      {{ShapeBlockArc, 100, 100, 0, 0, {}}, {-20, 20}, false},
+      {{ShapeQuadArrow, 100, 100, 0, 0, {}}, {-30, -30}, false},
+      {{ShapeQuadArrow, 100, 100, 0, 0, {}}, {0, 0}, true},
+      {{ShapeBlockArrow, 100, 100, 0, 0, {}}, {-40, -40}, false},
+      {{ShapeLFigure, 100, 100, 0, 0, {}}, {25, -25}, false},
+      {{ShapeHalfFrame, 100, 100, 0, 0, {}}, {0, 0}, false},
+      {{ShapeHalfFrame, 100, 100, 0, 0, {}}, {-40, 0}, true},
+      {{ShapeCross, 100, 100, 0, 0, {}}, {-40, -40}, false},
+      // The bent arrow's rounded bends are tested as square ones.
+      {{ShapeBentArrow, 100, 100, 0, 0, {{"P3", 1}, {"P4", 20}}}, {36, 49}, true},
+      {{ShapeBentArrow, 100, 100, 0, 0, {}}, {-20, -20}, false},
+      {{ShapeCube, 100, 100, 0, 0, {}}, {45, 45}, false},
+      {{ShapeCylinder, 100, 100, 0, 0, {}}, {-48, -48}, false},
+  };
+  CShapePage page;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape.Line() + " at " + std::to_string(c.point.x) + ", " + std::to_string(c.point.y));
+    IShapeObject* shape = page.Make(c.shape);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(HitPoint(shape, c.point, 0), c.hit);
   }
 }
 

@@ -15,11 +15,17 @@
 #include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/arrow_shapes.h"
+#include "engine/content/shapes/bent_arrow.h"
+#include "engine/content/shapes/block_arrows.h"
 #include "engine/content/shapes/curved_arrow_shape.h"
+#include "engine/content/shapes/frame_shapes.h"
+#include "engine/content/shapes/hollow_shapes.h"
 #include "engine/content/shapes/moon_bevel_shapes.h"
+#include "engine/content/shapes/round_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/solid_shapes.h"
 #include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/props/raw_props.h"
@@ -107,6 +113,39 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
     s->SetShaftWidth(v);
     s->SetBoxWidth(v);
   }
+  if (auto* s = dynamic_cast<IShapeLFigure*>(shape)) s->SetInnerX(v), s->SetInnerY(v);
+  if (auto* s = dynamic_cast<IShapeHalfFrame*>(shape)) s->SetInnerX(v), s->SetInnerY(v);
+  if (auto* s = dynamic_cast<IShapeCross*>(shape)) s->SetTopEdgeRatio(v);
+  if (auto* s = dynamic_cast<IShapePlaque*>(shape)) s->SetTopEdgeRatio(v);
+  if (auto* s = dynamic_cast<IShapeBlockArrow*>(shape)) {
+    s->SetHeadLength(v);
+    s->SetDoubleHeaded(true);
+    s->SetShaftWidth(v);
+  }
+  if (auto* s = dynamic_cast<IShapeHeadedArrow*>(shape))
+    s->SetHeadWidth(v), s->SetHeadLength(v), s->SetShaftWidth(v);
+  if (auto* s = dynamic_cast<IShapeHollowRect*>(shape)) {
+    s->SetRounded(true);
+    s->SetCornerRadius(v);
+    s->SetHoleSize(v);
+  }
+  if (auto* s = dynamic_cast<IShapeHollowCircle*>(shape)) s->SetHoleSize(v);
+  if (auto* s = dynamic_cast<IShapeBentArrow*>(shape)) {
+    s->SetRounded(true);
+    s->SetDoubleHeaded(true);
+    s->SetFlip(true);
+    s->SetHeadWidth(v);
+    s->SetHeadLength(v);
+    s->SetShaftWidth(v);
+    s->SetCornerRadius(v);
+  }
+  if (auto* s = dynamic_cast<IShapeCube*>(shape)) s->SetDepth(v);
+  if (auto* s = dynamic_cast<IShapeCylinder*>(shape)) s->SetDepth(v);
+  if (auto* s = dynamic_cast<IShapePartialCircle*>(shape))
+    s->SetStartAngle(v), s->SetSweepAngle(v), s->SetChord(true);
+  if (auto* s = dynamic_cast<IShapeTearDrop*>(shape)) s->SetTipDistance(v), s->SetStraightTip(false);
+  if (auto* s = dynamic_cast<IShapeBlockArc*>(shape))
+    s->SetStartAngle(v), s->SetSweepAngle(v), s->SetHoleSize(v);
   if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
     s->SetStartAngle(v);
     s->SetSweepAngle(v);

@@ -19,11 +19,17 @@
 #include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/arrow_shapes.h"
+#include "engine/content/shapes/bent_arrow.h"
+#include "engine/content/shapes/block_arrows.h"
 #include "engine/content/shapes/curved_arrow_shape.h"
+#include "engine/content/shapes/frame_shapes.h"
+#include "engine/content/shapes/hollow_shapes.h"
 #include "engine/content/shapes/moon_bevel_shapes.h"
+#include "engine/content/shapes/round_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/content/shapes/solid_shapes.h"
 #include "engine/content/shapes/uturn_arrow_shape.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
@@ -265,6 +271,79 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
          [](IShapeObject* s) {
            s->SetSize({300, 60});
          }}}},
+      {ShapePartialCircle,
+       {{"start", [](IShapeObject* s) { As<IShapePartialCircle>(s)->SetStartAngle(30); }},
+        {"sweep", [](IShapeObject* s) { As<IShapePartialCircle>(s)->SetSweepAngle(200); }},
+        {"chord", [](IShapeObject* s) { As<IShapePartialCircle>(s)->SetChord(true); }}}},
+      {ShapeTearDrop,
+       {{"straight tip off", [](IShapeObject* s) { As<IShapeTearDrop>(s)->SetStraightTip(false); }},
+        {"tip", [](IShapeObject* s) { As<IShapeTearDrop>(s)->SetTipDistance(1.4); }}}},
+      {ShapeBlockArc,
+       {{"start", [](IShapeObject* s) { As<IShapeBlockArc>(s)->SetStartAngle(100); }},
+        {"sweep", [](IShapeObject* s) { As<IShapeBlockArc>(s)->SetSweepAngle(300); }},
+        {"hole", [](IShapeObject* s) { As<IShapeBlockArc>(s)->SetHoleSize(0.8); }}}},
+      {ShapeCube,
+       {{"depth", [](IShapeObject* s) { As<IShapeCube>(s)->SetDepth(0.3); }},
+        // A narrower box lowers the depth to its new largest, in the same step.
+        {"size lowering the depth",
+         [](IShapeObject* s) {
+           s->SetSize({40, 100});
+         }}}},
+      {ShapeCylinder, {{"depth", [](IShapeObject* s) { As<IShapeCylinder>(s)->SetDepth(0.6); }}}},
+      {ShapeBlockArrow,
+       {// Switching on two heads first brings the head length 1.5 down to 0.5: one step.
+        {"double-headed", [](IShapeObject* s) { As<IShapeBlockArrow>(s)->SetDoubleHeaded(true); }},
+        {"head length", [](IShapeObject* s) { As<IShapeBlockArrow>(s)->SetHeadLength(0.8); }},
+        {"shaft width", [](IShapeObject* s) { As<IShapeBlockArrow>(s)->SetShaftWidth(0.2); }}},
+       false,
+       [](IShapeObject* s) { As<IShapeBlockArrow>(s)->SetHeadLength(1.5); }},
+      {ShapeLeftRightUpArrow,
+       {{"head length lowering the shaft",
+         [](IShapeObject* s) { As<IShapeLRUArrow>(s)->SetHeadLength(0.8); }},
+        {"head width lowering the shaft", [](IShapeObject* s) { As<IShapeLRUArrow>(s)->SetHeadWidth(0.3); }},
+        {"shaft raising the head width",
+         [](IShapeObject* s) { As<IShapeLRUArrow>(s)->SetShaftWidth(0.35); }}}},
+      {ShapeQuadArrow,
+       {{"head width lowering the head length",
+         [](IShapeObject* s) { As<IShapeQuadArrow>(s)->SetHeadWidth(0.8); }},
+        {"head length lowering the head width",
+         [](IShapeObject* s) { As<IShapeQuadArrow>(s)->SetHeadLength(0.5); }},
+        {"shaft raising the head width",
+         [](IShapeObject* s) { As<IShapeQuadArrow>(s)->SetShaftWidth(0.6); }}}},
+      {ShapeHollowRect,
+       {{"rounded", [](IShapeObject* s) { As<IShapeHollowRect>(s)->SetRounded(true); }},
+        {"corner radius", [](IShapeObject* s) { As<IShapeHollowRect>(s)->SetCornerRadius(20); }},
+        {"hole", [](IShapeObject* s) { As<IShapeHollowRect>(s)->SetHoleSize(0.8); }},
+        // Square corners drop the radius first: undo gives both back.
+        {"square again", [](IShapeObject* s) { As<IShapeHollowRect>(s)->SetRounded(false); }}}},
+      {ShapeHollowCircle, {{"hole", [](IShapeObject* s) { As<IShapeHollowCircle>(s)->SetHoleSize(0.8); }}}},
+      {ShapeBentArrow,
+       {{"flip", [](IShapeObject* s) { As<IShapeBentArrow>(s)->SetFlip(true); }},
+        {"double-headed", [](IShapeObject* s) { As<IShapeBentArrow>(s)->SetDoubleHeaded(true); }},
+        {"rounded", [](IShapeObject* s) { As<IShapeBentArrow>(s)->SetRounded(true); }},
+        {"corner radius", [](IShapeObject* s) { As<IShapeBentArrow>(s)->SetCornerRadius(12); }},
+        {"head length", [](IShapeObject* s) { As<IShapeBentArrow>(s)->SetHeadLength(0.3); }},
+        // The head width follows the shaft, and the radius the new proportions: one step.
+        {"shaft raising the head width", [](IShapeObject* s) { As<IShapeBentArrow>(s)->SetShaftWidth(0.9); }},
+        {"head width lowering the shaft", [](IShapeObject* s) { As<IShapeBentArrow>(s)->SetHeadWidth(0.5); }},
+        {"square again", [](IShapeObject* s) { As<IShapeBentArrow>(s)->SetRounded(false); }}}},
+      {ShapeLFigure,
+       {{"inner x", [](IShapeObject* s) { As<IShapeLFigure>(s)->SetInnerX(-0.3); }},
+        {"inner y", [](IShapeObject* s) { As<IShapeLFigure>(s)->SetInnerY(0.6); }}}},
+      {ShapeHalfFrame,
+       {{"inner y", [](IShapeObject* s) { As<IShapeHalfFrame>(s)->SetInnerY(-0.7); }},
+        // Inner x past -inner y pulls inner y along: undo gives both back.
+        {"inner x pushing inner y", [](IShapeObject* s) { As<IShapeHalfFrame>(s)->SetInnerX(0.8); }}}},
+      {ShapeCross, {{"top edge", [](IShapeObject* s) { As<IShapeCross>(s)->SetTopEdgeRatio(0.3); }}}},
+      {ShapePlaque,
+       {{"top edge", [](IShapeObject* s) { As<IShapePlaque>(s)->SetTopEdgeRatio(0.5); }},
+        // A wider box raises the ratio to its new lowest value, in the same step.
+        {"size raising the ratio",
+         [](IShapeObject* s) {
+           s->SetSize({400, 100});
+         }}},
+       false,
+       [](IShapeObject* s) { As<IShapePlaque>(s)->SetTopEdgeRatio(0.2); }},
   };
   for (const Figure& figure : figures) {
     SCOPED_TRACE("code " + std::to_string(figure.code));

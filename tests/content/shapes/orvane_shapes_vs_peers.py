@@ -63,8 +63,41 @@ CASES = [
     (72, ['--box', '150,250,200,160', '--angle', '20', '--set', 'BevelWidth=0.3']),
     (95, ['--box', '150,250,200,160', '--angle', '37', '--set', 'Flip=1', '--set', 'Rounded=1',
           '--set', 'CornerRadius=40', '--set', 'TipOffset=0.2', '--set', 'HeadWidth=0.8', '--set', 'ShaftWidth=0.4']),
+    (60, ['--box', '150,250,220,130', '--angle', '37', '--set', 'InnerX=-0.3', '--set', 'InnerY=0.4']),
+    (61, ['--box', '150,250,220,130', '--set', 'InnerX=-0.2', '--set', 'InnerY=-0.6']),
+    (67, ['--box', '150,250,220,130', '--angle', '90', '--set', 'TopEdgeRatio=0.6']),
+    (68, ['--box', '150,250,220,130', '--angle', '37', '--set', 'TopEdgeRatio=0.55']),
+    (62, ['--box', '150,250,220,130', '--angle', '37', '--set', 'StartAngle=30', '--set', 'SweepAngle=250']),
+    (62, ['--box', '150,250,220,130', '--set', 'StartAngle=100', '--set', 'SweepAngle=200', '--set', 'Chord=1']),
+    (63, ['--box', '150,250,220,130', '--angle', '90', '--set', 'StraightTip=0', '--set', 'TipDistance=0.6']),
+    (63, ['--box', '150,250,220,130', '--set', 'TipDistance=1.5']),
+    (66, ['--box', '150,250,220,130', '--angle', '37', '--set', 'StartAngle=200', '--set', 'SweepAngle=250',
+          '--set', 'HoleSize=0.7']),
+    (69, ['--box', '150,250,220,130', '--angle', '37', '--set', 'Depth=0.2']),
+    (64, ['--box', '150,250,220,130', '--angle', '37', '--set', 'HoleSize=0.8']),
+    # An inset of 25 and a radius of 24.5: the hole keeps square corners.
+    (64, ['--box', '150,250,200,200', '--set', 'Rounded=1', '--set', 'CornerRadius=24.5', '--set', 'HoleSize=0.75']),
+    (64, ['--box', '150,250,200,200', '--set', 'Rounded=1', '--set', 'CornerRadius=60', '--set', 'HoleSize=0.6']),
+    (65, ['--box', '150,250,220,130', '--angle', '90', '--set', 'HoleSize=0.7']),
+    (91, ['--box', '150,250,220,130', '--angle', '37', '--set', 'DoubleHeaded=1', '--set', 'HeadLength=0.6',
+          '--set', 'ShaftWidth=0.3']),
+    (92, ['--box', '150,250,220,130', '--angle', '37', '--set', 'Flip=1', '--set', 'DoubleHeaded=1', '--set',
+          'HeadWidth=0.5', '--set', 'HeadLength=0.4']),
+    (92, ['--box', '150,250,220,130', '--set', 'Rounded=1', '--set', 'ShaftWidth=0.15', '--set', 'CornerRadius=30']),
+    (93, ['--box', '150,250,220,130', '--set', 'HeadWidth=0.5', '--set', 'HeadLength=0.3', '--set', 'ShaftWidth=0.2']),
+    (94, ['--box', '150,250,220,130', '--angle', '90', '--set', 'HeadWidth=0.3', '--set', 'HeadLength=0.2',
+          '--set', 'ShaftWidth=0.15']),
+    (70, ['--box', '150,250,220,130', '--set', 'Depth=0.3']),
 ]
 CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59}
+CLOSED |= {60, 61, 67, 68}
+CLOSED |= {62, 63, 66}
+CLOSED |= {91, 93, 94}
+CLOSED |= {92}
+CLOSED |= {64, 65}
+# Figures drawn in several children, each part filled and stroked on its own.
+PARTS = {69, 70}
+CLOSED |= PARTS
 CLOSED |= {96, 97, 98, 99, 100, 101, 102, 103, 71, 72, 95}
 
 
@@ -152,6 +185,10 @@ def compare_figure(name, ours, traced):
             if close(pieces[-1][1][-1], end):
                 break
         else:
+            # A closing line back to the start is the closepath of a rectangle written as such.
+            if kind == 1 and close(end, ours['start']) and at == len(tsegs):
+                prev = end
+                continue
             fail(name, 'no traced point at %s' % (end,))
             return
         if kind in (1, 3) and len(pieces) != 1:
@@ -251,6 +288,12 @@ for index, (code, args) in enumerate(CASES):
         else:
             for ours, theirs in zip(outline, fills[0]['figures']):
                 compare_figure(name, ours, theirs)
+            if code in PARTS:
+                if len(fills) != len(children):
+                    fail(name, '%d filled parts, not %d' % (len(fills), len(children)))
+                for child, filled in zip(children[1:], fills[1:]):
+                    for ours, theirs in zip(child['segments'], filled['figures']):
+                        compare_figure(name, ours, theirs)
             # The filled area: each part's figures under the even-odd rule (a striped arrow's
             # stripes), the parts of a shape drawn in several children together.
             region = None

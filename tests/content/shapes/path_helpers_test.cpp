@@ -188,6 +188,9 @@ TEST(PathHelperGeometry, SectorsTurnEitherWayAndHugeSweepsAreOneTurn) {
   EXPECT_TRUE(SectorIntersectsQuad(crossing, box, 0, 90, false));
   EXPECT_FALSE(SectorIntersectsQuad(away, box, 0, 90, false));
   EXPECT_TRUE(SectorIntersectsQuad(away, box, 0, -1e9, false));
+  // Inside the sector between two of its spokes, touching none.
+  const tq_quad within{{{30, 10}, {32, 10}, {30, 12}, {32, 12}}};
+  EXPECT_TRUE(SectorIntersectsQuad(within, box, 0, 90, false));
 }
 
 TEST_F(PathHelpers, VectorChildIsFoundOrReplaced) {

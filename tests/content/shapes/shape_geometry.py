@@ -184,10 +184,406 @@ def arc_outline(W, H, p):
     return [f]
 
 
+def clamp(v, lo, hi):
+    return min(max(v, lo), hi)
+
+
+def l_figure(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    x, y = clamp(p.get('P0', 0), -1, 1), clamp(p.get('P1', 0), -1, 1)
+    if near(x, 1) or near(y, -1):
+        return [rect_fig(L, T, W, H)]
+    c = x * W / 2 + (1 if near(x, -1) else 0)
+    e = y * H / 2 - (1 if near(y, 1) else 0)
+    return [polygon([(R, B), (L, B), (L, T), (c, T), (c, e), (R, e)])]
+
+
+def half_frame(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    x = clamp(p.get('P0', -0.5), -1, 1)
+    y = clamp(p.get('P1', -0.5), -1, -x)
+    if x + y < 0.01:
+        return [polygon([(L, B), (L, T), (R, T), (-y * W / 2, y * H / 2), (x * W / 2, y * H / 2),
+                         (x * W / 2, -x * H / 2)])]
+    return [polygon([(L, B), (L, T), (R, T)])]
+
+
+def corner_ratio(W, H, p):
+    m = 1 - H / W if W > H else 0
+    return clamp(p.get('P0', 0.5), m, 1)
+
+
+def cross(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    ratio = corner_ratio(W, H, p)
+    if near(ratio, 1):
+        return [rect_fig(L, T, W, H)]
+    a = (1 - ratio) * W / 2
+    return [polygon([(L + a, T), (R - a, T), (R - a, T + a), (R, T + a), (R, B - a), (R - a, B - a), (R - a, B),
+                     (L + a, B), (L + a, B - a), (L, B - a), (L, T + a), (L + a, T + a)])]
+
+
+def plaque(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    ratio = corner_ratio(W, H, p)
+    if near(ratio, 1):
+        return [rect_fig(L, T, W, H)]
+    r = (1 - ratio) * W / 2
+    wide, tall = W - 2 * r >= 1, H - 2 * r >= 1
+    start = (L + r, T) if wide else (0, T)
+    f = Fig(start, True, True)
+    if wide:
+        f.line((R - r, T))
+    if tall:
+        f.arc((R, T + r), (r, r), False); f.line((R, B - r))
+    else:
+        f.arc((R, 0), (r, r), False)
+    if wide:
+        f.arc((R - r, B), (r, r), False); f.line((L + r, B))
+    else:
+        f.arc((0, B), (r, r), False)
+    if tall:
+        f.arc((L, B - r), (r, r), False); f.line((L, T + r))
+    else:
+        f.arc((L, 0), (r, r), False)
+    f.arc(start, (r, r), False)
+    return [f]
+
+
+def reduce_angle(a):
+    r = math.fmod(a, 360.0)
+    if r < 0:
+        r += 360.0
+    return 0.0 if r >= 360 else r
+
+
+def arcs_by_quarters(f, radii, start, sweep, sweep_flag):
+    start = math.fmod(start, 360.0)
+    end = start + sweep
+    s = math.trunc(start)
+    breaks = []
+    if sweep >= 0:
+        b = (math.floor(s / 90) + 1) * 90
+        while b < end and len(breaks) < 5:
+            breaks.append(b); b += 90
+    else:
+        b = (math.ceil(s / 90) - 1) * 90
+        while b > end and len(breaks) < 5:
+            breaks.append(b); b -= 90
+    for a in breaks + [end]:
+        f.arc(ellipse_pt(radii[0], radii[1], a), radii, sweep_flag)
+
+
+def sweep_angles(p, start, sweep):
+    return reduce_angle(p.get('P0', start)), clamp(reduce_angle(p.get('P1', sweep)), 15, 345)
+
+
+def pie(W, H, start, sweep, chord):
+    f = Fig(ellipse_pt(W / 2, H / 2, start), True, True)
+    arcs_by_quarters(f, (W / 2, H / 2), start, sweep, True)
+    if not chord:
+        f.line((0, 0))
+    return f
+
+
+def partial_circle(W, H, p):
+    start, sweep = sweep_angles(p, 0, 270)
+    return [pie(W, H, start, sweep, bool(p.get('P2', 0)))]
+
+
+def block_arc(W, H, p):
+    start, sweep = sweep_angles(p, 270, 90)
+    hole = clamp(p.get('P2', 0.5), 0, 1)
+    m = 1 - H / W if W > H else 0
+    if not hole > m:
+        return [pie(W, H, start, sweep, False)]
+    k = 1 if near(hole, 1) else (1 - hole) * W / 2
+    inner = ((W - 2 * k) / 2, (H - 2 * k) / 2)
+    f = Fig(ellipse_pt(W / 2, H / 2, start), True, True)
+    arcs_by_quarters(f, (W / 2, H / 2), start, sweep, True)
+    f.line(ellipse_pt(inner[0], inner[1], start + sweep))
+    arcs_by_quarters(f, inner, start + sweep, -sweep, False)
+    return [f]
+
+
+def tear_drop(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    q = clamp(p.get('P0', 1), 0, 2)
+    straight = bool(p.get('P1', 0))
+    tip = (q * W / 2, -q * H / 2)
+    f = Fig((R, 0), True, True)
+    arcs_by_quarters(f, (W / 2, H / 2), 0, 270, True)
+    if near(q, 0):
+        f.line((0, 0))
+    elif near(q, 1):
+        f.line((R, T))
+    elif straight:
+        f.line(tip)
+    elif q < 1:
+        f.arc(tip, (W * q, H), True); f.arc((R, 0), (W, H * q), True)
+    else:
+        r = math.hypot(W, H) * q
+        f.arc(tip, (r, r), False); f.arc((R, 0), (r, r), False)
+    return [f]
+
+
+def cube(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    u = 2 * W / H - 1 if W < H else 1
+    depth = clamp(p.get('P0', -0.25), -1, u)
+    a = (0.5 + depth / 2) * H
+    top = polygon([(L + a, T), (R, T), (R - a, T + a), (L, T + a)])
+    side = polygon([(R - a, T + a), (R, T), (R, B - a), (R - a, B)])
+    if near(depth, -1):
+        return [[], [rect_fig(L, T, W, H)], []]
+    if near(depth, 1):
+        return [[], [], [top]]
+    if near(depth, u):
+        return [[side], [], []]
+    return [[side], [rect_fig(L, T + a, W - a, H - a)], [top]]
+
+
+def cylinder(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    depth = clamp(p.get('P0', -0.25), -1, 1)
+    if depth == -1:
+        return [[rect_fig(L, T, W, H)], []]
+    if depth == 1:
+        return [[], [ellipse_fig(L, T, W, H)]]
+    ry = (0.5 + depth / 2) * H / 2
+    f = Fig((L, T + ry), True, True)
+    f.arc((R, T + ry), (W / 2, ry), True)
+    f.line((R, B - ry))
+    f.arc((L, B - ry), (W / 2, ry), True)
+    f.line((L, T + ry))
+    return [[f], [ellipse_fig(L, T, W, 2 * ry)]]
+
+
+def block_arrow(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    dh = bool(p.get('P0', 0))
+    a = clamp(p.get('SL', 0.7), 0, 1 if dh else 2)
+    w = clamp(p.get('P1', 0.5), 0, 1)
+    k, s = max(1, a * W / 2), max(1, w * H / 2)
+    if near(a, 2):
+        pts = [(L, T), (R, 0), (L, B)]
+    elif dh and near(a, 1):
+        pts = [(0, T), (R, 0), (0, B), (L, 0)]
+    elif not near(w, 1):
+        pts = [(R - k, -s), (R - k, T), (R, 0), (R - k, B), (R - k, s)]
+        pts += [(L + k, s), (L + k, B), (L, 0), (L + k, T), (L + k, -s)] if dh else [(L, s), (L, -s)]
+    elif not near(a, 0):
+        pts = [(R - k, T), (R, 0), (R - k, B)] + ([(L + k, B), (L, 0), (L + k, T)] if dh else [(L, B), (L, T)])
+    else:
+        pts = [(L, T), (R, T), (R, B), (L, B)]
+    return [polygon(pts)]
+
+
+class Heads:
+    """The setters of the left-right-up (lru) and quad arrows with their corrections."""
+
+    def __init__(self, W, H, quad):
+        self.W, self.H, self.quad = W, H, quad
+        self.hw, self.hl, self.sw = (0.4, 0.4, 0.2) if quad else (0.9, 0.5, 0.5)
+
+    def M(self):
+        if self.quad:
+            return max(0.1, self.H / self.W) if self.W > self.H else 1
+        return self.H / self.W if self.W > self.H else 1
+
+    def store(self, name, v):
+        if abs(v - getattr(self, name)) < 0.001:
+            return False
+        setattr(self, name, v)
+        return True
+
+    def set_hw(self, v):
+        m = self.M()
+        if self.quad:
+            if not self.store('hw', min(max(v, 0.05), m - 0.05)):
+                return
+            if self.hl > m - self.hw:
+                self.set_hl(m - self.hw)
+            if self.sw > self.hw - 0.05:
+                self.set_sw(self.hw - 0.05)
+            return
+        v = min(max(v, 0.05), m)
+        if abs(v - self.hw) < 0.001:
+            return
+        if self.sw > v - 0.05:
+            self.set_sw(v - 0.05)
+        self.store('hw', v)
+
+    def set_hl(self, v):
+        m = self.M()
+        v = min(max(v, 0.05), m - 0.05)
+        if self.quad:
+            if not self.store('hl', v):
+                return
+            if self.hw > m - self.hl:
+                self.set_hw(m - self.hl)
+            return
+        if abs(v - self.hl) < 0.001:
+            return
+        if self.sw > (0.99 - v) * 2:
+            self.set_sw((0.99 - v) * 2)
+        self.store('hl', v)
+
+    def set_sw(self, v):
+        m = self.M()
+        if self.quad:
+            if not self.store('sw', min(max(v, 0), m - 0.05)):
+                return
+            if self.hw < self.sw + 0.05:
+                self.set_hw(self.sw + 0.05)
+            return
+        v = min(max(v, 0), min((0.99 - self.hl) * 2, m - 0.05))
+        if abs(v - self.sw) < 0.001:
+            return
+        if self.hw < v + 0.05:
+            self.set_hw(v + 0.05)
+        self.store('sw', v)
+
+
+def loaded_heads(W, H, p, quad):
+    h = Heads(W, H, quad)
+    d = (0.4, 0.4, 0.2) if quad else (0.9, 0.5, 0.5)
+    h.set_hw(p.get('SW', d[0])); h.set_hl(p.get('SL', d[1])); h.set_sw(p.get('P0', d[2]))
+    return h
+
+
+def lru_arrow(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    h = loaded_heads(W, H, p, False)
+    b, c, s = max(3, h.hw * W / 2), max(1, h.hl * W / 2), max(1, h.sw * W / 2)
+    n = (b - s) / 2
+    return [polygon([(n - b / 2, B - b + n), (n - b / 2, T + c), (-b / 2, T + c), (0, T), (b / 2, T + c),
+                     (b / 2 - n, T + c), (b / 2 - n, B - b + n), (R - c, B - b + n), (R - c, B - b), (R, B - b / 2),
+                     (R - c, B), (R - c, B - n), (L + c, B - n), (L + c, B), (L, B - b / 2), (L + c, B - b),
+                     (L + c, B - b + n)])]
+
+
+def quad_arrow(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    h = loaded_heads(W, H, p, True)
+    b, c, s = max(3, h.hw * W / 2), max(1, h.hl * W / 2), max(1, h.sw * W / 2)
+    return [polygon([(-s, -s), (-s, T + c), (-b, T + c), (0, T), (b, T + c), (s, T + c), (s, -s), (R - c, -s),
+                     (R - c, -b), (R, 0), (R - c, b), (R - c, s), (s, s), (s, B - c), (b, B - c), (0, B),
+                     (-b, B - c), (-s, B - c), (-s, s), (L + c, s), (L + c, b), (L, 0), (L + c, -b), (L + c, -s)])]
+
+
+def hole_rect(W, H, hole):
+    """The hole's rectangle (x, y, w, h), or None: up to the threshold of a wide box, and while the
+    inset leaves it no width or height."""
+    t0 = max(0.99 - H / W, 0) if W > H else 0
+    if not hole > t0:
+        return None
+    k = 1 if near(hole, 1) else (1 - hole) * W / 2
+    r = (-W / 2 + k, -H / 2 + k, W - 2 * k, H - 2 * k)
+    return r if r[2] > 0 and r[3] > 0 else None
+
+
+def rounded_rect_fig(x, y, w, h, r):
+    f = Fig((x + w, y + r), True, True)
+    f.line((x + w, y + h - r)); f.arc((x + w - r, y + h), (r, r), True)
+    f.line((x + r, y + h)); f.arc((x, y + h - r), (r, r), True)
+    f.line((x, y + r)); f.arc((x + r, y), (r, r), True)
+    f.line((x + w - r, y)); f.arc((x + w, y + r), (r, r), True)
+    return f
+
+
+def hollow_rect(W, H, p):
+    rounded = bool(p.get('P0', 0))
+    r = max(p.get('P1', 0), 0)
+    if abs(r) > 1e6:
+        r = 0
+    hole = hole_rect(W, H, clamp(p.get('P2', 0.5), 0, 1))
+    if rounded and r > 1:
+        figs = [rounded_rect_fig(-W / 2, -H / 2, W, H, r)]
+        if hole:
+            inner = max(r - (hole[0] + W / 2), 0)
+            figs.append(rect_fig(*hole) if inner <= 1 else rounded_rect_fig(*hole, inner))
+        return figs
+    return [rect_fig(-W / 2, -H / 2, W, H)] + ([rect_fig(*hole)] if hole else [])
+
+
+def hollow_circle(W, H, p):
+    hole = hole_rect(W, H, clamp(p.get('P0', 0.5), 0, 1))
+    return [ellipse_fig(-W / 2, -H / 2, W, H)] + ([ellipse_fig(*hole)] if hole else [])
+
+
+def bent_arrow(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    M = max(0.05, H / W) if W > H else 1
+    v = {'hw': 0.9, 'hl': 0.5, 'sw': 0.4}
+
+    def store(k, x):
+        if abs(x - v[k]) >= 0.001:
+            v[k] = x
+
+    def set_hw(x):
+        x = min(max(x, 0.05), M)
+        if abs(x - v['hw']) < 0.001:
+            return
+        if v['sw'] > x - 0.05:
+            set_sw(x - 0.05)
+        store('hw', x)
+
+    def set_sw(x):
+        x = min(max(x, 0), M - 0.05)
+        if abs(x - v['sw']) < 0.001:
+            return
+        v['sw'] = x
+        if v['hw'] < x + 0.05:
+            set_hw(x + 0.05)
+    flip, dh = bool(p.get('P0', 0)), bool(p.get('P1', 0))
+    set_sw(p.get('P2', 0.4)); set_hw(p.get('SW', 0.9)); store('hl', min(max(p.get('SL', 0.5), 0.05), M))
+    rounded = bool(p.get('P3', 0))
+    r = p.get('P4', 0)
+    if abs(r) > 1e6:
+        r = 0
+    b, c, s = max(3, v['hw'] * W / 2), max(1, v['hl'] * W / 2), max(1, v['sw'] * W / 2)
+    e = (b - s) / 2
+    pts = [(R - b + e, T + c), (R - b, T + c), (R - b / 2, T), (R, T + c), (R - e, T + c)]
+    if dh:
+        pts += [(R - e, B - e), (L + c, B - e), (L + c, B), (L, B - b / 2), (L + c, B - b), (L + c, B - b + e),
+                (R - b + e, B - b + e)]
+    else:
+        pts += [(R - e, B), (L, B), (L, B - s), (R - b + e, B - s)]
+    fx = -1 if flip else 1
+    pts = [(fx * x, y) for x, y in pts]
+    if not rounded or not r > 1:
+        return [polygon(pts)]
+    f = Fig(pts[0], True, True)
+    for q in pts[1:5]:
+        f.line(q)
+    f.line((pts[5][0], pts[5][1] - r))
+    f.arc((pts[5][0] - fx * r, pts[5][1]), (r, r), not flip)
+    if r > s + 1:
+        ri = r - s
+        for q in pts[6:-1]:
+            f.line(q)
+        f.line((pts[-1][0] - fx * ri, pts[-1][1]))
+        f.arc((pts[-1][0], pts[-1][1] - ri), (ri, ri), flip)
+    else:
+        for q in pts[6:]:
+            f.line(q)
+    return [f]
+
+
+# Shapes whose parts are children of their own.
+SOLIDS = {69: cube, 70: cylinder}
+
+
 BOX = {51: lambda W, H, p: [ellipse_fig(-W / 2, -H / 2, W, H)], 52: rect_outline,
        53: lambda W, H, p: [polygon([(-W / 2, H / 2), (min(max(p.get('P0', 0), -1), 1) * W / 2, -H / 2), (W / 2, H / 2)])],
        54: lambda W, H, p: [polygon([(-W / 2, 0), (0, -H / 2), (W / 2, 0), (0, H / 2)])],
        55: trapezoid, 56: parallelogram, 57: pentagon, 58: hexagon, 59: octagon, 2: arc_outline}
+BOX.update({60: l_figure, 61: half_frame, 67: cross, 68: plaque})
+BOX.update({62: partial_circle, 63: tear_drop, 66: block_arc})
+BOX.update({91: block_arrow, 93: lru_arrow, 94: quad_arrow})
+BOX.update({64: hollow_rect, 65: hollow_circle})
+BOX.update({92: bent_arrow})
 
 
 # Line-like shapes: frame at the start point
@@ -505,7 +901,8 @@ def curved_arrow(W, H, p):
 
 
 # Shapes of several vector children: one list of figures per child.
-MULTI = {103: curved_arrow}
+MULTI = dict(SOLIDS)
+MULTI.update({103: curved_arrow})
 
 
 # Moon and bevel

@@ -100,6 +100,10 @@ IShapeObject* CShapePage::Make(const ShapeCase& c) {
       props->SetBoolean(wide.c_str(), value != 0);
     } else if ((key == "P1" || key == "P2") && c.code == ShapeUTurnArrow) {
       props->SetBoolean(wide.c_str(), value != 0);
+    } else if ((key == "P2" && c.code == ShapePartialCircle) || (key == "P1" && c.code == ShapeTearDrop) ||
+               (key == "P0" && (c.code == ShapeHollowRect || c.code == ShapeBlockArrow)) ||
+               (c.code == ShapeBentArrow && (key == "P0" || key == "P1" || key == "P3"))) {
+      props->SetBoolean(wide.c_str(), value != 0);
     } else {
       props->SetNumber(wide.c_str(), value);
     }
