@@ -8,7 +8,9 @@
 #include "engine/content/model/rich_group.h"
 #include "engine/content/model/rich_object.h"
 #include "engine/content/shapes/arc_shapes.h"
+#include "engine/content/shapes/balloon_shapes.h"
 #include "engine/content/shapes/basic_shapes.h"
+#include "engine/content/shapes/cloud_shapes.h"
 #include "engine/content/shapes/line_shapes.h"
 #include "engine/content/shapes/polygon_shapes.h"
 #include "engine/content/shapes/shape_types.h"
@@ -65,6 +67,14 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeTextBlock>;
     case ShapeTable:
       return Make<CShapeTable>;
+    case ShapeRectCallout:
+      return Make<CShapeRectCallout>;
+    case ShapeCircleCallout:
+      return Make<CShapeCircleCallout>;
+    case ShapeCloud:
+      return Make<CShapeCloud>;
+    case ShapeCloudBalloon:
+      return Make<CShapeCloudBalloon>;
     default:
       return nullptr;
   }

@@ -150,5 +150,39 @@ class IShapeOctagon : public IClosedShape {
   ~IShapeOctagon() = default;
 };
 
+// A speech balloon: a body with a tail that runs out to a free point.
+class IBalloonCallout : public IClosedShape {
+ public:
+  virtual bool GetStraightTail() = 0;
+  virtual void SetStraightTail(bool straight) = 0;
+  virtual double GetTailWidth() = 0;
+  virtual void SetTailWidth(double width) = 0;
+  virtual tq_point GetTailPoint() = 0;
+  virtual void SetTailPoint(const tq_point& point) = 0;
+
+ protected:
+  ~IBalloonCallout() = default;
+};
+
+class IRectBalloon : public IBalloonCallout {
+ public:
+  virtual bool GetRoundedCorners() = 0;
+  virtual void SetRoundedCorners(bool rounded) = 0;
+  virtual double GetCornerRatio() = 0;
+  virtual void SetCornerRatio(double ratio) = 0;
+
+ protected:
+  ~IRectBalloon() = default;
+};
+
+class ICloudBalloon : public IClosedShape {
+ public:
+  virtual tq_point GetTailPoint() = 0;
+  virtual void SetTailPoint(const tq_point& point) = 0;
+
+ protected:
+  ~ICloudBalloon() = default;
+};
+
 }  // namespace Content
 }  // namespace TQ

@@ -77,5 +77,15 @@ void ShareStrokeAsFill(IRichGroupEx* group, uint32_t from, uint32_t to) {
   if (target->GetFillBrush() != stroke) target->SetFillBrush(stroke);
 }
 
+void ShareOutlinePen(IRichGroupEx* group, uint32_t to) {
+  IRichVectorEx* source = GetShapeVectorChild(group, 0);
+  IRichVectorEx* target = GetShapeVectorChild(group, to);
+  if (!source || !target || source == target) return;
+  IPen* pen = source->GetPen();
+  if (pen && target->GetPen() != pen) target->SetPen(pen);
+  IBrush* stroke = source->GetStrokeBrush();
+  if (stroke && target->GetStrokeBrush() != stroke) target->SetStrokeBrush(stroke);
+}
+
 }  // namespace Content
 }  // namespace TQ

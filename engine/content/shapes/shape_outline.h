@@ -30,5 +30,9 @@ void EnsureVectorChildren(IRichGroupEx* group, uint32_t count, bool trim);
 // The second child of a line-like shape fills the arrow heads in the line's colour.
 void ShareStrokeAsFill(IRichGroupEx* group, uint32_t from, uint32_t to);
 
+// The child at `to` draws in the first child's line: it takes that child's pen and stroke brush,
+// its own fill kept.
+void ShareOutlinePen(IRichGroupEx* group, uint32_t to);
+
 }  // namespace Content
 }  // namespace TQ

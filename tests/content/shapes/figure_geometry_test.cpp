@@ -91,6 +91,41 @@ std::vector<ShapeCase> BaseCases() {
       {ShapeElbow, 100, -60, 0, 1, {{"P2", 1}, {"P0", 0}}},
       {ShapeElbow, -100, -60, 0, 1, {{"P2", 1}, {"P0", 1}}},
   };
+  const std::vector<ShapeCase> balloons = {
+      // Base on the bottom from x = -60 to -40: m = 50, b = 20.
+      {ShapeRectCallout, 200, 100, 0, 0, {{"P2x", -50}, {"P2y", 60}}},
+      {ShapeRectCallout, 200, 100, 0, 0, {{"P0", 1}, {"P2x", -50}, {"P2y", 60}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {}},
+      // A tail in line with a base point: the first arc has a zero radius.
+      {ShapeRectCallout, 200, 100, 0, 0, {{"P2x", -40}, {"P2y", 80}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P2x", 0}, {"P2y", 0}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P3", 1}, {"P4", 0.2}, {"P2x", 10}, {"P2y", -5}}},
+      // Beyond the corners on the diagonals, and on the other diagonal.
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P2x", -60}, {"P2y", -36}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P0", 1}, {"P2x", 60}, {"P2y", 36}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P2x", 60}, {"P2y", -36}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P3", 1}, {"P4", 0.2}, {"P1", 0.4}, {"P2x", -80}, {"P2y", 10}}},
+      // The corner allowance on the right side comes from W: m = 16.5.
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P3", 1}, {"P4", 0.25}, {"P2x", 90}, {"P2y", -10}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P3", 1}, {"P4", 0.25}, {"P0", 1}, {"P2x", 30}, {"P2y", -70}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P3", 1}, {"P4", 0.25}, {"P1", 0.9}}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {{"P0", 1}, {"P2x", 80}, {"P2y", -20}}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {{"P1", 0.4}, {"P2x", -10}, {"P2y", 70}}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {{"P1", 0}, {"P2x", -90}, {"P2y", -50}}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {{"P2x", 20}, {"P2y", 10}}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {{"P2x", 0}, {"P2y", -45}}},
+      // The design start point lands at (-38.558, -15.897).
+      {ShapeCloud, 97, 97, 0, 0, {}},
+      {ShapeCloud, 160, 70, 0, 0, {}},
+      // Bubbles of radii 3.5, 7 and 10.5 at (0, 120), (0, 102.33) and (0, 77.67).
+      {ShapeCloudBalloon, 120, 120, 0, 0, {{"P0x", 0}, {"P0y", 120}}},
+      {ShapeCloudBalloon, 100, 60, 0, 0, {}},
+      {ShapeCloudBalloon, 100, 60, 0, 0, {{"P0x", 0}, {"P0y", 0}}},
+      {ShapeCloudBalloon, 100, 60, 0, 0, {{"P0x", 50}, {"P0y", 0}}},
+      {ShapeCloudBalloon, 100, 60, 0, 0, {{"P0x", -20}, {"P0y", -10}}},
+  };
+  cases.insert(cases.end(), balloons.begin(), balloons.end());
   for (double style = 1; style <= 10; ++style)
     cases.push_back({ShapeRect, 100, 60, 0, 0, {{"Cr", style}, {"P0", 12}, {"P1", 8}}});
   // The seven heads at both ends of lines and elbows, of pens below and above 2 units.
@@ -157,7 +192,7 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 15);
+  EXPECT_EQ(built, 19);
   for (int32_t code : {0, 5, 49, 60, 74, 90, 91, 112, 199, 201})
     EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }

@@ -33,6 +33,9 @@ struct HitCase {
   // Points this close to an outline (or to the edge of a stroke band) are not compared: the
   // triangle tests forgive 0.1, and arcs and curves are tested as the polylines they flatten to.
   double margin;
+  // The caller's tolerance of the point tests; figures that widen their edges by it are compared
+  // without.
+  double tolerance = 3;
 };
 
 bool HitPoint(IShapeObject* shape, const tq_point& p, double tolerance) {
@@ -58,6 +61,13 @@ std::vector<HitCase> Cases() {
       {{ShapeRegularPentagon, 120, 70, 0, 0, {}}, true, 0.15},
       {{ShapeHexagon, 120, 70, 0, 0, {{"P0", 0.4}}}, true, 0.15},
       {{ShapeOctagon, 120, 70, 0, 0, {{"P0", 0.7}}}, true, 0.15},
+      // The tails are tested as their triangles, whose edges the tolerance widens.
+      {{ShapeRectCallout, 120, 70, 0, 0, {{"P0", 1}, {"P2x", -30}, {"P2y", 80}}}, true, 0.15, 0},
+      {{ShapeRectCallout, 120, 70, 0, 0, {{"P0", 1}, {"P1", 0.4}, {"P2x", 90}, {"P2y", -10}}}, true, 0.15, 0},
+      {{ShapeCircleCallout, 120, 70, 0, 0, {{"P0", 1}, {"P1", 0.1}, {"P2x", -20}, {"P2y", 90}}},
+       true,
+       0.15,
+       0},
       {{ShapeLine, 120, 70, 0, 0, {}}, false, 0.15},
       {{ShapeElbow, 120, 70, 0, 0, {{"P0", 0.3}}}, false, 0.15},
       // 60 · (1 − cos 7.5°): the arc's polyline lies that far inside the ellipse; the curve's
@@ -96,7 +106,7 @@ TEST_P(FigureHitTest, PointTestsAgreeWithCairo) {
         if (nearEdge) continue;
         ++compared;
         hits += want;
-        ASSERT_EQ(HitPoint(shape, p, kTolerance), want) << p.x << ", " << p.y;
+        ASSERT_EQ(HitPoint(shape, p, c.tolerance), want) << p.x << ", " << p.y;
       }
     }
     EXPECT_GT(compared, 30000);

@@ -27,12 +27,13 @@ using namespace Content;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kHostile[] = {kNaN, kInf, -kInf, 0, -5, -1e30, 1e30, 1e12, -1e9};
-const int32_t kCodes[] = {ShapeLine,      ShapeArc,           ShapeCurve,           ShapeElbow,
-                          ShapeCircle,    ShapeRect,          ShapeTriangle,        ShapeRhombus,
-                          ShapeTrapezoid, ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
-                          ShapeOctagon};
-const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2",
-                           u"Cr", u"SH", u"SL", u"SW", u"EH", u"EL", u"EW"};
+const int32_t kCodes[] = {ShapeLine,        ShapeArc,           ShapeCurve,           ShapeElbow,
+                          ShapeCircle,      ShapeRect,          ShapeTriangle,        ShapeRhombus,
+                          ShapeTrapezoid,   ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
+                          ShapeOctagon,     ShapeRectCallout,   ShapeCircleCallout,   ShapeCloud,
+                          ShapeCloudBalloon};
+const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr",
+                           u"SH", u"SL", u"SW", u"EH", u"EL", u"EW", u"P3", u"P4"};
 
 void ExpectBounded(IShapeObject* shape) {
   for (const ShapeChild& child : ReadChildren(shape->GetGroup()))
@@ -77,6 +78,16 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
     s->SetControlPoint1({v, v});
     s->SetControlPoint2({v, -v});
   }
+  if (auto* s = dynamic_cast<IBalloonCallout*>(shape)) {
+    s->SetStraightTail(v > 0);
+    s->SetTailWidth(v);
+    s->SetTailPoint({v, -v});
+  }
+  if (auto* s = dynamic_cast<IRectBalloon*>(shape)) {
+    s->SetRoundedCorners(true);
+    s->SetCornerRatio(v);
+  }
+  if (auto* s = dynamic_cast<ICloudBalloon*>(shape)) s->SetTailPoint({-v, v});
   CArrowHead* heads[2] = {};
   if (auto* s = dynamic_cast<IShapeLine*>(shape)) {
     s->SetLength(v);

@@ -183,7 +183,8 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
         {"top left", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopLeftRatio(0.6); }},
         {"symmetric again", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetSymmetric(true); }},
         // Both ratios follow while symmetric: still one step.
-        {"top right while symmetric", [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopRightRatio(0.8); }}},
+        {"top right while symmetric",
+         [](IShapeObject* s) { As<IShapeTrapezoid>(s)->SetTopRightRatio(0.8); }}},
        false,
        // A symmetric trapezoid keeps the top-left key it once wrote: it is there from the start.
        [](IShapeObject* s) {
@@ -197,6 +198,28 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
       {ShapeRegularPentagon, {}},
       {ShapeHexagon, {{"top edge", [](IShapeObject* s) { As<IShapeHexagon>(s)->SetTopEdgeRatio(0.4); }}}},
       {ShapeOctagon, {{"top edge", [](IShapeObject* s) { As<IShapeOctagon>(s)->SetTopEdgeRatio(0.4); }}}},
+      {ShapeRectCallout,
+       {{"straight tail", [](IShapeObject* s) { As<IRectBalloon>(s)->SetStraightTail(true); }},
+        {"tail width", [](IShapeObject* s) { As<IRectBalloon>(s)->SetTailWidth(0.35); }},
+        {"tail point",
+         [](IShapeObject* s) {
+           As<IRectBalloon>(s)->SetTailPoint({-30, 90});
+         }},
+        {"rounded", [](IShapeObject* s) { As<IRectBalloon>(s)->SetRoundedCorners(true); }},
+        {"corner ratio", [](IShapeObject* s) { As<IRectBalloon>(s)->SetCornerRatio(0.15); }}}},
+      {ShapeCircleCallout,
+       {{"straight tail", [](IShapeObject* s) { As<IBalloonCallout>(s)->SetStraightTail(true); }},
+        {"tail width", [](IShapeObject* s) { As<IBalloonCallout>(s)->SetTailWidth(0.05); }},
+        {"tail point",
+         [](IShapeObject* s) {
+           As<IBalloonCallout>(s)->SetTailPoint({80, -70});
+         }}}},
+      {ShapeCloud, {}},
+      {ShapeCloudBalloon,
+       {{"tail point",
+         [](IShapeObject* s) {
+           As<ICloudBalloon>(s)->SetTailPoint({-90, 10});
+         }}}},
   };
   for (const Figure& figure : figures) {
     SCOPED_TRACE("code " + std::to_string(figure.code));

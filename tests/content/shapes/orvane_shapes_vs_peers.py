@@ -47,8 +47,17 @@ CASES = [
     (57, ['--box', '150,250,220,130', '--angle', '45']),
     (58, ['--box', '150,250,220,130', '--set', 'TopEdgeRatio=0.3']),
     (59, ['--box', '150,250,260,130', '--angle', '300', '--set', 'TopEdgeRatio=0.7']),
+    (104, ['--box', '150,250,220,130', '--angle', '37', '--set', 'TailPoint=-60,120', '--set', 'TailWidth=0.3']),
+    # A tail in line with a base point: the first arc of the tail has a zero radius and is a line.
+    (104, ['--box', '150,250,220,130', '--set', 'TailPoint=-40,100']),
+    (104, ['--box', '150,250,220,130', '--set', 'RoundedCorners=1', '--set', 'CornerRatio=0.2',
+           '--set', 'StraightTail=1', '--set', 'TailPoint=160,-20']),
+    (105, ['--box', '150,250,220,130', '--angle', '90', '--set', 'TailPoint=-40,110', '--set', 'TailWidth=0.15']),
+    (105, ['--box', '150,250,220,130', '--set', 'StraightTail=1', '--set', 'TailPoint=150,-80']),
+    (73, ['--box', '150,250,220,130', '--angle', '37']),
+    (107, ['--box', '150,250,220,130', '--angle', '20', '--set', 'TailPoint=-120,160']),
 ]
-CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59}
+CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59, 104, 105, 73, 107}
 
 
 def fail(name, what):
@@ -143,6 +152,7 @@ def compare_figure(name, ours, traced):
         if kind == 5:
             rx, ry, phi, fa, fs = seg[3], seg[4], seg[5], seg[6], seg[7]
             if rx < 1e-6 or ry < 1e-6:
+                prev = end
                 continue
             centre, rx, ry = arc_centre(prev, end, rx, ry, phi, fa, fs)
             start = prev
@@ -231,7 +241,11 @@ for index, (code, args) in enumerate(CASES):
         else:
             for ours, theirs in zip(outline, fills[0]['figures']):
                 compare_figure(name, ours, theirs)
-            render_probe(name, pdf, Polygon(flatten(fills[0]['figures'][0])))
+            # Under the even-odd rule the filled area is the figures' symmetric difference.
+            area = Polygon(flatten(fills[0]['figures'][0]))
+            for more in fills[0]['figures'][1:]:
+                area = area.symmetric_difference(Polygon(flatten(more)))
+            render_probe(name, pdf, area)
     elif len(children) > 1:
         heads = children[1]['segments']
         if not fills:
@@ -262,7 +276,8 @@ for index, (code, args) in enumerate(CASES):
 
 # Text in a text-block shape and in a rounded rectangle: pdftotext reads it from the saved page and
 # the listing reads its key back; a figure without a text block refuses text.
-for code, extra in (('50', []), ('52', ['--set', 'CornerStyle=1', '--set', 'CornerSize=10'])):
+for code, extra in (('50', []), ('52', ['--set', 'CornerStyle=1', '--set', 'CornerSize=10']),
+                    ('104', ['--set', 'RoundedCorners=1', '--set', 'CornerRatio=0.2']), ('105', []), ('107', [])):
     name = 'shape_text_' + code
     pdf = os.path.join(OUT, name + '.pdf')
     made = subprocess.run([ORVANE, 'shapes', 'new', code, '--box', '100,100,300,80'] + extra +
