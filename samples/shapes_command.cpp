@@ -126,6 +126,16 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
     if (name == "RoundedCorners") return s->SetRoundedCorners(x != 0), true;
     if (name == "CornerRatio") return s->SetCornerRatio(x), true;
   }
+  if (auto* s = dynamic_cast<IBalloonLegend*>(shape)) {
+    if (name == "PointCount") return s->SetPointCount(x >= 1 && x <= 3 ? static_cast<uint32_t>(x) : 3), true;
+    if (name == "AnchorX") return s->SetAnchorX(x), true;
+    if (name == "AnchorY") return s->SetAnchorY(x), true;
+    if (name == "RoundedCorners") return s->SetRoundedCorners(x != 0), true;
+    if (name == "CornerRatio") return s->SetCornerRatio(x), true;
+    for (uint32_t i = 0; i < 3; ++i)
+      if (name == "LeaderPoint" + std::to_string(i) && two && i < s->GetPointCount())
+        return s->SetLeaderPoint(i, {v[0], v[1]}), true;
+  }
   if (auto* s = dynamic_cast<ICloudBalloon*>(shape); s && name == "TailPoint" && two)
     return s->SetTailPoint({v[0], v[1]}), true;
   if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
@@ -473,7 +483,16 @@ std::vector<GalleryFamily> GalleryFamilies() {
          {{"RoundedCorners", "1"}, {"CornerRatio", "0.2"}, {"StraightTail", "1"}, {"TailPoint", "80,-20"}}},
         {105, {}},
         {105, {{"TailPoint", "-70,45"}, {"TailWidth", "0.1"}}},
-        {105, {{"StraightTail", "1"}, {"TailPoint", "75,-50"}}}}},
+        {105, {{"StraightTail", "1"}, {"TailPoint", "75,-50"}}},
+        {106, {}},
+        {106,
+         {{"RoundedCorners", "1"},
+          {"CornerRatio", "0.25"},
+          {"AnchorX", "1"},
+          {"AnchorY", "-1"},
+          {"PointCount", "2"},
+          {"LeaderPoint0", "75,-50"},
+          {"LeaderPoint1", "90,-30"}}}}},
       {"clouds", {{73, {}}, {107, {}}, {107, {{"TailPoint", "80,55"}}}}},
   };
 }

@@ -11,6 +11,7 @@
 #include "engine/content/shapes/balloon_shapes.h"
 #include "engine/content/shapes/basic_shapes.h"
 #include "engine/content/shapes/cloud_shapes.h"
+#include "engine/content/shapes/legend_shape.h"
 #include "engine/content/shapes/line_shapes.h"
 #include "engine/content/shapes/polygon_shapes.h"
 #include "engine/content/shapes/shape_types.h"
@@ -73,6 +74,8 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeCircleCallout>;
     case ShapeCloud:
       return Make<CShapeCloud>;
+    case ShapeBalloonLegend:
+      return Make<CShapeBalloonLegend>;
     case ShapeCloudBalloon:
       return Make<CShapeCloudBalloon>;
     default:

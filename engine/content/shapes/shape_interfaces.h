@@ -175,6 +175,27 @@ class IRectBalloon : public IBalloonCallout {
   ~IRectBalloon() = default;
 };
 
+// A labelled box with a leader line from its border through one to three points.
+class IBalloonLegend : public IClosedShape {
+ public:
+  virtual uint32_t GetPointCount() = 0;
+  virtual void SetPointCount(uint32_t count) = 0;
+  virtual double GetAnchorX() = 0;
+  virtual void SetAnchorX(double x) = 0;
+  virtual double GetAnchorY() = 0;
+  virtual void SetAnchorY(double y) = 0;
+  // Both raise ErrorOutOfRange for an index at or above the point count.
+  virtual tq_point GetLeaderPoint(uint32_t index) = 0;
+  virtual void SetLeaderPoint(uint32_t index, const tq_point& point) = 0;
+  virtual bool GetRoundedCorners() = 0;
+  virtual void SetRoundedCorners(bool rounded) = 0;
+  virtual double GetCornerRatio() = 0;
+  virtual void SetCornerRatio(double ratio) = 0;
+
+ protected:
+  ~IBalloonLegend() = default;
+};
+
 class ICloudBalloon : public IClosedShape {
  public:
   virtual tq_point GetTailPoint() = 0;

@@ -14,11 +14,14 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_group.h"
 #include "engine/content/shapes/cloud_shapes.h"
+#include "engine/content/shapes/legend_shape.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/foundation/errors.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/viewer/tools/tracker_style.h"
+#include "engine/viewer/undo/undo_stack.h"
 #include "tests/content/shapes/shape_test_support.h"
 
 namespace TQ::Testing {
@@ -228,6 +231,106 @@ TEST(BalloonShapes, HitTestsMissWhereTheyMeanTo) {
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(Hit(shape, c.point), c.hit);
   }
+}
+
+TEST(BalloonShapes, LegendLeaderPointsAnchorsAndCounts) {
+  CShapePage page;
+  IRichCollectionEx* root = page.Content()->GetRootCollection();
+  auto fresh = [&] {
+    auto* group = static_cast<IRichGroupEx*>(root->InsertShape(root->GetCount(), ShapeBalloonLegend));
+    return dynamic_cast<CShapeBalloonLegend*>(group->GetShapeObject());
+  };
+  // A new legend's leader runs from the middle of the side at B 10 units down.
+  CShapeBalloonLegend* legend = fresh();
+  ASSERT_NE(legend, nullptr);
+  EXPECT_EQ(legend->GetAttachmentPoint().y, 50);
+  EXPECT_EQ(legend->GetLeaderPoint(0).y, 60);
+  EXPECT_THROW(legend->GetLeaderPoint(1), IException);
+  try {
+    legend->SetLeaderPoint(1, {1, 1});
+  } catch (const IException& e) {
+    EXPECT_EQ(e.GetCode(), ErrorOutOfRange);
+  }
+  // The anchor (0, 1) continues the line towards negative x.
+  legend->SetPointCount(3);
+  EXPECT_EQ(legend->GetLeaderPoint(1).x, -10);
+  EXPECT_EQ(legend->GetLeaderPoint(2).x, -20);
+  EXPECT_EQ(legend->GetLeaderPoint(2).y, 60);
+  // With two in use the line goes on along its last piece.
+  legend->SetPointCount(2);
+  legend->SetLeaderPoint(1, {0, 70});
+  legend->SetPointCount(3);
+  EXPECT_EQ(legend->GetLeaderPoint(2).x, 0);
+  EXPECT_EQ(legend->GetLeaderPoint(2).y, 80);
+
+  struct Anchor {
+    double x, y;
+    tq_point step;
+  };
+  for (const Anchor& a : {Anchor{1, 0, {0, -10}}, Anchor{-0.5, 1, {10, 0}}, Anchor{-1, -1, {0, 10}}}) {
+    SCOPED_TRACE(std::to_string(a.x) + ", " + std::to_string(a.y));
+    CShapeBalloonLegend* l = fresh();
+    l->SetAnchorX(a.x);
+    l->SetAnchorY(a.y);
+    const tq_point first = l->GetLeaderPoint(0);
+    l->SetPointCount(2);
+    EXPECT_EQ(l->GetLeaderPoint(1).x, first.x + a.step.x);
+    EXPECT_EQ(l->GetLeaderPoint(1).y, first.y + a.step.y);
+  }
+
+  // On a rounded corner the anchor (1, -1) attaches on the arc: C = (37.5, -37.5), A = (37.5, -50).
+  auto* rounded = dynamic_cast<CShapeBalloonLegend*>(
+      page.Make({ShapeBalloonLegend, 100, 100, 0, 0, {{"P0", 1}, {"P1", 0.25}, {"P2x", 1}, {"P2y", -1}}}));
+  EXPECT_NEAR(rounded->GetAttachmentPoint().x, 37.5, 1e-12);
+  EXPECT_NEAR(rounded->GetAttachmentPoint().y, -50, 1e-12);
+
+  // Stored counts saturate into 1 to 3; NaN is a missing count.
+  for (const auto& [stored, count] :
+       {std::pair{7.0, 3u}, {1e12, 3u}, {-5.0, 1u}, {2.9, 2u}, {std::nan(""), 1u}}) {
+    auto* loaded = Make<IBalloonLegend>(page, {ShapeBalloonLegend, 100, 100, 0, 0, {{"P3", stored}}});
+    EXPECT_EQ(loaded->GetPointCount(), count) << stored;
+  }
+
+  // The anchor handle follows the side the pointer faces; beyond a corner both values clamp.
+  Viewer::CTrackerStyle style{3};
+  const tq_matrix view;
+  IShapeEx* ex = GetShapeEx(rounded);
+  ex->HitTestHandle(view, {0, 0}, &style);
+  ex->TrackHandle(7, view, {50, -50}, 0, true);
+  ex->TrackHandle(7, view, {80, 20}, 0, false);
+  EXPECT_EQ(rounded->GetAnchorX(), 1);
+  EXPECT_NEAR(rounded->GetAnchorY(), 0.4, 1e-12);
+  ex->TrackHandle(7, view, {-300, 290}, 0, false);
+  EXPECT_EQ(rounded->GetAnchorX(), -1);
+  EXPECT_EQ(rounded->GetAnchorY(), 1);
+  // The leader from the corner arc at (-37.5, 50) to (0, 90): hit on it, missed beside it.
+  rounded->SetLeaderPoint(0, {0, 90});
+  EXPECT_NEAR(rounded->GetAttachmentPoint().x, -37.5, 1e-12);
+  EXPECT_TRUE(Hit(rounded, {-18.75, 70}));
+  EXPECT_FALSE(Hit(rounded, {0, 70}));
+
+  // Raising the count places new points: one undo takes back count and points, redo gives both.
+  Viewer::CUndoStack stack{nullptr};
+  stack.SetLimit(100);
+  stack.SetRecording(Viewer::UndoRecordRichContent, true);
+  page.Content()->SetUndoStack(&stack);
+  CShapeBalloonLegend* undone = fresh();
+  undone->SetAnchorX(-0.5);
+  const uint32_t steps = stack.GetUndoCount();
+  undone->SetPointCount(2);
+  EXPECT_EQ(stack.GetUndoCount(), steps + 1);
+  EXPECT_EQ(undone->GetLeaderPoint(1).x, 10);
+  ASSERT_TRUE(stack.Undo());
+  EXPECT_EQ(undone->GetPointCount(), 1u);
+  // The point out of use is back where it was, as its hidden handle shows.
+  undone->HitTestHandle(view, {0, 0}, &style);
+  EXPECT_EQ(undone->GetHandles()[9].point.x, 0);
+  EXPECT_EQ(undone->GetHandleKind(9), ShapeHandleInactive);
+  ASSERT_TRUE(stack.Redo());
+  EXPECT_EQ(undone->GetPointCount(), 2u);
+  EXPECT_EQ(undone->GetLeaderPoint(1).x, 10);
+  EXPECT_EQ(undone->GetLeaderPoint(1).y, 60);
+  page.Content()->SetUndoStack(nullptr);
 }
 
 TEST(BalloonShapes, HostileTailsAndBoxesStayFinite) {

@@ -115,6 +115,31 @@ std::vector<ShapeCase> BaseCases() {
       {ShapeCircleCallout, 100, 60, 0, 0, {{"P1", 0}, {"P2x", -90}, {"P2y", -50}}},
       {ShapeCircleCallout, 100, 60, 0, 0, {{"P2x", 20}, {"P2y", 10}}},
       {ShapeCircleCallout, 100, 60, 0, 0, {{"P2x", 0}, {"P2y", -45}}},
+      {ShapeBalloonLegend, 100, 100, 0, 0, {}},
+      // The anchor (1, -1) attaches on the corner arc at (37.5, -50).
+      {ShapeBalloonLegend, 100, 100, 0, 0, {{"P0", 1}, {"P1", 0.25}, {"P2x", 1}, {"P2y", -1}}},
+      {ShapeBalloonLegend,
+       120,
+       60,
+       0,
+       0,
+       {{"P0", 1}, {"P1", 0.2}, {"P2x", -0.95}, {"P2y", 1}, {"P3", 2}, {"P4x", -70}, {"P4y", 40}}},
+      // A count of 7 loads three points; points beyond the count stay out of the line.
+      {ShapeBalloonLegend,
+       120,
+       60,
+       0,
+       0,
+       {{"P2x", 0.3},
+        {"P2y", -1},
+        {"P3", 7},
+        {"P4x", 10},
+        {"P4y", -50},
+        {"P5x", 40},
+        {"P5y", -60},
+        {"P6x", 70},
+        {"P6y", -40}}},
+      {ShapeBalloonLegend, 120, 60, 0, 0, {{"P3", 1}, {"P4x", 10}, {"P4y", 50}, {"P5x", 40}, {"P5y", 60}}},
       // The design start point lands at (-38.558, -15.897).
       {ShapeCloud, 97, 97, 0, 0, {}},
       {ShapeCloud, 160, 70, 0, 0, {}},
@@ -192,7 +217,7 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 19);
+  EXPECT_EQ(built, 20);
   for (int32_t code : {0, 5, 49, 60, 74, 90, 91, 112, 199, 201})
     EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }

@@ -27,13 +27,13 @@ using namespace Content;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kHostile[] = {kNaN, kInf, -kInf, 0, -5, -1e30, 1e30, 1e12, -1e9};
-const int32_t kCodes[] = {ShapeLine,        ShapeArc,           ShapeCurve,           ShapeElbow,
-                          ShapeCircle,      ShapeRect,          ShapeTriangle,        ShapeRhombus,
-                          ShapeTrapezoid,   ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
-                          ShapeOctagon,     ShapeRectCallout,   ShapeCircleCallout,   ShapeCloud,
-                          ShapeCloudBalloon};
-const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr",
-                           u"SH", u"SL", u"SW", u"EH", u"EL", u"EW", u"P3", u"P4"};
+const int32_t kCodes[] = {ShapeLine,         ShapeArc,           ShapeCurve,           ShapeElbow,
+                          ShapeCircle,       ShapeRect,          ShapeTriangle,        ShapeRhombus,
+                          ShapeTrapezoid,    ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
+                          ShapeOctagon,      ShapeRectCallout,   ShapeCircleCallout,   ShapeCloud,
+                          ShapeCloudBalloon, ShapeBalloonLegend};
+const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr", u"SH",
+                           u"SL", u"SW", u"EH", u"EL", u"EW", u"P3", u"P4", u"P5", u"P6"};
 
 void ExpectBounded(IShapeObject* shape) {
   for (const ShapeChild& child : ReadChildren(shape->GetGroup()))
@@ -88,6 +88,15 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
     s->SetCornerRatio(v);
   }
   if (auto* s = dynamic_cast<ICloudBalloon*>(shape)) s->SetTailPoint({-v, v});
+  if (auto* s = dynamic_cast<IBalloonLegend*>(shape)) {
+    s->SetPointCount(3);
+    s->SetAnchorX(v);
+    s->SetAnchorY(-v);
+    s->SetRoundedCorners(true);
+    s->SetCornerRatio(v);
+    s->SetLeaderPoint(1, {v, v});
+    s->SetPointCount(std::isfinite(v) && v >= 0 && v < 1e9 ? static_cast<uint32_t>(v) : UINT32_MAX);
+  }
   CArrowHead* heads[2] = {};
   if (auto* s = dynamic_cast<IShapeLine*>(shape)) {
     s->SetLength(v);

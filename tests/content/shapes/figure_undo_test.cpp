@@ -214,6 +214,24 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
          [](IShapeObject* s) {
            As<IBalloonCallout>(s)->SetTailPoint({80, -70});
          }}}},
+      {ShapeBalloonLegend,
+       {{"rounded", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetRoundedCorners(true); }},
+        {"corner ratio", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetCornerRatio(0.2); }},
+        {"point count", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetPointCount(3); }},
+        {"leader point",
+         [](IShapeObject* s) {
+           As<IBalloonLegend>(s)->SetLeaderPoint(2, {90, -70});
+         }},
+        {"fewer points", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetPointCount(1); }},
+        {"anchor x", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetAnchorX(-0.4); }},
+        {"anchor y", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetAnchorY(-1); }}},
+       false,
+       // The keys of points beyond the count stay in the block: they are there from the start.
+       [](IShapeObject* s) {
+         As<IBalloonLegend>(s)->SetPointCount(3);
+         s->UpdateGroup();
+         As<IBalloonLegend>(s)->SetPointCount(1);
+       }},
       {ShapeCloud, {}},
       {ShapeCloudBalloon,
        {{"tail point",

@@ -54,10 +54,13 @@ CASES = [
            '--set', 'StraightTail=1', '--set', 'TailPoint=160,-20']),
     (105, ['--box', '150,250,220,130', '--angle', '90', '--set', 'TailPoint=-40,110', '--set', 'TailWidth=0.15']),
     (105, ['--box', '150,250,220,130', '--set', 'StraightTail=1', '--set', 'TailPoint=150,-80']),
+    # The leader stays inside the box, where the probes expect black anyway.
+    (106, ['--box', '150,250,220,130', '--angle', '30', '--set', 'RoundedCorners=1', '--set', 'CornerRatio=0.2',
+           '--set', 'AnchorX=0.5', '--set', 'PointCount=2', '--set', 'LeaderPoint0=30,20', '--set', 'LeaderPoint1=-20,10']),
     (73, ['--box', '150,250,220,130', '--angle', '37']),
     (107, ['--box', '150,250,220,130', '--angle', '20', '--set', 'TailPoint=-120,160']),
 ]
-CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59, 104, 105, 73, 107}
+CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59, 104, 105, 106, 73, 107}
 
 
 def fail(name, what):
@@ -277,7 +280,8 @@ for index, (code, args) in enumerate(CASES):
 # Text in a text-block shape and in a rounded rectangle: pdftotext reads it from the saved page and
 # the listing reads its key back; a figure without a text block refuses text.
 for code, extra in (('50', []), ('52', ['--set', 'CornerStyle=1', '--set', 'CornerSize=10']),
-                    ('104', ['--set', 'RoundedCorners=1', '--set', 'CornerRatio=0.2']), ('105', []), ('107', [])):
+                    ('104', ['--set', 'RoundedCorners=1', '--set', 'CornerRatio=0.2']), ('105', []), ('106', []),
+                    ('107', [])):
     name = 'shape_text_' + code
     pdf = os.path.join(OUT, name + '.pdf')
     made = subprocess.run([ORVANE, 'shapes', 'new', code, '--box', '100,100,300,80'] + extra +

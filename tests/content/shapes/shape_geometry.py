@@ -477,8 +477,42 @@ def cloud_children(W, H, p, balloon):
     return [outline, strokes]
 
 
+def legend(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    rounded = bool(p.get('P0', 0))
+    ratio = clamp(p.get('P1', 0), 0, 0.25)
+    ax, ay = p.get('P2x', 0), p.get('P2y', 1)
+    count = int(clamp(math.trunc(p.get('P3', 1)), 1, 3))
+    r = min(W, H) / 2 * ratio
+    A = [ax * W / 2, ay * H / 2]
+    if rounded and r > 1 and abs(A[0]) > R - r and abs(A[1]) > B - r:
+        C = (math.copysign(W / 2 - r, ax), math.copysign(H / 2 - r, ay))
+        if abs(ax) == 1:
+            f = clamp((A[1] - C[1]) / r, -1, 1)
+            A[0] = C[0] + (1 if ax >= 0 else -1) * math.cos(math.asin(f)) * r
+        elif abs(ay) == 1:
+            f = clamp((A[0] - C[0]) / r, -1, 1)
+            A[1] = C[1] + (1 if ay >= 0 else -1) * math.sin(math.acos(f)) * r
+    pts = [(A[0], A[1] + 10), (0, 0), (0, 0)]
+    for i in range(count):
+        k = 'P%d' % (4 + i)
+        if k + 'x' in p:
+            pts[i] = (p[k + 'x'], p[k + 'y'])
+    if rounded and r > 1:
+        body = Fig((L, T + r), True, True)
+        for q, arc in (((L + r, T), 1), ((R - r, T), 0), ((R, T + r), 1), ((R, B - r), 0), ((R - r, B), 1),
+                       ((L + r, B), 0), ((L, B - r), 1)):
+            if arc:
+                body.arc(q, (r, r), True)
+            else:
+                body.line(q)
+    else:
+        body = polygon([(L, T), (R, T), (R, B), (L, B)])
+    return [[body], [polygon([tuple(A)] + pts[:count], False, True, False)]]
+
+
 BOX.update({104: rect_callout, 105: circle_callout})
-CHILDREN = {73: lambda W, H, p: cloud_children(W, H, p, False), 107: lambda W, H, p: cloud_children(W, H, p, True)}
+CHILDREN = {106: legend, 73: lambda W, H, p: cloud_children(W, H, p, False), 107: lambda W, H, p: cloud_children(W, H, p, True)}
 
 
 def transform(fig, M, t, angle):
