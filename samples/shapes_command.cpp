@@ -136,6 +136,16 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
       if (name == "LeaderPoint" + std::to_string(i) && two && i < s->GetPointCount())
         return s->SetLeaderPoint(i, {v[0], v[1]}), true;
   }
+  if (auto* s = dynamic_cast<IFoldedCorner*>(shape); s && name == "FoldRatio")
+    return s->SetFoldRatio(x), true;
+  if (auto* s = dynamic_cast<IScroll*>(shape)) {
+    if (name == "Flip") return s->SetFlip(x != 0), true;
+    if (name == "ScrollRatio") return s->SetScrollRatio(x), true;
+  }
+  if (auto* s = dynamic_cast<IWave*>(shape)) {
+    if (name == "WaveCount") return s->SetWaveCount(x >= 1 && x <= 3 ? static_cast<uint32_t>(x) : 3), true;
+    if (name == "WaveHeight") return s->SetWaveHeight(x), true;
+  }
   if (auto* s = dynamic_cast<ICloudBalloon*>(shape); s && name == "TailPoint" && two)
     return s->SetTailPoint({v[0], v[1]}), true;
   if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
@@ -494,6 +504,13 @@ std::vector<GalleryFamily> GalleryFamilies() {
           {"LeaderPoint0", "75,-50"},
           {"LeaderPoint1", "90,-30"}}}}},
       {"clouds", {{73, {}}, {107, {}}, {107, {{"TailPoint", "80,55"}}}}},
+      {"folded corner, scroll and wave",
+       {{108, {}},
+        {108, {{"FoldRatio", "0.6"}}},
+        {110, {}},
+        {110, {{"Flip", "1"}, {"ScrollRatio", "0.45"}}},
+        {109, {}},
+        {109, {{"WaveCount", "3"}, {"WaveHeight", "0.15"}}}}},
   };
 }
 

@@ -105,14 +105,7 @@ void CCloudShape<I>::Rebuild() {
 
 template <class I>
 void CCloudShape<I>::UpdateHandles(double rotationDistance) {
-  tq_vector<ShapeHandle>& handles = this->m_handles;
-  const tq_rect r = this->GetLocalRect();
-  const double L = r.x, T = r.y, R = r.x + r.width, B = r.y + r.height;
-  const ShapeHandle common[6] = {{{0, 0}, ShapeHandleBody},  {{0, T - rotationDistance}, ShapeHandleRotation},
-                                 {{L, 0}, ShapeHandleLeft},  {{0, T}, ShapeHandleTop},
-                                 {{R, 0}, ShapeHandleRight}, {{0, B}, ShapeHandleBottom}};
-  if (handles.size() < 6) handles.resize(6);
-  std::copy(common, common + 6, handles.begin());
+  PlaceEdgeHandles(this->m_handles, this->GetLocalRect(), rotationDistance);
 }
 
 template <class I>

@@ -11,6 +11,7 @@
 #include "engine/content/shapes/balloon_shapes.h"
 #include "engine/content/shapes/basic_shapes.h"
 #include "engine/content/shapes/cloud_shapes.h"
+#include "engine/content/shapes/decorative_shapes.h"
 #include "engine/content/shapes/legend_shape.h"
 #include "engine/content/shapes/line_shapes.h"
 #include "engine/content/shapes/polygon_shapes.h"
@@ -76,6 +77,12 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeCloud>;
     case ShapeBalloonLegend:
       return Make<CShapeBalloonLegend>;
+    case ShapeFoldedCorner:
+      return Make<CFoldedCorner>;
+    case ShapeScroll:
+      return Make<CShapeScroll>;
+    case ShapeWave:
+      return Make<CShapeWave>;
     case ShapeCloudBalloon:
       return Make<CShapeCloudBalloon>;
     default:

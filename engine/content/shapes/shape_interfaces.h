@@ -205,5 +205,36 @@ class ICloudBalloon : public IClosedShape {
   ~ICloudBalloon() = default;
 };
 
+class IFoldedCorner : public IClosedShape {
+ public:
+  virtual double GetFoldRatio() = 0;
+  virtual void SetFoldRatio(double ratio) = 0;
+
+ protected:
+  ~IFoldedCorner() = default;
+};
+
+class IScroll : public IClosedShape {
+ public:
+  virtual bool GetFlip() = 0;
+  virtual void SetFlip(bool flip) = 0;
+  virtual double GetScrollRatio() = 0;
+  virtual void SetScrollRatio(double ratio) = 0;
+
+ protected:
+  ~IScroll() = default;
+};
+
+class IWave : public IClosedShape {
+ public:
+  virtual uint32_t GetWaveCount() = 0;
+  virtual void SetWaveCount(uint32_t count) = 0;
+  virtual double GetWaveHeight() = 0;
+  virtual void SetWaveHeight(double height) = 0;
+
+ protected:
+  ~IWave() = default;
+};
+
 }  // namespace Content
 }  // namespace TQ

@@ -41,5 +41,14 @@ void WriteShapePoint(PDF::IRawProps* props, const char16_t* key, const tq_point&
   block->SetNumber(u"y", point.y);
 }
 
+void PlaceEdgeHandles(tq_vector<ShapeHandle>& handles, const tq_rect& r, double rotationDistance) {
+  const double L = r.x, T = r.y, R = r.x + r.width, B = r.y + r.height;
+  const ShapeHandle edges[6] = {{{0, 0}, ShapeHandleBody},  {{0, T - rotationDistance}, ShapeHandleRotation},
+                                {{L, 0}, ShapeHandleLeft},  {{0, T}, ShapeHandleTop},
+                                {{R, 0}, ShapeHandleRight}, {{0, B}, ShapeHandleBottom}};
+  if (handles.size() < 6) handles.resize(6);
+  std::copy(edges, edges + 6, handles.begin());
+}
+
 }  // namespace Content
 }  // namespace TQ

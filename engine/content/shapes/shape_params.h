@@ -177,5 +177,9 @@ inline tq_point LimitShapePoint(const tq_point& p) {
   return {LimitShapeCoordinate(p.x), LimitShapeCoordinate(p.y)};
 }
 
+// The six handles of figures that resize by their edges: body, rotation grip, then the middles
+// of the left, top, right and bottom edges; handles after these are kept.
+void PlaceEdgeHandles(tq_vector<ShapeHandle>& handles, const tq_rect& rect, double rotationDistance);
+
 }  // namespace Content
 }  // namespace TQ

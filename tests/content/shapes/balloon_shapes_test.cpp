@@ -217,6 +217,15 @@ TEST(BalloonShapes, HitTestsMissWhereTheyMeanTo) {
       {{ShapeCloudBalloon, 120, 120, 0, 0, {{"P0x", 0}, {"P0y", 120}}}, {0, 112}, false},
       {{ShapeCloudBalloon, 120, 120, 0, 0, {{"P0x", 0}, {"P0y", 120}}}, {5, 80}, true},
       {{ShapeCloudBalloon, 120, 120, 0, 0, {{"P0x", 0}, {"P0y", 0}}}, {0, 70}, false},
+      // A folded corner misses in its cut-off corner, unless nothing is folded.
+      {{ShapeFoldedCorner, 100, 100, 0, 0, {{"P0", 1}}}, {45, 45}, false},
+      {{ShapeFoldedCorner, 100, 100, 0, 0, {{"P0", 1}}}, {-45, 45}, true},
+      {{ShapeFoldedCorner, 100, 100, 0, 0, {{"P0", 0}}}, {49.9, 49.9}, true},
+      // A scroll misses beside its rolls: the narrowed sheet and two corner squares hit.
+      {{ShapeScroll, 100, 100, 0, 0, {}}, {-49, -49}, false},
+      {{ShapeScroll, 100, 100, 0, 0, {}}, {-49, 49}, true},
+      {{ShapeScroll, 100, 100, 0, 0, {{"P0", 1}}}, {-49, -49}, true},
+      {{ShapeWave, 120, 60, 0, 0, {}}, {0, -29.9}, true},
       // A tail inside the body draws no tail but still hits its triangle.
       {{ShapeRectCallout, 100, 60, 0, 0, {{"P2x", 0}, {"P2y", 0}}}, {0, 10}, true},
       // The triangle stands for a curved tail; outside the body and the triangle nothing hits.
@@ -331,6 +340,44 @@ TEST(BalloonShapes, LegendLeaderPointsAnchorsAndCounts) {
   EXPECT_EQ(undone->GetLeaderPoint(1).x, 10);
   EXPECT_EQ(undone->GetLeaderPoint(1).y, 60);
   page.Content()->SetUndoStack(nullptr);
+}
+
+TEST(BalloonShapes, DecorativeSheetsClampTheirHandlesAndKeepStoredRatios) {
+  CShapePage page;
+  Viewer::CTrackerStyle style{3};
+  const tq_matrix view;
+  auto* folded = Make<IFoldedCorner>(page, {ShapeFoldedCorner, 200, 100, 0, 0, {}});
+  folded->SetFoldRatio(1.5);
+  EXPECT_EQ(folded->GetFoldRatio(), 1);
+  folded->SetFoldRatio(0.25);
+  // The fold handle dragged to the left edge: (100 - (-100)) / 50 = 4, stored as 1.
+  IShapeEx* ex = GetShapeEx(folded);
+  ex->HitTestHandle(view, {0, 0}, &style);
+  EXPECT_EQ(ex->GetHandleKind(9), ShapeHandleAdjust);
+  ex->TrackHandle(9, view, {87.5, 50}, 0, true);
+  ex->TrackHandle(9, view, {-100, 50}, 0, false);
+  EXPECT_EQ(folded->GetFoldRatio(), 1);
+
+  // Stored ratios beyond the setters' ranges load as they are; numbers no box could draw do not.
+  auto* wave = Make<IWave>(page, {ShapeWave, 120, 60, 0, 0, {{"P0", 5}, {"P1", 2}}});
+  EXPECT_EQ(wave->GetWaveCount(), 3u);
+  EXPECT_EQ(wave->GetWaveHeight(), 2);
+  wave->SetWaveHeight(2.5);
+  EXPECT_EQ(wave->GetWaveHeight(), 1) << "the next change applies the limit";
+  EXPECT_EQ(Make<IWave>(page, {ShapeWave, 120, 60, 0, 0, {{"P1", 1e12}}})->GetWaveHeight(), 0.25);
+  auto* scroll = Make<IScroll>(page, {ShapeScroll, 100, 100, 0, 0, {{"P1", 0.9}}});
+  EXPECT_NEAR(scroll->GetScrollRatio(), 0.9, 1e-6);
+  ex = GetShapeEx(scroll);
+  ex->HitTestHandle(view, {0, 0}, &style);
+  ex->TrackHandle(6, view, {-50, -50}, 0, true);
+  ex->TrackHandle(6, view, {-50, 0}, 0, false);
+  EXPECT_EQ(scroll->GetScrollRatio(), 0.5);
+  // The wave's handle sets the height from twice its distance below the top.
+  ex = GetShapeEx(wave);
+  ex->HitTestHandle(view, {0, 0}, &style);
+  ex->TrackHandle(6, view, {-60, -30}, 0, true);
+  ex->TrackHandle(6, view, {-60, -24}, 0, false);
+  EXPECT_NEAR(wave->GetWaveHeight(), 0.2, 1e-12);
 }
 
 TEST(BalloonShapes, HostileTailsAndBoxesStayFinite) {

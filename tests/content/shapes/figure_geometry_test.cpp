@@ -140,6 +140,22 @@ std::vector<ShapeCase> BaseCases() {
         {"P6x", 70},
         {"P6y", -40}}},
       {ShapeBalloonLegend, 120, 60, 0, 0, {{"P3", 1}, {"P4x", 10}, {"P4y", 50}, {"P5x", 40}, {"P5y", 60}}},
+      // The fold tip of the default ratio at (39.9946, 39.9946).
+      {ShapeFoldedCorner, 100, 100, 0, 0, {}},
+      {ShapeFoldedCorner, 160, 90, 0, 0, {{"P0", 0.8}}},
+      {ShapeFoldedCorner, 160, 90, 0, 0, {{"P0", 0}}},
+      {ShapeFoldedCorner, 160, 90, 0, 0, {{"P0", 1.5}}},
+      // s = 6.25: the upper roll runs from x = -31.25 to 50 at the top.
+      {ShapeScroll, 100, 100, 0, 0, {}},
+      {ShapeScroll, 160, 90, 0, 0, {{"P0", 1}, {"P1", 0.4}}},
+      {ShapeScroll, 160, 90, 0, 0, {{"P1", 0}}},
+      // Stored ratios beyond the setter's range draw as computed.
+      {ShapeScroll, 160, 90, 0, 0, {{"P1", 0.9}}},
+      // c = 10, d = 15, radii (15, 30), the top edge on y = -22.5.
+      {ShapeWave, 120, 60, 0, 0, {{"P0", 3}}},
+      {ShapeWave, 120, 60, 0, 0, {}},
+      {ShapeWave, 160, 90, 0, 0, {{"P0", 5}, {"P1", 2}}},
+      {ShapeWave, 160, 90, 0, 0, {{"P0", 1}, {"P1", 0}}},
       // The design start point lands at (-38.558, -15.897).
       {ShapeCloud, 97, 97, 0, 0, {}},
       {ShapeCloud, 160, 70, 0, 0, {}},
@@ -217,7 +233,7 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 20);
+  EXPECT_EQ(built, 23);
   for (int32_t code : {0, 5, 49, 60, 74, 90, 91, 112, 199, 201})
     EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }

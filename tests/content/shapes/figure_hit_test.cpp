@@ -68,6 +68,7 @@ std::vector<HitCase> Cases() {
        true,
        0.15,
        0},
+      {{ShapeWave, 120, 70, 0, 0, {{"P1", 0}}}, true, 0.15},
       {{ShapeLine, 120, 70, 0, 0, {}}, false, 0.15},
       {{ShapeElbow, 120, 70, 0, 0, {{"P0", 0.3}}}, false, 0.15},
       // 60 · (1 − cos 7.5°): the arc's polyline lies that far inside the ellipse; the curve's

@@ -31,7 +31,8 @@ const int32_t kCodes[] = {ShapeLine,         ShapeArc,           ShapeCurve,    
                           ShapeCircle,       ShapeRect,          ShapeTriangle,        ShapeRhombus,
                           ShapeTrapezoid,    ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
                           ShapeOctagon,      ShapeRectCallout,   ShapeCircleCallout,   ShapeCloud,
-                          ShapeCloudBalloon, ShapeBalloonLegend};
+                          ShapeCloudBalloon, ShapeBalloonLegend, ShapeFoldedCorner,    ShapeScroll,
+                          ShapeWave};
 const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr", u"SH",
                            u"SL", u"SW", u"EH", u"EL", u"EW", u"P3", u"P4", u"P5", u"P6"};
 
@@ -88,6 +89,15 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
     s->SetCornerRatio(v);
   }
   if (auto* s = dynamic_cast<ICloudBalloon*>(shape)) s->SetTailPoint({-v, v});
+  if (auto* s = dynamic_cast<IFoldedCorner*>(shape)) s->SetFoldRatio(v);
+  if (auto* s = dynamic_cast<IScroll*>(shape)) {
+    s->SetFlip(true);
+    s->SetScrollRatio(v);
+  }
+  if (auto* s = dynamic_cast<IWave*>(shape)) {
+    s->SetWaveHeight(v);
+    s->SetWaveCount(std::isfinite(v) && v >= 0 && v < 1e9 ? static_cast<uint32_t>(v) : UINT32_MAX);
+  }
   if (auto* s = dynamic_cast<IBalloonLegend*>(shape)) {
     s->SetPointCount(3);
     s->SetAnchorX(v);

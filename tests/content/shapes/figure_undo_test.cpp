@@ -232,6 +232,13 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
          s->UpdateGroup();
          As<IBalloonLegend>(s)->SetPointCount(1);
        }},
+      {ShapeFoldedCorner, {{"fold", [](IShapeObject* s) { As<IFoldedCorner>(s)->SetFoldRatio(0.6); }}}},
+      {ShapeScroll,
+       {{"flip", [](IShapeObject* s) { As<IScroll>(s)->SetFlip(true); }},
+        {"scroll ratio", [](IShapeObject* s) { As<IScroll>(s)->SetScrollRatio(0.1); }}}},
+      {ShapeWave,
+       {{"count", [](IShapeObject* s) { As<IWave>(s)->SetWaveCount(3); }},
+        {"height", [](IShapeObject* s) { As<IWave>(s)->SetWaveHeight(0.7); }}}},
       {ShapeCloud, {}},
       {ShapeCloudBalloon,
        {{"tail point",

@@ -18,7 +18,7 @@ import sys
 import xml.etree.ElementTree as ET
 
 import numpy as np
-from shapely.geometry import Point, Polygon
+from shapely.geometry import LineString, Point, Polygon
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "common"))
@@ -57,10 +57,14 @@ CASES = [
     # The leader stays inside the box, where the probes expect black anyway.
     (106, ['--box', '150,250,220,130', '--angle', '30', '--set', 'RoundedCorners=1', '--set', 'CornerRatio=0.2',
            '--set', 'AnchorX=0.5', '--set', 'PointCount=2', '--set', 'LeaderPoint0=30,20', '--set', 'LeaderPoint1=-20,10']),
+    (108, ['--box', '150,250,220,130', '--angle', '37', '--set', 'FoldRatio=0.6']),
+    (110, ['--box', '150,250,220,130', '--set', 'Flip=1', '--set', 'ScrollRatio=0.4']),
+    (110, ['--box', '150,250,220,130', '--angle', '15']),
+    (109, ['--box', '150,250,220,130', '--angle', '300', '--set', 'WaveCount=3', '--set', 'WaveHeight=0.2']),
     (73, ['--box', '150,250,220,130', '--angle', '37']),
     (107, ['--box', '150,250,220,130', '--angle', '20', '--set', 'TailPoint=-120,160']),
 ]
-CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59, 104, 105, 106, 73, 107}
+CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59, 104, 105, 106, 73, 107, 108, 109, 110}
 
 
 def fail(name, what):
@@ -183,9 +187,10 @@ def flatten(fig):
     return pts
 
 
-def render_probe(name, pdf, polygon):
+def render_probe(name, pdf, polygon, ink=None):
     inside = polygon.buffer(-2.5)
-    outside = polygon.buffer(2.5)
+    # Strokes of a second child (a scroll's rolls) may leave the filled area: no white probes there.
+    outside = (polygon.union(ink) if ink is not None else polygon).buffer(2.5)
     rng = random.Random(83)
     minx, miny, maxx, maxy = outside.bounds
     probes_in, probes_out = [], []
@@ -248,7 +253,12 @@ for index, (code, args) in enumerate(CASES):
             area = Polygon(flatten(fills[0]['figures'][0]))
             for more in fills[0]['figures'][1:]:
                 area = area.symmetric_difference(Polygon(flatten(more)))
-            render_probe(name, pdf, area)
+            ink = None
+            for more in strokes[1:]:
+                for fig in more['figures']:
+                    part = LineString(flatten(fig)).buffer(1.5)
+                    ink = part if ink is None else ink.union(part)
+            render_probe(name, pdf, area, ink)
     elif len(children) > 1:
         heads = children[1]['segments']
         if not fills:

@@ -511,8 +511,76 @@ def legend(W, H, p):
     return [[body], [polygon([tuple(A)] + pts[:count], False, True, False)]]
 
 
+def folded(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    ratio = clamp(p.get('P0', 0.25), 0, 1)
+    if abs(ratio) < 0.001:
+        return [[rect_fig(L, T, W, H)], []]
+    k = ratio * min(W, H) / 2
+    P1, P2 = (R - k, B), (R, B - k)
+    t = k / 2 * math.tan(math.radians(31))
+    F = ((P1[0] + P2[0]) / 2 - t, (P1[1] + P2[1]) / 2 - t)
+    return [[polygon([P1, (L, B), (L, T), (R, T), P2])], [polygon([P1, F, P2])]]
+
+
+def scroll(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    flip, ratio = bool(p.get('P0', 0)), p.get('P1', 0.25)
+    if abs(ratio) < 0.001:
+        return [[rect_fig(L, T, W, H)], []]
+    s = min(W, H) * ratio / 4
+    h = s / 2
+    A, K, C, D = (L + 3 * s, T + s), (R - s, T + s), (L + s, B - s), (R - 3 * s, B - s)
+
+    def P(x, y):
+        return (-x if flip else x, y)
+
+    def fig(x, y, steps):
+        f = Fig(P(x, y), True, True)
+        for st in steps:
+            if st[0] == 'l':
+                f.line(P(st[1], st[2]))
+            else:
+                f.arc(P(st[1], st[2]), (st[3], st[3]), st[4] != flip)
+        return f
+    f1 = fig(C[0] + s, C[1], [('a', C[0], C[1] + s, s, True), ('a', C[0] - s, C[1], s, True),
+                              ('a', C[0], C[1] - s, s, True), ('a', C[0], C[1], h, True)])
+    f2 = fig(C[0], C[1] - s, [('a', C[0], C[1], h, True), ('l', C[0] + s, C[1]), ('l', C[0] + s, C[1] - s)])
+    f3 = fig(A[0] + s, A[1], [('a', A[0], A[1] + s, s, True), ('a', A[0], A[1], h, True)])
+    f4 = fig(A[0], A[1] + s, [('a', A[0] + s, A[1], s, False), ('a', A[0], A[1] - s, s, False), ('l', K[0], K[1] - s),
+                              ('a', K[0] + s, K[1], s, True), ('a', K[0], K[1] + s, s, True)])
+    f5 = fig(A[0], A[1], [('a', A[0], A[1] + s, h, False), ('l', K[0] - s, K[1] + s), ('l', D[0] + s, D[1]),
+                          ('a', D[0], D[1] + s, s, True), ('l', C[0], C[1] + s), ('a', C[0] + s, C[1], s, False),
+                          ('l', A[0] - s, A[1]), ('a', A[0], A[1] - s, s, True), ('a', A[0] + s, A[1], s, True)])
+    return [[f2, f4, f5], [f1, f3]]
+
+
+def wave(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    n = int(clamp(math.trunc(p.get('P0', 2)), 1, 3))
+    height = p.get('P1', 0.25)
+    if abs(height) < 0.001:
+        return [[rect_fig(L, T, W, H)]]
+    d = height * H
+    e, c = d / 2, W / (4 * n)
+    r = (1.5 * c, abs(2 * d))
+    f = Fig((L, T + e), True, True)
+    x = L
+    for i in range(n):
+        f.arc((x + 2 * c, T + e), r, True)
+        x += 4 * c
+        f.arc((x, T + e), r, False)
+    f.line((R, B - e))
+    x = R
+    for i in range(n):
+        f.arc((x - 2 * c, B - e), r, True)
+        x -= 4 * c
+        f.arc((x, B - e), r, False)
+    return [[f]]
+
+
 BOX.update({104: rect_callout, 105: circle_callout})
-CHILDREN = {106: legend, 73: lambda W, H, p: cloud_children(W, H, p, False), 107: lambda W, H, p: cloud_children(W, H, p, True)}
+CHILDREN = {106: legend, 108: folded, 110: scroll, 109: wave, 73: lambda W, H, p: cloud_children(W, H, p, False), 107: lambda W, H, p: cloud_children(W, H, p, True)}
 
 
 def transform(fig, M, t, angle):

@@ -96,7 +96,7 @@ IShapeObject* CShapePage::Make(const ShapeCase& c) {
       props->SetBoolean(wide.c_str(), value != 0);
     } else if ((key == "P2") && (c.code == ShapeTrapezoid || c.code == ShapeElbow)) {
       props->SetBoolean(wide.c_str(), value != 0);
-    } else if (key == "P0" && c.code == ShapeBalloonLegend) {
+    } else if (key == "P0" && (c.code == ShapeBalloonLegend || c.code == ShapeScroll)) {
       props->SetBoolean(wide.c_str(), value != 0);
     } else if ((key == "P0" || key == "P3") && (c.code == ShapeRectCallout || c.code == ShapeCircleCallout)) {
       props->SetBoolean(wide.c_str(), value != 0);

@@ -1,0 +1,352 @@
+#include "engine/content/shapes/decorative_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/paths/path.h"
+#include "engine/content/shapes/path_helpers.h"
+#include "engine/content/shapes/shape_data.h"
+#include "engine/content/shapes/shape_outline.h"
+#include "engine/graphics/geometry/hit_tests.h"
+#include "engine/pdf/objects/props/raw_props.h"
+
+namespace TQ {
+namespace Content {
+namespace {
+
+// The fold turns the flap's tip inwards by 31 degrees.
+constexpr double kFoldAngle = 0.5410520681182421;
+constexpr double kFoldTolerance = 0.1;
+
+bool InRect(const tq_point& p, const tq_rect& r) {
+  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+}
+
+// A value read from the block as stored, without the setter's clamp; only a number that no box
+// could draw falls back.
+double ReadUnclamped(PDF::IRawProps* props, const char16_t* key, double fallback) {
+  const double value = ReadShapeNumber(props, key, fallback);
+  return std::fabs(value) <= kMaxShapeCoordinate ? value : fallback;
+}
+
+void CloseFigure(IFigure* figure) {
+  figure->SetClosed(true);
+  figure->SetFilled(true);
+}
+
+// Builds figures of the scroll, mirrored about the vertical axis when flipped.
+struct CMirror {
+  bool flip;
+  tq_point P(double x, double y) const { return {flip ? -x : x, y}; }
+  IFigure* Start(IPath* path, double x, double y) const {
+    IFigure* figure = path->InsertFigure(path->GetFigureCount());
+    figure->SetStartPoint(P(x, y));
+    return figure;
+  }
+  void Arc(IFigure* figure, double x, double y, double r, bool sweep) const {
+    AppendArc(figure, P(x, y), {r, r}, sweep != flip, true);
+  }
+  void Line(IFigure* figure, double x, double y) const { AppendLine(figure, P(x, y), true); }
+};
+
+}  // namespace
+
+// Two-child sheets
+
+template <class I>
+void CSheetShape<I>::SetDefaults() {
+  CFigureShape<I>::SetDefaults();
+  this->AppendVectorChild();
+}
+
+template <class I>
+void CSheetShape<I>::Rebuild() {
+  if (!GetShapeVectorChild(this->m_group, 0)) return;
+  CFigureShape<I>::Rebuild();
+  if (IPath* parts = BeginOutline(this->m_group, 1)) {
+    AddParts(parts);
+    EndOutline(parts, this->GetOutlineMatrix());
+    ShareOutlinePen(this->m_group, 1);
+  }
+}
+
+template class CSheetShape<IFoldedCorner>;
+template class CSheetShape<IScroll>;
+
+// Folded corner
+
+void CFoldedCorner::SetFoldRatio(double ratio) {
+  if (!std::isfinite(ratio)) return;
+  ChangeNumber(m_ratio, std::clamp(ratio, 0.0, 1.0), kRatioKind);
+}
+
+void CFoldedCorner::GetFold(tq_point& p1, tq_point& p2, tq_point& tip) const {
+  const tq_rect box = GetLocalRect();
+  const double R = box.x + box.width, B = box.y + box.height;
+  const double k = m_ratio * std::min(box.width, box.height) / 2;
+  p1 = {R - k, B};
+  p2 = {R, B - k};
+  const double inwards = k / 2 * std::tan(kFoldAngle);
+  tip = {(p1.x + p2.x) / 2 - inwards, (p1.y + p2.y) / 2 - inwards};
+}
+
+void CFoldedCorner::AddOutline(IPath* path) {
+  const tq_rect box = GetLocalRect();
+  if (std::fabs(m_ratio) < 0.001) {
+    path->AddRect(box, true, true);
+    return;
+  }
+  tq_point p1, p2, tip;
+  GetFold(p1, p2, tip);
+  const double L = box.x, T = box.y, R = box.x + box.width, B = box.y + box.height;
+  const tq_point sheet[5] = {p1, {L, B}, {L, T}, {R, T}, p2};
+  MakePolygonFigure(path->InsertFigure(path->GetFigureCount()), sheet, 5, true, true);
+}
+
+void CFoldedCorner::AddParts(IPath* path) {
+  if (std::fabs(m_ratio) < 0.001) return;
+  tq_point flap[3];
+  GetFold(flap[0], flap[2], flap[1]);
+  MakePolygonFigure(path->InsertFigure(path->GetFigureCount()), flap, 3, true, true);
+}
+
+void CFoldedCorner::LoadOwn(PDF::IRawProps* props) {
+  SetFoldRatio(ReadShapeNumber(props, u"P0", 0.25));
+  EnsureOutlineChild();
+}
+
+void CFoldedCorner::SaveParams(PDF::IRawProps* props) { WriteShapeNumber(props, u"P0", m_ratio); }
+
+void CFoldedCorner::UpdateHandles(double rotationDistance) {
+  const tq_rect r = GetLocalRect();
+  const double L = r.x, T = r.y, R = r.x + r.width, B = r.y + r.height;
+  const double k = m_ratio * std::min(r.width, r.height) / 2;
+  // No grip at the turned-over corner.
+  const ShapeHandle handles[10] = {
+      {{0, 0}, ShapeHandleBody},     {{0, T - rotationDistance}, ShapeHandleRotation},
+      {{L, T}, ShapeHandleTopLeft},  {{0, T}, ShapeHandleTop},
+      {{R, T}, ShapeHandleTopRight}, {{R, 0}, ShapeHandleRight},
+      {{0, B}, ShapeHandleBottom},   {{L, B}, ShapeHandleBottomLeft},
+      {{L, 0}, ShapeHandleLeft},     {{R - k, B}, ShapeHandleAdjust}};
+  m_handles.assign(handles, handles + 10);
+}
+
+bool CFoldedCorner::DragOwnHandle(int32_t, const tq_point& p, uint32_t) {
+  const tq_rect r = GetLocalRect();
+  SetFoldRatio((r.x + r.width - p.x) / (std::min(r.width, r.height) / 2));
+  return true;
+}
+
+bool CFoldedCorner::HitTestLocal(const tq_point& point, double) {
+  const tq_rect box = GetLocalRect();
+  if (!InRect(point, box)) return false;
+  if (std::fabs(m_ratio) < 0.001) return true;
+  tq_point p1, p2, tip;
+  GetFold(p1, p2, tip);
+  const tq_point corner{box.x + box.width, box.y + box.height};
+  return !Graphics::PointNearTriangle(point, p1, corner, p2, kFoldTolerance);
+}
+
+bool CFoldedCorner::HitTestQuadLocal(const tq_quad& quad) {
+  const tq_rect box = GetLocalRect();
+  if (!Graphics::QuadIntersectsRect(quad, box)) return false;
+  if (std::fabs(m_ratio) < 0.001) return true;
+  tq_point p1, p2, tip;
+  GetFold(p1, p2, tip);
+  const tq_point corner{box.x + box.width, box.y + box.height};
+  for (const tq_point& p : quad.p)
+    if (!Graphics::PointNearTriangle(p, p1, corner, p2, kFoldTolerance)) return true;
+  return false;
+}
+
+// Scroll
+
+void CShapeScroll::SetScrollRatio(double ratio) {
+  if (!std::isfinite(ratio)) return;
+  ChangeNumber(m_ratio, std::clamp(ratio, 0.0, 0.5), kRatioKind);
+}
+
+double CShapeScroll::RollSize() const {
+  const tq_rect box = GetLocalRect();
+  return LimitShapeCoordinate(std::min(box.width, box.height) * m_ratio / 4);
+}
+
+void CShapeScroll::AddOutline(IPath* path) {
+  const tq_rect box = GetLocalRect();
+  if (std::fabs(m_ratio) < 0.001) {
+    path->AddRect(box, true, true);
+    return;
+  }
+  const double L = box.x, T = box.y, R = box.x + box.width, B = box.y + box.height;
+  const double s = RollSize(), h = s / 2;
+  const tq_point A{L + 3 * s, T + s}, K{R - s, T + s}, C{L + s, B - s}, D{R - 3 * s, B - s};
+  const CMirror m{m_flip};
+  // The inside of the lower roll.
+  IFigure* f = m.Start(path, C.x, C.y - s);
+  m.Arc(f, C.x, C.y, h, true);
+  m.Line(f, C.x + s, C.y);
+  m.Line(f, C.x + s, C.y - s);
+  CloseFigure(f);
+  // The upper roll.
+  f = m.Start(path, A.x, A.y + s);
+  m.Arc(f, A.x + s, A.y, s, false);
+  m.Arc(f, A.x, A.y - s, s, false);
+  m.Line(f, K.x, K.y - s);
+  m.Arc(f, K.x + s, K.y, s, true);
+  m.Arc(f, K.x, K.y + s, s, true);
+  CloseFigure(f);
+  // The sheet.
+  f = m.Start(path, A.x, A.y);
+  m.Arc(f, A.x, A.y + s, h, false);
+  m.Line(f, K.x - s, K.y + s);
+  m.Line(f, D.x + s, D.y);
+  m.Arc(f, D.x, D.y + s, s, true);
+  m.Line(f, C.x, C.y + s);
+  m.Arc(f, C.x + s, C.y, s, false);
+  m.Line(f, A.x - s, A.y);
+  m.Arc(f, A.x, A.y - s, s, true);
+  m.Arc(f, A.x + s, A.y, s, true);
+  CloseFigure(f);
+}
+
+void CShapeScroll::AddParts(IPath* path) {
+  if (std::fabs(m_ratio) < 0.001) return;
+  const tq_rect box = GetLocalRect();
+  const double L = box.x, T = box.y, B = box.y + box.height;
+  const double s = RollSize(), h = s / 2;
+  const tq_point A{L + 3 * s, T + s}, C{L + s, B - s};
+  const CMirror m{m_flip};
+  // The lower roll, then the upper roll's end.
+  IFigure* f = m.Start(path, C.x + s, C.y);
+  m.Arc(f, C.x, C.y + s, s, true);
+  m.Arc(f, C.x - s, C.y, s, true);
+  m.Arc(f, C.x, C.y - s, s, true);
+  m.Arc(f, C.x, C.y, h, true);
+  CloseFigure(f);
+  f = m.Start(path, A.x + s, A.y);
+  m.Arc(f, A.x, A.y + s, s, true);
+  m.Arc(f, A.x, A.y, h, true);
+  CloseFigure(f);
+}
+
+void CShapeScroll::LoadOwn(PDF::IRawProps* props) {
+  m_flip = ReadShapeFlag(props, u"P0");
+  m_ratio = ReadUnclamped(props, u"P1", 0.25);
+  EnsureOutlineChild();
+}
+
+void CShapeScroll::SaveParams(PDF::IRawProps* props) {
+  WriteShapeFlag(props, u"P0", m_flip);
+  WriteShapeNumber(props, u"P1", m_ratio);
+}
+
+void CShapeScroll::UpdateHandles(double rotationDistance) {
+  const tq_rect r = GetLocalRect();
+  PlaceEdgeHandles(m_handles, r, rotationDistance);
+  if (m_handles.size() < 7) m_handles.resize(7);
+  m_handles[6] = {{m_flip ? r.x + r.width : r.x, r.y + 2 * RollSize()}, ShapeHandleAdjust};
+}
+
+bool CShapeScroll::DragOwnHandle(int32_t, const tq_point& p, uint32_t) {
+  const tq_rect r = GetLocalRect();
+  SetScrollRatio((p.y - r.y) / (std::min(r.width, r.height) / 2));
+  return true;
+}
+
+uint32_t CShapeScroll::GetHitRects(tq_rect rects[3]) const {
+  const tq_rect box = GetLocalRect();
+  rects[0] = box;
+  if (std::fabs(m_ratio) < 0.001) return 1;
+  const double m = 2 * RollSize();
+  const double L = box.x, T = box.y, R = box.x + box.width, B = box.y + box.height;
+  rects[0] = tq_rect(L + m, T, box.width - 2 * m, box.height);
+  rects[1] = m_flip ? tq_rect(L, T, m, m) : tq_rect(L, B - m, m, m);
+  rects[2] = m_flip ? tq_rect(R - m, B - m, m, m) : tq_rect(R - m, T, m, m);
+  return 3;
+}
+
+bool CShapeScroll::HitTestLocal(const tq_point& point, double) {
+  if (!InRect(point, GetLocalRect())) return false;
+  tq_rect rects[3];
+  const uint32_t n = GetHitRects(rects);
+  for (uint32_t i = 0; i < n; ++i)
+    if (InRect(point, rects[i])) return true;
+  return false;
+}
+
+bool CShapeScroll::HitTestQuadLocal(const tq_quad& quad) {
+  tq_rect rects[3];
+  const uint32_t n = GetHitRects(rects);
+  for (uint32_t i = 0; i < n; ++i)
+    if (rects[i].width >= 0 && rects[i].height >= 0 && Graphics::QuadIntersectsRect(quad, rects[i]))
+      return true;
+  return false;
+}
+
+// Wave
+
+void CShapeWave::SetWaveCount(uint32_t count) { ChangeExact(m_count, std::clamp(count, 1u, 3u), kCountKind); }
+
+void CShapeWave::SetWaveHeight(double height) {
+  if (!std::isfinite(height)) return;
+  ChangeNumber(m_height, std::clamp(height, 0.0, 1.0), kHeightKind);
+}
+
+void CShapeWave::AddOutline(IPath* path) {
+  const tq_rect box = GetLocalRect();
+  if (std::fabs(m_height) < 0.001) {
+    path->AddRect(box, true, true);
+    return;
+  }
+  const double L = box.x, T = box.y, R = box.x + box.width, B = box.y + box.height;
+  const double d = LimitShapeCoordinate(m_height * box.height), e = d / 2;
+  const double c = box.width / (4 * m_count);
+  const tq_point radii{1.5 * c, std::fabs(2 * d)};
+  IFigure* figure = path->InsertFigure(path->GetFigureCount());
+  figure->SetStartPoint({L, T + e});
+  for (uint32_t i = 0; i < m_count; ++i) {
+    const double x = L + 4 * c * i;
+    AppendArc(figure, {x + 2 * c, T + e}, radii, true, true);
+    AppendArc(figure, {i + 1 == m_count ? R : x + 4 * c, T + e}, radii, false, true);
+  }
+  AppendLine(figure, {R, B - e}, true);
+  for (uint32_t i = 0; i < m_count; ++i) {
+    const double x = R - 4 * c * i;
+    AppendArc(figure, {x - 2 * c, B - e}, radii, true, true);
+    AppendArc(figure, {i + 1 == m_count ? L : x - 4 * c, B - e}, radii, false, true);
+  }
+  CloseFigure(figure);
+}
+
+void CShapeWave::LoadOwn(PDF::IRawProps* props) {
+  m_count = static_cast<uint32_t>(std::clamp(std::trunc(ReadShapeNumber(props, u"P0", 2)), 1.0, 3.0));
+  m_height = ReadUnclamped(props, u"P1", 0.25);
+  EnsureOutlineChild();
+}
+
+void CShapeWave::SaveParams(PDF::IRawProps* props) {
+  WriteShapeNumber(props, u"P0", m_count);
+  WriteShapeNumber(props, u"P1", m_height);
+}
+
+void CShapeWave::UpdateHandles(double rotationDistance) {
+  const tq_rect r = GetLocalRect();
+  PlaceEdgeHandles(m_handles, r, rotationDistance);
+  if (m_handles.size() < 7) m_handles.resize(7);
+  m_handles[6] = {{r.x, r.y + LimitShapeCoordinate(m_height * r.height) / 2}, ShapeHandleAdjust};
+}
+
+bool CShapeWave::DragOwnHandle(int32_t, const tq_point& p, uint32_t) {
+  const tq_rect r = GetLocalRect();
+  SetWaveHeight(2 * (p.y - r.y) / r.height);
+  return true;
+}
+
+bool CShapeWave::HitTestLocal(const tq_point& point, double) { return InRect(point, GetLocalRect()); }
+
+bool CShapeWave::HitTestQuadLocal(const tq_quad& quad) {
+  return Graphics::QuadIntersectsRect(quad, GetLocalRect());
+}
+
+}  // namespace Content
+}  // namespace TQ
