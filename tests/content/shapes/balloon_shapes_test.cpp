@@ -12,13 +12,16 @@
 
 #include "engine/content/model/mark_info.h"
 #include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_vector.h"
 #include "engine/content/shapes/cloud_shapes.h"
 #include "engine/content/shapes/legend_shape.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/records/color_record.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/viewer/tools/tracker_style.h"
 #include "engine/viewer/undo/undo_stack.h"
@@ -378,6 +381,34 @@ TEST(BalloonShapes, DecorativeSheetsClampTheirHandlesAndKeepStoredRatios) {
   ex->TrackHandle(6, view, {-60, -30}, 0, true);
   ex->TrackHandle(6, view, {-60, -24}, 0, false);
   EXPECT_NEAR(wave->GetWaveHeight(), 0.2, 1e-12);
+}
+
+// Second children draw in the first child's line: they take its pen and stroke brush at every
+// rebuild and keep their own fill.
+TEST(BalloonShapes, LaterChildrenTakeTheOutlinesPenAndStroke) {
+  CShapePage page;
+  IRichContentEx* content = page.Content();
+  ColorRecord red{};
+  red.tag = ColorTagGrayFloat;
+  red.SetFloat(0, 0.5f);
+  for (int32_t code : {ShapeCloud, ShapeCloudBalloon, ShapeBalloonLegend, ShapeFoldedCorner, ShapeScroll}) {
+    SCOPED_TRACE(code);
+    IShapeObject* shape = page.Make({code, 100, 60, 0, 2, {}});
+    ASSERT_NE(shape, nullptr);
+    IRichCollectionEx* children = shape->GetGroup()->GetChildren();
+    auto* first = static_cast<IRichVectorEx*>(children->GetAt(0));
+    auto* second = static_cast<IRichVectorEx*>(children->GetAt(1));
+    EXPECT_EQ(second->GetPen(), first->GetPen());
+    IBrush* fill = content->CreateSolidBrush(red);
+    second->SetFillBrush(fill);
+    first->SetPen(content->CreatePen(4));
+    first->SetStrokeBrush(content->CreateSolidBrush(red));
+    shape->SetSize({120, 70});
+    shape->UpdateGroup();
+    EXPECT_EQ(second->GetPen(), first->GetPen());
+    EXPECT_EQ(second->GetStrokeBrush(), first->GetStrokeBrush());
+    EXPECT_EQ(second->GetFillBrush(), fill);
+  }
 }
 
 TEST(BalloonShapes, HostileTailsAndBoxesStayFinite) {
