@@ -142,6 +142,12 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
     if (name == "Flip") return s->SetFlip(x != 0), true;
     if (name == "ScrollRatio") return s->SetScrollRatio(x), true;
   }
+  if (auto* s = dynamic_cast<IRibbon*>(shape)) {
+    if (name == "Flip") return s->SetFlip(x != 0), true;
+    if (name == "Curved") return s->SetCurved(x != 0), true;
+    if (name == "CenterWidth") return s->SetCenterWidth(x), true;
+    if (name == "FoldHeight") return s->SetFoldHeight(x), true;
+  }
   if (auto* s = dynamic_cast<IWave*>(shape)) {
     if (name == "WaveCount") return s->SetWaveCount(x >= 1 && x <= 3 ? static_cast<uint32_t>(x) : 3), true;
     if (name == "WaveHeight") return s->SetWaveHeight(x), true;
@@ -511,6 +517,11 @@ std::vector<GalleryFamily> GalleryFamilies() {
         {110, {{"Flip", "1"}, {"ScrollRatio", "0.45"}}},
         {109, {}},
         {109, {{"WaveCount", "3"}, {"WaveHeight", "0.15"}}}}},
+      {"ribbons",
+       {{111, {}},
+        {111, {{"Flip", "1"}, {"FoldHeight", "0.5"}}},
+        {111, {{"Curved", "1"}, {"FoldHeight", "0.5"}, {"CenterWidth", "0.4"}}},
+        {111, {{"Curved", "1"}, {"FoldHeight", "1.2"}}}}},
   };
 }
 

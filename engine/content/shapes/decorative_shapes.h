@@ -117,5 +117,49 @@ class CShapeWave final : public CFigureShape<IWave> {
   double m_height = 0.25;
 };
 
+// A banner whose middle panel lies lower than its notched ends, joined by folds: rolled folds,
+// or with the curved flag straight-edged pieces that bend along large arcs once the drop passes a
+// third of the height.
+class CShapeRibbon final : public CSheetShape<IRibbon> {
+ public:
+  using CSheetShape::CSheetShape;
+  int32_t GetType() override { return ShapeRibbon; }
+  bool GetFlip() override { return m_flip; }
+  void SetFlip(bool flip) override { ChangeExact(m_flip, flip, kFlipKind); }
+  bool GetCurved() override { return m_curved; }
+  // Leaves the fold height as it is, above 1 too.
+  void SetCurved(bool curved) override { ChangeExact(m_curved, curved, kCurvedKind); }
+  double GetCenterWidth() override { return m_centerWidth; }
+  void SetCenterWidth(double width) override;
+  double GetFoldHeight() override { return m_foldHeight; }
+  void SetFoldHeight(double height) override;
+  bool HitTestLocal(const tq_point& point, double tolerance) override;
+  bool HitTestQuadLocal(const tq_quad& quad) override;
+
+ protected:
+  static constexpr int32_t kFlipKind = 19;
+  static constexpr int32_t kCurvedKind = 20;
+  static constexpr int32_t kCenterWidthKind = 21;
+  static constexpr int32_t kFoldHeightKind = 22;
+  ShapeUndoField FindUndoField(int32_t kind) override;
+  void AddOutline(IPath* path) override;
+  void AddParts(IPath* path) override;
+  void LoadOwn(PDF::IRawProps* props) override;
+  void SaveParams(PDF::IRawProps* props) override;
+  void UpdateHandles(double rotationDistance) override;
+  bool DragOwnHandle(int32_t index, const tq_point& point, uint32_t flags) override;
+
+ private:
+  // Both paths at once: the ends and the middle into `outline`, the folds into `folds`.
+  void Build(IPath* outline, IPath* folds) const;
+  bool IsBent() const;
+  // The hit polygons of the bent style: left end, right end, band.
+  void GetBentPolygons(tq_vector<tq_point> polygons[3]) const;
+  bool m_flip = false;
+  bool m_curved = false;
+  double m_centerWidth = 0.5;
+  double m_foldHeight = 0.25;
+};
+
 }  // namespace Content
 }  // namespace TQ

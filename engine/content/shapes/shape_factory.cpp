@@ -83,6 +83,8 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeScroll>;
     case ShapeWave:
       return Make<CShapeWave>;
+    case ShapeRibbon:
+      return Make<CShapeRibbon>;
     case ShapeCloudBalloon:
       return Make<CShapeCloudBalloon>;
     default:

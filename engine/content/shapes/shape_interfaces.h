@@ -236,5 +236,20 @@ class IWave : public IClosedShape {
   ~IWave() = default;
 };
 
+class IRibbon : public IClosedShape {
+ public:
+  virtual bool GetFlip() = 0;
+  virtual void SetFlip(bool flip) = 0;
+  virtual bool GetCurved() = 0;
+  virtual void SetCurved(bool curved) = 0;
+  virtual double GetCenterWidth() = 0;
+  virtual void SetCenterWidth(double width) = 0;
+  virtual double GetFoldHeight() = 0;
+  virtual void SetFoldHeight(double height) = 0;
+
+ protected:
+  ~IRibbon() = default;
+};
+
 }  // namespace Content
 }  // namespace TQ

@@ -229,6 +229,13 @@ TEST(BalloonShapes, HitTestsMissWhereTheyMeanTo) {
       {{ShapeScroll, 100, 100, 0, 0, {}}, {-49, 49}, true},
       {{ShapeScroll, 100, 100, 0, 0, {{"P0", 1}}}, {-49, -49}, true},
       {{ShapeWave, 120, 60, 0, 0, {}}, {0, -29.9}, true},
+      // A ribbon misses in the notches of its ends and above its lowered middle.
+      {{ShapeRibbon, 200, 100, 0, 0, {}}, {-99, -6.25}, false},
+      {{ShapeRibbon, 200, 100, 0, 0, {}}, {-70, -6.25}, true},
+      {{ShapeRibbon, 200, 100, 0, 0, {}}, {0, -45}, false},
+      {{ShapeRibbon, 200, 100, 0, 0, {{"P0", 1}}}, {0, 45}, false},
+      {{ShapeRibbon, 200, 100, 0, 0, {{"P1", 1}, {"P3", 1}}}, {0, 10}, true},
+      {{ShapeRibbon, 200, 100, 0, 0, {{"P1", 1}, {"P3", 1}}}, {0, -30}, false},
       // A tail inside the body draws no tail but still hits its triangle.
       {{ShapeRectCallout, 100, 60, 0, 0, {{"P2x", 0}, {"P2y", 0}}}, {0, 10}, true},
       // The triangle stands for a curved tail; outside the body and the triangle nothing hits.
@@ -361,6 +368,23 @@ TEST(BalloonShapes, DecorativeSheetsClampTheirHandlesAndKeepStoredRatios) {
   ex->TrackHandle(9, view, {-100, 50}, 0, false);
   EXPECT_EQ(folded->GetFoldRatio(), 1);
 
+  auto* ribbon = Make<IRibbon>(page, {ShapeRibbon, 200, 100, 0, 0, {}});
+  ribbon->SetFoldHeight(1.5);
+  EXPECT_EQ(ribbon->GetFoldHeight(), 1);
+  ribbon->SetCurved(true);
+  ribbon->SetFoldHeight(1.5);
+  EXPECT_EQ(ribbon->GetFoldHeight(), 1.5);
+  ribbon->SetCurved(false);
+  EXPECT_EQ(ribbon->GetFoldHeight(), 1.5) << "clearing the flag leaves the height";
+  ribbon->SetCenterWidth(0.1);
+  EXPECT_EQ(ribbon->GetCenterWidth(), 0.25);
+  // Handle 6 dragged to x = -80 on a ribbon 200 wide: 0.8, stored as 0.75.
+  ex = GetShapeEx(ribbon);
+  ex->HitTestHandle(view, {0, 0}, &style);
+  ex->TrackHandle(6, view, {-25, -50}, 0, true);
+  ex->TrackHandle(6, view, {-80, -50}, 0, false);
+  EXPECT_EQ(ribbon->GetCenterWidth(), 0.75);
+
   // Stored ratios beyond the setters' ranges load as they are; numbers no box could draw do not.
   auto* wave = Make<IWave>(page, {ShapeWave, 120, 60, 0, 0, {{"P0", 5}, {"P1", 2}}});
   EXPECT_EQ(wave->GetWaveCount(), 3u);
@@ -391,7 +415,8 @@ TEST(BalloonShapes, LaterChildrenTakeTheOutlinesPenAndStroke) {
   ColorRecord red{};
   red.tag = ColorTagGrayFloat;
   red.SetFloat(0, 0.5f);
-  for (int32_t code : {ShapeCloud, ShapeCloudBalloon, ShapeBalloonLegend, ShapeFoldedCorner, ShapeScroll}) {
+  for (int32_t code :
+       {ShapeCloud, ShapeCloudBalloon, ShapeBalloonLegend, ShapeFoldedCorner, ShapeScroll, ShapeRibbon}) {
     SCOPED_TRACE(code);
     IShapeObject* shape = page.Make({code, 100, 60, 0, 2, {}});
     ASSERT_NE(shape, nullptr);

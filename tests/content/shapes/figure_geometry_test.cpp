@@ -156,6 +156,16 @@ std::vector<ShapeCase> BaseCases() {
       {ShapeWave, 120, 60, 0, 0, {}},
       {ShapeWave, 160, 90, 0, 0, {{"P0", 5}, {"P1", 2}}},
       {ShapeWave, 160, 90, 0, 0, {{"P0", 1}, {"P1", 0}}},
+      // Rolled: the notch at (-75, -6.25), the middle panel's bottom on y = 50.
+      {ShapeRibbon, 200, 100, 0, 0, {}},
+      {ShapeRibbon, 200, 100, 0, 0, {{"P3", 0.5}, {"P0", 1}}},
+      {ShapeRibbon, 200, 100, 0, 0, {{"P3", 0}}},
+      // Flat: the left end (-100, -50), (-75, -12.5), (-100, 25), (-50, 25), (-50, -25), (-25, -50).
+      {ShapeRibbon, 200, 100, 0, 0, {{"P1", 1}, {"P3", 0.5}}},
+      {ShapeRibbon, 200, 100, 0, 0, {{"P1", 1}, {"P3", 0.5}, {"P0", 1}, {"P2", 0.3}}},
+      // Bent: the middle band starts at (-50, -5.2623).
+      {ShapeRibbon, 200, 100, 0, 0, {{"P1", 1}, {"P3", 1}}},
+      {ShapeRibbon, 160, 90, 0, 0, {{"P1", 1}, {"P3", 1.6}, {"P0", 1}, {"P2", 0.7}}},
       // The design start point lands at (-38.558, -15.897).
       {ShapeCloud, 97, 97, 0, 0, {}},
       {ShapeCloud, 160, 70, 0, 0, {}},
@@ -233,7 +243,7 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 23);
+  EXPECT_EQ(built, 24);
   for (int32_t code : {0, 5, 49, 60, 74, 90, 91, 112, 199, 201})
     EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }

@@ -32,7 +32,7 @@ const int32_t kCodes[] = {ShapeLine,         ShapeArc,           ShapeCurve,    
                           ShapeTrapezoid,    ShapeParallelogram, ShapeRegularPentagon, ShapeHexagon,
                           ShapeOctagon,      ShapeRectCallout,   ShapeCircleCallout,   ShapeCloud,
                           ShapeCloudBalloon, ShapeBalloonLegend, ShapeFoldedCorner,    ShapeScroll,
-                          ShapeWave};
+                          ShapeWave,         ShapeRibbon};
 const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr", u"SH",
                            u"SL", u"SW", u"EH", u"EL", u"EW", u"P3", u"P4", u"P5", u"P6"};
 
@@ -90,6 +90,12 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
   }
   if (auto* s = dynamic_cast<ICloudBalloon*>(shape)) s->SetTailPoint({-v, v});
   if (auto* s = dynamic_cast<IFoldedCorner*>(shape)) s->SetFoldRatio(v);
+  if (auto* s = dynamic_cast<IRibbon*>(shape)) {
+    s->SetCurved(true);
+    s->SetFoldHeight(v);
+    s->SetCenterWidth(v);
+    s->SetFlip(true);
+  }
   if (auto* s = dynamic_cast<IScroll*>(shape)) {
     s->SetFlip(true);
     s->SetScrollRatio(v);

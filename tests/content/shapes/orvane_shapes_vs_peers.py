@@ -61,10 +61,13 @@ CASES = [
     (110, ['--box', '150,250,220,130', '--set', 'Flip=1', '--set', 'ScrollRatio=0.4']),
     (110, ['--box', '150,250,220,130', '--angle', '15']),
     (109, ['--box', '150,250,220,130', '--angle', '300', '--set', 'WaveCount=3', '--set', 'WaveHeight=0.2']),
+    (111, ['--box', '150,250,220,130', '--angle', '37']),
+    (111, ['--box', '150,250,220,130', '--set', 'Curved=1', '--set', 'FoldHeight=0.5', '--set', 'Flip=1']),
+    (111, ['--box', '150,250,220,130', '--set', 'Curved=1', '--set', 'FoldHeight=1.2']),
     (73, ['--box', '150,250,220,130', '--angle', '37']),
     (107, ['--box', '150,250,220,130', '--angle', '20', '--set', 'TailPoint=-120,160']),
 ]
-CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59, 104, 105, 106, 73, 107, 108, 109, 110}
+CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59, 104, 105, 106, 73, 107, 108, 109, 110, 111}
 
 
 def fail(name, what):
@@ -148,6 +151,9 @@ def compare_figure(name, ours, traced):
             if close(pieces[-1][1][-1], end):
                 break
         else:
+            # A last line back to the start may be written as the closing of the figure.
+            if kind == 1 and seg is ours['segments'][-1] and close(end, ours['start']) and not pieces:
+                break
             fail(name, 'no traced point at %s' % (end,))
             return
         if kind in (1, 3) and len(pieces) != 1:

@@ -579,8 +579,83 @@ def wave(W, H, p):
     return [[f]]
 
 
+def ribbon(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    flip, curved = bool(p.get('P0', 0)), bool(p.get('P1', 0))
+    cw, f = p.get('P2', 0.5) * W / 2, p.get('P3', 0.25) * H / 2
+    folded = abs(p.get('P3', 0.25)) >= 0.001
+
+    def make(mirror):
+        def P(x, y):
+            return ((-x if mirror else x), (-y if flip else y))
+
+        def fig(x, y, steps):
+            fg = Fig(P(x, y), True, True)
+            for st in steps:
+                if st[0] == 'l':
+                    fg.line(P(st[1], st[2]))
+                else:
+                    fg.arc(P(st[1], st[2]), st[3], st[4] != (mirror != flip))
+            return fg
+
+        def poly(points):
+            return polygon([P(*q) for q in points])
+        return fig, poly
+    outline, folds = [], []
+    if not curved:
+        r = (W / 32, f / 4)
+        for mirror in (False, True):
+            fig, _ = make(mirror)
+            if folded:
+                folds.append(fig(-cw + W / 8, T + f / 4, [('a', -cw + W / 8 - W / 32, T + f / 2, r, True),
+                                                          ('l', -cw + W / 32, T + f / 2), ('a', -cw, T + 3 * f / 4, r, False),
+                                                          ('a', -cw + W / 32, T + f, r, False), ('l', -cw + W / 8, T + f)]))
+            outline.append(fig(L, T, [('l', L + W / 8, T + (H - f) / 2), ('l', L, B - f), ('l', -cw, B - f),
+                                      ('l', -cw, T + 3 * f / 4), ('a', -cw + W / 32, T + f / 2, r, True),
+                                      ('l', -cw + W / 8 - W / 32, T + f / 2), ('a', -cw + W / 8, T + f / 4, r, False),
+                                      ('a', -cw + W / 8 - W / 32, T, r, False)]))
+        fig, _ = make(False)
+        outline.append(fig(-cw, T + 3 * f / 4, [('a', -cw + W / 32, T + f, r, False), ('l', cw - W / 32, T + f),
+                                                ('a', cw, T + 3 * f / 4, r, False), ('l', cw, B - f / 4),
+                                                ('a', cw - W / 32, B, r, True), ('l', -cw + W / 32, B),
+                                                ('a', -cw, B - f / 4, r, True)]))
+        return [outline, folds]
+    if f <= H / 3:
+        for mirror in (False, True):
+            _, poly = make(mirror)
+            if folded:
+                folds.append(poly([(-cw + W / 8, T), (-cw, T + f), (-cw + W / 8, T + f)]))
+        for mirror in (False, True):
+            _, poly = make(mirror)
+            outline.append(poly([(L, T), (L + W / 8, T + (H - f) / 2), (L, T + H - f), (-cw, T + H - f), (-cw, T + f),
+                                 (-cw + W / 8, T)]))
+        outline.append(rect_fig(-cw, T if flip else T + f, 2 * cw, H - f))
+        return [outline, folds]
+    g = f - H / 3
+    rx, ry = 0.642 * W, 4 * g
+    D, Yt = 2 * H / 3 - g, T - 2.5 * g
+    Ym = Yt + D / 2
+    r = (rx, ry)
+
+    def e(x):
+        c = clamp(x / rx, -1, 1)
+        return ry * math.sqrt(1 - c * c)
+    fig, _ = make(False)
+    outline.append(fig(-cw, Ym + e(cw), [('a', cw, Ym + e(cw), r, False), ('l', cw, B - 4 * g + e(cw)),
+                                         ('a', -cw, B - 4 * g + e(cw), r, True)]))
+    for mirror in (False, True):
+        fig, _ = make(mirror)
+        outline.append(fig(L, T, [('a', -cw + W / 8, Yt + e(-cw + W / 8), r, False), ('l', -cw, Ym + e(cw)),
+                                  ('l', -cw, Yt + D + e(cw)), ('a', L, T + D, r, True), ('l', L + W / 8, Ym + e(3 * W / 8))]))
+    for mirror in (False, True):
+        fig, _ = make(mirror)
+        folds.append(fig(-cw + W / 8, Yt + e(-cw + W / 8), [('l', -cw, Ym + e(cw)),
+                                                              ('a', -cw + W / 8, Ym + e(-cw + W / 8), r, False)]))
+    return [outline, folds]
+
+
 BOX.update({104: rect_callout, 105: circle_callout})
-CHILDREN = {106: legend, 108: folded, 110: scroll, 109: wave, 73: lambda W, H, p: cloud_children(W, H, p, False), 107: lambda W, H, p: cloud_children(W, H, p, True)}
+CHILDREN = {111: ribbon, 106: legend, 108: folded, 110: scroll, 109: wave, 73: lambda W, H, p: cloud_children(W, H, p, False), 107: lambda W, H, p: cloud_children(W, H, p, True)}
 
 
 def transform(fig, M, t, angle):

@@ -96,6 +96,8 @@ IShapeObject* CShapePage::Make(const ShapeCase& c) {
       props->SetBoolean(wide.c_str(), value != 0);
     } else if ((key == "P2") && (c.code == ShapeTrapezoid || c.code == ShapeElbow)) {
       props->SetBoolean(wide.c_str(), value != 0);
+    } else if ((key == "P0" || key == "P1") && c.code == ShapeRibbon) {
+      props->SetBoolean(wide.c_str(), value != 0);
     } else if (key == "P0" && (c.code == ShapeBalloonLegend || c.code == ShapeScroll)) {
       props->SetBoolean(wide.c_str(), value != 0);
     } else if ((key == "P0" || key == "P3") && (c.code == ShapeRectCallout || c.code == ShapeCircleCallout)) {
