@@ -378,8 +378,16 @@ struct CRibbonPen {
   }
 };
 
-struct CRibbonSizes {
-  double L, T, R, B, W, H, cw, f;
+// The bent band's ellipses for the drop f of a box W by H with top T.
+struct CRibbonBend {
+  double g, rx, ry, D, Yt, Ym;
+  CRibbonBend(double T, double W, double H, double f)
+      : g(f - H / 3), rx(0.642 * W), ry(4 * g), D(2 * H / 3 - g), Yt(T - 2.5 * g), Ym(Yt + D / 2) {}
+  // How far below its centre the lower half of the ellipse passes at abscissa x.
+  double e(double x) const {
+    const double c = std::clamp(x / rx, -1.0, 1.0);
+    return ry * std::sqrt(1 - c * c);
+  }
 };
 
 }  // namespace
@@ -482,13 +490,10 @@ void CShapeRibbon::Build(IPath* outline, IPath* folds) const {
                      true);
     return;
   }
-  const double g = f - H / 3, rx = 0.642 * W, ry = 4 * g, D = 2 * H / 3 - g, Yt = T - 2.5 * g,
-               Ym = Yt + D / 2;
-  const tq_point r{rx, ry};
-  auto e = [&](double x) {
-    const double c = std::clamp(x / rx, -1.0, 1.0);
-    return ry * std::sqrt(1 - c * c);
-  };
+  const CRibbonBend bend(T, W, H, f);
+  const double g = bend.g, D = bend.D, Yt = bend.Yt, Ym = bend.Ym;
+  const tq_point r{bend.rx, bend.ry};
+  auto e = [&](double x) { return bend.e(x); };
   if (outline) {
     IFigure* band = pen.Start(outline, -cw, Ym + e(cw));
     pen.Arc(band, cw, Ym + e(cw), r, false);
@@ -558,13 +563,10 @@ void CShapeRibbon::GetBentPolygons(tq_vector<tq_point> polygons[3]) const {
   const double L = box.x, T = box.y, W = box.width, H = box.height;
   const double cw = LimitShapeCoordinate(m_centerWidth * W / 2),
                f = LimitShapeCoordinate(m_foldHeight * H / 2);
-  const double g = f - H / 3, rx = 0.642 * W, ry = 4 * g, D = 2 * H / 3 - g, Yt = T - 2.5 * g,
-               Ym = Yt + D / 2;
+  const CRibbonBend bend(T, W, H, f);
+  const double rx = bend.rx, ry = bend.ry, D = bend.D, Yt = bend.Yt, Ym = bend.Ym;
   const tq_point radii{rx, ry};
-  auto e = [&](double x) {
-    const double c = std::clamp(x / rx, -1.0, 1.0);
-    return ry * std::sqrt(1 - c * c);
-  };
+  auto e = [&](double x) { return bend.e(x); };
   // Points of the ellipse centred at (0, yc) every 15 degrees from the angle of one point to that
   // of another, the last exactly at the end; then the same moved down by D, back again.
   auto band = [&](tq_vector<tq_point>& out, double yc, double x0, double x1, const tq_point* middle) {
