@@ -217,6 +217,13 @@ void CBalloonShape<I>::AppendTail(IFigure* figure, const CalloutTail& tail) cons
 template <class I>
 bool CBalloonShape<I>::HitTestLocal(const tq_point& point, double tolerance) {
   if (BodyContains(point)) return true;
+  // The tail's triangle lies within the box and the tail point: points beyond both miss at once.
+  const tq_rect box = this->GetLocalRect();
+  if (point.x < std::min(box.x, m_tail.x) - tolerance ||
+      point.x > std::max(box.x + box.width, m_tail.x) + tolerance ||
+      point.y < std::min(box.y, m_tail.y) - tolerance ||
+      point.y > std::max(box.y + box.height, m_tail.y) + tolerance)
+    return false;
   // The triangle stands for a curved tail too, and is tested while the tail point lies inside.
   const CalloutTail tail = GetTail();
   return Graphics::PointNearTriangle(point, tail.b1, m_tail, tail.b2, tolerance);

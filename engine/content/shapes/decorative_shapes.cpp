@@ -89,7 +89,8 @@ void CFoldedCorner::GetFold(tq_point& p1, tq_point& p2, tq_point& tip) const {
   const double k = m_ratio * std::min(box.width, box.height) / 2;
   p1 = {R - k, B};
   p2 = {R, B - k};
-  const double inwards = k / 2 * std::tan(kFoldAngle);
+  static const double slope = std::tan(kFoldAngle);
+  const double inwards = k / 2 * slope;
   tip = {(p1.x + p2.x) / 2 - inwards, (p1.y + p2.y) / 2 - inwards};
 }
 
@@ -144,6 +145,9 @@ bool CFoldedCorner::HitTestLocal(const tq_point& point, double) {
   const tq_rect box = GetLocalRect();
   if (!InRect(point, box)) return false;
   if (std::fabs(m_ratio) < 0.001) return true;
+  // The cut-off corner lies within k (and the tolerance) of the bottom-right corner.
+  const double k = m_ratio * std::min(box.width, box.height) / 2 + kFoldTolerance;
+  if (point.x < box.x + box.width - k || point.y < box.y + box.height - k) return true;
   tq_point p1, p2, tip;
   GetFold(p1, p2, tip);
   const tq_point corner{box.x + box.width, box.y + box.height};

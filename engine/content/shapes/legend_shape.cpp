@@ -270,6 +270,15 @@ bool CShapeBalloonLegend::HitTestLocal(const tq_point& point, double tolerance) 
     return true;
   tq_point line[4];
   const uint32_t n = GetLeaderLine(line);
+  // The leader lies within the box and its points: points beyond them all miss at once.
+  double x0 = box.x, y0 = box.y, x1 = box.x + box.width, y1 = box.y + box.height;
+  for (uint32_t i = 1; i < n; ++i) {
+    x0 = std::min(x0, line[i].x), x1 = std::max(x1, line[i].x);
+    y0 = std::min(y0, line[i].y), y1 = std::max(y1, line[i].y);
+  }
+  if (point.x < x0 - tolerance || point.x > x1 + tolerance || point.y < y0 - tolerance ||
+      point.y > y1 + tolerance)
+    return false;
   for (uint32_t i = 0; i + 1 < n; ++i)
     if (Graphics::PointNearSegment(point, line[i], line[i + 1], tolerance)) return true;
   return false;
