@@ -3,7 +3,8 @@
 // the shape's HitTest, and through Cairo on the outline the shape's rebuild wrote (cairo_in_fill
 // for the closed figures, cairo_in_stroke 6 wide with round caps and joins for the curve, whose
 // tolerance is 3). Cairo is linked here only, as the peer. The ratios to read are each
-// BM_ShapeHitTest/<kind> over BM_CairoHitTest/<kind>.
+// BM_ShapeHitTest/<kind> over BM_CairoHitTest/<kind>; kinds of 50 and more are the shape codes of
+// the arrows, callouts, balloons and decorative figures, filled.
 
 #include <benchmark/benchmark.h>
 #include <cairo/cairo.h>
@@ -41,7 +42,11 @@ struct CBenchShape {
   explicit CBenchShape(int kind) {
     page = holder.AddPage(612, 792, 0);
     auto* group = static_cast<CRichGroup*>(page->GetRootCollection()->CreateObject(0, RichObjectGroup));
-    const int32_t code = kind == KindRoundedRect ? ShapeRect : kind == KindEllipse ? ShapeCircle : ShapeCurve;
+    // Kinds past the three are shape codes of the other families, at their defaults.
+    const int32_t code = kind >= ShapeTextBlock    ? kind
+                         : kind == KindRoundedRect ? ShapeRect
+                         : kind == KindEllipse     ? ShapeCircle
+                                                   : ShapeCurve;
     if (!group->MakeShape(code)) return;
     shape = group->GetShapeObject();
     shape->SetPosition({60, 80});
@@ -144,16 +149,25 @@ void BM_CairoHitTest(benchmark::State& state) {
   cairo_surface_destroy(surface);
 }
 
+// The arrows, callouts, balloons and decorative figures by their codes; codes not built skip.
+void FamilyCodes(benchmark::internal::Benchmark* bench) {
+  for (int32_t code : {ShapeRectCallout, ShapeCircleCallout, ShapeBalloonLegend, ShapeCloud,
+                       ShapeCloudBalloon, ShapeFoldedCorner, ShapeWave, ShapeScroll, ShapeRibbon})
+    bench->Arg(code);
+}
+
 BENCHMARK(BM_ShapeHitTest)
     ->Arg(KindRoundedRect)
     ->Arg(KindEllipse)
     ->Arg(KindCurve)
+    ->Apply(FamilyCodes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_CairoHitTest)
     ->Arg(KindRoundedRect)
     ->Arg(KindEllipse)
     ->Arg(KindCurve)
+    ->Apply(FamilyCodes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -6,12 +6,16 @@
 //
 // BM_BuildSaveAndDrawShapePage: the whole round, per iteration.
 // BM_BuildAndSaveShapePage: making, rebuilding and saving alone.
+// BM_BuildSaveAndDrawFamilyPage: the same round for a page of the arrows, callouts, balloons and
+// decorative figures, 20 of each built code (TQ_BENCH_FAMILIES_OUT receives its file).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
@@ -41,13 +45,46 @@ namespace {
 constexpr int kShapes = 2000;
 constexpr uint32_t kRichFormat = 0x0C;
 
-// The saved file of a page of kShapes shapes, 40 to a row, in turn of every built code.
-std::string BuildAndSave() {
-  static const int32_t codes[] = {Content::ShapeRect,      Content::ShapeCircle,   Content::ShapeTriangle,
-                                  Content::ShapeRhombus,   Content::ShapeTrapezoid, Content::ShapeParallelogram,
-                                  Content::ShapeRegularPentagon, Content::ShapeHexagon, Content::ShapeOctagon,
-                                  Content::ShapeLine,      Content::ShapeArc,      Content::ShapeCurve,
-                                  Content::ShapeElbow};
+// The figures and lines the first page takes its shapes from in turn.
+const std::vector<int32_t>& BasicCodes() {
+  static const std::vector<int32_t> codes = {Content::ShapeRect,
+                                             Content::ShapeCircle,
+                                             Content::ShapeTriangle,
+                                             Content::ShapeRhombus,
+                                             Content::ShapeTrapezoid,
+                                             Content::ShapeParallelogram,
+                                             Content::ShapeRegularPentagon,
+                                             Content::ShapeHexagon,
+                                             Content::ShapeOctagon,
+                                             Content::ShapeLine,
+                                             Content::ShapeArc,
+                                             Content::ShapeCurve,
+                                             Content::ShapeElbow};
+  return codes;
+}
+
+// Every other built box shape (arrows, callouts, balloons, decorative figures), 20 of each code
+// one after another, up to 1,000 shapes.
+const std::vector<int32_t>& FamilyCodes() {
+  static const std::vector<int32_t> codes = [] {
+    std::vector<int32_t> out;
+    uint32_t count = 0;
+    const Content::CShapeTypeInfo* rows = Content::ShapeTypes(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const int32_t code = rows[i].code;
+      if (!Content::IsShapeTypeBuilt(code) || code == Content::ShapeTextBlock ||
+          code == Content::ShapeTable ||
+          std::find(BasicCodes().begin(), BasicCodes().end(), code) != BasicCodes().end())
+        continue;
+      for (int k = 0; k < 20 && out.size() < 1000; ++k) out.push_back(code);
+    }
+    return out;
+  }();
+  return codes;
+}
+
+// The saved file of a page of `shapes` shapes, 40 to a row, taking the codes in turn.
+std::string BuildAndSave(const std::vector<int32_t>& codes, int shapes) {
   ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
   doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage()->SetMediaBox(tq_rect(0, 0, 612, 792));
   ISmartPtr<PDF::CPage> page =
@@ -60,8 +97,8 @@ std::string BuildAndSave() {
     ColorRecord black{}, grey{};
     black.tag = grey.tag = ColorTagGrayFloat;
     grey.SetFloat(0, 0.6f);
-    for (int i = 0; i < kShapes; ++i) {
-      const int32_t code = codes[i % std::size(codes)];
+    for (int i = 0; i < shapes; ++i) {
+      const int32_t code = codes[static_cast<size_t>(i) % codes.size()];
       auto* group = static_cast<Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), code));
       Content::IShapeObject* shape = group ? group->GetShapeObject() : nullptr;
       if (!shape) ThrowEngineError(ErrorInvalidUse);
@@ -108,7 +145,7 @@ void BM_BuildSaveAndDrawShapePage(benchmark::State& state) {
   static bool written = false;
   size_t bytes = 0;
   for (auto _ : state) {
-    const std::string file = BuildAndSave();
+    const std::string file = BuildAndSave(BasicCodes(), kShapes);
     Draw(file);
     bytes = file.size();
     if (!written) {
@@ -121,9 +158,32 @@ void BM_BuildSaveAndDrawShapePage(benchmark::State& state) {
 BENCHMARK(BM_BuildSaveAndDrawShapePage)->Unit(benchmark::kMillisecond);
 
 void BM_BuildAndSaveShapePage(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(BuildAndSave());
+  for (auto _ : state) benchmark::DoNotOptimize(BuildAndSave(BasicCodes(), kShapes));
 }
 BENCHMARK(BM_BuildAndSaveShapePage)->Unit(benchmark::kMillisecond);
+
+// The page of the other families: 20 shapes of each of their built codes.
+void BM_BuildSaveAndDrawFamilyPage(benchmark::State& state) {
+  static bool written = false;
+  const std::vector<int32_t>& codes = FamilyCodes();
+  if (codes.empty()) {
+    state.SkipWithError("no such shapes built");
+    return;
+  }
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string file = BuildAndSave(codes, static_cast<int>(codes.size()));
+    Draw(file);
+    bytes = file.size();
+    if (!written) {
+      written = true;
+      if (const char* path = std::getenv("TQ_BENCH_FAMILIES_OUT"))
+        std::ofstream(path, std::ios::binary) << file;
+    }
+  }
+  state.counters["file bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_BuildSaveAndDrawFamilyPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

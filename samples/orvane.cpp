@@ -203,6 +203,7 @@ int Usage() {
       "       orvane shapes new CODE [--box X,Y,W,H] [--angle A] [--set NAME=VALUE]... [--text T]\n"
       "                  [--fill GREY] -o OUT.pdf\n"
       "       orvane shapes list FILE [--pages A-B] [--password PW]\n"
+      "       orvane shapes gallery -o OUT.pdf [--fill GREY] [--angle A]\n"
       "       orvane compose -o SPEC.json (FILE[:RANGES])... [--links] [--password PW]\n"
       "                      [--public [--render OUT%%d.png [-r DPI]]]\n"
       "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"

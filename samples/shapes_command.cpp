@@ -26,6 +26,7 @@
 #include "engine/content/shapes/round_shapes.h"
 #include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
+#include "engine/content/shapes/shape_types.h"
 #include "engine/content/shapes/solid_shapes.h"
 #include "engine/content/shapes/text_block.h"
 #include "engine/content/shapes/uturn_arrow_shape.h"
@@ -181,6 +182,43 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
     if (name == "Rounded") return s->SetRounded(x != 0), true;
     if (name == "CornerRadius") return s->SetCornerRadius(x), true;
   }
+  if (auto* s = dynamic_cast<IBalloonCallout*>(shape)) {
+    if (name == "StraightTail") return s->SetStraightTail(x != 0), true;
+    if (name == "TailWidth") return s->SetTailWidth(x), true;
+    if (name == "TailPoint" && two) return s->SetTailPoint({v[0], v[1]}), true;
+  }
+  if (auto* s = dynamic_cast<IRectBalloon*>(shape)) {
+    if (name == "RoundedCorners") return s->SetRoundedCorners(x != 0), true;
+    if (name == "CornerRatio") return s->SetCornerRatio(x), true;
+  }
+  if (auto* s = dynamic_cast<IBalloonLegend*>(shape)) {
+    if (name == "PointCount") return s->SetPointCount(x >= 1 && x <= 3 ? static_cast<uint32_t>(x) : 3), true;
+    if (name == "AnchorX") return s->SetAnchorX(x), true;
+    if (name == "AnchorY") return s->SetAnchorY(x), true;
+    if (name == "RoundedCorners") return s->SetRoundedCorners(x != 0), true;
+    if (name == "CornerRatio") return s->SetCornerRatio(x), true;
+    for (uint32_t i = 0; i < 3; ++i)
+      if (name == "LeaderPoint" + std::to_string(i) && two && i < s->GetPointCount())
+        return s->SetLeaderPoint(i, {v[0], v[1]}), true;
+  }
+  if (auto* s = dynamic_cast<IFoldedCorner*>(shape); s && name == "FoldRatio")
+    return s->SetFoldRatio(x), true;
+  if (auto* s = dynamic_cast<IScroll*>(shape)) {
+    if (name == "Flip") return s->SetFlip(x != 0), true;
+    if (name == "ScrollRatio") return s->SetScrollRatio(x), true;
+  }
+  if (auto* s = dynamic_cast<IRibbon*>(shape)) {
+    if (name == "Flip") return s->SetFlip(x != 0), true;
+    if (name == "Curved") return s->SetCurved(x != 0), true;
+    if (name == "CenterWidth") return s->SetCenterWidth(x), true;
+    if (name == "FoldHeight") return s->SetFoldHeight(x), true;
+  }
+  if (auto* s = dynamic_cast<IWave*>(shape)) {
+    if (name == "WaveCount") return s->SetWaveCount(x >= 1 && x <= 3 ? static_cast<uint32_t>(x) : 3), true;
+    if (name == "WaveHeight") return s->SetWaveHeight(x), true;
+  }
+  if (auto* s = dynamic_cast<ICloudBalloon*>(shape); s && name == "TailPoint" && two)
+    return s->SetTailPoint({v[0], v[1]}), true;
   if (auto* s = dynamic_cast<IShapeArc*>(shape)) {
     if (name == "StartAngle") return s->SetStartAngle(x), true;
     if (name == "SweepAngle") return s->SetSweepAngle(x), true;
@@ -342,6 +380,60 @@ std::string ShapeJson(Content::IShapeObject* shape) {
   return out + "]}";
 }
 
+// Places one shape of the code on the content: its box and angle, a black outline of one unit
+// (filled in `grey` when that is 0 to 1), the setters by name and the text; 0, or the exit status
+// of what the caller asked wrongly.
+int AddShape(Content::IRichContentEx* content, int32_t code, const std::vector<double>& box, bool hasAngle,
+             double angle, double grey, const std::vector<std::pair<std::string, std::string>>& setters,
+             const char* text, Content::IShapeObject*& shape) {
+  Content::IRichCollectionEx* root = content->GetRootCollection();
+  auto* group = static_cast<Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), code));
+  shape = group->GetShapeObject();
+  if (!shape) ThrowEngineError(ErrorInvalidUse);
+  // The outline is stroked in black with a pen of one unit, and filled when asked. A shape whose
+  // first child is no outline (a table's groups of cells) draws with its own pens.
+  Content::IRichCollectionEx* children = group->GetChildren();
+  if (auto* first =
+          dynamic_cast<Content::IRichVectorEx*>(children->GetCount() ? children->GetAt(0) : nullptr)) {
+    first->SetPen(content->CreatePen(1.0));
+    ColorRecord black{};
+    black.tag = ColorTagGrayFloat;
+    first->SetStrokeBrush(content->CreateSolidBrush(black));
+    if (grey >= 0) {
+      ColorRecord fill{};
+      fill.tag = ColorTagGrayFloat;
+      fill.SetFloat(0, static_cast<float>(grey));
+      first->SetFillBrush(content->CreateSolidBrush(fill));
+      // A shape drawn in several parts keeps a fill of its own in each: all get the grey.
+      for (uint32_t i = 1; i < children->GetCount(); ++i)
+        if (auto* part = dynamic_cast<Content::IRichVectorEx*>(children->GetAt(i)))
+          part->SetFillBrush(content->CreateSolidBrush(fill));
+    }
+  }
+  shape->SetPosition({box[0], box[1]});
+  shape->SetSize({box[2], box[3]});
+  if (hasAngle) shape->SetAngle(angle);
+  for (const auto& [name, value] : setters) {
+    if (!ApplySetter(shape, name, value)) {
+      std::fprintf(stderr, "orvane: the shape has no setter %s for %s\n", name.c_str(), value.c_str());
+      return kUsageError;
+    }
+  }
+  if (text) {
+    // Shapes that hold text hand out their text block; the others have none to fill.
+    auto* closed = dynamic_cast<Content::IClosedShape*>(shape);
+    Content::CTextBlock* block = closed ? closed->GetTextBlock() : nullptr;
+    if (!block) {
+      std::fprintf(stderr, "orvane: a shape of type %d holds no text\n", code);
+      return kEngineError;
+    }
+    const WString wide = PDF::Utf8ToWide(AString(text));
+    block->SetText(std::u16string(wide.data(), wide.size()).c_str());
+  }
+  shape->UpdateGroup();
+  return 0;
+}
+
 int RunNew(int argc, char** argv) {
   if (argc < 4) return kUsageError;
   const auto code = ParseNumber(argv[3]);
@@ -389,51 +481,10 @@ int RunNew(int argc, char** argv) {
     auto content = ISmartPtr<Content::IRichContentEx>::Adopt(
         dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
     if (!content) ThrowEngineError(ErrorInvalidUse);
-    Content::IRichCollectionEx* root = content->GetRootCollection();
-    auto* group =
-        static_cast<Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), static_cast<int32_t>(*code)));
-    Content::IShapeObject* shape = group->GetShapeObject();
-    if (!shape) ThrowEngineError(ErrorInvalidUse);
-    // The outline is stroked in black with a pen of one unit, and filled when asked. A shape whose
-    // first child is no outline (a table's groups of cells) draws with its own pens.
-    Content::IRichCollectionEx* children = group->GetChildren();
-    if (auto* first = dynamic_cast<Content::IRichVectorEx*>(children->GetCount() ? children->GetAt(0) : nullptr)) {
-      first->SetPen(content->CreatePen(1.0));
-      ColorRecord black{};
-      black.tag = ColorTagGrayFloat;
-      first->SetStrokeBrush(content->CreateSolidBrush(black));
-      if (grey >= 0) {
-        ColorRecord fill{};
-        fill.tag = ColorTagGrayFloat;
-        fill.SetFloat(0, static_cast<float>(grey));
-        first->SetFillBrush(content->CreateSolidBrush(fill));
-        // A shape drawn in several parts keeps a fill of its own in each: all get the grey.
-        for (uint32_t i = 1; i < children->GetCount(); ++i)
-          if (auto* part = dynamic_cast<Content::IRichVectorEx*>(children->GetAt(i)))
-            part->SetFillBrush(content->CreateSolidBrush(fill));
-      }
-    }
-    shape->SetPosition({box[0], box[1]});
-    shape->SetSize({box[2], box[3]});
-    if (hasAngle) shape->SetAngle(angle);
-    for (const auto& [name, value] : setters) {
-      if (!ApplySetter(shape, name, value)) {
-        std::fprintf(stderr, "orvane: the shape has no setter %s for %s\n", name.c_str(), value.c_str());
-        return kUsageError;
-      }
-    }
-    if (text) {
-      // Shapes that hold text hand out their text block; the others have none to fill.
-      auto* closed = dynamic_cast<Content::IClosedShape*>(shape);
-      Content::CTextBlock* block = closed ? closed->GetTextBlock() : nullptr;
-      if (!block) {
-        std::fprintf(stderr, "orvane: a shape of type %u holds no text\n", *code);
-        return kEngineError;
-      }
-      const WString wide = PDF::Utf8ToWide(AString(text));
-      block->SetText(std::u16string(wide.data(), wide.size()).c_str());
-    }
-    shape->UpdateGroup();
+    Content::IShapeObject* shape = nullptr;
+    if (const int status = AddShape(content.Get(), static_cast<int32_t>(*code), box, hasAngle, angle, grey,
+                                    setters, text, shape))
+      return status;
     line = ShapeJson(shape);
     content->SetModified();
     page->CommitRichContent();
@@ -507,12 +558,164 @@ int RunList(int argc, char** argv) {
   return failed ? kEngineError : 0;
 }
 
+// The gallery's pages: each family's codes at their defaults and with setters away from them.
+// Built codes that no family lists come on a last page at their defaults.
+struct GalleryShape {
+  int32_t code;
+  std::vector<std::pair<std::string, std::string>> setters;
+};
+struct GalleryFamily {
+  const char* name;
+  std::vector<GalleryShape> shapes;
+};
+
+std::vector<GalleryFamily> GalleryFamilies() {
+  return {
+      {"lines",
+       {{1, {}},
+        {1, {{"ArrowHeads", "1,1"}, {"StartHeadKind", "2"}, {"EndHeadKind", "5"}}},
+        {2, {}},
+        {2, {{"StartAngle", "30"}, {"SweepAngle", "200"}}},
+        {3, {}},
+        {3, {{"ControlPoint1", "20,-40"}, {"ControlPoint2", "120,90"}}},
+        {4, {}},
+        {4, {{"AxisAligned", "0"}, {"Bend", "0.3"}, {"Curved", "1"}}}}},
+      {"basic figures",
+       {{51, {}},
+        {52, {}},
+        {52, {{"CornerStyle", "7"}, {"CornerSize", "15"}, {"CornerSize2", "25"}}},
+        {53, {}},
+        {53, {{"Apex", "0.4"}}},
+        {54, {}}}},
+      {"polygons",
+       {{55, {}},
+        {55, {{"Symmetric", "0"}, {"TopRightRatio", "0.2"}, {"TopLeftRatio", "0.7"}}},
+        {56, {}},
+        {56, {{"Flip", "1"}, {"Slant", "0.3"}}},
+        {57, {}},
+        {58, {}},
+        {58, {{"TopEdgeRatio", "0.3"}}},
+        {59, {}},
+        {59, {{"TopEdgeRatio", "0.7"}}}}},
+      {"callout balloons",
+       {{104, {}},
+        {104, {{"TailPoint", "-40,65"}, {"TailWidth", "0.35"}}},
+        {104,
+         {{"RoundedCorners", "1"}, {"CornerRatio", "0.2"}, {"StraightTail", "1"}, {"TailPoint", "80,-20"}}},
+        {105, {}},
+        {105, {{"TailPoint", "-70,45"}, {"TailWidth", "0.1"}}},
+        {105, {{"StraightTail", "1"}, {"TailPoint", "75,-50"}}},
+        {106, {}},
+        {106,
+         {{"RoundedCorners", "1"},
+          {"CornerRatio", "0.25"},
+          {"AnchorX", "1"},
+          {"AnchorY", "-1"},
+          {"PointCount", "2"},
+          {"LeaderPoint0", "75,-50"},
+          {"LeaderPoint1", "90,-30"}}}}},
+      {"clouds", {{73, {}}, {107, {}}, {107, {{"TailPoint", "80,55"}}}}},
+      {"folded corner, scroll and wave",
+       {{108, {}},
+        {108, {{"FoldRatio", "0.6"}}},
+        {110, {}},
+        {110, {{"Flip", "1"}, {"ScrollRatio", "0.45"}}},
+        {109, {}},
+        {109, {{"WaveCount", "3"}, {"WaveHeight", "0.15"}}}}},
+      {"ribbons",
+       {{111, {}},
+        {111, {{"Flip", "1"}, {"FoldHeight", "0.5"}}},
+        {111, {{"Curved", "1"}, {"FoldHeight", "0.5"}, {"CenterWidth", "0.4"}}},
+        {111, {{"Curved", "1"}, {"FoldHeight", "1.2"}}}}},
+  };
+}
+
+int RunGallery(int argc, char** argv) {
+  const char* output = nullptr;
+  double angle = 0, grey = -1;
+  bool hasAngle = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-o" && i + 1 < argc) {
+      output = argv[++i];
+    } else if (arg == "--angle" && i + 1 < argc) {
+      if (!ParseDouble(argv[++i], angle)) return kUsageError;
+      hasAngle = true;
+    } else if (arg == "--fill" && i + 1 < argc) {
+      if (!ParseDouble(argv[++i], grey) || grey < 0 || grey > 1) return kUsageError;
+    } else {
+      return kUsageError;
+    }
+  }
+  if (!output) return kUsageError;
+  std::vector<GalleryFamily> families;
+  std::vector<bool> listed(100000, false);
+  for (GalleryFamily& family : GalleryFamilies()) {
+    GalleryFamily built{family.name, {}};
+    for (GalleryShape& shape : family.shapes) {
+      if (!Content::IsShapeTypeBuilt(shape.code)) continue;
+      listed[static_cast<size_t>(shape.code)] = true;
+      built.shapes.push_back(std::move(shape));
+    }
+    if (!built.shapes.empty()) families.push_back(std::move(built));
+  }
+  GalleryFamily others{"other shapes", {}};
+  uint32_t count = 0;
+  const Content::CShapeTypeInfo* rows = Content::ShapeTypes(count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (Content::IsShapeTypeBuilt(rows[i].code) && !listed[static_cast<size_t>(rows[i].code)])
+      others.shapes.push_back({rows[i].code, {}});
+  if (!others.shapes.empty()) families.push_back(std::move(others));
+
+  // Three columns of cells 190 wide and 140 high, five rows a page; a family longer than a page
+  // goes on over the next.
+  constexpr double kCellWidth = 190, kCellHeight = 140, kLeft = 21, kTop = 50;
+  constexpr size_t kPerPage = 15;
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  PDF::CPages* tree = doc->GetDom().GetDocProps()->GetPageTree();
+  std::vector<std::string> lines;
+  uint32_t number = 0;
+  for (const GalleryFamily& family : families) {
+    const std::string name(family.name);
+    for (size_t first = 0; first < family.shapes.size(); first += kPerPage) {
+      ISmartPtr<PDF::IPageEx> added = tree->AddNewPage();
+      added->SetMediaBox(tq_rect(0, 0, 612, 792));
+      ISmartPtr<PDF::CPage> page = PDF::CPage::GetOrCreatePage(tree->GetPageDictionaries()[number++]);
+      auto content = ISmartPtr<Content::IRichContentEx>::Adopt(
+          dynamic_cast<Content::IRichContentEx*>(page->GetRichContentWith(kRichFormat)));
+      if (!content) ThrowEngineError(ErrorInvalidUse);
+      for (size_t i = first; i < family.shapes.size() && i < first + kPerPage; ++i) {
+        const size_t cell = i - first;
+        const double x = kLeft + static_cast<double>(cell % 3) * kCellWidth;
+        const double y = kTop + static_cast<double>(cell / 3) * kCellHeight;
+        const std::vector<double> box = {x + 35, y + 25, 120, 80};
+        Content::IShapeObject* shape = nullptr;
+        if (const int status = AddShape(content.Get(), family.shapes[i].code, box, hasAngle, angle, grey,
+                                        family.shapes[i].setters, nullptr, shape))
+          return status;
+        std::string line = ShapeJson(shape);
+        line.insert(1, "\"page\": " + std::to_string(number) +
+                           ", \"family\": " + JsonText(std::u16string(name.begin(), name.end())) + ", ");
+        lines.push_back(std::move(line));
+      }
+      content->SetModified();
+      page->CommitRichContent();
+      if (!page->IsRichContentComplete()) ThrowEngineError(ErrorNotImplemented);
+    }
+  }
+  const WString path = PDF::Utf8ToWide(AString(output));
+  doc->SaveFile(path.c_str());
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int RunShapes(int argc, char** argv) {
   if (argc < 3) return kUsageError;
   if (std::strcmp(argv[2], "new") == 0) return RunNew(argc, argv);
   if (std::strcmp(argv[2], "list") == 0) return RunList(argc, argv);
+  if (std::strcmp(argv[2], "gallery") == 0) return RunGallery(argc, argv);
   return kUsageError;
 }
 

@@ -23,8 +23,6 @@ double Normalise(double degrees) {
   return normal >= 360.0 ? 0 : normal;
 }
 
-tq_point LimitPoint(const tq_point& p) { return {LimitShapeCoordinate(p.x), LimitShapeCoordinate(p.y)}; }
-
 }  // namespace
 
 // Arc
@@ -93,10 +91,10 @@ void CShapeCurve::SetSize(const tq_size& size) {
 }
 
 void CShapeCurve::SetControlPoint1(const tq_point& point) {
-  ChangePoint(m_control1, LimitPoint(point), kControl1Kind);
+  ChangePoint(m_control1, LimitShapePoint(point), kControl1Kind);
 }
 void CShapeCurve::SetControlPoint2(const tq_point& point) {
-  ChangePoint(m_control2, LimitPoint(point), kControl2Kind);
+  ChangePoint(m_control2, LimitShapePoint(point), kControl2Kind);
 }
 
 tq_matrix CShapeCurve::GetOutlineMatrix() const {
@@ -110,29 +108,14 @@ void CShapeCurve::AddOutline(IPath* path) {
 
 void CShapeCurve::LoadOwn(PDF::IRawProps* props) {
   ResetControlPoints();
-  tq_point* points[2] = {&m_control1, &m_control2};
-  const char16_t* keys[2] = {u"P0", u"P1"};
-  for (int i = 0; i < 2; ++i) {
-    if (props->GetKind(keys[i]) != PDF::RawPropDictionary) continue;
-    ISmartPtr<PDF::IRawProps> block = props->GetChild(keys[i]);
-    if (!block || block->GetKind(u"x") != PDF::RawPropNumber || block->GetKind(u"y") != PDF::RawPropNumber)
-      continue;
-    const double x = block->GetNumber(u"x"), y = block->GetNumber(u"y");
-    if (std::isfinite(x) && std::isfinite(y)) *points[i] = LimitPoint({x, y});
-  }
+  ReadShapePoint(props, u"P0", m_control1);
+  ReadShapePoint(props, u"P1", m_control2);
   EnsureVectorChildren(m_group, 1, false);
 }
 
 void CShapeCurve::SaveParams(PDF::IRawProps* props) {
-  const tq_point* points[2] = {&m_control1, &m_control2};
-  const char16_t* keys[2] = {u"P0", u"P1"};
-  for (int i = 0; i < 2; ++i) {
-    if (props->GetKind(keys[i]) != PDF::RawPropDictionary) props->CreateChild(keys[i], true);
-    ISmartPtr<PDF::IRawProps> block = props->GetChild(keys[i]);
-    if (!block) continue;
-    block->SetNumber(u"x", points[i]->x);
-    block->SetNumber(u"y", points[i]->y);
-  }
+  WriteShapePoint(props, u"P0", m_control1);
+  WriteShapePoint(props, u"P1", m_control2);
 }
 
 bool CShapeCurve::HitTestLocal(const tq_point& point, double tolerance) {

@@ -123,12 +123,7 @@ bool CShapeRect::ApplyUndoItem(CShapeUndoParam* item, bool undo) {
 
 IRichTextEx* CShapeRect::GetTextObject(bool create) { return GetShapeTextObject(m_group, create); }
 
-int32_t CShapeRect::RemoveTextObject() {
-  const int32_t found = FindTextGroup(m_group);
-  if (found < 0) return -1;
-  RemoveGroupChild(m_group->GetChildren(), static_cast<uint32_t>(found));
-  return found;
-}
+int32_t CShapeRect::RemoveTextObject() { return RemoveShapeTextGroup(m_group); }
 
 void CShapeRect::Rebuild() {
   CFigureShape::Rebuild();
@@ -190,13 +185,8 @@ bool CShapeCircle::HitTestLocal(const tq_point& point, double) {
 }
 
 bool CShapeCircle::HitTestQuadLocal(const tq_quad& quad) {
-  // Tested on the unit circle the ellipse becomes: there the point of an edge nearest the centre
-  // is the one deepest inside, which on the ellipse itself it need not be.
   const tq_rect box = GetLocalRect();
-  const double rx = box.width / 2, ry = box.height / 2;
-  tq_quad unit = quad;
-  for (tq_point& p : unit.p) p = {p.x / rx, p.y / ry};
-  return Graphics::EllipseHitTestAt({0, 0}, 1, 1, unit);
+  return EllipseMeetsQuad(quad, {0, 0}, {box.width / 2, box.height / 2});
 }
 
 // Triangle

@@ -143,6 +143,12 @@ bool EllipseContainsPoint(const tq_point& point, const tq_point& centre, const t
   return dy * dy / (radii.y * radii.y) + dx * dx / (radii.x * radii.x) <= 1;
 }
 
+bool EllipseMeetsQuad(const tq_quad& quad, const tq_point& centre, const tq_point& radii) {
+  tq_quad unit = quad;
+  for (tq_point& p : unit.p) p = {(p.x - centre.x) / radii.x, (p.y - centre.y) / radii.y};
+  return Graphics::EllipseHitTestAt({0, 0}, 1, 1, unit);
+}
+
 void PointsOnArc(tq_vector<tq_point>& points, const tq_point& radii, const tq_point& centre, double start,
                  double sweep) {
   const size_t n = points.size();

@@ -44,6 +44,9 @@ void AddEllipseArcFigure(IFigure* figure, const tq_rect& rect, double start, dou
 // the radii, in [0, 360); 0 at the centre.
 double AngleOnEllipse(const tq_point& point, const tq_point& radii);
 bool EllipseContainsPoint(const tq_point& point, const tq_point& centre, const tq_point& radii);
+// The quadrilateral meets the ellipse: tested on the unit circle the ellipse becomes, where the
+// point of an edge nearest the centre is the one deepest inside.
+bool EllipseMeetsQuad(const tq_quad& quad, const tq_point& centre, const tq_point& radii);
 // Places the points already in the list evenly on the arc, the last exactly at start + sweep.
 void PointsOnArc(tq_vector<tq_point>& points, const tq_point& radii, const tq_point& centre, double start,
                  double sweep);

@@ -10,12 +10,16 @@
 #include "engine/content/shapes/arc_shapes.h"
 #include "engine/content/shapes/arrow_callout_shapes.h"
 #include "engine/content/shapes/arrow_shapes.h"
+#include "engine/content/shapes/balloon_shapes.h"
 #include "engine/content/shapes/basic_shapes.h"
 #include "engine/content/shapes/bent_arrow.h"
 #include "engine/content/shapes/block_arrows.h"
+#include "engine/content/shapes/cloud_shapes.h"
 #include "engine/content/shapes/curved_arrow_shape.h"
+#include "engine/content/shapes/decorative_shapes.h"
 #include "engine/content/shapes/frame_shapes.h"
 #include "engine/content/shapes/hollow_shapes.h"
+#include "engine/content/shapes/legend_shape.h"
 #include "engine/content/shapes/line_shapes.h"
 #include "engine/content/shapes/moon_bevel_shapes.h"
 #include "engine/content/shapes/polygon_shapes.h"
@@ -128,6 +132,24 @@ MakeShapeFunction FindMaker(int32_t code) {
       return Make<CShapeBevel>;
     case ShapeUTurnArrow:
       return Make<CShapeUTurnArrow>;
+    case ShapeRectCallout:
+      return Make<CShapeRectCallout>;
+    case ShapeCircleCallout:
+      return Make<CShapeCircleCallout>;
+    case ShapeCloud:
+      return Make<CShapeCloud>;
+    case ShapeBalloonLegend:
+      return Make<CShapeBalloonLegend>;
+    case ShapeFoldedCorner:
+      return Make<CFoldedCorner>;
+    case ShapeScroll:
+      return Make<CShapeScroll>;
+    case ShapeWave:
+      return Make<CShapeWave>;
+    case ShapeRibbon:
+      return Make<CShapeRibbon>;
+    case ShapeCloudBalloon:
+      return Make<CShapeCloudBalloon>;
     default:
       return nullptr;
   }

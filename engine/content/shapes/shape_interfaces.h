@@ -150,5 +150,106 @@ class IShapeOctagon : public IClosedShape {
   ~IShapeOctagon() = default;
 };
 
+// A speech balloon: a body with a tail that runs out to a free point.
+class IBalloonCallout : public IClosedShape {
+ public:
+  virtual bool GetStraightTail() = 0;
+  virtual void SetStraightTail(bool straight) = 0;
+  virtual double GetTailWidth() = 0;
+  virtual void SetTailWidth(double width) = 0;
+  virtual tq_point GetTailPoint() = 0;
+  virtual void SetTailPoint(const tq_point& point) = 0;
+
+ protected:
+  ~IBalloonCallout() = default;
+};
+
+class IRectBalloon : public IBalloonCallout {
+ public:
+  virtual bool GetRoundedCorners() = 0;
+  virtual void SetRoundedCorners(bool rounded) = 0;
+  virtual double GetCornerRatio() = 0;
+  virtual void SetCornerRatio(double ratio) = 0;
+
+ protected:
+  ~IRectBalloon() = default;
+};
+
+// A labelled box with a leader line from its border through one to three points.
+class IBalloonLegend : public IClosedShape {
+ public:
+  virtual uint32_t GetPointCount() = 0;
+  virtual void SetPointCount(uint32_t count) = 0;
+  virtual double GetAnchorX() = 0;
+  virtual void SetAnchorX(double x) = 0;
+  virtual double GetAnchorY() = 0;
+  virtual void SetAnchorY(double y) = 0;
+  // Both raise ErrorOutOfRange for an index at or above the point count.
+  virtual tq_point GetLeaderPoint(uint32_t index) = 0;
+  virtual void SetLeaderPoint(uint32_t index, const tq_point& point) = 0;
+  virtual bool GetRoundedCorners() = 0;
+  virtual void SetRoundedCorners(bool rounded) = 0;
+  virtual double GetCornerRatio() = 0;
+  virtual void SetCornerRatio(double ratio) = 0;
+
+ protected:
+  ~IBalloonLegend() = default;
+};
+
+class ICloudBalloon : public IClosedShape {
+ public:
+  virtual tq_point GetTailPoint() = 0;
+  virtual void SetTailPoint(const tq_point& point) = 0;
+
+ protected:
+  ~ICloudBalloon() = default;
+};
+
+class IFoldedCorner : public IClosedShape {
+ public:
+  virtual double GetFoldRatio() = 0;
+  virtual void SetFoldRatio(double ratio) = 0;
+
+ protected:
+  ~IFoldedCorner() = default;
+};
+
+class IScroll : public IClosedShape {
+ public:
+  virtual bool GetFlip() = 0;
+  virtual void SetFlip(bool flip) = 0;
+  virtual double GetScrollRatio() = 0;
+  virtual void SetScrollRatio(double ratio) = 0;
+
+ protected:
+  ~IScroll() = default;
+};
+
+class IWave : public IClosedShape {
+ public:
+  virtual uint32_t GetWaveCount() = 0;
+  virtual void SetWaveCount(uint32_t count) = 0;
+  virtual double GetWaveHeight() = 0;
+  virtual void SetWaveHeight(double height) = 0;
+
+ protected:
+  ~IWave() = default;
+};
+
+class IRibbon : public IClosedShape {
+ public:
+  virtual bool GetFlip() = 0;
+  virtual void SetFlip(bool flip) = 0;
+  virtual bool GetCurved() = 0;
+  virtual void SetCurved(bool curved) = 0;
+  virtual double GetCenterWidth() = 0;
+  virtual void SetCenterWidth(double width) = 0;
+  virtual double GetFoldHeight() = 0;
+  virtual void SetFoldHeight(double height) = 0;
+
+ protected:
+  ~IRibbon() = default;
+};
+
 }  // namespace Content
 }  // namespace TQ

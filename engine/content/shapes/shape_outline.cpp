@@ -89,5 +89,9 @@ void ShareOutlineStyle(IRichGroupEx* group, uint32_t count) {
   for (uint32_t i = 1; i < count; ++i) SharePenAndStroke(group, 0, i);
 }
 
+void ShareOutlinePen(IRichGroupEx* group, uint32_t to) {
+  SharePenAndStroke(group, 0, to);
+}
+
 }  // namespace Content
 }  // namespace TQ

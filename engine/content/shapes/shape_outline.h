@@ -37,5 +37,9 @@ void ShareStrokeAsFill(IRichGroupEx* group, uint32_t from, uint32_t to);
 // first child.
 void ShareOutlineStyle(IRichGroupEx* group, uint32_t count);
 
+// The child at `to` draws in the first child's line: it takes that child's pen and stroke brush,
+// its own fill kept.
+void ShareOutlinePen(IRichGroupEx* group, uint32_t to);
+
 }  // namespace Content
 }  // namespace TQ

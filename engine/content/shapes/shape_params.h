@@ -185,5 +185,18 @@ inline void WriteShapeNumber(PDF::IRawProps* props, const char16_t* key, double 
 void WriteShapeFlag(PDF::IRawProps* props, const char16_t* key, bool value);
 bool ReadShapeFlag(PDF::IRawProps* props, const char16_t* key);
 
+// A point stored as a sub-dictionary with numbers "x" and "y": false (and `point` untouched)
+// unless both are finite numbers; the point read is brought within the coordinate limit.
+bool ReadShapePoint(PDF::IRawProps* props, const char16_t* key, tq_point& point);
+// Fetches or creates the sub-dictionary and sets both numbers.
+void WriteShapePoint(PDF::IRawProps* props, const char16_t* key, const tq_point& point);
+inline tq_point LimitShapePoint(const tq_point& p) {
+  return {LimitShapeCoordinate(p.x), LimitShapeCoordinate(p.y)};
+}
+
+// The six handles of figures that resize by their edges: body, rotation grip, then the middles
+// of the left, top, right and bottom edges; handles after these are kept.
+void PlaceEdgeHandles(tq_vector<ShapeHandle>& handles, const tq_rect& rect, double rotationDistance);
+
 }  // namespace Content
 }  // namespace TQ

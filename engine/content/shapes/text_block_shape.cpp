@@ -87,12 +87,14 @@ bool CShapeTextBlock::ApplyUndoItem(CShapeUndoParam* item, bool undo) {
   return true;
 }
 
-int32_t CShapeTextBlock::RemoveTextObject() {
-  const int32_t found = FindTextGroup(m_group);
+int32_t RemoveShapeTextGroup(IRichGroupEx* group) {
+  const int32_t found = FindTextGroup(group);
   if (found < 0) return -1;
-  RemoveGroupChild(m_group->GetChildren(), static_cast<uint32_t>(found));
+  RemoveGroupChild(group->GetChildren(), static_cast<uint32_t>(found));
   return found;
 }
+
+int32_t CShapeTextBlock::RemoveTextObject() { return RemoveShapeTextGroup(m_group); }
 
 void CShapeTextBlock::LoadParams(PDF::IRawProps* props) {
   if (GetTextObject(false)) GetTextBlock()->ReadTextBlock(props);

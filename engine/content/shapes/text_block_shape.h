@@ -22,6 +22,8 @@ IRichTextEx* GetShapeTextObject(IRichGroupEx* group, bool create);
 // Removes one child even from a shape group's collection, which callers outside the shape may not
 // change: the others are put back in their order.
 void RemoveGroupChild(IRichCollectionEx* children, uint32_t index);
+// Removes the shape group's text group; its index, or -1 when there was none.
+int32_t RemoveShapeTextGroup(IRichGroupEx* group);
 // The pen width of the group's first child when it is a vector object with a pen, else 0.
 double GetOutlineWidth(IRichGroupEx* group);
 

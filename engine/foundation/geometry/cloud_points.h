@@ -1,6 +1,6 @@
 #pragma once
-// The cloud shape drawn on a design square from (0, 0) to (10, 10); the cloud shapes map the
-// square onto their own box.
+// The cloud shape drawn on a design square of side 9.7 centred on (5, 5); the cloud shapes map
+// that square onto their own box.
 
 #include <cstddef>
 

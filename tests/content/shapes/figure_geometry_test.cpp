@@ -259,6 +259,92 @@ std::vector<ShapeCase> BaseCases() {
       // A shaft beyond the height's share lowers the head length and the tip offset.
       {ShapeUTurnArrow, 160, 60, 0, 0, {{"P4", 0.6}, {"P5", 0.3}, {"SL", 0.4}}},
   };
+  const std::vector<ShapeCase> balloons = {
+      // Base on the bottom from x = -60 to -40: m = 50, b = 20.
+      {ShapeRectCallout, 200, 100, 0, 0, {{"P2x", -50}, {"P2y", 60}}},
+      {ShapeRectCallout, 200, 100, 0, 0, {{"P0", 1}, {"P2x", -50}, {"P2y", 60}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {}},
+      // A tail in line with a base point: the first arc has a zero radius.
+      {ShapeRectCallout, 200, 100, 0, 0, {{"P2x", -40}, {"P2y", 80}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P2x", 0}, {"P2y", 0}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P3", 1}, {"P4", 0.2}, {"P2x", 10}, {"P2y", -5}}},
+      // Beyond the corners on the diagonals, and on the other diagonal.
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P2x", -60}, {"P2y", -36}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P0", 1}, {"P2x", 60}, {"P2y", 36}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P2x", 60}, {"P2y", -36}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P3", 1}, {"P4", 0.2}, {"P1", 0.4}, {"P2x", -80}, {"P2y", 10}}},
+      // The corner allowance on the right side comes from W: m = 16.5.
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P3", 1}, {"P4", 0.25}, {"P2x", 90}, {"P2y", -10}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P3", 1}, {"P4", 0.25}, {"P0", 1}, {"P2x", 30}, {"P2y", -70}}},
+      {ShapeRectCallout, 100, 60, 0, 0, {{"P3", 1}, {"P4", 0.25}, {"P1", 0.9}}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {{"P0", 1}, {"P2x", 80}, {"P2y", -20}}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {{"P1", 0.4}, {"P2x", -10}, {"P2y", 70}}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {{"P1", 0}, {"P2x", -90}, {"P2y", -50}}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {{"P2x", 20}, {"P2y", 10}}},
+      {ShapeCircleCallout, 100, 60, 0, 0, {{"P2x", 0}, {"P2y", -45}}},
+      {ShapeBalloonLegend, 100, 100, 0, 0, {}},
+      // The anchor (1, -1) attaches on the corner arc at (37.5, -50).
+      {ShapeBalloonLegend, 100, 100, 0, 0, {{"P0", 1}, {"P1", 0.25}, {"P2x", 1}, {"P2y", -1}}},
+      {ShapeBalloonLegend,
+       120,
+       60,
+       0,
+       0,
+       {{"P0", 1}, {"P1", 0.2}, {"P2x", -0.95}, {"P2y", 1}, {"P3", 2}, {"P4x", -70}, {"P4y", 40}}},
+      // A count of 7 loads three points; points beyond the count stay out of the line.
+      {ShapeBalloonLegend,
+       120,
+       60,
+       0,
+       0,
+       {{"P2x", 0.3},
+        {"P2y", -1},
+        {"P3", 7},
+        {"P4x", 10},
+        {"P4y", -50},
+        {"P5x", 40},
+        {"P5y", -60},
+        {"P6x", 70},
+        {"P6y", -40}}},
+      {ShapeBalloonLegend, 120, 60, 0, 0, {{"P3", 1}, {"P4x", 10}, {"P4y", 50}, {"P5x", 40}, {"P5y", 60}}},
+      // The fold tip of the default ratio at (39.9946, 39.9946).
+      {ShapeFoldedCorner, 100, 100, 0, 0, {}},
+      {ShapeFoldedCorner, 160, 90, 0, 0, {{"P0", 0.8}}},
+      {ShapeFoldedCorner, 160, 90, 0, 0, {{"P0", 0}}},
+      {ShapeFoldedCorner, 160, 90, 0, 0, {{"P0", 1.5}}},
+      // s = 6.25: the upper roll runs from x = -31.25 to 50 at the top.
+      {ShapeScroll, 100, 100, 0, 0, {}},
+      {ShapeScroll, 160, 90, 0, 0, {{"P0", 1}, {"P1", 0.4}}},
+      {ShapeScroll, 160, 90, 0, 0, {{"P1", 0}}},
+      // Stored ratios beyond the setter's range draw as computed.
+      {ShapeScroll, 160, 90, 0, 0, {{"P1", 0.9}}},
+      // c = 10, d = 15, radii (15, 30), the top edge on y = -22.5.
+      {ShapeWave, 120, 60, 0, 0, {{"P0", 3}}},
+      {ShapeWave, 120, 60, 0, 0, {}},
+      {ShapeWave, 160, 90, 0, 0, {{"P0", 5}, {"P1", 2}}},
+      {ShapeWave, 160, 90, 0, 0, {{"P0", 1}, {"P1", 0}}},
+      // Rolled: the notch at (-75, -6.25), the middle panel's bottom on y = 50.
+      {ShapeRibbon, 200, 100, 0, 0, {}},
+      {ShapeRibbon, 200, 100, 0, 0, {{"P3", 0.5}, {"P0", 1}}},
+      {ShapeRibbon, 200, 100, 0, 0, {{"P3", 0}}},
+      // Flat: the left end (-100, -50), (-75, -12.5), (-100, 25), (-50, 25), (-50, -25), (-25, -50).
+      {ShapeRibbon, 200, 100, 0, 0, {{"P1", 1}, {"P3", 0.5}}},
+      {ShapeRibbon, 200, 100, 0, 0, {{"P1", 1}, {"P3", 0.5}, {"P0", 1}, {"P2", 0.3}}},
+      // Bent: the middle band starts at (-50, -5.2623).
+      {ShapeRibbon, 200, 100, 0, 0, {{"P1", 1}, {"P3", 1}}},
+      {ShapeRibbon, 160, 90, 0, 0, {{"P1", 1}, {"P3", 1.6}, {"P0", 1}, {"P2", 0.7}}},
+      // The design start point lands at (-38.558, -15.897).
+      {ShapeCloud, 97, 97, 0, 0, {}},
+      {ShapeCloud, 160, 70, 0, 0, {}},
+      // Bubbles of radii 3.5, 7 and 10.5 at (0, 120), (0, 102.33) and (0, 77.67).
+      {ShapeCloudBalloon, 120, 120, 0, 0, {{"P0x", 0}, {"P0y", 120}}},
+      {ShapeCloudBalloon, 100, 60, 0, 0, {}},
+      {ShapeCloudBalloon, 100, 60, 0, 0, {{"P0x", 0}, {"P0y", 0}}},
+      {ShapeCloudBalloon, 100, 60, 0, 0, {{"P0x", 50}, {"P0y", 0}}},
+      {ShapeCloudBalloon, 100, 60, 0, 0, {{"P0x", -20}, {"P0y", -10}}},
+  };
+  cases.insert(cases.end(), balloons.begin(), balloons.end());
   for (double style = 1; style <= 10; ++style)
     cases.push_back({ShapeRect, 100, 60, 0, 0, {{"Cr", style}, {"P0", 12}, {"P1", 8}}});
   // The seven heads at both ends of lines and elbows, of pens below and above 2 units.
@@ -325,7 +411,7 @@ TEST(ShapeFactoryRows, BuiltCodesMakeTheirClassAndOthersNothing) {
     // Asked again, the group hands out the same object.
     EXPECT_EQ(shape->GetGroup()->GetShapeObject(), shape);
   }
-  EXPECT_EQ(built, 41);
+  EXPECT_EQ(built, 50);
   for (int32_t code : {0, 5, 49, 74, 90, 112, 199, 201}) EXPECT_FALSE(IsShapeTypeBuilt(code)) << code;
 }
 

@@ -39,6 +39,9 @@ struct HitCase {
   bool quads = true;
   // The hit area is the first figure alone: the later ones are drawn, not hit.
   bool firstFigureOnly = false;
+  // The caller's tolerance of the point tests; figures that widen their edges by it are compared
+  // without.
+  double tolerance = 3;
 };
 
 bool HitPoint(IShapeObject* shape, const tq_point& p, double tolerance) {
@@ -87,6 +90,12 @@ std::vector<HitCase> Cases() {
       {{ShapeCube, 120, 70, 0, 0, {}}, true, 0.15, false},
       {{ShapeCube, 70, 120, 0, 0, {{"P0", 0.6}}}, true, 0.15, false},
       {{ShapeCylinder, 120, 70, 0, 0, {{"P0", 0.3}}}, true, 0.15, false},
+      // The tails are tested as their triangles, whose edges the tolerance widens.
+      {{ShapeRectCallout, 120, 70, 0, 0, {{"P0", 1}, {"P2x", -30}, {"P2y", 80}}}, true, 0.15, true, false, 0},
+      {{ShapeRectCallout, 120, 70, 0, 0, {{"P0", 1}, {"P1", 0.4}, {"P2x", 90}, {"P2y", -10}}}, true, 0.15, true, false, 0},
+      {{ShapeCircleCallout, 120, 70, 0, 0, {{"P0", 1}, {"P1", 0.1}, {"P2x", -20}, {"P2y", 90}}},
+       true, 0.15, true, false, 0},
+      {{ShapeWave, 120, 70, 0, 0, {{"P1", 0}}}, true, 0.15},
       {{ShapeLine, 120, 70, 0, 0, {}}, false, 0.15},
       {{ShapeElbow, 120, 70, 0, 0, {{"P0", 0.3}}}, false, 0.15},
       // 60 · (1 − cos 7.5°): the arc's polyline lies that far inside the ellipse; the curve's
@@ -157,7 +166,7 @@ TEST_P(FigureHitTest, PointTestsAgreeWithCairo) {
         if (nearEdge) continue;
         ++compared;
         hits += want;
-        ASSERT_EQ(HitPoint(shape, p, kTolerance), want) << p.x << ", " << p.y;
+        ASSERT_EQ(HitPoint(shape, p, c.tolerance), want) << p.x << ", " << p.y;
       }
     }
     EXPECT_GT(compared, 30000);

@@ -49,7 +49,7 @@ const std::vector<int32_t> kCodes = [] {
   return codes;
 }();
 const char16_t* kKeys[] = {u"Ox", u"Oy", u"Sw", u"Sh", u"Ag", u"P0", u"P1", u"P2", u"Cr",
-                           u"SH", u"SL", u"SW", u"EH", u"EL", u"EW", u"P3", u"P4", u"P5"};
+                           u"SH", u"SL", u"SW", u"EH", u"EL", u"EW", u"P3", u"P4", u"P5", u"P6"};
 
 void ExpectBounded(IShapeObject* shape) {
   for (const ShapeChild& child : ReadChildren(shape->GetGroup()))
@@ -153,6 +153,40 @@ void ApplyEverySetter(IShapeObject* shape, double v) {
   if (auto* s = dynamic_cast<IShapeCurve*>(shape)) {
     s->SetControlPoint1({v, v});
     s->SetControlPoint2({v, -v});
+  }
+  if (auto* s = dynamic_cast<IBalloonCallout*>(shape)) {
+    s->SetStraightTail(v > 0);
+    s->SetTailWidth(v);
+    s->SetTailPoint({v, -v});
+  }
+  if (auto* s = dynamic_cast<IRectBalloon*>(shape)) {
+    s->SetRoundedCorners(true);
+    s->SetCornerRatio(v);
+  }
+  if (auto* s = dynamic_cast<ICloudBalloon*>(shape)) s->SetTailPoint({-v, v});
+  if (auto* s = dynamic_cast<IFoldedCorner*>(shape)) s->SetFoldRatio(v);
+  if (auto* s = dynamic_cast<IRibbon*>(shape)) {
+    s->SetCurved(true);
+    s->SetFoldHeight(v);
+    s->SetCenterWidth(v);
+    s->SetFlip(true);
+  }
+  if (auto* s = dynamic_cast<IScroll*>(shape)) {
+    s->SetFlip(true);
+    s->SetScrollRatio(v);
+  }
+  if (auto* s = dynamic_cast<IWave*>(shape)) {
+    s->SetWaveHeight(v);
+    s->SetWaveCount(std::isfinite(v) && v >= 0 && v < 1e9 ? static_cast<uint32_t>(v) : UINT32_MAX);
+  }
+  if (auto* s = dynamic_cast<IBalloonLegend*>(shape)) {
+    s->SetPointCount(3);
+    s->SetAnchorX(v);
+    s->SetAnchorY(-v);
+    s->SetRoundedCorners(true);
+    s->SetCornerRatio(v);
+    s->SetLeaderPoint(1, {v, v});
+    s->SetPointCount(std::isfinite(v) && v >= 0 && v < 1e9 ? static_cast<uint32_t>(v) : UINT32_MAX);
   }
   CArrowHead* heads[2] = {};
   if (auto* s = dynamic_cast<IShapeLine*>(shape)) {

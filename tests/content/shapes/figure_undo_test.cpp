@@ -344,6 +344,59 @@ TEST_F(FigureUndo, EverySetterUndoesAndRedoesItsSteps) {
          }}},
        false,
        [](IShapeObject* s) { As<IShapePlaque>(s)->SetTopEdgeRatio(0.2); }},
+      {ShapeRectCallout,
+       {{"straight tail", [](IShapeObject* s) { As<IRectBalloon>(s)->SetStraightTail(true); }},
+        {"tail width", [](IShapeObject* s) { As<IRectBalloon>(s)->SetTailWidth(0.35); }},
+        {"tail point",
+         [](IShapeObject* s) {
+           As<IRectBalloon>(s)->SetTailPoint({-30, 90});
+         }},
+        {"rounded", [](IShapeObject* s) { As<IRectBalloon>(s)->SetRoundedCorners(true); }},
+        {"corner ratio", [](IShapeObject* s) { As<IRectBalloon>(s)->SetCornerRatio(0.15); }}}},
+      {ShapeCircleCallout,
+       {{"straight tail", [](IShapeObject* s) { As<IBalloonCallout>(s)->SetStraightTail(true); }},
+        {"tail width", [](IShapeObject* s) { As<IBalloonCallout>(s)->SetTailWidth(0.05); }},
+        {"tail point",
+         [](IShapeObject* s) {
+           As<IBalloonCallout>(s)->SetTailPoint({80, -70});
+         }}}},
+      {ShapeBalloonLegend,
+       {{"rounded", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetRoundedCorners(true); }},
+        {"corner ratio", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetCornerRatio(0.2); }},
+        {"point count", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetPointCount(3); }},
+        {"leader point",
+         [](IShapeObject* s) {
+           As<IBalloonLegend>(s)->SetLeaderPoint(2, {90, -70});
+         }},
+        {"fewer points", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetPointCount(1); }},
+        {"anchor x", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetAnchorX(-0.4); }},
+        {"anchor y", [](IShapeObject* s) { As<IBalloonLegend>(s)->SetAnchorY(-1); }}},
+       false,
+       // The keys of points beyond the count stay in the block: they are there from the start.
+       [](IShapeObject* s) {
+         As<IBalloonLegend>(s)->SetPointCount(3);
+         s->UpdateGroup();
+         As<IBalloonLegend>(s)->SetPointCount(1);
+       }},
+      {ShapeFoldedCorner, {{"fold", [](IShapeObject* s) { As<IFoldedCorner>(s)->SetFoldRatio(0.6); }}}},
+      {ShapeScroll,
+       {{"flip", [](IShapeObject* s) { As<IScroll>(s)->SetFlip(true); }},
+        {"scroll ratio", [](IShapeObject* s) { As<IScroll>(s)->SetScrollRatio(0.1); }}}},
+      {ShapeWave,
+       {{"count", [](IShapeObject* s) { As<IWave>(s)->SetWaveCount(3); }},
+        {"height", [](IShapeObject* s) { As<IWave>(s)->SetWaveHeight(0.7); }}}},
+      {ShapeRibbon,
+       {{"flip", [](IShapeObject* s) { As<IRibbon>(s)->SetFlip(true); }},
+        {"curved", [](IShapeObject* s) { As<IRibbon>(s)->SetCurved(true); }},
+        {"center width", [](IShapeObject* s) { As<IRibbon>(s)->SetCenterWidth(0.3); }},
+        {"fold height", [](IShapeObject* s) { As<IRibbon>(s)->SetFoldHeight(1.5); }},
+        {"rolled again", [](IShapeObject* s) { As<IRibbon>(s)->SetCurved(false); }}}},
+      {ShapeCloud, {}},
+      {ShapeCloudBalloon,
+       {{"tail point",
+         [](IShapeObject* s) {
+           As<ICloudBalloon>(s)->SetTailPoint({-90, 10});
+         }}}},
   };
   for (const Figure& figure : figures) {
     SCOPED_TRACE("code " + std::to_string(figure.code));

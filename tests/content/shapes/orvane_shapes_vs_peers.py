@@ -18,7 +18,7 @@ import sys
 import xml.etree.ElementTree as ET
 
 import numpy as np
-from shapely.geometry import Point, Polygon
+from shapely.geometry import LineString, Point, Polygon
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "common"))
@@ -88,6 +88,25 @@ CASES = [
     (94, ['--box', '150,250,220,130', '--angle', '90', '--set', 'HeadWidth=0.3', '--set', 'HeadLength=0.2',
           '--set', 'ShaftWidth=0.15']),
     (70, ['--box', '150,250,220,130', '--set', 'Depth=0.3']),
+    (104, ['--box', '150,250,220,130', '--angle', '37', '--set', 'TailPoint=-60,120', '--set', 'TailWidth=0.3']),
+    # A tail in line with a base point: the first arc of the tail has a zero radius and is a line.
+    (104, ['--box', '150,250,220,130', '--set', 'TailPoint=-40,100']),
+    (104, ['--box', '150,250,220,130', '--set', 'RoundedCorners=1', '--set', 'CornerRatio=0.2',
+           '--set', 'StraightTail=1', '--set', 'TailPoint=160,-20']),
+    (105, ['--box', '150,250,220,130', '--angle', '90', '--set', 'TailPoint=-40,110', '--set', 'TailWidth=0.15']),
+    (105, ['--box', '150,250,220,130', '--set', 'StraightTail=1', '--set', 'TailPoint=150,-80']),
+    # The leader stays inside the box, where the probes expect black anyway.
+    (106, ['--box', '150,250,220,130', '--angle', '30', '--set', 'RoundedCorners=1', '--set', 'CornerRatio=0.2',
+           '--set', 'AnchorX=0.5', '--set', 'PointCount=2', '--set', 'LeaderPoint0=30,20', '--set', 'LeaderPoint1=-20,10']),
+    (108, ['--box', '150,250,220,130', '--angle', '37', '--set', 'FoldRatio=0.6']),
+    (110, ['--box', '150,250,220,130', '--set', 'Flip=1', '--set', 'ScrollRatio=0.4']),
+    (110, ['--box', '150,250,220,130', '--angle', '15']),
+    (109, ['--box', '150,250,220,130', '--angle', '300', '--set', 'WaveCount=3', '--set', 'WaveHeight=0.2']),
+    (111, ['--box', '150,250,220,130', '--angle', '37']),
+    (111, ['--box', '150,250,220,130', '--set', 'Curved=1', '--set', 'FoldHeight=0.5', '--set', 'Flip=1']),
+    (111, ['--box', '150,250,220,130', '--set', 'Curved=1', '--set', 'FoldHeight=1.2']),
+    (73, ['--box', '150,250,220,130', '--angle', '37']),
+    (107, ['--box', '150,250,220,130', '--angle', '20', '--set', 'TailPoint=-120,160']),
 ]
 CLOSED = {51, 52, 53, 54, 55, 56, 57, 58, 59}
 CLOSED |= {60, 61, 67, 68}
@@ -99,6 +118,7 @@ CLOSED |= {64, 65}
 PARTS = {69, 70}
 CLOSED |= PARTS
 CLOSED |= {96, 97, 98, 99, 100, 101, 102, 103, 71, 72, 95}
+CLOSED |= {104, 105, 106, 73, 107, 108, 109, 110, 111}
 
 
 def fail(name, what):
@@ -200,6 +220,7 @@ def compare_figure(name, ours, traced):
         if kind == 5:
             rx, ry, phi, fa, fs = seg[3], seg[4], seg[5], seg[6], seg[7]
             if rx < 1e-6 or ry < 1e-6:
+                prev = end
                 continue
             centre, rx, ry = arc_centre(prev, end, rx, ry, phi, fa, fs)
             start = prev
@@ -227,9 +248,10 @@ def flatten(fig):
     return pts
 
 
-def render_probe(name, pdf, polygon):
+def render_probe(name, pdf, polygon, ink=None):
     inside = polygon.buffer(-2.5)
-    outside = polygon.buffer(2.5)
+    # Strokes of a second child (a scroll's rolls) may leave the filled area: no white probes there.
+    outside = (polygon.union(ink) if ink is not None else polygon).buffer(2.5)
     rng = random.Random(83)
     minx, miny, maxx, maxy = outside.bounds
     probes_in, probes_out = [], []
@@ -302,7 +324,14 @@ for index, (code, args) in enumerate(CASES):
                 for figure in part['figures'][1:]:
                     area = area.symmetric_difference(Polygon(flatten(figure)).buffer(0))
                 region = area if region is None else region.union(area)
-            render_probe(name, pdf, region)
+            # Strokes of the later children (a cloud's scallops, a scroll's rolls) may cross the
+            # figure; no white probe is taken under them.
+            ink = None
+            for more in strokes[1:]:
+                for fig in more['figures']:
+                    part = LineString(flatten(fig)).buffer(1.5)
+                    ink = part if ink is None else ink.union(part)
+            render_probe(name, pdf, region, ink)
     elif len(children) > 1:
         heads = children[1]['segments']
         if not fills:
@@ -333,7 +362,9 @@ for index, (code, args) in enumerate(CASES):
 
 # Text in a text-block shape and in a rounded rectangle: pdftotext reads it from the saved page and
 # the listing reads its key back; a figure without a text block refuses text.
-for code, extra in (('50', []), ('52', ['--set', 'CornerStyle=1', '--set', 'CornerSize=10'])):
+for code, extra in (('50', []), ('52', ['--set', 'CornerStyle=1', '--set', 'CornerSize=10']),
+                    ('104', ['--set', 'RoundedCorners=1', '--set', 'CornerRatio=0.2']), ('105', []), ('106', []),
+                    ('107', [])):
     name = 'shape_text_' + code
     pdf = os.path.join(OUT, name + '.pdf')
     made = subprocess.run([ORVANE, 'shapes', 'new', code, '--box', '100,100,300,80'] + extra +

@@ -1048,6 +1048,353 @@ def uturn(W, H, p):
 
 
 BOX.update({95: uturn})
+# Speech balloons: body and tail as one figure
+
+def tail_side(P, W, H):
+    u, v = P[0] / W, P[1] / H
+    if u + v < 0:
+        return 'top' if v < u or (v == u and u < -0.5) else 'left'
+    if u + v > 0:
+        return 'right' if v < u or (v == u and u <= 0.5) else 'bottom'
+    return 'top' if v < u else 'bottom' if v > u else 'left'
+
+
+def callout_tail(f, P, B1, B2, side, straight):
+    if straight:
+        f.line(P)
+        f.line(B2)
+        return
+    a = 0 if side in ('top', 'bottom') else 1
+    d1, d2, d = abs(B1[a] - P[a]), abs(B2[a] - P[a]), abs(B1[a] - B2[a])
+    f.arc(P, (2 * abs(P[0] - B1[0]), 2 * abs(P[1] - B1[1])), d1 > d2 and d1 > 1.5 * d)
+    f.arc(B2, (2 * abs(P[0] - B2[0]), 2 * abs(P[1] - B2[1])), d2 > d1 and d2 > 1.5 * d)
+
+
+def rect_callout(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    straight, rounded = bool(p.get('P0', 0)), bool(p.get('P3', 0))
+    tw, ratio = clamp(p.get('P1', 0.2), 0, 0.5), clamp(p.get('P4', 0), 0, 0.25)
+    c = W / 2 * ratio
+    c = c if rounded and c > 1 else 0
+    s = W / 4
+    if c and s - W / 2 * tw / 2 < c + 1:
+        s = c + 1 + W / 2 * tw / 2
+    P = (p['P2x'], p['P2y']) if 'P2x' in p else (s - W / 2, B + 10)
+    r = min(W, H) / 2 * ratio
+    rnd = rounded and r > 1
+    Q = [(L, T + r), (L + r, T), (R - r, T), (R, T + r), (R, B - r), (R - r, B), (L + r, B), (L, B - r)]
+    inside = L - 0.001 <= P[0] <= R + 0.001 and T - 0.001 <= P[1] <= B + 0.001
+    if inside and not rnd:
+        return [rect_fig(L, T, W, H)]
+    if inside:
+        f = Fig(Q[0], True, True)
+        for i in range(1, 8):
+            if i % 2:
+                f.arc(Q[i], (r, r), True)
+            else:
+                f.line(Q[i])
+        return [f]
+    side = tail_side(P, W, H)
+    S = W if side in ('top', 'bottom') else H
+    b = S / 2 * tw
+    m = S / 4
+    if c and m - b / 2 < c + 1:
+        m = c + 1 + b / 2
+    sgn = -1 if (P[0] if side in ('top', 'bottom') else P[1]) < 0 else 1
+    if side in ('top', 'bottom'):
+        y = B if P[1] >= 0 else T
+        e1, e2 = (sgn * (S / 2 - m - b / 2), y), (sgn * (S / 2 - m + b / 2), y)
+        first = (e1[0] < e2[0]) == (side == 'top')
+    else:
+        x = R if P[0] >= 0 else L
+        e1, e2 = (x, sgn * (S / 2 - m - b / 2)), (x, sgn * (S / 2 - m + b / 2))
+        first = (e1[1] > e2[1]) == (side == 'left')
+    B1, B2 = (e1, e2) if first else (e2, e1)
+    corners = {'left': [(L, T), (R, T), (R, B), (L, B)], 'top': [(R, T), (R, B), (L, B), (L, T)],
+               'right': [(R, B), (L, B), (L, T), (R, T)], 'bottom': [(L, B), (L, T), (R, T), (R, B)]}[side]
+    if not rnd and straight:
+        return [polygon([B1, P, B2] + corners)]
+    f = Fig(B1, True, True)
+    callout_tail(f, P, B1, B2, side, straight)
+    if not rnd:
+        for q in corners:
+            f.line(q)
+    else:
+        k0 = {'left': 0, 'top': 2, 'right': 4, 'bottom': 6}[side]
+        for k in range(8):
+            if k % 2:
+                f.arc(Q[(k0 + k) % 8], (r, r), True)
+            else:
+                f.line(Q[(k0 + k) % 8])
+    return [f]
+
+
+def param_angle(P, rx, ry):
+    if P[0] == 0:
+        t = 90 if P[1] > 0 else 270 if P[1] < 0 else 0
+    else:
+        t = math.degrees(math.atan((P[1] / P[0]) * (rx / ry)))
+        if P[0] < 0:
+            t += 180
+    return t % 360
+
+
+def circle_callout(W, H, p):
+    rx, ry = W / 2, H / 2
+    straight = bool(p.get('P0', 0))
+    tw = clamp(p.get('P1', 0.2), 0, 0.5)
+    a = math.radians(90 + tw * 180 / 2)
+    P = (p['P2x'], p['P2y']) if 'P2x' in p else (math.cos(a) * rx + 15, math.sin(a) * ry + 15)
+    if (P[0] / rx) ** 2 + (P[1] / ry) ** 2 <= 1:
+        return [ellipse_fig(-rx, -ry, W, H)]
+    span = tw * 180
+    a1 = param_angle(P, rx, ry) - span / 2
+    B1, B2 = ellipse_pt(rx, ry, a1), ellipse_pt(rx, ry, a1 + span)
+    f = Fig(B1, True, True)
+    callout_tail(f, P, B1, B2, tail_side(P, W, H), straight)
+    arc_by_quarters(f, rx, ry, (a1 + span) % 360, 360 - span)
+    return [f]
+
+
+# Clouds: the design drawn on a square of side 9.7 about (5, 5)
+
+CLOUD = [(1.1442, 3.4103),
+         (1.0354, 2.3218), (1.5956, 1.3193), (2.3954, 1.1713), (2.7195, 1.1113), (3.0491, 1.201), (3.3313, 1.426),
+         (3.6303, 0.65884), (4.3291, 0.36729), (4.8921, 0.77478), (4.9906, 0.84604), (5.0809, 0.93635), (5.1603, 1.0429),
+         (5.3933, 0.407), (5.9606, 0.14865), (6.4275, 0.46586), (6.5567, 0.55365), (6.6694, 0.68063), (6.757, 0.83703),
+         (7.1324, 0.23567), (7.7957, 0.16138), (8.2386, 0.67111), (8.4247, 0.88535), (8.5502, 1.1808), (8.5935, 1.5069),
+         (9.2085, 1.7353), (9.5714, 2.6005), (9.4039, 3.4393), (9.3898, 3.5098), (9.3722, 3.5789), (9.351, 3.6461),
+         (9.8443, 4.5202), (9.7236, 5.7729), (9.0813, 6.4442), (8.8814, 6.6532), (8.6453, 6.7885), (8.3957, 6.8371),
+         (8.3901, 7.7774), (7.8251, 8.5336), (7.1336, 8.5261), (6.9026, 8.5235), (6.6766, 8.4341), (6.4806, 8.2678),
+         (6.2467, 9.322), (5.4309, 9.9179), (4.6585, 9.5987), (4.3347, 9.4649), (4.055, 9.182), (3.867, 8.7982),
+         (3.0761, 9.4475), (2.0496, 9.0982), (1.5741, 8.0181), (1.5681, 8.0045), (1.5623, 7.9908), (1.5565, 7.977),
+         (1.0389, 8.0595), (0.57, 7.5568), (0.50925, 6.8542), (0.47686, 6.4797), (0.56769, 6.1049), (0.75752, 5.8296),
+         (0.30935, 5.4705), (0.15879, 4.6823), (0.42126, 4.0691), (0.57268, 3.7153), (0.83825, 3.4814), (1.1363, 3.4394)]
+SCALLOPS = [(1.3158, 5.9657), (1.1245, 5.9861), (0.93316, 5.9259), (0.76755, 5.7932),
+            (1.7995, 7.8534), (1.7226, 7.8951), (1.6419, 7.9229), (1.5597, 7.936),
+            (3.8665, 8.7605), (3.8086, 8.6424), (3.7602, 8.5161), (3.722, 8.3839),
+            (6.5393, 7.8214), (6.5307, 7.9616), (6.5114, 8.1001), (6.4815, 8.2347),
+            (7.6868, 5.2681), (8.1206, 5.5555), (8.3944, 6.1563), (8.3905, 6.8125),
+            (9.3466, 3.6232), (9.2764, 3.8467), (9.1691, 4.0449), (9.0333, 4.2023),
+            (8.5947, 1.4745), (8.6067, 1.5647), (8.6123, 1.6563), (8.6113, 1.748),
+            (6.5936, 1.1554), (6.6344, 1.0293), (6.6885, 0.91177), (6.7541, 0.80664),
+            (5.0922, 1.3217), (5.1088, 1.2174), (5.1349, 1.1163), (5.1699, 1.0208),
+            (3.3302, 1.4238), (3.4323, 1.5052), (3.5268, 1.6032), (3.6115, 1.7156),
+            (1.1933, 3.7174), (1.171, 3.6169), (1.1546, 3.5143), (1.1442, 3.4103)]
+
+
+def cloud_children(W, H, p, balloon):
+    def m(q):
+        return ((q[0] - 5) * W / 9.7, (q[1] - 5) * H / 9.7)
+    pts = [m(q) for q in CLOUD]
+    f = Fig(pts[0], True, True)
+    for i in range(1, 67, 3):
+        f.cubic(pts[i], pts[i + 1], pts[i + 2])
+    outline = [f]
+    if balloon:
+        mm = min(W, H) / 2
+        P = np.array((p['P0x'], p['P0y']) if 'P0x' in p else (-mm, H / 2 + mm), float)
+        if np.hypot(*P) >= 0.001:
+            rx, ry = W / 2, H / 2
+            t = math.radians(param_angle(P, rx, ry))
+            E = np.array((rx * math.cos(t), ry * math.sin(t)))
+            u = min(W, H) * 0.35 / 12
+            D = np.hypot(*(E - P))
+            g = (D - 11 * u) / 3
+            d = (E - P) / D if D > 1e-9 else -P / np.hypot(*P)
+            c = P.copy()
+            for i in (1, 2, 3):
+                r = i * u
+                outline.append(ellipse_fig(c[0] - r, c[1] - r, 2 * r, 2 * r))
+                c = c + d * (2 * i * u + u + g)
+    sc = [m(q) for q in SCALLOPS]
+    strokes = []
+    for i in range(0, 44, 4):
+        s = Fig(sc[i], False, False)
+        s.cubic(sc[i + 1], sc[i + 2], sc[i + 3])
+        strokes.append(s)
+    return [outline, strokes]
+
+
+def legend(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    rounded = bool(p.get('P0', 0))
+    ratio = clamp(p.get('P1', 0), 0, 0.25)
+    ax, ay = p.get('P2x', 0), p.get('P2y', 1)
+    count = int(clamp(math.trunc(p.get('P3', 1)), 1, 3))
+    r = min(W, H) / 2 * ratio
+    A = [ax * W / 2, ay * H / 2]
+    if rounded and r > 1 and abs(A[0]) > R - r and abs(A[1]) > B - r:
+        C = (math.copysign(W / 2 - r, ax), math.copysign(H / 2 - r, ay))
+        if abs(ax) == 1:
+            f = clamp((A[1] - C[1]) / r, -1, 1)
+            A[0] = C[0] + (1 if ax >= 0 else -1) * math.cos(math.asin(f)) * r
+        elif abs(ay) == 1:
+            f = clamp((A[0] - C[0]) / r, -1, 1)
+            A[1] = C[1] + (1 if ay >= 0 else -1) * math.sin(math.acos(f)) * r
+    pts = [(A[0], A[1] + 10), (0, 0), (0, 0)]
+    for i in range(count):
+        k = 'P%d' % (4 + i)
+        if k + 'x' in p:
+            pts[i] = (p[k + 'x'], p[k + 'y'])
+    if rounded and r > 1:
+        body = Fig((L, T + r), True, True)
+        for q, arc in (((L + r, T), 1), ((R - r, T), 0), ((R, T + r), 1), ((R, B - r), 0), ((R - r, B), 1),
+                       ((L + r, B), 0), ((L, B - r), 1)):
+            if arc:
+                body.arc(q, (r, r), True)
+            else:
+                body.line(q)
+    else:
+        body = polygon([(L, T), (R, T), (R, B), (L, B)])
+    return [[body], [polygon([tuple(A)] + pts[:count], False, True, False)]]
+
+
+def folded(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    ratio = clamp(p.get('P0', 0.25), 0, 1)
+    if abs(ratio) < 0.001:
+        return [[rect_fig(L, T, W, H)], []]
+    k = ratio * min(W, H) / 2
+    P1, P2 = (R - k, B), (R, B - k)
+    t = k / 2 * math.tan(math.radians(31))
+    F = ((P1[0] + P2[0]) / 2 - t, (P1[1] + P2[1]) / 2 - t)
+    return [[polygon([P1, (L, B), (L, T), (R, T), P2])], [polygon([P1, F, P2])]]
+
+
+def scroll(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    flip, ratio = bool(p.get('P0', 0)), p.get('P1', 0.25)
+    if abs(ratio) < 0.001:
+        return [[rect_fig(L, T, W, H)], []]
+    s = min(W, H) * ratio / 4
+    h = s / 2
+    A, K, C, D = (L + 3 * s, T + s), (R - s, T + s), (L + s, B - s), (R - 3 * s, B - s)
+
+    def P(x, y):
+        return (-x if flip else x, y)
+
+    def fig(x, y, steps):
+        f = Fig(P(x, y), True, True)
+        for st in steps:
+            if st[0] == 'l':
+                f.line(P(st[1], st[2]))
+            else:
+                f.arc(P(st[1], st[2]), (st[3], st[3]), st[4] != flip)
+        return f
+    f1 = fig(C[0] + s, C[1], [('a', C[0], C[1] + s, s, True), ('a', C[0] - s, C[1], s, True),
+                              ('a', C[0], C[1] - s, s, True), ('a', C[0], C[1], h, True)])
+    f2 = fig(C[0], C[1] - s, [('a', C[0], C[1], h, True), ('l', C[0] + s, C[1]), ('l', C[0] + s, C[1] - s)])
+    f3 = fig(A[0] + s, A[1], [('a', A[0], A[1] + s, s, True), ('a', A[0], A[1], h, True)])
+    f4 = fig(A[0], A[1] + s, [('a', A[0] + s, A[1], s, False), ('a', A[0], A[1] - s, s, False), ('l', K[0], K[1] - s),
+                              ('a', K[0] + s, K[1], s, True), ('a', K[0], K[1] + s, s, True)])
+    f5 = fig(A[0], A[1], [('a', A[0], A[1] + s, h, False), ('l', K[0] - s, K[1] + s), ('l', D[0] + s, D[1]),
+                          ('a', D[0], D[1] + s, s, True), ('l', C[0], C[1] + s), ('a', C[0] + s, C[1], s, False),
+                          ('l', A[0] - s, A[1]), ('a', A[0], A[1] - s, s, True), ('a', A[0] + s, A[1], s, True)])
+    return [[f2, f4, f5], [f1, f3]]
+
+
+def wave(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    n = int(clamp(math.trunc(p.get('P0', 2)), 1, 3))
+    height = p.get('P1', 0.25)
+    if abs(height) < 0.001:
+        return [[rect_fig(L, T, W, H)]]
+    d = height * H
+    e, c = d / 2, W / (4 * n)
+    r = (1.5 * c, abs(2 * d))
+    f = Fig((L, T + e), True, True)
+    x = L
+    for i in range(n):
+        f.arc((x + 2 * c, T + e), r, True)
+        x += 4 * c
+        f.arc((x, T + e), r, False)
+    f.line((R, B - e))
+    x = R
+    for i in range(n):
+        f.arc((x - 2 * c, B - e), r, True)
+        x -= 4 * c
+        f.arc((x, B - e), r, False)
+    return [[f]]
+
+
+def ribbon(W, H, p):
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    flip, curved = bool(p.get('P0', 0)), bool(p.get('P1', 0))
+    cw, f = p.get('P2', 0.5) * W / 2, p.get('P3', 0.25) * H / 2
+    folded = abs(p.get('P3', 0.25)) >= 0.001
+
+    def make(mirror):
+        def P(x, y):
+            return ((-x if mirror else x), (-y if flip else y))
+
+        def fig(x, y, steps):
+            fg = Fig(P(x, y), True, True)
+            for st in steps:
+                if st[0] == 'l':
+                    fg.line(P(st[1], st[2]))
+                else:
+                    fg.arc(P(st[1], st[2]), st[3], st[4] != (mirror != flip))
+            return fg
+
+        def poly(points):
+            return polygon([P(*q) for q in points])
+        return fig, poly
+    outline, folds = [], []
+    if not curved:
+        r = (W / 32, f / 4)
+        for mirror in (False, True):
+            fig, _ = make(mirror)
+            if folded:
+                folds.append(fig(-cw + W / 8, T + f / 4, [('a', -cw + W / 8 - W / 32, T + f / 2, r, True),
+                                                          ('l', -cw + W / 32, T + f / 2), ('a', -cw, T + 3 * f / 4, r, False),
+                                                          ('a', -cw + W / 32, T + f, r, False), ('l', -cw + W / 8, T + f)]))
+            outline.append(fig(L, T, [('l', L + W / 8, T + (H - f) / 2), ('l', L, B - f), ('l', -cw, B - f),
+                                      ('l', -cw, T + 3 * f / 4), ('a', -cw + W / 32, T + f / 2, r, True),
+                                      ('l', -cw + W / 8 - W / 32, T + f / 2), ('a', -cw + W / 8, T + f / 4, r, False),
+                                      ('a', -cw + W / 8 - W / 32, T, r, False)]))
+        fig, _ = make(False)
+        outline.append(fig(-cw, T + 3 * f / 4, [('a', -cw + W / 32, T + f, r, False), ('l', cw - W / 32, T + f),
+                                                ('a', cw, T + 3 * f / 4, r, False), ('l', cw, B - f / 4),
+                                                ('a', cw - W / 32, B, r, True), ('l', -cw + W / 32, B),
+                                                ('a', -cw, B - f / 4, r, True)]))
+        return [outline, folds]
+    if f <= H / 3:
+        for mirror in (False, True):
+            _, poly = make(mirror)
+            if folded:
+                folds.append(poly([(-cw + W / 8, T), (-cw, T + f), (-cw + W / 8, T + f)]))
+        for mirror in (False, True):
+            _, poly = make(mirror)
+            outline.append(poly([(L, T), (L + W / 8, T + (H - f) / 2), (L, T + H - f), (-cw, T + H - f), (-cw, T + f),
+                                 (-cw + W / 8, T)]))
+        outline.append(rect_fig(-cw, T if flip else T + f, 2 * cw, H - f))
+        return [outline, folds]
+    g = f - H / 3
+    rx, ry = 0.642 * W, 4 * g
+    D, Yt = 2 * H / 3 - g, T - 2.5 * g
+    Ym = Yt + D / 2
+    r = (rx, ry)
+
+    def e(x):
+        c = clamp(x / rx, -1, 1)
+        return ry * math.sqrt(1 - c * c)
+    fig, _ = make(False)
+    outline.append(fig(-cw, Ym + e(cw), [('a', cw, Ym + e(cw), r, False), ('l', cw, B - 4 * g + e(cw)),
+                                         ('a', -cw, B - 4 * g + e(cw), r, True)]))
+    for mirror in (False, True):
+        fig, _ = make(mirror)
+        outline.append(fig(L, T, [('a', -cw + W / 8, Yt + e(-cw + W / 8), r, False), ('l', -cw, Ym + e(cw)),
+                                  ('l', -cw, Yt + D + e(cw)), ('a', L, T + D, r, True), ('l', L + W / 8, Ym + e(3 * W / 8))]))
+    for mirror in (False, True):
+        fig, _ = make(mirror)
+        folds.append(fig(-cw + W / 8, Yt + e(-cw + W / 8), [('l', -cw, Ym + e(cw)),
+                                                              ('a', -cw + W / 8, Ym + e(-cw + W / 8), r, False)]))
+    return [outline, folds]
+
+
+BOX.update({104: rect_callout, 105: circle_callout})
+CHILDREN = {111: ribbon, 106: legend, 108: folded, 110: scroll, 109: wave, 73: lambda W, H, p: cloud_children(W, H, p, False), 107: lambda W, H, p: cloud_children(W, H, p, True)}
 
 
 def transform(fig, M, t, angle):
@@ -1090,6 +1437,9 @@ def main():
             M, t = rot(angle), np.zeros(2)
         elif code in BOX:
             children = [BOX[code](W, H, p)]
+            M, t = rot(angle), np.zeros(2)
+        elif code in CHILDREN:
+            children = CHILDREN[code](W, H, p)
             M, t = rot(angle), np.zeros(2)
         elif code == 1:
             children, direction = line_outline(W, H, p, lw)

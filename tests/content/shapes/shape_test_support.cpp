@@ -104,6 +104,12 @@ IShapeObject* CShapePage::Make(const ShapeCase& c) {
                (key == "P0" && (c.code == ShapeHollowRect || c.code == ShapeBlockArrow)) ||
                (c.code == ShapeBentArrow && (key == "P0" || key == "P1" || key == "P3"))) {
       props->SetBoolean(wide.c_str(), value != 0);
+    } else if ((key == "P0" || key == "P1") && c.code == ShapeRibbon) {
+      props->SetBoolean(wide.c_str(), value != 0);
+    } else if (key == "P0" && (c.code == ShapeBalloonLegend || c.code == ShapeScroll)) {
+      props->SetBoolean(wide.c_str(), value != 0);
+    } else if ((key == "P0" || key == "P3") && (c.code == ShapeRectCallout || c.code == ShapeCircleCallout)) {
+      props->SetBoolean(wide.c_str(), value != 0);
     } else {
       props->SetNumber(wide.c_str(), value);
     }
