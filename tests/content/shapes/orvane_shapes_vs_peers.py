@@ -275,7 +275,9 @@ def render_probe(name, pdf, polygon, ink=None):
         pixels = np.frombuffer(parts[4][-width * height:], np.uint8).reshape(height, width)
         for (x, y), want in [(p, 0) for p in probes_in] + [(p, 255) for p in probes_out]:
             v = int(pixels[int(y), int(x)])
-            if v != want:
+            # Where two filled parts of one shape meet, anti-aliasing may leave a seam a level or
+            # two off black.
+            if abs(v - want) > 8:
                 fail(name, '%s pixel at (%.1f, %.1f) is %d, not %d' % (peer, x, y, v, want))
                 break
 
