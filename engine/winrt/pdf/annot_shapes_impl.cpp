@@ -5,9 +5,9 @@
 #include <memory>
 #include <utility>
 
+#include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/color_record.h"
-#include "engine/fonts/pdf/font.h"
 #include "engine/graphics/geometry/points_array.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/classes/free_text.h"
@@ -190,7 +190,9 @@ void CFreeTextObject::PutJustification(int32_t value) {
 Platform::HString CFreeTextObject::GetIntent() {
   return Helpers::PlatformStringFromStr(As<Engine::IFreeTextEx>()->GetIntent());
 }
-void CFreeTextObject::PutIntent(const Platform::HString& value) { PutIntentOf(As<Engine::IFreeTextEx>(), value); }
+void CFreeTextObject::PutIntent(const Platform::HString& value) {
+  PutIntentOf(As<Engine::IFreeTextEx>(), value);
+}
 Graphics::tq_rect CFreeTextObject::GetTextRect() {
   ::TQ::tq_rect rect{};
   if (!As<Engine::IFreeTextEx>()->GetTextRect(rect)) return {};
@@ -251,7 +253,9 @@ void CLineObject::PutBorderStyle(int32_t value) {
 Platform::CRuntimePtr<tq_color> CLineObject::GetInteriorColor() {
   return ColorOrNone(As<Engine::ILine>()->GetInteriorColor());
 }
-void CLineObject::PutInteriorColor(tq_color* value) { As<Engine::ILine>()->SetInteriorColor(EntryColour(value)); }
+void CLineObject::PutInteriorColor(tq_color* value) {
+  As<Engine::ILine>()->SetInteriorColor(EntryColour(value));
+}
 double CLineObject::GetLeaderLength() { return As<Engine::ILine>()->GetLeaderLength(); }
 void CLineObject::PutLeaderLength(double value) {
   Engine::ILine* line = As<Engine::ILine>();
@@ -279,7 +283,9 @@ Graphics::tq_point CLineObject::GetCaptionOffset() {
 void CLineObject::PutCaptionOffset(const Graphics::tq_point& value) {
   As<Engine::ILine>()->SetCaptionOffset(Graphics::ToEngine(value));
 }
-Platform::HString CLineObject::GetIntent() { return Helpers::PlatformStringFromStr(As<Engine::ILine>()->GetIntent()); }
+Platform::HString CLineObject::GetIntent() {
+  return Helpers::PlatformStringFromStr(As<Engine::ILine>()->GetIntent());
+}
 void CLineObject::PutIntent(const Platform::HString& value) { PutIntentOf(As<Engine::ILine>(), value); }
 void CLineObject::UpdateAppearance() { As<Engine::ILine>()->RebuildAppearance(); }
 Platform::CRuntimePtr<IMeasure> CLineObject::GetMeasure(bool create, int32_t kind) {
@@ -300,7 +306,9 @@ void CSquareObject::PutBorderEffect(int32_t value) {
   Engine::ISquareOrCircle* shape = As<Engine::ISquareOrCircle>();
   if (shape->GetBorderEffect() != (value == 1 ? 1 : 0)) shape->SetBorderEffect(value);
 }
-double CSquareObject::GetBorderIntensity() { return As<Engine::ISquareOrCircle>()->GetBorderEffectIntensity(); }
+double CSquareObject::GetBorderIntensity() {
+  return As<Engine::ISquareOrCircle>()->GetBorderEffectIntensity();
+}
 void CSquareObject::PutBorderIntensity(double value) {
   As<Engine::ISquareOrCircle>()->SetBorderEffectIntensity(value);
 }
@@ -326,12 +334,12 @@ void CSquareObject::UpdateAppearance() { As<Engine::ISquareOrCircle>()->RebuildA
 
 // Polygons and polylines
 
-::TQ::Graphics::IPointsArray* CPolyShapeObject::Points() const {
-  return As<::TQ::Graphics::IPointsArray>();
-}
+::TQ::Graphics::IPointsArray* CPolyShapeObject::Points() const { return As<::TQ::Graphics::IPointsArray>(); }
 uint32_t CPolyShapeObject::GetCount() { return Points()->GetCount(); }
 Graphics::tq_point CPolyShapeObject::GetPoint(uint32_t index) { return ReadPoint(Points(), index); }
-void CPolyShapeObject::SetPoint(uint32_t index, const Graphics::tq_point& p) { WritePoint(Points(), index, p); }
+void CPolyShapeObject::SetPoint(uint32_t index, const Graphics::tq_point& p) {
+  WritePoint(Points(), index, p);
+}
 void CPolyShapeObject::InsertPoint(uint32_t index, const Graphics::tq_point& p) {
   InsertPointAt(Points(), index, p);
 }
@@ -352,7 +360,9 @@ void CPolyShapeObject::PutInteriorColor(tq_color* value) {
 Platform::HString CPolyShapeObject::GetIntent() {
   return Helpers::PlatformStringFromStr(As<Engine::IPolyShape>()->GetIntent());
 }
-void CPolyShapeObject::PutIntent(const Platform::HString& value) { PutIntentOf(As<Engine::IPolyShape>(), value); }
+void CPolyShapeObject::PutIntent(const Platform::HString& value) {
+  PutIntentOf(As<Engine::IPolyShape>(), value);
+}
 void CPolyShapeObject::UpdateAppearance() { As<Engine::IPolyShape>()->RebuildAppearance(); }
 Platform::CRuntimePtr<IMeasure> CPolyShapeObject::GetMeasure(bool create, int32_t kind) {
   return WrapMeasure(As<Engine::IPolyShape>()->GetMeasure(create, kind), GetDoc(), GetAnnot());
@@ -364,7 +374,9 @@ void CPolygonObject::PutBorderEffect(int32_t value) {
   if (shape->GetBorderEffect() != (value == 1 ? 1 : 0)) shape->SetBorderEffect(value);
 }
 double CPolygonObject::GetBorderIntensity() { return As<Engine::IPolygon>()->GetBorderEffectIntensity(); }
-void CPolygonObject::PutBorderIntensity(double value) { As<Engine::IPolygon>()->SetBorderEffectIntensity(value); }
+void CPolygonObject::PutBorderIntensity(double value) {
+  As<Engine::IPolygon>()->SetBorderEffectIntensity(value);
+}
 
 int32_t CPolylineObject::GetStartEnding() { return As<Engine::IPolyline>()->GetStartEnding(); }
 void CPolylineObject::PutStartEnding(int32_t value) { As<Engine::IPolyline>()->SetStartEnding(value); }
@@ -394,7 +406,8 @@ void CInkObject::RemoveSegment(int32_t index) {
 }
 
 Platform::CRuntimePtr<InkEraser> CInkObject::CreateEraser() {
-  return InkEraser::FromImpl(std::make_unique<CInkEraserObject>(As<Engine::IInkEx>()->CreateEraser(), GetDoc()));
+  return InkEraser::FromImpl(
+      std::make_unique<CInkEraserObject>(As<Engine::IInkEx>()->CreateEraser(), GetDoc()));
 }
 
 double CInkObject::GetBorderWidth() { return As<Engine::IInkEx>()->GetBorderWidth(); }
@@ -413,7 +426,9 @@ CInkSegment::CInkSegment(ISmartPtr<Engine::IInkLineSegment> stroke, Engine::CDoc
 CInkSegment::~CInkSegment() = default;
 uint32_t CInkSegment::GetCount() { return m_stroke->GetCount(); }
 Graphics::tq_point CInkSegment::GetPoint(uint32_t index) { return ReadPoint(m_stroke.Get(), index); }
-void CInkSegment::SetPoint(uint32_t index, const Graphics::tq_point& p) { WritePoint(m_stroke.Get(), index, p); }
+void CInkSegment::SetPoint(uint32_t index, const Graphics::tq_point& p) {
+  WritePoint(m_stroke.Get(), index, p);
+}
 void CInkSegment::InsertPoint(uint32_t index, const Graphics::tq_point& p) {
   InsertPointAt(m_stroke.Get(), index, p);
 }
@@ -453,7 +468,9 @@ void CRedactObject::PutQuadPoints(Graphics::Region* value) {
 Platform::CRuntimePtr<tq_color> CRedactObject::GetAfterColor() {
   return ColorOrNone(As<Engine::IRedact>()->GetMarkFillColor());
 }
-void CRedactObject::PutAfterColor(tq_color* value) { As<Engine::IRedact>()->SetMarkFillColor(EntryColour(value)); }
+void CRedactObject::PutAfterColor(tq_color* value) {
+  As<Engine::IRedact>()->SetMarkFillColor(EntryColour(value));
+}
 Platform::CRuntimePtr<tq_color> CRedactObject::GetOutlineColor() {
   return ColorOrNone(As<Engine::IRedact>()->GetMarkOutlineColor());
 }
@@ -463,7 +480,9 @@ void CRedactObject::PutOutlineColor(tq_color* value) {
 Platform::CRuntimePtr<tq_color> CRedactObject::GetInteriorColor() {
   return ColorOrNone(As<Engine::IRedact>()->GetInteriorColor());
 }
-void CRedactObject::PutInteriorColor(tq_color* value) { As<Engine::IRedact>()->SetInteriorColor(EntryColour(value)); }
+void CRedactObject::PutInteriorColor(tq_color* value) {
+  As<Engine::IRedact>()->SetInteriorColor(EntryColour(value));
+}
 Platform::CRuntimePtr<CompositeImage> CRedactObject::GetOverlay() {
   ISmartPtr<Engine::IXOForm> form = As<Engine::IRedact>()->GetOverlayAppearance();
   if (!form) return nullptr;

@@ -77,8 +77,9 @@ class CFreeTextObject : public CMarkupAnnotObject {
   void PutIntent(const Platform::HString& value);
   Graphics::tq_rect GetTextRect();
   void PutTextRect(const Graphics::tq_rect& value);
-  void SetCallout(const Graphics::tq_rect& bounds, const Graphics::tq_rect& textBox, const Graphics::tq_point& end,
-                  const Graphics::tq_point& knee, const Graphics::tq_point& start);
+  void SetCallout(const Graphics::tq_rect& bounds, const Graphics::tq_rect& textBox,
+                  const Graphics::tq_point& end, const Graphics::tq_point& knee,
+                  const Graphics::tq_point& start);
   void UpdateAppearance();
   int32_t GetRotation();
   void PutRotation(int32_t value);

@@ -4,15 +4,16 @@
 #include <utility>
 
 #include "engine/foundation/errors.h"
-#include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/document/pages/page.h"
-#include "engine/pdf/document/pages/page_annots.h"
-#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/forms/fields/barcode_image.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
+#include "engine/pdf/forms/fields/field_object_factory.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/doc_object.h"
+#include "engine/pdf/objects/model/object.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/annot_design_impl.h"
 #include "engine/winrt/pdf/forms_impl.h"
@@ -59,7 +60,8 @@ Platform::CRuntimePtr<Page> CWidgetObject::GetPage(bool locate) {
   return MakePage(GetDoc(), ISmartPtr<Engine::IPageEx>(full), nullptr);
 }
 
-CBarcodeObject::CBarcodeObject(ISmartPtr<Engine::IBarcodeImage> barcode, Engine::CDoc* doc, IRefObject* widget)
+CBarcodeObject::CBarcodeObject(ISmartPtr<Engine::IBarcodeImage> barcode, Engine::CDoc* doc,
+                               IRefObject* widget)
     : m_document(doc), m_widget(widget), m_barcode(std::move(barcode)) {
   if (!m_barcode) ThrowEngineError(ErrorInvalidParam);
 }
@@ -84,20 +86,23 @@ int32_t CBarcodeObject::GetXSymHeight() { return m_barcode->GetXSymHeight(); }
 void CBarcodeObject::PutXSymHeight(int32_t value) { m_barcode->SetXSymHeight(value); }
 int32_t CBarcodeObject::GetECC() { return m_barcode->GetECC(); }
 void CBarcodeObject::PutECC(int32_t value) { m_barcode->SetECC(value); }
-Platform::HString CBarcodeObject::GetBarcodeCaption() { return Helpers::PlatformStringFromStr(m_barcode->GetCaption()); }
+Platform::HString CBarcodeObject::GetBarcodeCaption() {
+  return Helpers::PlatformStringFromStr(m_barcode->GetCaption());
+}
 void CBarcodeObject::PutBarcodeCaption(const Platform::HString& value) {
   m_barcode->SetCaption(Helpers::TextOrNull(value));
 }
 
 Platform::CRuntimePtr<BarcodeImage> SampleBarcodeImage() {
   ISmartPtr<Engine::CDoc> doc = Engine::CDoc::CreateNew();
-  ISmartPtr<Engine::IPageEx> page = doc->GetPages()->AddNewPage();
-  auto annots = ISmartPtr<Engine::IAnnotsEx>::Adopt(page->GetAnnots());
-  ISmartPtr<Engine::IAnnot> annot = annots->CreateAnnot(Engine::AnnotKindWidget, nullptr);
-  auto* widget = dynamic_cast<Engine::IWidget*>(annot.Get());
-  if (!widget) ThrowEngineError(ErrorInvalidUse);
   ISmartPtr<Engine::IFormField> field = doc->GetFormFields()->CreateField(Engine::FieldKindText, u"code");
-  field->AttachWidget(widget);
+  auto* fieldObject = dynamic_cast<Engine::IDocObject*>(field.Get());
+  if (!fieldObject) ThrowEngineError(ErrorInvalidUse);
+  Engine::IDictionary* fieldDictionary = fieldObject->GetDictionary();
+  // A kid of the field becomes its widget.
+  Engine::IDictionary* kid = fieldDictionary->GetObjectFactory()->CreateDictionary(nullptr, false);
+  Engine::IWidget* widget = Engine::WidgetOf(Engine::CreateFieldObject(kid, fieldDictionary));
+  if (!widget) ThrowEngineError(ErrorInvalidUse);
   widget->SetBarcode(Engine::BarcodeSymbologyQRCode);
   return BarcodeImage::FromImpl(std::make_unique<CBarcodeObject>(widget->GetBarcode(), doc.Get(), widget));
 }

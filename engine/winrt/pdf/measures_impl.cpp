@@ -36,7 +36,8 @@ Platform::CRuntimePtr<IMeasure> WrapMeasure(ISmartPtr<Engine::IMeasure> measure,
       return MeasureRectilinear::FromImpl(
           std::make_unique<Impl::CMeasureRectilinearObject>(std::move(measure), doc, holder));
     case Engine::MeasureKindGeospatial:
-      return MeasureGeospatial::FromImpl(std::make_unique<Impl::CMeasureObject>(std::move(measure), doc, holder));
+      return MeasureGeospatial::FromImpl(
+          std::make_unique<Impl::CMeasureObject>(std::move(measure), doc, holder));
     default:
       return nullptr;
   }
@@ -54,7 +55,8 @@ Engine::IMeasure* UnwrapMeasure(IMeasure* measure) {
 Platform::CRuntimePtr<MeasureViewport> MakeMeasureViewport(ISmartPtr<Engine::IMeasureViewport> viewport,
                                                            Engine::CDoc* doc, IRefObject* page) {
   if (!viewport) return nullptr;
-  return MeasureViewport::FromImpl(std::make_unique<Impl::CMeasureViewportObject>(std::move(viewport), doc, page));
+  return MeasureViewport::FromImpl(
+      std::make_unique<Impl::CMeasureViewportObject>(std::move(viewport), doc, page));
 }
 
 namespace Impl {
@@ -112,7 +114,8 @@ void CMeasureRectilinearObject::PutOrigin(const Graphics::tq_point& value) {
   Rectilinear(GetMeasure())->SetOrigin(Graphics::ToEngine(value));
 }
 
-Platform::CRuntimePtr<MeasureFormatter> CMeasureRectilinearObject::Formatter(Engine::CMeasureFormatter* formats) {
+Platform::CRuntimePtr<MeasureFormatter> CMeasureRectilinearObject::Formatter(
+    Engine::CMeasureFormatter* formats) {
   if (!formats) return nullptr;
   return MeasureFormatter::FromImpl(std::make_unique<CMeasureFormatterObject>(
       formats, ISmartPtr<Engine::IMeasure>(GetMeasure()), Anchor()));
@@ -147,7 +150,8 @@ Platform::CRuntimePtr<RectilinearProvider> CMeasureRectilinearObject::CreateProv
 // Providers
 
 CMeasureProviderObject::CMeasureProviderObject(std::unique_ptr<Engine::IMeasureProvider> provider,
-                                               ISmartPtr<Engine::IMeasure> measure, const CMeasureAnchor& anchor)
+                                               ISmartPtr<Engine::IMeasure> measure,
+                                               const CMeasureAnchor& anchor)
     : m_anchor(anchor), m_measure(std::move(measure)), m_provider(std::move(provider)) {
   if (!m_provider) ThrowEngineError(ErrorInvalidParam);
 }
@@ -186,8 +190,8 @@ void CMeasureProviderObject::RemovePoint(uint32_t index) {
 
 // Viewports
 
-CMeasureViewportObject::CMeasureViewportObject(ISmartPtr<Engine::IMeasureViewport> viewport, Engine::CDoc* doc,
-                                               IRefObject* page)
+CMeasureViewportObject::CMeasureViewportObject(ISmartPtr<Engine::IMeasureViewport> viewport,
+                                               Engine::CDoc* doc, IRefObject* page)
     : m_anchor(doc, page), m_viewport(std::move(viewport)) {
   if (!m_viewport) ThrowEngineError(ErrorInvalidParam);
 }
@@ -205,7 +209,9 @@ Graphics::tq_rect CMeasureViewportObject::GetBBox() {
   if (!m_viewport->GetBBox(rect)) return {};
   return Graphics::FromEngine(rect);
 }
-void CMeasureViewportObject::PutBBox(const Graphics::tq_rect& value) { m_viewport->SetBBox(Graphics::ToEngine(value)); }
+void CMeasureViewportObject::PutBBox(const Graphics::tq_rect& value) {
+  m_viewport->SetBBox(Graphics::ToEngine(value));
+}
 Platform::CRuntimePtr<IMeasure> CMeasureViewportObject::GetMeasure(bool create, int32_t type) {
   // The measure belongs to the viewport's dictionary: it is bound to what the viewport is.
   return WrapMeasure(m_viewport->GetMeasure(create, type), m_anchor.GetDoc(), m_anchor.GetHolder());
@@ -214,7 +220,8 @@ Platform::CRuntimePtr<IMeasure> CMeasureViewportObject::GetMeasure(bool create, 
 // Number formats
 
 CMeasureFormatterObject::CMeasureFormatterObject(Engine::CMeasureFormatter* formats,
-                                                 ISmartPtr<Engine::IMeasure> measure, const CMeasureAnchor& anchor)
+                                                 ISmartPtr<Engine::IMeasure> measure,
+                                                 const CMeasureAnchor& anchor)
     : m_anchor(anchor), m_measure(std::move(measure)), m_formats(formats) {
   if (!m_formats || !m_measure) ThrowEngineError(ErrorInvalidParam);
 }
@@ -229,7 +236,8 @@ Platform::CRuntimePtr<MeasureUnit> CMeasureFormatterObject::GetAt(int32_t index)
   return MeasureUnit::FromImpl(std::make_unique<CMeasureUnitObject>(std::move(unit), m_anchor));
 }
 
-Platform::CRuntimePtr<MeasureUnit> CMeasureFormatterObject::Add(const Platform::HString& label, double factor) {
+Platform::CRuntimePtr<MeasureUnit> CMeasureFormatterObject::Add(const Platform::HString& label,
+                                                                double factor) {
   if (label.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
   ISmartPtr<Engine::CMeasureUnit> unit = m_formats->Add(factor, label.Data());
   return MeasureUnit::FromImpl(std::make_unique<CMeasureUnitObject>(std::move(unit), m_anchor));
@@ -244,7 +252,9 @@ CMeasureUnitObject::CMeasureUnitObject(ISmartPtr<Engine::CMeasureUnit> unit, con
 
 CMeasureUnitObject::~CMeasureUnitObject() = default;
 
-Platform::HString CMeasureUnitObject::GetLabel() { return Helpers::PlatformStringFromStr(m_unit->GetLabel()); }
+Platform::HString CMeasureUnitObject::GetLabel() {
+  return Helpers::PlatformStringFromStr(m_unit->GetLabel());
+}
 void CMeasureUnitObject::PutLabel(const Platform::HString& value) {
   if (value.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
   m_unit->SetLabel(value.Data());
@@ -309,18 +319,18 @@ SampleViewport NewSampleViewport() {
 
 Platform::CRuntimePtr<Platform::IRuntimeObject> SampleMeasureRectilinear() {
   SampleViewport sample = NewSampleViewport();
-  Platform::CRuntimePtr<IMeasure> measure =
-      WrapMeasure(sample.viewport->GetMeasure(true, Engine::MeasureKindRectilinear), sample.doc.Get(),
-                  sample.page.Get());
-  return Platform::CRuntimePtr<Platform::IRuntimeObject>(dynamic_cast<Platform::IRuntimeObject*>(measure.Get()));
+  Platform::CRuntimePtr<IMeasure> measure = WrapMeasure(
+      sample.viewport->GetMeasure(true, Engine::MeasureKindRectilinear), sample.doc.Get(), sample.page.Get());
+  return Platform::CRuntimePtr<Platform::IRuntimeObject>(
+      dynamic_cast<Platform::IRuntimeObject*>(measure.Get()));
 }
 
 Platform::CRuntimePtr<Platform::IRuntimeObject> SampleMeasureGeospatial() {
   SampleViewport sample = NewSampleViewport();
-  Platform::CRuntimePtr<IMeasure> measure =
-      WrapMeasure(sample.viewport->GetMeasure(true, Engine::MeasureKindGeospatial), sample.doc.Get(),
-                  sample.page.Get());
-  return Platform::CRuntimePtr<Platform::IRuntimeObject>(dynamic_cast<Platform::IRuntimeObject*>(measure.Get()));
+  Platform::CRuntimePtr<IMeasure> measure = WrapMeasure(
+      sample.viewport->GetMeasure(true, Engine::MeasureKindGeospatial), sample.doc.Get(), sample.page.Get());
+  return Platform::CRuntimePtr<Platform::IRuntimeObject>(
+      dynamic_cast<Platform::IRuntimeObject*>(measure.Get()));
 }
 
 Platform::CRuntimePtr<MeasureViewport> SampleMeasureViewport() {
@@ -333,16 +343,16 @@ Platform::CRuntimePtr<MeasureFormatter> SampleMeasureFormatter() {
   SampleViewport sample = NewSampleViewport();
   ISmartPtr<Engine::IMeasure> measure = sample.viewport->GetMeasure(true, Engine::MeasureKindRectilinear);
   Engine::CMeasureFormatter* formats = Rectilinear(measure.Get())->GetFormatsD(true);
-  return MeasureFormatter::FromImpl(
-      std::make_unique<CMeasureFormatterObject>(formats, measure, CMeasureAnchor(sample.doc.Get(), sample.page.Get())));
+  return MeasureFormatter::FromImpl(std::make_unique<CMeasureFormatterObject>(
+      formats, measure, CMeasureAnchor(sample.doc.Get(), sample.page.Get())));
 }
 
 Platform::CRuntimePtr<MeasureUnit> SampleMeasureUnit() {
   SampleViewport sample = NewSampleViewport();
   ISmartPtr<Engine::IMeasure> measure = sample.viewport->GetMeasure(true, Engine::MeasureKindRectilinear);
   ISmartPtr<Engine::CMeasureUnit> unit = Rectilinear(measure.Get())->GetFormatsD(true)->Add(1, u"mm");
-  return MeasureUnit::FromImpl(
-      std::make_unique<CMeasureUnitObject>(std::move(unit), CMeasureAnchor(sample.doc.Get(), sample.page.Get())));
+  return MeasureUnit::FromImpl(std::make_unique<CMeasureUnitObject>(
+      std::move(unit), CMeasureAnchor(sample.doc.Get(), sample.page.Get())));
 }
 
 Platform::CRuntimePtr<RectilinearProvider> SampleRectilinearProvider() {

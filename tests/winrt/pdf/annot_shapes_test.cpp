@@ -4,7 +4,6 @@
 // file; hostile entries give clean errors.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,8 +115,14 @@ TEST_F(AnnotTestBase, FreeTextLaysOutItsCalloutAndAppearanceString) {
   const Graphics::tq_rect bounds{100, 100, 200, 100};
   const Graphics::tq_rect box{150, 120, 140, 70};
   // Start equal to end, and an end outside the text box, are refused and change nothing.
-  EXPECT_EQ(RaisedBy([&] { text->SetCallout(bounds, box, {110, 110}, {110, 110}, {110, 110}); }), kInvalidParam);
-  EXPECT_EQ(RaisedBy([&] { text->SetCallout(bounds, box, {120, 110}, {110, 110}, {105, 105}); }), kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] {
+              text->SetCallout(bounds, box, {110, 110}, {110, 110}, {110, 110});
+            }),
+            kInvalidParam);
+  EXPECT_EQ(RaisedBy([&] {
+              text->SetCallout(bounds, box, {120, 110}, {110, 110}, {105, 105});
+            }),
+            kInvalidParam);
   EXPECT_FALSE(dict->Get("CL"));
   // A knee on the end point gives four numbers; a distinct one six, start, knee, end.
   text->SetCallout(bounds, box, {150, 150}, {150, 150}, {105, 105});
@@ -144,7 +149,8 @@ TEST_F(AnnotTestBase, FreeTextLaysOutItsCalloutAndAppearanceString) {
   AsAnnot(plain.Get())->PutRect({0, 0, 100, 50});
   plainDict->Set("RD", Numbers(plainDict, {10, 5, 10, 5}));
   inner = plain->GetTextRect();
-  EXPECT_EQ((std::vector<double>{inner.x, inner.y, inner.width, inner.height}), (std::vector<double>{10, 5, 80, 40}));
+  EXPECT_EQ((std::vector<double>{inner.x, inner.y, inner.width, inner.height}),
+            (std::vector<double>{10, 5, 80, 40}));
   EXPECT_EQ(RaisedBy([&] { plain->PutTextRect({-5, 0, 20, 20}); }), kInvalidParam);
 
   // Line endings by their first letters.
@@ -314,9 +320,10 @@ TEST_F(AnnotTestBase, LinesAndShapesReadBackTheirEndingsMarginsAndVertices) {
       const char* value;
     };
     const std::string at = "trailer/Root/Pages/Kids/1/Annots/";
-    for (const Shown& s : {Shown{"1/LE", "[ /Circle /ClosedArrow ]"}, Shown{"1/LLO", "4"}, Shown{"1/Cap", "true"},
-                           Shown{"1/CO", "[ 5 -6 ]"}, Shown{"2/RD", "[ 1 4 3 2 ]"}, Shown{"3/BE/S", "/C"},
-                           Shown{"4/Vertices", "[ 1 1 10 10 0 10 ]"}, Shown{"5/LE", "[ /OpenArrow /Slash ]"}}) {
+    for (const Shown& s :
+         {Shown{"1/LE", "[ /Circle /ClosedArrow ]"}, Shown{"1/LLO", "4"}, Shown{"1/Cap", "true"},
+          Shown{"1/CO", "[ 5 -6 ]"}, Shown{"2/RD", "[ 1 4 3 2 ]"}, Shown{"3/BE/S", "/C"},
+          Shown{"4/Vertices", "[ 1 1 10 10 0 10 ]"}, Shown{"5/LE", "[ /OpenArrow /Slash ]"}}) {
       SCOPED_TRACE(s.path);
       EXPECT_EQ(MutoolShow(saved, at + s.path), s.value);
     }
@@ -366,7 +373,8 @@ TEST_F(AnnotTestBase, InkPathsKeepTheirPointsAndTheEraserCutsThem) {
   // Without paths the appearance is empty and the rectangle a unit square.
   ink->UpdateAppearance();
   Graphics::tq_rect rect = AsAnnot(ink.Get())->GetRect();
-  EXPECT_EQ((std::vector<double>{rect.x, rect.y, rect.width, rect.height}), (std::vector<double>{0, 0, 1, 1}));
+  EXPECT_EQ((std::vector<double>{rect.x, rect.y, rect.width, rect.height}),
+            (std::vector<double>{0, 0, 1, 1}));
 
   CRuntimePtr<InkLineSegment> stroke = ink->InsertSegment(0);
   EXPECT_EQ(stroke->GetCount(), 0u);
@@ -468,7 +476,8 @@ TEST_F(AnnotTestBase, RedactionsAndWatermarksReadBackTheirEntries) {
   redact->PutQuadPoints(RegionOf({Box(10, 10, 60, 30)}).Get());
   EXPECT_TRUE(redact->GetQuadPoints());
   Graphics::tq_rect rect = AsAnnot(redact.Get())->GetRect();
-  EXPECT_EQ((std::vector<double>{rect.x, rect.y, rect.width, rect.height}), (std::vector<double>{10, 10, 50, 20}));
+  EXPECT_EQ((std::vector<double>{rect.x, rect.y, rect.width, rect.height}),
+            (std::vector<double>{10, 10, 50, 20}));
   redact->PutQuadPoints(nullptr);
   EXPECT_FALSE(redact->GetQuadPoints());
   EXPECT_FALSE(dict->Get("QuadPoints"));

@@ -79,7 +79,8 @@ TEST_F(AnnotTestBase, ViewportsMakeTheirMeasureOnceAndKeepTheirBox) {
   viewport->PutBBox({10, 20, 300, 200});
   EXPECT_EQ(RaisedBy([&] { viewport->PutBBox({0, 0, 0, 50}); }), kInvalidParam);
   Graphics::tq_rect box = viewport->GetBBox();
-  EXPECT_EQ((std::vector<double>{box.x, box.y, box.width, box.height}), (std::vector<double>{10, 20, 300, 200}));
+  EXPECT_EQ((std::vector<double>{box.x, box.y, box.width, box.height}),
+            (std::vector<double>{10, 20, 300, 200}));
   EXPECT_TRUE(viewport->GetName().IsEmpty());
   viewport->PutName(Text("Plan \xC3\x89tage 2"));
   EXPECT_EQ(Utf8(viewport->GetName()), "Plan \xC3\x89tage 2");
@@ -115,9 +116,10 @@ TEST_F(AnnotTestBase, NumberFormatsReadTheirDefaultsAndWriteEachEntry) {
 
   // An entry without keys reads the defaults.
   CRuntimePtr<MeasureUnit> bare = formats->Add(Text("x"), 0);
-  ::TQ::PDF::IDictionary* bareDict = MeasureDict(PageDict(file.page.Get())->GetArray("VP")->GetDictionaryAt(0))
-                                         ->GetArray("D")
-                                         ->GetDictionaryAt(1);
+  ::TQ::PDF::IDictionary* bareDict =
+      MeasureDict(PageDict(file.page.Get())->GetArray("VP")->GetDictionaryAt(0))
+          ->GetArray("D")
+          ->GetDictionaryAt(1);
   bareDict->Remove("U");
   bareDict->Remove("C");
   EXPECT_TRUE(bare->GetLabel().IsEmpty());
@@ -140,10 +142,14 @@ TEST_F(AnnotTestBase, NumberFormatsReadTheirDefaultsAndWriteEachEntry) {
     int32_t read;
   };
   const Case cases[] = {
-      {"decimal 3", 0, 3, 0, 1000, 3},      {"decimal 2, the default", 0, 2, 0, -1, 2},
-      {"decimal 6", 0, 6, 0, 1000000, 6},   {"decimal 7", 0, 7, kInvalidParam, 0, 0},
-      {"negative", 0, -1, kInvalidParam, 0, 0}, {"zero", 0, 0, kInvalidParam, 0, 0},
-      {"fraction 8", 1, 8, 0, 8, 8},        {"round", 2, 3, kInvalidUse, 0, 0},
+      {"decimal 3", 0, 3, 0, 1000, 3},
+      {"decimal 2, the default", 0, 2, 0, -1, 2},
+      {"decimal 6", 0, 6, 0, 1000000, 6},
+      {"decimal 7", 0, 7, kInvalidParam, 0, 0},
+      {"negative", 0, -1, kInvalidParam, 0, 0},
+      {"zero", 0, 0, kInvalidParam, 0, 0},
+      {"fraction 8", 1, 8, 0, 8, 8},
+      {"round", 2, 3, kInvalidUse, 0, 0},
       {"truncate", 3, 3, kInvalidUse, 0, 0},
   };
   for (const Case& c : cases) {
