@@ -438,8 +438,9 @@ TEST_F(AnnotTestBase, OddTrailingNumberOfAnInkPathIsKeptOnSave) {
   path->SetPoint(1, {30, 40});
   path->InsertPoint(2, {6, 7});
   const std::string saved = ::TQ::UWP::PDF::Test::SaveDoc(file.doc.Get(), "ink-odd.pdf");
-  if (::TQ::UWP::PDF::Test::HasTool("mutool"))
+  if (::TQ::UWP::PDF::Test::HasTool("mutool")) {
     EXPECT_EQ(MutoolShow(saved, "trailer/Root/Pages/Kids/1/Annots/1/InkList/1"), "[ 1 2 30 40 6 7 5 ]");
+  }
   Reloaded back(saved);
   CRuntimePtr<Ink> ink2 = KindAt<Ink>(back.annots.Get(), 0);
   ASSERT_TRUE(ink2);
