@@ -66,6 +66,18 @@ TEST(FreeText, CalloutKneeEndAndStartStayInTheirAreas) {
   EXPECT_EQ(ErrorOf([&] { text->SetRect(tq_rect(0, 0, 0.05, 10)); }), ErrorInvalidParam);
 }
 
+// RD holds left, top, right, bottom: unequal top and bottom margins tell the order.
+TEST(FreeText, MarginsReadAndWriteTopBeforeBottom) {
+  CAnnotDoc doc(AnnotFile({"<< /Subtype /FreeText /Rect [0 0 100 50] /RD [10 5 20 15] >>"}, {4}));
+  IFreeTextEx* text = Object(doc, 0);
+  ASSERT_TRUE(text);
+  tq_rect read;
+  ASSERT_TRUE(text->GetTextRect(read));
+  EXPECT_EQ(read, tq_rect(10, 15, 70, 30));
+  text->SetTextRect(tq_rect(2, 30, 90, 16));
+  EXPECT_EQ(Syntax(doc.Annot(0), "RD"), "[2 4 8 30]");
+}
+
 TEST(FreeText, MarginsThatLeaveNoBoxAreIgnored) {
   CAnnotDoc doc(AnnotFile({"<< /Subtype /FreeText /Rect [0 0 100 50] /RD [50 0 50 0] >>"}, {4}));
   tq_rect read;

@@ -250,7 +250,8 @@ void CFreeText::RebuildAppearance() {
 bool CFreeText::GetRD(double& left, double& lower, double& right, double& upper) {
   IArray* rd = Dict()->GetArray("RD");
   if (!rd) return false;
-  double* outputs[] = {&left, &lower, &right, &upper};
+  // Stored in the standard order: left, top, right, bottom.
+  double* outputs[] = {&left, &upper, &right, &lower};
   for (uint32_t i = 0; i < 4 && i < rd->GetCount(); ++i)
     if (INumeric* number = rd->GetNumericAt(i)) *outputs[i] = number->GetReal();
   return true;
@@ -259,7 +260,7 @@ bool CFreeText::GetRD(double& left, double& lower, double& right, double& upper)
 void CFreeText::SetRD(double left, double lower, double right, double upper) {
   IObjectFactory* factory = Dict()->GetObjectFactory();
   IArray* rd = factory->CreateArray(false);
-  for (double v : {left, lower, right, upper}) rd->Add(factory->CreateNumeric(v, true, false));
+  for (double v : {left, upper, right, lower}) rd->Add(factory->CreateNumeric(v, true, false));
   Dict()->Set("RD", rd);
 }
 

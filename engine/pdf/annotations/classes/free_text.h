@@ -1,7 +1,7 @@
 #pragma once
 // Free text annotations: a text box on the page with an optional border (plain, dashed or
 // cloudy), background colour, rotation and callout line. The outer rectangle, the text box
-// inside it (the RD margins, read as left, lower, right, upper) and the callout points (CL) are
+// inside it (the RD margins, stored left, top, right, bottom) and the callout points (CL) are
 // kept consistent. The text itself is laid out by the rich-text engine, which is not built yet:
 // an appearance with text raises ErrorNotImplemented.
 
