@@ -16,15 +16,9 @@
 #include "engine/winrt/pdf/document_impl.h"
 #include "fuzz/runtime_fuzz_support.h"
 #include "tests/common/make_pdf.h"
-#include "tq/uwp/pdf/annots.h"
-#include "tq/uwp/pdf/i_annot.h"
-#include "tq/uwp/pdf/i_media_clip.h"
-#include "tq/uwp/pdf/i_media_rendition.h"
-#include "tq/uwp/pdf/page.h"
-#include "tq/uwp/pdf/pages.h"
-#include "tq/uwp/pdf/pdf_actions.h"
 #include "tq/uwp/pdf/annot.h"
 #include "tq/uwp/pdf/annot_design.h"
+#include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/attachment.h"
 #include "tq/uwp/pdf/barcode_image.h"
 #include "tq/uwp/pdf/c3_d_act_options.h"
@@ -67,6 +61,9 @@
 #include "tq/uwp/pdf/movie.h"
 #include "tq/uwp/pdf/multi_lang_text.h"
 #include "tq/uwp/pdf/multi_rendition.h"
+#include "tq/uwp/pdf/page.h"
+#include "tq/uwp/pdf/pages.h"
+#include "tq/uwp/pdf/pdf_actions.h"
 #include "tq/uwp/pdf/polygon.h"
 #include "tq/uwp/pdf/polyline.h"
 #include "tq/uwp/pdf/popup.h"
@@ -446,7 +443,9 @@ void WalkIMediaRendition(PDFRt::IMediaRendition* o, int depth, CBudget& budget) 
 }
 
 void WalkSingleRendition(PDFRt::SingleRendition* o, int depth, CBudget& budget) {
-  Try([&] { Walk(dynamic_cast<Platform::IRuntimeObject*>(o->GetClip(false, false).Get()), depth + 1, budget); });
+  Try([&] {
+    Walk(dynamic_cast<Platform::IRuntimeObject*>(o->GetClip(false, false).Get()), depth + 1, budget);
+  });
   Try([&] { Walk(o->GetPlayParams(false).Get(), depth + 1, budget); });
   Try([&] { Walk(o->GetScreenParams(false).Get(), depth + 1, budget); });
 }
@@ -467,7 +466,9 @@ void WalkMediaData(PDFRt::MediaData* o, int, CBudget&) {
 }
 
 void WalkMediaSection(PDFRt::MediaSection* o, int depth, CBudget& budget) {
-  Try([&] { Walk(dynamic_cast<Platform::IRuntimeObject*>(o->GetClip(false, false).Get()), depth + 1, budget); });
+  Try([&] {
+    Walk(dynamic_cast<Platform::IRuntimeObject*>(o->GetClip(false, false).Get()), depth + 1, budget);
+  });
 }
 
 void WalkMediaCriteria(PDFRt::MediaCriteria* o, int, CBudget&) {
@@ -560,7 +561,6 @@ void WalkBarcodeImage(PDFRt::BarcodeImage* o, int, CBudget&) {
   Try([&] { o->GetBarcodeCaption(); });
 }
 
-
 void Walk(Platform::IRuntimeObject* object, int depth, CBudget& budget) {
   if (!object || depth > kMaxDepth || !budget.Take()) return;
   if (auto* typed = dynamic_cast<PDFRt::IAnnot*>(object)) WalkIAnnot(typed, depth, budget);
@@ -598,7 +598,8 @@ void Walk(Platform::IRuntimeObject* object, int depth, CBudget& budget) {
   if (auto* typed = dynamic_cast<PDFRt::C3DView*>(object)) WalkC3DView(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::C3DBackground*>(object)) WalkC3DBackground(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::C3DRendering*>(object)) WalkC3DRendering(typed, depth, budget);
-  if (auto* typed = dynamic_cast<PDFRt::C3DLightingScheme*>(object)) WalkC3DLightingScheme(typed, depth, budget);
+  if (auto* typed = dynamic_cast<PDFRt::C3DLightingScheme*>(object))
+    WalkC3DLightingScheme(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::C3DMeasure*>(object)) WalkC3DMeasure(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::IMediaRendition*>(object)) WalkIMediaRendition(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::SingleRendition*>(object)) WalkSingleRendition(typed, depth, budget);
@@ -607,15 +608,19 @@ void Walk(Platform::IRuntimeObject* object, int depth, CBudget& budget) {
   if (auto* typed = dynamic_cast<PDFRt::MediaSection*>(object)) WalkMediaSection(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::MediaCriteria*>(object)) WalkMediaCriteria(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::MediaPlay*>(object)) WalkMediaPlay(typed, depth, budget);
-  if (auto* typed = dynamic_cast<PDFRt::MediaPlaySettings*>(object)) WalkMediaPlaySettings(typed, depth, budget);
+  if (auto* typed = dynamic_cast<PDFRt::MediaPlaySettings*>(object))
+    WalkMediaPlaySettings(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::MediaScreen*>(object)) WalkMediaScreen(typed, depth, budget);
-  if (auto* typed = dynamic_cast<PDFRt::MediaScreenSettings*>(object)) WalkMediaScreenSettings(typed, depth, budget);
+  if (auto* typed = dynamic_cast<PDFRt::MediaScreenSettings*>(object))
+    WalkMediaScreenSettings(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::MediaWindow*>(object)) WalkMediaWindow(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::SoundStream*>(object)) WalkSoundStream(typed, depth, budget);
-  if (auto* typed = dynamic_cast<PDFRt::RichMediaContent*>(object)) WalkRichMediaContent(typed, depth, budget);
+  if (auto* typed = dynamic_cast<PDFRt::RichMediaContent*>(object))
+    WalkRichMediaContent(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::RichMediaScene*>(object)) WalkRichMediaScene(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::RichMediaFile*>(object)) WalkRichMediaFile(typed, depth, budget);
-  if (auto* typed = dynamic_cast<PDFRt::RichMediaPresent*>(object)) WalkRichMediaPresent(typed, depth, budget);
+  if (auto* typed = dynamic_cast<PDFRt::RichMediaPresent*>(object))
+    WalkRichMediaPresent(typed, depth, budget);
   if (auto* typed = dynamic_cast<PDFRt::BarcodeImage*>(object)) WalkBarcodeImage(typed, depth, budget);
 }
 
@@ -709,7 +714,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     for (size_t i = 1; i < held.size(); ++i)
       Try([&] { PDFRt::Annots::IsSameAnnot(held[0].Get(), held[i].Get()); });
-    for (auto& annot : held) Try([&] { UpdateAppearance(dynamic_cast<Platform::IRuntimeObject*>(annot.Get())); });
+    for (auto& annot : held)
+      Try([&] { UpdateAppearance(dynamic_cast<Platform::IRuntimeObject*>(annot.Get())); });
   });
   Try([&] { doc->Save(EmptyStream().Get()); });
   doc->CloseDocument();
