@@ -135,6 +135,8 @@ find "$runtime_fixtures" -maxdepth 1 -name '*.pdf' -size -256k -exec cp {} "$bui
 # Annotation dictionaries (shapes, widgets, watermarks, looping threads) for the annotation fuzzer.
 rm -rf "$build/fuzz-seeds-annotation_fuzzer"
 cp -r fuzz/annotation_seeds "$build/fuzz-seeds-annotation_fuzzer"
+rm -rf "$build/fuzz-seeds-runtime_annotation_fuzzer"
+cp -r fuzz/annotation_seeds "$build/fuzz-seeds-runtime_annotation_fuzzer"
 # Tagged files with their hostile variants also serve the PDF/A and optimizer fuzzer.
 rm -rf "$build/fuzz-seeds-pdfa_fuzzer"
 python3 fuzz/structure_seeds.py "$build/fuzz-seeds-pdfa_fuzzer"
