@@ -412,6 +412,27 @@ else:
     if similar < 40:
         fail('golden', 'the page differs from the reviewed picture (PSNR %.1f dB)' % similar)
 
+# The gallery, one page per family with every code at its defaults and away from them, filled
+# light grey, against the reviewed pictures golden/gallery_NN.png.
+pdf = os.path.join(OUT, 'gallery.pdf')
+made = subprocess.run([ORVANE, 'shapes', 'gallery', '-o', pdf, '--fill', '0.8'], capture_output=True, text=True)
+pages = sorted({json.loads(l)['page'] for l in made.stdout.splitlines() if l.strip()}) if made.returncode == 0 else []
+goldens = sorted(f for f in os.listdir(os.path.join(HERE, 'golden')) if f.startswith('gallery_'))
+if made.returncode != 0 or len(pages) != len(goldens):
+    fail('gallery', 'exit %d, %d pages for %d pictures' % (made.returncode, len(pages), len(goldens)))
+else:
+    drawn = subprocess.run([ORVANE, 'render', pdf, '-r', '72', '-o', os.path.join(OUT, 'gallery%d.ppm')],
+                           capture_output=True, text=True)
+    if drawn.returncode != 0:
+        fail('gallery', 'orvane render exit %d: %s' % (drawn.returncode, drawn.stderr.strip()))
+    for page, golden in zip(pages, goldens):
+        if drawn.returncode != 0:
+            break
+        similar = psnr(read_ppm(os.path.join(OUT, 'gallery%d.ppm' % page)),
+                       read_png(os.path.join(HERE, 'golden', golden)))
+        if similar < 40:
+            fail('gallery', 'page %d differs from %s (PSNR %.1f dB)' % (page, golden, similar))
+
 if failures:
     print('\n'.join(failures))
     sys.exit(1)
