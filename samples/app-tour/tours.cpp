@@ -14,6 +14,7 @@ const Tour kTours[] = {
     {"forms and signatures", RunFormsAndSignatures},
     {"actions", RunActions},
     {"layers and structure", RunLayersAndStructure},
+    {"annotate", RunAnnotate},
 };
 }  // namespace
 

@@ -55,5 +55,6 @@ int RunNavigation();
 int RunFormsAndSignatures();
 int RunActions();
 int RunLayersAndStructure();
+int RunAnnotate();
 
 }  // namespace AppTour
