@@ -151,9 +151,9 @@ void CToolShape::LoadPoints() {
       tq_rect rect;
       if (!m_annot->GetRect(rect)) return;
       rect.Normalize();
-      double left = 0, upper = 0, right = 0, lower = 0;
-      box->GetRD(left, upper, right, lower);
-      m_vertices = {{rect.x + left, rect.y + lower}, {rect.Right() - right, rect.Bottom() - upper}};
+      double left = 0, bottom = 0, right = 0, top = 0;
+      box->GetRD(left, bottom, right, top);
+      m_vertices = {{rect.x + left, rect.y + bottom}, {rect.Right() - right, rect.Bottom() - top}};
     } else if (auto* points = dynamic_cast<Graphics::IPointsArray*>(m_annot.Get());
                points && IsPolyKind(kind)) {
       const uint32_t n = points->GetCount();
@@ -492,12 +492,12 @@ void CToolShape::DrawOverlay(Graphics::IDrawingContext* target) {
       tq_rect rect;
       if (!m_creating && m_annot->GetRect(rect)) {
         rect.Normalize();
-        double left = 0, upper = 0, right = 0, lower = 0;
+        double left = 0, bottom = 0, right = 0, top = 0;
         if (auto* box = dynamic_cast<PDF::ISquareOrCircle*>(m_annot.Get()))
-          box->GetRD(left, upper, right, lower);
+          box->GetRD(left, bottom, right, top);
         const double half = BorderWidthOf(m_annot.Get()) / 2;
-        rect = tq_rect(rect.x + left + half, rect.y + lower + half, rect.width - left - right - 2 * half,
-                       rect.height - upper - lower - 2 * half);
+        rect = tq_rect(rect.x + left + half, rect.y + bottom + half, rect.width - left - right - 2 * half,
+                       rect.height - top - bottom - 2 * half);
         m_tracker.SetRect(rect);
       }
       m_tracker.SetFlags(3);

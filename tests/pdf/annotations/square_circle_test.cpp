@@ -69,7 +69,9 @@ TEST(SquareCircle, TheSquareIsDrawnInsideItsMarginsAndBorder) {
                 {4, 5, 6, 7, 8}));
   const std::string first = Decoded(Built(Shape(doc, 0)));
   EXPECT_NE(first.find("1 0 0 RG\n2 w\n6 6 88 38 re\nS\n"), std::string::npos) << first;
-  EXPECT_NE(Decoded(Built(Shape(doc, 1))).find(".5 10.5 99 39 re"), std::string::npos);
+  // "RD" [0 10 0 0] is a top margin: the inner rectangle keeps the bottom edge.
+  EXPECT_NE(Decoded(Built(Shape(doc, 1))).find(".5 .5 99 39 re"), std::string::npos)
+      << Decoded(Built(Shape(doc, 1)));
   // An interior colour alone fills; no colour or no width draws nothing at all.
   const std::string filled = Decoded(Built(Shape(doc, 2)));
   EXPECT_NE(filled.find("0 0 1 rg"), std::string::npos);
@@ -78,6 +80,40 @@ TEST(SquareCircle, TheSquareIsDrawnInsideItsMarginsAndBorder) {
   EXPECT_EQ(Decoded(Built(Shape(doc, 3))).find("S\n"), std::string::npos);
   EXPECT_NE(Decoded(Built(Shape(doc, 4))).find("[4 2] 0 d"), std::string::npos);
   EXPECT_EQ(Syntax(Built(Shape(doc, 0)), "BBox"), "[0 0 100 50]");
+}
+
+TEST(SquareCircle, StoredMarginsPlaceTheInnerShapeAndClampToHalfTheRectangle) {
+  struct Case {
+    const char* rd;
+    const char* drawn;  // the inner rectangle the square strokes (border width 1)
+  };
+  const Case cases[] = {
+      {"[0 0 0 10]", ".5 10.5 99 39 re"},  // a bottom margin lifts the lower edge
+      {"[10 0 0 0]", "10.5 .5 89 49 re"},  // a left margin
+      {"[0 0 20 0]", ".5 .5 79 49 re"},    // a right margin
+      {"[0 5 0 15]", ".5 15.5 99 29 re"},  // top and bottom together
+      // Margins beyond half the rectangle are taken as half of it, so the shape stays inside.
+      {"[0 0 0 80]", ".5 25.5 99 24 re"},
+      {"[70 0 0 0]", "50.5 .5 49 49 re"},
+  };
+  std::vector<std::string> entries;
+  std::vector<int> numbers;
+  for (const Case& c : cases) {
+    entries.push_back(std::string("<< /Subtype /Square /Rect [0 0 100 50] /RD ") + c.rd + " /C [1 0 0] >>");
+    numbers.push_back(static_cast<int>(numbers.size()) + 4);
+  }
+  CAnnotDoc doc(AnnotFile(entries, numbers));
+  for (uint32_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].rd);
+    const std::string drawn = Decoded(Built(Shape(doc, i)));
+    EXPECT_NE(drawn.find(cases[i].drawn), std::string::npos) << drawn;
+    EXPECT_EQ(Syntax(Built(Shape(doc, i)), "BBox"), "[0 0 100 50]");
+  }
+  // A circle takes the same inner box: both margins past half leave only a line, drawn as nothing.
+  CAnnotDoc circle(AnnotFile({"<< /Subtype /Circle /Rect [0 0 100 50] /RD [60 0 60 0] /C [1 0 0] >>"}, {4}));
+  IStreamObject* flat = Built(Shape(circle, 0));
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(Decoded(flat).find("S\n"), std::string::npos);
 }
 
 TEST(SquareCircle, CloudyBordersGrowTheBoxAndFillUnderTheCloud) {

@@ -1,5 +1,6 @@
 #include "engine/pdf/annotations/classes/square_circle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/foundation/errors.h"
@@ -19,8 +20,8 @@ double Entry(IArray* rd, uint32_t index) {
   return number ? number->GetReal() : 0;
 }
 
-bool MarginsFit(double left, double upper, double right, double lower, const tq_rect& rect) {
-  return left + right < rect.width && upper + lower < rect.height;
+bool MarginsFit(double left, double bottom, double right, double top, const tq_rect& rect) {
+  return left + right < rect.width && bottom + top < rect.height;
 }
 
 // A packed colour as the builder takes it; false for no colour.
@@ -34,18 +35,18 @@ bool Components(const ColorRecord* colour, ColorRecord& out) {
 
 template <class T>
 void CSquareAndCircle<T>::SetRect(const tq_rect& rect) {
-  double left, upper, right, lower;
-  GetRD(left, upper, right, lower);
-  if (!MarginsFit(left, upper, right, lower, rect)) ThrowEngineError(ErrorInvalidParam);
+  double left, bottom, right, top;
+  GetRD(left, bottom, right, top);
+  if (!MarginsFit(left, bottom, right, top, rect)) ThrowEngineError(ErrorInvalidParam);
   CAnnot<T>::SetRect(rect);
 }
 
 template <class T>
 void CSquareAndCircle<T>::Transform(const tq_matrix& matrix) {
   CAnnot<T>::Transform(matrix);
-  double left, upper, right, lower;
-  GetRD(left, upper, right, lower);
-  tq_point l{left, 0}, u{0, upper}, r{right, 0}, d{0, lower};
+  double left, bottom, right, top;
+  GetRD(left, bottom, right, top);
+  tq_point l{left, 0}, u{0, bottom}, r{right, 0}, d{0, top};
   matrix.TransformVector(l);
   matrix.TransformVector(u);
   matrix.TransformVector(r);
@@ -110,20 +111,20 @@ void CSquareAndCircle<T>::SetInteriorColor(const ColorRecord& colour) {
 }
 
 template <class T>
-void CSquareAndCircle<T>::GetRD(double& left, double& upper, double& right, double& lower) {
+void CSquareAndCircle<T>::GetRD(double& left, double& bottom, double& right, double& top) {
   IArray* rd = this->Dict()->GetArray("RD");
   left = Entry(rd, 0);
-  upper = Entry(rd, 3);
+  top = Entry(rd, 1);
   right = Entry(rd, 2);
-  lower = Entry(rd, 1);
+  bottom = Entry(rd, 3);
 }
 
 template <class T>
-void CSquareAndCircle<T>::SetRD(double left, double upper, double right, double lower) {
+void CSquareAndCircle<T>::SetRD(double left, double bottom, double right, double top) {
   tq_rect rect(0, 0, 0, 0);
   this->GetRect(rect);
-  if (!(left >= 0 && upper >= 0 && right >= 0 && lower >= 0) ||
-      !std::isfinite(left + upper + right + lower) || !MarginsFit(left, upper, right, lower, rect))
+  if (!(left >= 0 && bottom >= 0 && right >= 0 && top >= 0) || !std::isfinite(left + bottom + right + top) ||
+      !MarginsFit(left, bottom, right, top, rect))
     ThrowEngineError(ErrorInvalidParam);
   IDictionary* annot = this->Dict();
   IObjectFactory* factory = annot->GetObjectFactory();
@@ -133,7 +134,7 @@ void CSquareAndCircle<T>::SetRD(double left, double upper, double right, double 
     annot->Set("RD", rd);
   }
   rd->Clear();
-  for (double value : {left, lower, right, upper})
+  for (double value : {left, top, right, bottom})
     rd->Insert(factory->CreateNumeric(value, true, false), 0xFFFFFFFFu);
 }
 
@@ -156,10 +157,18 @@ IStreamObject* CSquareAndCircle<T>::BuildAppearance() {
   tq_rect bbox = rect;
   CAnnotDesign design(this->Dict());
   const double w = design.GetBorderWidth();
-  double left, upper, right, lower;
-  GetRD(left, upper, right, lower);
-  const tq_rect inner(rect.x + left + w / 2, rect.y + lower + w / 2, rect.width - left - right - w,
-                      rect.height - upper - lower - w);
+  // GetRD gives the margins as (left, bottom, right, top): "RD" keeps the top second and the
+  // bottom last. A stored margin wider than half the rectangle is drawn as half of it, so the
+  // shape never leaves its rectangle.
+  double left, bottom, right, top;
+  GetRD(left, bottom, right, top);
+  const double halfWidth = std::max(rect.width, 0.0) / 2, halfHeight = std::max(rect.height, 0.0) / 2;
+  left = std::min(left, halfWidth);
+  right = std::min(right, halfWidth);
+  bottom = std::min(bottom, halfHeight);
+  top = std::min(top, halfHeight);
+  const tq_rect inner(rect.x + left + w / 2, rect.y + bottom + w / 2, rect.width - left - right - w,
+                      rect.height - top - bottom - w);
   AppearanceBuilder builder;
   AppearanceBuilderInit(builder, this->Dict()->GetDOM());
   AppearanceSetOpacity(builder, this->GetOpacity(), 3);

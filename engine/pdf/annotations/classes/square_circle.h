@@ -27,9 +27,10 @@ class ISquareOrCircle : public IMarkupAnnot {
   // Owned by the annotation until the next read; null without IC.
   virtual const ColorRecord* GetInteriorColor() = 0;
   virtual void SetInteriorColor(const ColorRecord& colour) = 0;
-  virtual void GetRD(double& left, double& upper, double& right, double& lower) = 0;
+  // The inner margins as (left, bottom, right, top); "RD" stores them [left top right bottom].
+  virtual void GetRD(double& left, double& bottom, double& right, double& top) = 0;
   // Margins that are negative or do not fit the rectangle raise ErrorInvalidParam.
-  virtual void SetRD(double left, double upper, double right, double lower) = 0;
+  virtual void SetRD(double left, double bottom, double right, double top) = 0;
   // Builds the appearance and stores it as "N" under "AP"; ErrorInvalidUse when none can be built.
   virtual void RebuildAppearance() = 0;
   virtual ISmartPtr<IMeasure> GetMeasure(bool create, int32_t kind) = 0;
@@ -65,8 +66,8 @@ class CSquareAndCircle : public CAnnot<T>, public IMeasureBBox {
   void SetBorderEffectIntensity(double value) override;
   const ColorRecord* GetInteriorColor() override;
   void SetInteriorColor(const ColorRecord& colour) override;
-  void GetRD(double& left, double& upper, double& right, double& lower) override;
-  void SetRD(double left, double upper, double right, double lower) override;
+  void GetRD(double& left, double& bottom, double& right, double& top) override;
+  void SetRD(double left, double bottom, double right, double top) override;
   void RebuildAppearance() override;
   ISmartPtr<IMeasure> GetMeasure(bool create, int32_t kind) override;
 
