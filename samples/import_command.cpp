@@ -1,5 +1,7 @@
 #include "samples/import_command.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/vector/dxf/dxf_importer.h"
 #include "engine/vector/emf/emf_import.h"
 
 namespace TQ {
@@ -38,6 +41,69 @@ std::string Number(double value) {
   return text;
 }
 
+// "entities": the records read, the entities drawn, and the records read of each kind.
+std::string DxfEntities() {
+  const PDF::DXFImportCounts& counts = PDF::LastDXFImportCounts();
+  std::string kinds;
+  for (int32_t kind = 0; kind < DXF::KindCount; ++kind) {
+    if (counts.byKind[kind] == 0) continue;
+    kinds += (kinds.empty() ? "\"" : ",\"") + std::string(DXF::EntityKindName(kind)) +
+             "\":" + std::to_string(counts.byKind[kind]);
+  }
+  return "\"entities\":{\"read\":" + std::to_string(counts.read) +
+         ",\"drawn\":" + std::to_string(counts.drawn) + ",\"kinds\":{" + kinds + "}}";
+}
+
+// The drawing's form on a page of its box; the form's matrix gives the drawing its resolution.
+int ImportDxf(PDF::CDoc* doc, IStream* stream, double dpi, const char* output) {
+  IRefObject* imported = nullptr;
+  ISmartPtr<IRefObject> held;
+  try {
+    held = doc->GetDom().GetDocProps()->ImportDXF(stream, static_cast<uint32_t>(std::lround(dpi)));
+    imported = held.Get();
+  } catch (const CException& e) {
+    std::printf("{\"format\":\"dxf\",\"error\":%d,%s}\n", e.GetCode(), DxfEntities().c_str());
+    return 1;
+  }
+  auto* object = dynamic_cast<PDF::IDocObject*>(imported);
+  PDF::IDictionary* form = object ? object->GetDictionary() : nullptr;
+  if (!form) {
+    std::printf("{\"format\":\"dxf\",\"error\":%d}\n", ErrorInvalidFormat);
+    return 1;
+  }
+  double box[4] = {0, 0, 0, 0};
+  if (PDF::IArray* array = form->GetArray("BBox"))
+    for (uint32_t i = 0; i < 4 && i < array->GetCount(); ++i) box[i] = array->GetNumericAt(i)->GetReal();
+  double scale = 1;
+  if (PDF::IArray* matrix = form->GetArray("Matrix"); matrix && matrix->GetCount() > 0)
+    scale = matrix->GetNumericAt(0)->GetReal();
+  const tq_rect rect(box[0] * scale, box[1] * scale, (box[2] - box[0]) * scale, (box[3] - box[1]) * scale);
+  try {
+    ISmartPtr<PDF::IPageEx> page = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+    page->SetMediaBox(rect);
+    page->PlaceXObjectCore(imported, tq_matrix(), false, 0);
+    doc->SaveFile(Utf16(output).c_str());
+  } catch (const CException& e) {
+    std::fprintf(stderr, "orvane: cannot write %s (%d)\n", output, e.GetCode());
+    return kUsageError;
+  }
+  std::string bbox;
+  for (double v : box) bbox += (bbox.empty() ? "" : ",") + Number(v);
+  std::printf("{\"format\":\"dxf\",\"object\":%u,\"bbox\":[%s],\"matrix\":[%s,0,0,%s,0,0],\"status\":0,%s}\n",
+              form->GetObjNum(), bbox.c_str(), Number(scale).c_str(), Number(scale).c_str(),
+              DxfEntities().c_str());
+  return 0;
+}
+
+// `extension` in lower case.
+bool HasExtension(const char* path, const char* extension) {
+  const size_t n = std::strlen(path), m = std::strlen(extension);
+  if (n < m) return false;
+  for (size_t i = 0; i < m; ++i)
+    if (std::tolower(static_cast<unsigned char>(path[n - m + i])) != extension[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 int RunImport(int argc, char** argv) {
@@ -46,11 +112,14 @@ int RunImport(int argc, char** argv) {
   const char* output = nullptr;
   double dpi = 0;
   uint32_t flags = 0x100000;
+  bool dxf = HasExtension(input, ".dxf");
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       output = argv[++i];
     } else if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
-      if (std::strcmp(argv[++i], "emf") != 0) return kUsageError;
+      ++i;
+      dxf = std::strcmp(argv[i], "dxf") == 0;
+      if (!dxf && std::strcmp(argv[i], "emf") != 0) return kUsageError;
     } else if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc) {
       char* end = nullptr;
       dpi = std::strtod(argv[++i], &end);
@@ -77,6 +146,7 @@ int RunImport(int argc, char** argv) {
   stream->Rewind();
 
   ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  if (dxf) return ImportDxf(doc.Get(), stream.Get(), dpi, output);
   IRefObject* imported = nullptr;
   try {
     imported = doc->ImportEMF(stream.Get(), dpi, flags);

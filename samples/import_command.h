@@ -5,8 +5,9 @@
 namespace TQ {
 namespace Sample {
 
-// import FILE -o OUT.pdf [--format emf] [--dpi N] [--flags HEX] [--no-emfplus] (argv[1] is the
-// command). Prints one JSON line: format, object, bbox, matrix, attempts, status. Returns 0 on
+// import FILE -o OUT.pdf [--format emf|dxf] [--dpi N] [--flags HEX] [--no-emfplus] (argv[1] is the
+// command; .dxf files are drawings). Prints one JSON line: format, object, bbox, matrix, attempts
+// (EMF) or entities (DXF: read, drawn, by kind), status. Returns 0 on
 // success, 1 when the import raised (with "error", the engine code), 2 for usage or file errors.
 int RunImport(int argc, char** argv);
 

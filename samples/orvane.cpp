@@ -113,7 +113,7 @@ int Usage() {
       "                [--contents TEXT] [--opacity A] [--file PATH] [--parent I]\n"
       "                | --remove I | --move I --before J | --copy-from PAGE:I)\n"
       "       orvane flatten FILE [--kinds KINDS] [--printable] [--visible] [--layers] -o OUT\n"
-      "       orvane import FILE -o OUT.pdf [--format emf] [--dpi N] [--flags HEX] [--no-emfplus]\n"
+      "       orvane import FILE -o OUT.pdf [--format emf|dxf] [--dpi N] [--flags HEX] [--no-emfplus]\n"
       "       orvane fields FILE [--password PW]\n"
       "       orvane afrun FILE FIELD --trigger keystroke|format|validate|calculate [--value TEXT]\n"
       "                    [--script TEXT]\n"

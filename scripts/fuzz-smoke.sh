@@ -66,6 +66,10 @@ if cmake --build "$build" --target make_emf_fixtures >/dev/null 2>&1; then
     { printf '\001'; cat "$f"; } >"$build/fuzz-seeds-emf_import_fuzzer/$(basename "$f")"
   done
 fi
+# DXF drawings of the fixture script, text and binary.
+rm -rf "$build/fuzz-seeds-dxf_import_fuzzer" && mkdir -p "$build/fuzz-seeds-dxf_import_fuzzer"
+/usr/bin/python3 tests/data/make_dxf_fixtures.py "$build/fuzz-seeds-dxf_import_fuzzer" >/dev/null 2>&1 || true
+rm -f "$build/fuzz-seeds-dxf_import_fuzzer/manifest.txt"
 # FDF and XFDF files, for the form-data fuzzer.
 rm -rf "$build/fuzz-seeds-form_data_fuzzer"
 cp -r fuzz/form_data_seeds "$build/fuzz-seeds-form_data_fuzzer"

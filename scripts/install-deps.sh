@@ -69,6 +69,9 @@ packages=(
   # Metafiles: the record writer our fixture program links, and three independent renderers and
   # makers of EMF the import is compared with.
   libuemf-dev emf2svg inkscape libreoffice-draw-nogui
+  # DXF drawings: the writer of the fixtures and the peer renderer (its draw command plots with
+  # matplotlib), and the module Inkscape's DXF export needs.
+  python3-ezdxf python3-matplotlib python3-cssselect
   # Shape outlines and polynomial roots checked against independent numeric libraries.
   python3-numpy python3-shapely libgsl-dev
 )

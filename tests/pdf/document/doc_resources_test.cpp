@@ -513,6 +513,8 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
   longer->Seek(49, SeekFromStart);
   ISmartPtr<IStream> metafile =
       Content::Test::BytesStream(::TQ::Test::EmfBuilder().Poly(3, {0, 0, 10, 0, 10, 10}).Eof().Build());
+  ISmartPtr<IStream> drawing =
+      Content::Test::BytesStream("0\nSECTION\n2\nENTITIES\n0\nLINE\n11\n10\n0\nENDSEC\n0\nEOF\n");
   struct Case {
     const char* name;
     std::function<void()> run;
@@ -538,7 +540,8 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"SVG of nothing", [&] { doc.props->ImportSVG(nullptr, 0, nullptr); }, ErrorInvalidParam},
       {"SVG", [&] { doc.props->ImportSVG(data.Get(), 0, nullptr); }, ErrorNotImplemented},
       {"MathML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorNotImplemented},
-      {"DXF", [&] { doc.props->ImportDXF(data.Get(), 0); }, ErrorNotImplemented},
+      {"DXF that is no drawing", [&] { doc.props->ImportDXF(data.Get(), 0); }, ErrorInvalidFormat},
+      {"DXF", [&] { EXPECT_NE(doc.props->ImportDXF(drawing.Get(), 0), nullptr); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

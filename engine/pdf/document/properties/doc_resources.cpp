@@ -26,6 +26,7 @@
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resource_walker.h"
+#include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/richcontent/rc2pdf_writer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
@@ -40,6 +41,7 @@
 #include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/security/crypto/encoder_sha.h"
+#include "engine/vector/dxf/dxf_importer.h"
 
 namespace TQ {
 namespace PDF {
@@ -345,9 +347,12 @@ ISmartPtr<IRefObject> CDocProps::ImportMathML(IStream* stream, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 
-ISmartPtr<IRefObject> CDocProps::ImportDXF(IStream* stream, uint32_t) {
+ISmartPtr<IRefObject> CDocProps::ImportDXF(IStream* stream, uint32_t resolution) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<IStream> held(stream);
+  IDictionary* trailer = GetTrailer();
+  IStreamObject* form = RunDXFImport(trailer->GetObjectFactory(), trailer->GetDOM(), stream, resolution);
+  return ISmartPtr<IRefObject>(GetXObject(form));
 }
 
 bool CDocProps::EmbedFontsWithOption(uint32_t option) {
