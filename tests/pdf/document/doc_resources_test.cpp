@@ -513,6 +513,8 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
   longer->Seek(49, SeekFromStart);
   ISmartPtr<IStream> metafile =
       Content::Test::BytesStream(::TQ::Test::EmfBuilder().Poly(3, {0, 0, 10, 0, 10, 10}).Eof().Build());
+  ISmartPtr<IStream> formula = Content::Test::BytesStream("<math><msup><mi>x</mi><mn>2</mn></msup></math>");
+  ISmartPtr<IStream> mrow = Content::Test::BytesStream("<mrow><mi>x</mi></mrow>");
   struct Case {
     const char* name;
     std::function<void()> run;
@@ -537,7 +539,9 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"EMF", [&] { EXPECT_NE(doc.props->ImportEMF(metafile.Get(), 96, 0), nullptr); }, 0},
       {"SVG of nothing", [&] { doc.props->ImportSVG(nullptr, 0, nullptr); }, ErrorInvalidParam},
       {"SVG", [&] { doc.props->ImportSVG(data.Get(), 0, nullptr); }, ErrorNotImplemented},
-      {"MathML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorNotImplemented},
+      {"MathML that is no XML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorInvalidFormat},
+      {"MathML without a math root", [&] { doc.props->ImportMathML(mrow.Get(), 0); }, ErrorInvalidFormat},
+      {"MathML", [&] { EXPECT_NE(doc.props->ImportMathML(formula.Get(), 0), nullptr); }, 0},
       {"DXF", [&] { doc.props->ImportDXF(data.Get(), 0); }, ErrorNotImplemented},
   };
   for (const Case& c : cases) {
