@@ -66,6 +66,10 @@ if cmake --build "$build" --target make_emf_fixtures >/dev/null 2>&1; then
     { printf '\001'; cat "$f"; } >"$build/fuzz-seeds-emf_import_fuzzer/$(basename "$f")"
   done
 fi
+# MathML formulas: the gallery and the small hostile ones.
+rm -rf "$build/fuzz-seeds-mathml_import_fuzzer" "$build/fuzz-mathml" && mkdir -p "$build/fuzz-seeds-mathml_import_fuzzer"
+/usr/bin/python3 tests/data/make_mathml_fixtures.py "$build/fuzz-mathml" >/dev/null
+find "$build/fuzz-mathml" -name '*.mml' -size -64k -exec cp {} "$build/fuzz-seeds-mathml_import_fuzzer" \;
 # FDF and XFDF files, for the form-data fuzzer.
 rm -rf "$build/fuzz-seeds-form_data_fuzzer"
 cp -r fuzz/form_data_seeds "$build/fuzz-seeds-form_data_fuzzer"
