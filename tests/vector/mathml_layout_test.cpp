@@ -340,7 +340,9 @@ TEST(MathLayouts, DeepNestingIsRefusedAndHugeStretchesStayBounded) {
   Formula tall(Math("<msqrt><mspace/><mn mathsize=\"100000pt\">1</mn></msqrt>"));
   ASSERT_TRUE(tall.Run());
   IRichObject* sign = Child(tall.Item(0), 1);
-  if (sign->GetType() == Content::RichObjectGroup) EXPECT_LE(CountOf(sign), kMaxStretchParts);
+  if (sign->GetType() == Content::RichObjectGroup) {
+    EXPECT_LE(CountOf(sign), kMaxStretchParts);
+  }
   EXPECT_TRUE(std::isfinite(tall.layout.GetLayoutRect().height));
 }
 

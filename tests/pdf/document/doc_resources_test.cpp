@@ -526,7 +526,7 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"table of nothing", [&] { doc.props->CreateTableAppearance(nullptr, 10, 10, 0); }, ErrorInvalidParam},
       {"rich content of nothing", [&] { doc.props->CreateFormFromRichContent(nullptr); }, ErrorInvalidParam},
       {"ink of nothing", [&] { doc.props->ImportInk(nullptr, 0); }, ErrorInvalidParam},
-      {"MathML of nothing", [&] { doc.props->ImportMathML(nullptr, 0); }, ErrorInvalidParam},
+      {"MathML of nothing", [&] { doc.props->ImportMathML(static_cast<IStream*>(nullptr), 0); }, ErrorInvalidParam},
       {"DXF of nothing", [&] { doc.props->ImportDXF(nullptr, 0); }, ErrorInvalidParam},
       {"font without a name", [&] { doc.props->CreateFontByName(nullptr, 400, false, 0, false); },
        ErrorInvalidParam},
@@ -542,6 +542,8 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"MathML that is no XML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorInvalidFormat},
       {"MathML without a math root", [&] { doc.props->ImportMathML(mrow.Get(), 0); }, ErrorInvalidFormat},
       {"MathML", [&] { EXPECT_NE(doc.props->ImportMathML(formula.Get(), 0), nullptr); }, 0},
+      {"MathML of no element", [&] { doc.props->ImportMathML(static_cast<const XML::Node*>(nullptr), 0); },
+       ErrorInvalidParam},
       {"DXF", [&] { doc.props->ImportDXF(data.Get(), 0); }, ErrorNotImplemented},
   };
   for (const Case& c : cases) {
