@@ -74,9 +74,8 @@ packages=(
   libuemf-dev emf2svg inkscape libreoffice-draw-nogui
   # Shape outlines and polynomial roots checked against independent numeric libraries.
   python3-numpy python3-shapely libgsl-dev
-  # Formulas: two CFF math fonts whose MATH tables the layout is checked on, and a second
-  # formula renderer for a reviewer's eye.
-  fonts-lmodern fonts-stix libreoffice-math-nogui
+  # A second formula renderer, for a reviewer's eye on the formula gallery.
+  libreoffice-math-nogui
 )
 
 missing=()
