@@ -104,6 +104,55 @@ bool HasExtension(const char* path, const char* extension) {
   return true;
 }
 
+// A MathML formula as a form on a page of its own size; the line tells the formula's width,
+// ascent and descent in points.
+int RunMathMLImport(const char* input, const char* output) {
+  std::ifstream file(input, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", input);
+    return kUsageError;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  if (!bytes.empty()) stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  stream->Rewind();
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  ISmartPtr<IRefObject> imported;
+  try {
+    imported = doc->GetDom().GetDocProps()->ImportMathML(stream.Get(), 0);
+  } catch (const CException& e) {
+    std::printf("{\"format\":\"mathml\",\"error\":%d}\n", e.GetCode());
+    return 1;
+  }
+  auto* object = dynamic_cast<PDF::IDocObject*>(imported.Get());
+  PDF::IDictionary* form = object ? object->GetDictionary() : nullptr;
+  if (!form) {
+    std::printf("{\"format\":\"mathml\",\"error\":%d}\n", ErrorInvalidFormat);
+    return 1;
+  }
+  double box[4] = {0, 0, 0, 0};
+  if (PDF::IArray* array = form->GetArray("BBox"))
+    for (uint32_t i = 0; i < 4 && i < array->GetCount(); ++i) box[i] = array->GetNumericAt(i)->GetReal();
+  try {
+    ISmartPtr<PDF::IPageEx> page = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+    page->SetMediaBox(tq_rect(box[0], box[1], box[2] - box[0], box[3] - box[1]));
+    page->PlaceXObjectCore(imported.Get(), tq_matrix(), false, 0);
+    doc->SaveFile(Utf16(output).c_str());
+  } catch (const CException& e) {
+    std::fprintf(stderr, "orvane: cannot write %s (%d)\n", output, e.GetCode());
+    return kUsageError;
+  }
+  std::string bbox;
+  for (double v : box) bbox += (bbox.empty() ? "" : ",") + Number(v);
+  // The form's origin is the baseline at the formula's left edge.
+  std::printf(
+      "{\"format\":\"mathml\",\"object\":%u,\"bbox\":[%s],\"matrix\":[1,0,0,1,0,0],"
+      "\"boxes\":{\"width\":%s,\"ascent\":%s,\"descent\":%s},\"status\":0}\n",
+      form->GetObjNum(), bbox.c_str(), Number(box[2] - box[0]).c_str(), Number(box[3]).c_str(),
+      Number(-box[1]).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int RunImport(int argc, char** argv) {
@@ -113,13 +162,15 @@ int RunImport(int argc, char** argv) {
   double dpi = 0;
   uint32_t flags = 0x100000;
   bool dxf = HasExtension(input, ".dxf");
+  bool mathml = HasExtension(input, ".mml") || HasExtension(input, ".mathml");
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       output = argv[++i];
     } else if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
       ++i;
       dxf = std::strcmp(argv[i], "dxf") == 0;
-      if (!dxf && std::strcmp(argv[i], "emf") != 0) return kUsageError;
+      mathml = std::strcmp(argv[i], "mathml") == 0;
+      if (!dxf && !mathml && std::strcmp(argv[i], "emf") != 0) return kUsageError;
     } else if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc) {
       char* end = nullptr;
       dpi = std::strtod(argv[++i], &end);
@@ -135,6 +186,7 @@ int RunImport(int argc, char** argv) {
     }
   }
   if (!output) return kUsageError;
+  if (mathml) return RunMathMLImport(input, output);
   std::ifstream file(input, std::ios::binary);
   if (!file) {
     std::fprintf(stderr, "orvane: cannot read %s\n", input);

@@ -70,6 +70,10 @@ fi
 rm -rf "$build/fuzz-seeds-dxf_import_fuzzer" && mkdir -p "$build/fuzz-seeds-dxf_import_fuzzer"
 /usr/bin/python3 tests/data/make_dxf_fixtures.py "$build/fuzz-seeds-dxf_import_fuzzer" >/dev/null 2>&1 || true
 rm -f "$build/fuzz-seeds-dxf_import_fuzzer/manifest.txt"
+# MathML formulas: the gallery and the small hostile ones.
+rm -rf "$build/fuzz-seeds-mathml_import_fuzzer" "$build/fuzz-mathml" && mkdir -p "$build/fuzz-seeds-mathml_import_fuzzer"
+/usr/bin/python3 tests/data/make_mathml_fixtures.py "$build/fuzz-mathml" >/dev/null
+find "$build/fuzz-mathml" -name '*.mml' -size -64k -exec cp {} "$build/fuzz-seeds-mathml_import_fuzzer" \;
 # FDF and XFDF files, for the form-data fuzzer.
 rm -rf "$build/fuzz-seeds-form_data_fuzzer"
 cp -r fuzz/form_data_seeds "$build/fuzz-seeds-form_data_fuzzer"

@@ -35,6 +35,9 @@ packages=(
   bzip2-doc
   lcdf-typetools opentype-sanitizer fonts-texgyre-math fontforge-nox
   fonts-oflb-asana-math fonts-symbola
+  # MathML formulas: two math fonts with CFF outlines (the first stands in for the family
+  # formulas name), and LaTeX to MathML conversion for the formula fixtures.
+  fonts-lmodern fonts-stix pandoc
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-ell
   libfribidi-dev libharfbuzz-bin pango1.0-tools unicode-data fonts-hosny-amiri fonts-lohit-deva
   libtiff-dev libgif-dev libwebp-dev libjxr-dev pngcheck giflib-tools webp libjxr-tools netpbm
@@ -74,6 +77,8 @@ packages=(
   python3-ezdxf python3-matplotlib python3-cssselect
   # Shape outlines and polynomial roots checked against independent numeric libraries.
   python3-numpy python3-shapely libgsl-dev
+  # A second formula renderer, for a reviewer's eye on the formula gallery.
+  libreoffice-math-nogui
 )
 
 missing=()

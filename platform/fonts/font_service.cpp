@@ -301,6 +301,7 @@ constexpr SubstituteEntry kFamilySubstitutes[] = {
     {u"Courier New", u"Liberation Mono"},
     {u"Calibri", u"Carlito"},
     {u"Cambria", u"Caladea"},
+    {u"Cambria Math", u"Latin Modern Math"},
     {u"MS Mincho", u"Noto Serif CJK JP"},
     {u"SimSun", u"Noto Serif CJK SC"},
     {u"MingLiU", u"Noto Serif CJK TC"},

@@ -37,6 +37,9 @@ const std::vector<std::string>& MathFonts() {
       std::string(kTexGyre) + "texgyretermes-math.otf",
       "/usr/share/fonts/opentype/asana-math/Asana-Math.otf",
       std::string(TQ_MATH_FIXTURE_DIR) + "/math.ttf",
+      // The two CFF math fonts the formula layout falls back on.
+      "/usr/share/texmf/fonts/opentype/public/lm-math/latinmodern-math.otf",
+      "/usr/share/fonts/opentype/stix-word/STIXMath-Regular.otf",
   };
   return fonts;
 }

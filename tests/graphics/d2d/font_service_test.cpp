@@ -148,6 +148,7 @@ TEST(FontService, OnlyInstalledFamiliesAndTheirStandInsAreFound) {
       {u"Courier New", "Liberation Mono"},
       {u"Calibri", "Carlito"},
       {u"Cambria", "Caladea"},
+      {u"Cambria Math", "Latin Modern Math"},
       {u"MS Mincho", "Noto Serif CJK JP"},
       {u"SimSun", "Noto Serif CJK SC"},
       {u"MingLiU", "Noto Serif CJK TC"},

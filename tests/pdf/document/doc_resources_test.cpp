@@ -515,6 +515,8 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       Content::Test::BytesStream(::TQ::Test::EmfBuilder().Poly(3, {0, 0, 10, 0, 10, 10}).Eof().Build());
   ISmartPtr<IStream> drawing =
       Content::Test::BytesStream("0\nSECTION\n2\nENTITIES\n0\nLINE\n11\n10\n0\nENDSEC\n0\nEOF\n");
+  ISmartPtr<IStream> formula = Content::Test::BytesStream("<math><msup><mi>x</mi><mn>2</mn></msup></math>");
+  ISmartPtr<IStream> mrow = Content::Test::BytesStream("<mrow><mi>x</mi></mrow>");
   struct Case {
     const char* name;
     std::function<void()> run;
@@ -526,7 +528,7 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"table of nothing", [&] { doc.props->CreateTableAppearance(nullptr, 10, 10, 0); }, ErrorInvalidParam},
       {"rich content of nothing", [&] { doc.props->CreateFormFromRichContent(nullptr); }, ErrorInvalidParam},
       {"ink of nothing", [&] { doc.props->ImportInk(nullptr, 0); }, ErrorInvalidParam},
-      {"MathML of nothing", [&] { doc.props->ImportMathML(nullptr, 0); }, ErrorInvalidParam},
+      {"MathML of nothing", [&] { doc.props->ImportMathML(static_cast<IStream*>(nullptr), 0); }, ErrorInvalidParam},
       {"DXF of nothing", [&] { doc.props->ImportDXF(nullptr, 0); }, ErrorInvalidParam},
       {"font without a name", [&] { doc.props->CreateFontByName(nullptr, 400, false, 0, false); },
        ErrorInvalidParam},
@@ -539,9 +541,13 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"EMF", [&] { EXPECT_NE(doc.props->ImportEMF(metafile.Get(), 96, 0), nullptr); }, 0},
       {"SVG of nothing", [&] { doc.props->ImportSVG(nullptr, 0, nullptr); }, ErrorInvalidParam},
       {"SVG", [&] { doc.props->ImportSVG(data.Get(), 0, nullptr); }, ErrorNotImplemented},
-      {"MathML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorNotImplemented},
       {"DXF that is no drawing", [&] { doc.props->ImportDXF(data.Get(), 0); }, ErrorInvalidFormat},
       {"DXF", [&] { EXPECT_NE(doc.props->ImportDXF(drawing.Get(), 0), nullptr); }, 0},
+      {"MathML that is no XML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorInvalidFormat},
+      {"MathML without a math root", [&] { doc.props->ImportMathML(mrow.Get(), 0); }, ErrorInvalidFormat},
+      {"MathML", [&] { EXPECT_NE(doc.props->ImportMathML(formula.Get(), 0), nullptr); }, 0},
+      {"MathML of no element", [&] { doc.props->ImportMathML(static_cast<const XML::Node*>(nullptr), 0); },
+       ErrorInvalidParam},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

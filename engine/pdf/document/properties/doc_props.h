@@ -19,6 +19,9 @@
 
 namespace TQ {
 class IStream;
+namespace XML {
+class Node;
+}
 struct tq_rect;
 namespace Graphics {
 class IBitmapDataEx;
@@ -139,6 +142,8 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   IRefObject* ImportEMF(IStream* stream, double resolution, uint32_t flags) override;
   IRefObject* ImportSVG(IStream* stream, uint32_t options, const tq_rect* viewport) override;
   ISmartPtr<IRefObject> ImportMathML(IStream* stream, uint32_t options) override;
+  // A formula already parsed: `root` is its math element.
+  ISmartPtr<IRefObject> ImportMathML(const XML::Node* root, uint32_t options);
   ISmartPtr<IRefObject> ImportDXF(IStream* stream, uint32_t options) override;
   bool EmbedFontsWithOption(uint32_t option) override;
   bool EmbedFonts() override;

@@ -6,7 +6,9 @@
 #include <memory>
 #include <span>
 
+#include "engine/content/model/rc_holder.h"
 #include "engine/content/model/rich_content.h"
+#include "engine/content/text/text_style.h"
 #include "engine/documents/image_document.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/font_embedder.h"
@@ -16,10 +18,12 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/byte_buffer.h"
 #include "engine/foundation/memory/memory.h"
+#include "engine/foundation/records/color_record.h"
 #include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/streams/stream_access.h"
+#include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/wic_library.h"
 #include "engine/os/system_tools.h"
@@ -42,6 +46,7 @@
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/security/crypto/encoder_sha.h"
 #include "engine/vector/dxf/dxf_importer.h"
+#include "engine/vector/mathml/math_layout.h"
 
 namespace TQ {
 namespace PDF {
@@ -342,9 +347,45 @@ ISmartPtr<IRefObject> CDocProps::ImportInk(IStream* stream, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 
-ISmartPtr<IRefObject> CDocProps::ImportMathML(IStream* stream, uint32_t) {
+ISmartPtr<IRefObject> CDocProps::ImportMathML(IStream* stream, uint32_t options) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  // The packaged MathML DTD serves the entities and default attributes formulas rely on.
+  XML::Document document;
+  document.SetOptions(XML::XmlMathML3Dtd);
+  document.Load(stream, false);
+  return ImportMathML(document.GetRoot(), options);
+}
+
+ISmartPtr<IRefObject> CDocProps::ImportMathML(const XML::Node* root, uint32_t) {
+  if (!root) ThrowEngineError(ErrorInvalidParam);
+  ::TQ::Content::CRCHolder holder;
+  ISmartPtr<::TQ::Content::IRichContentEx> page = holder.AddPage(0, 0, 0);
+  ::TQ::Content::IRichObject* group =
+      page->GetRootCollection()->CreateObject(0, ::TQ::Content::RichObjectGroup);
+  ::TQ::Content::ITextStyle* style = page->CreateTextStyle(nullptr);
+  style->SetFontByName(Math::MathLayout::kMathFamily, 12, 400, false, 5);
+  ColorRecord black{};
+  black.tag = ColorTagRGBFloat;
+  style->SetFillColor(black);
+  Math::MathLayout layout;
+  layout.Init(root);
+  if (!layout.Layout(group, style, nullptr, 72)) {
+    layout.Clear();
+    ThrowEngineError(ErrorInvalidFormat);
+  }
+  tq_rect box = layout.GetLayoutRect();
+  layout.Clear();
+  // The form's origin is the formula's baseline at its left edge: its box reaches the ascent
+  // above and the descent below, at least one unit each way so that an empty formula still
+  // has a box.
+  const double ascent = std::max(-box.y, 0.0);
+  const double descent = std::max(box.y + box.height, 0.0);
+  const double width = std::max(box.width, 1.0);
+  const double height = std::max(ascent + descent, 1.0);
+  group->SetMatrix(tq_matrix::MakeTranslate(-box.x, height - descent - descent));
+  page->SetPageBox(width, height, 0, -descent);
+  ISmartPtr<IXOFormEx> form = RichObjectToFormXObject(GetTrailer()->GetDOM(), page.Get());
+  return ISmartPtr<IRefObject>(static_cast<IRefObject*>(form.Get()));
 }
 
 ISmartPtr<IRefObject> CDocProps::ImportDXF(IStream* stream, uint32_t resolution) {
