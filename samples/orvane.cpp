@@ -46,6 +46,7 @@
 #include "samples/layout_command.h"
 #include "samples/measure_command.h"
 #include "samples/media_commands.h"
+#include "samples/ink_command.h"
 #include "samples/names_command.h"
 #include "samples/opc_command.h"
 #include "samples/xps_command.h"
@@ -129,6 +130,7 @@ int Usage() {
       "       orvane play FILE [--seconds S] [--seek MS]\n"
       "       orvane wav IN -o OUT\n"
       "       orvane multimedia FILE [--password PW]\n"
+      "       orvane ink IN [-o OUT]\n"
       "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
       "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
       "       orvane parts FILE\n"
@@ -466,6 +468,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "wav") == 0 || std::strcmp(command, "multimedia") == 0) {
     const int status = command[0] == 'w' ? Sample::RunWav(argc, argv) : Sample::RunMultimedia(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "ink") == 0) {
+    const int status = Sample::RunInk(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "labels") == 0) {

@@ -223,6 +223,9 @@ done
 rm -rf "$build/fuzz-seeds-wav_fuzzer" "$build/fuzz-wav" && mkdir -p "$build/fuzz-seeds-wav_fuzzer"
 python3 tests/data/make_wav_fixtures.py "$build/fuzz-wav" >/dev/null
 for f in "$build"/fuzz-wav/*.wav; do head -c 4096 "$f" >"$build/fuzz-seeds-wav_fuzzer/$(basename "$f")"; done
+# Ink files of our own writer, for the ISF fuzzer.
+rm -rf "$build/fuzz-seeds-isf_fuzzer" && python3 tests/data/make_isf_fixtures.py "$build/fuzz-seeds-isf_fuzzer"
+rm -f "$build"/fuzz-seeds-isf_fuzzer/*.json "$build"/fuzz-seeds-isf_fuzzer/*.expect "$build"/fuzz-seeds-isf_fuzzer/manifest.txt
 rm -rf "$build/fuzz-seeds-media_pdf_fuzzer" && mkdir -p "$build/fuzz-seeds-media_pdf_fuzzer"
 printf '%s' '<< /S /SR /N (a) /MH << /C << /R 8 /Z << /V [640 480] /M 9 >> >> >> /R [<< /S /MR /C << /S /MCD /CT (video/mp4) /Alt [(en) (x)] /P << /TF (TEMPACCESS) >> >> /P << /MH << /D << /S /T /T << /S /S /V 2.5 >> >> /F 3 >> >> /SP << /BE << /W 0 /B [1 0 0] /O 0.5 /F << /D [320 240] /T false /TT [(fr) (y)] >> >> >> >> 4 0 R] >>' \
   >"$build/fuzz-seeds-media_pdf_fuzzer/selector"

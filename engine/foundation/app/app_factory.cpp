@@ -17,6 +17,7 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/media/av/media.h"
+#include "engine/media/ink/ink_image.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
 #include "engine/metadata/einvoice/zugferd_document.h"
 #include "engine/metadata/xmp/xmp_document.h"
@@ -119,7 +120,9 @@ ISmartPtr<Graphics::IBitmapDataEx> CAppFactory::CreateBitmap(uint32_t width, uin
   return bitmap;
 }
 
-ISmartPtr<Graphics::IInkImageEx> CAppFactory::CreateInkImage(ISequentialStream*) { NotBuilt(); }
+ISmartPtr<Graphics::IInkImageEx> CAppFactory::CreateInkImage(ISequentialStream* stream) {
+  return ISF::CreateInkImage(stream);
+}
 
 ISmartPtr<Graphics::ID2DContext> CAppFactory::CreateDrawingContext(int32_t kind) {
   switch (kind) {

@@ -159,7 +159,7 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
          return KindOfNew(bitmap);
        }},
       {"CreateBitmap", 6, KindOf(&CAppFactory::CreateBitmap, 3u, 2u, 0x31u, pixels)},
-      {"CreateInkImage", 0, KindOf(&CAppFactory::CreateInkImage, static_cast<ISequentialStream*>(nullptr))},
+      {"CreateInkImage", 1, KindOf(&CAppFactory::CreateInkImage, static_cast<ISequentialStream*>(nullptr))},
       {"CreateDrawingContext", 9, KindOf(&CAppFactory::CreateDrawingContext, 1)},
       {"CreateTextDocument", 0, KindOf(&CAppFactory::CreateTextDocument)},
       {"CreateRichTextDocument", 0, KindOf(&CAppFactory::CreateRichTextDocument)},

@@ -534,7 +534,7 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
        ErrorInvalidParam},
       {"font of nothing", [&] { doc.props->CreateFont(nullptr, 0); }, ErrorInvalidParam},
       {"page of nothing", [&] { doc.props->ImportPage(nullptr, 0); }, ErrorInvalidParam},
-      {"ink", [&] { doc.props->ImportInk(data.Get(), 0); }, ErrorNotImplemented},
+      {"ink that is no ink", [&] { doc.props->ImportInk(data.Get(), 0); }, ErrorInvalidFormat},
       {"EMF of nothing", [&] { doc.props->ImportEMF(nullptr, 96, 0); }, ErrorInvalidParam},
       {"EMF of 100 bytes", [&] { doc.props->ImportEMF(emf.Get(), 96, 0); }, ErrorInvalidUse},
       {"EMF that is no metafile", [&] { doc.props->ImportEMF(longer.Get(), 96, 0); }, ErrorInvalidFormat},

@@ -25,6 +25,7 @@ class Node;
 struct tq_rect;
 namespace Graphics {
 class IBitmapDataEx;
+class IInkImageEx;
 }
 namespace PDF {
 
@@ -138,6 +139,9 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   ISmartPtr<IRefObject> ImportPage(IBaseDocument* document, uint32_t pageIndex) override;
   ISmartPtr<IRefObject> CreateFormFromRichContent(::TQ::Content::IRichContent* content) override;
   ISmartPtr<IRefObject> ImportInk(IStream* stream, uint32_t options) override;
+  // A form XObject drawing the ink's strokes over its bounds (its strokes' box when it has none),
+  // upright, at 72 / its resolution points per unit.
+  ISmartPtr<IRefObject> InkToForm(Graphics::IInkImageEx* ink);
   // A form XObject drawn from an EMF or an SVG image in `stream`, with one reference.
   IRefObject* ImportEMF(IStream* stream, double resolution, uint32_t flags) override;
   IRefObject* ImportSVG(IStream* stream, uint32_t options, const tq_rect* viewport) override;

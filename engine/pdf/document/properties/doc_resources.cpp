@@ -13,6 +13,8 @@
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/font_embedder.h"
 #include "engine/fonts/programs/font_file.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
@@ -26,7 +28,9 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/wic_library.h"
+#include "engine/graphics/ink/ink_image.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/annotations/appearance/ink_forms.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/resource_walker.h"
@@ -344,7 +348,50 @@ ISmartPtr<IRefObject> CDocProps::CreateFormFromRichContent(::TQ::Content::IRichC
 
 ISmartPtr<IRefObject> CDocProps::ImportInk(IStream* stream, uint32_t) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<Graphics::IInkImageEx> ink = CApp::Instance()->GetFactory()->CreateInkImage(stream);
+  if (!ink) ThrowEngineError(ErrorInvalidFormat);
+  return InkToForm(ink.Get());
+}
+
+ISmartPtr<IRefObject> CDocProps::InkToForm(Graphics::IInkImageEx* ink) {
+  if (!ink) ThrowEngineError(ErrorInvalidParam);
+  const uint32_t resolution = ink->GetResolution();
+  tq_rect bounds;
+  ink->GetBounds(bounds);
+  // A drawing without its own extent is as large as its strokes.
+  if (!(bounds.width > 0 && bounds.height > 0) && !ink->GetStrokeBounds(bounds)) ThrowEngineError(ErrorInvalidFormat);
+  if (resolution == 0 || !(bounds.width > 0 && bounds.height > 0)) ThrowEngineError(ErrorInvalidFormat);
+  const double scale = 72.0 / resolution;
+  tq_vector<InkStroke> strokes(ink->GetStrokeCount());
+  for (uint32_t i = 0; i < strokes.size(); ++i) {
+    Graphics::IInkLineSegmentEx* segment = ink->GetStroke(i);
+    InkStroke& stroke = strokes[i];
+    stroke.points.resize(segment->GetPointCount());
+    for (uint32_t k = 0; k < stroke.points.size(); ++k) segment->GetPoint(k, stroke.points[k]);
+    segment->GetMatrix(stroke.matrix);
+    stroke.penWidth = segment->GetWidth() * 2540.0 / resolution;
+    // Strokes are drawn in 2540 units per inch: points of another resolution are scaled first.
+    if (resolution != 2540) stroke.matrix.Scale(2540.0 / resolution, 2540.0 / resolution, true);
+    segment->GetColor(stroke.colour);
+  }
+  IDOMService* dom = GetTrailer()->GetDOM();
+  // The drawing's box in points; ink runs downwards, so the form turns it upright.
+  const tq_rect box(bounds.x * scale, bounds.y * scale, bounds.width * scale, bounds.height * scale);
+  CXOForm* form = CreateFormXObject(dom, box);
+  ISmartPtr<IRefObject> held(form->AsRefObject());
+  IDictionary* stream = form->GetDictionary();
+  IObjectFactory* factory = stream->GetObjectFactory();
+  stream->Set("Resources", factory->CreateDictionary(nullptr, false));
+  IArray* matrix = factory->CreateArray(false);
+  for (double value : {1.0, 0.0, 0.0, -1.0, 0.0, 2 * box.y + box.height})
+    matrix->Add(factory->CreateNumeric(value, true, false));
+  stream->Set("Matrix", matrix);
+  auto* content = static_cast<Content::CContentStream*>(form->GetContentStream());
+  ISmartPtr<Content::CPDFGraphics> graphics = MakeRef<Content::CPDFGraphics>(form->GetResources(true), content);
+  DrawInkStrokes(strokes, graphics.Get());
+  content->SetModified();
+  form->Flush();
+  return held;
 }
 
 ISmartPtr<IRefObject> CDocProps::ImportMathML(IStream* stream, uint32_t options) {
