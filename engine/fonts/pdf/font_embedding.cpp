@@ -56,13 +56,19 @@ AString SubsetTagFrom(std::string_view seed) {
     hash ^= static_cast<uint8_t>(c);
     hash *= 0x100000001B3ull;
   }
+  // Readers take names starting "DF" or "DLC" for a family of East Asian fonts that only draw
+  // right with their hinting turned on, so a tag of that shape would change how our subset draws:
+  // such tags are drawn again.
   AString tag;
-  for (int i = 0; i < 6; ++i) {
-    hash ^= hash >> 29;
-    hash *= 0xBF58476D1CE4E5B9ull;
-    hash ^= hash >> 32;
-    tag += static_cast<char>('A' + hash % 26);
-  }
+  do {
+    tag.clear();
+    for (int i = 0; i < 6; ++i) {
+      hash ^= hash >> 29;
+      hash *= 0xBF58476D1CE4E5B9ull;
+      hash ^= hash >> 32;
+      tag += static_cast<char>('A' + hash % 26);
+    }
+  } while (tag.compare(0, 2, "DF") == 0 || tag.compare(0, 3, "DLC") == 0);
   tag += '+';
   return tag;
 }

@@ -127,6 +127,20 @@ TEST(SubsetTag, DependsOnlyOnItsSeed) {
   EXPECT_EQ(a[6], '+');
 }
 
+// Readers hint fonts whose names start "DF" or "DLC", so no tag of ours has that shape; about one
+// seed in 676 would otherwise draw one.
+TEST(SubsetTag, NeverStartsLikeTheNamesReadersHint) {
+  int redrawn = 0;
+  for (int seed = 0; seed < 20000; ++seed) {
+    const AString tag = SubsetTagFrom("DejaVuSans" + std::to_string(seed));
+    ASSERT_EQ(tag.size(), 7u);
+    EXPECT_NE(tag.compare(0, 2, "DF"), 0) << tag;
+    EXPECT_NE(tag.compare(0, 3, "DLC"), 0) << tag;
+    redrawn += tag[0] == 'D';
+  }
+  EXPECT_GT(redrawn, 0) << "tags starting with D are still drawn";
+}
+
 TEST(ProgramCodes, SegmentWalkGivesWhatCodeLookupsGive) {
   for (const char* path : {kDejaVu, kDroid}) {
     ISmartPtr<IFontFile> program = OpenProgram(path);

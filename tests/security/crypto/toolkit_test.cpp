@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "engine/foundation/hashing/crypto_library.h"
@@ -55,6 +56,28 @@ TEST(Toolkit, AsnTimesAreReadAsUtcWithTheirZones) {
   EXPECT_EQ(back.year, 2099);
 }
 
+// A copy of a time-stamp authority's configuration with a serial file of the test's own. Replying
+// through the shared configuration rewrites its serial file, which the loopback servers of tests
+// running at the same time copy when they start.
+std::string PrivateTsaConfig(const CTempFolder& folder, const std::string& config) {
+  std::istringstream in(ReadBytes(Pki(config)));
+  std::string out, line;
+  while (std::getline(in, line)) {
+    const size_t eq = line.find('=');
+    std::string key = eq == std::string::npos ? std::string() : line.substr(0, eq);
+    key.erase(0, key.find_first_not_of(" \t"));
+    key.erase(key.find_last_not_of(" \t") + 1);
+    if (key == "serial") {
+      std::string shared = line.substr(eq + 1);
+      shared.erase(0, shared.find_first_not_of(" \t"));
+      shared.erase(shared.find_last_not_of(" \t\r") + 1);
+      line = "serial = " + folder.Write(config + ".serial", ReadBytes(shared));
+    }
+    out += line + "\n";
+  }
+  return folder.Write("private_" + config, out);
+}
+
 TEST(Toolkit, EssIdentifiersAreCheckedWithTheirOwnHash) {
   CTempFolder folder("tq-ess");
   ASSERT_EQ(RunProgram({"openssl", "ts", "-query", "-data", Pki("data.bin"), "-sha256", "-cert", "-out",
@@ -64,8 +87,8 @@ TEST(Toolkit, EssIdentifiersAreCheckedWithTheirOwnHash) {
   for (const char* config : {"tsa.cnf", "tsa512.cnf"}) {
     SCOPED_TRACE(config);
     const ProgramResult made =
-        RunProgram({"openssl", "ts", "-reply", "-config", Pki(config), "-queryfile", folder.File("q.tsq"),
-                    "-token_out", "-out", folder.File("token.der")});
+        RunProgram({"openssl", "ts", "-reply", "-config", PrivateTsaConfig(folder, config), "-queryfile",
+                    folder.File("q.tsq"), "-token_out", "-out", folder.File("token.der")});
     ASSERT_EQ(made.status, 0) << made.output;
     const std::string token = ReadBytes(folder.File("token.der"));
     // The SHA-512 identifier names its algorithm: the hash is 64 bytes of the certificate's SHA-512.
