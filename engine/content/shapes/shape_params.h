@@ -40,6 +40,22 @@ inline bool ShapeRectHolds(const tq_point& p, const tq_rect& r) {
   return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
+// As tq_rect::Contains: within the rectangle's tolerance of it, the rectangle's sides taken in
+// either order (fmin and fmax, a NaN side giving way to the other). Inline for the hit tests,
+// which ask it for every point.
+inline bool ShapeBoxContains(const tq_rect& r, const tq_point& p) {
+  const auto holds = [](double v, double a, double b) {
+    const double lo = (b < a || a != a) ? b : a;
+    const double hi = (b > a || a != a) ? b : a;
+    return v > lo - tq_rect::kTolerance && v < hi + tq_rect::kTolerance;
+  };
+  return holds(p.x, r.x, r.x + r.width) && holds(p.y, r.y, r.y + r.height);
+}
+// The point through the matrix, as the matrix's own TransformPoint computes it.
+inline void ShapeTransformPoint(const tq_matrix& m, tq_point& p) {
+  p.Transform(m.a, m.b, m.c, m.d, m.e, m.f);
+}
+
 // The last matrix a hit test inverted, kept with the values it came from: the tool tests many
 // points under one view against a shape that does not move between them. The values compare by
 // their bits, so a changed value (or a NaN) always makes the inverse again.
@@ -88,7 +104,7 @@ class CShapeParams : public Base, public IShapeHitTest {
     const tq_matrix* inverse = GetOutlineInverse();
     if (!inverse) return false;
     tq_point local = point;
-    inverse->TransformPoint(local);
+    ShapeTransformPoint(*inverse, local);
     return HitTestLocal(local, std::max(0.0, tolerance) + GetShapeOutlineWidth(this->m_group));
   }
   bool HitTestQuadrilateral(const tq_quad& quad) override {
@@ -104,7 +120,7 @@ class CShapeParams : public Base, public IShapeHitTest {
     const tq_matrix* inverse = GetViewInverse(view);
     if (!inverse) return false;
     tq_point content = point;
-    inverse->TransformPoint(content);
+    ShapeTransformPoint(*inverse, content);
     const double reach = tolerance * m_viewInverse.GetMaxScale();
     return HitTestPoint(content, std::isfinite(reach) ? reach : 0);
   }
@@ -212,8 +228,8 @@ class CFigureShape : public CShapeParams<CShape2D<I>> {
   // The matrix follows from the position, the size and the angle alone.
   const tq_matrix* GetOutlineInverse() override {
     const CShapeCommonKeys& keys = this->m_keys;
-    const double values[6] = {keys.position.x, keys.position.y, keys.size.width, keys.size.height,
-                              keys.angle, 0};
+    const double values[6] = {keys.position.x,  keys.position.y, keys.size.width,
+                              keys.size.height, keys.angle,      0};
     return m_figureInverse.Get(values, [this] { return GetOutlineMatrix(); });
   }
 
