@@ -105,6 +105,7 @@ class CShapeParams : public Base, public IShapeHitTest {
     if (!inverse) return false;
     tq_point local = point;
     ShapeTransformPoint(*inverse, local);
+    if (!HitTestsWiden()) return HitTestLocal(local, 0);
     return HitTestLocal(local, std::max(0.0, tolerance) + GetShapeOutlineWidth(this->m_group));
   }
   bool HitTestQuadrilateral(const tq_quad& quad) override {
@@ -133,6 +134,9 @@ class CShapeParams : public Base, public IShapeHitTest {
   }
   // The same tests with the point or quadrilateral already in the local frame.
   virtual bool HitTestLocal(const tq_point& point, double tolerance) = 0;
+  // False for a family whose point test reads no tolerance: the outline's width is then not
+  // looked up for each point.
+  virtual bool HitTestsWiden() const { return true; }
   virtual bool HitTestQuadLocal(const tq_quad& quad) = 0;
 
  protected:
