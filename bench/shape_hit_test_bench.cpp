@@ -4,12 +4,15 @@
 // for the closed figures, cairo_in_stroke 6 wide with round caps and joins for the curve, whose
 // tolerance is 3). Cairo is linked here only, as the peer. The ratios to read are each
 // BM_ShapeHitTest/<kind> over BM_CairoHitTest/<kind>; kinds of 50 and more are the shape codes of
-// the arrows, callouts, balloons and decorative figures, filled.
+// the arrows, callouts, balloons and decorative figures (60 to 73, 91 to 111), filled. The
+// BM_ShapeHitTestFamilies / BM_CairoHitTestFamilies pair is the total over those codes: the 10^6
+// points dealt out to them in turn.
 
 #include <benchmark/benchmark.h>
 #include <cairo/cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/content/model/rc_holder.h"
@@ -81,32 +84,8 @@ std::vector<tq_point> Points() {
   return points;
 }
 
-void BM_ShapeHitTest(benchmark::State& state) {
-  CBenchShape bench(static_cast<int>(state.range(0)));
-  if (!bench.shape) {
-    state.SkipWithError("no shape for the kind");
-    return;
-  }
-  IShapeEx* shape = GetShapeEx(bench.shape);
-  const std::vector<tq_point> points = Points();
-  int64_t hits = 0;
-  for (auto _ : state) {
-    hits = 0;
-    for (const tq_point& point : points) hits += shape->HitTest(bench.view, point, kTolerance);
-    benchmark::DoNotOptimize(hits);
-  }
-  state.counters["hits"] = static_cast<double>(hits);
-}
-
-void BM_CairoHitTest(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0));
-  CBenchShape bench(kind);
-  if (!bench.shape) {
-    state.SkipWithError("no shape for the kind");
-    return;
-  }
-  const std::vector<tq_point> points = Points();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
+// Cairo's context over the outline a shape wrote, under the view, the stroke set as for the curve.
+cairo_t* CreateCairoPath(CBenchShape& bench, cairo_surface_t* surface) {
   cairo_t* cairo = cairo_create(surface);
   cairo_matrix_t matrix;
   cairo_matrix_init(&matrix, bench.view.a, bench.view.b, bench.view.c, bench.view.d, bench.view.e,
@@ -134,6 +113,36 @@ void BM_CairoHitTest(benchmark::State& state) {
   cairo_set_line_width(cairo, 2 * kTolerance);
   cairo_set_line_cap(cairo, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+  return cairo;
+}
+
+void BM_ShapeHitTest(benchmark::State& state) {
+  CBenchShape bench(static_cast<int>(state.range(0)));
+  if (!bench.shape) {
+    state.SkipWithError("no shape for the kind");
+    return;
+  }
+  IShapeEx* shape = GetShapeEx(bench.shape);
+  const std::vector<tq_point> points = Points();
+  int64_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (const tq_point& point : points) hits += shape->HitTest(bench.view, point, kTolerance);
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+}
+
+void BM_CairoHitTest(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  CBenchShape bench(kind);
+  if (!bench.shape) {
+    state.SkipWithError("no shape for the kind");
+    return;
+  }
+  const std::vector<tq_point> points = Points();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
+  cairo_t* cairo = CreateCairoPath(bench, surface);
   int64_t hits = 0;
   for (auto _ : state) {
     hits = 0;
@@ -150,10 +159,74 @@ void BM_CairoHitTest(benchmark::State& state) {
 }
 
 // The arrows, callouts, balloons and decorative figures by their codes; codes not built skip.
+std::vector<int32_t> FamilyCodeList() {
+  std::vector<int32_t> codes;
+  for (int32_t code = ShapeLFigure; code <= ShapeCloud; ++code) codes.push_back(code);
+  for (int32_t code = ShapeBlockArrow; code <= ShapeRibbon; ++code) codes.push_back(code);
+  return codes;
+}
 void FamilyCodes(benchmark::internal::Benchmark* bench) {
-  for (int32_t code : {ShapeRectCallout, ShapeCircleCallout, ShapeBalloonLegend, ShapeCloud,
-                       ShapeCloudBalloon, ShapeFoldedCorner, ShapeWave, ShapeScroll, ShapeRibbon})
-    bench->Arg(code);
+  for (int32_t code : FamilyCodeList()) bench->Arg(code);
+}
+
+// The total over the families: every built code, the points dealt out to them in turn.
+void BM_ShapeHitTestFamilies(benchmark::State& state) {
+  std::vector<std::unique_ptr<CBenchShape>> benches;
+  std::vector<IShapeEx*> shapes;
+  for (int32_t code : FamilyCodeList()) {
+    auto bench = std::make_unique<CBenchShape>(code);
+    if (!bench->shape) continue;
+    shapes.push_back(GetShapeEx(bench->shape));
+    benches.push_back(std::move(bench));
+  }
+  if (shapes.empty()) {
+    state.SkipWithError("no shapes of the families built");
+    return;
+  }
+  const std::vector<tq_point> points = Points();
+  const tq_matrix view = benches[0]->view;
+  int64_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    size_t next = 0;
+    for (const tq_point& point : points) {
+      hits += shapes[next]->HitTest(view, point, kTolerance);
+      if (++next == shapes.size()) next = 0;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+}
+
+void BM_CairoHitTestFamilies(benchmark::State& state) {
+  std::vector<std::unique_ptr<CBenchShape>> benches;
+  std::vector<cairo_t*> cairos;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
+  for (int32_t code : FamilyCodeList()) {
+    auto bench = std::make_unique<CBenchShape>(code);
+    if (!bench->shape) continue;
+    cairos.push_back(CreateCairoPath(*bench, surface));
+    benches.push_back(std::move(bench));
+  }
+  if (cairos.empty()) {
+    cairo_surface_destroy(surface);
+    state.SkipWithError("no shapes of the families built");
+    return;
+  }
+  const std::vector<tq_point> points = Points();
+  int64_t hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    size_t next = 0;
+    for (const tq_point& point : points) {
+      hits += cairo_in_fill(cairos[next], point.x, point.y) != 0;
+      if (++next == cairos.size()) next = 0;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+  for (cairo_t* cairo : cairos) cairo_destroy(cairo);
+  cairo_surface_destroy(surface);
 }
 
 BENCHMARK(BM_ShapeHitTest)
@@ -170,6 +243,9 @@ BENCHMARK(BM_CairoHitTest)
     ->Apply(FamilyCodes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+BENCHMARK(BM_ShapeHitTestFamilies)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CairoHitTestFamilies)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -278,6 +278,51 @@ TEST(GeometryFunctions, CurvesAndArcsAsPoints) {
   EXPECT_EQ(ArcToPoints({kNaN, 0}, 1, 1, 0, 90, 15, nanCentre), 0u);
 }
 
+// The segment test skips points beyond the segment's box by more than the tolerance: it answers
+// as the plain distance rule does, also for points at the tolerance's edge, for segments of one
+// point, for huge and tiny coordinates and for values that are not numbers.
+TEST(GeometryFunctions, SegmentTestSkipsOnlyPointsOutOfReach) {
+  const auto plain = [](const tq_point& p, const tq_point& a, const tq_point& b, double tolerance) {
+    const tq_point d = b - a;
+    const double squared = d.x * d.x + d.y * d.y;
+    if (squared > 0) {
+      const double t = ((p.x - a.x) * d.x + (p.y - a.y) * d.y) / squared;
+      if (t >= 0 && t <= 1 && PointDistance(p, a + d * t) <= tolerance) return true;
+    }
+    return PointDistance(p, a) <= tolerance || PointDistance(p, b) <= tolerance;
+  };
+  uint32_t seed = 7;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  int compared = 0, near = 0;
+  for (const double scale : {1e-6, 1.0, 300.0, 1e6}) {
+    for (int i = 0; i < 20000; ++i) {
+      const tq_point a{(next() - 0.5) * scale, (next() - 0.5) * scale};
+      const tq_point b = i % 7 == 0 ? a : tq_point{(next() - 0.5) * scale, (next() - 0.5) * scale};
+      const double tolerance = i % 5 == 0 ? 0 : next() * scale * 0.1;
+      // Points about an end, one tolerance out along an axis, or anywhere about the segment.
+      const tq_point end = i % 2 ? a : b;
+      const tq_point p = i % 3 == 0   ? tq_point{end.x + tolerance * (i % 4 ? 1 : -1), end.y}
+                         : i % 3 == 1 ? tq_point{end.x + (next() - 0.5) * tolerance * 3,
+                                                 end.y + (next() - 0.5) * tolerance * 3}
+                                      : tq_point{(next() - 0.5) * scale * 1.5, (next() - 0.5) * scale * 1.5};
+      const bool want = plain(p, a, b, tolerance);
+      near += want;
+      ++compared;
+      ASSERT_EQ(PointNearSegment(p, a, b, tolerance), want) << p.x << "," << p.y << " " << tolerance;
+    }
+  }
+  EXPECT_GT(near, compared / 10);
+  const double kInf = std::numeric_limits<double>::infinity();
+  const tq_point odd[] = {{kNaN, 0}, {0, kInf}, {-kInf, kInf}, {5, 5}};
+  for (const tq_point& p : odd)
+    for (const double tolerance : {0.0, 1.0, kInf, kNaN, -1.0})
+      for (const tq_point& b : {tq_point{10, 0}, tq_point{kInf, 0}, tq_point{kNaN, kNaN}})
+        EXPECT_EQ(PointNearSegment(p, {0, 0}, b, tolerance), plain(p, {0, 0}, b, tolerance));
+}
+
 TEST(GeometryFunctions, HitTests) {
   EXPECT_TRUE(PointNearSegment({5, 0.9}, {0, 0}, {10, 0}, 1));
   EXPECT_FALSE(PointNearSegment({5, 1.1}, {0, 0}, {10, 0}, 1));

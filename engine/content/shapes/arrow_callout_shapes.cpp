@@ -58,7 +58,7 @@ void CCalloutArrowShape<I>::PlaceHandles(double rotationDistance, const tq_point
 
 template <class I>
 bool CCalloutArrowShape<I>::HitTestLocal(const tq_point& point, double) {
-  if (!this->GetLocalRect().Contains(point)) return false;
+  if (!ShapeBoxContains(this->GetLocalRect(), point)) return false;
   tq_point p[32];
   return Graphics::PointInPolygon(p, GetPoints(p), point);
 }

@@ -66,7 +66,7 @@ bool CTipBaseArrow<I>::DragOwnHandle(int32_t, const tq_point& point, uint32_t) {
 
 template <class I>
 bool CTipBaseArrow<I>::HitTestPointInside(const tq_point& point) {
-  if (!this->GetLocalRect().Contains(point)) return false;
+  if (!ShapeBoxContains(this->GetLocalRect(), point)) return false;
   tq_point p[6];
   const uint32_t n = GetPoints(p);
   return n == 0 || Graphics::PointInPolygon(p, n, point);
@@ -177,7 +177,7 @@ bool CShaftArrow<I>::DragOwnHandle(int32_t index, const tq_point& point, uint32_
 
 template <class I>
 bool CShaftArrow<I>::HitTestLocal(const tq_point& point, double) {
-  if (!this->GetLocalRect().Contains(point)) return false;
+  if (!ShapeBoxContains(this->GetLocalRect(), point)) return false;
   tq_point p[8];
   const uint32_t n = GetPoints(p);
   return Graphics::PointInPolygon(p, n, point);

@@ -178,7 +178,8 @@ class CBaseShape : public CBaseHeapObject, public I, public IShapeEx, public IUn
     if (m_loading) return nullptr;
     if (m_undoGroupDepth == 0) return PushShapeUndo(m_group->GetChildren()->GetContent(), this);
     // Inside a setter made of other setters: its changes share the operation of its first one.
-    if (!m_groupUndo) m_groupUndo = ISmartPtr<CUndoShape>(PushShapeUndo(m_group->GetChildren()->GetContent(), this));
+    if (!m_groupUndo)
+      m_groupUndo = ISmartPtr<CUndoShape>(PushShapeUndo(m_group->GetChildren()->GetContent(), this));
     return m_groupUndo.Get();
   }
 
@@ -432,7 +433,15 @@ class CShape2D : public CBaseShape<I> {
   virtual tq_rect GetLocalRect() const {
     const tq_size& size = this->m_keys.size;
     tq_rect rect(-size.width / 2, -size.height / 2, size.width, size.height);
-    rect.Normalize();
+    // As tq_rect::Normalize, inline: the hit tests ask for the box with every point.
+    if (rect.width < 0) {
+      rect.x += rect.width;
+      rect.width = -rect.width;
+    }
+    if (rect.height < 0) {
+      rect.y += rect.height;
+      rect.height = -rect.height;
+    }
     return rect;
   }
 

@@ -202,7 +202,7 @@ bool CShapeCurvedArrow::DragOwnHandle(int32_t index, const tq_point& point, uint
 }
 
 bool CShapeCurvedArrow::HitTestLocal(const tq_point& point, double tolerance) {
-  if (!GetLocalRect().Contains(point)) return false;
+  if (!ShapeBoxContains(GetLocalRect(), point)) return false;
   const CGeometry g = GetGeometry();
   const tq_point p = m_flip ? tq_point{-point.x, point.y} : point;
   const tq_point radii{g.rx, g.ry};

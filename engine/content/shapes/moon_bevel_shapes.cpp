@@ -77,7 +77,7 @@ bool CShapeMoon::DragOwnHandle(int32_t, const tq_point& point, uint32_t) {
 
 bool CShapeMoon::HitTestLocal(const tq_point& point, double) {
   const tq_rect box = GetLocalRect();
-  if (!box.Contains(point)) return false;
+  if (!ShapeBoxContains(box, point)) return false;
   const tq_point centre{box.x + box.width, 0};
   if (!EllipseContainsPoint(point, centre, {box.width, box.height / 2})) return false;
   const double ri = InnerRadius();

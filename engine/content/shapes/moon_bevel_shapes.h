@@ -66,7 +66,9 @@ class CShapeBevel final : public CFigureShape<IShapeBevel> {
   void SetBevelWidth(double value) override;
   void SetSize(const tq_size& size) override;
   // The point or quadrilateral meets the box: the faces fill it.
-  bool HitTestLocal(const tq_point& point, double) override { return GetLocalRect().Contains(point); }
+  bool HitTestLocal(const tq_point& point, double) override {
+    return ShapeBoxContains(GetLocalRect(), point);
+  }
   bool HitTestQuadLocal(const tq_quad& quad) override;
 
  protected:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
@@ -168,10 +169,11 @@ void RegularPolygonPoints(tq_point* points, uint32_t count, const tq_rect& rect,
   for (uint32_t i = 0; i < count; ++i) points[i] = EllipsePoint(centre, radii, start + i * 360.0 / count);
 }
 
-bool PointInSector(const tq_point& point, const tq_rect& rect, double start, double sweep, bool chordFlag,
-                   double tolerance) {
-  tq_vector<tq_point> points;
-  if (!SectorPoints(rect, start, sweep, points)) return false;
+namespace {
+
+// The sector's triangles from the centre over the arc points, the chord's first when it is drawn.
+bool PointInSectorTriangles(const tq_point& point, const tq_rect& rect, double sweep, bool chordFlag,
+                            double tolerance, const tq_vector<tq_point>& points) {
   const tq_point centre = RectCentre(rect);
   if (chordFlag && sweep > 181 &&
       Graphics::PointNearTriangle(point, centre, points.front(), points.back(), tolerance))
@@ -179,6 +181,26 @@ bool PointInSector(const tq_point& point, const tq_rect& rect, double start, dou
   for (size_t i = 0; i + 1 < points.size(); ++i)
     if (Graphics::PointNearTriangle(point, centre, points[i], points[i + 1], tolerance)) return true;
   return false;
+}
+
+}  // namespace
+
+bool PointInSector(const tq_point& point, const tq_rect& rect, double start, double sweep, bool chordFlag,
+                   double tolerance) {
+  tq_vector<tq_point> points;
+  if (!SectorPoints(rect, start, sweep, points)) return false;
+  return PointInSectorTriangles(point, rect, sweep, chordFlag, tolerance, points);
+}
+
+bool CSectorPoints::Contains(const tq_point& point, const tq_rect& rect, double start, double sweep,
+                             bool chordFlag, double tolerance) {
+  const double values[6] = {rect.x, rect.y, rect.width, rect.height, start, sweep};
+  if (!m_valid || std::memcmp(values, m_values, sizeof m_values) != 0) {
+    std::memcpy(m_values, values, sizeof m_values);
+    m_made = SectorPoints(rect, start, sweep, m_points);
+    m_valid = true;
+  }
+  return m_made && PointInSectorTriangles(point, rect, sweep, chordFlag, tolerance, m_points);
 }
 
 bool SectorIntersectsQuad(const tq_quad& quad, const tq_rect& rect, double start, double sweep,

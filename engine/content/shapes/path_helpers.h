@@ -56,6 +56,21 @@ void RegularPolygonPoints(tq_point* points, uint32_t count, const tq_rect& rect,
 // points of the arc, or the chord's triangle when `chordFlag` and the sweep passes 181 degrees).
 bool PointInSector(const tq_point& point, const tq_rect& rect, double start, double sweep, bool chordFlag,
                    double tolerance);
+// The arc points PointInSector walks, kept with the box and angles they came from: a shape tests
+// many points against a sector that does not change between them. The values compare by their
+// bits, so any change (or a NaN) makes the points again.
+class CSectorPoints {
+ public:
+  // The same answer as PointInSector for these values.
+  bool Contains(const tq_point& point, const tq_rect& rect, double start, double sweep, bool chordFlag,
+                double tolerance);
+
+ private:
+  double m_values[6] = {};
+  tq_vector<tq_point> m_points;
+  bool m_valid = false;
+  bool m_made = false;
+};
 bool SectorIntersectsQuad(const tq_quad& quad, const tq_rect& rect, double start, double sweep,
                           bool chordFlag);
 // The reference size scaled evenly until it covers the target size.

@@ -170,7 +170,7 @@ void CShapePartialCircle::DrawOutline(Graphics::IDrawingContextEx* context, cons
 
 bool CShapePartialCircle::HitTestLocal(const tq_point& point, double) {
   const tq_rect box = GetLocalRect();
-  return ShapeRectHolds(point, box) && PointInSector(point, box, m_start, m_sweep, m_chord, 0);
+  return ShapeRectHolds(point, box) && m_sector.Contains(point, box, m_start, m_sweep, m_chord, 0);
 }
 
 bool CShapePartialCircle::HitTestQuadLocal(const tq_quad& quad) {
@@ -265,7 +265,7 @@ void CShapeBlockArc::DrawOutline(Graphics::IDrawingContextEx* context, const tq_
 
 bool CShapeBlockArc::HitTestLocal(const tq_point& point, double) {
   const tq_rect box = GetLocalRect();
-  if (!ShapeRectHolds(point, box) || !PointInSector(point, box, m_start, m_sweep, false, 0)) return false;
+  if (!ShapeRectHolds(point, box) || !m_sector.Contains(point, box, m_start, m_sweep, false, 0)) return false;
   tq_point inner;
   return !GetHoleRadii(inner) || !Graphics::PointInEllipse(inner.x, inner.y, point);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/content/shapes/path_helpers.h"
 #include "engine/content/shapes/shape_params.h"
 #include "engine/content/shapes/shape_types.h"
 
@@ -76,6 +77,8 @@ class CSweepShape : public CFigureShape<I> {
 
   double m_start;
   double m_sweep;
+  // The arc points of the last hit test's sector.
+  CSectorPoints m_sector;
 };
 
 class CShapePartialCircle final : public CSweepShape<IShapePartialCircle> {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/content/shapes/base_shape.h"
 #include "engine/content/shapes/shape_interfaces.h"
@@ -39,6 +40,51 @@ inline bool ShapeRectHolds(const tq_point& p, const tq_rect& r) {
   return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
+// As tq_rect::Contains: within the rectangle's tolerance of it, the rectangle's sides taken in
+// either order (fmin and fmax, a NaN side giving way to the other). Inline for the hit tests,
+// which ask it for every point.
+inline bool ShapeBoxContains(const tq_rect& r, const tq_point& p) {
+  const auto holds = [](double v, double a, double b) {
+    const double lo = (b < a || a != a) ? b : a;
+    const double hi = (b > a || a != a) ? b : a;
+    return v > lo - tq_rect::kTolerance && v < hi + tq_rect::kTolerance;
+  };
+  return holds(p.x, r.x, r.x + r.width) && holds(p.y, r.y, r.y + r.height);
+}
+// The point through the matrix, as the matrix's own TransformPoint computes it.
+inline void ShapeTransformPoint(const tq_matrix& m, tq_point& p) {
+  p.Transform(m.a, m.b, m.c, m.d, m.e, m.f);
+}
+
+// The last matrix a hit test inverted, kept with the values it came from: the tool tests many
+// points under one view against a shape that does not move between them. The values compare by
+// their bits, so a changed value (or a NaN) always makes the inverse again.
+template <int N>
+class CShapeInverseMemo {
+ public:
+  // The inverse for these values, made by `make` (the matrix to invert) when they changed; null
+  // when that matrix has no inverse.
+  template <class Make>
+  const tq_matrix* Get(const double (&values)[N], Make make) {
+    if (!m_valid || std::memcmp(values, m_values, sizeof m_values) != 0) {
+      std::memcpy(m_values, values, sizeof m_values);
+      m_invertible = make().GetInverse(m_inverse);
+      m_maxScale = m_invertible ? m_inverse.GetMaxScale() : 0;
+      m_valid = true;
+    }
+    return m_invertible ? &m_inverse : nullptr;
+  }
+  // The kept inverse's maximum scale, as it scales a length.
+  double GetMaxScale() const { return m_maxScale; }
+
+ private:
+  double m_values[N] = {};
+  tq_matrix m_inverse;
+  double m_maxScale = 0;
+  bool m_valid = false;
+  bool m_invertible = false;
+};
+
 template <class Base>
 class CShapeParams : public Base, public IShapeHitTest {
  public:
@@ -46,40 +92,51 @@ class CShapeParams : public Base, public IShapeHitTest {
 
   // Local frame to group coordinates.
   virtual tq_matrix GetOutlineMatrix() const = 0;
+  // Its inverse, null when it has none. Kept while the matrix stays the same; a family whose
+  // matrix follows from fewer values keys the kept inverse on those.
+  virtual const tq_matrix* GetOutlineInverse() {
+    const tq_matrix matrix = GetOutlineMatrix();
+    const double values[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
+    return m_outlineInverse.Get(values, [&] { return matrix; });
+  }
 
   bool HitTestPoint(const tq_point& point, double tolerance) override {
-    tq_matrix inverse;
-    if (!GetOutlineMatrix().GetInverse(inverse)) return false;
+    const tq_matrix* inverse = GetOutlineInverse();
+    if (!inverse) return false;
     tq_point local = point;
-    inverse.TransformPoint(local);
+    ShapeTransformPoint(*inverse, local);
+    if (!HitTestsWiden()) return HitTestLocal(local, 0);
     return HitTestLocal(local, std::max(0.0, tolerance) + GetShapeOutlineWidth(this->m_group));
   }
   bool HitTestQuadrilateral(const tq_quad& quad) override {
-    tq_matrix inverse;
-    if (!GetOutlineMatrix().GetInverse(inverse)) return false;
+    const tq_matrix* inverse = GetOutlineInverse();
+    if (!inverse) return false;
     tq_quad local = quad;
-    inverse.TransformPoints(local.p, 4);
+    inverse->TransformPoints(local.p, 4);
     return HitTestQuadLocal(local);
   }
   // The tool's tests: a device point or quadrilateral under the view (content to device), the
   // tolerance in device units.
   bool HitTest(const tq_matrix& view, const tq_point& point, double tolerance) override {
-    tq_matrix inverse;
-    if (!view.GetInverse(inverse)) return false;
+    const tq_matrix* inverse = GetViewInverse(view);
+    if (!inverse) return false;
     tq_point content = point;
-    inverse.TransformPoint(content);
-    const double reach = inverse.ScaleLength(tolerance);
+    ShapeTransformPoint(*inverse, content);
+    const double reach = tolerance * m_viewInverse.GetMaxScale();
     return HitTestPoint(content, std::isfinite(reach) ? reach : 0);
   }
   bool HitTestQuad(const tq_matrix& view, const tq_quad& quad) override {
-    tq_matrix inverse;
-    if (!view.GetInverse(inverse)) return false;
+    const tq_matrix* inverse = GetViewInverse(view);
+    if (!inverse) return false;
     tq_quad content = quad;
-    inverse.TransformPoints(content.p, 4);
+    inverse->TransformPoints(content.p, 4);
     return HitTestQuadrilateral(content);
   }
   // The same tests with the point or quadrilateral already in the local frame.
   virtual bool HitTestLocal(const tq_point& point, double tolerance) = 0;
+  // False for a family whose point test reads no tolerance: the outline's width is then not
+  // looked up for each point.
+  virtual bool HitTestsWiden() const { return true; }
   virtual bool HitTestQuadLocal(const tq_quad& quad) = 0;
 
  protected:
@@ -136,6 +193,15 @@ class CShapeParams : public Base, public IShapeHitTest {
   // The field a family kind restores; a family lists its kinds here.
   virtual ShapeUndoField FindUndoField(int32_t) { return {}; }
 
+ private:
+  const tq_matrix* GetViewInverse(const tq_matrix& view) {
+    const double values[6] = {view.a, view.b, view.c, view.d, view.e, view.f};
+    return m_viewInverse.Get(values, [&] { return view; });
+  }
+
+  CShapeInverseMemo<6> m_viewInverse;
+  CShapeInverseMemo<6> m_outlineInverse;
+
  public:
   // The common kinds first, then the family's own: the value stored as it was recorded.
   bool ApplyUndoItem(CShapeUndoParam* item, bool undo) override {
@@ -157,10 +223,18 @@ class CFigureShape : public CShapeParams<CShape2D<I>> {
  public:
   using CShapeParams<CShape2D<I>>::CShapeParams;
 
-  tq_matrix GetOutlineMatrix() const override {
+  // Final: the kept inverse below is keyed on what the box's matrix reads.
+  tq_matrix GetOutlineMatrix() const final {
     tq_matrix matrix;
     this->GetMatrix(matrix, true);
     return matrix;
+  }
+  // The matrix follows from the position, the size and the angle alone.
+  const tq_matrix* GetOutlineInverse() override {
+    const CShapeCommonKeys& keys = this->m_keys;
+    const double values[6] = {keys.position.x,  keys.position.y, keys.size.width,
+                              keys.size.height, keys.angle,      0};
+    return m_figureInverse.Get(values, [this] { return GetOutlineMatrix(); });
   }
 
  protected:
@@ -169,6 +243,9 @@ class CFigureShape : public CShapeParams<CShape2D<I>> {
   // The step every closed figure ends its loading with: a group whose first child is not a
   // vector object gets one new outline child in place of its children.
   void EnsureOutlineChild() { EnsureVectorChildren(this->m_group, 1, false); }
+
+ private:
+  CShapeInverseMemo<6> m_figureInverse;
 };
 
 // A number read from the shape block: the fallback when the key is missing, holds no number, or

@@ -177,19 +177,18 @@ void CShapeCube::UpdateHandles(double d) {
 
 bool CShapeCube::HitTestLocal(const tq_point& point, double) {
   if (!ShapeRectHolds(point, GetLocalRect())) return false;
-  tq_point top[4], side[4];
-  GetTopFace(top);
-  GetSideFace(side);
-  switch (OnlyFace()) {
-    case 1:
-      return true;
-    case 2:
-      return PointOnFace(point, top);
-    case 3:
-      return PointOnFace(point, side);
-    default:
-      return ShapeRectHolds(point, GetFrontRect()) || PointOnFace(point, top) || PointOnFace(point, side);
+  // The front, the top and the side in turn, each face made only when the point gets that far.
+  const int only = OnlyFace();
+  if (only == 1) return true;
+  if (only == 0 && ShapeRectHolds(point, GetFrontRect())) return true;
+  tq_point face[4];
+  if (only != 3) {
+    GetTopFace(face);
+    if (PointOnFace(point, face)) return true;
+    if (only == 2) return false;
   }
+  GetSideFace(face);
+  return PointOnFace(point, face);
 }
 
 bool CShapeCube::HitTestQuadLocal(const tq_quad& quad) {

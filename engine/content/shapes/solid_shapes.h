@@ -37,6 +37,8 @@ class CSolidShape : public CFigureShape<I> {
   using CFigureShape<I>::CFigureShape;
   CTextBlock* GetTextBlock() override { return nullptr; }
   double GetDepth() override { return m_depth; }
+  // The faces are tested as they are, without the tolerance.
+  bool HitTestsWiden() const override { return false; }
 
  protected:
   ~CSolidShape() = default;

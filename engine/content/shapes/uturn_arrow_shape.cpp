@@ -226,7 +226,7 @@ bool CShapeUTurnArrow::DragOwnHandle(int32_t index, const tq_point& point, uint3
 
 bool CShapeUTurnArrow::HitTestLocal(const tq_point& point, double) {
   // The rounding is not part of the hit area.
-  if (!GetLocalRect().Contains(point)) return false;
+  if (!ShapeBoxContains(GetLocalRect(), point)) return false;
   tq_point p[11];
   GetPoints(p);
   return Graphics::PointInPolygon(p, 11, point);

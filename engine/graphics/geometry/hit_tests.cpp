@@ -56,6 +56,14 @@ bool ChainMeetsQuad(const tq_point* points, uint32_t count, bool closed, const t
 }  // namespace
 
 bool PointNearSegment(const tq_point& p, const tq_point& a, const tq_point& b, double tolerance) {
+  // A point beyond the segment's box by more than the tolerance is not near it: every distance
+  // below is at least the gap along one axis. The reach gives the rounding of the projection and
+  // of the distances room; a NaN or an infinity fails these comparisons and takes the full test.
+  const double reach =
+      tolerance * (1 + 1e-9) + 1e-9 * (std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y));
+  if (p.x + reach < std::min(a.x, b.x) || p.x - reach > std::max(a.x, b.x) ||
+      p.y + reach < std::min(a.y, b.y) || p.y - reach > std::max(a.y, b.y))
+    return false;
   const tq_point d = b - a;
   const double squared = d.x * d.x + d.y * d.y;
   if (squared > 0) {

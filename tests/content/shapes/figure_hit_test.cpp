@@ -17,8 +17,10 @@
 #include "engine/content/model/rich_group.h"
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/path.h"
+#include "engine/content/shapes/shape_factory.h"
 #include "engine/content/shapes/shape_interfaces.h"
 #include "engine/content/shapes/shape_types.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 #include "tests/content/cairo_peer.h"
 #include "tests/content/shapes/shape_test_support.h"
 
@@ -316,6 +318,38 @@ TEST(FigureHitTest, DeliberateHitsAndMisses) {
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(HitPoint(shape, c.point, 0), c.hit);
   }
+}
+
+// The hit tests keep the inverses of the view and of the shape's frame between calls: each move,
+// resize and turn of the shape, and each new view, is seen by the next test.
+TEST(FigureHitTest, FollowsTheShapeAndTheViewBetweenTests) {
+  CShapePage page;
+  IShapeObject* shape = page.Make({ShapeBlockArrow, 200, 20, 0, 0, {}});
+  ASSERT_NE(shape, nullptr);
+  IShapeEx* tool = GetShapeEx(shape);
+  const tq_matrix identity;
+  const tq_matrix twice = tq_matrix::MakeScale(2, 2);
+  // A point on the shaft's line, then beside the box until the arrow stands upright.
+  EXPECT_TRUE(HitPoint(shape, {-60, 0}, 0));
+  EXPECT_FALSE(HitPoint(shape, {0, 60}, 0));
+  shape->SetAngle(90);
+  EXPECT_TRUE(HitPoint(shape, {0, 60}, 0));
+  EXPECT_FALSE(HitPoint(shape, {-60, 0}, 0));
+  shape->SetAngle(0);
+  // Moved so that its box is (200, 0) to (400, 20), then shrunk to (200, 0) to (220, 20).
+  shape->SetPosition({200, 0});
+  EXPECT_FALSE(HitPoint(shape, {-60, 0}, 0));
+  EXPECT_TRUE(HitPoint(shape, {240, 10}, 0));
+  shape->SetSize({20, 20});
+  EXPECT_FALSE(HitPoint(shape, {240, 10}, 0));
+  EXPECT_TRUE(HitPoint(shape, {205, 10}, 0));
+  // The same device point under three views in turn.
+  EXPECT_TRUE(tool->HitTest(twice, {410, 20}, 0));
+  EXPECT_FALSE(tool->HitTest(identity, {410, 20}, 0));
+  EXPECT_TRUE(tool->HitTest(twice, {410, 20}, 0));
+  // A view without an inverse hits nothing, and the next good one works again.
+  EXPECT_FALSE(tool->HitTest(tq_matrix(0, 0, 0, 0, 0, 0), {410, 20}, 0));
+  EXPECT_TRUE(tool->HitTest(twice, {410, 20}, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, FigureHitTest, ::testing::Values(0.0, 37.0, 90.0));

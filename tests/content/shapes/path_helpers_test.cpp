@@ -11,6 +11,7 @@
 #include "engine/content/model/rich_object.h"
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/path.h"
+#include "engine/content/shapes/shape_params.h"
 
 namespace TQ::Content {
 namespace {
@@ -191,6 +192,56 @@ TEST(PathHelperGeometry, SectorsTurnEitherWayAndHugeSweepsAreOneTurn) {
   // Inside the sector between two of its spokes, touching none.
   const tq_quad within{{{30, 10}, {32, 10}, {30, 12}, {32, 12}}};
   EXPECT_TRUE(SectorIntersectsQuad(within, box, 0, 90, false));
+}
+
+// The kept arc points answer as the sector made afresh, while the box and the angles change
+// between the points tested.
+TEST(PathHelperGeometry, KeptSectorPointsFollowTheSector) {
+  struct Sector {
+    tq_rect box;
+    double start, sweep;
+    bool chord;
+  };
+  const Sector sectors[] = {
+      {{-50, -50, 100, 100}, 0, 270, false},  {{-50, -50, 100, 100}, 0, 270, true},
+      {{-60, -35, 120, 70}, 30, 250, true},   {{-60, -35, 120, 70}, 200, -90, false},
+      {{-60, -35, 120, 60}, 200, -90, false}, {{-60, -35, 120, 60}, NAN, 90, false},
+      {{-60, -35, 120, 60}, 10, 1e9, false},
+  };
+  CSectorPoints kept;
+  int hits = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const Sector& s : sectors) {
+      for (double x = -62; x <= 62; x += 1.7) {
+        for (double y = -52; y <= 52; y += 1.3) {
+          const bool fresh = PointInSector({x, y}, s.box, s.start, s.sweep, s.chord, 0);
+          hits += fresh;
+          ASSERT_EQ(kept.Contains({x, y}, s.box, s.start, s.sweep, s.chord, 0), fresh)
+              << x << "," << y << " " << s.start << " over " << s.sweep;
+        }
+      }
+    }
+  }
+  EXPECT_GT(hits, 5000);
+}
+
+// The hit tests' inline box test answers as the rectangle's own, at its tolerance, for sides in
+// either order and for sides that are not numbers.
+TEST(PathHelperGeometry, ShapeBoxTestAnswersAsTheRectangle) {
+  const tq_rect boxes[] = {{-60, -35, 120, 70}, {10, 10, -20, 5}, {0, 0, 0, 0},
+                           {NAN, 0, 10, 10},    {0, 0, NAN, 10},  {0, 0, 10, INFINITY}};
+  int inside = 0;
+  for (const tq_rect& box : boxes) {
+    for (double x = -61; x <= 61; x += 0.0995) {
+      for (const double y : {-35.0005, -35.001, -34.9995, 0.0, 35.0009, 35.0011, 40.0}) {
+        const bool want = box.Contains(tq_point{x, y});
+        inside += want;
+        ASSERT_EQ(ShapeBoxContains(box, {x, y}), want) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(ShapeBoxContains(box, {NAN, 0}), box.Contains(tq_point{NAN, 0}));
+  }
+  EXPECT_GT(inside, 1000);
 }
 
 TEST_F(PathHelpers, VectorChildIsFoundOrReplaced) {
