@@ -249,9 +249,7 @@ void CPage::Flush() {
     if (!dom) ThrowEngineError(ErrorInvalidUse);
     ISmartPtr<IStream> bytes;
     m_content->Write(bytes);
-    // Written again on every save of a changed page: the fast level keeps that quick, and the
-    // content operators it holds compress almost as well at it.
-    IStreamObject* stream = CreateFlateStream(dom, bytes.Get(), nullptr, FlateEffort::Fast);
+    IStreamObject* stream = CreateFlateStream(dom, bytes.Get());
     // A single stream or an array: either way the rewritten stream takes its place whole.
     page->Set("Contents", dom->GetObjectStorage()->CreateReference(stream));
   }
