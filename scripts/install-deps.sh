@@ -71,6 +71,10 @@ packages=(
   libuemf-dev emf2svg inkscape libreoffice-draw-nogui
   # Shape outlines and polynomial roots checked against independent numeric libraries.
   python3-numpy python3-shapely libgsl-dev
+  # Barcodes: encoded with libzint, read with libzxing; their symbols checked against zint's
+  # dump and read by ZXingReader, zbarimg and dmtxread, qrencode's pictures decoded.
+  libzint-dev libzxing-dev
+  zint zxing-cpp-tools zbar-tools dmtx-utils qrencode
 )
 
 missing=()
