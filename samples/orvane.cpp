@@ -46,6 +46,7 @@
 #include "samples/layout_command.h"
 #include "samples/measure_command.h"
 #include "samples/media_commands.h"
+#include "samples/barcode_command.h"
 #include "samples/names_command.h"
 #include "samples/opc_command.h"
 #include "samples/xps_command.h"
@@ -129,6 +130,10 @@ int Usage() {
       "       orvane play FILE [--seconds S] [--seek MS]\n"
       "       orvane wav IN -o OUT\n"
       "       orvane multimedia FILE [--password PW]\n"
+      "       orvane barcode encode --kind pdf417|qr|datamatrix [--variant N] [--ecc N] [--columns N]\n"
+      "                  [--size N] [--square] [--mode N] [--module-width N] [--module-height N]\n"
+      "                  --width W --height H TEXT -o OUT.pbm\n"
+      "       orvane barcode decode --kind pdf417|qr|datamatrix IN.pbm|pgm|png\n"
       "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
       "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
       "       orvane parts FILE\n"
@@ -462,6 +467,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "media") == 0 || std::strcmp(command, "play") == 0) {
     const int status = command[0] == 'm' ? Sample::RunMedia(argc, argv) : Sample::RunPlay(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "barcode") == 0) {
+    const int status = Sample::RunBarcode(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "wav") == 0 || std::strcmp(command, "multimedia") == 0) {
