@@ -308,9 +308,10 @@ bool CFieldText::DrawBarcode(int32_t symbology, double width, double height, con
     const double cx = w / 2;
     const double cy = h / 2;
     const double turn[6] = {cs, sn, -sn, cs, cx - cx * cs + cy * sn, cy - cx * sn - cy * cs};
-    const double r[6] = {m[0] * turn[0] + m[1] * turn[2],        m[0] * turn[1] + m[1] * turn[3],
-                         m[2] * turn[0] + m[3] * turn[2],        m[2] * turn[1] + m[3] * turn[3],
-                         m[4] * turn[0] + m[5] * turn[2] + turn[4], m[4] * turn[1] + m[5] * turn[3] + turn[5]};
+    const double r[6] = {
+        m[0] * turn[0] + m[1] * turn[2],           m[0] * turn[1] + m[1] * turn[3],
+        m[2] * turn[0] + m[3] * turn[2],           m[2] * turn[1] + m[3] * turn[3],
+        m[4] * turn[0] + m[5] * turn[2] + turn[4], m[4] * turn[1] + m[5] * turn[3] + turn[5]};
     std::copy(r, r + 6, m);
   }
   AppearanceBuilder builder;
