@@ -47,6 +47,7 @@
 #include "samples/measure_command.h"
 #include "samples/media_commands.h"
 #include "samples/ink_command.h"
+#include "samples/barcode_command.h"
 #include "samples/names_command.h"
 #include "samples/opc_command.h"
 #include "samples/xps_command.h"
@@ -131,6 +132,10 @@ int Usage() {
       "       orvane wav IN -o OUT\n"
       "       orvane multimedia FILE [--password PW]\n"
       "       orvane ink IN [-o OUT]\n"
+      "       orvane barcode encode --kind pdf417|qr|datamatrix [--variant N] [--ecc N] [--columns N]\n"
+      "                  [--size N] [--square] [--mode N] [--module-width N] [--module-height N]\n"
+      "                  --width W --height H TEXT -o OUT.pbm\n"
+      "       orvane barcode decode --kind pdf417|qr|datamatrix IN.pbm|pgm|png\n"
       "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
       "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
       "       orvane parts FILE\n"
@@ -464,6 +469,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "media") == 0 || std::strcmp(command, "play") == 0) {
     const int status = command[0] == 'm' ? Sample::RunMedia(argc, argv) : Sample::RunPlay(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "barcode") == 0) {
+    const int status = Sample::RunBarcode(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "wav") == 0 || std::strcmp(command, "multimedia") == 0) {

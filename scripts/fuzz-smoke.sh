@@ -102,6 +102,9 @@ cp -r fuzz/cmap_seeds "$build/fuzz-seeds-cmap_fuzzer"
 for f in 90ms-RKSJ-V UniJIS-UCS2-V UniKS-UTF16-V; do
   find /usr/share/poppler/cMap -name "$f" -exec cp {} "$build/fuzz-seeds-cmap_fuzzer" \; 2>/dev/null || true
 done
+# Symbols drawn from zint's module dump, for the barcode decode fuzzer.
+rm -rf "$build/fuzz-seeds-barcode_decode_fuzzer"
+python3 fuzz/barcode_decode_seeds.py "$build/fuzz-seeds-barcode_decode_fuzzer"
 # Image dictionaries with their samples, for the image decode fuzzer.
 rm -rf "$build/fuzz-seeds-image_decode_fuzzer"
 python3 fuzz/image_decode_seeds.py "$build/fuzz-seeds-image_decode_fuzzer"

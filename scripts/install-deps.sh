@@ -79,6 +79,10 @@ packages=(
   python3-numpy python3-shapely libgsl-dev
   # A second formula renderer, for a reviewer's eye on the formula gallery.
   libreoffice-math-nogui
+  # Barcodes: encoded with libzint, read with libzxing; their symbols checked against zint's
+  # dump and read by ZXingReader, zbarimg and dmtxread, qrencode's pictures decoded.
+  libzint-dev libzxing-dev
+  zint zxing-cpp-tools zbar-tools dmtx-utils qrencode
 )
 
 missing=()

@@ -18,6 +18,7 @@
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/media/av/media.h"
 #include "engine/media/ink/ink_image.h"
+#include "engine/media/barcode/barcode.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
 #include "engine/metadata/einvoice/zugferd_document.h"
 #include "engine/metadata/xmp/xmp_document.h"
@@ -167,7 +168,7 @@ ISmartPtr<XMP::IDocument> CAppFactory::CreateXMPDocument() { return MakeRef<XMP:
 
 ISmartPtr<Barcode::IBarcode> CAppFactory::CreateBarcode(int32_t kind) {
   if (kind < 1 || kind > 3) ThrowEngineError(ErrorInvalidParam);
-  NotBuilt();
+  return MakeRef<Barcode::CBarcode>(kind);
 }
 
 ISmartPtr<ZUGFeRD::IInvoiceStream> CAppFactory::CreateInvoiceStream() { return ZUGFeRD::CreateInvoiceStream(); }

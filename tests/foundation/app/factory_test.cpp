@@ -16,6 +16,7 @@
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/media/barcode/barcode.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/pdf/objects/dom/document.h"
@@ -70,9 +71,6 @@ class INavPackageEx : public IRefObject {};
 namespace XMP {
 class IDocument : public IRefObject {};
 }  // namespace XMP
-namespace Barcode {
-class IBarcode : public IRefObject {};
-}  // namespace Barcode
 }  // namespace TQ
 
 namespace TQ {
@@ -180,8 +178,8 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateTextBox", 1, KindOf(&CAppFactory::CreateTextBox)},
       {"CreateNavigatorPackage", 0, KindOf(&CAppFactory::CreateNavigatorPackage)},
       {"CreateXMPDocument", 51, KindOf(&CAppFactory::CreateXMPDocument)},
-      {"CreateBarcode(1)", 0, KindOf(&CAppFactory::CreateBarcode, 1)},
-      {"CreateBarcode(3)", 0, KindOf(&CAppFactory::CreateBarcode, 3)},
+      {"CreateBarcode(1)", 1, KindOf(&CAppFactory::CreateBarcode, 1)},
+      {"CreateBarcode(3)", 1, KindOf(&CAppFactory::CreateBarcode, 3)},
       {"CreateInvoiceStream", 1, KindOf(&CAppFactory::CreateInvoiceStream)},
       {"CreateViewer", 1, KindOf(&CAppFactory::CreateViewer)},
   };

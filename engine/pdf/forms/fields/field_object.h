@@ -326,6 +326,9 @@ class CFieldText final : public CWidget<IFieldText>, public Controls::IDateTimeT
   // becomes the (possibly changed) text, RV goes and the form is marked modified.
   bool CommitText(const WString& text);
   void BuildBarcodeAppearance();
+  // The value drawn as a barcode image of width x height pixels into the rectangle; false when
+  // no symbol could be drawn.
+  bool DrawBarcode(int32_t symbology, double width, double height, const char16_t* text, const tq_rect& rect);
 
   std::unique_ptr<CRichText> m_richText;
 };

@@ -8,9 +8,10 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/media/barcode.h"
+#include "engine/media/barcode/barcode.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/document/find_inherited_entry.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/filters/flate/z_stream.h"
 #include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/forms/fields/barcode_image.h"
@@ -255,6 +256,77 @@ void CFieldText::UpdateKindAppearance(bool remove) {
   CWidget::UpdateKindAppearance(remove);
 }
 
+bool CFieldText::DrawBarcode(int32_t symbology, double width, double height, const char16_t* text,
+                             const tq_rect& rect) {
+  ISmartPtr<IBarcodeImage> barcode = GetBarcode();
+  IDictionary* widget = Dict();
+  IDOMService* dom = widget->GetDOM();
+  auto* props = dom ? dynamic_cast<CDocProps*>(dom->GetDocCollections()) : nullptr;
+  if (!props) return false;
+  ISmartPtr<Graphics::IBitmapData> bitmap;
+  try {
+    ISmartPtr<Barcode::IBarcode> encoder = Barcode::CreateBarcodeEncoder(symbology);
+    if (!encoder) return false;
+    // PDF417 fills the bitmap with modules of any shape; the square kinds keep modules of
+    // XSymWidth pixels.
+    const bool pdf417 = symbology == BarcodeSymbologyPDF417;
+    Barcode::CBarcode::FormSettings settings;
+    settings.errorCorrection = symbology == BarcodeSymbologyDataMatrix ? 0 : barcode->GetECC();
+    settings.module = pdf417 ? barcode->GetXSymHeight() : barcode->GetXSymWidth();
+    settings.mode = pdf417 ? Barcode::SizeModeFill : Barcode::SizeModeFixed;
+    settings.width = static_cast<int32_t>(std::lround(width));
+    settings.height = static_cast<int32_t>(std::lround(height));
+    settings.moduleWidth = barcode->GetXSymWidth();
+    Barcode::ApplyFormSettings(*encoder, settings);
+    bitmap = encoder->Encode(text);
+  } catch (const IException& e) {
+    // A value the symbology cannot hold, or settings that leave no room for it, show the cross.
+    if (e.GetCode() == ErrorOutOfMemory) throw;
+    return false;
+  }
+  auto* pixels = dynamic_cast<Graphics::IBitmapDataEx*>(bitmap.Get());
+  if (!pixels) return false;
+  const double iw = pixels->GetWidth();
+  const double ih = pixels->GetHeight();
+  const double w = std::fabs(rect.width);
+  const double h = std::fabs(rect.height);
+  if (iw > w || ih > h) return false;
+  ISmartPtr<IRefObject> image = props->CreateImage(pixels, 4, 50);
+  auto* object = dynamic_cast<IDocObject*>(image.Get());
+  auto* stream = object ? dynamic_cast<IStreamObject*>(object->GetDictionary()) : nullptr;
+  if (!stream) return false;
+
+  // The unit square scaled to the pixel size and centred, then turned about the centre by the
+  // widget's rotation.
+  double m[6] = {iw, 0, 0, ih, (w - iw) / 2, (h - ih) / 2};
+  ISmartPtr<IAnnotDesignEx> design = CreateDesign();
+  const int32_t rotation = design ? design->GetRotation() : 0;
+  if (rotation % 360 != 0) {
+    const double angle = rotation * M_PI / 180;
+    const double cs = std::cos(angle);
+    const double sn = std::sin(angle);
+    const double cx = w / 2;
+    const double cy = h / 2;
+    const double turn[6] = {cs, sn, -sn, cs, cx - cx * cs + cy * sn, cy - cx * sn - cy * cs};
+    const double r[6] = {
+        m[0] * turn[0] + m[1] * turn[2],           m[0] * turn[1] + m[1] * turn[3],
+        m[2] * turn[0] + m[3] * turn[2],           m[2] * turn[1] + m[3] * turn[3],
+        m[4] * turn[0] + m[5] * turn[2] + turn[4], m[4] * turn[1] + m[5] * turn[3] + turn[5]};
+    std::copy(r, r + 6, m);
+  }
+  AppearanceBuilder builder;
+  AppearanceBuilderInit(builder, dom);
+  AppearanceSave(builder);
+  AppearanceConcat(builder, tq_matrix(m));
+  AppearanceDrawXObject(builder, stream);
+  AppearanceRestore(builder);
+  IStreamObject* appearance = AppearanceBuilderFinish(builder, tq_rect(0, 0, w, h), nullptr);
+  if (!appearance) return false;
+  IDictionary* ap = AnnotOps::StoreNormalAppearance(widget, AppearanceCache(), appearance);
+  widget->Set("AP", ap);
+  return true;
+}
+
 void CFieldText::BuildBarcodeAppearance() {
   IDictionary* widget = Dict();
   ISmartPtr<IBarcodeImage> barcode = GetBarcode();
@@ -262,7 +334,7 @@ void CFieldText::BuildBarcodeAppearance() {
   tq_rect rect{};
   const bool hasRect = GetRect(rect) && std::isfinite(rect.width) && std::isfinite(rect.height);
   bool drawn = false;
-  if (barcode && value && *value->GetText()) {
+  if (barcode && value && *value->GetText() && hasRect) {
     // The bitmap size is checked before anything is encoded: a size that the rectangle cannot
     // hold is refused at once, however large the numbers.
     const double resolution = barcode->GetResolution();
@@ -270,15 +342,12 @@ void CFieldText::BuildBarcodeAppearance() {
     const double height = barcode->GetHeight() * resolution;
     const bool fits = std::isfinite(width) && std::isfinite(height) && width >= 0 && height >= 0 &&
                       width <= kMaxBarcodePixels && height <= kMaxBarcodePixels &&
-                      (!hasRect || (width <= std::fabs(rect.width) && height <= std::fabs(rect.height)));
+                      width <= std::fabs(rect.width) && height <= std::fabs(rect.height);
     const int32_t symbology = barcode->GetSymbology();
-    ISmartPtr<Barcode::CBarcode> encoder =
-        fits && symbology >= BarcodeSymbologyPDF417 && symbology <= BarcodeSymbologyDataMatrix
-            ? Barcode::CreateBarcodeEncoder(symbology)
-            : nullptr;
-    // The application makes no encoder in this build, so no bitmap is drawn.
-    drawn = encoder != nullptr;
+    if (fits && symbology >= BarcodeSymbologyPDF417 && symbology <= BarcodeSymbologyDataMatrix)
+      drawn = DrawBarcode(symbology, width, height, value->GetText(), rect);
   }
+  if (drawn || !hasRect) return;
   if (drawn || !hasRect) return;
   AppearanceBuilder builder;
   AppearanceBuilderInit(builder, widget->GetDOM());
