@@ -71,6 +71,9 @@ packages=(
   libuemf-dev emf2svg inkscape libreoffice-draw-nogui
   # Shape outlines and polynomial roots checked against independent numeric libraries.
   python3-numpy python3-shapely libgsl-dev
+  # Rich-media annotations with 3D views and PRC assets, as LaTeX's media9 writes them, for the
+  # PDF 3D checks.
+  asymptote texlive-latex-extra
 )
 
 missing=()
