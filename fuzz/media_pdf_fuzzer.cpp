@@ -1,9 +1,11 @@
 // Takes the input as a dictionary of a small file (object 4, reached as a screen's rendition, a
-// clip, play and screen parameters and a sound) and works every getter of the PDF multimedia
+// clip, play and screen parameters, a sound, a 3D stream, view and annotation, a GoTo3DView
+// action and a rich-media annotation and content) and works every getter of the PDF multimedia
 // objects over it: renditions and their alternatives, criteria, clips and their parents,
-// multi-language texts, play and screen settings, floating windows, and the sound's samples as
-// WAV. Any engine error is an acceptable answer; a crash, hang, sanitizer report or unbounded
-// memory is not.
+// multi-language texts, play and screen settings, floating windows, the sound's samples as WAV,
+// 3D scenes with their views (camera, background, rendering, lighting, measurements, cross
+// sections, nodes) and rich-media assets, configurations and instances. Any engine error is an acceptable
+// answer; a crash, hang, sanitizer report or unbounded memory is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +19,14 @@
 #include "engine/media/pdf/media_clip.h"
 #include "engine/media/pdf/media_play.h"
 #include "engine/media/pdf/media_rendition.h"
+#include "engine/media/pdf/rich_media.h"
+#include "engine/media/pdf/scene_3d.h"
 #include "engine/media/pdf/sound_stream.h"
+#include "engine/pdf/annotations/annot_factory.h"
+#include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/annotations/classes/three_d.h"
 #include "engine/pdf/document/files/file_ref.h"
+#include "engine/pdf/document/navigation/action_kinds.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"
@@ -130,6 +138,121 @@ void Rendition(IMediaRendition* r, int depth) {
   }
 }
 
+void View(I3DView* view) {
+  if (!view) return;
+  Step([&] { view->GetExternalName(); });
+  Step([&] { view->GetInternalName(); });
+  double matrix[12], orbit;
+  Step([&] { view->GetCameraMatrix(matrix); });
+  Step([&] { view->GetCenterOfOrbit(orbit); });
+  Step([&] { view->GetOverlay(); });
+  Step([&] {
+    view->GetBackground()->GetBackgroundColor();
+    view->GetBackground()->GetEntireAnnotation();
+  });
+  Step([&] {
+    I3DRendering* rendering = view->GetRendering();
+    rendering->GetRenderMode();
+    rendering->GetRenderOpacity();
+    rendering->GetCreaseValue();
+    rendering->GetAuxiliaryColor();
+    rendering->GetFaceColor();
+  });
+  Step([&] { view->GetLightingScheme()->GetScheme(); });
+  Step([&] {
+    ISmartPtr<I3DMeasure> measure = view->GetNextMeasure(nullptr);
+    for (int i = 0; measure && i < 16; ++i) {
+      measure->GetMeasureType();
+      measure->GetMeasureText();
+      measure = view->GetNextMeasure(measure.Get());
+    }
+  });
+  Step([&] {
+    ISmartPtr<I3DCrossSection> section = view->GetNextCrossSection(nullptr);
+    for (int i = 0; section && i < 16; ++i) section = view->GetNextCrossSection(section.Get());
+  });
+  Step([&] {
+    ISmartPtr<I3DNode> node = view->GetNextNode(nullptr);
+    for (int i = 0; node && i < 16; ++i) node = view->GetNextNode(node.Get());
+  });
+  Step([&] { view->GetNodesRestore(); });
+}
+
+void Scene(I3DScene* scene) {
+  if (!scene) return;
+  Step([&] { View(scene->GetDefaultView().Get()); });
+  Step([&] { scene->GetOnInstantiate(); });
+  Step([&] { scene->GetSceneType(); });
+  Step([&] {
+    ISmartPtr<CMemoryStream> bytes = CMemoryStream::Create();
+    scene->ReadData(bytes.Get());
+  });
+  Step([&] {
+    ISmartPtr<I3DView> view = scene->GetNextView(nullptr);
+    for (int i = 0; view && i < 16; ++i) {
+      View(view.Get());
+      view = scene->GetNextView(view.Get());
+    }
+  });
+  if (auto* own = dynamic_cast<C3DScene*>(scene)) Step([&] { own->Find3DViewByName(u"a"); });
+}
+
+void RichContent(IRichMediaContent* content) {
+  if (!content) return;
+  Step([&] {
+    const uint32_t count = content->GetAssetCount();
+    for (uint32_t i = 0; i < count && i < 16; ++i) {
+      ISmartPtr<IStr> name = content->GetAssetName(i);
+      if (name) Step([&] { content->GetAsset(name->GetText()); });
+    }
+  });
+  Step([&] {
+    ISmartPtr<IRichMediaScene> configuration = content->GetNextConfiguration(nullptr);
+    for (int i = 0; configuration && i < 16; ++i) {
+      configuration->GetKind();
+      Step([&] {
+        ISmartPtr<IRichMediaFile> instance = configuration->GetNextInstance(nullptr);
+        for (int j = 0; instance && j < 16; ++j) {
+          instance->GetKind();
+          Step([&] { instance->GetAsset(); });
+          Step([&] { instance->GetParams(false); });
+          instance = configuration->GetNextInstance(instance.Get());
+        }
+      });
+      configuration = content->GetNextConfiguration(configuration.Get());
+    }
+  });
+  Step([&] {
+    ISmartPtr<I3DView> view = content->GetNextView(nullptr);
+    for (int i = 0; view && i < 16; ++i) {
+      View(view.Get());
+      view = content->GetNextView(view.Get());
+    }
+  });
+}
+
+void Annotations(IDictionary* dictionary) {
+  Step([&] {
+    dictionary->SetDocObject(nullptr);
+    auto* artwork = dynamic_cast<I3DArtwork*>(CreateAnnotObject(dictionary, AnnotKind3D));
+    if (!artwork) return;
+    Step([&] { View(dynamic_cast<I3DView*>(artwork->GetView().Get())); });
+    Step([&] { Scene(dynamic_cast<I3DScene*>(artwork->GetScene(false).Get())); });
+    Step([&] {
+      ISmartPtr<IRefObject> holder = artwork->GetSharedScene(false);
+      if (auto* shared = dynamic_cast<I3DSharedScene*>(holder.Get())) Scene(shared->GetScene(false).Get());
+    });
+  });
+  Step([&] {
+    dictionary->SetDocObject(nullptr);
+    auto* media = dynamic_cast<IRichMedia*>(CreateAnnotObject(dictionary, AnnotKindRichMedia));
+    if (!media) return;
+    Step([&] { View(dynamic_cast<I3DView*>(media->GetView().Get())); });
+    Step([&] { media->GetConfiguration(); });
+    Step([&] { RichContent(dynamic_cast<IRichMediaContent*>(media->GetContent(false).Get())); });
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -155,7 +278,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ISmartPtr<CMediaScreen> screen = GetOrCreateDocObject<CMediaScreen>(dictionary);
     Screen(screen->GetSettings(true, false).Get());
   });
+  // Each reading below attaches an object of its own kind: the one before is let go first.
+  const auto fresh = [&] { dictionary->SetDocObject(nullptr); };
+  fresh();
+  Step([&] { View(Get3DView(dictionary).Get()); });
+  fresh();
+  Step([&] { RichContent(GetOrCreateDocObject<CRichMediaContent>(dictionary).Get()); });
+  fresh();
+  Step([&] { Annotations(dictionary); });
+  fresh();
+  Step([&] {
+    if (auto* action = dynamic_cast<IActionGoTo3DView*>(CreateActionObject(dictionary, ActionGoTo3DView)))
+      View(dynamic_cast<I3DView*>(action->GetView().Get()));
+  });
   if (object->GetType() == ObjectStream) {
+    fresh();
+    Step([&] { Scene(Get3DScene(static_cast<IStreamObject*>(object)).Get()); });
+    fresh();
     Step([&] {
       ISmartPtr<CSoundStream> sound = MakeRef<CSoundStream>(static_cast<IStreamObject*>(object));
       ISmartPtr<CMemoryStream> wave = CMemoryStream::Create();

@@ -20,6 +20,8 @@
 #include "engine/media/pdf/media_clip.h"
 #include "engine/media/pdf/media_play.h"
 #include "engine/media/pdf/media_rendition.h"
+#include "engine/media/pdf/rich_media.h"
+#include "engine/media/pdf/scene_3d.h"
 #include "engine/media/pdf/sound_stream.h"
 #include "engine/os/dispatcher.h"
 #include "engine/os/media/media_library.h"
@@ -146,6 +148,96 @@ std::string Clip(uint32_t number, PDF::IDictionary* dictionary) {
 }
 
 std::string Name(const char16_t* text) { return text ? JsonText(text) : std::string("null"); }
+
+std::string Rgb(const ColorRecord* color) {
+  if (!color) return "null";
+  ColorRecord rgb{};
+  ColorToRGB(rgb, color);
+  return "[" + JsonNumber(rgb.GetFloat(0)) + ", " + JsonNumber(rgb.GetFloat(1)) + ", " +
+         JsonNumber(rgb.GetFloat(2)) + "]";
+}
+
+// A 3D view of a scene or rich-media content, by its holder and position.
+std::string View3D(const char* holder, uint32_t number, uint32_t index, PDF::I3DView* view) {
+  auto* object = dynamic_cast<PDF::C3DView*>(view);
+  const uint32_t own = object && object->GetDictionary() ? object->GetDictionary()->GetObjNum() : 0;
+  std::string line = std::string("{\"kind\": \"3d_view\", \"") + holder + "\": " + std::to_string(number) +
+                     ", \"index\": " + std::to_string(index) + ", \"object\": " + std::to_string(own) +
+                     ", \"external_name\": " + Text(view->GetExternalName()) +
+                     ", \"internal_name\": " + Text(view->GetInternalName());
+  double matrix[12] = {};
+  if (view->GetCameraMatrix(matrix)) {
+    line += ", \"camera\": [";
+    for (int i = 0; i < 12; ++i) line += (i ? ", " : "") + JsonNumber(matrix[i]);
+    line += "]";
+  } else {
+    line += ", \"camera\": null";
+  }
+  double orbit = 0;
+  line +=
+      ", \"center_of_orbit\": " + (view->GetCenterOfOrbit(orbit) ? JsonNumber(orbit) : std::string("null"));
+  line += ", \"background\": " + Rgb(view->GetBackground()->GetBackgroundColor()) +
+          ", \"render_mode\": " + std::to_string(view->GetRendering()->GetRenderMode()) +
+          ", \"lighting\": " + std::to_string(view->GetLightingScheme()->GetScheme());
+  uint32_t measures = 0, sections = 0, nodes = 0;
+  for (auto m = view->GetNextMeasure(nullptr); m && measures < 100000; m = view->GetNextMeasure(m.Get()))
+    ++measures;
+  for (auto c = view->GetNextCrossSection(nullptr); c && sections < 100000;
+       c = view->GetNextCrossSection(c.Get()))
+    ++sections;
+  for (auto n = view->GetNextNode(nullptr); n && nodes < 100000; n = view->GetNextNode(n.Get())) ++nodes;
+  return line + ", \"measures\": " + std::to_string(measures) +
+         ", \"cross_sections\": " + std::to_string(sections) + ", \"nodes\": " + std::to_string(nodes) + "}";
+}
+
+// A 3D stream, then a line per view of it.
+std::string Scene3D(uint32_t number, PDF::IStreamObject* stream) {
+  ISmartPtr<PDF::C3DScene> scene = PDF::Get3DScene(stream);
+  ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
+  scene->ReadData(data.Get());
+  ISmartPtr<PDF::I3DView> chosen = scene->GetDefaultView();
+  std::string line = "{\"kind\": \"3d\", \"object\": " + std::to_string(number) +
+                     ", \"type\": " + std::to_string(scene->GetSceneType()) +
+                     ", \"views\": " + std::to_string(scene->Get3DViewCount()) + ", \"default_view\": " +
+                     (chosen ? Text(chosen->GetInternalName()) : std::string("null")) +
+                     ", \"script\": " + (scene->GetOnInstantiate() ? "true" : "false") +
+                     ", \"bytes\": " + std::to_string(data->GetSize()) + "}";
+  const uint32_t count = scene->Get3DViewCount();
+  for (uint32_t i = 0; i < count; ++i)
+    if (PDF::C3DView* view = scene->Get3DViewAt(i)) line += "\n" + View3D("scene", number, i, view);
+  return line;
+}
+
+// The content of a rich-media annotation: its assets, configurations with their instances, then
+// a line per view.
+std::string RichMedia(uint32_t number, PDF::IDictionary* content) {
+  ISmartPtr<PDF::CRichMediaContent> media = PDF::GetOrCreateDocObject<PDF::CRichMediaContent>(content);
+  std::string line =
+      "{\"kind\": \"rich_media\", \"annotation\": " + std::to_string(number) + ", \"assets\": [";
+  const uint32_t assets = media->GetAssetCount();
+  for (uint32_t i = 0; i < assets; ++i) line += (i ? ", " : "") + Text(media->GetAssetName(i));
+  line += "], \"configurations\": [";
+  uint32_t configurations = 0;
+  for (auto c = media->GetNextConfiguration(nullptr); c && configurations < 100000;
+       c = media->GetNextConfiguration(c.Get())) {
+    line += std::string(configurations++ ? ", " : "") + "{\"kind\": " + std::to_string(c->GetKind()) +
+            ", \"instances\": [";
+    uint32_t instances = 0;
+    for (auto f = c->GetNextInstance(nullptr); f && instances < 100000; f = c->GetNextInstance(f.Get())) {
+      ISmartPtr<PDF::CFileRef> file = f->GetAsset();
+      line += std::string(instances++ ? ", " : "") + "{\"kind\": " + std::to_string(f->GetKind()) +
+              ", \"asset\": " + (file ? Text(file->GetFileName()) : std::string("null")) +
+              ", \"params\": " + (f->GetParams(false) ? "true" : "false") + "}";
+    }
+    line += "]}";
+  }
+  line += "]";
+  std::string views;
+  uint32_t count = 0;
+  for (auto v = media->GetNextView(nullptr); v && count < 100000; v = media->GetNextView(v.Get()))
+    views += "\n" + View3D("rich_media", number, count++, v.Get());
+  return line + ", \"views\": " + std::to_string(count) + "}" + views;
+}
 
 std::string AudioOf(OS::IMediaSource* source) {
   if (source->GetAudioStream() < 0) return "null";
@@ -319,6 +411,13 @@ int RunMultimedia(int argc, char** argv) {
         line = Rendition(f.number, f.dictionary);
       } else if (HasName(f.dictionary, "S", "MCD") || HasName(f.dictionary, "S", "MCS")) {
         line = Clip(f.number, f.dictionary);
+      } else if (f.dictionary->GetType() == PDF::ObjectStream &&
+                 (HasName(f.dictionary, "Type", "3D") || HasName(f.dictionary, "Subtype", "U3D") ||
+                  HasName(f.dictionary, "Subtype", "PRC"))) {
+        line = Scene3D(f.number, static_cast<PDF::IStreamObject*>(f.dictionary));
+      } else if (HasName(f.dictionary, "Subtype", "RichMedia")) {
+        if (PDF::IDictionary* content = f.dictionary->GetDictionary("RichMediaContent"))
+          line = RichMedia(f.number, content);
       }
     } catch (const IException& e) {
       line = "{\"object\": " + std::to_string(f.number) +

@@ -236,6 +236,13 @@ printf '%s' '<< /S /MCS /D << /S /MCS /D << /S /MCD /D << /Type /Filespec /F (a.
   >"$build/fuzz-seeds-media_pdf_fuzzer/section"
 printf '%s\nstream\n\x01\x02\x03\x04\nendstream' '<< /Type /Sound /R 8000 /B 16 /C 2 /E /Signed /Length 4 >>' \
   >"$build/fuzz-seeds-media_pdf_fuzzer/sound"
+# 3D streams, views, annotations, a GoTo3DView action and rich-media content.
+printf '%s\nstream\nPRC\nendstream' '<< /Type /3D /Subtype /PRC /VA [<< /IN (a) /MS /M /C2W [1 0 0 0 1 0 0 0 1 0 0 5] /CO 5 /BG << /C [0.5] /CS /DeviceGray >> /RM << /Subtype /TransparentBoundingBoxOutline /FC [/DeviceRGB 1] >> /LS << /Subtype /CAD >> /MA [<< /Subtype /LD3 /TRL (x) >>] /NA [<< /Type /3DNode >>] >> << /IN (b) /RM << /Subtype /Transparen >> >>] /DV (a) /OnInstantiate 4 0 R /Length 3 >>' \
+  >"$build/fuzz-seeds-media_pdf_fuzzer/scene3d"
+printf '%s' '<< /Type /Annot /Subtype /3D /Rect [0 0 9 9] /3DD << /Type /3DRef /3DD 4 0 R >> /3DV /L /S /GoTo3DView /TA 4 0 R /V 0 >>' \
+  >"$build/fuzz-seeds-media_pdf_fuzzer/artwork"
+printf '%s' '<< /Type /Annot /Subtype /RichMedia /RichMediaContent << /Assets << /Names [(m.prc) << /F (m.prc) >>] >> /Configurations [<< /Instances [<< /Subtype /3D /Asset << /F (m.prc) >> /Params << >> >>] >>] /Views [<< /IN (v) /RM << /Subtype /Sha >> >>] >> /RichMediaSettings << /Activation << /View << /IN (w) >> >> >> >>' \
+  >"$build/fuzz-seeds-media_pdf_fuzzer/richmedia"
 
 # Tiny clips of the containers the media reader accepts (made by ffmpeg), for the media source one.
 rm -rf "$build/fuzz-seeds-media_source_fuzzer" && mkdir -p "$build/fuzz-seeds-media_source_fuzzer"

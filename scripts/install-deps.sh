@@ -83,6 +83,9 @@ packages=(
   # dump and read by ZXingReader, zbarimg and dmtxread, qrencode's pictures decoded.
   libzint-dev libzxing-dev
   zint zxing-cpp-tools zbar-tools dmtx-utils qrencode
+  # Rich-media annotations with 3D views and PRC assets, as LaTeX's media9 writes them, for the
+  # PDF 3D checks.
+  asymptote texlive-latex-extra
 )
 
 missing=()

@@ -58,9 +58,10 @@ TEST(ThreeD, ArtworkOptionsViewBoxAndInteractivity) {
   EXPECT_FALSE(bare->GetActivationOptions(false));
   ASSERT_TRUE(bare->GetActivationOptions(true));
   EXPECT_EQ(Syntax(doc.Annot(1), "3DA"), "<<>>");
-  // Scenes and views are objects of the 3D support.
-  EXPECT_EQ(ErrorOf([&] { bare->GetScene(true); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { bare->GetView(); }), ErrorNotImplemented);
+  // Without 3DD there is no view; asked to, the annotation makes its scene stream.
+  EXPECT_FALSE(bare->GetView());
+  EXPECT_TRUE(bare->GetScene(true));
+  EXPECT_EQ(Syntax(doc.Annot(1)->GetStream("3DD"), "Type"), "/3D");
   EXPECT_EQ(ErrorOf([&] { bare->SetView(nullptr); }), ErrorInvalidParam);
 }
 
@@ -88,9 +89,10 @@ TEST(ThreeD, RichMediaSettingsAndPresentation) {
   present->SetStyle(true);
   EXPECT_TRUE(present->GetStyle());
   EXPECT_TRUE(present->GetWindow());
-  // The content and its configuration objects come with the multimedia support; without a
-  // configuration there is no poster.
-  EXPECT_EQ(ErrorOf([&] { media->GetContent(true); }), ErrorNotImplemented);
+  // Without a configuration there is no poster.
+  EXPECT_FALSE(media->GetContent(false));
+  EXPECT_TRUE(media->GetContent(true));
+  EXPECT_FALSE(media->GetConfiguration());
   EXPECT_EQ(ErrorOf([&] { media->UpdateAppearance(); }), ErrorInvalidUse);
   EXPECT_EQ(ErrorOf([&] { media->SetConfiguration(nullptr); }), ErrorInvalidParam);
 }

@@ -374,7 +374,8 @@ TEST(ActionKinds, EachKindIsWrittenShownByMutoolAndReadBack) {
        {"/S /GoTo3DView", "/V /P"},
        [](IPDFAction* a) {
          EXPECT_EQ(dynamic_cast<IActionGoTo3DView*>(a)->GetViewSelector(), 3);
-         EXPECT_EQ(ErrorOf([&] { dynamic_cast<IActionGoTo3DView*>(a)->GetView(); }), ErrorNotImplemented);
+         // A selector picks a view relative to the current one: no view object.
+         EXPECT_FALSE(dynamic_cast<IActionGoTo3DView*>(a)->GetView());
        }},
       {ActionJavaScript, [](IPDFAction*) {}, {"/S /JavaScript"}, [](IPDFAction*) {}},
   };

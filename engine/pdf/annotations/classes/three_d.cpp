@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/media/pdf/rich_media.h"
+#include "engine/media/pdf/scene_3d.h"
 #include "engine/pdf/annotations/classes/stock_icon.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc_object.h"
@@ -79,27 +82,10 @@ IDictionary* Child(IDictionary* parent, const char* key, bool create) {
 constexpr int32_t kConfiguration3D = 1, kConfigurationSound = 2, kConfigurationVideo = 3,
                   kConfigurationFlash = 4;
 
-int32_t ConfigurationKindOf(IDictionary* configuration) {
-  IName* subtype = configuration ? configuration->GetName("Subtype") : nullptr;
-  if (!subtype) return 0;
-  const std::string_view name = subtype->GetValue();
-  if (name == "3D") return kConfiguration3D;
-  if (name == "Sound") return kConfigurationSound;
-  if (name == "Video") return kConfigurationVideo;
-  if (name == "Flash") return kConfigurationFlash;
-  return 0;
-}
-
-// The kind of the configuration the annotation activates: the one its activation names, else
-// the first of its content.
-int32_t ConfigurationKind(IDictionary* annot) {
-  IDictionary* settings = annot->GetDictionary("RichMediaSettings");
-  IDictionary* activation = settings ? settings->GetDictionary("Activation") : nullptr;
-  if (IDictionary* named = activation ? activation->GetDictionary("Configuration") : nullptr)
-    return ConfigurationKindOf(named);
-  IDictionary* content = annot->GetDictionary("RichMediaContent");
-  IArray* configurations = content ? content->GetArray("Configurations") : nullptr;
-  return ConfigurationKindOf(configurations ? configurations->GetDictionaryAt(0) : nullptr);
+// The counted face of a document object, or null.
+template <class T>
+IRefObject* AsRef(T* object) {
+  return object ? object->AsRefObject() : nullptr;
 }
 
 }  // namespace
@@ -165,10 +151,59 @@ void CRichMediaPresent::SetPassContextClick(bool on) {
   if (on != GetPassContextClick()) SetFlag(GetDictionary(), "PassContextClick", on);
 }
 
+ISmartPtr<IRefObject> C3DArtwork::GetView() {
+  ISmartPtr<C3DScene> scene = SceneOfArtwork(Dict());
+  IObject* entry = Dict()->GetResolved("3DV");
+  if (!entry) return scene ? ISmartPtr<IRefObject>(scene->GetDefaultView().Get()) : nullptr;
+  if (entry->GetType() != ObjectName) return ISmartPtr<IRefObject>(AsRef(ViewOfEntry(scene.Get(), entry)));
+  if (!scene) return nullptr;
+  const AString& name = static_cast<IName*>(entry)->GetValue();
+  const uint32_t count = scene->Get3DViewCount();
+  if (name == "D") return ISmartPtr<IRefObject>(scene->GetDefaultView().Get());
+  if (name == "F") return ISmartPtr<IRefObject>(AsRef(count ? scene->Get3DViewAt(0) : nullptr));
+  if (name == "L") return ISmartPtr<IRefObject>(AsRef(count ? scene->Get3DViewAt(count - 1) : nullptr));
+  return nullptr;
+}
+
 void C3DArtwork::SetView(IRefObject* view) {
-  if (!view) ThrowEngineError(ErrorInvalidParam);
-  // Views are objects of the 3D support.
-  ThrowEngineError(ErrorNotImplemented);
+  IDictionary* target = ViewDictionary(view);
+  if (!target || target->GetDOM() != Dict()->GetDOM()) ThrowEngineError(ErrorInvalidParam);
+  Dict()->Set("3DV", Dict()->GetObjectFactory()->CreateReference(target));
+}
+
+ISmartPtr<IRefObject> C3DArtwork::GetScene(bool create) {
+  if (Dict()->GetResolved("3DD")) {
+    IStreamObject* stream = Dict()->GetStream("3DD");
+    if (!stream) {
+      if (create) ThrowEngineError(ErrorInvalidParam);
+      return nullptr;
+    }
+    return ISmartPtr<IRefObject>(AsRef(Get3DScene(stream).Get()));
+  }
+  if (!create) return nullptr;
+  IObjectFactory* factory = Dict()->GetObjectFactory();
+  IStreamObject* stream =
+      factory->CreateStream(nullptr, ISmartPtr<IStream>(CMemoryStream::Create().Get()), false);
+  WriteName(stream, "Type", "3D");
+  Dict()->Set("3DD", factory->CreateReference(stream));
+  return ISmartPtr<IRefObject>(AsRef(Get3DScene(stream).Get()));
+}
+
+ISmartPtr<IRefObject> C3DArtwork::GetSharedScene(bool create) {
+  if (Dict()->GetResolved("3DD")) {
+    IDictionary* holder = Dict()->GetDictionary("3DD");
+    if (!holder || Dict()->GetStream("3DD")) {
+      if (create) ThrowEngineError(ErrorInvalidParam);
+      return nullptr;
+    }
+    return ISmartPtr<IRefObject>(AsRef(DocObjectFromDictionary<C3DSharedScene>(holder)));
+  }
+  if (!create) return nullptr;
+  IObjectFactory* factory = Dict()->GetObjectFactory();
+  IDictionary* holder = factory->CreateDictionary(nullptr, false);
+  WriteName(holder, "Type", "3DRef");
+  Dict()->Set("3DD", factory->CreateReference(holder));
+  return ISmartPtr<IRefObject>(AsRef(DocObjectFromDictionary<C3DSharedScene>(holder)));
 }
 
 bool C3DArtwork::GetInteractive() { return Flag(Dict(), "3DI", true); }
@@ -269,14 +304,46 @@ void CRichMedia::SetSpeed(double speed) {
   animation->Set("Speed", animation->GetObjectFactory()->CreateNumeric(speed, true, false));
 }
 
+namespace {
+
+CRichMediaContent* ContentOf(IDictionary* annot) {
+  IDictionary* content = annot->GetDictionary("RichMediaContent");
+  return content ? DocObjectFromDictionary<CRichMediaContent>(content) : nullptr;
+}
+
+}  // namespace
+
+ISmartPtr<IRefObject> CRichMedia::GetView() {
+  if (IDictionary* view = Child(Settings("Activation", false), "View", false))
+    return ISmartPtr<IRefObject>(AsRef(Get3DView(view).Get()));
+  CRichMediaContent* content = ContentOf(Dict());
+  return content ? ISmartPtr<IRefObject>(content->GetNextView(nullptr).Get()) : nullptr;
+}
+
 void CRichMedia::SetView(IRefObject* view) {
-  if (!view) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  IDictionary* target = ViewDictionary(view);
+  if (!target || target->GetDOM() != Dict()->GetDOM()) ThrowEngineError(ErrorInvalidParam);
+  Settings("Activation", true)->Set("View", Dict()->GetObjectFactory()->CreateReference(target));
+}
+
+ISmartPtr<IRefObject> CRichMedia::GetConfiguration() {
+  CRichMediaContent* content = ContentOf(Dict());
+  if (IDictionary* chosen = Child(Settings("Activation", false), "Configuration", false))
+    return ISmartPtr<IRefObject>(AsRef(GetRichMediaScene(chosen, content).Get()));
+  return content ? ISmartPtr<IRefObject>(content->GetNextConfiguration(nullptr).Get()) : nullptr;
 }
 
 void CRichMedia::SetConfiguration(IRefObject* configuration) {
-  if (!configuration) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  auto* scene = dynamic_cast<CRichMediaScene*>(configuration);
+  IDictionary* target = scene ? scene->GetDictionary() : nullptr;
+  if (!target || target->GetDOM() != Dict()->GetDOM()) ThrowEngineError(ErrorInvalidParam);
+  Settings("Activation", true)->Set("Configuration", Dict()->GetObjectFactory()->CreateReference(target));
+}
+
+ISmartPtr<IRefObject> CRichMedia::GetContent(bool create) {
+  IDictionary* content = Child(Dict(), "RichMediaContent", create);
+  return content ? ISmartPtr<IRefObject>(AsRef(DocObjectFromDictionary<CRichMediaContent>(content)))
+                 : nullptr;
 }
 
 ISmartPtr<IRichMediaPresent> CRichMedia::GetPresentation(bool create) {
@@ -296,7 +363,15 @@ IStreamObject* CRichMedia::BuildAppearance() {
   if (!GetRect(rect)) return nullptr;
   rect.Normalize();
   const char16_t* picture = nullptr;
-  switch (ConfigurationKind(Dict())) {
+  // A damaged configuration entry gives no poster rather than an error.
+  int32_t kind = 0;
+  try {
+    ISmartPtr<IRefObject> configuration = GetConfiguration();
+    if (auto* scene = dynamic_cast<CRichMediaScene*>(configuration.Get())) kind = scene->GetKind();
+  } catch (const CException&) {
+    kind = 0;
+  }
+  switch (kind) {
     case kConfiguration3D:
       picture = u"images/3d-icon.png";
       break;

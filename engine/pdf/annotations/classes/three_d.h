@@ -1,7 +1,7 @@
 #pragma once
 // 3D and rich-media annotations, with the activation options of 3D artwork and the presentation
-// settings of rich media. The scenes, views, contents and configurations themselves come with
-// the multimedia and 3D support and raise ErrorNotImplemented until then.
+// settings of rich media. The scenes, views, contents and configurations they hand out are the
+// objects of the multimedia support (engine/media/pdf).
 
 #include <cstdint>
 
@@ -159,12 +159,16 @@ class C3DArtwork final : public CAnnot<I3DArtwork> {
  public:
   explicit C3DArtwork(IDictionary* dictionary) : CAnnot(dictionary, AnnotKind3D) {}
 
-  ISmartPtr<IRefObject> GetView() override { ThrowEngineError(ErrorNotImplemented); }
+  // 3DV: a view, an index or internal name of the scene's views, D(efault), F(irst) or L(ast);
+  // the scene's default view when absent.
+  ISmartPtr<IRefObject> GetView() override;
   void SetView(IRefObject* view) override;
   bool GetInteractive() override;
   void SetInteractive(bool on) override;
-  ISmartPtr<IRefObject> GetScene(bool) override { ThrowEngineError(ErrorNotImplemented); }
-  ISmartPtr<IRefObject> GetSharedScene(bool) override { ThrowEngineError(ErrorNotImplemented); }
+  // The scene of a 3DD stream; with `create` a new 3D stream when 3DD is absent.
+  ISmartPtr<IRefObject> GetScene(bool create) override;
+  // The holder of a shared scene in 3DD; with `create` a new 3DRef dictionary when absent.
+  ISmartPtr<IRefObject> GetSharedScene(bool create) override;
   ISmartPtr<I3DActOptions> GetActivationOptions(bool create) override;
   bool GetViewBox(tq_rect& box) override;
   void SetViewBox(const tq_rect& box) override;
@@ -184,11 +188,13 @@ class CRichMedia final : public CAnnot<IRichMedia> {
   void SetPlayCount(int32_t count) override;
   double GetSpeed() override;
   void SetSpeed(double speed) override;
-  ISmartPtr<IRefObject> GetView() override { ThrowEngineError(ErrorNotImplemented); }
+  // The Activation View, else the content's first view.
+  ISmartPtr<IRefObject> GetView() override;
   void SetView(IRefObject* view) override;
-  ISmartPtr<IRefObject> GetConfiguration() override { ThrowEngineError(ErrorNotImplemented); }
+  // The Activation Configuration, else the content's first configuration.
+  ISmartPtr<IRefObject> GetConfiguration() override;
   void SetConfiguration(IRefObject* configuration) override;
-  ISmartPtr<IRefObject> GetContent(bool) override { ThrowEngineError(ErrorNotImplemented); }
+  ISmartPtr<IRefObject> GetContent(bool create) override;
   ISmartPtr<IRichMediaPresent> GetPresentation(bool create) override;
   // ErrorInvalidUse without a rectangle or a poster.
   void UpdateAppearance() override;

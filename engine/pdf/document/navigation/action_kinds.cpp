@@ -9,6 +9,7 @@
 #include "engine/foundation/streams/capped_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/media/pdf/media_rendition.h"
+#include "engine/media/pdf/scene_3d.h"
 #include "engine/media/pdf/sound_stream.h"
 #include "engine/pdf/annotations/annot_factory.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
@@ -353,9 +354,20 @@ class CActionGoto3DView final : public CActionT<IActionGoTo3DView, ActionGoTo3DV
     if (!dictionary || dictionary->GetObjectFactory() != Factory()) ThrowEngineError(ErrorInvalidParam);
     Dict()->Set("TA", Factory()->CreateReference(dictionary));
   }
-  // 3D views are objects of the multimedia layer.
-  ISmartPtr<IRefObject> GetView() override { ThrowEngineError(ErrorNotImplemented); }
-  void SetView(IRefObject*) override { ThrowEngineError(ErrorNotImplemented); }
+  // V: a view, or an index or internal name of the target annotation's views; a name selects
+  // relative to the current view and gives no view here.
+  ISmartPtr<IRefObject> GetView() override {
+    IObject* entry = Dict()->GetResolved("V");
+    if (!entry) return nullptr;
+    ISmartPtr<C3DScene> scene = SceneOfArtwork(Dict()->GetDictionary("TA"));
+    C3DView* view = ViewOfEntry(scene.Get(), entry);
+    return view ? ISmartPtr<IRefObject>(view->AsRefObject()) : nullptr;
+  }
+  void SetView(IRefObject* view) override {
+    IDictionary* target = ViewDictionary(view);
+    if (!target || target->GetObjectFactory() != Factory()) ThrowEngineError(ErrorInvalidParam);
+    Dict()->Set("V", Factory()->CreateReference(target));
+  }
 
   int32_t GetViewSelector() override {
     IName* view = Dict()->GetName("V");
