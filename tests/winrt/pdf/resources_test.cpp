@@ -2,12 +2,12 @@
 // checked against qpdf on what the engine saves.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "engine/documents/image_document.h"
 #include "engine/foundation/app/app.h"
@@ -101,13 +101,17 @@ TEST_F(Resources, ImportersForwardToTheEngine) {
   // Streams are checked before the engine is asked.
   EXPECT_EQ(EngineErrorOf([&] { impl->ImportSvgForm(nullptr, 0, 0, 100, 100); }), ErrorInvalidParam);
   EXPECT_EQ(EngineErrorOf([&] { impl->ImportEmfForm(nullptr, 96, 0); }), ErrorInvalidParam);
-  // The importers of drawings and ink that are not built yet say so.
+  // The SVG importer is not built yet and says so; drawings, formulas and ink that hold nothing
+  // to draw are refused as malformed, real ones become forms.
   const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>";
+  const std::string line = "0\nSECTION\n2\nENTITIES\n0\nLINE\n11\n10\n0\nENDSEC\n0\nEOF\n";
+  const std::string formula = "<math><msup><mi>x</mi><mn>2</mn></msup></math>";
   EXPECT_EQ(EngineErrorOf([&] { impl->ImportSvgForm(StreamOf(svg).Get(), 0, 0, 100, 100); }),
             ErrorNotImplemented);
-  EXPECT_EQ(EngineErrorOf([&] { impl->ImportMathMLForm(StreamOf("<math/>").Get()); }), ErrorNotImplemented);
-  EXPECT_EQ(EngineErrorOf([&] { impl->ImportDxfForm(StreamOf("0\nEOF\n").Get(), 0); }), ErrorNotImplemented);
-  EXPECT_EQ(EngineErrorOf([&] { impl->CompositeFromInkData(StreamOf("ink").Get()); }), ErrorNotImplemented);
+  EXPECT_EQ(EngineErrorOf([&] { impl->ImportDxfForm(StreamOf("0\nEOF\n").Get(), 0); }), ErrorInvalidFormat);
+  EXPECT_EQ(EngineErrorOf([&] { impl->CompositeFromInkData(StreamOf("ink").Get()); }), ErrorInvalidFormat);
+  EXPECT_TRUE(impl->ImportDxfForm(StreamOf(line).Get(), 0));
+  EXPECT_TRUE(impl->ImportMathMLForm(StreamOf(formula).Get()));
   // The EMF importer works: a picture of 100 bytes or less beyond the position is refused, a
   // real one becomes a form.
   EXPECT_EQ(EngineErrorOf([&] { impl->ImportEmfForm(StreamOf(std::string(100, '\0')).Get(), 96, 0); }),
@@ -126,10 +130,12 @@ TEST_F(Resources, ImportersForwardToTheEngine) {
   EXPECT_EQ(emfBox.height, box.height);
   constexpr auto kNotImplemented = static_cast<Platform::HResult>(0x80074006u);
   EXPECT_EQ(RaisedBy([&] { resources->ImportSvg(StreamOf(svg).Get(), 96, 0, 100, 100); }), kNotImplemented);
-  EXPECT_EQ(RaisedBy([&] { resources->ImportMathML(StreamOf("<math/>").Get(), 0); }), kNotImplemented);
-  EXPECT_EQ(RaisedBy([&] { resources->ImportDxf(StreamOf("0\nEOF\n").Get(), 0); }), kNotImplemented);
+  constexpr auto kInvalidFormat = static_cast<Platform::HResult>(0x80074005u);
+  EXPECT_EQ(RaisedBy([&] { resources->ImportDxf(StreamOf("0\nEOF\n").Get(), 0); }), kInvalidFormat);
   EXPECT_EQ(RaisedBy([&] { resources->CreateCompositeFromInkData(StreamOf("ink").Get(), 0); }),
-            kNotImplemented);
+            kInvalidFormat);
+  EXPECT_TRUE(resources->ImportDxf(StreamOf(line).Get(), 0));
+  EXPECT_TRUE(resources->ImportMathML(StreamOf(formula).Get(), 0));
   EXPECT_EQ(RaisedBy([&] { resources->ImportEmf(nullptr, 96, 0); }), kInvalidParam);
 }
 
