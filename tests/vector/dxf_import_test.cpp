@@ -208,6 +208,9 @@ TEST(DxfImport, HostileDrawingsEndCleanlyAndQuickly) {
     std::string bytes;
     int32_t error;   // 0: imports
     size_t strokes;  // when it imports
+    // The sanitizers slow the million-vertex import more than the usual factor (every vertex is
+    // parsed, stored and written); an optimised build keeps the plain limit.
+    double sanitizedSlack = 1;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::string manyVertices = "0\nLWPOLYLINE\n70\n1\n";
@@ -255,7 +258,7 @@ TEST(DxfImport, HostileDrawingsEndCleanlyAndQuickly) {
            .Eof()
            .Build(),
        0, 1},
-      {"a million vertices", DxfText::Entities(manyVertices), 0, 1},
+      {"a million vertices", DxfText::Entities(manyVertices), 0, 1, 2},
       {"200000 polyline vertices", DxfText::Entities(manyPolylineVertices), 0, 1},
       {"NaN coordinates skip their entity",
        DxfBinary()
@@ -284,7 +287,8 @@ TEST(DxfImport, HostileDrawingsEndCleanlyAndQuickly) {
     int32_t error = 0;
     const double seconds = Testing::CpuSeconds([&] { error = ErrorOf([&] { imported = Import(c.bytes); }); });
     EXPECT_EQ(error, c.error);
-    EXPECT_LT(seconds, 2 * Testing::kSanitizerSlowdown);
+    EXPECT_LT(seconds,
+              2 * Testing::kSanitizerSlowdown * (Testing::kSanitizerSlowdown > 1 ? c.sanitizedSlack : 1));
     if (c.error == 0) {
       EXPECT_EQ(Count(imported.content, "S"), c.strokes);
       for (double v : imported.box) EXPECT_TRUE(std::isfinite(v));
