@@ -86,6 +86,10 @@ packages=(
   # Rich-media annotations with 3D views and PRC assets, as LaTeX's media9 writes them, for the
   # PDF 3D checks.
   asymptote texlive-latex-extra
+  # Office document properties: DOCX files that LibreOffice converts headless from flat ODF
+  # sources, read back by exiftool (which opens OOXML packages through Archive::Zip), and the
+  # zip programs that check the rewritten ones.
+  libreoffice-writer-nogui libimage-exiftool-perl libarchive-zip-perl zip unzip
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
+#include "engine/ooxml/property_sets.h"
 
 namespace TQ {
 
@@ -44,21 +45,33 @@ CPackageInfo::CPackageInfo(std::unique_ptr<OPC::Package> package) : m_package(st
 
 CPackageInfo::~CPackageInfo() {
   // The properties read from the package's parts go before it.
-  for (auto& properties : m_properties) properties.Reset();
+  for (auto& properties : m_properties) properties.reset();
 }
 
-ISmartPtr<IRefObject> CPackageInfo::GetProperties(int32_t type) {
+IProperties* CPackageInfo::GetProperties(int32_t type) {
   if (type < PropertiesCore || type > PropertiesCustom) return nullptr;
-  ISmartPtr<IRefObject>& kept = m_properties[type - 1];
-  if (kept) return kept;
+  std::unique_ptr<IProperties>& kept = m_properties[type - 1];
+  if (kept) return kept.get();
   ISmartPtr<OPC::RelsPart> rels = m_package->OpenRelsPartFor("", false);
   if (!rels) return nullptr;
   const WString target = rels->GetTargetByType(kPropertiesRelationships[type - 1]);
   if (target.empty()) return nullptr;
-  ISmartPtr<OPC::Part> part = m_package->OpenPart(OPC::OpcNarrow(target.c_str()).c_str());
-  if (!part || !part->IsXml()) return nullptr;
-  // The properties objects belong to the word-processing subsystem, which is not built yet.
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<OPC::Part> part =
+      m_package->OpenPart(OPC::OpcResolvePartName("", OPC::OpcNarrow(target.c_str()).c_str()).c_str());
+  auto* xml = part && part->IsXml() ? dynamic_cast<OPC::XmlPart*>(part.Get()) : nullptr;
+  if (!xml) return nullptr;
+  switch (type) {
+    case PropertiesCore:
+      kept = std::make_unique<CCoreSettings>(xml);
+      break;
+    case PropertiesExtended:
+      kept = std::make_unique<CAppSettings>(xml);
+      break;
+    default:
+      kept = std::make_unique<CCustomSettings>(xml);
+      break;
+  }
+  return kept.get();
 }
 
 int32_t CPackage::KindOfContentType(const char* contentType) {

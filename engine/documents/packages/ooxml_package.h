@@ -5,7 +5,7 @@
 // password-protected package waiting for its password (kind 2), never as an empty package.
 //
 // The readers of the word-processing subsystem are not built yet: every kind hands out the
-// generic package entry, and the protected-file decryption, the properties objects and the
+// generic package entry with its property sets, and the protected-file decryption and the
 // documents made from a package raise ErrorNotImplemented.
 
 #include <cstdint>
@@ -40,6 +40,7 @@ class COOXMLProtectedFile final : public CRefCounter<IRefObject> {
 }  // namespace CFB
 
 namespace OOXML {
+class IProperties;
 
 enum PackageKind : int32_t {
   PackageNone = 0,
@@ -62,8 +63,9 @@ inline constexpr char16_t kOfficeDocumentRelationship[] =
 class IPackageInfo : public IRefObject {
  public:
   // Null for a type other than 1 (core), 2 (extended) and 3 (custom) and when the package
-  // lacks those properties.
-  virtual ISmartPtr<IRefObject> GetProperties(int32_t type) = 0;
+  // lacks those properties (asked again, the package is looked at again). The set belongs to
+  // the entry and lives as long as it.
+  virtual IProperties* GetProperties(int32_t type) = 0;
 
  protected:
   ~IPackageInfo() = default;
@@ -89,13 +91,13 @@ class CPackageInfo final : public CRefCounter<IPackageInfo> {
  public:
   explicit CPackageInfo(std::unique_ptr<OPC::Package> package);
 
-  ISmartPtr<IRefObject> GetProperties(int32_t type) override;
+  IProperties* GetProperties(int32_t type) override;
   OPC::Package* GetPackage() const { return m_package.get(); }
 
  private:
   ~CPackageInfo() override;
   std::unique_ptr<OPC::Package> m_package;
-  ISmartPtr<IRefObject> m_properties[3];
+  std::unique_ptr<IProperties> m_properties[3];
 };
 
 class CPackage final : public CRefCounter<IPackage> {

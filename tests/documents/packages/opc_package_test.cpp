@@ -20,6 +20,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/ooxml/properties.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
@@ -174,12 +175,14 @@ TEST(OpcPackageTest, OfficeKindFollowsTheMainPartsContentType) {
       EXPECT_FALSE(info->GetProperties(4));
     }
   }
-  // The properties objects are not built: a package that has them says so.
+  // A package hands out the property sets it has, the same object each time.
   ISmartPtr<OOXML::IPackage> docx = factory.CreateOOXMLPackage();
   ISmartPtr<CMemoryStream> stream = Testing::StreamOf(ReadFileBytes(Fixture("pandoc.docx")));
   docx->Open(stream.Get());
-  EXPECT_EQ(ErrorOf([&] { docx->GetPackageInfo()->GetProperties(OOXML::PropertiesCore); }),
-            ErrorNotImplemented);
+  OOXML::IProperties* core = docx->GetPackageInfo()->GetProperties(OOXML::PropertiesCore);
+  ASSERT_TRUE(core);
+  EXPECT_EQ(docx->GetPackageInfo()->GetProperties(OOXML::PropertiesCore), core);
+  EXPECT_GT(core->GetCount(), 0u);
 }
 
 TEST(OpcPackageTest, PartsAndRelationshipsAreWhatUnzipAndXmllintRead) {
