@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/documents/packages/opc_part.h"
+#include "engine/documents/packages/zip_archive.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/ooxml/reading_helpers.h"
@@ -69,6 +70,8 @@ int32_t AppPropertyType(int32_t id) { return TypeOf(kAppProperties, id); }
 
 CPropertySet::CPropertySet(OPC::XmlPart* part, const char16_t* ns, bool variantTypes) : m_part(part) {
   if (part) {
+    if (const ZIP::ArchiveEntry* entry = part->GetEntry(); entry && entry->Size > kMaxPropertyPartSize)
+      ThrowEngineError(ErrorInvalidFormat);
     m_document = part->GetDocument();
   } else {
     m_ownDocument = std::make_unique<XML::Document>();
@@ -170,16 +173,23 @@ CCustomSettings::CCustomSettings(OPC::XmlPart* part) : CPropertySet(part, kCusto
 void CCustomSettings::Read() {
   if (m_read) return;
   m_read = true;
-  for (const XML::Node* child = XmlFirstChildElement(m_root); child; child = XmlNextSiblingElement(child))
-    m_properties.push_back(
-        std::make_unique<CCustomProperty>(XmlGetAttributeText(child, u"name", u""), child));
+  for (const XML::Node* child = XmlFirstChildElement(m_root); child; child = XmlNextSiblingElement(child)) {
+    const char16_t* name = XmlGetAttributeText(child, u"name", nullptr);
+    m_properties.push_back(Named{name ? name : u"", child, nullptr});
+  }
   // By name; of two properties of one name the first stays.
+  auto name = [](const Named& n) { return std::u16string_view(n.name); };
   std::stable_sort(m_properties.begin(), m_properties.end(),
-                   [](const auto& a, const auto& b) { return a->GetPropertyName() < b->GetPropertyName(); });
-  m_properties.erase(
-      std::unique(m_properties.begin(), m_properties.end(),
-                  [](const auto& a, const auto& b) { return a->GetPropertyName() == b->GetPropertyName(); }),
-      m_properties.end());
+                   [&](const Named& a, const Named& b) { return name(a) < name(b); });
+  m_properties.erase(std::unique(m_properties.begin(), m_properties.end(),
+                                 [&](const Named& a, const Named& b) { return name(a) == name(b); }),
+                     m_properties.end());
+}
+
+const CCustomSettings::Named& CCustomSettings::At(uint32_t index) {
+  Read();
+  if (index >= m_properties.size()) ThrowEngineError(ErrorOutOfRange);
+  return m_properties[index];
 }
 
 uint32_t CCustomSettings::GetCount() {
@@ -187,14 +197,10 @@ uint32_t CCustomSettings::GetCount() {
   return static_cast<uint32_t>(m_properties.size());
 }
 
-const char16_t* CCustomSettings::GetName(uint32_t index) {
-  Read();
-  if (index >= m_properties.size()) ThrowEngineError(ErrorOutOfRange);
-  return m_properties[index]->GetPropertyName().c_str();
-}
+const char16_t* CCustomSettings::GetName(uint32_t index) { return At(index).name; }
 
 int32_t CCustomSettings::GetType(uint32_t index) {
-  GetName(index);
+  At(index);
   return PropertyNested;
 }
 
@@ -209,10 +215,11 @@ IProperties* CCustomSettings::GetNested(const char16_t* name) {
   const std::u16string_view wanted(name);
   auto at = std::lower_bound(
       m_properties.begin(), m_properties.end(), wanted,
-      [](const auto& p, std::u16string_view n) { return std::u16string_view(p->GetPropertyName()) < n; });
-  if (at == m_properties.end() || std::u16string_view((*at)->GetPropertyName()) != wanted)
+      [](const Named& n, std::u16string_view key) { return std::u16string_view(n.name) < key; });
+  if (at == m_properties.end() || std::u16string_view(at->name) != wanted)
     ThrowEngineError(ErrorInvalidParam);
-  return at->get();
+  if (!at->property) at->property = std::make_unique<CCustomProperty>(at->name, at->element);
+  return at->property.get();
 }
 
 }  // namespace TQ::OOXML

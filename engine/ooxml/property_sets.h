@@ -78,6 +78,9 @@ int32_t AppPropertyFromName(const char16_t* localName);
 int32_t CorePropertyType(int32_t id);
 int32_t AppPropertyType(int32_t id);
 
+// Property parts are a few kilobytes; one past this size is refused before it is parsed.
+inline constexpr uint64_t kMaxPropertyPartSize = uint64_t{16} << 20;
+
 // What the three sets share: the part, its tree, and the root's child elements.
 class CPropertySet : public IProperties {
  public:
@@ -87,7 +90,8 @@ class CPropertySet : public IProperties {
 
  protected:
   // Without a part the set starts from a tree of its own: a "Properties" root in `ns`, with the
-  // variant-types prefix when `variantTypes`.
+  // variant-types prefix when `variantTypes`. A part past kMaxPropertyPartSize raises
+  // ErrorInvalidFormat.
   CPropertySet(OPC::XmlPart* part, const char16_t* ns, bool variantTypes);
 
   ISmartPtr<OPC::XmlPart> m_part;
@@ -165,10 +169,16 @@ class CCustomSettings final : public CPropertySet {
   IProperties* GetNested(const char16_t* name) override;
 
  private:
+  struct Named {
+    const char16_t* name;  // in the part's tree
+    const XML::Node* element;
+    std::unique_ptr<CCustomProperty> property;  // made on first request
+  };
   void Read();
+  const Named& At(uint32_t index);
 
   bool m_read = false;
-  tq_vector<std::unique_ptr<CCustomProperty>> m_properties;
+  tq_vector<Named> m_properties;
 };
 
 }  // namespace OOXML

@@ -93,9 +93,10 @@ rewrite("properties.docx", "vectors.docx", {
                                  "<vt:lpstr>Quarterly report</vt:lpstr></vt:vector></TitlesOfParts>")),
 })
 
-# Hostile parts. A quarter of a million custom properties, every tenth name taken twice.
+# Hostile parts. Fifty thousand custom properties (6 MB, where real parts hold kilobytes), every
+# tenth name taken twice.
 many = [CUSTOM_HEAD]
-for i in range(250000):
+for i in range(50000):
     many.append('<property %s pid="%d" name="p%d"><vt:i4>%d</vt:i4></property>' % (CUSTOM_ID, i + 2, i - 1 if i % 10 == 1 else i, i))
 many.append("</Properties>")
 rewrite("properties.docx", "huge.docx", {"docProps/custom.xml": "".join(many).encode()})
@@ -128,7 +129,8 @@ doctype = ('<?xml version="1.0"?>\n<!DOCTYPE cp:coreProperties [<!ENTITY leak SY
            '</cp:coreProperties>' % canary)
 rewrite("properties.docx", "doctype.docx", {"docProps/core.xml": doctype.encode()})
 
-# A title of 48 MB of one letter, which deflates to a few dozen kilobytes.
+# A title of 48 MB of one letter, which deflates to a few dozen kilobytes: past what a property
+# part may hold.
 big = (b'<?xml version="1.0"?><cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/'
        b'2006/metadata/core-properties" xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>'
        + b"A" * (48 << 20) + b"</dc:title></cp:coreProperties>")

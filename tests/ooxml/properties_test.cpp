@@ -11,17 +11,17 @@
 #include <string>
 
 #include "engine/documents/packages/opc_package.h"
-#include "engine/foundation/app/app.h"
-#include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/ooxml/property_sets.h"
 #include "tests/common/engine_error.h"
+#include "tests/ooxml/scoped_date_zone.h"
 
 namespace TQ::OOXML {
 namespace {
 
 using Testing::ErrorOf;
+using Testing::ScopedDateZone;
 
 std::string Fields(const DateRecord& r) {
   char text[64];
@@ -29,18 +29,6 @@ std::string Fields(const DateRecord& r) {
                 r.minute, r.second, r.milliseconds, r.dayOfWeek);
   return text;
 }
-
-// The application's zone for one test (a fixed one: no daylight saving), put back after it.
-class ScopedDateZone {
- public:
-  explicit ScopedDateZone(int32_t minutes) : m_saved(CApp::Instance()->GetSettings()->GetTimeZoneOffset()) {
-    CApp::Instance()->GetSettings()->SetTimeZoneOffset(minutes);
-  }
-  ~ScopedDateZone() { CApp::Instance()->GetSettings()->SetTimeZoneOffset(m_saved); }
-
- private:
-  int32_t m_saved;
-};
 
 std::u16string Wide(const char* text) {
   return std::u16string(text, text + std::char_traits<char>::length(text));

@@ -54,7 +54,11 @@ IProperties* CPackageInfo::GetProperties(int32_t type) {
   if (kept) return kept.get();
   ISmartPtr<OPC::RelsPart> rels = m_package->OpenRelsPartFor("", false);
   if (!rels) return nullptr;
-  const WString target = rels->GetTargetByType(kPropertiesRelationships[type - 1]);
+  WString target = rels->GetTargetByType(kPropertiesRelationships[type - 1]);
+  // Widespread writers name the core properties with the type of an early draft.
+  if (target.empty() && type == PropertiesCore)
+    target = rels->GetTargetByType(
+        u"http://schemas.openxmlformats.org/officedocument/2006/relationships/metadata/core-properties");
   if (target.empty()) return nullptr;
   ISmartPtr<OPC::Part> part =
       m_package->OpenPart(OPC::OpcResolvePartName("", OPC::OpcNarrow(target.c_str()).c_str()).c_str());
