@@ -174,6 +174,15 @@ rm -rf "$build/fuzz-seeds-opc_package_fuzzer" "$build/opc-fixtures" && mkdir -p 
 /usr/bin/python3 tests/documents/packages/make_opc_fixtures.py "$build/opc-fixtures" >/dev/null
 find "$build/opc-fixtures" -type f ! -name 'many_rels.zip' ! -name '*.md' -size -64k \
   -exec cp {} "$build/fuzz-seeds-opc_package_fuzzer" \;
+# The docProps parts of LibreOffice's DOCX files and of their rewritten copies.
+rm -rf "$build/fuzz-seeds-office_properties_fuzzer" "$build/property-fixtures"
+mkdir -p "$build/fuzz-seeds-office_properties_fuzzer"
+/usr/bin/python3 tests/ooxml/make_property_fixtures.py "$build/property-fixtures" >/dev/null
+for f in "$build"/property-fixtures/{properties,vectors,zones,claims,doctype}.docx; do
+  for p in core app custom; do
+    unzip -p "$f" "docProps/$p.xml" >"$build/fuzz-seeds-office_properties_fuzzer/$(basename "$f" .docx)-$p.xml" || true
+  done
+done
 # XPS and OpenXPS packages with their hostile variants.
 rm -rf "$build/fuzz-seeds-xps_package_fuzzer" && mkdir -p "$build/fuzz-seeds-xps_package_fuzzer"
 /usr/bin/python3 tests/xps/make_xps_fixtures.py "$build/fuzz-seeds-xps_package_fuzzer" >/dev/null

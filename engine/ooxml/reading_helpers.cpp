@@ -27,16 +27,6 @@ int32_t XmlGetIntAttribute(const XML::Node* element, const char16_t* localName, 
   return a ? a->GetInt() : fallback;
 }
 
-const XML::Node* XmlFindChildByName(const XML::Node* element, const char16_t* localName) {
-  if (!localName) return nullptr;
-  const std::u16string_view wanted(localName);
-  for (const XML::Node* child = XmlFirstChildElement(element); child; child = XmlNextSiblingElement(child)) {
-    const char16_t* local = child->GetLocalName();
-    if (local && wanted == local) return child;
-  }
-  return nullptr;
-}
-
 const char16_t* XmlGetFirstChildText(const XML::Node* node) {
   const XML::Node* child = node ? node->GetFirstChild() : nullptr;
   return child ? child->GetText() : nullptr;

@@ -18,8 +18,6 @@ const char16_t* XmlGetAttributeText(const XML::Node* element, const char16_t* lo
                                     const char16_t* fallback);
 // That attribute's value as a decimal integer (no value reads 0), or `fallback` without it.
 int32_t XmlGetIntAttribute(const XML::Node* element, const char16_t* localName, int32_t fallback);
-// The first child element of that local name; null when none.
-const XML::Node* XmlFindChildByName(const XML::Node* element, const char16_t* localName);
 // The text of the node's first child; null when it has none or the child holds no text.
 const char16_t* XmlGetFirstChildText(const XML::Node* node);
 
