@@ -10,6 +10,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/ooxml/property_date.h"
 #include "engine/ooxml/property_sets.h"
 #include "fuzz/fuzz_step.h"
 

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/ooxml/property_date.h"
 #include "engine/ooxml/reading_helpers.h"
 
 namespace TQ::OOXML {

@@ -96,13 +96,6 @@ int32_t VariantTypeFromName(const char16_t* localName);
 // PropertyNone for codes that carry no property value (unknown and "variant").
 int32_t PropertyTypeOfVariant(int32_t variantType);
 
-// The lenient date reader of document properties: fields past their range are clamped (month 13
-// reads as 12, 25:10:10 as 23:59:59), a lone year outside 1900-3000 gives the zero record, the
-// fraction of a second is decimal, and the time is moved from its designator ("Z" or none: UTC)
-// into `zone`. A date without a time, or one the calendar lacks (30 February), is kept as
-// written. Null text gives the zero record.
-DateRecord ParsePropertyDate(const char16_t* text, const DateZone& zone = GetSettingsDateZone());
-
 // A number as the C library reads it from the text (leading blanks, decimal or hexadecimal,
 // what does not parse reads 0); null text reads 0.
 double PropertyNumberOfText(const char16_t* text);

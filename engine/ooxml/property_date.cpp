@@ -1,6 +1,7 @@
+#include "engine/ooxml/property_date.h"
+
 #include <cstddef>
 
-#include "engine/ooxml/properties.h"
 #include "engine/os/system_time.h"
 #include "engine/os/system_tools.h"
 

@@ -13,6 +13,7 @@
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/ooxml/property_date.h"
 #include "engine/ooxml/property_sets.h"
 #include "tests/common/engine_error.h"
 #include "tests/ooxml/scoped_date_zone.h"
