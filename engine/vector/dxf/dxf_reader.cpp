@@ -241,15 +241,17 @@ double CDXFReader::ReadReal() {
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   const uint8_t* digits = p;
-  // The digits gathered on the way; past 19 of them the sum is not used.
+  // The first 19 digits gathered on the way (more and the sum is not used).
   uint64_t mantissa = 0;
   uint32_t integerDigits = 0;
   uint32_t fractionDigits = 0;
-  for (; p < end && IsDigit(*p); ++p, ++integerDigits) mantissa = mantissa * 10 + (*p - '0');
+  for (; p < end && IsDigit(*p); ++p, ++integerDigits)
+    if (integerDigits < 19) mantissa = mantissa * 10 + (*p - '0');
   bool point = false;
   if (p < end && *p == '.') {
     point = true;
-    for (++p; p < end && IsDigit(*p); ++p, ++fractionDigits) mantissa = mantissa * 10 + (*p - '0');
+    for (++p; p < end && IsDigit(*p); ++p, ++fractionDigits)
+      if (integerDigits + fractionDigits < 19) mantissa = mantissa * 10 + (*p - '0');
   }
   bool exponent = false;
   bool negativeExponent = false;
