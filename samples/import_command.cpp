@@ -104,6 +104,31 @@ bool HasExtension(const char* path, const char* extension) {
   return true;
 }
 
+// The file's bytes in a memory stream, read in one piece where its size is known.
+ISmartPtr<CMemoryStream> ReadWholeFile(std::ifstream& file) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  file.seekg(0, std::ios::beg);
+  uint64_t available = 0;
+  if (size > 0 && file) {
+    stream->SetSize(static_cast<uint64_t>(size));
+    if (uint8_t* bytes = stream->GetBuffer(available, 0); bytes && available >= static_cast<uint64_t>(size)) {
+      file.read(reinterpret_cast<char*>(bytes), size);
+      stream->SetSize(static_cast<uint64_t>(file.gcount()));
+      stream->Rewind();
+      return stream;
+    }
+  }
+  file.clear();
+  file.seekg(0, std::ios::beg);
+  stream->SetSize(0);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (!bytes.empty()) stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  stream->Rewind();
+  return stream;
+}
+
 // A MathML formula as a form on a page of its own size; the line tells the formula's width,
 // ascent and descent in points.
 int RunMathMLImport(const char* input, const char* output) {
@@ -112,10 +137,7 @@ int RunMathMLImport(const char* input, const char* output) {
     std::fprintf(stderr, "orvane: cannot read %s\n", input);
     return kUsageError;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  if (!bytes.empty()) stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
+  ISmartPtr<CMemoryStream> stream = ReadWholeFile(file);
   ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
   ISmartPtr<IRefObject> imported;
   try {
@@ -192,10 +214,7 @@ int RunImport(int argc, char** argv) {
     std::fprintf(stderr, "orvane: cannot read %s\n", input);
     return kUsageError;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  if (!bytes.empty()) stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
+  ISmartPtr<CMemoryStream> stream = ReadWholeFile(file);
 
   ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
   if (dxf) return ImportDxf(doc.Get(), stream.Get(), dpi, output);

@@ -78,6 +78,50 @@ Placement Place(uint32_t width, uint32_t height, uint32_t columns, uint32_t rows
   return place;
 }
 
+// Clears the bits of pixels [from, to) of a 1-bit row, the first pixel in the high bit.
+void ClearBits(uint8_t* line, uint32_t from, uint32_t to) {
+  for (; from < to && (from & 7) != 0; ++from)
+    line[from >> 3] &= static_cast<uint8_t>(~(0x80u >> (from & 7)));
+  if (to - from >= 8) {
+    std::memset(line + (from >> 3), 0, (to - from) >> 3);
+    from += (to - from) & ~7u;
+  }
+  for (; from < to; ++from) line[from >> 3] &= static_cast<uint8_t>(~(0x80u >> (from & 7)));
+}
+
+// One pixel row of module row `r` into `line` (all light on entry).
+void BuildModuleRow(const zint_symbol& symbol, uint32_t r, uint32_t columns, const Placement& place,
+                    uint8_t* line) {
+  if (place.xs > 8) {
+    for (uint32_t c = 0; c < columns;) {
+      if (!ModuleIsDark(symbol, r, c)) {
+        ++c;
+        continue;
+      }
+      uint32_t end = c + 1;
+      while (end < columns && ModuleIsDark(symbol, r, end)) ++end;
+      ClearBits(line, place.left + c * place.xs, place.left + end * place.xs);
+      c = end;
+    }
+    return;
+  }
+  // Narrow modules: pixels gathered into whole bytes, the light bits of the left margin first.
+  const uint32_t lightModule = (1u << place.xs) - 1;
+  uint8_t* out = line + (place.left >> 3);
+  uint32_t bits = place.left & 7;
+  uint32_t pending = (1u << bits) - 1;
+  for (uint32_t c = 0; c < columns; ++c) {
+    pending = (pending << place.xs) | (ModuleIsDark(symbol, r, c) ? 0 : lightModule);
+    bits += place.xs;
+    if (bits >= 8) {
+      bits -= 8;
+      *out++ = static_cast<uint8_t>(pending >> bits);
+      pending &= (1u << bits) - 1;
+    }
+  }
+  if (bits) *out = static_cast<uint8_t>((pending << (8 - bits)) | ((1u << (8 - bits)) - 1));
+}
+
 // The bitmap of an encoded symbol: one bit per pixel, 0 dark, 1 light, a grey palette of black
 // and white.
 ISmartPtr<Graphics::IBitmapDataEx> DrawSymbol(const zint_symbol& symbol, int32_t bitmapWidth,
@@ -104,22 +148,30 @@ ISmartPtr<Graphics::IBitmapDataEx> DrawSymbol(const zint_symbol& symbol, int32_t
   stream->SetOption(static_cast<uint32_t>(std::min<uint64_t>(std::max(size, budget), UINT32_MAX)));
   ISmartPtr<Graphics::CStreamBitmap> bitmap =
       MakeRef<Graphics::CStreamBitmap>(stream.Get(), width, height, Graphics::BitmapGray1);
-  std::vector<uint8_t> line(stride);
-  for (uint32_t y = 0; y < height; ++y) {
-    std::fill(line.begin(), line.end(), 0xFF);
-    if (y >= place.top && y < place.top + uint64_t{rows} * place.ys) {
-      const uint32_t r = (y - place.top) / place.ys;
-      for (uint32_t c = 0; c < columns; ++c) {
-        if (!ModuleIsDark(symbol, r, c)) continue;
-        const uint32_t x0 = place.left + c * place.xs;
-        for (uint32_t x = x0; x < x0 + place.xs; ++x)
-          line[x >> 3] &= static_cast<uint8_t>(~(0x80u >> (x & 7)));
-      }
+  // The pixel rows of one module row are alike: each is built once and copied to its rows,
+  // straight into the pixels when the stream holds them in one piece.
+  uint64_t available = 0;
+  uint8_t* pixels = stream->GetBuffer(available, 0);
+  if (available < size) pixels = nullptr;
+  auto put = [&](uint32_t y, const uint8_t* source) {
+    if (pixels) {
+      std::memcpy(pixels + y * stride, source, stride);
+      return;
     }
     uint8_t* row = bitmap->GetRow(static_cast<int32_t>(y));
-    std::memcpy(row, line.data(), line.size());
+    std::memcpy(row, source, stride);
     bitmap->PutRow(y);
+  };
+  std::vector<uint8_t> light(stride, 0xFF);
+  std::vector<uint8_t> line(stride);
+  for (uint32_t y = 0; y < place.top; ++y) put(y, light.data());
+  for (uint32_t r = 0; r < rows; ++r) {
+    std::fill(line.begin(), line.end(), 0xFF);
+    BuildModuleRow(symbol, r, columns, place, line.data());
+    for (uint32_t k = 0; k < place.ys; ++k) put(place.top + r * place.ys + k, line.data());
   }
+  for (uint64_t y = place.top + uint64_t{rows} * place.ys; y < height; ++y)
+    put(static_cast<uint32_t>(y), light.data());
   bitmap->GetRow(-1);
   bitmap->SetResolutionExact(72);
   const uint8_t palette[2] = {0, 255};

@@ -26,6 +26,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Content numbers are single precision: larger values cannot be written.
 constexpr double kLargestCoordinate = 3.0e38;
+// From this size on the form's content is compressed at the fastest level: text of coordinates
+// comes out about a tenth larger in a quarter of the time, where the default level would take
+// most of a large import.
+constexpr uint64_t kFastFlateSize = uint64_t{1} << 20;
 
 thread_local DXFImportCounts t_counts;
 
@@ -83,7 +87,8 @@ int32_t CDXFImporter::Import() {
   if (analyser->GetBBox(painted)) box = painted;
   stream->Set("BBox", RectToArray(m_factory, box));
   ISmartPtr<IStream> bytes = m_graphics->WriteTo();
-  CreateFlateStream(m_dom, bytes.Get(), m_form);
+  CreateFlateStream(m_dom, bytes.Get(), m_form,
+                    bytes->GetSize() >= kFastFlateSize ? FlateEffort::Fast : FlateEffort::Default);
   return m_result;
 }
 

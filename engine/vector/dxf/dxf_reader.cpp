@@ -187,24 +187,29 @@ const uint8_t* CDXFReader::Take(size_t size) {
 }
 
 void CDXFReader::EndTextLine() {
-  while (!AtEnd() && IsBlank(*m_cursor)) ++m_cursor;
-  if (!AtEnd() && *m_cursor == '\r') ++m_cursor;
-  if (AtEnd() || *m_cursor != '\n') Malformed();
-  ++m_cursor;
+  const uint8_t* p = m_cursor;
+  const uint8_t* const end = m_end;
+  while (p < end && IsBlank(*p)) ++p;
+  if (p < end && *p == '\r') ++p;
+  if (p == end || *p != '\n') Malformed();
+  m_cursor = p + 1;
 }
 
 int64_t CDXFReader::ReadTextInteger(int64_t low, int64_t high) {
-  while (!AtEnd() && IsBlank(*m_cursor)) ++m_cursor;
+  const uint8_t* p = m_cursor;
+  const uint8_t* const end = m_end;
+  while (p < end && IsBlank(*p)) ++p;
   bool negative = false;
-  if (!AtEnd() && (*m_cursor == '+' || *m_cursor == '-')) negative = *m_cursor++ == '-';
-  if (AtEnd() || !IsDigit(*m_cursor)) Malformed();
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end || !IsDigit(*p)) Malformed();
   // A value beyond the type's range is a damaged file, never another value.
   const int64_t limit = negative ? -low : high;
   int64_t value = 0;
-  while (!AtEnd() && IsDigit(*m_cursor)) {
-    value = value * 10 + (*m_cursor++ - '0');
+  for (; p < end && IsDigit(*p); ++p) {
+    value = value * 10 + (*p - '0');
     if (value > limit) Malformed();
   }
+  m_cursor = p;
   EndTextLine();
   return negative ? -value : value;
 }
@@ -230,28 +235,47 @@ int32_t CDXFReader::ReadInt32() {
 
 double CDXFReader::ReadReal() {
   if (m_binary) return LoadLE<double>(Take(8));
-  while (!AtEnd() && IsBlank(*m_cursor)) ++m_cursor;
+  const uint8_t* p = m_cursor;
+  const uint8_t* const end = m_end;
+  while (p < end && IsBlank(*p)) ++p;
   bool negative = false;
-  if (!AtEnd() && (*m_cursor == '+' || *m_cursor == '-')) negative = *m_cursor++ == '-';
-  const uint8_t* digits = m_cursor;
-  bool any = false;
-  while (!AtEnd() && IsDigit(*m_cursor)) ++m_cursor, any = true;
-  if (!AtEnd() && *m_cursor == '.') {
-    ++m_cursor;
-    while (!AtEnd() && IsDigit(*m_cursor)) ++m_cursor, any = true;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  const uint8_t* digits = p;
+  // The first 19 digits gathered on the way (more and the sum is not used).
+  uint64_t mantissa = 0;
+  uint32_t integerDigits = 0;
+  uint32_t fractionDigits = 0;
+  for (; p < end && IsDigit(*p); ++p, ++integerDigits)
+    if (integerDigits < 19) mantissa = mantissa * 10 + (*p - '0');
+  bool point = false;
+  if (p < end && *p == '.') {
+    point = true;
+    for (++p; p < end && IsDigit(*p); ++p, ++fractionDigits)
+      if (integerDigits + fractionDigits < 19) mantissa = mantissa * 10 + (*p - '0');
   }
+  bool exponent = false;
   bool negativeExponent = false;
-  if (!AtEnd() && (*m_cursor == 'E' || *m_cursor == 'e')) {
-    ++m_cursor;
-    if (!AtEnd() && (*m_cursor == '+' || *m_cursor == '-')) negativeExponent = *m_cursor++ == '-';
-    while (!AtEnd() && IsDigit(*m_cursor)) ++m_cursor;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    exponent = true;
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+    while (p < end && IsDigit(*p)) ++p;
   }
-  const uint8_t* stop = m_cursor;
+  const uint8_t* stop = p;
+  m_cursor = p;
   EndTextLine();
-  if (!any) return 0;
+  if (integerDigits + fractionDigits == 0) return 0;
   // The nearest double to the decimal text, so that a text and a binary save of one drawing
-  // hold the same numbers.
+  // hold the same numbers. Digits that make an integer below 2^53 over a power of ten up to
+  // 10^22 give it in one division, both operands exact; the rest go to the full conversion.
+  constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   double value = 0;
+  if (!exponent && integerDigits > 0 && (!point || fractionDigits > 0) &&
+      integerDigits + fractionDigits <= 19 && mantissa <= (uint64_t{1} << 53)) {
+    value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+    return negative ? -value : value;
+  }
   const auto result = std::from_chars(reinterpret_cast<const char*>(digits),
                                       reinterpret_cast<const char*>(stop), value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
