@@ -341,16 +341,6 @@ Platform::DateTime CMarkupAnnotObject::GetCreationDate() {
   return DateTimeOf(date);
 }
 
-uint32_t CPolyAnnot::GetCount() const { ThrowEngineError(ErrorNotImplemented); }
-::TQ::UWP::Graphics::tq_point CPolyAnnot::GetPoint(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-void CPolyAnnot::SetPoint(uint32_t, const ::TQ::UWP::Graphics::tq_point&) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-void CPolyAnnot::InsertPoint(uint32_t, const ::TQ::UWP::Graphics::tq_point&) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-void CPolyAnnot::RemovePoint(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-
 CAnnots::CAnnots(Engine::CDoc* doc, ISmartPtr<Engine::IAnnotsEx> annots, ISmartPtr<IRefObject> page)
     : m_anchor(doc), m_doc(doc), m_annots(std::move(annots)), m_page(std::move(page)) {
   if (!m_annots) ThrowEngineError(ErrorInvalidParam);
