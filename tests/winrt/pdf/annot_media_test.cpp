@@ -31,6 +31,7 @@
 #include "tq/uwp/pdf/action_go_to3_d_view.h"
 #include "tq/uwp/pdf/action_play_sound.h"
 #include "tq/uwp/pdf/action_rendition.h"
+#include "tq/uwp/pdf/annot_design.h"
 #include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/c3_d_act_options.h"
 #include "tq/uwp/pdf/c3_d_artwork.h"
@@ -51,6 +52,7 @@
 #include "tq/uwp/pdf/media_screen.h"
 #include "tq/uwp/pdf/media_screen_settings.h"
 #include "tq/uwp/pdf/media_window.h"
+#include "tq/uwp/pdf/movie.h"
 #include "tq/uwp/pdf/multi_rendition.h"
 #include "tq/uwp/pdf/pdf_actions.h"
 #include "tq/uwp/pdf/raw_props.h"
@@ -353,6 +355,63 @@ TEST_F(AnnotTestBase, SoundsExportAWaveFileSoxReadsAndImportTheSameSamples) {
   CRuntimePtr<SequentialStream> back = MemoryStream();
   imported->GetData(back.Get());
   EXPECT_EQ(BytesOf(back.Get()), samples);
+}
+
+TEST_F(AnnotTestBase, MoviesScreensAndSoundIconsReadTheirEntriesAndLeaveOthersAlone) {
+  NewDoc file;
+  CRuntimePtr<Movie> movie = AddKind<Movie>(file.annots.Get(), AnnotTypeMovie);
+  ::TQ::PDF::IDictionary* movieDict = Dict(AsAnnot(movie.Get()))->GetDictionary("Movie");
+  ASSERT_TRUE(movieDict);
+  movieDict->Set("Aspect", Numbers(movieDict, {640}));
+  EXPECT_EQ(movie->GetAspectWidth(), 640);
+  EXPECT_EQ(movie->GetAspectHeight(), 0);
+  movie->PutAspectHeight(480);
+  EXPECT_EQ(NumbersOf(movieDict, "Aspect"), (std::vector<double>{640, 480}));
+  movie->PutPosterFromFile(true);
+  EXPECT_TRUE(movie->GetPosterFromFile());
+  movie->PutPoster(nullptr);
+  EXPECT_FALSE(movie->GetPosterFromFile());
+  EXPECT_FALSE(movie->GetPoster());
+  EXPECT_EQ(movie->GetPlayMode(), 1);
+  movie->PutPlayMode(4);
+  movie->PutRotation(90);
+  movie->PutTitle(Text("Clip \xC3\xA9t\xC3\xA9"));
+  EXPECT_EQ(RaisedBy([&] { movie->PutFile(nullptr); }), kInvalidParam);
+
+  // A screen whose action is a script: asking without create finds no rendition action and
+  // changes nothing.
+  CRuntimePtr<Screen> screen = AddKind<Screen>(file.annots.Get(), AnnotTypeScreen);
+  ::TQ::PDF::IDictionary* screenDict = Dict(AsAnnot(screen.Get()));
+  ::TQ::PDF::IObjectFactory* factory = screenDict->GetObjectFactory();
+  ::TQ::PDF::IDictionary* script = factory->CreateDictionary(nullptr, false);
+  script->Set("S", factory->CreateName("JavaScript", true, false));
+  script->Set("JS", TextString(screenDict, u"app.alert(1)"));
+  screenDict->Set("A", script);
+  EXPECT_FALSE(screen->GetRenditionAction(false));
+  EXPECT_FALSE(screen->GetRendition());
+  EXPECT_EQ(screenDict->GetDictionary("A"), script);
+  screen->PutTitle(Text("Player"));
+  EXPECT_TRUE(screen->GetDesign());
+
+  CRuntimePtr<Sound> sound = AddKind<Sound>(file.annots.Get(), AnnotTypeSound);
+  ::TQ::PDF::IDictionary* soundDict = Dict(AsAnnot(sound.Get()));
+  soundDict->Set("Name", factory->CreateName("Note", true, false));
+  EXPECT_EQ(sound->GetIcon(), 0);
+  // A second call reaches the same stream.
+  sound->GetStream()->PutSamplingRate(22050);
+  EXPECT_EQ(sound->GetStream()->GetSamplingRate(), 22050);
+
+  const std::string saved = PDF::Test::SaveDoc(file.doc.Get(), "movie.pdf");
+  EXPECT_TRUE(QpdfCheckClean(saved));
+  Reloaded again(saved);
+  CRuntimePtr<Movie> movie2 = KindAt<Movie>(again.annots.Get(), 0);
+  ASSERT_TRUE(movie2);
+  EXPECT_EQ(movie2->GetPlayMode(), 4);
+  EXPECT_EQ(movie2->GetRotation(), 90);
+  EXPECT_EQ(movie2->GetAspectHeight(), 480);
+  EXPECT_EQ(Utf8(movie2->GetTitle()), "Clip \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(Utf8(KindAt<Screen>(again.annots.Get(), 1)->GetTitle()), "Player");
+  EXPECT_EQ(KindAt<Sound>(again.annots.Get(), 2)->GetStream()->GetSamplingRate(), 22050);
 }
 
 TEST_F(AnnotTestBase, ScreenRenditionsClipsAndSettingsKeepWhatWasWritten) {
