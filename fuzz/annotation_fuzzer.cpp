@@ -278,7 +278,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AnnotInfo info;
     AnnotInfoInit(info, dictionary);
     tq_rect rect;
-    AnnotInfoGetRect(info, rect, tq_rect(0, 0, 300, 300));
+    AnnotInfoGetRect(info, rect, tq_rect(0, 0, 300, 300), true);
+    AnnotInfoGetRect(info, rect, tq_rect(0, 0, 300, 300), false);
     AnnotInfoIsVisible(info, false);
     AnnotInfoIsPrintable(info);
     Step([&] { AnnotInfoGetPageRotation(info); });

@@ -26,7 +26,16 @@ uint32_t NextIndex(IArray* array, IDictionary* after) {
   if (!after) return 0;
   const int64_t index = IndexOf(array, after);
   if (index < 0) ThrowEngineError(ErrorInvalidParam);
-  return static_cast<uint32_t>(index + 1);
+  // An element is found again at its first place: one that the array repeats is passed over
+  // where it comes again, so that a walk from element to element ends.
+  const uint32_t count = array->GetCount();
+  uint32_t next = static_cast<uint32_t>(index + 1);
+  while (next < count) {
+    IDictionary* element = array->GetDictionaryAt(next);
+    if (!element || IndexOf(array, element) == next) break;
+    ++next;
+  }
+  return next;
 }
 
 IDictionary* Append(IDictionary* owner, const char* key, bool indirect) {

@@ -19,8 +19,8 @@ namespace ListEntries {
 IDictionary* DocDictionary(IRefObject* object);
 // The position of `element` in `array`; -1 when it is not there or either is null.
 int64_t IndexOf(IArray* array, IDictionary* element);
-// 0 for no element, else the position after it; an element not in `array` raises
-// ErrorInvalidParam.
+// 0 for no element, else the position after it, past the elements that repeat one before them;
+// an element not in `array` raises ErrorInvalidParam.
 uint32_t NextIndex(IArray* array, IDictionary* after);
 // A new empty dictionary appended to the array under `key` (made when missing), stored by
 // reference (`indirect`) or in place.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/foundation/errors.h"
+#include "engine/media/pdf/list_entries.h"
 #include "engine/media/pdf/media_entries.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -155,9 +156,7 @@ ISmartPtr<IMediaRendition> CMultiRendition::NextRendition(IMediaRendition* rendi
   }
   uint32_t next = 0;
   if (rendition) {
-    const int64_t at = IndexOf(list, RenditionDictionary(rendition));
-    if (at < 0) ThrowEngineError(ErrorInvalidParam);
-    next = static_cast<uint32_t>(at + 1);
+    next = ListEntries::NextIndex(list, RenditionDictionary(rendition));
     if (next >= list->GetCount()) return nullptr;
   }
   return CreateRendition(list->GetDictionaryAt(next));

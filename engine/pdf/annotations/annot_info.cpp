@@ -130,9 +130,9 @@ AnnotInfo& AnnotInfoInit(AnnotInfo& info, IDictionary* dictionary) {
   return info;
 }
 
-void AnnotInfoGetRect(const AnnotInfo& info, tq_rect& rect, const tq_rect& pageBox) {
+void AnnotInfoGetRect(const AnnotInfo& info, tq_rect& rect, const tq_rect& pageBox, bool printing) {
   ArrayToRect(info.dictionary ? info.dictionary->GetArray("Rect") : nullptr, rect);
-  if (info.kind != AnnotKindWatermark) return;
+  if (!printing || info.kind != AnnotKindWatermark) return;
   IDictionary* fixed = info.dictionary->GetDictionary("FixedPrint");
   if (!fixed) return;
   tq_matrix matrix;

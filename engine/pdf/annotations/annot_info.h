@@ -26,10 +26,10 @@ struct AnnotInfo {
 
 AnnotInfo& AnnotInfoInit(AnnotInfo& info, IDictionary* dictionary);
 
-// "Rect" normalised to (x, y, width, height); a Watermark with "FixedPrint" is placed in
-// `pageBox` by its H and V fractions, with the size of its rectangle turned by the FixedPrint
-// Matrix.
-void AnnotInfoGetRect(const AnnotInfo& info, tq_rect& rect, const tq_rect& pageBox);
+// "Rect" normalised to (x, y, width, height). When `printing`, a Watermark with "FixedPrint" is
+// placed in `pageBox` by its H and V fractions, with the size of its rectangle turned by the
+// FixedPrint Matrix; on the screen it stays at its rectangle, where other viewers show it too.
+void AnnotInfoGetRect(const AnnotInfo& info, tq_rect& rect, const tq_rect& pageBox, bool printing);
 // The layer of the "OC" dictionary (borrowed), or null.
 ILayer* AnnotInfoGetOptionalContent(const AnnotInfo& info);
 // The rotation in degrees of the page that "P" names; 0 without one.

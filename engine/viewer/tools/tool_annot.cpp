@@ -234,7 +234,7 @@ tq_rect CToolAnnot::GetAnnotRect(PDF::IAnnot* annotation) {
   if (!dict) return rect;
   PDF::AnnotInfo info;
   PDF::AnnotInfoInit(info, dict);
-  PDF::AnnotInfoGetRect(info, rect, m_pageBox);
+  PDF::AnnotInfoGetRect(info, rect, m_pageBox, false);
   const uint32_t flags = annotation->GetFlags();
   if (flags & PDF::AnnotFlagNoRotate) {
     // The annotation stays upright on the screen about its top-left corner.

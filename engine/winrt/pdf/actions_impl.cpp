@@ -7,6 +7,9 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/text/ref_string.h"
+#include "engine/media/pdf/media_rendition.h"
+#include "engine/media/pdf/scene_3d.h"
+#include "engine/media/pdf/sound_stream.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/document/files/emb_relationship.h"
 #include "engine/pdf/document/files/file_ref.h"
@@ -27,6 +30,8 @@
 #include "engine/winrt/pdf/files_impl.h"
 #include "engine/winrt/pdf/forms_impl.h"
 #include "engine/winrt/pdf/layers_impl.h"
+#include "engine/winrt/pdf/media_3d_impl.h"
+#include "engine/winrt/pdf/media_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "tq/uwp/pdf/action.h"
@@ -51,6 +56,7 @@
 #include "tq/uwp/pdf/action_transition.h"
 #include "tq/uwp/pdf/article_page.h"
 #include "tq/uwp/pdf/c3_d_artwork.h"
+#include "tq/uwp/pdf/c3_d_view.h"
 #include "tq/uwp/pdf/dest.h"
 #include "tq/uwp/pdf/doc_part.h"
 #include "tq/uwp/pdf/emb_relationship.h"
@@ -58,11 +64,13 @@
 #include "tq/uwp/pdf/file_ref.h"
 #include "tq/uwp/pdf/i_annot.h"
 #include "tq/uwp/pdf/i_layer.h"
+#include "tq/uwp/pdf/i_media_rendition.h"
 #include "tq/uwp/pdf/ipdf_action.h"
 #include "tq/uwp/pdf/ipdf_event.h"
 #include "tq/uwp/pdf/page_transition.h"
 #include "tq/uwp/pdf/pdf_actions.h"
 #include "tq/uwp/pdf/pdf_event.h"
+#include "tq/uwp/pdf/sound_stream.h"
 
 namespace TQ::UWP::PDF {
 
@@ -299,13 +307,13 @@ void CActionGoTo3DView::PutTarget(C3DArtwork* value) {
 }
 
 Platform::CRuntimePtr<C3DView> CActionGoTo3DView::GetView() const {
-  As<Engine::IActionGoTo3DView>()->GetView();
-  ThrowEngineError(ErrorNotImplemented);
+  return Make3DView(As<Engine::IActionGoTo3DView>()->GetView(), Impl::MediaOwner{GetDoc(), nullptr});
 }
 
-void CActionGoTo3DView::PutView(C3DView*) {
-  // The view's engine object cannot be reached until 3D views have their class.
-  ThrowEngineError(ErrorNotImplemented);
+void CActionGoTo3DView::PutView(C3DView* value) {
+  Engine::I3DView* view = Engine3DViewOf(value);
+  if (!view) ThrowEngineError(ErrorInvalidParam);
+  As<Engine::IActionGoTo3DView>()->SetView(view);
 }
 
 int32_t CActionGoTo3DView::GetViewSelector() const {
@@ -440,6 +448,10 @@ void CActionPlayMovie::PutTitle(const Platform::HString& value) {
 int32_t CActionPlayMovie::GetOperation() const { return As<Engine::IActionPlayMovie>()->GetOperation(); }
 void CActionPlayMovie::PutOperation(int32_t value) { As<Engine::IActionPlayMovie>()->SetOperation(value); }
 
+Platform::CRuntimePtr<SoundStream> CActionPlaySound::GetSound() const {
+  return MakeSoundStream(As<Engine::IActionPlaySound>()->GetSound(), Impl::MediaOwner{GetDoc(), nullptr});
+}
+
 double CActionPlaySound::GetVolume() const { return As<Engine::IActionPlaySound>()->GetVolume(); }
 void CActionPlaySound::PutVolume(double value) {
   // NaN has no place in -1 … 1 and no number to write.
@@ -458,6 +470,11 @@ void CActionRendition::PutOperation(int32_t value) {
   if (value == Engine::RenditionOtherOperation) ThrowEngineError(ErrorInvalidParam);
   As<Engine::IActionRendition>()->SetOperation(value);
 }
+Platform::CRuntimePtr<IMediaRendition> CActionRendition::GetRendition(bool create, bool multi) {
+  return WrapRendition(As<Engine::IActionRendition>()->GetRendition(create, multi),
+                       Impl::MediaOwner{GetDoc(), nullptr});
+}
+
 Platform::HString CActionRendition::GetScript() const {
   return FromStr(As<Engine::IActionRendition>()->GetScript());
 }

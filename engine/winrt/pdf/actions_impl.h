@@ -38,10 +38,12 @@ class FieldsList;
 class FileRef;
 class IAnnot;
 class ILayer;
+class IMediaRendition;
 class IPDFAction;
 class IPDFEvent;
 class PageTransition;
 class PDFActions;
+class SoundStream;
 
 // The action kinds as they cross the boundary: the engine's kind bits.
 enum ActionType : int32_t {
@@ -172,8 +174,8 @@ class CActionGoTo3DView : public CActionObject {
   Platform::CRuntimePtr<C3DArtwork> GetTarget() const;
   // Null or an annotation of another document raises ErrorInvalidParam.
   void PutTarget(C3DArtwork* value);
-  // 3D views have no public class yet: both raise ErrorNotImplemented.
   Platform::CRuntimePtr<C3DView> GetView() const;
+  // Null raises ErrorInvalidParam.
   void PutView(C3DView* value);
   int32_t GetViewSelector() const;
   void PutViewSelector(int32_t value);
@@ -278,6 +280,8 @@ class CActionPlayMovie : public CActionObject {
 class CActionPlaySound : public CActionObject {
  public:
   using CActionObject::CActionObject;
+  // Made empty when the action has none.
+  Platform::CRuntimePtr<SoundStream> GetSound() const;
   double GetVolume() const;
   void PutVolume(double value);
   bool GetSynchronous() const;
@@ -296,6 +300,8 @@ class CActionRendition : public CActionObject {
   void PutOperation(int32_t value);
   Platform::HString GetScript() const;
   void PutScript(const Platform::HString& value);
+  // "R"; when missing and `create` is set, a new selector (`multi`) or media rendition.
+  Platform::CRuntimePtr<IMediaRendition> GetRendition(bool create, bool multi);
 };
 
 class CActionTransition : public CActionObject {

@@ -20,12 +20,14 @@
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/annot_kinds_impl.h"
+#include "engine/winrt/pdf/annot_media_impl.h"
 #include "engine/winrt/pdf/annot_shapes_impl.h"
 #include "engine/winrt/pdf/annot_text_impl.h"
 #include "engine/winrt/pdf/annot_widget_impl.h"
 #include "engine/winrt/pdf/files_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
 #include "engine/winrt/pdf/layers_impl.h"
+#include "engine/winrt/pdf/media_3d_impl.h"
 #include "tq/uwp/pdf/annot.h"
 #include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/associated_files.h"
@@ -340,16 +342,6 @@ Platform::DateTime CMarkupAnnotObject::GetCreationDate() {
   if (!MarkupOf(GetAnnot())->GetCreationDate(date)) return Platform::DateTime{};
   return DateTimeOf(date);
 }
-
-uint32_t CPolyAnnot::GetCount() const { ThrowEngineError(ErrorNotImplemented); }
-::TQ::UWP::Graphics::tq_point CPolyAnnot::GetPoint(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
-void CPolyAnnot::SetPoint(uint32_t, const ::TQ::UWP::Graphics::tq_point&) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-void CPolyAnnot::InsertPoint(uint32_t, const ::TQ::UWP::Graphics::tq_point&) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-void CPolyAnnot::RemovePoint(uint32_t) { ThrowEngineError(ErrorNotImplemented); }
 
 CAnnots::CAnnots(Engine::CDoc* doc, ISmartPtr<Engine::IAnnotsEx> annots, ISmartPtr<IRefObject> page)
     : m_anchor(doc), m_doc(doc), m_annots(std::move(annots)), m_page(std::move(page)) {

@@ -219,19 +219,6 @@ class CMarkupAnnotObject : public CAnnotObject {
   Platform::DateTime GetCreationDate();
 };
 
-// Polygons and polylines also answer the point list of their vertices, which is built with
-// their other members.
-class CPolyAnnot : public CMarkupAnnotObject {
- public:
-  using CMarkupAnnotObject::CMarkupAnnotObject;
-
-  uint32_t GetCount() const;
-  ::TQ::UWP::Graphics::tq_point GetPoint(uint32_t index);
-  void SetPoint(uint32_t index, const ::TQ::UWP::Graphics::tq_point& p);
-  void InsertPoint(uint32_t index, const ::TQ::UWP::Graphics::tq_point& p);
-  void RemovePoint(uint32_t index);
-};
-
 class CAnnots {
  public:
   // `page` is the engine page whose list this is: the reply list anchors on it.

@@ -63,7 +63,7 @@ TEST(AnnotInfo, FlagsDecideVisibilityAndPrinting) {
   EXPECT_EQ(none.flags, 0u);
 }
 
-TEST(AnnotInfo, AWatermarkIsPlacedByItsFixedPrintFractions) {
+TEST(AnnotInfo, APrintedWatermarkIsPlacedByItsFixedPrintFractionsAndAShownOneByItsRect) {
   CAnnotDoc doc(AnnotFile({"<< /Subtype /Watermark /Rect [10 10 110 60] /FixedPrint << /H 0.5 /V 0 >> >>",
                            "<< /Subtype /Watermark /Rect [10 10 110 60] /FixedPrint << /H 0.5 /V 0.25 "
                            "/Matrix [0 1 -1 0 0 0] >> >>",
@@ -75,8 +75,11 @@ TEST(AnnotInfo, AWatermarkIsPlacedByItsFixedPrintFractions) {
     AnnotInfo info;
     AnnotInfoInit(info, doc.Annot(i));
     tq_rect rect;
-    AnnotInfoGetRect(info, rect, page);
+    AnnotInfoGetRect(info, rect, page, true);
     EXPECT_TRUE(rect.NearlyEqual(expected[i], 1e-9))
+        << i << ": " << rect.x << " " << rect.y << " " << rect.width << " " << rect.height;
+    AnnotInfoGetRect(info, rect, page, false);
+    EXPECT_TRUE(rect.NearlyEqual(tq_rect(10, 10, 100, 50), 1e-9))
         << i << ": " << rect.x << " " << rect.y << " " << rect.width << " " << rect.height;
   }
 }

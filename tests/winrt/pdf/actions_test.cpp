@@ -6,7 +6,6 @@
 #include "engine/pdf/document/navigation/actions.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,6 +51,7 @@
 #include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/article_page.h"
 #include "tq/uwp/pdf/c3_d_artwork.h"
+#include "tq/uwp/pdf/c3_d_view.h"
 #include "tq/uwp/pdf/dest.h"
 #include "tq/uwp/pdf/doc_part.h"
 #include "tq/uwp/pdf/doc_properties.h"
@@ -62,6 +62,7 @@
 #include "tq/uwp/pdf/i_annot.h"
 #include "tq/uwp/pdf/i_form_node.h"
 #include "tq/uwp/pdf/i_layer.h"
+#include "tq/uwp/pdf/i_media_rendition.h"
 #include "tq/uwp/pdf/ipdf_action.h"
 #include "tq/uwp/pdf/ipdf_event.h"
 #include "tq/uwp/pdf/named_layer.h"
@@ -69,6 +70,7 @@
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/page_transition.h"
 #include "tq/uwp/pdf/pdf_actions.h"
+#include "tq/uwp/pdf/sound_stream.h"
 
 namespace TQ::UWP::PDF {
 namespace {
@@ -84,7 +86,6 @@ using Support::OpenDoc;
 using Support::RunPeer;
 
 constexpr HResult kOutOfRange = static_cast<HResult>(0x80074003u);
-constexpr HResult kNotImplemented = static_cast<HResult>(0x80074006u);
 constexpr HResult kInvalidParam = static_cast<HResult>(0x80074007u);
 constexpr HResult kInvalidUse = static_cast<HResult>(0x80074008u);
 
@@ -357,7 +358,8 @@ TEST_F(ActionsTest, OwnersHandOutTheChainsQpdfShows) {
   const std::string pageOpen = root + " | .[\"/Pages\"] | r | .[\"/Kids\"][0] | r | .[\"/AA\"][\"/O\"] | r";
   CRuntimePtr<PDFActions> opens = page->GetActions(0x40);
   ASSERT_EQ(opens->GetCount(), 2);
-  EXPECT_EQ("u:" + Utf8(As<ActionJScript>(opens->GetAction(0))->GetScript()), Qpdf(m_path, pageOpen + " | .[\"/JS\"]"));
+  EXPECT_EQ("u:" + Utf8(As<ActionJScript>(opens->GetAction(0))->GetScript()),
+            Qpdf(m_path, pageOpen + " | .[\"/JS\"]"));
   EXPECT_EQ("/" + Utf8(As<ActionNamed>(opens->GetAction(1))->GetName()),
             Qpdf(m_path, pageOpen + " | .[\"/Next\"] | r | .[\"/N\"]"));
   EXPECT_EQ(page->GetActions(0x80)->GetCount(), 0);
@@ -366,10 +368,12 @@ TEST_F(ActionsTest, OwnersHandOutTheChainsQpdfShows) {
   CRuntimePtr<Annots> annots = page->GetAnnots();
   CRuntimePtr<PDFActions> linkClick = annots->GetAt(0)->GetActions(0x1000);
   ASSERT_EQ(linkClick->GetCount(), 1);
-  EXPECT_EQ("u:" + Utf8(As<ActionGoToURI>(linkClick->GetAction(0))->GetURI()), QpdfObject(m_path, 30, ".[\"/A\"][\"/URI\"]"));
+  EXPECT_EQ("u:" + Utf8(As<ActionGoToURI>(linkClick->GetAction(0))->GetURI()),
+            QpdfObject(m_path, 30, ".[\"/A\"][\"/URI\"]"));
   CRuntimePtr<PDFActions> squareClick = annots->GetAt(1)->GetActions(0x1000);
   ASSERT_EQ(squareClick->GetCount(), 1);
-  EXPECT_EQ("/" + Utf8(As<ActionNamed>(squareClick->GetAction(0))->GetName()), QpdfObject(m_path, 35, ".[\"/N\"]"));
+  EXPECT_EQ("/" + Utf8(As<ActionNamed>(squareClick->GetAction(0))->GetName()),
+            QpdfObject(m_path, 35, ".[\"/N\"]"));
   EXPECT_EQ(annots->GetAt(1)->GetActions(0x2000)->GetCount(), 0);
 }
 
@@ -421,22 +425,27 @@ TEST_F(ActionsTest, SettersRefuseWhatTheyCannotWriteAndKeepTheEntry) {
   EXPECT_EQ(submit->GetOptions(), 0x21);
 }
 
-TEST_F(ActionsTest, SoundRenditionAndThreeDViewMembersRaiseNotImplemented) {
+TEST_F(ActionsTest, SoundRenditionAndThreeDViewMembersReachTheFilesObjects) {
   Open("actions_kinds.pdf");
   CRuntimePtr<PDFActions> chain = Props()->GetActions(0x1);
   auto sound = As<ActionPlaySound>(chain->GetAction(6));
   auto rendition = As<ActionRendition>(chain->GetAction(15));
   auto view = As<ActionGoTo3DView>(chain->GetAction(17));
-  EXPECT_EQ(RaisedBy([&] { sound->GetSound(); }), kNotImplemented);
-  EXPECT_EQ(RaisedBy([&] { rendition->GetRendition(true, false); }), kNotImplemented);
-  EXPECT_EQ(RaisedBy([&] { view->GetView(); }), kNotImplemented);
-  EXPECT_EQ(RaisedBy([&] { view->PutView(nullptr); }), kNotImplemented);
-  // Nothing was created on the way: the sound action still has its own stream, the rendition
-  // action no "R".
+  // Asking creates nothing: the rendition action still has no "R", the view action no view.
+  EXPECT_FALSE(rendition->GetRendition(false, false));
   auto* engineRendition =
       dynamic_cast<::TQ::PDF::IActionRendition*>(UnwrapAction(chain->GetAction(15).Get()));
   ASSERT_NE(engineRendition, nullptr);
   EXPECT_EQ(engineRendition->GetRendition(false, false).Get(), nullptr);
+  EXPECT_FALSE(view->GetView());
+  EXPECT_EQ(RaisedBy([&] { view->PutView(nullptr); }), kInvalidParam);
+  CRuntimePtr<SoundStream> stream = sound->GetSound();
+  ASSERT_TRUE(stream);
+  EXPECT_GE(stream->GetChannels(), 1);
+  CRuntimePtr<IMediaRendition> made = rendition->GetRendition(true, true);
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->GetIsMulti());
+  EXPECT_NE(engineRendition->GetRendition(false, false).Get(), nullptr);
 }
 
 TEST_F(ActionsTest, WrittenActionsAreSavedAndReadBackByQpdf) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -167,6 +168,67 @@ TEST_F(PdfPages, PagesDrawAsPdftoppmDrawsThem) {
       EXPECT_GE(Psnr(ours, peer), 30.0);
     }
   }
+}
+
+// A watermark shows on the screen at its rectangle, as the peers draw it; its fixed-print
+// placement (here the middle of the page) is for printing only and stays empty on the screen.
+TEST_F(PdfPages, WatermarksShowAtTheirRectangleAndNotWhereFixedPrintPlacesThem) {
+  if (!Have("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+  TQ::Testing::CTempFolder folder("rt-pages-watermark");
+  ASSERT_TRUE(folder.Ok());
+  const std::string red = "1 0 0 rg 0 0 100 50 re f";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [4 0 R] >>",
+      "<< /Type /Annot /Subtype /Watermark /Rect [20 20 120 70] /F 4 /AP << /N 5 0 R >> "
+      "/FixedPrint << /Type /FixedPrint /Matrix [1 0 0 1 0 0] /H 0.5 /V 0.5 >> >>",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 100 50] /Length " + std::to_string(red.size()) +
+          " >>\nstream\n" + red + "\nendstream"};
+  std::string file = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(file.size());
+    file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = file.size();
+  file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    file += line;
+  }
+  file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  const std::string path = folder.File("watermark.pdf");
+  std::ofstream(path, std::ios::binary) << file;
+
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(path);
+  Platform::CRuntimePtr<Page> page = MakePages(doc.Get())->GetPage(0);
+  Platform::CRuntimePtr<Graphics::BitmapData> bitmap =
+      page->RenderToBitmap(page->GetMatrix(0, 72, 1, 0, 0), 0, AnnotTypeWatermark);
+  ASSERT_TRUE(bitmap);
+  const Pixels ours = PixelsOf(bitmap.Get());
+  const std::string stem = folder.File("peer");
+  ASSERT_EQ(RunProgram({"pdftoppm", "-r", "72", "-singlefile", path, stem}).status, 0);
+  const Pixels peer = ReadPpm(stem + ".ppm");
+  ASSERT_EQ(ours.width, peer.width);
+  ASSERT_EQ(ours.height, peer.height);
+  // Device rows run down from the top of the 400-point page.
+  const auto isRed = [](const Pixels& p, int x, int yUp) {
+    const size_t at = (size_t(400 - 1 - yUp) * p.width + size_t(x)) * 3;
+    return p.rgb[at] > 200 && p.rgb[at + 1] < 80 && p.rgb[at + 2] < 80;
+  };
+  for (const Pixels* pixels : {&peer, &ours}) {
+    SCOPED_TRACE(pixels == &peer ? "pdftoppm" : "ours");
+    EXPECT_TRUE(isRed(*pixels, 70, 45));
+    EXPECT_FALSE(isRed(*pixels, 250, 225));
+  }
+  EXPECT_GE(Psnr(ours, peer), 30.0);
+  // Printed, it goes where "FixedPrint" places it: the page's middle.
+  const Pixels printed =
+      PixelsOf(page->RenderToBitmap(page->GetMatrix(0, 72, 1, 0, 0), 0x4000000, AnnotTypeWatermark).Get());
+  EXPECT_TRUE(isRed(printed, 250, 225));
+  EXPECT_FALSE(isRed(printed, 70, 45));
 }
 
 TEST_F(PdfPages, PageTextIsPdftotextLayoutTextModuloWhitespace) {

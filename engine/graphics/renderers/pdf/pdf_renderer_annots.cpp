@@ -202,7 +202,7 @@ bool CD2DRendererPDF::StartAnnotationAppearance(PDF::IDictionary* annotation) {
   if (!form) return false;
   tq_rect pageBox = m_pageClip.hasRect ? m_pageClip.rect : tq_rect{0, 0, 0, 0};
   PDF::AnnotPlacementRequest request;
-  PDF::AnnotInfoGetRect(info, request.rect, pageBox);
+  PDF::AnnotInfoGetRect(info, request.rect, pageBox, (m_flags & RenderFlagPrint) != 0);
   tq_rect bbox;
   if (!form->GetBBox(bbox)) return false;
   request.bbox = bbox;

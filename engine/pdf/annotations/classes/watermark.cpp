@@ -118,7 +118,7 @@ void CWatermark::Transform(const tq_matrix& matrix) {
   AnnotInfo info;
   AnnotInfoInit(info, Dict());
   tq_rect effective;
-  AnnotInfoGetRect(info, effective, box);
+  AnnotInfoGetRect(info, effective, box, true);
   matrix.TransformRect(effective);
   CAnnot::SetRect(tq_rect(0, 0, effective.width, effective.height));
   IDictionary* fixed = FixedPrint(true);

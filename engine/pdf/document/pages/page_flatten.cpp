@@ -122,7 +122,7 @@ bool CPage::FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot
         if (IObject* oc = dictionary->GetResolved("OC"); oc && !IsOptionalContentVisible(dom, oc)) continue;
       }
       tq_rect rect;
-      AnnotInfoGetRect(info, rect, pageBox);
+      AnnotInfoGetRect(info, rect, pageBox, (flags & 2) != 0);
       IStreamObject* stream = nullptr;
       // What the file stores, told apart from an appearance built here from the geometry.
       IStreamObject* const stored = AnnotInfoStoredAppearance(info, choice);

@@ -112,7 +112,7 @@ class CAnnotatedContent final : public Content::IContentStream {
     ISmartPtr<IXOForm> form = AnnotInfoGetAppearance(info, true, AppearanceNormal, false);
     if (!form) return;
     AnnotPlacementRequest request;
-    AnnotInfoGetRect(info, request.rect, pageBox);
+    AnnotInfoGetRect(info, request.rect, pageBox, false);
     if (!form->GetBBox(request.bbox)) return;
     form->GetMatrix(request.formMatrix);
     request.inPageSpace = form->GetDictionary() != stored && AnnotKindBuildsInPageSpace(info.kind);
