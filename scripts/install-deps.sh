@@ -86,6 +86,9 @@ packages=(
   # Rich-media annotations with 3D views and PRC assets, as LaTeX's media9 writes them, for the
   # PDF 3D checks.
   asymptote texlive-latex-extra
+  # Password-protected Office files: the fixture writer's AES and hashes, and two readers the
+  # compound files and their decryption are checked with.
+  python3-cryptography python3-olefile python3-msoffcrypto-tool
 )
 
 missing=()
