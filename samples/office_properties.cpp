@@ -1,0 +1,3 @@
+#include "samples/office_properties.h"
+
+void PrintOfficePropertyLines(TQ::IStream*, FILE*) {}
