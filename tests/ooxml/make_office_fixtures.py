@@ -8,8 +8,8 @@ standard and agile encryption written here with python3-cryptography. Before any
 each fixture is listed with olefile and each protected one is decrypted with
 `msoffcrypto-tool -p PW` and compared with the package it wraps. OUTDIR/manifest.json names the
 files, their passwords, the packages they wrap and the streams of the plain compound files.
-With --bench only the two benchmark files are written (the agile SHA-512 one and a 20 MB standard
-one).
+With --bench only the benchmark files are written (the agile SHA-512 one, a 20 MB standard one and
+the DIFAT one).
 """
 
 import hashlib
@@ -445,6 +445,8 @@ def main():
         protected("agile-aes256-sha512.docx", "Secret-512", small, agile_encrypt(small, "Secret-512"))
         large = make_package(20 * 1024 * 1024)
         protected("standard-20mb.docx", "Secret-std", large, standard_encrypt(large, "Secret-std", 128))
+        big = make_package(7 * 1024 * 1024 + 300 * 1024)
+        protected("agile-difat.docx", "Difat-pw", big, agile_encrypt(big, "Difat-pw", spin_count=1000))
         json.dump(manifest, open(os.path.join(outdir, "manifest.json"), "w"), indent=1)
         return
 
