@@ -264,7 +264,7 @@ BLOCK_HMAC_VALUE = bytes.fromhex("a0677f02b22c8433")
 
 
 def agile_encrypt(package, password, key_bits=256, hname="SHA512", spin_count=100000, rng=None,
-                  tamper_hmac=False, extra_encryptors=""):
+                  tamper_hmac=False, extra_encryptors="", whole_segments=False):
     rng = rng or random.Random(1)
     rb = lambda n: bytes(rng.getrandbits(8) for _ in range(n))
     h = hfun(hname)
@@ -279,7 +279,8 @@ def agile_encrypt(package, password, key_bits=256, hname="SHA512", spin_count=10
         if not seg:
             break
         iv = fit(h(kd_salt + struct.pack("<I", i // 4096)), 16)
-        out += aes(package_key, pad16(seg), iv)
+        # Some writers fill the last segment to its full 4096 bytes.
+        out += aes(package_key, seg + b"\0" * (4096 - len(seg)) if whole_segments else pad16(seg), iv)
     encrypted_package = bytes(out)
 
     hmac_key = rb(hsize)
@@ -377,6 +378,22 @@ def make_package(extra_bytes=0, seed=3):
     return buf.getvalue()
 
 
+def package_of_size(size):
+    """The small package with a stored entry grown until the whole archive is `size` bytes."""
+    extra = 0
+    for _ in range(3):
+        buf = io.BytesIO()
+        with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+            for name in ("[Content_Types].xml", "_rels/.rels", "word/document.xml"):
+                z.writestr(name, zipfile.ZipFile(io.BytesIO(make_package())).read(name))
+            z.writestr(zipfile.ZipInfo("fill.bin"), b"f" * extra, compress_type=zipfile.ZIP_STORED)
+        data = buf.getvalue()
+        if len(data) == size:
+            return data
+        extra += size - len(data)
+    raise SystemExit("no package of %d bytes" % size)
+
+
 # ---------------------------------------------------------------------------------------------
 # Checks with the peers
 
@@ -471,6 +488,10 @@ def main():
              '</keyEncryptor>')
     protected("agile-second-encryptor.docx", "Second", small,
               agile_encrypt(small, "Second", spin_count=10, extra_encryptors=other), by_key=True)
+    # A package of 5000 bytes over 8192 encrypted ones: 4096 bytes of segment 0, 904 of segment 1.
+    sized = package_of_size(5000)
+    protected("agile-5000-over-8192.docx", "Sized", sized,
+              agile_encrypt(sized, "Sized", spin_count=10, whole_segments=True))
     # More than 109 FAT sectors: the FAT sectors past the header's list come from the DIFAT.
     big = make_package(7 * 1024 * 1024 + 300 * 1024)
     protected("agile-difat.docx", "Difat-pw", big, agile_encrypt(big, "Difat-pw", spin_count=1000))

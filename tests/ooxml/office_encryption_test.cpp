@@ -61,6 +61,8 @@ const Fixture kFixtures[] = {
     {"agile-tampered-hmac.docx", u"Tampered", u"tampered", EncryptionAgile, "SHA512", 256, 10},
     // An invalid password encryptor before the usable one.
     {"agile-second-encryptor.docx", u"Second", u"First", EncryptionAgile, "SHA512", 256, 10},
+    // 5000 bytes of plaintext over two whole segments.
+    {"agile-5000-over-8192.docx", u"Sized", u"sized", EncryptionAgile, "SHA512", 256, 10},
     // More than 109 FAT sectors, about 7 MB.
     {"agile-difat.docx", u"Difat-pw", u"Difat-PW", EncryptionAgile, "SHA512", 256, 1000},
 };
