@@ -22,7 +22,6 @@ namespace OPC {
 class Package;
 }
 
-
 namespace OOXML {
 
 enum PackageKind : int32_t {
