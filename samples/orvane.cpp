@@ -49,6 +49,7 @@
 #include "samples/ink_command.h"
 #include "samples/barcode_command.h"
 #include "samples/names_command.h"
+#include "samples/office_command.h"
 #include "samples/opc_command.h"
 #include "samples/xps_command.h"
 #include "samples/optimize_commands.h"
@@ -143,6 +144,8 @@ int Usage() {
       "       orvane portfolio FILE [--mkdir PATH]... [--move KEY PATH]... [-o OUT]\n"
       "       orvane navigator PKG [--into FILE -o OUT] [--save-package OUT2]\n"
       "       orvane opc FILE [--set-part NAME=SRC]... [-o OUT]\n"
+      "       orvane office info FILE [--password PW]\n"
+      "       orvane office decrypt FILE --password PW -o OUT\n"
       "       orvane xps info FILE\n"
       "       orvane xps text FILE [--pages A-B] [--quads]\n"
       "       orvane xps links FILE\n"
@@ -360,6 +363,11 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "stream-copy") == 0) {
     const int status = Sample::RunStreamCopy(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  // Office files take their password themselves: it is the file's only one.
+  if (std::strcmp(command, "office") == 0) {
+    const int status = Sample::RunOffice(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   // The password may follow any command that opens a file.

@@ -183,6 +183,23 @@ for f in "$build"/property-fixtures/{properties,vectors,zones,claims,doctype}.do
     unzip -p "$f" "docProps/$p.xml" >"$build/fuzz-seeds-office_properties_fuzzer/$(basename "$f" .docx)-$p.xml" || true
   done
 done
+# Compound files and protected Office files of the Office fixture writer, hostile ones included,
+# and their encryption descriptions for the encryption fuzzer.
+rm -rf "$build/fuzz-seeds-compound_file_fuzzer" "$build/fuzz-seeds-office_encryption_fuzzer" "$build/office-fixtures"
+mkdir -p "$build/fuzz-seeds-compound_file_fuzzer" "$build/fuzz-seeds-office_encryption_fuzzer"
+/usr/bin/python3 tests/ooxml/make_office_fixtures.py "$build/office-fixtures" >/dev/null
+find "$build/office-fixtures" -type f \( -name '*.cfb' -o -name '*.docx' \) -size -64k \
+  -exec cp {} "$build/fuzz-seeds-compound_file_fuzzer" \;
+/usr/bin/python3 - "$build/fuzz-seeds-compound_file_fuzzer" "$build/fuzz-seeds-office_encryption_fuzzer" <<'PY'
+import os, sys, olefile
+for name in os.listdir(sys.argv[1]):
+    try:
+        with olefile.OleFileIO(os.path.join(sys.argv[1], name)) as ole:
+            info = ole.openstream("EncryptionInfo").read()
+    except Exception:
+        continue
+    open(os.path.join(sys.argv[2], name + ".info"), "wb").write(info)
+PY
 # XPS and OpenXPS packages with their hostile variants.
 rm -rf "$build/fuzz-seeds-xps_package_fuzzer" && mkdir -p "$build/fuzz-seeds-xps_package_fuzzer"
 /usr/bin/python3 tests/xps/make_xps_fixtures.py "$build/fuzz-seeds-xps_package_fuzzer" >/dev/null

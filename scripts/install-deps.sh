@@ -90,6 +90,9 @@ packages=(
   # sources, read back by exiftool (which opens OOXML packages through Archive::Zip), and the
   # zip programs that check the rewritten ones.
   libreoffice-writer-nogui libimage-exiftool-perl libarchive-zip-perl zip unzip
+  # Password-protected Office files: the fixture writer's AES and hashes, and two readers the
+  # compound files and their decryption are checked with.
+  python3-cryptography python3-olefile python3-msoffcrypto-tool
 )
 
 missing=()

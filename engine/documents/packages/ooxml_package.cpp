@@ -5,29 +5,11 @@
 
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/ooxml/property_sets.h"
 
 namespace TQ {
-
-namespace CFB {
-
-void COOXMLProtectedFile::Read(IStream* source) {
-  static constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  if (!source) ThrowEngineError(ErrorInvalidParam);
-  uint8_t head[8] = {};
-  source->Rewind();
-  if (source->Read(head, sizeof head) != sizeof head || std::memcmp(head, kSignature, sizeof head) != 0)
-    ThrowEngineError(ErrorInvalidFormat);
-  source->Rewind();
-  m_source = ISmartPtr<IStream>(source);
-}
-
-bool COOXMLProtectedFile::CheckPassword(const char16_t*) { ThrowEngineError(ErrorNotImplemented); }
-
-bool COOXMLProtectedFile::Decrypt(const char16_t*, IStream*) { ThrowEngineError(ErrorNotImplemented); }
-
-}  // namespace CFB
 
 namespace OOXML {
 
@@ -129,7 +111,14 @@ void CPackage::Open(ISequentialStream* source) {
 bool CPackage::OpenWithPassword(const char16_t* password) {
   if (!password) ThrowEngineError(ErrorInvalidParam);
   if (m_kind != PackageProtected) ThrowEngineError(ErrorInvalidUse);
-  return m_protected->CheckPassword(password);
+  // One password check: a wrong password writes nothing and leaves the package protected.
+  ISmartPtr<CSmartStream> decrypted = CSmartStream::CreateScratch();
+  if (!m_protected->Decrypt(password, decrypted.Get())) return false;
+  m_protected.Reset();
+  m_kind = PackageNone;
+  decrypted->Rewind();
+  Open(decrypted.Get());
+  return true;
 }
 
 ISmartPtr<IRefObject> CPackage::CreateDocument(uint32_t) {

@@ -5,13 +5,15 @@
 // password-protected package waiting for its password (kind 2), never as an empty package.
 //
 // The readers of the word-processing subsystem are not built yet: every kind hands out the
-// generic package entry with its property sets, and the protected-file decryption and the
-// documents made from a package raise ErrorNotImplemented.
+// generic package entry with its property sets, and the documents made from a package raise
+// ErrorNotImplemented. A protected package opens itself again from its decrypted bytes once it
+// is given the right password.
 
 #include <cstdint>
 #include <memory>
 
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/ooxml/cfb/protected_file.h"
 
 namespace TQ {
 class ISequentialStream;
@@ -19,25 +21,6 @@ class IStream;
 namespace OPC {
 class Package;
 }
-
-namespace CFB {
-
-// A password-protected OOXML file: an OLE compound file whose "EncryptedPackage" and
-// "EncryptionInfo" streams hold the encrypted package.
-class COOXMLProtectedFile final : public CRefCounter<IRefObject> {
- public:
-  // A stream that is no compound file raises ErrorInvalidFormat.
-  void Read(IStream* source);
-  // Whether the password opens the package; decryption is not built yet (ErrorNotImplemented).
-  bool CheckPassword(const char16_t* password);
-  bool Decrypt(const char16_t* password, IStream* target);
-
- private:
-  ~COOXMLProtectedFile() override = default;
-  ISmartPtr<IStream> m_source;
-};
-
-}  // namespace CFB
 
 namespace OOXML {
 class IProperties;

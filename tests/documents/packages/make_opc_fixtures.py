@@ -4,7 +4,7 @@
 Word-processing and presentation files come from pandoc, a workbook from openpyxl (both peers
 that write real packages); the rest is built with zipfile from those: a copy with content types
 and relationships the engine does not know, a part split into interleaved pieces, a zip without
-content types, a protected-file header, and hostile relationships (a hundred thousand of them,
+content types, a password-protected copy, and hostile relationships (a hundred thousand of them,
 nested entities, an external entity naming /etc/passwd, a target far above the root).
 """
 import os
@@ -82,9 +82,15 @@ macro["[Content_Types].xml"] = parts["[Content_Types].xml"].replace(
     b"wordprocessingml.document.main+xml", b"wordprocessingml.document.macroEnabled.main+xml")
 write_zip("macro.docm", macro.items())
 
-# The header of an OLE compound file, as a protected package starts.
+# pandoc's document protected with the password "secret" (standard encryption), by the Office
+# fixture writer of tests/ooxml.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ooxml"))
+import make_office_fixtures as office  # noqa: E402
+
+with open(path("pandoc.docx"), "rb") as f:
+    pandoc_docx = f.read()
 with open(path("protected.docx"), "wb") as f:
-    f.write(bytes.fromhex("D0CF11E0A1B11AE1") + bytes(16) + b"\x3e\x00\x03\x00\xfe\xff\x09\x00" + bytes(4072))
+    f.write(office.protected_file(*office.standard_encrypt(pandoc_docx, "secret", 128)))
 
 types_only = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
               'content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'

@@ -162,11 +162,15 @@ TEST(OpcPackageTest, OfficeKindFollowsTheMainPartsContentType) {
     EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(package->CreateDocument(0)); }), c.document);
     EXPECT_EQ(ErrorOf([&] { package->Open(stream.Get()); }), c.open ? ErrorInvalidFormat : ErrorInvalidUse);
     if (c.kind == OOXML::PackageProtected) {
-      // Decryption is not built: the password is refused loudly and the package stays waiting.
-      EXPECT_EQ(ErrorOf([&] { package->OpenWithPassword(u"secret"); }), ErrorNotImplemented);
+      // A wrong password leaves the package waiting; the right one opens the decrypted package.
+      EXPECT_FALSE(package->OpenWithPassword(u"Secret"));
       EXPECT_EQ(ErrorOf([&] { package->OpenWithPassword(nullptr); }), ErrorInvalidParam);
       EXPECT_EQ(package->GetKind(), OOXML::PackageProtected);
       EXPECT_FALSE(package->GetPackageInfo());
+      EXPECT_TRUE(package->OpenWithPassword(u"secret"));
+      EXPECT_EQ(package->GetKind(), OOXML::PackageWordProcessing);
+      EXPECT_TRUE(package->GetPackageInfo());
+      EXPECT_EQ(ErrorOf([&] { package->OpenWithPassword(u"secret"); }), ErrorInvalidUse);
     } else if (c.kind != OOXML::PackageNone) {
       EXPECT_EQ(ErrorOf([&] { package->OpenWithPassword(u"secret"); }), ErrorInvalidUse);
       ISmartPtr<OOXML::IPackageInfo> info = package->GetPackageInfo();
