@@ -226,6 +226,8 @@ class CAppFactory final : public IAppFactory {
   Graphics::CMatrixImpl m_matrixService;
   // Made on first demand; its device list lives as long as the factory.
   std::unique_ptr<Media::IMedia> m_media;
+  // The 3D helper, made on first demand like the media helper.
+  std::unique_ptr<Media3D::I3D> m_media3D;
 };
 
 }  // namespace TQ
