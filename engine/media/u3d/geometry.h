@@ -12,7 +12,13 @@
 namespace TQ {
 namespace U3D {
 
-class CLineSetResource final : public CResource<IResource, 1> {
+class ILineSetResource : public IResource {
+ protected:
+  ~ILineSetResource() = default;
+};
+
+// A line set's name; its geometry stays with the decoder that read it.
+class CLineSetResource final : public CResource<ILineSetResource, 1> {
  public:
   using CResource::CResource;
 };
@@ -40,8 +46,13 @@ struct LineSetCounts {
   uint32_t shadings = 0;
 };
 
+class IAuthorLineSet : public IRefObject {
+ protected:
+  ~IAuthorLineSet() = default;
+};
+
 // The geometry of one line set: per line two index pairs into each array it uses.
-class CAuthorLineSet final : public CRefCounter<IRefObject> {
+class CAuthorLineSet final : public CRefCounter<IAuthorLineSet> {
  public:
   static constexpr uint32_t kLayers = 8;
   // Sizes every array from the counts; new elements are zero.
@@ -67,24 +78,66 @@ class CAuthorLineSet final : public CRefCounter<IRefObject> {
   LineSetCounts m_counts;
 };
 
-// The names of the shaders one shading list applies, in order.
-class CShaderList final {
+class IShaderList {
  public:
-  uint32_t GetCount() const { return static_cast<uint32_t>(m_names.size()); }
+  virtual uint32_t GetCount() const = 0;
   // ErrorOutOfRange when i is not below the count.
-  const char16_t* GetName(uint32_t i) const;
+  virtual const char16_t* GetName(uint32_t i) const = 0;
+
+ protected:
+  ~IShaderList() = default;
+};
+
+// The names of the shaders one shading list applies, in order.
+class CShaderList final : public IShaderList {
+ public:
+  uint32_t GetCount() const override { return static_cast<uint32_t>(m_names.size()); }
+  const char16_t* GetName(uint32_t i) const override;
   void AddName(WString name) { m_names.push_back(std::move(name)); }
 
  private:
   tq_vector<WString> m_names;
 };
 
-class CShadingModifier final : public CRefCounter<IRefObject> {
+// What every modifier of a node's chain offers.
+class IModifier : public IRefObject {
  public:
-  uint32_t GetAttributes() const { return m_attributes; }
-  void SetAttributes(uint32_t value) { m_attributes = value; }
-  uint32_t GetShaderListCount() const { return static_cast<uint32_t>(m_lists.size()); }
-  CShaderList* GetShaderList(uint32_t i);
+  virtual void Apply() = 0;
+  virtual uint32_t GetInputCount() = 0;
+  virtual uint32_t GetOutputMask() = 0;
+  virtual uint32_t GetDependencyCount() = 0;
+  virtual uint32_t GetDependency(uint32_t i) = 0;
+  virtual uint32_t GetChainPosition() = 0;
+
+ protected:
+  ~IModifier() = default;
+};
+
+class IShadingModifier : public IModifier {
+ public:
+  virtual uint32_t GetAttributes() const = 0;
+  virtual void SetAttributes(uint32_t value) = 0;
+  virtual uint32_t GetShaderListCount() const = 0;
+  // ErrorOutOfRange when i is not below the count.
+  virtual IShaderList* GetShaderList(uint32_t i) = 0;
+
+ protected:
+  ~IShadingModifier() = default;
+};
+
+class CShadingModifier final : public CRefCounter<IShadingModifier> {
+ public:
+  // Nothing here runs a modifier chain: the modifier operations have no effect.
+  void Apply() override {}
+  uint32_t GetInputCount() override { return 0; }
+  uint32_t GetOutputMask() override { return 0; }
+  uint32_t GetDependencyCount() override { return 0; }
+  uint32_t GetDependency(uint32_t) override { return 0; }
+  uint32_t GetChainPosition() override { return 0; }
+  uint32_t GetAttributes() const override { return m_attributes; }
+  void SetAttributes(uint32_t value) override { m_attributes = value; }
+  uint32_t GetShaderListCount() const override { return static_cast<uint32_t>(m_lists.size()); }
+  CShaderList* GetShaderList(uint32_t i) override;
   tq_vector<CShaderList>& Lists() { return m_lists; }
 
  private:
