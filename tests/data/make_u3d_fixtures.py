@@ -521,6 +521,10 @@ def hostile_files():
     # A node parenting its own ancestor: A under B, B under A.
     out["cycle"] = header() + group("A", [("B", IDENTITY)]) + group("B", [("A", IDENTITY)])
     out["self_parent"] = header() + group("S", [("S", IDENTITY)])
+    # Long chains either way round: each node under the one declared after it, or before it.
+    out["chain_forward"] = header() + b"".join(group(f"f{i}", [(f"f{i + 1}", IDENTITY)]) for i in range(4000))
+    out["chain_backward"] = header() + b"".join(
+        group(f"b{i}", [(f"b{i - 1}", IDENTITY)] if i else []) for i in range(4000))
     # A coded line joining position 0 to an earlier one: the context of no symbols.
     out["line_at_zero"] = header() + line_at_zero()
     out["continuation_undeclared"] = header() + named(0xFFFFFF3F, "Nobody", chain=0)

@@ -27,17 +27,24 @@ CNodeData::~CNodeData() {
 
 bool CNodeData::CanParent(IGroupNode* self, IGroupNode* node) {
   if (!node || node == self) return false;
-  // Walk everything below `self` once; the hierarchy has no cycles, but nodes may be shared.
-  tq_vector<IGroupNode*> pending{self};
-  tq_set<IGroupNode*> seen;
-  while (!pending.empty()) {
-    IGroupNode* current = pending.back();
-    pending.pop_back();
-    const uint32_t count = current->GetChildCount();
-    for (uint32_t i = 0; i < count; ++i) {
-      IGroupNode* child = current->GetChild(i);
+  // `node` may not be below `self`, i.e. `self` may not be above `node`. Either walk answers
+  // once it is done, so both go one step at a time: long chains cost what the shorter side has.
+  tq_vector<IGroupNode*> down{self}, up{node};
+  tq_set<IGroupNode*> seenDown{self}, seenUp{node};
+  while (!down.empty() && !up.empty()) {
+    IGroupNode* below = down.back();
+    down.pop_back();
+    for (uint32_t i = 0, n = below->GetChildCount(); i < n; ++i) {
+      IGroupNode* child = below->GetChild(i);
       if (child == node) return false;
-      if (seen.insert(child).second) pending.push_back(child);
+      if (seenDown.insert(child).second) down.push_back(child);
+    }
+    IGroupNode* above = up.back();
+    up.pop_back();
+    for (uint32_t i = 0, n = above->GetParentCount(); i < n; ++i) {
+      IGroupNode* parent = above->GetParent(i);
+      if (parent == self) return false;
+      if (seenUp.insert(parent).second) up.push_back(parent);
     }
   }
   return true;

@@ -185,6 +185,9 @@ TEST(U3DFileReader, HostileFilesFailCleanlyAndQuickly) {
       {"hostile_self_parent", ErrorInvalidFormat},
       {"hostile_line_at_zero", ErrorInvalidFormat},
       {"hostile_continuation_undeclared", ErrorOutOfRange},
+      // Not damage, only long: linking costs what the shorter walk costs.
+      {"hostile_chain_forward", 0},
+      {"hostile_chain_backward", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
