@@ -577,6 +577,44 @@ def line_at_zero():
     return block(0xFFFFFF37, d.data()) + block(0xFFFFFF3F, w.data())
 
 
+def coded_values():
+    """One block's data of 30,000 coded values across adaptive contexts (long enough for their
+    counts to be halved, with values too large to be counted), static ranges and plain fields
+    between them; and the list of (kind, context, value) a reader must find."""
+    import random
+    rng = random.Random(363)
+    w = Writer()
+    expected = []
+    for i in range(30000):
+        pick = rng.random()
+        if pick < 0.6:
+            context = rng.choice([1, 2, 3, 700, 1023])
+            value = rng.choice([0, 1, 2, 3, 5, 8, 13]) if rng.random() < 0.9 else rng.randrange(0, 1 << 32)
+            if rng.random() < 0.01:
+                value = rng.choice([0xFFFD, 0xFFFE, 0xFFFF, 0xFFFFFFFF])
+            w.cu32(context, value)
+            expected.append(("cu32", context, value))
+        elif pick < 0.75:
+            context = rng.choice([41, 56])
+            value = rng.choice([0, 1, 255]) if rng.random() < 0.8 else rng.randrange(256)
+            w.cu8(context, value)
+            expected.append(("cu8", context, value))
+        elif pick < 0.9:
+            size = rng.choice([2, 3, 100, 16383])
+            value = rng.randrange(size)
+            w.cu32(STATIC + size, value)
+            expected.append(("cu32", STATIC + size, value))
+        elif pick < 0.95:
+            value = rng.randrange(256)
+            w.u8(value)
+            expected.append(("u8", 0, value))
+        else:
+            value = rng.randrange(1 << 32)
+            w.u32(value)
+            expected.append(("u32", 0, value))
+    return w.data(), "".join(f"{k} {c} {v}\n" for k, c, v in expected)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -592,6 +630,11 @@ def main():
     for name, data in files.items():
         with open(os.path.join(out, name + ".u3d"), "wb") as f:
             f.write(data)
+    data, listing = coded_values()
+    with open(os.path.join(out, "coded_values.bin"), "wb") as f:
+        f.write(data)
+    with open(os.path.join(out, "coded_values.txt"), "w") as f:
+        f.write(listing)
     with open(os.path.join(out, "manifest.txt"), "w") as f:
         f.write("\n".join(sorted(files)) + "\n")
 

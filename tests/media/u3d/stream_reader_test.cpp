@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "engine/foundation/errors.h"
 #include "tests/common/engine_error.h"
 #include "tests/media/u3d/u3d_test_files.h"
@@ -114,6 +118,38 @@ TEST(U3DStreamReader, AStringLongerThanTheDataFailsBeforeReading) {
       "abc");
   CStreamReader reader(data.Get());
   EXPECT_EQ(ErrorOf([&] { reader.ReadString(); }), ErrorOutOfRange);
+}
+
+TEST(U3DStreamReader, ValuesOfAnIndependentCoderReadBack) {
+  // 30,000 values of the fixture writer's coder: adaptive contexts past their halving, escapes of
+  // values too large to count, static ranges and plain fields in between.
+  std::ifstream binary(std::string(TQ_U3D_FIXTURE_DIR) + "/coded_values.bin", std::ios::binary);
+  const Bytes bytes{std::istreambuf_iterator<char>(binary), {}};
+  std::ifstream listing(std::string(TQ_U3D_FIXTURE_DIR) + "/coded_values.txt");
+  ASSERT_FALSE(bytes.empty());
+  ISmartPtr<CMemoryStream> data = StreamOf(bytes);
+  CStreamReader reader(data.Get());
+  reader.SetNoCompression(false);
+  std::string kind;
+  uint32_t context = 0;
+  uint64_t value = 0;
+  size_t count = 0;
+  while (listing >> kind >> context >> value) {
+    SCOPED_TRACE(testing::Message() << "value " << count << " " << kind << " " << context);
+    uint64_t got;
+    if (kind == "cu32")
+      got = reader.ReadCompressedU32(context);
+    else if (kind == "cu8")
+      got = reader.ReadCompressedU8(context);
+    else if (kind == "u8")
+      got = reader.ReadU8();
+    else
+      got = reader.ReadU32();
+    ASSERT_EQ(got, value);
+    ++count;
+  }
+  EXPECT_EQ(count, 30000u);
+  EXPECT_LT(reader.GetBitsLeft(), 8u + 16);
 }
 
 }  // namespace
