@@ -47,6 +47,7 @@
 #include "samples/measure_command.h"
 #include "samples/media_commands.h"
 #include "samples/ink_command.h"
+#include "samples/u3d_command.h"
 #include "samples/barcode_command.h"
 #include "samples/names_command.h"
 #include "samples/office_command.h"
@@ -133,6 +134,7 @@ int Usage() {
       "       orvane wav IN -o OUT\n"
       "       orvane multimedia FILE [--password PW]\n"
       "       orvane ink IN [-o OUT]\n"
+      "       orvane u3d FILE\n"
       "       orvane barcode encode --kind pdf417|qr|datamatrix [--variant N] [--ecc N] [--columns N]\n"
       "                  [--size N] [--square] [--mode N] [--module-width N] [--module-height N]\n"
       "                  --width W --height H TEXT -o OUT.pbm\n"
@@ -489,6 +491,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "ink") == 0) {
     const int status = Sample::RunInk(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "u3d") == 0) {
+    const int status = Sample::RunU3D(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "labels") == 0) {

@@ -255,6 +255,10 @@ for f in "$build"/fuzz-wav/*.wav; do head -c 4096 "$f" >"$build/fuzz-seeds-wav_f
 # Ink files of our own writer, for the ISF fuzzer.
 rm -rf "$build/fuzz-seeds-isf_fuzzer" && python3 tests/data/make_isf_fixtures.py "$build/fuzz-seeds-isf_fuzzer"
 rm -f "$build"/fuzz-seeds-isf_fuzzer/*.json "$build"/fuzz-seeds-isf_fuzzer/*.expect "$build"/fuzz-seeds-isf_fuzzer/manifest.txt
+# U3D files of our own writer (scene, line sets in both codings, hostile ones), for the U3D fuzzer.
+rm -rf "$build/fuzz-seeds-u3d_fuzzer" && python3 tests/data/make_u3d_fixtures.py "$build/fuzz-seeds-u3d_fuzzer"
+rm -f "$build"/fuzz-seeds-u3d_fuzzer/manifest.txt "$build"/fuzz-seeds-u3d_fuzzer/hostile_nested_chains.u3d \
+  "$build"/fuzz-seeds-u3d_fuzzer/hostile_chain_*.u3d "$build"/fuzz-seeds-u3d_fuzzer/coded_values.*
 rm -rf "$build/fuzz-seeds-media_pdf_fuzzer" && mkdir -p "$build/fuzz-seeds-media_pdf_fuzzer"
 printf '%s' '<< /S /SR /N (a) /MH << /C << /R 8 /Z << /V [640 480] /M 9 >> >> >> /R [<< /S /MR /C << /S /MCD /CT (video/mp4) /Alt [(en) (x)] /P << /TF (TEMPACCESS) >> >> /P << /MH << /D << /S /T /T << /S /S /V 2.5 >> >> /F 3 >> >> /SP << /BE << /W 0 /B [1 0 0] /O 0.5 /F << /D [320 240] /T false /TT [(fr) (y)] >> >> >> >> 4 0 R] >>' \
   >"$build/fuzz-seeds-media_pdf_fuzzer/selector"

@@ -18,6 +18,7 @@
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/media/av/media.h"
 #include "engine/media/ink/ink_image.h"
+#include "engine/media/u3d/media_3d.h"
 #include "engine/media/barcode/barcode.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
 #include "engine/metadata/einvoice/zugferd_document.h"
@@ -175,6 +176,9 @@ ISmartPtr<ZUGFeRD::IInvoiceStream> CAppFactory::CreateInvoiceStream() { return Z
 ISmartPtr<Viewer::IViewer> CAppFactory::CreateViewer() {
   return ISmartPtr<Viewer::IViewer>::Adopt(new Viewer::CViewer());
 }
-Media3D::I3D* CAppFactory::GetMedia3D() { NotBuilt(); }
+Media3D::I3D* CAppFactory::GetMedia3D() {
+  if (!m_media3D) m_media3D = std::make_unique<Media3D::CMedia3D>();
+  return m_media3D.get();
+}
 
 }  // namespace TQ

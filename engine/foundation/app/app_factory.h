@@ -220,12 +220,13 @@ class CAppFactory final : public IAppFactory {
                                               const void* pixels);
 
  private:
-  // The media helpers join the colour and matrix services here when their subsystems land;
-  // until then their getters raise ErrorNotImplemented.
+  // The factory's own services; the media and 3D helpers below are made on first demand.
   Graphics::CColor m_colorService;
   Graphics::CMatrixImpl m_matrixService;
   // Made on first demand; its device list lives as long as the factory.
   std::unique_ptr<Media::IMedia> m_media;
+  // Loads U3D scenes and makes their viewers.
+  std::unique_ptr<Media3D::I3D> m_media3D;
 };
 
 }  // namespace TQ

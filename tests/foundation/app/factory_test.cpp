@@ -17,6 +17,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/media/barcode/barcode.h"
+#include "engine/media/u3d/media_3d.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/pdf/objects/dom/document.h"
@@ -360,8 +361,9 @@ TEST(AppFactoryTest, HeldServices) {
   Media::IMedia* media = factory.GetMedia();
   ASSERT_NE(media, nullptr);
   EXPECT_EQ(factory.GetMedia(), media);
-  // The 3D helper comes with its subsystem.
-  EXPECT_EQ(ErrorOf([&] { factory.GetMedia3D(); }), ErrorNotImplemented);
+  Media3D::I3D* media3D = factory.GetMedia3D();
+  ASSERT_NE(media3D, nullptr);
+  EXPECT_EQ(factory.GetMedia3D(), media3D);
 }
 
 }  // namespace
