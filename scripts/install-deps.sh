@@ -70,15 +70,18 @@ packages=(
   # HTML trees and rich-text XHTML compared with another HTML5 parser's and an XML library's walk.
   python3-html5lib python3-lxml
   # Metafiles: the record writer our fixture program links, and three independent renderers and
-  # makers of EMF the import is compared with.
-  libuemf-dev emf2svg inkscape libreoffice-draw-nogui
+  # makers of EMF the import is compared with. LibreOffice comes in its full variants (run
+  # headless all the same): the formula module without a display loads no MathML at all, and the
+  # variants cannot be mixed.
+  libuemf-dev emf2svg inkscape libreoffice-draw
   # DXF drawings: the writer of the fixtures and the peer renderer (its draw command plots with
   # matplotlib), and the module Inkscape's DXF export needs.
   python3-ezdxf python3-matplotlib python3-cssselect
   # Shape outlines and polynomial roots checked against independent numeric libraries.
   python3-numpy python3-shapely libgsl-dev
-  # A second formula renderer, for a reviewer's eye on the formula gallery.
-  libreoffice-math-nogui
+  # A second formula renderer, for a reviewer's eye on the formula gallery and the import's
+  # side-by-side timing.
+  libreoffice-math
   # Barcodes: encoded with libzint, read with libzxing; their symbols checked against zint's
   # dump and read by ZXingReader, zbarimg and dmtxread, qrencode's pictures decoded.
   libzint-dev libzxing-dev
@@ -89,7 +92,7 @@ packages=(
   # Office document properties: DOCX files that LibreOffice converts headless from flat ODF
   # sources, read back by exiftool (which opens OOXML packages through Archive::Zip), and the
   # zip programs that check the rewritten ones.
-  libreoffice-writer-nogui libimage-exiftool-perl libarchive-zip-perl zip unzip
+  libreoffice-writer libimage-exiftool-perl libarchive-zip-perl zip unzip
   # Password-protected Office files: the fixture writer's AES and hashes, and two readers the
   # compound files and their decryption are checked with.
   python3-cryptography python3-olefile python3-msoffcrypto-tool
