@@ -340,6 +340,8 @@ bool ParsePathData(Graphics::IPathSaver* receiver, const char16_t* text, tq_rect
       }
       case u'a': {
         const tq_point end(n[5] + ox, n[6] + oy);
+        // An arc that ends where it starts adds nothing.
+        if (end.x == current.x && end.y == current.y) break;
         tq_array<tq_point> points;
         ArcToBeziers(current, end, n[3] != 0, n[4] != 0, std::fabs(n[0]), std::fabs(n[1]), n[2], points);
         if (points.Count() >= 3) {
@@ -615,11 +617,13 @@ const CSVGImporter::Entry* CSVGImporter::ResolveUrlReference(const char16_t* tex
 }
 
 bool CSVGImporter::Enter(const XML::Node*) {
-  if (m_drawn >= kMaxDrawn) {
+  const bool instanced = !m_active.empty();
+  if (m_drawn >= kMaxDrawn || (instanced && m_instanced >= kMaxInstanced)) {
     if (!m_budgetNoted) Skip("element budget");
     m_budgetNoted = true;
     return false;
   }
+  if (instanced) ++m_instanced;
   if (m_depth >= kMaxDepth) {
     Skip("depth");
     return false;
@@ -760,10 +764,7 @@ tq_rect CSVGImporter::DrawSvgElement(XML::Node* element, double opacity, tq_rect
 void CSVGImporter::DrawChildren(XML::Node* element, const tq_rect& viewport, double opacity,
                                 SVG::IStyle* parent) {
   for (XML::Node* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
-    if (m_drawn >= kMaxDrawn) {
-      Enter(child);
-      return;
-    }
+    if (m_budgetNoted) return;
     if (IsSvgElement(child)) DispatchElement(child, viewport, opacity, parent);
   }
 }

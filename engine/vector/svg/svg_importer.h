@@ -90,9 +90,11 @@ class CSVGImporter {
   IStreamObject* GetForm() const { return m_form; }
   const SVGImportCounts& Counts() const { return m_counts; }
 
-  // Element limits of one import: nesting depth, and elements drawn (uses multiply them).
+  // Element limits of one import: nesting depth, elements drawn, and of those the ones drawn
+  // through use references (which multiply them).
   static constexpr uint32_t kMaxDepth = 512;
   static constexpr uint32_t kMaxDrawn = 1000000;
+  static constexpr uint32_t kMaxInstanced = 100000;
 
  private:
   struct Entry {
@@ -183,6 +185,7 @@ class CSVGImporter {
   std::unordered_set<const XML::Node*> m_active;
   uint32_t m_depth = 0;
   uint32_t m_drawn = 0;
+  uint32_t m_instanced = 0;
   bool m_budgetNoted = false;
   SVGImportCounts m_counts;
 };

@@ -42,6 +42,8 @@ CStyle::CStyle(const XML::Node* node, IStyle* parent, double resolution)
   if (!parent) return;
   if (auto* style = dynamic_cast<CStyle*>(parent)) m_resolution = style->m_resolution;
   m_visibility = parent->GetVisibility();
+  // The colour inherits, as every other colour property of CSS does.
+  m_color = parent->GetColor();
   m_fill = parent->GetFill();
   m_fillOpacity = parent->GetFillOpacity();
   m_fillRule = parent->GetFillRule();
