@@ -86,6 +86,8 @@ packages=(
   # Rich-media annotations with 3D views and PRC assets, as LaTeX's media9 writes them, for the
   # PDF 3D checks.
   asymptote texlive-latex-extra
+  # SVG drawings: thousands of real-world icons the import is compared on.
+  papirus-icon-theme breeze-icon-theme
 )
 
 missing=()
