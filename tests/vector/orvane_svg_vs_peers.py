@@ -8,7 +8,8 @@ pixels must stay within the limit. qpdf checks every file. With --icons N, N ico
 installed Papirus and Breeze themes are compared too and the share within 2 % is reported
 (icons with gradients, text or clips differ until those are drawn: reported, not gated).
 
-usage: orvane_svg_vs_peers.py ORVANE WORK_FOLDER [--icons N] [--keep-seeds DIR]
+usage: orvane_svg_vs_peers.py ORVANE WORK_FOLDER [--icons N]
+       orvane_svg_vs_peers.py --seeds DIR   (the feature drawings and 200 icons, for the fuzzer)
 """
 
 import glob
@@ -21,9 +22,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ink_compare import difference, on_white  # noqa: E402
 
-ORVANE, WORK = sys.argv[1:3]
+SEEDS = sys.argv[2] if sys.argv[1] == "--seeds" else None
+ORVANE, WORK = (None, None) if SEEDS else sys.argv[1:3]
 ICONS = int(sys.argv[sys.argv.index("--icons") + 1]) if "--icons" in sys.argv else 0
-SEEDS = sys.argv[sys.argv.index("--keep-seeds") + 1] if "--keep-seeds" in sys.argv else None
 LIMIT = 0.01
 ICON_LIMIT = 0.02
 
@@ -216,22 +217,37 @@ def verdict(figures, limit):
     return same <= limit and png <= floor + limit
 
 
+def icon_files():
+    # Papirus's 48 x 48 applications and every Breeze icon, links (other names of one file) left out.
+    icons = sorted(glob.glob("/usr/share/icons/Papirus/48x48/apps/*.svg"))
+    icons += sorted(glob.glob("/usr/share/icons/breeze/*/*/*.svg"))
+    return [p for p in icons if os.path.isfile(p) and not os.path.islink(p)]
+
+
+def write_seeds(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name, nodes in FEATURES.items():
+        for mode in ("attr", "style", "sheet"):
+            with open(os.path.join(folder, "%s_%s.svg" % (name, mode)), "w") as f:
+                f.write(document(nodes, mode))
+    icons = icon_files()
+    for n, icon in enumerate(icons[::max(1, len(icons) // 200)][:200]):
+        if os.path.getsize(icon) < 65536:
+            shutil.copy(icon, os.path.join(folder, "icon%03d.svg" % n))
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     features = os.path.join(WORK, "features")
     out = os.path.join(WORK, "out")
     os.makedirs(features)
     os.makedirs(out)
-    if SEEDS:
-        os.makedirs(SEEDS, exist_ok=True)
     for name, nodes in FEATURES.items():
         for mode in ("attr", "style", "sheet"):
             stem = "%s_%s" % (name, mode)
             source = os.path.join(features, stem + ".svg")
             with open(source, "w") as f:
                 f.write(document(nodes, mode, (260, 200) if name.startswith("viewbox") else (200, 200)))
-            if SEEDS:
-                shutil.copy(source, os.path.join(SEEDS, stem + ".svg"))
             figures, line, elapsed = compare(source, stem, out)
             if figures is None:
                 continue
@@ -245,9 +261,7 @@ def main():
                 fail("%s: %.2f s" % (stem, elapsed))
 
     if ICONS:
-        icons = sorted(glob.glob("/usr/share/icons/Papirus/48x48/apps/*.svg"))
-        icons += sorted(glob.glob("/usr/share/icons/breeze/*/*/*.svg"))
-        icons = [p for p in icons if os.path.isfile(p)]
+        icons = icon_files()
         step = max(1, len(icons) // ICONS)
         sample = icons[::step][:ICONS]
         within = compared = refused = 0
@@ -266,8 +280,6 @@ def main():
                 within += 1
             else:
                 outside.append((figures[0], icon, line.strip()))
-            if SEEDS and n < 200:
-                shutil.copy(icon, os.path.join(SEEDS, stem + ".svg"))
         total = max(len(sample), 1)
         print("icons: %d of %d within %.0f %% (%.1f %%), %d not imported" %
               (within, len(sample), ICON_LIMIT * 100, 100.0 * within / total, refused))
@@ -275,6 +287,9 @@ def main():
             print("  %.3f %s %s" % (d, icon, line[-160:]))
 
 
+if SEEDS:
+    write_seeds(SEEDS)
+    sys.exit(0)
 main()
 if failures:
     sys.exit(1)
