@@ -174,8 +174,8 @@ int ImportSvg(PDF::CDoc* doc, IStream* stream, const char* input, double dpi, do
   CFolderLoader loader(folder.string());
   IRefObject* imported = nullptr;
   try {
-    imported = doc->GetDom().GetDocProps()->ImportSVG(stream, static_cast<uint32_t>(std::lround(dpi)), 0, width,
-                                                      height, &loader);
+    imported = doc->GetDom().GetDocProps()->ImportSVG(stream, static_cast<uint32_t>(std::lround(dpi)), 0,
+                                                      width, height, &loader);
   } catch (const CException& e) {
     std::printf("{\"format\":\"svg\",\"error\":%d,%s}\n", e.GetCode(), SvgCounts().c_str());
     return 1;
@@ -228,7 +228,8 @@ int RunImport(int argc, char** argv) {
       mathml = std::strcmp(argv[i], "mathml") == 0;
       svg = std::strcmp(argv[i], "svg") == 0;
       if (!dxf && !mathml && !svg && std::strcmp(argv[i], "emf") != 0) return kUsageError;
-    } else if ((std::strcmp(argv[i], "--width") == 0 || std::strcmp(argv[i], "--height") == 0) && i + 1 < argc) {
+    } else if ((std::strcmp(argv[i], "--width") == 0 || std::strcmp(argv[i], "--height") == 0) &&
+               i + 1 < argc) {
       double& size = argv[i][2] == 'w' ? width : height;
       char* end = nullptr;
       size = std::strtod(argv[++i], &end);
