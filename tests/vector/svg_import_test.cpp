@@ -314,6 +314,11 @@ TEST(SvgImport, TheWalkDrawsWhatItShould) {
        "<svg x='10' y='10' width='20' height='20' viewBox='0 0 10 10'><rect width='10' height='10'/></svg>",
        1},
       {"unknown element", "<blob><rect width='5' height='5'/></blob>", 0},
+      {"hidden nested svg", "<svg display='none'><rect width='5' height='5'/></svg>", 0},
+      {"symbol through use with its viewBox",
+       "<symbol id='s' viewBox='0 0 10 10' preserveAspectRatio='xMinYMin slice'><rect width='10' height='10'/>"
+       "</symbol><use xlink:href='#s' width='40' height='20'/>",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

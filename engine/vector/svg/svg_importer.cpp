@@ -731,6 +731,7 @@ tq_rect CSVGImporter::DrawSvgElement(XML::Node* element, double opacity, tq_rect
     if (!numeric(height) && !(givenHeight > 0)) viewport.height = viewBox.height;
   }
   if (root) m_viewport = viewport;
+  if (!root && !style->GetDisplay()) return viewport;
   if (hasViewBox && (!(viewBox.width > 0) || !(viewBox.height > 0))) return viewport;
   if (!(viewport.width > 0) || !(viewport.height > 0)) return viewport;
   if (!root && !Enter(element)) return viewport;
