@@ -74,8 +74,13 @@ CStyle::CStyle(const XML::Node* node, IStyle* parent, double resolution)
 
 CStyle::~CStyle() = default;
 
+const char16_t* CStyle::Keep(const char16_t* value) {
+  m_kept.emplace_back(value);
+  return m_kept.back().c_str();
+}
+
 void CStyle::SetFontSize(const char16_t* value) {
-  m_fontSize = value;
+  m_fontSize = Keep(value);
   const double inherited = m_parent ? m_parent->GetFontSizeValue() : 12;
   static const char* const kKeywords[] = {"xx-small", "x-small", "small",   "medium",
                                           "large",    "x-large", "xx-large"};
@@ -102,7 +107,7 @@ void CStyle::SetProperty(const char16_t* name, const char16_t* value) {
   if (inherit && !parent) return;
   struct TextProperty {
     const char16_t* name;
-    WString CStyle::*field;
+    const char16_t* CStyle::*field;
     const char16_t* (IStyle::*getter)() const;
   };
   static const TextProperty kTexts[] = {
@@ -125,7 +130,7 @@ void CStyle::SetProperty(const char16_t* name, const char16_t* value) {
   };
   for (const TextProperty& t : kTexts) {
     if (!Equal(name, t.name)) continue;
-    this->*t.field = inherit ? (parent->*t.getter)() : value;
+    this->*t.field = inherit ? (parent->*t.getter)() : Keep(value);
     return;
   }
   if (Equal(name, u"font-size")) {

@@ -5,6 +5,7 @@
 // engine, which matches selectors against it and hands it the cascaded declarations.
 
 #include <cstdint>
+#include <deque>
 #include <string_view>
 
 #include "engine/foundation/memory/allocator.h"
@@ -81,35 +82,35 @@ class CStyle final : public CRefCounter<IStyle>, public CSS::INodeStyler {
   bool GetOverflow() const override { return m_overflow; }
   ColorRecord GetColor() const override { return m_color; }
   double GetOpacity() const override { return m_opacity; }
-  const char16_t* GetFill() const override { return m_fill.c_str(); }
+  const char16_t* GetFill() const override { return m_fill; }
   double GetFillOpacity() const override { return m_fillOpacity; }
   int32_t GetFillRule() const override { return m_fillRule; }
-  const char16_t* GetStroke() const override { return m_stroke.c_str(); }
+  const char16_t* GetStroke() const override { return m_stroke; }
   double GetStrokeOpacity() const override { return m_strokeOpacity; }
   int32_t GetStrokeLineCap() const override { return m_lineCap; }
   int32_t GetStrokeLineJoin() const override { return m_lineJoin; }
   double GetStrokeMiterLimit() const override { return m_miterLimit; }
-  const char16_t* GetStrokeWidth() const override { return m_strokeWidth.c_str(); }
-  const char16_t* GetStrokeDashOffset() const override { return m_dashOffset.c_str(); }
-  const char16_t* GetStrokeDashArray() const override { return m_dashArray.c_str(); }
-  const char16_t* GetStopColor() const override { return m_stopColor.c_str(); }
+  const char16_t* GetStrokeWidth() const override { return m_strokeWidth; }
+  const char16_t* GetStrokeDashOffset() const override { return m_dashOffset; }
+  const char16_t* GetStrokeDashArray() const override { return m_dashArray; }
+  const char16_t* GetStopColor() const override { return m_stopColor; }
   double GetStopOpacity() const override { return m_stopOpacity; }
-  const char16_t* GetMask() const override { return m_mask.c_str(); }
-  const char16_t* GetClipPath() const override { return m_clipPath.c_str(); }
+  const char16_t* GetMask() const override { return m_mask; }
+  const char16_t* GetClipPath() const override { return m_clipPath; }
   int32_t GetClipRule() const override { return m_clipRule; }
-  const char16_t* GetMarker() const override { return m_marker.c_str(); }
-  const char16_t* GetMarkerStart() const override { return m_markerStart.c_str(); }
-  const char16_t* GetMarkerMid() const override { return m_markerMid.c_str(); }
-  const char16_t* GetMarkerEnd() const override { return m_markerEnd.c_str(); }
+  const char16_t* GetMarker() const override { return m_marker; }
+  const char16_t* GetMarkerStart() const override { return m_markerStart; }
+  const char16_t* GetMarkerMid() const override { return m_markerMid; }
+  const char16_t* GetMarkerEnd() const override { return m_markerEnd; }
   int32_t GetFontStretch() const override { return m_fontStretch; }
   int32_t GetFontWeight() const override { return m_fontWeight; }
   int32_t GetFontStyle() const override { return m_fontStyle; }
-  const char16_t* GetFontFamily() const override { return m_fontFamily.c_str(); }
-  const char16_t* GetFontSize() const override { return m_fontSize.c_str(); }
-  const char16_t* GetLetterSpacing() const override { return m_letterSpacing.c_str(); }
-  const char16_t* GetWordSpacing() const override { return m_wordSpacing.c_str(); }
+  const char16_t* GetFontFamily() const override { return m_fontFamily; }
+  const char16_t* GetFontSize() const override { return m_fontSize; }
+  const char16_t* GetLetterSpacing() const override { return m_letterSpacing; }
+  const char16_t* GetWordSpacing() const override { return m_wordSpacing; }
   int32_t GetTextAnchor() const override { return m_textAnchor; }
-  const char16_t* GetTextDecoration() const override { return m_textDecoration.c_str(); }
+  const char16_t* GetTextDecoration() const override { return m_textDecoration; }
   double GetFontSizeValue() const override { return m_fontSizeValue; }
 
   // CSS::INodeStyler
@@ -121,6 +122,9 @@ class CStyle final : public CRefCounter<IStyle>, public CSS::INodeStyler {
 
  private:
   void SetFontSize(const char16_t* value);
+  // A copy of a value that lives as long as the style; texts taken from the parent point into
+  // the parent's, which this style keeps alive.
+  const char16_t* Keep(const char16_t* value);
 
   const XML::Node* m_node;
   ISmartPtr<IStyle> m_parent;
@@ -131,36 +135,37 @@ class CStyle final : public CRefCounter<IStyle>, public CSS::INodeStyler {
   bool m_overflow = false;
   ColorRecord m_color;
   double m_opacity = 1;
-  WString m_fill{u"black"};
+  const char16_t* m_fill = u"black";
   double m_fillOpacity = 1;
   int32_t m_fillRule = 0;
-  WString m_stroke{u"none"};
+  const char16_t* m_stroke = u"none";
   double m_strokeOpacity = 1;
   int32_t m_lineCap = 0;
   int32_t m_lineJoin = 0;
   double m_miterLimit = 4;
-  WString m_strokeWidth{u"1"};
-  WString m_dashOffset{u"0"};
-  WString m_dashArray{u"none"};
-  WString m_stopColor{u"black"};
+  const char16_t* m_strokeWidth = u"1";
+  const char16_t* m_dashOffset = u"0";
+  const char16_t* m_dashArray = u"none";
+  const char16_t* m_stopColor = u"black";
   double m_stopOpacity = 1;
-  WString m_mask{u"none"};
-  WString m_clipPath{u"none"};
+  const char16_t* m_mask = u"none";
+  const char16_t* m_clipPath = u"none";
   int32_t m_clipRule = 0;
-  WString m_marker{u"none"};
-  WString m_markerStart{u"none"};
-  WString m_markerMid{u"none"};
-  WString m_markerEnd{u"none"};
+  const char16_t* m_marker = u"none";
+  const char16_t* m_markerStart = u"none";
+  const char16_t* m_markerMid = u"none";
+  const char16_t* m_markerEnd = u"none";
   int32_t m_fontStretch = 5;
   int32_t m_fontWeight = 400;
   int32_t m_fontStyle = 0;
-  WString m_fontFamily;
-  WString m_fontSize{u"medium"};
-  WString m_letterSpacing{u"normal"};
-  WString m_wordSpacing{u"normal"};
+  const char16_t* m_fontFamily = u"";
+  const char16_t* m_fontSize = u"medium";
+  const char16_t* m_letterSpacing = u"normal";
+  const char16_t* m_wordSpacing = u"normal";
   int32_t m_textAnchor = 0;
-  WString m_textDecoration{u"none"};
+  const char16_t* m_textDecoration = u"none";
   double m_fontSizeValue = 12;
+  std::deque<WString> m_kept;
 };
 
 }  // namespace SVG
