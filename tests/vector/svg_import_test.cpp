@@ -316,7 +316,8 @@ TEST(SvgImport, TheWalkDrawsWhatItShould) {
       {"unknown element", "<blob><rect width='5' height='5'/></blob>", 0},
       {"hidden nested svg", "<svg display='none'><rect width='5' height='5'/></svg>", 0},
       {"symbol through use with its viewBox",
-       "<symbol id='s' viewBox='0 0 10 10' preserveAspectRatio='xMinYMin slice'><rect width='10' height='10'/>"
+       "<symbol id='s' viewBox='0 0 10 10' preserveAspectRatio='xMinYMin slice'><rect width='10' "
+       "height='10'/>"
        "</symbol><use xlink:href='#s' width='40' height='20'/>",
        1},
   };
@@ -395,6 +396,31 @@ TEST(SvgImport, HostileDrawingsEndQuicklyWithTheOffendingPartSkipped) {
       {"numbers of a million digits",
        Drawing("<rect width='" + digits + "' height='1." + digits + "'/><path d='M" + digits + " 0 L0 0'/>"),
        nullptr},
+      {"a pattern that paints itself",
+       Drawing("<pattern id='p' width='10' height='10'><rect width='5' height='5' fill='url(#p)'/></pattern>"
+               "<rect width='50' height='50' fill='url(#p)'/>"),
+       "fill paint server"},
+      {"clip paths of each other",
+       Drawing("<clipPath id='a' clip-path='url(#b)'><rect width='5' height='5'/></clipPath>"
+               "<clipPath id='b' clip-path='url(#a)'><rect width='5' height='5'/></clipPath>"
+               "<rect width='9' height='9' clip-path='url(#a)'/>"),
+       "clip-path"},
+      {"a mask of itself",
+       Drawing("<mask id='m'><rect width='5' height='5' mask='url(#m)'/></mask>"
+               "<rect width='9' height='9' mask='url(#m)'/>"),
+       "mask"},
+      {"tref of itself", Drawing("<text id='t'><tref xlink:href='#t'/></text>"), "text"},
+      {"a marker of itself",
+       Drawing("<marker id='k'><path d='M0 0 L5 5' marker-end='url(#k)'/></marker>"
+               "<path d='M0 0 L50 50' stroke='red' marker-end='url(#k)'/>"),
+       "marker"},
+      {"an image of 65535 x 65535 in 100 bytes",
+       Drawing(
+           "<image width='10' height='10' xlink:href='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAA//8AAP//"
+           "CAYAAAA='/>"),
+       "image"},
+      {"an image of the importing file", Drawing("<image width='10' height='10' xlink:href='drawing.svg'/>"),
+       "image"},
       {"hrefs outside",
        Drawing("<use xlink:href='/etc/passwd'/><use xlink:href='file:///etc/passwd'/>"
                "<use xlink:href='http://example.com/a.svg#x'/><use xlink:href='../a.svg#x'/>"),
