@@ -1,10 +1,12 @@
 #include "samples/import_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,6 +24,8 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/vector/dxf/dxf_importer.h"
 #include "engine/vector/emf/emf_import.h"
+#include "engine/vector/svg/svg_importer.h"
+#include "samples/folder_loader.h"
 
 namespace TQ {
 namespace Sample {
@@ -175,6 +179,56 @@ int RunMathMLImport(const char* input, const char* output) {
   return 0;
 }
 
+// "drawn" and "skipped": the shapes painted, and what was left out by reason.
+std::string SvgCounts() {
+  const PDF::SVGImportCounts& counts = PDF::LastSVGImportCounts();
+  std::string skipped;
+  for (const auto& [reason, count] : counts.skipped)
+    skipped += (skipped.empty() ? "\"" : ",\"") + reason + "\":" + std::to_string(count);
+  return "\"drawn\":" + std::to_string(counts.drawn) + ",\"skipped\":{" + skipped + "}";
+}
+
+// The drawing's form on a page of its box. References resolve under the file's folder only.
+int ImportSvg(PDF::CDoc* doc, IStream* stream, const char* input, double dpi, double width, double height,
+              const char* output) {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::absolute(input, error).parent_path();
+  CFolderLoader loader(folder.string());
+  IRefObject* imported = nullptr;
+  try {
+    imported = doc->GetDom().GetDocProps()->ImportSVG(stream, static_cast<uint32_t>(std::lround(dpi)), 0,
+                                                      width, height, &loader);
+  } catch (const CException& e) {
+    std::printf("{\"format\":\"svg\",\"error\":%d,%s}\n", e.GetCode(), SvgCounts().c_str());
+    return 1;
+  }
+  auto* object = dynamic_cast<PDF::IDocObject*>(imported);
+  PDF::IDictionary* form = object ? object->GetDictionary() : nullptr;
+  if (!form) {
+    std::printf("{\"format\":\"svg\",\"error\":%d}\n", ErrorInvalidFormat);
+    return 1;
+  }
+  double box[4] = {0, 0, 0, 0};
+  if (PDF::IArray* array = form->GetArray("BBox"))
+    for (uint32_t i = 0; i < 4 && i < array->GetCount(); ++i) box[i] = array->GetNumericAt(i)->GetReal();
+  // A drawing of no size still gets a page.
+  const tq_rect rect(box[0], box[1], std::max(box[2] - box[0], 1.0), std::max(box[3] - box[1], 1.0));
+  try {
+    ISmartPtr<PDF::IPageEx> page = doc->GetDom().GetDocProps()->GetPageTree()->AddNewPage();
+    page->SetMediaBox(rect);
+    page->PlaceXObjectCore(imported, tq_matrix(), false, 0);
+    doc->SaveFile(Utf16(output).c_str());
+  } catch (const CException& e) {
+    std::fprintf(stderr, "orvane: cannot write %s (%d)\n", output, e.GetCode());
+    return kUsageError;
+  }
+  std::string bbox;
+  for (double v : box) bbox += (bbox.empty() ? "" : ",") + Number(v);
+  std::printf("{\"format\":\"svg\",\"object\":%u,\"bbox\":[%s],\"matrix\":[1,0,0,1,0,0],\"status\":0,%s}\n",
+              form->GetObjNum(), bbox.c_str(), SvgCounts().c_str());
+  return 0;
+}
+
 }  // namespace
 
 int RunImport(int argc, char** argv) {
@@ -185,6 +239,8 @@ int RunImport(int argc, char** argv) {
   uint32_t flags = 0x100000;
   bool dxf = HasExtension(input, ".dxf");
   bool mathml = HasExtension(input, ".mml") || HasExtension(input, ".mathml");
+  bool svg = HasExtension(input, ".svg");
+  double width = 0, height = 0;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       output = argv[++i];
@@ -192,7 +248,14 @@ int RunImport(int argc, char** argv) {
       ++i;
       dxf = std::strcmp(argv[i], "dxf") == 0;
       mathml = std::strcmp(argv[i], "mathml") == 0;
-      if (!dxf && !mathml && std::strcmp(argv[i], "emf") != 0) return kUsageError;
+      svg = std::strcmp(argv[i], "svg") == 0;
+      if (!dxf && !mathml && !svg && std::strcmp(argv[i], "emf") != 0) return kUsageError;
+    } else if ((std::strcmp(argv[i], "--width") == 0 || std::strcmp(argv[i], "--height") == 0) &&
+               i + 1 < argc) {
+      double& size = argv[i][2] == 'w' ? width : height;
+      char* end = nullptr;
+      size = std::strtod(argv[++i], &end);
+      if (!end || *end || !(size >= 0 && size < 1e6)) return kUsageError;
     } else if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc) {
       char* end = nullptr;
       dpi = std::strtod(argv[++i], &end);
@@ -218,6 +281,7 @@ int RunImport(int argc, char** argv) {
 
   ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
   if (dxf) return ImportDxf(doc.Get(), stream.Get(), dpi, output);
+  if (svg) return ImportSvg(doc.Get(), stream.Get(), input, dpi, width, height, output);
   IRefObject* imported = nullptr;
   try {
     imported = doc->ImportEMF(stream.Get(), dpi, flags);

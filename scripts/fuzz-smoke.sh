@@ -74,6 +74,9 @@ rm -f "$build/fuzz-seeds-dxf_import_fuzzer/manifest.txt"
 rm -rf "$build/fuzz-seeds-mathml_import_fuzzer" "$build/fuzz-mathml" && mkdir -p "$build/fuzz-seeds-mathml_import_fuzzer"
 /usr/bin/python3 tests/data/make_mathml_fixtures.py "$build/fuzz-mathml" >/dev/null
 find "$build/fuzz-mathml" -name '*.mml' -size -64k -exec cp {} "$build/fuzz-seeds-mathml_import_fuzzer" \;
+# SVG drawings: the feature drawings of the rsvg comparison and 200 installed icons.
+rm -rf "$build/fuzz-seeds-svg_import_fuzzer"
+/usr/bin/python3 tests/vector/orvane_svg_vs_peers.py --seeds "$build/fuzz-seeds-svg_import_fuzzer"
 # FDF and XFDF files, for the form-data fuzzer.
 rm -rf "$build/fuzz-seeds-form_data_fuzzer"
 cp -r fuzz/form_data_seeds "$build/fuzz-seeds-form_data_fuzzer"

@@ -96,6 +96,8 @@ packages=(
   # Password-protected Office files: the fixture writer's AES and hashes, and two readers the
   # compound files and their decryption are checked with.
   python3-cryptography python3-olefile python3-msoffcrypto-tool
+  # SVG drawings: thousands of real-world icons the import is compared on.
+  papirus-icon-theme breeze-icon-theme
 )
 
 missing=()

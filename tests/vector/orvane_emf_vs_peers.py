@@ -15,7 +15,10 @@ import subprocess
 import sys
 import time
 
-from PIL import Image, ImageChops, ImageFilter
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ink_compare import difference  # noqa: E402
 
 ORVANE, MAKER, WORK = sys.argv[1:4]
 
@@ -81,40 +84,6 @@ def run(command, timeout=120, env=None):
 def render(pdf, stem):
     run(["pdftoppm", "-r", "96", "-singlefile", "-png", pdf, stem])
     return Image.open(stem + ".png").convert("RGB")
-
-
-def ink_box(image):
-    grey = image.convert("L").point(lambda v: 255 if v < 250 else 0)
-    return grey.getbbox()
-
-
-def difference(ours, peer, blur):
-    """Share of ink pixels whose largest channel difference exceeds 48, a 1-px shift allowed."""
-    box_ours, box_peer = ink_box(ours), ink_box(peer)
-    if not box_ours or not box_peer:
-        return 0.0 if box_ours == box_peer else 1.0
-    peer = peer.crop(box_peer)
-    ours = ours.crop(box_ours).resize(peer.size, Image.BILINEAR)
-    if blur:
-        peer = peer.filter(ImageFilter.GaussianBlur(1))
-        ours = ours.filter(ImageFilter.GaussianBlur(1))
-    # Padded by one pixel so that shifted copies line up.
-    pad = Image.new("RGB", (peer.width + 2, peer.height + 2), "white")
-    pad.paste(ours, (1, 1))
-    best = None
-    for dx in (0, 1, 2):
-        for dy in (0, 1, 2):
-            shifted = pad.crop((dx, dy, dx + peer.width, dy + peer.height))
-            diff = ImageChops.difference(shifted, peer)
-            channels = diff.split()
-            largest = ImageChops.lighter(ImageChops.lighter(channels[0], channels[1]), channels[2])
-            wrong = largest.point(lambda v: 255 if v > 48 else 0)
-            best = wrong if best is None else ImageChops.darker(best, wrong)
-    ink = ImageChops.lighter(peer.convert("L").point(lambda v: 255 if v < 250 else 0),
-                             ours.convert("L").point(lambda v: 255 if v < 250 else 0))
-    ink_count = ink.histogram()[255]
-    wrong_count = ImageChops.darker(best, ink).histogram()[255]
-    return wrong_count / max(ink_count, 1)
 
 
 def main():

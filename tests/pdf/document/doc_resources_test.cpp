@@ -517,6 +517,9 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       Content::Test::BytesStream("0\nSECTION\n2\nENTITIES\n0\nLINE\n11\n10\n0\nENDSEC\n0\nEOF\n");
   ISmartPtr<IStream> formula = Content::Test::BytesStream("<math><msup><mi>x</mi><mn>2</mn></msup></math>");
   ISmartPtr<IStream> mrow = Content::Test::BytesStream("<mrow><mi>x</mi></mrow>");
+  ISmartPtr<IStream> svg = Content::Test::BytesStream(
+      "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'><rect width='5' height='5'/></svg>");
+  ISmartPtr<IStream> plainSvg = Content::Test::BytesStream("<svg width='20' height='10'/>");
   struct Case {
     const char* name;
     std::function<void()> run;
@@ -540,7 +543,12 @@ TEST(DocResources, OperationsOfLaterSubsystemsRaiseNotImplemented) {
       {"EMF that is no metafile", [&] { doc.props->ImportEMF(longer.Get(), 96, 0); }, ErrorInvalidFormat},
       {"EMF", [&] { EXPECT_NE(doc.props->ImportEMF(metafile.Get(), 96, 0), nullptr); }, 0},
       {"SVG of nothing", [&] { doc.props->ImportSVG(nullptr, 0, nullptr); }, ErrorInvalidParam},
-      {"SVG", [&] { doc.props->ImportSVG(data.Get(), 0, nullptr); }, ErrorNotImplemented},
+      {"SVG that is no XML", [&] { doc.props->ImportSVG(data.Get(), 0, nullptr); }, ErrorInvalidFormat},
+      {"SVG without the SVG namespace", [&] { doc.props->ImportSVG(plainSvg.Get(), 0, nullptr); },
+       ErrorInvalidFormat},
+      {"SVG", [&] { EXPECT_NE(doc.props->ImportSVG(svg.Get(), 0, nullptr), nullptr); }, 0},
+      {"SVG of no element", [&] { doc.props->ImportSVGElement(nullptr, 96, 0, 0, 0, nullptr); },
+       ErrorInvalidParam},
       {"DXF that is no drawing", [&] { doc.props->ImportDXF(data.Get(), 0); }, ErrorInvalidFormat},
       {"DXF", [&] { EXPECT_NE(doc.props->ImportDXF(drawing.Get(), 0), nullptr); }, 0},
       {"MathML that is no XML", [&] { doc.props->ImportMathML(data.Get(), 0); }, ErrorInvalidFormat},

@@ -101,13 +101,14 @@ TEST_F(Resources, ImportersForwardToTheEngine) {
   // Streams are checked before the engine is asked.
   EXPECT_EQ(EngineErrorOf([&] { impl->ImportSvgForm(nullptr, 0, 0, 100, 100); }), ErrorInvalidParam);
   EXPECT_EQ(EngineErrorOf([&] { impl->ImportEmfForm(nullptr, 96, 0); }), ErrorInvalidParam);
-  // The SVG importer is not built yet and says so; drawings, formulas and ink that hold nothing
-  // to draw are refused as malformed, real ones become forms.
+  // Drawings, formulas and ink that hold nothing to draw are refused as malformed, real ones
+  // become forms; an SVG document is a form of its own size.
   const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>";
   const std::string line = "0\nSECTION\n2\nENTITIES\n0\nLINE\n11\n10\n0\nENDSEC\n0\nEOF\n";
   const std::string formula = "<math><msup><mi>x</mi><mn>2</mn></msup></math>";
-  EXPECT_EQ(EngineErrorOf([&] { impl->ImportSvgForm(StreamOf(svg).Get(), 0, 0, 100, 100); }),
-            ErrorNotImplemented);
+  EXPECT_TRUE(impl->ImportSvgForm(StreamOf(svg).Get(), 0, 0, 100, 100));
+  EXPECT_EQ(EngineErrorOf([&] { impl->ImportSvgForm(StreamOf("<svg/>").Get(), 0, 0, 100, 100); }),
+            ErrorInvalidFormat);
   EXPECT_EQ(EngineErrorOf([&] { impl->ImportDxfForm(StreamOf("0\nEOF\n").Get(), 0); }), ErrorInvalidFormat);
   EXPECT_EQ(EngineErrorOf([&] { impl->CompositeFromInkData(StreamOf("ink").Get()); }), ErrorInvalidFormat);
   EXPECT_TRUE(impl->ImportDxfForm(StreamOf(line).Get(), 0));
@@ -129,7 +130,9 @@ TEST_F(Resources, ImportersForwardToTheEngine) {
   EXPECT_EQ(emfBox.width, box.width);
   EXPECT_EQ(emfBox.height, box.height);
   constexpr auto kNotImplemented = static_cast<Platform::HResult>(0x80074006u);
-  EXPECT_EQ(RaisedBy([&] { resources->ImportSvg(StreamOf(svg).Get(), 96, 0, 100, 100); }), kNotImplemented);
+  auto drawing = resources->ImportSvg(StreamOf(svg).Get(), 96, 0, 100, 100);
+  ASSERT_TRUE(drawing);
+  EXPECT_EQ(drawing->GetBBox().width, 10);
   constexpr auto kInvalidFormat = static_cast<Platform::HResult>(0x80074005u);
   EXPECT_EQ(RaisedBy([&] { resources->ImportDxf(StreamOf("0\nEOF\n").Get(), 0); }), kInvalidFormat);
   EXPECT_EQ(RaisedBy([&] { resources->CreateCompositeFromInkData(StreamOf("ink").Get(), 0); }),

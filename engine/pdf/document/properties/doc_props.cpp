@@ -39,6 +39,8 @@
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
+#include "engine/vector/svg/svg_fragment.h"
+#include "engine/vector/svg/svg_importer.h"
 #include "engine/pdf/objects/save/save_options.h"
 
 namespace TQ {
@@ -746,9 +748,28 @@ IRefObject* CDocProps::ImportEMF(IStream* stream, double resolution, uint32_t fl
   if (!form) ThrowEngineError(ErrorInvalidFormat);
   return GetXObject(form);
 }
-IRefObject* CDocProps::ImportSVG(IStream* stream, uint32_t, const tq_rect*) {
+IRefObject* CDocProps::ImportSVG(IStream* stream, uint32_t options, const tq_rect* viewport) {
+  // Lengths in points, with no loader: nothing outside the drawing is read.
+  return ImportSVG(stream, 72, options, viewport ? viewport->width : 0, viewport ? viewport->height : 0, nullptr);
+}
+
+IRefObject* CDocProps::ImportSVG(IStream* stream, uint32_t resolution, uint32_t flags, double width,
+                                 double height, IDocLoader* loader) {
   if (!stream) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<IStream> held(stream);
+  ISmartPtr<SVG::CFragment> fragment = MakeRef<SVG::CFragment>();
+  fragment->Load(stream);
+  return ImportSVGElement(fragment->GetRoot(), resolution, flags, width, height, loader);
+}
+
+IRefObject* CDocProps::ImportSVGElement(XML::Node* root, uint32_t resolution, uint32_t flags, double width,
+                                        double height, IDocLoader* loader) {
+  if (!root) ThrowEngineError(ErrorInvalidParam);
+  IDictionary* trailer = GetTrailer();
+  IStreamObject* form =
+      RunSVGImport(trailer->GetObjectFactory(), trailer->GetDOM(), root, resolution, flags, width, height, loader);
+  if (!form) ThrowEngineError(ErrorInvalidFormat);
+  return GetXObject(form);
 }
 
 void CDocProps::PrepareSave(uint32_t mode) {

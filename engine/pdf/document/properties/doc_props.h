@@ -18,6 +18,7 @@
 #include "engine/pdf/document/properties/viewer_options.h"
 
 namespace TQ {
+class IDocLoader;
 class IStream;
 namespace XML {
 class Node;
@@ -145,6 +146,14 @@ class CDocProps final : public CDocObjectT<IRefObject>,
   // A form XObject drawn from an EMF or an SVG image in `stream`, with one reference.
   IRefObject* ImportEMF(IStream* stream, double resolution, uint32_t flags) override;
   IRefObject* ImportSVG(IStream* stream, uint32_t options, const tq_rect* viewport) override;
+  // An SVG drawing as a form XObject (borrowed, kept by the document): lengths at `resolution`
+  // units per inch (0: 72), the viewport `width` by `height` for a drawing without its own size.
+  // References outside the drawing go through `loader`; without one nothing outside is loaded.
+  IRefObject* ImportSVG(IStream* stream, uint32_t resolution, uint32_t flags, double width, double height,
+                        IDocLoader* loader);
+  // The same for a drawing already parsed: `root` is its svg element.
+  IRefObject* ImportSVGElement(XML::Node* root, uint32_t resolution, uint32_t flags, double width, double height,
+                               IDocLoader* loader);
   ISmartPtr<IRefObject> ImportMathML(IStream* stream, uint32_t options) override;
   // A formula already parsed: `root` is its math element.
   ISmartPtr<IRefObject> ImportMathML(const XML::Node* root, uint32_t options);

@@ -1,0 +1,212 @@
+#pragma once
+// One parsed SVG document becomes one new form XObject of a PDF document. The importer indexes
+// the tree once (ids and style sheets), then draws it recursively: svg, g, a, use, symbol and
+// switch elements and the basic shapes and paths, filled and stroked with solid paint. Elements
+// and paints it does not draw are skipped and counted by reason.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_set>
+
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/memory/allocator.h"
+#include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/color_record.h"
+#include "engine/graphics/geometry/path_saver.h"
+#include "engine/vector/common/path_data.h"
+#include "engine/xhtml/css/css_manager.h"
+
+namespace TQ {
+class IDocLoader;
+namespace XML {
+class Node;
+}
+namespace SVG {
+class IStyle;
+}
+
+namespace PDF {
+
+class IObjectFactory;
+class IDOMService;
+class IStreamObject;
+
+namespace Content {
+class CPDFGraphics;
+}
+
+// What one import drew and what it left out, by reason.
+struct SVGImportCounts {
+  uint32_t drawn = 0;
+  std::map<std::string, uint32_t> skipped;
+};
+
+class CSVGImporter {
+ public:
+  // A path sink: points through a matrix into stored path data; a positive tolerance turns
+  // curves into lines.
+  class CPath final : public CRefCounter<Graphics::IPathSaver> {
+   public:
+    explicit CPath(double tolerance = 0) : m_tolerance(tolerance) {}
+    void SetMatrix(const tq_matrix& matrix) { m_matrix = matrix; }
+    CPathDataT& Data() { return m_data; }
+    // Every stored point is a finite number the content can hold.
+    bool IsWritable() const;
+
+    void SetTransform(const tq_matrix& matrix) override { SetMatrix(matrix); }
+    void SetEvenOdd(bool) override {}
+    void EndPath(int32_t) override {}
+    void MoveTo(const tq_point& point) override;
+    void ClosePath(bool close) override;
+    void AddRect(const tq_rect& rect) override;
+    void LineTo(const tq_point* points, uint32_t count) override;
+    void CurveTo(const tq_point* points, uint32_t count) override;
+    void QuadTo(const tq_point* points, uint32_t count) override;
+    void SmoothCurveTo(const tq_point* points, uint32_t count) override;
+    void ArcTo(const tq_point& radii, double rotation, const tq_point& end, bool largeArc,
+               bool sweep) override;
+
+   private:
+    void FlattenCurve(const tq_point& c1, const tq_point& c2, const tq_point& end, int32_t depth);
+
+    CPathDataT m_data;
+    tq_matrix m_matrix;
+    tq_point m_start{0, 0};
+    tq_point m_current{0, 0};
+    tq_point m_lastControl{0, 0};
+    double m_tolerance;
+  };
+
+  CSVGImporter(IObjectFactory* factory, IDOMService* dom, XML::Node* root, uint32_t flags, double resolution,
+               double width, double height, IDocLoader* loader);
+  ~CSVGImporter();
+  CSVGImporter(const CSVGImporter&) = delete;
+  CSVGImporter& operator=(const CSVGImporter&) = delete;
+
+  // Draws the document into a new form; 0 (failures raise).
+  int32_t Import();
+  IStreamObject* GetForm() const { return m_form; }
+  const SVGImportCounts& Counts() const { return m_counts; }
+
+  // Element limits of one import: nesting depth, elements drawn, and of those the ones drawn
+  // through use references (which multiply them).
+  static constexpr uint32_t kMaxDepth = 512;
+  static constexpr uint32_t kMaxDrawn = 1000000;
+  static constexpr uint32_t kMaxInstanced = 100000;
+
+ private:
+  struct Entry {
+    XML::Node* element;
+    ISmartPtr<SVG::IStyle> style;
+  };
+  using StyleRef = ISmartPtr<SVG::IStyle>;
+
+  bool IsSvgElement(const XML::Node* node) const;
+  bool IsSvgAttribute(const char16_t* name) const;
+  // The value of an SVG attribute by local name, or null.
+  const char16_t* Attr(const XML::Node* element, const char16_t* local) const;
+  bool HasSvgChild(const XML::Node* element) const;
+
+  void IndexDocument(XML::Node* root, SVG::IStyle* rootStyle);
+  StyleRef ResolveStyle(SVG::IStyle* parent, XML::Node* element);
+  bool GetTransform(const XML::Node* element, tq_matrix& matrix) const;
+  const Entry* FindById(const char16_t* id) const;
+  const Entry* FindHrefTarget(const XML::Node* element) const;
+  const Entry* ResolveUrlReference(const char16_t* text) const;
+
+  // Walk operations; false from Enter means the element is not drawn (budget or depth).
+  bool Enter(const XML::Node* element);
+  void DispatchElement(XML::Node* element, const tq_rect& viewport, double opacity, SVG::IStyle* parent);
+  void DrawChildren(XML::Node* element, const tq_rect& viewport, double opacity, SVG::IStyle* parent);
+  void DrawGroup(XML::Node* element, const tq_rect& viewport, double opacity, SVG::IStyle* parent);
+  void DrawUse(XML::Node* element, const tq_rect& viewport, double opacity, SVG::IStyle* parent);
+  void DrawSwitch(XML::Node* element, const tq_rect& viewport, double opacity, SVG::IStyle* parent);
+  tq_rect DrawSvgElement(XML::Node* element, double opacity, tq_rect viewport, SVG::IStyle* parent,
+                         const char16_t* widthText, const char16_t* heightText, bool root);
+  void DrawShape(XML::Node* element, const tq_rect& viewport, double opacity, SVG::IStyle* parent);
+  // Draws `draw` with the element's opacity: directly when opaque, else into a transparency
+  // group painted once with that opacity.
+  template <class Draw>
+  void WithOpacity(double opacity, const Draw& draw);
+  // Logs and counts the skipped clip path and mask of a style.
+  void NoteClipAndMask(SVG::IStyle* style);
+  bool ConcatChecked(const tq_matrix& matrix);
+
+  // Shape geometry into a receiver; true when there is something to draw.
+  bool AddRect(Graphics::IPathSaver& receiver, const XML::Node* element, const tq_rect& viewport,
+               SVG::IStyle* style);
+  bool AddCircle(Graphics::IPathSaver& receiver, const XML::Node* element, const tq_rect& viewport,
+                 SVG::IStyle* style);
+  bool AddEllipse(Graphics::IPathSaver& receiver, const XML::Node* element, const tq_rect& viewport,
+                  SVG::IStyle* style);
+  bool AddLine(Graphics::IPathSaver& receiver, const XML::Node* element, const tq_rect& viewport,
+               SVG::IStyle* style);
+  bool AddPolyline(Graphics::IPathSaver& receiver, const XML::Node* element, bool close);
+  bool AddPathData(Graphics::IPathSaver& receiver, const XML::Node* element);
+  static void AddEllipseFigure(Graphics::IPathSaver& receiver, const tq_point& centre, const tq_point& radii);
+
+  // The paint of a style into the current graphics; the painting mode (0 none, 3 stroke, 4 fill,
+  // 5 both).
+  int32_t SetPaint(SVG::IStyle* style, const tq_rect& viewport, double opacity, bool& evenOdd);
+  // Fill or stroke text to a colour; false when nothing is painted.
+  bool ResolvePaint(const char16_t* paint, SVG::IStyle* style, bool stroke, ColorRecord& color);
+
+  double LengthX(const XML::Node* element, const char16_t* name, const tq_rect& viewport,
+                 SVG::IStyle* style) const;
+  double LengthY(const XML::Node* element, const char16_t* name, const tq_rect& viewport,
+                 SVG::IStyle* style) const;
+  double LengthDiagonal(const char16_t* text, const tq_rect& viewport, SVG::IStyle* style) const;
+
+  void Skip(const char* reason);
+
+  IObjectFactory* m_factory;
+  IDOMService* m_dom;
+  IStreamObject* m_form = nullptr;
+  ISmartPtr<Content::CPDFGraphics> m_graphics;
+  // Where drawing goes now: the form's content or a transparency group's.
+  Content::CPDFGraphics* m_current = nullptr;
+  // The matrix from the current graphics' space to the form's.
+  tq_matrix m_groupBase;
+  XML::Node* m_root;
+  CSS::CManager m_css;
+  std::map<WString, Entry> m_ids;
+  IDocLoader* m_loader;
+  bool m_hasPrefix = false;
+  WString m_prefix;
+  double m_resolutionX;
+  double m_resolutionY;
+  tq_rect m_viewport;
+  uint32_t m_flags;
+  int32_t m_status = 0;
+
+  // Elements being instantiated through a reference, so that no reference re-enters itself.
+  std::unordered_set<const XML::Node*> m_active;
+  uint32_t m_depth = 0;
+  uint32_t m_drawn = 0;
+  uint32_t m_instanced = 0;
+  bool m_budgetNoted = false;
+  SVGImportCounts m_counts;
+};
+
+// Parses SVG path data into a receiver (or only the box when the receiver is null). A malformed
+// character or a command before the first moveto ends the data there: what was complete is kept
+// and `error` is set. True when a moveto was read.
+bool ParsePathData(Graphics::IPathSaver* receiver, const char16_t* text, tq_rect* box, bool* error);
+// A points list of number pairs; true when a point was read.
+bool ParsePoints(Graphics::IPathSaver* receiver, const char16_t* text, bool close, tq_rect* box);
+// Grows (x, y, width, height) by points, through the matrix when one is given; `start` sets the
+// box to the first point.
+void ExtendBounds(tq_rect& box, const tq_point* points, const tq_matrix* matrix, uint32_t count, bool start);
+
+// Runs an import of a parsed document and returns its form, or raises (ErrorInvalidFormat when
+// the root is not an SVG root). `loader` may be null: nothing outside the document is loaded.
+IStreamObject* RunSVGImport(IObjectFactory* factory, IDOMService* dom, XML::Node* root, uint32_t resolution,
+                            uint32_t flags, double width, double height, IDocLoader* loader);
+
+// What the last import on this thread drew and skipped, also when it failed.
+const SVGImportCounts& LastSVGImportCounts();
+
+}  // namespace PDF
+}  // namespace TQ

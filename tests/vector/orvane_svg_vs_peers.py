@@ -1,0 +1,296 @@
+#!/usr/bin/python3
+"""`orvane import` over SVG feature drawings this script writes, against rsvg-convert: each
+feature (shapes, every path command, transforms, nested svg with every preserveAspectRatio,
+use/symbol/switch, strokes, opacity, units) is written three times, with its paint as
+presentation attributes, as style attributes and as a <style> sheet. Our form is rendered by
+pdftoppm at 72 dpi, the reference by `rsvg-convert -d 72 -p 72`; the share of differing ink
+pixels must stay within the limit. qpdf checks every file. With --icons N, N icons of the
+installed Papirus and Breeze themes are compared too and the share within 2 % is reported
+(icons with gradients, text or clips differ until those are drawn: reported, not gated).
+
+usage: orvane_svg_vs_peers.py ORVANE WORK_FOLDER [--icons N]
+       orvane_svg_vs_peers.py --seeds DIR   (the feature drawings and 200 icons, for the fuzzer)
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ink_compare import difference, on_white  # noqa: E402
+
+SEEDS = sys.argv[2] if sys.argv[1] == "--seeds" else None
+ORVANE, WORK = (None, None) if SEEDS else sys.argv[1:3]
+ICONS = int(sys.argv[sys.argv.index("--icons") + 1]) if "--icons" in sys.argv else 0
+LIMIT = 0.01
+ICON_LIMIT = 0.02
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message)
+
+
+def run(command, timeout=120):
+    return subprocess.run(command, capture_output=True, timeout=timeout)
+
+
+# A drawing is a tree of (tag, geometry attributes, paint properties, children).
+def el(tag, geometry="", paint=None, kids=()):
+    return (tag, geometry, paint or {}, list(kids))
+
+
+def render(node, mode, rules):
+    tag, geometry, paint, kids = node
+    text = "<" + tag + (" " + geometry if geometry else "")
+    if paint:
+        if mode == "attr":
+            text += "".join(' %s="%s"' % (k, v) for k, v in paint.items())
+        elif mode == "style":
+            text += ' style="%s"' % ";".join("%s:%s" % (k, v) for k, v in paint.items())
+        else:
+            name = "s%d" % len(rules)
+            rules.append(".%s { %s }" % (name, "; ".join("%s: %s" % (k, v) for k, v in paint.items())))
+            text += ' class="%s"' % name
+    if not kids:
+        return text + "/>"
+    return text + ">" + "".join(render(k, mode, rules) for k in kids) + "</" + tag + ">"
+
+
+def document(nodes, mode, size=(200, 200)):
+    rules = []
+    body = "".join(render(n, mode, rules) for n in nodes)
+    sheet = "<style>%s</style>" % " ".join(rules) if rules else ""
+    return ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            'width="%d" height="%d">%s%s</svg>' % (size[0], size[1], sheet, body))
+
+
+FILL = {"fill": "#c83030", "stroke": "#102060", "stroke-width": "3"}
+GREEN = {"fill": "#30a030"}
+LINE = {"fill": "none", "stroke": "#802080", "stroke-width": "4"}
+
+
+def path(d, paint=LINE):
+    return el("path", 'd="%s"' % d, paint)
+
+
+FEATURES = {
+    "shapes": [
+        el("rect", 'x="10" y="10" width="60" height="40"', FILL),
+        el("rect", 'x="90" y="10" width="60" height="40" rx="10"', GREEN),
+        el("rect", 'x="160" y="10" width="30" height="60" rx="6" ry="20"', FILL),
+        el("circle", 'cx="40" cy="100" r="25"', GREEN),
+        el("ellipse", 'cx="120" cy="100" rx="40" ry="20"', FILL),
+        el("line", 'x1="10" y1="150" x2="90" y2="190"', LINE),
+        el("polyline", 'points="100,150 120,190 140,150 160,190"', LINE),
+        el("polygon", 'points="170,140 195,190 145,160 195,160 145,190"',
+           {"fill": "#2060c0", "fill-rule": "evenodd"}),
+    ],
+    "paths_absolute": [
+        path("M10 10 L60 10 H90 V40 L10 40 Z", FILL),
+        path("M10 60 C30 40 60 90 90 60 S150 40 190 60"),
+        path("M10 100 Q50 60 90 100 T170 100"),
+        path("M20 150 A30 20 0 0 1 80 150 A30 20 0 1 0 140 150"),
+        path("M150 130 A20 30 30 0 0 190 180 A20 30 30 1 1 150 130 Z", GREEN),
+    ],
+    "paths_relative": [
+        path("m10 10 l50 0 h30 v30 l-80 0 z", FILL),
+        path("m10 60 c20 -20 50 30 80 0 s60 -20 100 0"),
+        path("m10 100 q40 -40 80 0 t80 0"),
+        path("m20 150 a30 20 0 0 1 60 0 a30 20 0 1 0 60 0"),
+        path("m150 130 a20 30 30 0 0 40 50 a20 30 30 1 1 -40 -50z", GREEN),
+    ],
+    "paths_implicit": [
+        path("M10 10 60 10 60 40 10 40z M100 10 150 10 150 40z", FILL),
+        path("M10 60 C20 40 40 40 50 60 60 80 80 80 90 60"),
+        path("m10 120 20 0 0 20 -20 0z m40 0 l20 0 20 20", GREEN),
+        path("M110 120 Q130 100 150 120 170 140 190 120"),
+        path("M10 170 h20 10 v10 10 h-30z", FILL),
+        path("M100,170L120,190,140,170,160,190"),
+        path("M60.5.5.5 80e0 90.2-5"),
+    ],
+    "transforms": [
+        el("g", 'transform="translate(30,20)"', None, [el("rect", 'width="40" height="30"', FILL)]),
+        el("g", 'transform="translate(120 20) rotate(30)"', None, [el("rect", 'width="40" height="30"', GREEN)]),
+        el("g", 'transform="rotate(-20 60 120)"', None, [el("rect", 'x="30" y="100" width="60" height="40"', FILL)]),
+        el("g", 'transform="translate(120,100)scale(1.5,0.75)"', None, [el("circle", 'cx="20" cy="20" r="18"', GREEN)]),
+        el("g", 'transform="translate(20 160) skewX(30)"', None, [el("rect", 'width="40" height="30"', FILL)]),
+        el("g", 'transform="matrix(1 0.3 0 1 120 150) skewY(-10)"', None,
+           [el("rect", 'width="50" height="30"', GREEN)]),
+    ],
+    "use_symbol_switch": [
+        el("defs", "", None, [
+            el("symbol", 'id="sym" viewBox="0 0 10 10"', None, [el("circle", 'cx="5" cy="5" r="4"')]),
+            el("g", 'id="pair"', None, [el("rect", 'width="20" height="20"'),
+                                        el("rect", 'x="25" width="20" height="20"', FILL)]),
+        ]),
+        el("use", 'xlink:href="#sym" x="10" y="10" width="60" height="60"', GREEN),
+        el("use", 'xlink:href="#sym" x="80" y="10" width="40" height="80"', FILL),
+        el("use", 'xlink:href="#pair" x="10" y="100" transform="rotate(10)"', {"fill": "#2060c0"}),
+        el("switch", "", None, [el("rect", 'systemLanguage="xx-none" x="120" y="120" width="60" height="60"', FILL),
+                                el("circle", 'cx="150" cy="150" r="30"', GREEN)]),
+    ],
+    "strokes": [
+        path("M20 20 L180 20", {"fill": "none", "stroke": "#000", "stroke-width": "12", "stroke-linecap": "butt"}),
+        path("M20 50 L180 50", {"fill": "none", "stroke": "#000", "stroke-width": "12", "stroke-linecap": "round"}),
+        path("M20 80 L180 80", {"fill": "none", "stroke": "#000", "stroke-width": "12", "stroke-linecap": "square"}),
+        path("M20 130 L60 100 L100 130", {"fill": "none", "stroke": "#a02020", "stroke-width": "10",
+                                         "stroke-linejoin": "miter"}),
+        path("M110 130 L150 100 L190 130", {"fill": "none", "stroke": "#a02020", "stroke-width": "10",
+                                           "stroke-linejoin": "round"}),
+        path("M20 160 L180 160", {"fill": "none", "stroke": "#2040a0", "stroke-width": "6",
+                                  "stroke-dasharray": "12, 6 3"}),
+        path("M20 185 L180 185", {"fill": "none", "stroke": "#2040a0", "stroke-width": "6",
+                                  "stroke-dasharray": "10 5", "stroke-dashoffset": "4"}),
+    ],
+    "opacity": [
+        el("g", "", {"opacity": "0.5"}, [el("rect", 'x="20" y="20" width="100" height="80"', {"fill": "#c02020"}),
+                                          el("rect", 'x="70" y="60" width="100" height="80"', {"fill": "#c02020"})]),
+        el("circle", 'cx="60" cy="160" r="30"', {"fill": "#2040c0", "fill-opacity": "0.5", "stroke": "#000",
+                                                  "stroke-width": "6", "stroke-opacity": "0.3"}),
+        el("rect", 'x="120" y="130" width="60" height="60"', {"fill": "#20a020", "opacity": "0.6"}),
+    ],
+    "units": [
+        el("rect", 'x="0.5cm" y="5mm" width="1in" height="36pt"', FILL),
+        el("rect", 'x="120" y="10" width="6pc" height="3pc"', GREEN),
+        el("rect", 'x="10%" y="50%" width="30%" height="20%"', FILL),
+        el("g", 'font-size="20"', None, [el("rect", 'x="6em" y="7em" width="2em" height="4ex"', GREEN)]),
+    ],
+}
+
+ALIGNMENTS = ["xMinYMin", "xMidYMin", "xMaxYMin", "xMinYMid", "xMidYMid", "xMaxYMid", "xMinYMax", "xMidYMax",
+              "xMaxYMax", "none"]
+for kind in ("meet", "slice"):
+    cells = []
+    for i, a in enumerate(ALIGNMENTS):
+        x, y = 10 + (i % 4) * 60, 10 + (i // 4) * 60
+        value = a if a == "none" else a + " " + kind
+        cells.append(el("rect", 'x="%d" y="%d" width="50" height="40"' % (x, y),
+                        {"fill": "none", "stroke": "#888", "stroke-width": "1"}))
+        cells.append(el("svg", 'x="%d" y="%d" width="50" height="40" viewBox="0 0 20 30" preserveAspectRatio="%s"'
+                        % (x, y, value), None,
+                        [el("rect", 'width="20" height="30"', {"fill": "#3060c0"}),
+                         el("circle", 'cx="10" cy="15" r="8"', {"fill": "#e0a000"})]))
+    FEATURES["viewbox_" + kind] = cells
+
+
+def compare(source, stem, out_dir, quiet=False):
+    """Imports `source` and renders it; (ours against rsvg's PDF through the same rasterizer,
+    ours against rsvg's PNG, rsvg's PDF against its PNG), or None when something failed."""
+    pdf = os.path.join(out_dir, stem + ".pdf")
+    start = time.monotonic()
+    result = run([ORVANE, "import", source, "-o", pdf])
+    elapsed = time.monotonic() - start
+    line = result.stdout.decode(errors="replace")
+    if result.returncode != 0:
+        if not quiet:
+            fail("%s: import failed: %s" % (stem, line + result.stderr.decode(errors="replace")))
+        return None, line, elapsed
+    check = run(["qpdf", "--check", pdf])
+    if check.returncode != 0:
+        fail("%s: qpdf --check: %s" % (stem, check.stdout[-300:]))
+    ours_png = os.path.join(out_dir, stem + "_ours")
+    run(["pdftoppm", "-r", "72", "-singlefile", "-png", pdf, ours_png])
+    peer_png = os.path.join(out_dir, stem + "_rsvg.png")
+    run(["rsvg-convert", "-d", "72", "-p", "72", source, "-o", peer_png])
+    peer_pdf = os.path.join(out_dir, stem + "_rsvg.pdf")
+    run(["rsvg-convert", "-d", "72", "-p", "72", "-f", "pdf", source, "-o", peer_pdf])
+    peer_pdf_png = os.path.join(out_dir, stem + "_rsvgpdf")
+    run(["pdftoppm", "-r", "72", "-singlefile", "-png", peer_pdf, peer_pdf_png])
+    pictures = [ours_png + ".png", peer_png, peer_pdf_png + ".png"]
+    if not all(os.path.exists(p) for p in pictures):
+        return None, line, elapsed
+    ours, png, pdf_png = (on_white(p) for p in pictures)
+    return (difference(ours, pdf_png, False, align=False), difference(ours, png, False, align=False),
+            difference(pdf_png, png, False, align=False)), line, elapsed
+
+
+def verdict(figures, limit):
+    """Within the limit against rsvg's PDF in the same rasterizer, and against rsvg's own PNG
+    no further than the limit beyond the two rasterizers' disagreement on rsvg's PDF."""
+    same, png, floor = figures
+    return same <= limit and png <= floor + limit
+
+
+def icon_files():
+    # Papirus's 48 x 48 applications and every Breeze icon, links (other names of one file) left out.
+    icons = sorted(glob.glob("/usr/share/icons/Papirus/48x48/apps/*.svg"))
+    icons += sorted(glob.glob("/usr/share/icons/breeze/*/*/*.svg"))
+    return [p for p in icons if os.path.isfile(p) and not os.path.islink(p)]
+
+
+def write_seeds(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name, nodes in FEATURES.items():
+        for mode in ("attr", "style", "sheet"):
+            with open(os.path.join(folder, "%s_%s.svg" % (name, mode)), "w") as f:
+                f.write(document(nodes, mode))
+    icons = icon_files()
+    for n, icon in enumerate(icons[::max(1, len(icons) // 200)][:200]):
+        if os.path.getsize(icon) < 65536:
+            shutil.copy(icon, os.path.join(folder, "icon%03d.svg" % n))
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    features = os.path.join(WORK, "features")
+    out = os.path.join(WORK, "out")
+    os.makedirs(features)
+    os.makedirs(out)
+    for name, nodes in FEATURES.items():
+        for mode in ("attr", "style", "sheet"):
+            stem = "%s_%s" % (name, mode)
+            source = os.path.join(features, stem + ".svg")
+            with open(source, "w") as f:
+                f.write(document(nodes, mode, (260, 200) if name.startswith("viewbox") else (200, 200)))
+            figures, line, elapsed = compare(source, stem, out)
+            if figures is None:
+                continue
+            good = verdict(figures, LIMIT)
+            print("%-24s same rasterizer %.4f, rsvg png %.4f (floor %.4f) %s" %
+                  ((stem,) + figures + ("ok" if good else "too far",)))
+            if not good:
+                fail("%s: differs from rsvg (%.4f, %.4f against a floor of %.4f; limit %.2f)" %
+                     ((stem,) + figures + (LIMIT,)))
+            if elapsed > 2 * 3:
+                fail("%s: %.2f s" % (stem, elapsed))
+
+    if ICONS:
+        icons = icon_files()
+        step = max(1, len(icons) // ICONS)
+        sample = icons[::step][:ICONS]
+        within = compared = refused = 0
+        outside = []
+        icon_dir = os.path.join(WORK, "icons")
+        os.makedirs(icon_dir)
+        for n, icon in enumerate(sample):
+            stem = "icon%05d" % n
+            figures, line, _ = compare(icon, stem, icon_dir, quiet=True)
+            if figures is None:
+                refused += 1
+                outside.append((1.0, icon, line.strip()))
+                continue
+            compared += 1
+            if verdict(figures, ICON_LIMIT):
+                within += 1
+            else:
+                outside.append((figures[0], icon, line.strip()))
+        total = max(len(sample), 1)
+        print("icons: %d of %d within %.0f %% (%.1f %%), %d not imported" %
+              (within, len(sample), ICON_LIMIT * 100, 100.0 * within / total, refused))
+        for d, icon, line in sorted(outside, reverse=True)[:40]:
+            print("  %.3f %s %s" % (d, icon, line[-160:]))
+
+
+if SEEDS:
+    write_seeds(SEEDS)
+    sys.exit(0)
+main()
+if failures:
+    sys.exit(1)
+print("svg imports agree with rsvg")
