@@ -110,9 +110,10 @@ TEST(U3DLineSet, DeclarationCounts) {
     CAuthorLineSet* g = LineSetOf(reader, u"L")->GetGeometry();
     // Two normals for three lines are raised to one per line end.
     EXPECT_EQ(g->GetCounts().normals, 6u);
-    EXPECT_EQ(g->normals.size(), 18u);
-    EXPECT_EQ(g->lineNormals.size(), 6u);
-    EXPECT_TRUE(g->diffuse.empty());
+    // Nothing is decoded without continuations, and nothing is sized for it.
+    EXPECT_TRUE(g->normals.empty());
+    EXPECT_TRUE(g->lineNormals.empty());
+    EXPECT_TRUE(g->positions.empty());
   }
   struct Case {
     const char* what;
