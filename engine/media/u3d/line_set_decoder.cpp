@@ -99,7 +99,8 @@ void CLineSetDecoder::ReadDeclaration(CStreamReader& reader, uint64_t bitsAvaila
   }
   m_counts = c;
   m_geometry = MakeRef<CAuthorLineSet>(c);
-  // Each shading is read before it is added: a count the block cannot hold fails at its end.
+  // A shading is at least three words: attributes, layer count and original shading.
+  if (uint64_t{c.shadings} * 3 * 32 > reader.GetBitsLeft()) ThrowEngineError(ErrorInvalidFormat);
   for (uint32_t i = 0; i < c.shadings; ++i) {
     ShadingDescription& shading = m_geometry->shadings.emplace_back();
     const uint32_t attributes = reader.ReadU32();
