@@ -528,7 +528,7 @@ def hostile_files():
     # A coded line joining position 0 to an earlier one: the context of no symbols.
     out["line_at_zero"] = header() + line_at_zero()
     out["continuation_undeclared"] = header() + named(0xFFFFFF3F, "Nobody", chain=0)
-    out["coded_lines"] = header() + coded_lines(192 * 1024, 24 * 1024)
+    out["coded_lines"] = header() + coded_lines(48 * 1024, 6 * 1024)
     return out
 
 

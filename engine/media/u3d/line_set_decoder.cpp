@@ -16,7 +16,7 @@ constexpr uint64_t kWorkBudget = uint64_t{1} << 24;
 // Coded elements can take a small fraction of a bit each, so the geometry a line set may build
 // is bounded by its data: this many bytes of arrays per byte, above a floor for small sets.
 constexpr uint64_t kBytesPerDataByte = 64;
-constexpr uint64_t kFootprintFloor = uint64_t{1} << 20;
+constexpr uint64_t kFootprintFloor = uint64_t{1} << 18;
 
 enum LineSetContext : uint32_t {
   ContextShading = 1,
