@@ -528,7 +528,43 @@ def hostile_files():
     # A coded line joining position 0 to an earlier one: the context of no symbols.
     out["line_at_zero"] = header() + line_at_zero()
     out["continuation_undeclared"] = header() + named(0xFFFFFF3F, "Nobody", chain=0)
+    out["coded_lines"] = header() + coded_lines(48 * 1024, 6 * 1024)
     return out
+
+
+def coded_lines(count, room):
+    """A coded line set of `count` lines, all joining positions 0 and 1, at a small fraction of a
+    bit each once the contexts have learnt them; `room` unread bytes let the count be declared."""
+    d = Writer()
+    d.string("C")
+    d.u32(0)
+    d.u32(0)
+    for c in (count, 2, 0, 0, 0, 0, 0):
+        d.u32(c)
+    for _ in range(3):
+        d.u32(0)
+    for _ in range(5):
+        d.f32(1.0)
+    for _ in range(3):
+        d.u32(0)
+    w = Writer()
+    w.string("C")
+    w.u32(0)
+    w.u32(0)
+    w.u32(2)
+    for p in range(2):
+        w.cu32(STATIC + 1, 0)
+        w.cu8(20, 0)
+        for k in range(3):
+            w.cu32(21 + k, 0)
+        w.cu32(40, 0)
+        w.cu32(1, count if p else 0)
+    for _ in range(count):
+        w.cu32(1, 0)
+        w.cu32(STATIC + 1, 0)
+        w.cu32(45, 0)
+        w.cu32(45, 0)
+    return block(0xFFFFFF37, d.data() + b"\0" * room) + block(0xFFFFFF3F, w.data())
 
 
 def Writer_count(name, count):

@@ -290,8 +290,8 @@ bool CShadingModifierDecoder::Finish() {
     const uint32_t lists = ReadCount(reader, 4);
     tq_vector<CShaderList>& target = m_resource->Lists();
     target.clear();
-    target.resize(lists);
-    for (CShaderList& list : target) {
+    for (uint32_t l = 0; l < lists; ++l) {
+      CShaderList& list = target.emplace_back();
       const uint32_t count = ReadCount(reader, 2);
       for (uint32_t i = 0; i < count; ++i) {
         WString name = reader.ReadString();

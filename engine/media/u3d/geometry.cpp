@@ -10,28 +10,7 @@ void ShadingDescription::SetLayerCount(uint32_t count) {
   layerCount = count;
 }
 
-CAuthorLineSet::CAuthorLineSet(const LineSetCounts& counts) : m_counts(counts) {
-  const uint64_t lines = counts.lines;
-  linePositions.resize(2 * lines);
-  positions.resize(3 * uint64_t{counts.positions});
-  if (counts.normals > 0) {
-    lineNormals.resize(2 * lines);
-    normals.resize(3 * uint64_t{counts.normals});
-  }
-  if (counts.diffuse > 0) {
-    lineDiffuse.resize(2 * lines);
-    diffuse.resize(4 * uint64_t{counts.diffuse});
-  }
-  if (counts.specular > 0) {
-    lineSpecular.resize(2 * lines);
-    specular.resize(4 * uint64_t{counts.specular});
-  }
-  if (counts.shadings > 0) {
-    lineShadings.resize(lines);
-    shadings.resize(counts.shadings);
-  }
-  textureCoordinates.resize(4 * uint64_t{counts.textureCoordinates});
-}
+CAuthorLineSet::CAuthorLineSet(const LineSetCounts& counts) : m_counts(counts) {}
 
 const char16_t* CShaderList::GetName(uint32_t i) const {
   if (i >= m_names.size()) ThrowEngineError(ErrorOutOfRange);

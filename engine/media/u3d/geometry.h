@@ -55,7 +55,8 @@ class IAuthorLineSet : public IRefObject {
 class CAuthorLineSet final : public CRefCounter<IAuthorLineSet> {
  public:
   static constexpr uint32_t kLayers = 8;
-  // Sizes every array from the counts; new elements are zero.
+  // The arrays start empty and grow as the continuations decode their elements, so a file
+  // that claims more than it holds costs only what it holds.
   explicit CAuthorLineSet(const LineSetCounts& counts);
 
   const LineSetCounts& GetCounts() const { return m_counts; }
@@ -64,7 +65,7 @@ class CAuthorLineSet final : public CRefCounter<IAuthorLineSet> {
   tq_vector<uint32_t> lineDiffuse;
   tq_vector<uint32_t> lineSpecular;
   tq_vector<uint32_t> lineShadings;
-  // Per layer, sized to twice the line count when first used.
+  // Per layer, two entries for each line up to the last one that used the layer.
   std::array<tq_vector<uint32_t>, kLayers> lineTextureCoordinates;
   tq_vector<float> positions;
   tq_vector<float> normals;

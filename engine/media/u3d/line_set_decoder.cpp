@@ -13,6 +13,10 @@ namespace {
 constexpr uint32_t kNone = UINT32_MAX;
 // Predictions walk the lines already at a position; past this much walking a file is refused.
 constexpr uint64_t kWorkBudget = uint64_t{1} << 24;
+// Coded elements can take a small fraction of a bit each, so the geometry a line set may build
+// is bounded by its data: this many bytes of arrays per byte, above a floor for small sets.
+constexpr uint64_t kBytesPerDataByte = 64;
+constexpr uint64_t kFootprintFloor = uint64_t{1} << 18;
 
 enum LineSetContext : uint32_t {
   ContextShading = 1,
@@ -66,6 +70,8 @@ bool CLineSetDecoder::Finish() {
     CStreamReader reader(m_blocks[0]->GetData());
     reader.SetNoCompression(plain);
     ReadDeclaration(reader, bitsAvailable);
+    m_footprint = 0;
+    m_footprintBudget = kFootprintFloor + kBytesPerDataByte * (bitsAvailable / 8);
   }
   for (size_t i = 1; i < m_blocks.size(); ++i) {
     CStreamReader reader(m_blocks[i]->GetData());
@@ -93,7 +99,10 @@ void CLineSetDecoder::ReadDeclaration(CStreamReader& reader, uint64_t bitsAvaila
   }
   m_counts = c;
   m_geometry = MakeRef<CAuthorLineSet>(c);
-  for (ShadingDescription& shading : m_geometry->shadings) {
+  // A shading is at least three words: attributes, layer count and original shading.
+  if (uint64_t{c.shadings} * 3 * 32 > reader.GetBitsLeft()) ThrowEngineError(ErrorInvalidFormat);
+  for (uint32_t i = 0; i < c.shadings; ++i) {
+    ShadingDescription& shading = m_geometry->shadings.emplace_back();
     const uint32_t attributes = reader.ReadU32();
     shading.SetLayerCount(reader.ReadU32());
     for (uint32_t k = 0; k < shading.layerCount; ++k) shading.dimensions[k] = reader.ReadU32();
@@ -109,9 +118,14 @@ void CLineSetDecoder::ReadDeclaration(CStreamReader& reader, uint64_t bitsAvaila
   m_diffuseFactor = reader.ReadF32();
   m_specularFactor = reader.ReadF32();
   for (uint32_t& word : m_parameters) word = reader.ReadU32();
-  m_lastLineAt.assign(c.positions, kNone);
-  m_previousLine.assign(2 * uint64_t{c.lines}, kNone);
+  m_lastLineAt.clear();
+  m_previousLine.clear();
   m_linesDecoded = m_normalsDecoded = m_diffuseDecoded = m_specularDecoded = m_textureDecoded = 0;
+}
+
+void CLineSetDecoder::Grow(uint64_t bytes) {
+  m_footprint += bytes;
+  if (m_footprint > m_footprintBudget) ThrowEngineError(ErrorInvalidFormat);
 }
 
 void CLineSetDecoder::Spend(uint64_t steps) {
@@ -134,7 +148,9 @@ uint32_t CLineSetDecoder::EndAt(uint32_t line, uint32_t position) const {
 
 tq_vector<uint32_t> CLineSetDecoder::GetLinesAt(uint32_t position) const {
   tq_vector<uint32_t> lines;
-  if (position >= m_lastLineAt.size()) ThrowEngineError(ErrorOutOfRange);
+  if (position >= m_counts.positions) ThrowEngineError(ErrorOutOfRange);
+  // A declared position no continuation reached has no lines.
+  if (position >= m_lastLineAt.size()) return lines;
   for (uint32_t line = m_lastLineAt[position]; line != kNone;) {
     lines.push_back(line);
     line = m_previousLine[2 * size_t{line} + EndAt(line, position)];
@@ -156,9 +172,15 @@ void CLineSetDecoder::ReadContinuation(CStreamReader& reader) {
   reader.ReadU32();
   const uint32_t start = reader.ReadU32();
   const uint32_t end = reader.ReadU32();
-  if (start > end || end > c.positions) ThrowEngineError(ErrorInvalidFormat);
+  // Positions are predicted from earlier ones: a continuation may not leave a gap before it.
+  if (start > end || end > c.positions || start > m_lastLineAt.size()) ThrowEngineError(ErrorInvalidFormat);
 
   for (uint32_t p = start; p < end; ++p) {
+    if (p == m_lastLineAt.size()) {
+      Grow(3 * sizeof(float) + sizeof(uint32_t));
+      g.positions.resize(g.positions.size() + 3);
+      m_lastLineAt.push_back(kNone);
+    }
     const uint32_t split = reader.ReadCompressedU32(kStaticContextBase + (p > 1 ? p : 1));
     if (p > 0 && split >= p) ThrowEngineError(ErrorInvalidFormat);
     float difference[4];
@@ -205,6 +227,8 @@ void CLineSetDecoder::ReadContinuation(CStreamReader& reader) {
     if (newNormals > c.normals - m_normalsDecoded) ThrowEngineError(ErrorInvalidFormat);
     const uint32_t firstNormal = m_normalsDecoded;
     for (uint32_t i = 0; i < newNormals; ++i, ++m_normalsDecoded) {
+      Grow(3 * sizeof(float));
+      g.normals.resize(g.normals.size() + 3);
       ReadDifference(reader, ContextNormalSigns, ContextNormalX, 3, m_normalFactor, difference);
       for (uint32_t k = 0; k < 3; ++k)
         g.normals[3 * size_t{m_normalsDecoded} + k] = normalSum[k] + difference[k];
@@ -215,9 +239,19 @@ void CLineSetDecoder::ReadContinuation(CStreamReader& reader) {
     for (uint32_t n = 0; n < newLines; ++n) {
       const uint32_t line = m_linesDecoded;
       const uint32_t shading = reader.ReadCompressedU32(ContextShading);
+      if (c.shadings && shading >= c.shadings) ThrowEngineError(ErrorInvalidFormat);
+      // Two entries per line end in every index array the line set uses.
+      tq_vector<uint32_t>* ends[] = {&g.linePositions, &m_previousLine, c.normals ? &g.lineNormals : nullptr,
+                                     c.diffuse ? &g.lineDiffuse : nullptr,
+                                     c.specular ? &g.lineSpecular : nullptr};
+      for (tq_vector<uint32_t>* array : ends) {
+        if (!array) continue;
+        Grow(2 * sizeof(uint32_t));
+        array->resize(2 * size_t{line} + 2, 0);
+      }
       if (c.shadings) {
-        if (shading >= c.shadings) ThrowEngineError(ErrorInvalidFormat);
-        g.lineShadings[line] = shading;
+        Grow(sizeof(uint32_t));
+        g.lineShadings.push_back(shading);
       }
       uint8_t flags;
       uint32_t layers;
@@ -255,6 +289,8 @@ void CLineSetDecoder::ReadContinuation(CStreamReader& reader) {
             continue;
           }
           if (colour.decoded >= colour.count) ThrowEngineError(ErrorInvalidFormat);
+          Grow(4 * sizeof(float));
+          colour.values.resize(colour.values.size() + 4);
           ReadDifference(reader, ContextColourSigns, ContextColourRed, 4, colour.factor, difference);
           for (uint32_t k = 0; k < 4; ++k)
             colour.values[4 * size_t{colour.decoded} + k] =
@@ -264,13 +300,18 @@ void CLineSetDecoder::ReadContinuation(CStreamReader& reader) {
         if (!c.textureCoordinates) continue;
         for (uint32_t layer = 0; layer < layers; ++layer) {
           tq_vector<uint32_t>& indices = g.lineTextureCoordinates[layer];
-          if (indices.empty()) indices.resize(2 * size_t{c.lines});
+          if (indices.size() <= at) {
+            Grow((2 * size_t{line} + 2 - indices.size()) * sizeof(uint32_t));
+            indices.resize(2 * size_t{line} + 2, 0);
+          }
           if (reader.ReadCompressedU8(ContextDuplicate) != 0) {
             if (m_textureDecoded == 0) ThrowEngineError(ErrorInvalidFormat);
             indices[at] = m_textureDecoded - 1;
             continue;
           }
           if (m_textureDecoded >= c.textureCoordinates) ThrowEngineError(ErrorInvalidFormat);
+          Grow(4 * sizeof(float));
+          g.textureCoordinates.resize(g.textureCoordinates.size() + 4);
           ReadDifference(reader, ContextTextureSigns, ContextTextureU, 4, m_textureFactor, difference);
           for (uint32_t k = 0; k < 4; ++k)
             g.textureCoordinates[4 * size_t{m_textureDecoded} + k] =

@@ -37,6 +37,9 @@ class CLineSetDecoder final : public CRefCounter<IDecoder>, CBlockKeeper {
   void LineShading(uint32_t line, uint8_t& flags, uint32_t& layers) const;
   // Which end of `line` is `position` (0 or 1).
   uint32_t EndAt(uint32_t line, uint32_t position) const;
+  // Adds to the bytes of the arrays built so far and refuses files that build more than their
+  // data can account for.
+  void Grow(uint64_t bytes);
   // Adds one to the prediction work and refuses files that need too much of it.
   void Spend(uint64_t steps);
 
@@ -62,6 +65,8 @@ class CLineSetDecoder final : public CRefCounter<IDecoder>, CBlockKeeper {
   uint32_t m_specularDecoded = 0;
   uint32_t m_textureDecoded = 0;
   uint64_t m_work = 0;
+  uint64_t m_footprint = 0;
+  uint64_t m_footprintBudget = 0;
 };
 
 }  // namespace U3D

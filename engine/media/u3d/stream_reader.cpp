@@ -97,8 +97,13 @@ CStreamReader::~CStreamReader() = default;
 
 uint8_t CStreamReader::ByteAt(uint64_t index) {
   if (!m_iterator || index >= (m_sizeInBits >> 3)) return 0;
-  m_iterator->Seek(index);
-  return m_iterator->PeekByte();
+  // The coder's window reads the same few bytes bit by bit.
+  if (index != m_cachedIndex) {
+    m_iterator->Seek(index);
+    m_cachedByte = m_iterator->PeekByte();
+    m_cachedIndex = index;
+  }
+  return m_cachedByte;
 }
 
 void CStreamReader::MoveTo(uint64_t bitPosition) {

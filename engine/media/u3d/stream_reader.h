@@ -91,6 +91,8 @@ class CStreamReader final : public CBaseMemObject {
   uint32_t m_high = 0xFFFF;
   uint32_t m_low = 0;
   uint64_t m_underflow = 0;
+  uint64_t m_cachedIndex = UINT64_MAX;
+  uint8_t m_cachedByte = 0;
 };
 
 }  // namespace U3D

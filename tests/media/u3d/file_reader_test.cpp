@@ -185,6 +185,8 @@ TEST(U3DFileReader, HostileFilesFailCleanlyAndQuickly) {
       {"hostile_self_parent", ErrorInvalidFormat},
       {"hostile_line_at_zero", ErrorInvalidFormat},
       {"hostile_continuation_undeclared", ErrorOutOfRange},
+      // Lines coded at a fraction of a bit each build more than their 6 KB of data accounts for.
+      {"hostile_coded_lines", ErrorInvalidFormat},
       // Not damage, only long: linking costs what the shorter walk costs.
       {"hostile_chain_forward", 0},
       {"hostile_chain_backward", 0},

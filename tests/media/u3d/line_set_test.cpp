@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <array>
+#include <chrono>
 #include <vector>
 
 #include "engine/foundation/errors.h"
@@ -110,9 +112,10 @@ TEST(U3DLineSet, DeclarationCounts) {
     CAuthorLineSet* g = LineSetOf(reader, u"L")->GetGeometry();
     // Two normals for three lines are raised to one per line end.
     EXPECT_EQ(g->GetCounts().normals, 6u);
-    EXPECT_EQ(g->normals.size(), 18u);
-    EXPECT_EQ(g->lineNormals.size(), 6u);
-    EXPECT_TRUE(g->diffuse.empty());
+    // Nothing is decoded without continuations, and nothing is sized for it.
+    EXPECT_TRUE(g->normals.empty());
+    EXPECT_TRUE(g->lineNormals.empty());
+    EXPECT_TRUE(g->positions.empty());
   }
   struct Case {
     const char* what;
@@ -130,6 +133,67 @@ TEST(U3DLineSet, DeclarationCounts) {
     CFileReader reader;
     EXPECT_EQ(ErrorOf([&] { reader.LoadScene(stream.Get()); }), c.error);
   }
+}
+
+// Lines, positions, normals, diffuse and specular colours, texture coordinates, shadings.
+Bytes DeclarationOf(const std::array<uint32_t, 7>& counts, size_t room) {
+  Bytes d = Name("L") + U32(0) + U32(0);
+  for (uint32_t c : counts) d += U32(c);
+  d += Bytes(12, '\0');
+  for (int i = 0; i < 5; ++i) d += U32(0x3F800000);
+  return d + Bytes(12, '\0') + Bytes(room, '\0');
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(U3DLineSet, ClaimedCountsCostOnlyWhatIsDecoded) {
+  // 128 KB of data lets each count claim a million elements; none of them is there.
+  constexpr uint32_t kMillion = 1000000;
+  constexpr size_t kRoom = 128 * 1024;
+  struct Case {
+    const char* what;
+    std::array<uint32_t, 7> counts;
+    Bytes continuation;
+    EngineErrorCode error;
+  };
+  const Case cases[] = {
+      {"lines", {kMillion, 0, 0, 0, 0, 0, 0}, {}, 0},
+      {"positions", {0, kMillion, 0, 0, 0, 0, 0}, {}, 0},
+      {"normals raised to one per line end", {kMillion, 0, 1, 0, 0, 0, 0}, {}, 0},
+      {"diffuse colours", {kMillion, 0, 0, 1, 0, 0, 0}, {}, 0},
+      {"specular colours", {kMillion, 0, 0, 0, 1, 0, 0}, {}, 0},
+      {"texture coordinates", {kMillion, 0, 0, 0, 0, 1, 0}, {}, 0},
+      {"everything at once", {kMillion, kMillion, kMillion, kMillion, kMillion, kMillion, 0}, {}, 0},
+      {"shadings the block cannot hold", {0, 0, 0, 0, 0, 0, kMillion}, {}, ErrorInvalidFormat},
+      {"a continuation far past the decoded positions",
+       {0, kMillion, 0, 0, 0, 0, 0},
+       U32(kMillion - 1) + U32(kMillion),
+       ErrorInvalidFormat},
+  };
+  const long before = PeakKilobytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = Header(0x4) + Block(0xFFFFFF37, DeclarationOf(c.counts, kRoom));
+    if (!c.continuation.empty()) file += Block(0xFFFFFF3F, Name("L") + U32(0) + c.continuation);
+    ISmartPtr<CMemoryStream> stream = StreamOf(file);
+    CFileReader reader;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { reader.LoadScene(stream.Get()); }), c.error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    if (c.error == 0) {
+      CLineSetDecoder* decoder = LineSetOf(reader, u"L");
+      ASSERT_NE(decoder, nullptr);
+      EXPECT_EQ(decoder->GetGeometry()->GetCounts().lines, c.counts[0]);
+      EXPECT_EQ(decoder->GetDecodedLineCount(), 0u);
+      // A declared position no continuation reached has no lines.
+      if (c.counts[1] > 0) EXPECT_TRUE(decoder->GetLinesAt(c.counts[1] - 1).empty());
+    }
+  }
+  EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
 }
 
 TEST(U3DLineSet, ContinuationIndicesAreCheckedAgainstTheirArrays) {

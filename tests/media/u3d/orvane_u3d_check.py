@@ -51,7 +51,7 @@ def main():
     result = run(orvane, f"{fixtures}/units.u3d")
     check("Grüße" in result.stdout, "units: a name outside ASCII")
 
-    for name in ("hostile_cycle", "hostile_nested_chains", "hostile_counts", "hostile_sizes"):
+    for name in ("hostile_cycle", "hostile_nested_chains", "hostile_counts", "hostile_sizes", "hostile_coded_lines"):
         result = run(orvane, f"{fixtures}/{name}.u3d")
         check(result.returncode == 1 and result.stdout == "", f"{name}: exit {result.returncode}")
     check(run(orvane, f"{fixtures}/missing.u3d").returncode == 1, "a missing file")
