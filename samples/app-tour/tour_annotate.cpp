@@ -24,7 +24,9 @@
 #include "tq/uwp/pdf/attachment.h"
 #include "tq/uwp/pdf/caret.h"
 #include "tq/uwp/pdf/circle.h"
+#include "tq/uwp/pdf/doc_resources.h"
 #include "tq/uwp/pdf/document.h"
+#include "tq/uwp/pdf/file_ref.h"
 #include "tq/uwp/pdf/free_text.h"
 #include "tq/uwp/pdf/i_annot.h"
 #include "tq/uwp/pdf/i_markup_annot.h"
@@ -94,14 +96,14 @@ enum Drawn { kNotDrawn, kInsideRect, kLikePdftoppm };
 struct Kind {
   const char* name;
   int32_t kind;
-  std::function<void(AppFactory*, PDF::IAnnot*)> set;
+  std::function<void(AppFactory*, PDF::Document*, PDF::IAnnot*)> set;
   Drawn drawn;
   std::vector<const char*> shown;
 };
 
 std::vector<Kind> Kinds() {
   auto markup = [](PDF::IAnnot* annot) { return dynamic_cast<PDF::IMarkupAnnot*>(annot); };
-  auto textMarkup = [](AppFactory* factory, PDF::IAnnot* annot) {
+  auto textMarkup = [](AppFactory* factory, PDF::Document*, PDF::IAnnot* annot) {
     CRuntimePtr<UWP::Graphics::Region> areas = factory->CreateRegion();
     areas->AddQuad(Over(40, 90, 160, 110));
     areas->AddQuad(Over(40, 60, 120, 80));
@@ -113,18 +115,19 @@ std::vector<Kind> Kinds() {
   return {
       {"text",
        kText,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto note = As<PDF::StickyNote>(annot);
          annot->PutRect({80, 80, 40, 40});
          note->PutIconName(HString(u"Comment"));
          markup(annot)->PutColor(Rgb(255, 0, 0).Get());
          markup(annot)->PutTitle(HString(u"Tour"));
+         note->UpdateAppearance();
        },
-       kNotDrawn,
+       kLikePdftoppm,
        {"/Name /Comment", "/C [ 1 0 0 ]", "/T (Tour)"}},
       {"link",
        kLink,
-       [](AppFactory*, PDF::IAnnot* annot) {
+       [](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto link = As<PDF::Link>(annot);
          annot->PutRect({40, 40, 120, 30});
          link->PutURI(HString(u"https://example.org/tour"));
@@ -135,7 +138,7 @@ std::vector<Kind> Kinds() {
        {"/URI (https://example.org/tour)", "/C [ 0 1 0 ]"}},
       {"free text",
        kFreeText,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto text = As<PDF::FreeText>(annot);
          annot->PutContents(HString(u"Callout"));
          text->SetCallout({30, 30, 140, 140}, {80, 110, 90, 60}, {80, 130}, {50, 130}, {35, 40});
@@ -150,7 +153,7 @@ std::vector<Kind> Kinds() {
        {"/CL [ 35 40 50 130 80 130 ]", "/LE /ClosedArrow", "/Contents (Callout)", "/RD [ 50 0 0 80 ]"}},
       {"line",
        kLine,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto line = As<PDF::Line>(annot);
          line->PutLineStart({40, 60});
          line->PutLineEnd({160, 140});
@@ -165,7 +168,7 @@ std::vector<Kind> Kinds() {
        {"/L [ 40 60 160 140 ]", "/LE [ /Circle /ClosedArrow ]", "/IC [ 1 1 0 ]", "/W 3"}},
       {"square",
        kSquare,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto square = As<PDF::Square>(annot);
          annot->PutRect({40, 50, 120, 100});
          square->PutBorderWidth(4);
@@ -178,7 +181,7 @@ std::vector<Kind> Kinds() {
        {"/Rect [ 40 50 160 150 ]", "/IC [ 0 1 1 ]", "/C [ 0 0 1 ]", "/CA .5", "/W 4"}},
       {"circle",
        kCircle,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto circle = As<PDF::Circle>(annot);
          annot->PutRect({50, 40, 100, 120});
          circle->PutBorderWidth(3);
@@ -190,7 +193,7 @@ std::vector<Kind> Kinds() {
        {"/Rect [ 50 40 150 160 ]", "/C [ 1 0 1 ]", "/S /D"}},
       {"polygon",
        kPolygon,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto polygon = As<PDF::Polygon>(annot);
          const tq_point points[] = {{40, 40}, {160, 50}, {120, 160}};
          for (uint32_t i = 0; i < 3; ++i) polygon->InsertPoint(i, points[i]);
@@ -203,7 +206,7 @@ std::vector<Kind> Kinds() {
        {"/Vertices [ 40 40 160 50 120 160 ]", "/IC [ 0 1 0 ]"}},
       {"polyline",
        kPolyLine,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto polyline = As<PDF::Polyline>(annot);
          const tq_point points[] = {{40, 40}, {100, 150}, {160, 60}};
          for (uint32_t i = 0; i < 3; ++i) polyline->InsertPoint(i, points[i]);
@@ -223,7 +226,7 @@ std::vector<Kind> Kinds() {
       {"strike-out", kStrikeOut, textMarkup, kInsideRect, areasShown},
       {"caret",
        kCaret,
-       [=](AppFactory* factory, PDF::IAnnot* annot) {
+       [=](AppFactory* factory, PDF::Document*, PDF::IAnnot* annot) {
          CRuntimePtr<UWP::Graphics::Region> word = factory->CreateRegion();
          word->AddQuad(Over(60, 80, 140, 120));
          markup(annot)->PutColor(Rgb(0, 0, 255).Get());
@@ -233,7 +236,7 @@ std::vector<Kind> Kinds() {
        {"/Sy /P", "/C [ 0 0 1 ]"}},
       {"stamp",
        kStamp,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto stamp = As<PDF::Stamp>(annot);
          annot->PutRect({30, 70, 140, 50});
          stamp->PutIconName(HString(u"Approved"));
@@ -244,7 +247,7 @@ std::vector<Kind> Kinds() {
        {"/Name /Approved"}},
       {"ink",
        kInk,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto ink = As<PDF::Ink>(annot);
          const std::vector<std::vector<tq_point>> strokes = {{{40, 40}, {80, 120}, {120, 60}},
                                                              {{60, 150}, {160, 150}}};
@@ -261,17 +264,26 @@ std::vector<Kind> Kinds() {
        {"/InkList [ [ 40 40 80 120 120 60 ] [ 60 150 160 150 ] ]", "/W 3"}},
       {"file attachment",
        kAttachment,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory* factory, PDF::Document* doc, PDF::IAnnot* annot) {
          auto attachment = As<PDF::Attachment>(annot);
          annot->PutRect({90, 90, 20, 20});
+         // The file it carries, embedded in the document.
+         CRuntimePtr<PDF::IFileRef> file = doc->GetResources()->CreateFileRef();
+         file->PutFileName(HString(u"tour.txt"));
+         const uint8_t text[] = {'T', 'o', 'u', 'r', '\n'};
+         file->Embed(factory->CreateStreamFromBytes(Platform::PassArray<uint8_t>(text, sizeof text)).Get(),
+                     true);
+         file->PutMimeType(HString(u"text/plain"));
+         attachment->PutFile(dynamic_cast<PDF::FileRef*>(file.Get()));
          attachment->PutIconName(HString(u"Paperclip"));
          markup(annot)->PutColor(Rgb(255, 0, 0).Get());
+         attachment->UpdateAppearance();
        },
-       kNotDrawn,
-       {"/Name /Paperclip"}},
+       kLikePdftoppm,
+       {"/Name /Paperclip", "/FS"}},
       {"redact",
        kRedact,
-       [=](AppFactory* factory, PDF::IAnnot* annot) {
+       [=](AppFactory* factory, PDF::Document*, PDF::IAnnot* annot) {
          auto redact = As<PDF::Redact>(annot);
          CRuntimePtr<UWP::Graphics::Region> areas = factory->CreateRegion();
          areas->AddQuad(Over(40, 60, 160, 140));
@@ -411,7 +423,7 @@ int RunAnnotate() {
       }
       try {
         annot->PutContents(HString::FromUtf8(std::string("A ") + k.name + " annotation"));
-        k.set(factory.Get(), annot.Get());
+        k.set(factory.Get(), doc.Get(), annot.Get());
         annot->PutModDate(Platform::DateTime{kModified});
       } catch (const Platform::CRuntimeException& e) {
         char what[160];
