@@ -107,8 +107,8 @@ std::vector<Kind> Kinds() {
     CRuntimePtr<UWP::Graphics::Region> areas = factory->CreateRegion();
     areas->AddQuad(Over(40, 90, 160, 110));
     areas->AddQuad(Over(40, 60, 120, 80));
-    dynamic_cast<PDF::ITextMarkup*>(annot)->PutQuadPoints(areas.Get());
     dynamic_cast<PDF::IMarkupAnnot*>(annot)->PutColor(Rgb(0, 0, 255).Get());
+    dynamic_cast<PDF::ITextMarkup*>(annot)->PutQuadPoints(areas.Get());
   };
   const std::vector<const char*> areasShown = {
       "/QuadPoints [ 40 110 160 110 40 90 160 90 40 80 120 80 40 60 120 60 ]", "/C [ 0 0 1 ]"};
@@ -218,12 +218,13 @@ std::vector<Kind> Kinds() {
        },
        kLikePdftoppm,
        {"/Vertices [ 40 40 100 150 160 60 ]", "/LE [ /Square /OpenArrow ]"}},
-      // Text markups store no appearance of their own; highlights and squiggles the peers draw
-      // past the areas' box.
-      {"highlight", kHighlight, textMarkup, kNotDrawn, areasShown},
-      {"underline", kUnderline, textMarkup, kInsideRect, areasShown},
-      {"squiggly", kSquiggly, textMarkup, kNotDrawn, areasShown},
-      {"strike-out", kStrikeOut, textMarkup, kInsideRect, areasShown},
+      // Text markups build their appearance when they get their areas, in the colour they have
+      // then. A highlight is multiplied onto the page; our bitmap drawing, which has no blending,
+      // shows it at half strength instead, so only the peers' drawings of it are compared.
+      {"highlight", kHighlight, textMarkup, kInsideRect, areasShown},
+      {"underline", kUnderline, textMarkup, kLikePdftoppm, areasShown},
+      {"squiggly", kSquiggly, textMarkup, kLikePdftoppm, areasShown},
+      {"strike-out", kStrikeOut, textMarkup, kLikePdftoppm, areasShown},
       {"caret",
        kCaret,
        [=](AppFactory* factory, PDF::Document*, PDF::IAnnot* annot) {
@@ -243,7 +244,7 @@ std::vector<Kind> Kinds() {
          markup(annot)->PutColor(Rgb(0, 128, 0).Get());
          stamp->UpdateAppearance();
        },
-       kInsideRect,
+       kLikePdftoppm,
        {"/Name /Approved"}},
       {"ink",
        kInk,
@@ -293,6 +294,8 @@ std::vector<Kind> Kinds() {
          redact->PutOverlayText(HString(u"Removed"));
          redact->UpdateAppearance();
        },
+       // The outline is stroked on the edge of the box: the peers clip half of it away, our
+       // drawing keeps a device pixel more.
        kInsideRect,
        {"/OC [ 1 0 0 ]", "/IC [ 0 0 0 ]", "/OverlayText (Removed)"}},
   };
