@@ -219,9 +219,8 @@ std::vector<Kind> Kinds() {
        kLikePdftoppm,
        {"/Vertices [ 40 40 100 150 160 60 ]", "/LE [ /Square /OpenArrow ]"}},
       // Text markups build their appearance when they get their areas, in the colour they have
-      // then. A highlight is multiplied onto the page; our bitmap drawing, which has no blending,
-      // shows it at half strength instead, so only the peers' drawings of it are compared.
-      {"highlight", kHighlight, textMarkup, kInsideRect, areasShown},
+      // then.
+      {"highlight", kHighlight, textMarkup, kLikePdftoppm, areasShown},
       {"underline", kUnderline, textMarkup, kLikePdftoppm, areasShown},
       {"squiggly", kSquiggly, textMarkup, kLikePdftoppm, areasShown},
       {"strike-out", kStrikeOut, textMarkup, kLikePdftoppm, areasShown},
@@ -482,7 +481,9 @@ int RunAnnotate() {
     }
     // The library's own drawing agrees with pdftoppm's.
     if (k.drawn != kLikePdftoppm) continue;
-    const Pixels ours = PixelsOf(page->RenderToBitmap(page->GetMatrix(0, 72, 1, 0, 0), 0, -1).Get());
+    // With blend modes (a highlight is multiplied onto the page), as the peers draw.
+    constexpr int32_t kBlend = 0x1;
+    const Pixels ours = PixelsOf(page->RenderToBitmap(page->GetMatrix(0, 72, 1, 0, 0), kBlend, -1).Get());
     const double psnr = Psnr(ours, byPoppler);
     if (psnr < 28) {
       char what[80];
