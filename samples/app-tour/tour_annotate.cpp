@@ -99,6 +99,8 @@ struct Kind {
   std::function<void(AppFactory*, PDF::Document*, PDF::IAnnot*)> set;
   Drawn drawn;
   std::vector<const char*> shown;
+  // How close our drawing comes to pdftoppm's at least, in dB.
+  double psnr = 28;
 };
 
 std::vector<Kind> Kinds() {
@@ -293,10 +295,12 @@ std::vector<Kind> Kinds() {
          redact->PutOverlayText(HString(u"Removed"));
          redact->UpdateAppearance();
        },
-       // The outline is stroked on the edge of the box: the peers clip half of it away, our
-       // drawing keeps a device pixel more.
-       kInsideRect,
-       {"/OC [ 1 0 0 ]", "/IC [ 0 0 0 ]", "/OverlayText (Removed)"}},
+       kLikePdftoppm,
+       {"/OC [ 1 0 0 ]", "/IC [ 0 0 0 ]", "/OverlayText (Removed)"},
+       // pdftoppm widens the 1.5-point outline to whole pixels, two on one side and one on the
+       // other; mutool and we shade the partly covered pixel (mutool and pdftoppm are 27.7 dB
+       // apart here, mutool and we over 50).
+       27},
   };
 }
 
@@ -485,7 +489,7 @@ int RunAnnotate() {
     constexpr int32_t kBlend = 0x1;
     const Pixels ours = PixelsOf(page->RenderToBitmap(page->GetMatrix(0, 72, 1, 0, 0), kBlend, -1).Get());
     const double psnr = Psnr(ours, byPoppler);
-    if (psnr < 28) {
+    if (psnr < k.psnr) {
       char what[80];
       std::snprintf(what, sizeof what, "our drawing is %.1f dB from pdftoppm's", psnr);
       failures += fail(what);
