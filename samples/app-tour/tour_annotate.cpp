@@ -1,7 +1,8 @@
 // The annotate tour: a blank document of one page per annotation kind, saved and opened again by
 // path; on each page one annotation of its kind is added through the page's list and given its
 // contents, colours, border, opacity, areas, vertices, strokes, callout, line endings, icon and
-// date, then its appearance is built and the file saved. qpdf checks the file, mutool shows the
+// date (sounds their samples, movies and screens their clip and rendition, 3D and rich media
+// their scene, view and assets), then its appearance is built and the file saved. qpdf checks the file, mutool shows the
 // entries the setters wrote, mutool and pdftoppm both draw each appearance inside its rectangle
 // and nowhere else on the page, and the library's own drawing of each page agrees with pdftoppm.
 
@@ -20,8 +21,12 @@
 #include "tq/uwp/graphics/bitmap_data.h"
 #include "tq/uwp/graphics/i_points_array.h"
 #include "tq/uwp/graphics/region.h"
+#include "tq/uwp/pdf/action_rendition.h"
 #include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/attachment.h"
+#include "tq/uwp/pdf/c3_d_artwork.h"
+#include "tq/uwp/pdf/c3_d_scene.h"
+#include "tq/uwp/pdf/c3_d_view.h"
 #include "tq/uwp/pdf/caret.h"
 #include "tq/uwp/pdf/circle.h"
 #include "tq/uwp/pdf/doc_resources.h"
@@ -30,16 +35,23 @@
 #include "tq/uwp/pdf/free_text.h"
 #include "tq/uwp/pdf/i_annot.h"
 #include "tq/uwp/pdf/i_markup_annot.h"
+#include "tq/uwp/pdf/i_media_rendition.h"
 #include "tq/uwp/pdf/i_text_markup.h"
 #include "tq/uwp/pdf/ink.h"
 #include "tq/uwp/pdf/ink_line_segment.h"
 #include "tq/uwp/pdf/line.h"
 #include "tq/uwp/pdf/link.h"
+#include "tq/uwp/pdf/movie.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/pages.h"
 #include "tq/uwp/pdf/polygon.h"
 #include "tq/uwp/pdf/polyline.h"
 #include "tq/uwp/pdf/redact.h"
+#include "tq/uwp/pdf/rich_media.h"
+#include "tq/uwp/pdf/rich_media_content.h"
+#include "tq/uwp/pdf/screen.h"
+#include "tq/uwp/pdf/sound.h"
+#include "tq/uwp/pdf/sound_stream.h"
 #include "tq/uwp/pdf/square.h"
 #include "tq/uwp/pdf/stamp.h"
 #include "tq/uwp/pdf/sticky_note.h"
@@ -71,7 +83,13 @@ constexpr int64_t kModified = 134425892960000000;
 constexpr int32_t kText = 0x1, kLink = 0x2, kFreeText = 0x4, kLine = 0x8, kSquare = 0x10, kCircle = 0x20,
                   kPolygon = 0x40, kPolyLine = 0x80, kHighlight = 0x100, kUnderline = 0x200,
                   kSquiggly = 0x400, kStrikeOut = 0x800, kCaret = 0x1000, kStamp = 0x2000, kInk = 0x4000,
-                  kAttachment = 0x10000, kRedact = 0x2000000;
+                  kAttachment = 0x10000, kSound = 0x20000, kMovie = 0x40000, kScreen = 0x80000,
+                  k3D = 0x1000000, kRedact = 0x2000000, kRichMedia = 0x8000000;
+
+CRuntimePtr<SequentialStream> BytesStream(AppFactory* factory, const std::string& bytes) {
+  return factory->CreateStreamFromBytes(Platform::PassArray<uint8_t>(
+      reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
+}
 
 CRuntimePtr<tq_color> Rgb(uint8_t r, uint8_t g, uint8_t b) { return tq_color_i_rgb::Create(r, g, b); }
 
@@ -301,6 +319,77 @@ std::vector<Kind> Kinds() {
        // other; mutool and we shade the partly covered pixel (mutool and pdftoppm are 27.7 dB
        // apart here, mutool and we over 50).
        27},
+      {"sound",
+       kSound,
+       [=](AppFactory* factory, PDF::Document*, PDF::IAnnot* annot) {
+         auto sound = As<PDF::Sound>(annot);
+         annot->PutRect({90, 90, 20, 20});
+         sound->PutIcon(2);
+         // A tenth of a second of 8-bit samples, a rising ramp.
+         CRuntimePtr<PDF::SoundStream> stream = sound->GetStream();
+         stream->PutSamplingRate(8000);
+         stream->PutChannels(1);
+         stream->PutBitsPerSample(8);
+         std::string samples;
+         for (int i = 0; i < 800; ++i) samples += static_cast<char>(i % 256);
+         stream->SetData(BytesStream(factory, samples).Get());
+         markup(annot)->PutColor(Rgb(0, 0, 255).Get());
+         sound->UpdateAppearance();
+       },
+       kLikePdftoppm,
+       {"/Name /Mic", "/C [ 0 0 1 ]"}},
+      {"movie",
+       kMovie,
+       [=](AppFactory*, PDF::Document* doc, PDF::IAnnot* annot) {
+         auto movie = As<PDF::Movie>(annot);
+         annot->PutRect({40, 40, 120, 90});
+         CRuntimePtr<PDF::IFileRef> file = doc->GetResources()->CreateFileRef();
+         file->PutFileName(HString(u"tour.mp4"));
+         movie->PutFile(dynamic_cast<PDF::FileRef*>(file.Get()));
+         movie->PutTitle(HString(u"Tour clip"));
+         movie->PutAspectWidth(320);
+         movie->PutAspectHeight(240);
+         movie->PutRotation(90);
+       },
+       kNotDrawn,
+       {"/T (Tour clip)", "/Aspect [ 320 240 ]", "/Rotate 90"}},
+      {"screen",
+       kScreen,
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
+         auto screen = As<PDF::Screen>(annot);
+         annot->PutRect({40, 40, 120, 90});
+         screen->PutTitle(HString(u"Player"));
+         CRuntimePtr<PDF::IMediaRendition> rendition =
+             screen->GetRenditionAction(true)->GetRendition(true, false);
+         rendition->PutName(HString(u"Tour clip"));
+       },
+       kNotDrawn,
+       {"/T (Player)", "/S /Rendition", "/AN"}},
+      {"3D",
+       k3D,
+       [=](AppFactory* factory, PDF::Document*, PDF::IAnnot* annot) {
+         auto artwork = As<PDF::C3DArtwork>(annot);
+         annot->PutRect({40, 40, 120, 120});
+         CRuntimePtr<PDF::C3DScene> scene = artwork->GetScene(true);
+         scene->PutFormat(1);
+         scene->SetData(BytesStream(factory, std::string("U3D\0tour", 8)).Get());
+         CRuntimePtr<PDF::C3DView> front = scene->AddView();
+         front->PutInternalName(HString(u"Front"));
+         artwork->PutDefaultView(front.Get());
+       },
+       kNotDrawn,
+       {"/3DD", "/3DV"}},
+      {"rich media",
+       kRichMedia,
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
+         auto media = As<PDF::RichMedia>(annot);
+         annot->PutRect({40, 40, 120, 120});
+         media->PutActivation(1);
+         media->PutPlayCount(2);
+         media->GetContent(true)->AddAsset(HString(u"tour.mp4"));
+       },
+       kNotDrawn,
+       {"/Condition /PO", "/PlayCount 2", "/Names [ (tour.mp4)"}},
   };
 }
 
