@@ -1,7 +1,8 @@
 // The annotate tour: a blank document of one page per annotation kind, saved and opened again by
 // path; on each page one annotation of its kind is added through the page's list and given its
 // contents, colours, border, opacity, areas, vertices, strokes, callout, line endings, icon and
-// date, then its appearance is built and the file saved. qpdf checks the file, mutool shows the
+// date (sounds their samples, movies and screens their clip and rendition, 3D and rich media
+// their scene, view and assets), then its appearance is built and the file saved. qpdf checks the file, mutool shows the
 // entries the setters wrote, mutool and pdftoppm both draw each appearance inside its rectangle
 // and nowhere else on the page, and the library's own drawing of each page agrees with pdftoppm.
 
@@ -20,24 +21,37 @@
 #include "tq/uwp/graphics/bitmap_data.h"
 #include "tq/uwp/graphics/i_points_array.h"
 #include "tq/uwp/graphics/region.h"
+#include "tq/uwp/pdf/action_rendition.h"
 #include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/attachment.h"
+#include "tq/uwp/pdf/c3_d_artwork.h"
+#include "tq/uwp/pdf/c3_d_scene.h"
+#include "tq/uwp/pdf/c3_d_view.h"
 #include "tq/uwp/pdf/caret.h"
 #include "tq/uwp/pdf/circle.h"
+#include "tq/uwp/pdf/doc_resources.h"
 #include "tq/uwp/pdf/document.h"
+#include "tq/uwp/pdf/file_ref.h"
 #include "tq/uwp/pdf/free_text.h"
 #include "tq/uwp/pdf/i_annot.h"
 #include "tq/uwp/pdf/i_markup_annot.h"
+#include "tq/uwp/pdf/i_media_rendition.h"
 #include "tq/uwp/pdf/i_text_markup.h"
 #include "tq/uwp/pdf/ink.h"
 #include "tq/uwp/pdf/ink_line_segment.h"
 #include "tq/uwp/pdf/line.h"
 #include "tq/uwp/pdf/link.h"
+#include "tq/uwp/pdf/movie.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/pages.h"
 #include "tq/uwp/pdf/polygon.h"
 #include "tq/uwp/pdf/polyline.h"
 #include "tq/uwp/pdf/redact.h"
+#include "tq/uwp/pdf/rich_media.h"
+#include "tq/uwp/pdf/rich_media_content.h"
+#include "tq/uwp/pdf/screen.h"
+#include "tq/uwp/pdf/sound.h"
+#include "tq/uwp/pdf/sound_stream.h"
 #include "tq/uwp/pdf/square.h"
 #include "tq/uwp/pdf/stamp.h"
 #include "tq/uwp/pdf/sticky_note.h"
@@ -69,7 +83,13 @@ constexpr int64_t kModified = 134425892960000000;
 constexpr int32_t kText = 0x1, kLink = 0x2, kFreeText = 0x4, kLine = 0x8, kSquare = 0x10, kCircle = 0x20,
                   kPolygon = 0x40, kPolyLine = 0x80, kHighlight = 0x100, kUnderline = 0x200,
                   kSquiggly = 0x400, kStrikeOut = 0x800, kCaret = 0x1000, kStamp = 0x2000, kInk = 0x4000,
-                  kAttachment = 0x10000, kRedact = 0x2000000;
+                  kAttachment = 0x10000, kSound = 0x20000, kMovie = 0x40000, kScreen = 0x80000,
+                  k3D = 0x1000000, kRedact = 0x2000000, kRichMedia = 0x8000000;
+
+CRuntimePtr<SequentialStream> BytesStream(AppFactory* factory, const std::string& bytes) {
+  return factory->CreateStreamFromBytes(Platform::PassArray<uint8_t>(
+      reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
+}
 
 CRuntimePtr<tq_color> Rgb(uint8_t r, uint8_t g, uint8_t b) { return tq_color_i_rgb::Create(r, g, b); }
 
@@ -94,37 +114,40 @@ enum Drawn { kNotDrawn, kInsideRect, kLikePdftoppm };
 struct Kind {
   const char* name;
   int32_t kind;
-  std::function<void(AppFactory*, PDF::IAnnot*)> set;
+  std::function<void(AppFactory*, PDF::Document*, PDF::IAnnot*)> set;
   Drawn drawn;
   std::vector<const char*> shown;
+  // How close our drawing comes to pdftoppm's at least, in dB.
+  double psnr = 28;
 };
 
 std::vector<Kind> Kinds() {
   auto markup = [](PDF::IAnnot* annot) { return dynamic_cast<PDF::IMarkupAnnot*>(annot); };
-  auto textMarkup = [](AppFactory* factory, PDF::IAnnot* annot) {
+  auto textMarkup = [](AppFactory* factory, PDF::Document*, PDF::IAnnot* annot) {
     CRuntimePtr<UWP::Graphics::Region> areas = factory->CreateRegion();
     areas->AddQuad(Over(40, 90, 160, 110));
     areas->AddQuad(Over(40, 60, 120, 80));
-    dynamic_cast<PDF::ITextMarkup*>(annot)->PutQuadPoints(areas.Get());
     dynamic_cast<PDF::IMarkupAnnot*>(annot)->PutColor(Rgb(0, 0, 255).Get());
+    dynamic_cast<PDF::ITextMarkup*>(annot)->PutQuadPoints(areas.Get());
   };
   const std::vector<const char*> areasShown = {
       "/QuadPoints [ 40 110 160 110 40 90 160 90 40 80 120 80 40 60 120 60 ]", "/C [ 0 0 1 ]"};
   return {
       {"text",
        kText,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto note = As<PDF::StickyNote>(annot);
          annot->PutRect({80, 80, 40, 40});
          note->PutIconName(HString(u"Comment"));
          markup(annot)->PutColor(Rgb(255, 0, 0).Get());
          markup(annot)->PutTitle(HString(u"Tour"));
+         note->UpdateAppearance();
        },
-       kNotDrawn,
+       kLikePdftoppm,
        {"/Name /Comment", "/C [ 1 0 0 ]", "/T (Tour)"}},
       {"link",
        kLink,
-       [](AppFactory*, PDF::IAnnot* annot) {
+       [](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto link = As<PDF::Link>(annot);
          annot->PutRect({40, 40, 120, 30});
          link->PutURI(HString(u"https://example.org/tour"));
@@ -135,7 +158,7 @@ std::vector<Kind> Kinds() {
        {"/URI (https://example.org/tour)", "/C [ 0 1 0 ]"}},
       {"free text",
        kFreeText,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto text = As<PDF::FreeText>(annot);
          annot->PutContents(HString(u"Callout"));
          text->SetCallout({30, 30, 140, 140}, {80, 110, 90, 60}, {80, 130}, {50, 130}, {35, 40});
@@ -150,7 +173,7 @@ std::vector<Kind> Kinds() {
        {"/CL [ 35 40 50 130 80 130 ]", "/LE /ClosedArrow", "/Contents (Callout)", "/RD [ 50 0 0 80 ]"}},
       {"line",
        kLine,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto line = As<PDF::Line>(annot);
          line->PutLineStart({40, 60});
          line->PutLineEnd({160, 140});
@@ -165,7 +188,7 @@ std::vector<Kind> Kinds() {
        {"/L [ 40 60 160 140 ]", "/LE [ /Circle /ClosedArrow ]", "/IC [ 1 1 0 ]", "/W 3"}},
       {"square",
        kSquare,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto square = As<PDF::Square>(annot);
          annot->PutRect({40, 50, 120, 100});
          square->PutBorderWidth(4);
@@ -178,7 +201,7 @@ std::vector<Kind> Kinds() {
        {"/Rect [ 40 50 160 150 ]", "/IC [ 0 1 1 ]", "/C [ 0 0 1 ]", "/CA .5", "/W 4"}},
       {"circle",
        kCircle,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto circle = As<PDF::Circle>(annot);
          annot->PutRect({50, 40, 100, 120});
          circle->PutBorderWidth(3);
@@ -190,7 +213,7 @@ std::vector<Kind> Kinds() {
        {"/Rect [ 50 40 150 160 ]", "/C [ 1 0 1 ]", "/S /D"}},
       {"polygon",
        kPolygon,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto polygon = As<PDF::Polygon>(annot);
          const tq_point points[] = {{40, 40}, {160, 50}, {120, 160}};
          for (uint32_t i = 0; i < 3; ++i) polygon->InsertPoint(i, points[i]);
@@ -203,7 +226,7 @@ std::vector<Kind> Kinds() {
        {"/Vertices [ 40 40 160 50 120 160 ]", "/IC [ 0 1 0 ]"}},
       {"polyline",
        kPolyLine,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto polyline = As<PDF::Polyline>(annot);
          const tq_point points[] = {{40, 40}, {100, 150}, {160, 60}};
          for (uint32_t i = 0; i < 3; ++i) polyline->InsertPoint(i, points[i]);
@@ -215,15 +238,15 @@ std::vector<Kind> Kinds() {
        },
        kLikePdftoppm,
        {"/Vertices [ 40 40 100 150 160 60 ]", "/LE [ /Square /OpenArrow ]"}},
-      // Text markups store no appearance of their own; highlights and squiggles the peers draw
-      // past the areas' box.
-      {"highlight", kHighlight, textMarkup, kNotDrawn, areasShown},
-      {"underline", kUnderline, textMarkup, kInsideRect, areasShown},
-      {"squiggly", kSquiggly, textMarkup, kNotDrawn, areasShown},
-      {"strike-out", kStrikeOut, textMarkup, kInsideRect, areasShown},
+      // Text markups build their appearance when they get their areas, in the colour they have
+      // then.
+      {"highlight", kHighlight, textMarkup, kLikePdftoppm, areasShown},
+      {"underline", kUnderline, textMarkup, kLikePdftoppm, areasShown},
+      {"squiggly", kSquiggly, textMarkup, kLikePdftoppm, areasShown},
+      {"strike-out", kStrikeOut, textMarkup, kLikePdftoppm, areasShown},
       {"caret",
        kCaret,
-       [=](AppFactory* factory, PDF::IAnnot* annot) {
+       [=](AppFactory* factory, PDF::Document*, PDF::IAnnot* annot) {
          CRuntimePtr<UWP::Graphics::Region> word = factory->CreateRegion();
          word->AddQuad(Over(60, 80, 140, 120));
          markup(annot)->PutColor(Rgb(0, 0, 255).Get());
@@ -233,18 +256,18 @@ std::vector<Kind> Kinds() {
        {"/Sy /P", "/C [ 0 0 1 ]"}},
       {"stamp",
        kStamp,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto stamp = As<PDF::Stamp>(annot);
          annot->PutRect({30, 70, 140, 50});
          stamp->PutIconName(HString(u"Approved"));
          markup(annot)->PutColor(Rgb(0, 128, 0).Get());
          stamp->UpdateAppearance();
        },
-       kInsideRect,
+       kLikePdftoppm,
        {"/Name /Approved"}},
       {"ink",
        kInk,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
          auto ink = As<PDF::Ink>(annot);
          const std::vector<std::vector<tq_point>> strokes = {{{40, 40}, {80, 120}, {120, 60}},
                                                              {{60, 150}, {160, 150}}};
@@ -261,17 +284,26 @@ std::vector<Kind> Kinds() {
        {"/InkList [ [ 40 40 80 120 120 60 ] [ 60 150 160 150 ] ]", "/W 3"}},
       {"file attachment",
        kAttachment,
-       [=](AppFactory*, PDF::IAnnot* annot) {
+       [=](AppFactory* factory, PDF::Document* doc, PDF::IAnnot* annot) {
          auto attachment = As<PDF::Attachment>(annot);
          annot->PutRect({90, 90, 20, 20});
+         // The file it carries, embedded in the document.
+         CRuntimePtr<PDF::IFileRef> file = doc->GetResources()->CreateFileRef();
+         file->PutFileName(HString(u"tour.txt"));
+         const uint8_t text[] = {'T', 'o', 'u', 'r', '\n'};
+         file->Embed(factory->CreateStreamFromBytes(Platform::PassArray<uint8_t>(text, sizeof text)).Get(),
+                     true);
+         file->PutMimeType(HString(u"text/plain"));
+         attachment->PutFile(dynamic_cast<PDF::FileRef*>(file.Get()));
          attachment->PutIconName(HString(u"Paperclip"));
          markup(annot)->PutColor(Rgb(255, 0, 0).Get());
+         attachment->UpdateAppearance();
        },
-       kNotDrawn,
-       {"/Name /Paperclip"}},
+       kLikePdftoppm,
+       {"/Name /Paperclip", "/FS"}},
       {"redact",
        kRedact,
-       [=](AppFactory* factory, PDF::IAnnot* annot) {
+       [=](AppFactory* factory, PDF::Document*, PDF::IAnnot* annot) {
          auto redact = As<PDF::Redact>(annot);
          CRuntimePtr<UWP::Graphics::Region> areas = factory->CreateRegion();
          areas->AddQuad(Over(40, 60, 160, 140));
@@ -281,8 +313,83 @@ std::vector<Kind> Kinds() {
          redact->PutOverlayText(HString(u"Removed"));
          redact->UpdateAppearance();
        },
-       kInsideRect,
-       {"/OC [ 1 0 0 ]", "/IC [ 0 0 0 ]", "/OverlayText (Removed)"}},
+       kLikePdftoppm,
+       {"/OC [ 1 0 0 ]", "/IC [ 0 0 0 ]", "/OverlayText (Removed)"},
+       // pdftoppm widens the 1.5-point outline to whole pixels, two on one side and one on the
+       // other; mutool and we shade the partly covered pixel (mutool and pdftoppm are 27.7 dB
+       // apart here, mutool and we over 50).
+       27},
+      {"sound",
+       kSound,
+       [=](AppFactory* factory, PDF::Document*, PDF::IAnnot* annot) {
+         auto sound = As<PDF::Sound>(annot);
+         annot->PutRect({90, 90, 20, 20});
+         sound->PutIcon(2);
+         // A tenth of a second of 8-bit samples, a rising ramp.
+         CRuntimePtr<PDF::SoundStream> stream = sound->GetStream();
+         stream->PutSamplingRate(8000);
+         stream->PutChannels(1);
+         stream->PutBitsPerSample(8);
+         std::string samples;
+         for (int i = 0; i < 800; ++i) samples += static_cast<char>(i % 256);
+         stream->SetData(BytesStream(factory, samples).Get());
+         markup(annot)->PutColor(Rgb(0, 0, 255).Get());
+         sound->UpdateAppearance();
+       },
+       kLikePdftoppm,
+       {"/Name /Mic", "/C [ 0 0 1 ]"}},
+      {"movie",
+       kMovie,
+       [=](AppFactory*, PDF::Document* doc, PDF::IAnnot* annot) {
+         auto movie = As<PDF::Movie>(annot);
+         annot->PutRect({40, 40, 120, 90});
+         CRuntimePtr<PDF::IFileRef> file = doc->GetResources()->CreateFileRef();
+         file->PutFileName(HString(u"tour.mp4"));
+         movie->PutFile(dynamic_cast<PDF::FileRef*>(file.Get()));
+         movie->PutTitle(HString(u"Tour clip"));
+         movie->PutAspectWidth(320);
+         movie->PutAspectHeight(240);
+         movie->PutRotation(90);
+       },
+       kNotDrawn,
+       {"/T (Tour clip)", "/Aspect [ 320 240 ]", "/Rotate 90"}},
+      {"screen",
+       kScreen,
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
+         auto screen = As<PDF::Screen>(annot);
+         annot->PutRect({40, 40, 120, 90});
+         screen->PutTitle(HString(u"Player"));
+         CRuntimePtr<PDF::IMediaRendition> rendition =
+             screen->GetRenditionAction(true)->GetRendition(true, false);
+         rendition->PutName(HString(u"Tour clip"));
+       },
+       kNotDrawn,
+       {"/T (Player)", "/S /Rendition", "/AN"}},
+      {"3D",
+       k3D,
+       [=](AppFactory* factory, PDF::Document*, PDF::IAnnot* annot) {
+         auto artwork = As<PDF::C3DArtwork>(annot);
+         annot->PutRect({40, 40, 120, 120});
+         CRuntimePtr<PDF::C3DScene> scene = artwork->GetScene(true);
+         scene->PutFormat(1);
+         scene->SetData(BytesStream(factory, std::string("U3D\0tour", 8)).Get());
+         CRuntimePtr<PDF::C3DView> front = scene->AddView();
+         front->PutInternalName(HString(u"Front"));
+         artwork->PutDefaultView(front.Get());
+       },
+       kNotDrawn,
+       {"/3DD", "/3DV"}},
+      {"rich media",
+       kRichMedia,
+       [=](AppFactory*, PDF::Document*, PDF::IAnnot* annot) {
+         auto media = As<PDF::RichMedia>(annot);
+         annot->PutRect({40, 40, 120, 120});
+         media->PutActivation(1);
+         media->PutPlayCount(2);
+         media->GetContent(true)->AddAsset(HString(u"tour.mp4"));
+       },
+       kNotDrawn,
+       {"/Condition /PO", "/PlayCount 2", "/Names [ (tour.mp4)"}},
   };
 }
 
@@ -411,7 +518,7 @@ int RunAnnotate() {
       }
       try {
         annot->PutContents(HString::FromUtf8(std::string("A ") + k.name + " annotation"));
-        k.set(factory.Get(), annot.Get());
+        k.set(factory.Get(), doc.Get(), annot.Get());
         annot->PutModDate(Platform::DateTime{kModified});
       } catch (const Platform::CRuntimeException& e) {
         char what[160];
@@ -467,9 +574,11 @@ int RunAnnotate() {
     }
     // The library's own drawing agrees with pdftoppm's.
     if (k.drawn != kLikePdftoppm) continue;
-    const Pixels ours = PixelsOf(page->RenderToBitmap(page->GetMatrix(0, 72, 1, 0, 0), 0, -1).Get());
+    // With blend modes (a highlight is multiplied onto the page), as the peers draw.
+    constexpr int32_t kBlend = 0x1;
+    const Pixels ours = PixelsOf(page->RenderToBitmap(page->GetMatrix(0, 72, 1, 0, 0), kBlend, -1).Get());
     const double psnr = Psnr(ours, byPoppler);
-    if (psnr < 28) {
+    if (psnr < k.psnr) {
       char what[80];
       std::snprintf(what, sizeof what, "our drawing is %.1f dB from pdftoppm's", psnr);
       failures += fail(what);

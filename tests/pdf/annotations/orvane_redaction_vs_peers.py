@@ -7,7 +7,7 @@ read back with pikepdf, the overlay flattened by qpdf and checked with pdftoppm 
 - Two quads with IC red and OverlayText: the overlay fills both quads and draws the text once,
   in the first quad; Repeat repeats it over the area, clipped to it.
 - The mark: only OC strokes each quad 1.5 wide (S); AFC and OC paint both (B); CA 0.5 puts a
-  graphics state with ca and CA 0.5 into it.
+  graphics state with ca and CA 0.5 into it. The outline lies half its width inside each area.
 - A DA without a colour gives black overlay text.
 - `orvane flatten` keeps redactions listed (their content is not removed yet).
 """
@@ -99,6 +99,11 @@ def main():
         check("1.5 w" in first["N"], "the mark's line is not 1.5 wide")
         check([0.5, 0.5] in first["alpha"], "CA 0.5: mark states %s" % first["alpha"])
         check(third["N"].count("\nS\n") == 1 and "\nf\n" not in third["N"], "outline only: the mark is %r" % third["N"])
+        # The outline runs inside each quad and the rectangle, where the mark's box keeps all of it.
+        check("20.75 100.75 m" in first["N"] and "20.75 40.75 m" in first["N"],
+              "the outline is not inset into the quads: %r" % first["N"])
+        check("220.75 20.75 m" in third["N"] and "289.25 49.25 l" in third["N"],
+              "the outline is not inset into the rectangle: %r" % third["N"])
         check(first["D"].count("(SECRET)Tj") == 1, "the overlay text is not drawn once")
         check("W\nn" in second["D"] and second["D"].count("XX") > 10, "Repeat: the text is not repeated and clipped")
         check(" rg" not in third["D"].split("BT", 1)[-1].split("ET")[0] or "0 g" in third["D"],

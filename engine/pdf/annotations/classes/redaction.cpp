@@ -46,6 +46,58 @@ bool Finite(const tq_quad& q) {
   return true;
 }
 
+// Width of the mark's outline.
+constexpr double kOutlineWidth = 1.5;
+
+// `q` with each edge moved `d` towards the inside, so that a line `2 d` wide along the result
+// stays within `q`: the mark's box is the area, and what a line on its edge draws outside the
+// box is clipped away. False when `q` is not a convex quadrilateral wider than `2 d` each way.
+bool InsetQuad(const tq_quad& q, double d, tq_quad& out) {
+  // Around the outline: upper left, upper right, lower right, lower left.
+  const tq_point ring[4] = {q.p[0], q.p[1], q.p[3], q.p[2]};
+  double area = 0;
+  for (int i = 0; i < 4; ++i) {
+    const tq_point& a = ring[i];
+    const tq_point& b = ring[(i + 1) % 4];
+    area += a.x * b.y - b.x * a.y;
+  }
+  if (!std::isfinite(area) || std::fabs(area) < 1e-9) return false;
+  const double turn = area > 0 ? 1 : -1;
+  // Each edge moved inwards: a point on it and its direction.
+  tq_point base[4], dir[4];
+  for (int i = 0; i < 4; ++i) {
+    const tq_point& a = ring[i];
+    const tq_point& b = ring[(i + 1) % 4];
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    if (!(length > 2 * d)) return false;
+    dir[i] = {dx, dy};
+    base[i] = {a.x - turn * dy / length * d, a.y + turn * dx / length * d};
+  }
+  tq_point moved[4];
+  double insetArea = 0;
+  for (int i = 0; i < 4; ++i) {
+    // The corner where edge i - 1 meets edge i.
+    const int j = (i + 3) % 4;
+    const double cross = dir[j].x * dir[i].y - dir[j].y * dir[i].x;
+    if (std::fabs(cross) < 1e-9) return false;
+    const double t = ((base[i].x - base[j].x) * dir[i].y - (base[i].y - base[j].y) * dir[i].x) / cross;
+    moved[i] = {base[j].x + t * dir[j].x, base[j].y + t * dir[j].y};
+    if (!std::isfinite(moved[i].x) || !std::isfinite(moved[i].y)) return false;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const tq_point& a = moved[i];
+    const tq_point& b = moved[(i + 1) % 4];
+    insetArea += a.x * b.y - b.x * a.y;
+  }
+  // A quadrilateral too thin or not convex turns over when its edges move in.
+  if (insetArea * area <= 0 || std::fabs(insetArea) >= std::fabs(area)) return false;
+  out.p[0] = moved[0];
+  out.p[1] = moved[1];
+  out.p[3] = moved[2];
+  out.p[2] = moved[3];
+  return true;
+}
+
 double Number(IArray* array, uint32_t index) {
   INumeric* n = array ? array->GetNumericAt(index) : nullptr;
   return n ? n->GetReal() : 0;
@@ -358,20 +410,29 @@ IStreamObject* CRedaction::BuildMark(const tq_rect& area, const tq_matrix& matri
     INumeric* ca = annot->GetNumeric("CA");
     if (ca && ca->GetReal() < 1) AppearanceSetOpacity(builder, ca->GetReal(), 3);
     if (fill) AppearanceSetFillColor(builder, *fill);
-    AppearanceSetLineWidth(builder, 1.5);
+    AppearanceSetLineWidth(builder, kOutlineWidth);
     if (outline) AppearanceSetStrokeColor(builder, *outline);
     const int32_t mode = fill && outline ? PaintFillStroke : fill ? PaintFill : PaintStroke;
+    // The outline runs half its width inside each area, so that all of it shows within the box;
+    // the fill it overlaps still reaches the area's edge.
+    auto paint = [&](const tq_quad& q) {
+      tq_quad drawn = q;
+      if (outline && !InsetQuad(q, kOutlineWidth / 2, drawn)) drawn = q;
+      AppearanceQuad(builder, drawn.p[0], drawn.p[1], drawn.p[2], drawn.p[3]);
+      AppearancePaint(builder, mode);
+    };
     ISmartPtr<Graphics::IRegion> quads = GetQuadPoints();
     if (quads && quads->GetCount() > 0) {
       for (uint32_t i = 0; i < quads->GetCount(); ++i) {
         tq_quad q;
         quads->GetAt(i, q);
-        AppearanceQuad(builder, q.p[0], q.p[1], q.p[2], q.p[3]);
-        AppearancePaint(builder, mode);
+        paint(q);
       }
     } else {
-      AppearanceRect(builder, area);
-      AppearancePaint(builder, mode);
+      paint(tq_quad{{{area.x, area.y + area.height},
+                     {area.x + area.width, area.y + area.height},
+                     {area.x, area.y},
+                     {area.x + area.width, area.y}}});
     }
   }
   return AppearanceBuilderFinish(builder, area, &matrix);
