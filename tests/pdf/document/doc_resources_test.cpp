@@ -643,7 +643,9 @@ TEST(DocResources, ImageFilesKeepTheirCodecOrBecomeLosslessImages) {
     EXPECT_EQ(row[8], c.enc);
     EXPECT_EQ(row[3], c.width);
     EXPECT_EQ(row[10], list[2 * i + 1][10]) << "one object for the pair";
-    if (i) EXPECT_NE(row[10], list[2 * i - 2][10]);
+    if (i) {
+      EXPECT_NE(row[10], list[2 * i - 2][10]);
+    }
     if (!c.source) continue;
     // The lossless images hold the file's pixels exactly.
     char name[32];

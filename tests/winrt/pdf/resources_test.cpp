@@ -129,7 +129,6 @@ TEST_F(Resources, ImportersForwardToTheEngine) {
   const Graphics::tq_rect emfBox = emf->GetBBox();
   EXPECT_EQ(emfBox.width, box.width);
   EXPECT_EQ(emfBox.height, box.height);
-  constexpr auto kNotImplemented = static_cast<Platform::HResult>(0x80074006u);
   auto drawing = resources->ImportSvg(StreamOf(svg).Get(), 96, 0, 100, 100);
   ASSERT_TRUE(drawing);
   EXPECT_EQ(drawing->GetBBox().width, 10);
