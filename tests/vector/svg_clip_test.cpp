@@ -14,6 +14,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/vector/svg/svg_importer.h"
+#include "tests/common/cpu_time.h"
 #include "tests/pdf/content/content_support.h"
 #include "tests/vector/import_support.h"
 
@@ -221,6 +222,31 @@ TEST(SvgClip, MasksAreLuminositySoftMasksOverTheirRectangle) {
     const Imported imported = Import(c.body);
     EXPECT_EQ(Count(imported.content, "\nf\n"), c.fills);
     EXPECT_EQ(Count(imported.content, " Do\n"), c.draws);
+  }
+}
+
+TEST(SvgClip, LargeAndDeepClipPathsAndMasksEndQuickly) {
+  std::string many = "<clipPath id='c'>";
+  for (int i = 0; i < 10000; ++i)
+    many += "<circle cx='" + std::to_string(i % 200) + "' cy='" + std::to_string(i / 50) + "' r='7'/>";
+  many += "</clipPath><rect width='200' height='200' clip-path='url(#c)'/>";
+  // Chains of clip paths and masks, each naming the next, deeper than the element limit.
+  std::string clips, masks;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string next = std::to_string(i + 1);
+    clips += "<clipPath id='c" + std::to_string(i) + "' clip-path='url(#c" + next +
+             ")'><rect width='9' "
+             "height='9'/></clipPath>";
+    masks += "<mask id='m" + std::to_string(i) + "'><rect width='9' height='9' fill='white' mask='url(#m" +
+             next + ")'/></mask>";
+  }
+  clips += "<rect width='9' height='9' clip-path='url(#c0)'/>";
+  masks += "<rect width='9' height='9' mask='url(#m0)'/>";
+  for (const std::string* body : {&many, &clips, &masks}) {
+    Imported imported;
+    const double seconds = Testing::CpuSeconds([&] { imported = Import(*body); });
+    EXPECT_LT(seconds, 2 * Testing::kSanitizerSlowdown);
+    EXPECT_FALSE(imported.content.empty());
   }
 }
 

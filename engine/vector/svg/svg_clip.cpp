@@ -138,7 +138,11 @@ bool CSVGImporter::OutlineClipChild(CPath& accumulator, XML::Node* child, SVG::I
     if (BuildClipPath(*nested, style.Get(), viewport, tq_rect(0, 0, 1, 1)))
       IntersectClipPaths(*path, *nested, 0, 1, 1);
   }
-  IntersectClipPaths(accumulator, *path, 1, 1, style->GetClipRule() == 1 ? 0 : 1);
+  // Resolved under its own rule, each outline has a winding of 0 or 1 everywhere, so that all of
+  // them unite in one non-zero pass at the end instead of one pass per child.
+  auto none = MakeRef<CPath>(0);
+  IntersectClipPaths(*path, *none, 1, style->GetClipRule() == 1 ? 0 : 1, 1);
+  if (path->Data().Count() > 1) accumulator.Data().Append(path->Data());
   return true;
 }
 
@@ -163,12 +167,17 @@ bool CSVGImporter::BuildClipPath(Graphics::IPathSaver& sink, SVG::IStyle* style,
     m = SVG::Then(tq_matrix(box.width, 0, 0, box.height, box.x, box.y), m);
 
   auto accumulator = MakeRef<CPath>(0);
-  SetEmpty(accumulator->Data());
   m_active.insert(clip);
   ++m_depth;
   try {
     for (XML::Node* child = clip->GetFirstChild(); child; child = child->GetNextSibling())
       if (IsSvgElement(child)) OutlineClipChild(*accumulator, child, entry->style.Get(), m, viewport);
+    auto none = MakeRef<CPath>(0);
+    if (accumulator->Data().Count() > 0) {
+      IntersectClipPaths(*accumulator, *none, 1, 1, 1);
+    } else {
+      SetEmpty(accumulator->Data());
+    }
     if (!Equal(entry->style->GetClipPath(), u"none")) {
       auto own = MakeRef<CPath>(0);
       own->SetMatrix(m);
@@ -198,6 +207,10 @@ int32_t CSVGImporter::BuildMask(SVG::IStyle* style, const tq_rect& viewport, con
   // An element inside the content of a mask it uses is left out: drawing it would never end.
   if (m_active.count(mask) != 0) {
     Skip("reference cycle");
+    return -1;
+  }
+  if (m_depth >= kMaxDepth) {
+    Skip("depth");
     return -1;
   }
   const bool boxUnits = !Equal(Attr(mask, u"maskUnits"), u"userSpaceOnUse");
@@ -241,10 +254,12 @@ int32_t CSVGImporter::BuildMask(SVG::IStyle* style, const tq_rect& viewport, con
     m_current = outer;
     m_groupBase = outerBase;
     m_active.erase(mask);
+    --m_depth;
   };
   m_current = graphics.Get();
   m_groupBase = total;
   m_active.insert(mask);
+  ++m_depth;
   try {
     if (contentBox) m_current->Concat(content);
     // The content inherits from the mask's own ancestors, not from the element it masks.
