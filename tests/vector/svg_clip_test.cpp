@@ -242,7 +242,13 @@ TEST(SvgClip, LargeAndDeepClipPathsAndMasksEndQuickly) {
   }
   clips += "<rect width='9' height='9' clip-path='url(#c0)'/>";
   masks += "<rect width='9' height='9' mask='url(#m0)'/>";
-  for (const std::string* body : {&many, &clips, &masks}) {
+  // A clip path of a thousand shapes on a thousand elements ends at the budget of instanced
+  // elements.
+  std::string reused = "<clipPath id='k'>";
+  for (int i = 0; i < 1000; ++i) reused += "<rect x='" + std::to_string(i % 200) + "' width='1' height='9'/>";
+  reused += "</clipPath>";
+  for (int i = 0; i < 1000; ++i) reused += "<rect width='9' height='9' clip-path='url(#k)'/>";
+  for (const std::string* body : {&many, &clips, &masks, &reused}) {
     Imported imported;
     const double seconds = Testing::CpuSeconds([&] { imported = Import(*body); });
     EXPECT_LT(seconds, 2 * Testing::kSanitizerSlowdown);

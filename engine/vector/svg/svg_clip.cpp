@@ -89,6 +89,8 @@ void CSVGImporter::IntersectClipPaths(CPath& target, CPath& other, int32_t opera
 
 bool CSVGImporter::OutlineClipChild(CPath& accumulator, XML::Node* child, SVG::IStyle* clipStyle,
                                     const tq_matrix& clipMatrix, const tq_rect& viewport) {
+  // Outlines count against the import's element budgets, as drawn elements do.
+  if (!Enter(child)) return false;
   XML::Node* outlined = child;
   StyleRef style;
   tq_matrix t = clipMatrix;
@@ -161,10 +163,18 @@ bool CSVGImporter::BuildClipPath(Graphics::IPathSaver& sink, SVG::IStyle* style,
     Skip("depth");
     return false;
   }
+  const bool boxUnits = Equal(Attr(clip, u"clipPathUnits"), u"objectBoundingBox");
+  // The outline lies in the clipped element's user space: elements that share a clip path and
+  // its measures share it.
+  const ClipKey key(clip, viewport.x, viewport.y, viewport.width, viewport.height, boxUnits ? box.x : 0,
+                    boxUnits ? box.y : 0, boxUnits ? box.width : 0, boxUnits ? box.height : 0);
+  if (auto it = m_clipOutlines.find(key); it != m_clipOutlines.end()) {
+    DrawPathData(sink, it->second);
+    return true;
+  }
   tq_matrix m;
   GetTransform(clip, m);
-  if (Equal(Attr(clip, u"clipPathUnits"), u"objectBoundingBox"))
-    m = SVG::Then(tq_matrix(box.width, 0, 0, box.height, box.x, box.y), m);
+  if (boxUnits) m = SVG::Then(tq_matrix(box.width, 0, 0, box.height, box.x, box.y), m);
 
   auto accumulator = MakeRef<CPath>(0);
   m_active.insert(clip);
@@ -193,6 +203,7 @@ bool CSVGImporter::BuildClipPath(Graphics::IPathSaver& sink, SVG::IStyle* style,
   --m_depth;
   if (!accumulator->IsWritable()) SetEmpty(accumulator->Data());
   DrawPathData(sink, accumulator->Data());
+  m_clipOutlines[key].CopyFrom(accumulator->Data());
   return true;
 }
 

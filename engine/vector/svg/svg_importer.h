@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -146,10 +147,11 @@ class CSVGImporter {
                        const std::function<void()>& draw);
   // The outline of the style's clip path into `sink`; false (nothing written) when the style
   // names none, or one that is being built.
-  bool BuildClipPath(Graphics::IPathSaver& sink, SVG::IStyle* style, const tq_rect& viewport, const tq_rect& box);
+  bool BuildClipPath(Graphics::IPathSaver& sink, SVG::IStyle* style, const tq_rect& viewport,
+                     const tq_rect& box);
   // The outline of one clip path child (a use outlines what it references).
-  bool OutlineClipChild(CPath& accumulator, XML::Node* child, SVG::IStyle* clipStyle, const tq_matrix& clipMatrix,
-                        const tq_rect& viewport);
+  bool OutlineClipChild(CPath& accumulator, XML::Node* child, SVG::IStyle* clipStyle,
+                        const tq_matrix& clipMatrix, const tq_rect& viewport);
   // Replaces target by target (op) other: 0 intersection, 1 union; rules 1 non-zero, 0 even-odd.
   static void IntersectClipPaths(CPath& target, CPath& other, int32_t operation, int32_t targetRule,
                                  int32_t otherRule);
@@ -157,10 +159,10 @@ class CSVGImporter {
   // is to be drawn.
   int32_t BuildMask(SVG::IStyle* style, const tq_rect& viewport, const BoxSource& box, IObject*& softMask);
   // The bounding box of an element's geometry in its parent's user space (control points count).
-  bool ElementBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* parent, const tq_matrix& matrix,
-                     tq_rect& box, uint32_t depth);
-  bool ChildrenBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* style, const tq_matrix& matrix,
-                      tq_rect& box, uint32_t depth);
+  bool ElementBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* parent,
+                     const tq_matrix& matrix, tq_rect& box, uint32_t depth);
+  bool ChildrenBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* style,
+                      const tq_matrix& matrix, tq_rect& box, uint32_t depth);
   bool ConcatChecked(const tq_matrix& matrix);
 
   // Shape geometry into a receiver; true when there is something to draw.
@@ -217,6 +219,10 @@ class CSVGImporter {
   uint32_t m_instanced = 0;
   bool m_budgetNoted = false;
   SVGImportCounts m_counts;
+  // Built clip outlines by clipPath, viewport and (under bounding-box units) element box.
+  using ClipKey =
+      std::tuple<const XML::Node*, double, double, double, double, double, double, double, double>;
+  std::map<ClipKey, CPathDataT> m_clipOutlines;
 };
 
 // Parses SVG path data into a receiver (or only the box when the receiver is null). A malformed
