@@ -178,6 +178,87 @@ for kind in ("meet", "slice"):
                          el("circle", 'cx="10" cy="15" r="8"', {"fill": "#e0a000"})]))
     FEATURES["viewbox_" + kind] = cells
 
+# Clip paths and masks: the clip-path, mask and clip-rule properties go through the three
+# styling forms with the paint.
+STAR = 'points="50,5 80,95 5,40 95,40 20,95"'
+CLIP_FEATURES = {
+    "clip_rule": [
+        el("defs", "", None, [
+            el("clipPath", 'id="union"', None, [el("rect", 'x="10" y="10" width="50" height="50"'),
+                                                el("rect", 'x="35" y="35" width="50" height="50"')]),
+            el("clipPath", 'id="star" transform="translate(100 0)"', None,
+               [el("polygon", STAR, {"clip-rule": "evenodd"})]),
+            el("clipPath", 'id="nonzero" transform="translate(0 100)"', None, [el("polygon", STAR)]),
+            el("clipPath", 'id="empty"', None, [el("g", "", None, [el("rect", 'width="200" height="200"')])]),
+        ]),
+        el("rect", 'width="100" height="100"', {"fill": "#c83030", "clip-path": "url(#union)"}),
+        el("rect", 'x="100" width="100" height="100"', {"fill": "#2060c0", "clip-path": "url(#star)"}),
+        el("rect", 'y="100" width="100" height="100"', {"fill": "#30a030", "clip-path": "url(#nonzero)"}),
+        el("rect", 'x="100" y="100" width="100" height="100"', {"fill": "#802080", "clip-path": "url(#empty)"}),
+        el("rect", 'x="150" y="150" width="40" height="40"', {"fill": "#e0a000", "clip-path": "url(#missing)"}),
+    ],
+    # A clip path on a clipPath and on one of its children: rsvg 2.54 (and inkscape 1.2 for the
+    # first) leave these out, so the file is reported, not gated; the vector tests check it.
+    "clip_nested": [
+        el("defs", "", None, [
+            el("clipPath", 'id="disc"', None, [el("circle", 'cx="50" cy="150" r="40"')]),
+            el("clipPath", 'id="own"', {"clip-path": "url(#disc)"},
+               [el("rect", 'x="20" y="100" width="40" height="90"')]),
+            el("clipPath", 'id="child"', None,
+               [el("rect", 'x="110" y="100" width="80" height="40"', {"clip-path": "url(#ball)"})]),
+            el("clipPath", 'id="ball"', None, [el("circle", 'cx="150" cy="140" r="35"')]),
+        ]),
+        el("rect", 'y="100" width="100" height="100"', {"fill": "#30a030", "clip-path": "url(#own)"}),
+        el("rect", 'x="100" y="100" width="100" height="100"', {"fill": "#802080", "clip-path": "url(#child)"}),
+    ],
+    "clip_units_use": [
+        el("defs", "", None, [
+            el("clipPath", 'id="box" clipPathUnits="objectBoundingBox"', None,
+               [el("circle", 'cx="0.5" cy="0.5" r="0.5"')]),
+            el("rect", 'id="tile" width="40" height="40"'),
+            el("clipPath", 'id="moved" transform="rotate(15 150 50)"', None,
+               [el("use", 'xlink:href="#tile" x="125" y="25"')]),
+            el("clipPath", 'id="half"', None, [el("rect", 'x="0" y="100" width="60" height="100"')]),
+            el("g", 'id="pair"', None, [el("circle", 'cx="140" cy="140" r="30"'),
+                                        el("circle", 'cx="170" cy="170" r="25"')]),
+            el("clipPath", 'id="band"', None, [el("rect", 'x="100" y="120" width="100" height="40"')]),
+        ]),
+        el("rect", 'x="10" y="20" width="80" height="50"', {"fill": "#c83030", "clip-path": "url(#box)"}),
+        el("rect", 'x="100" width="100" height="100"', {"fill": "#2060c0", "clip-path": "url(#moved)"}),
+        el("g", "", {"clip-path": "url(#half)"},
+           [el("circle", 'cx="50" cy="150" r="40"', GREEN),
+            el("rect", 'x="10" y="180" width="80" height="15"', {"fill": "#102060"})]),
+        el("use", 'xlink:href="#pair"', {"fill": "#802080", "clip-path": "url(#band)"}),
+        el("use", 'xlink:href="#pair" x="-100" y="-100"', {"fill": "#e0a000", "clip-path": "url(#box)"}),
+    ],
+    "masks": [
+        el("defs", "", None, [
+            el("mask", 'id="fade"', None,
+               [el("rect", 'x="0" y="0" width="100" height="50"', {"fill": "#ffffff"}),
+                el("rect", 'x="0" y="50" width="100" height="50"', {"fill": "#606060"})]),
+            el("mask", 'id="window" maskUnits="userSpaceOnUse" x="120" y="10" width="60" height="60"', None,
+               [el("rect", 'width="200" height="200"', {"fill": "#ffffff"})]),
+            el("mask", 'id="spot" maskContentUnits="objectBoundingBox"', None,
+               [el("circle", 'cx="0.5" cy="0.5" r="0.4"', {"fill": "#ffffff"})]),
+            el("mask", 'id="stripes" maskUnits="userSpaceOnUse" x="0" y="0" width="200" height="200"', None,
+               [el("rect", 'x="100" y="100" width="100" height="20"', {"fill": "#ffffff"}),
+                el("rect", 'x="100" y="140" width="100" height="20"', {"fill": "#c0c0c0"}),
+                el("rect", 'x="100" y="180" width="100" height="20"', {"fill": "#404040"})]),
+        ]),
+        el("rect", 'x="10" y="10" width="80" height="80"', {"fill": "#c83030", "mask": "url(#fade)"}),
+        el("circle", 'cx="150" cy="50" r="45"', {"fill": "#2060c0", "mask": "url(#window)"}),
+        el("rect", 'x="10" y="110" width="80" height="80"', {"fill": "#30a030", "stroke": "#102060",
+                                                            "stroke-width": "4", "mask": "url(#spot)"}),
+        el("g", "", {"mask": "url(#stripes)", "opacity": "0.8"},
+           [el("rect", 'x="100" y="100" width="100" height="100"', {"fill": "#802080"}),
+            el("circle", 'cx="150" cy="150" r="40"', {"fill": "#e0a000"})]),
+    ],
+}
+FEATURES.update(CLIP_FEATURES)
+# Feature limits above the shapes' 1 %.
+LIMITS = dict.fromkeys(CLIP_FEATURES, 0.02)
+LIMITS["clip_nested"] = None
+
 
 def compare(source, stem, out_dir, quiet=False):
     """Imports `source` and renders it; (ours against rsvg's PDF through the same rasterizer,
@@ -251,12 +332,16 @@ def main():
             figures, line, elapsed = compare(source, stem, out)
             if figures is None:
                 continue
-            good = verdict(figures, LIMIT)
+            limit = LIMITS.get(name, LIMIT)
+            if limit is None:
+                print("%-24s same rasterizer %.4f, rsvg png %.4f (floor %.4f) reported" % ((stem,) + figures))
+                continue
+            good = verdict(figures, limit)
             print("%-24s same rasterizer %.4f, rsvg png %.4f (floor %.4f) %s" %
                   ((stem,) + figures + ("ok" if good else "too far",)))
             if not good:
                 fail("%s: differs from rsvg (%.4f, %.4f against a floor of %.4f; limit %.2f)" %
-                     ((stem,) + figures + (LIMIT,)))
+                     ((stem,) + figures + (limit,)))
             if elapsed > 2 * 3:
                 fail("%s: %.2f s" % (stem, elapsed))
 

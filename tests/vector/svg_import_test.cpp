@@ -404,11 +404,18 @@ TEST(SvgImport, HostileDrawingsEndQuicklyWithTheOffendingPartSkipped) {
        Drawing("<clipPath id='a' clip-path='url(#b)'><rect width='5' height='5'/></clipPath>"
                "<clipPath id='b' clip-path='url(#a)'><rect width='5' height='5'/></clipPath>"
                "<rect width='9' height='9' clip-path='url(#a)'/>"),
-       "clip-path"},
+       "reference cycle"},
+      {"a clip path outlining an element that it clips",
+       Drawing("<clipPath id='c'><use xlink:href='#r'/></clipPath>"
+               "<rect id='r' width='9' height='9' clip-path='url(#c)'/>"),
+       "reference cycle"},
       {"a mask of itself",
        Drawing("<mask id='m'><rect width='5' height='5' mask='url(#m)'/></mask>"
                "<rect width='9' height='9' mask='url(#m)'/>"),
-       "mask"},
+       "reference cycle"},
+      {"a mask whose content uses the masked element",
+       Drawing("<mask id='m'><use xlink:href='#r'/></mask><rect id='r' width='9' height='9' mask='url(#m)'/>"),
+       "reference cycle"},
       {"tref of itself", Drawing("<text id='t'><tref xlink:href='#t'/></text>"), "text"},
       {"a marker of itself",
        Drawing("<marker id='k'><path d='M0 0 L5 5' marker-end='url(#k)'/></marker>"

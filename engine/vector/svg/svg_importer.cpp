@@ -641,32 +641,19 @@ bool CSVGImporter::ConcatChecked(const tq_matrix& matrix) {
   return true;
 }
 
-void CSVGImporter::NoteClipAndMask(SVG::IStyle* style) {
-  // Clipping and masking are not drawn: the element is drawn unclipped and unmasked.
-  if (!Equal(style->GetClipPath(), u"none") && ResolveUrlReference(style->GetClipPath())) Skip("clip-path");
-  if (!Equal(style->GetMask(), u"none") && ResolveUrlReference(style->GetMask())) Skip("mask");
-}
-
-template <class Draw>
-void CSVGImporter::WithOpacity(double opacity, const Draw& draw) {
-  if (!(opacity < 1)) {
-    draw();
-    return;
-  }
-  if (!(opacity > 0)) return;
-  // Children of a half-opaque container are composed first and painted once, so that their
-  // overlaps do not darken. The group's box is the form's box in the group's space.
+IStreamObject* CSVGImporter::DrawGroupForm(const std::function<void()>& draw) {
+  // The group's box is the form's box in the group's space.
   const tq_matrix total = SVG::Then(m_current->GetCTM(), m_groupBase);
   tq_matrix inverse;
   if (!SVG::IsUsable(total) || !total.GetInverse(inverse)) {
     Skip("singular transform");
-    return;
+    return nullptr;
   }
   tq_rect box = m_viewport;
   inverse.TransformRect(box);
   if (!Writable(box.x) || !Writable(box.y) || !Writable(box.x + box.width) || !Writable(box.y + box.height)) {
     Skip("singular transform");
-    return;
+    return nullptr;
   }
   IStreamObject* form = m_factory->CreateStream(m_factory->CreateDictEntries(), ISmartPtr<IStream>(), false);
   form->Set("Type", m_factory->CreateName("XObject", true, false));
@@ -693,6 +680,20 @@ void CSVGImporter::WithOpacity(double opacity, const Draw& draw) {
   m_groupBase = outerBase;
   ISmartPtr<IStream> bytes = graphics->WriteTo();
   CreateFlateStream(m_dom, bytes.Get(), form);
+  return form;
+}
+
+template <class Draw>
+void CSVGImporter::WithOpacity(double opacity, const Draw& draw) {
+  if (!(opacity < 1)) {
+    draw();
+    return;
+  }
+  if (!(opacity > 0)) return;
+  // Children of a half-opaque container are composed first and painted once, so that their
+  // overlaps do not darken.
+  IStreamObject* form = DrawGroupForm(draw);
+  if (!form) return;
   m_current->SetTransparency(static_cast<float>(opacity), static_cast<float>(opacity), nullptr);
   m_current->DrawXObject(GetXObject(form), nullptr, nullptr, false);
 }
@@ -753,9 +754,15 @@ tq_rect CSVGImporter::DrawSvgElement(XML::Node* element, double opacity, tq_rect
     drawable = ConcatChecked(m);
   }
   if (drawable) {
-    NoteClipAndMask(style.Get());
     const tq_rect inner = hasViewBox ? viewBox : viewport;
-    WithOpacity(style->GetOpacity(), [&] { DrawChildren(element, inner, opacity, style.Get()); });
+    WithClipAndMask(
+        style.Get(), inner,
+        [&] {
+          tq_rect box(0, 0, 0, 0);
+          ChildrenBounds(element, inner, style.Get(), tq_matrix(), box, 0);
+          return box;
+        },
+        [&] { WithOpacity(style->GetOpacity(), [&] { DrawChildren(element, inner, opacity, style.Get()); }); });
   }
   m_current->RestoreState();
   --m_depth;
@@ -804,8 +811,14 @@ void CSVGImporter::DrawGroup(XML::Node* element, const tq_rect& viewport, double
   m_current->SaveState();
   tq_matrix m;
   if (!GetTransform(element, m) || ConcatChecked(m)) {
-    NoteClipAndMask(style.Get());
-    WithOpacity(style->GetOpacity(), [&] { DrawChildren(element, viewport, opacity, style.Get()); });
+    WithClipAndMask(
+        style.Get(), viewport,
+        [&] {
+          tq_rect box(0, 0, 0, 0);
+          ChildrenBounds(element, viewport, style.Get(), tq_matrix(), box, 0);
+          return box;
+        },
+        [&] { WithOpacity(style->GetOpacity(), [&] { DrawChildren(element, viewport, opacity, style.Get()); }); });
   }
   m_current->RestoreState();
   --m_depth;
@@ -843,14 +856,20 @@ void CSVGImporter::DrawUse(XML::Node* element, const tq_rect& viewport, double o
   m_current->SaveState();
   // The translation applies to the content first, then the transform.
   if (ConcatChecked(SVG::Then(tq_matrix(1, 0, 0, 1, x, y), transform))) {
-    NoteClipAndMask(style.Get());
-    WithOpacity(style->GetOpacity(), [&] {
-      const char16_t* name = content->GetLocalName();
-      if (Equal(name, u"svg") || Equal(name, u"symbol")) {
-        DrawSvgElement(content, opacity, viewport, style.Get(), widthText, heightText, false);
-      } else if (IsSvgElement(content)) {
-        DispatchElement(content, viewport, opacity, style.Get());
-      }
+    auto box = [&] {
+      tq_rect bounds(0, 0, 0, 0);
+      ElementBounds(content, viewport, style.Get(), tq_matrix(), bounds, 0);
+      return bounds;
+    };
+    WithClipAndMask(style.Get(), viewport, box, [&] {
+      WithOpacity(style->GetOpacity(), [&] {
+        const char16_t* name = content->GetLocalName();
+        if (Equal(name, u"svg") || Equal(name, u"symbol")) {
+          DrawSvgElement(content, opacity, viewport, style.Get(), widthText, heightText, false);
+        } else if (IsSvgElement(content)) {
+          DispatchElement(content, viewport, opacity, style.Get());
+        }
+      });
     });
   }
   m_current->RestoreState();
@@ -867,12 +886,18 @@ void CSVGImporter::DrawSwitch(XML::Node* element, const tq_rect& viewport, doubl
   m_current->SaveState();
   tq_matrix m;
   if (!GetTransform(element, m) || ConcatChecked(m)) {
-    NoteClipAndMask(style.Get());
     for (XML::Node* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
       if (!IsSvgElement(child) || Attr(child, u"requiredFeatures") || Attr(child, u"requiredExtensions") ||
           Attr(child, u"systemLanguage"))
         continue;
-      WithOpacity(style->GetOpacity(), [&] { DispatchElement(child, viewport, opacity, style.Get()); });
+      auto box = [&] {
+        tq_rect bounds(0, 0, 0, 0);
+        ElementBounds(child, viewport, style.Get(), tq_matrix(), bounds, 0);
+        return bounds;
+      };
+      WithClipAndMask(style.Get(), viewport, box, [&] {
+        WithOpacity(style->GetOpacity(), [&] { DispatchElement(child, viewport, opacity, style.Get()); });
+      });
       break;
     }
   }
@@ -1025,15 +1050,21 @@ void CSVGImporter::DrawShape(XML::Node* element, const tq_rect& viewport, double
   m_current->SaveState();
   tq_matrix m;
   if (!GetTransform(element, m) || ConcatChecked(m)) {
-    NoteClipAndMask(style.Get());
-    bool evenOdd = false;
-    const int32_t mode = SetPaint(style.Get(), viewport, opacity, evenOdd);
-    if (mode != 0) {
-      DrawPathData(*m_current, path->Data());
-      m_current->SetEvenOdd(evenOdd);
-      m_current->EndPath(mode);
-      ++m_counts.drawn;
-    }
+    auto box = [&] {
+      tq_rect bounds(0, 0, 0, 0);
+      ExtendBounds(bounds, path->Data().Points(), nullptr, path->Data().Count(), true);
+      return bounds;
+    };
+    WithClipAndMask(style.Get(), viewport, box, [&] {
+      bool evenOdd = false;
+      const int32_t mode = SetPaint(style.Get(), viewport, opacity, evenOdd);
+      if (mode != 0) {
+        DrawPathData(*m_current, path->Data());
+        m_current->SetEvenOdd(evenOdd);
+        m_current->EndPath(mode);
+        ++m_counts.drawn;
+      }
+    });
     if (!Equal(style->GetMarkerStart(), u"none") || !Equal(style->GetMarkerMid(), u"none") ||
         !Equal(style->GetMarkerEnd(), u"none") || !Equal(style->GetMarker(), u"none"))
       Skip("marker");

@@ -5,8 +5,10 @@
 // and paints it does not draw are skipped and counted by reason.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -29,6 +31,7 @@ class IStyle;
 
 namespace PDF {
 
+class IObject;
 class IObjectFactory;
 class IDOMService;
 class IStreamObject;
@@ -130,8 +133,36 @@ class CSVGImporter {
   // group painted once with that opacity.
   template <class Draw>
   void WithOpacity(double opacity, const Draw& draw);
-  // Logs and counts the skipped clip path and mask of a style.
-  void NoteClipAndMask(SVG::IStyle* style);
+  // Draws `draw` into a new transparency group form whose box is the form's box in the current
+  // space; null when that space is singular.
+  IStreamObject* DrawGroupForm(const std::function<void()>& draw);
+
+  // Clip paths and masks (svg_clip.cpp). `box` gives the element's bounding box in its user
+  // space; it is asked for only by bounding-box units.
+  using BoxSource = std::function<tq_rect()>;
+  // Clips the current graphics to the style's clip path and draws `draw`, masked by the style's
+  // mask: then into a group painted under a luminosity soft mask. Nothing is drawn when the
+  // mask's rectangle is empty.
+  void WithClipAndMask(SVG::IStyle* style, const tq_rect& viewport, const BoxSource& box,
+                       const std::function<void()>& draw);
+  // The outline of the style's clip path into `sink`; false (nothing written) when the style
+  // names none, or one that is being built.
+  bool BuildClipPath(Graphics::IPathSaver& sink, SVG::IStyle* style, const tq_rect& viewport,
+                     const tq_rect& box);
+  // The outline of one clip path child (a use outlines what it references).
+  bool OutlineClipChild(CPath& accumulator, XML::Node* child, SVG::IStyle* clipStyle,
+                        const tq_matrix& clipMatrix, const tq_rect& viewport);
+  // Replaces target by target (op) other: 0 intersection, 1 union; rules 1 non-zero, 0 even-odd.
+  static void IntersectClipPaths(CPath& target, CPath& other, int32_t operation, int32_t targetRule,
+                                 int32_t otherRule);
+  // The soft mask of the style's mask reference: 1 drawn into `softMask`, 0 no mask, -1 nothing
+  // is to be drawn.
+  int32_t BuildMask(SVG::IStyle* style, const tq_rect& viewport, const BoxSource& box, IObject*& softMask);
+  // The bounding box of an element's geometry in its parent's user space (control points count).
+  bool ElementBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* parent,
+                     const tq_matrix& matrix, tq_rect& box, uint32_t depth);
+  bool ChildrenBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* style,
+                      const tq_matrix& matrix, tq_rect& box, uint32_t depth);
   bool ConcatChecked(const tq_matrix& matrix);
 
   // Shape geometry into a receiver; true when there is something to draw.
@@ -188,6 +219,10 @@ class CSVGImporter {
   uint32_t m_instanced = 0;
   bool m_budgetNoted = false;
   SVGImportCounts m_counts;
+  // Built clip outlines by clipPath, viewport and (under bounding-box units) element box.
+  using ClipKey =
+      std::tuple<const XML::Node*, double, double, double, double, double, double, double, double>;
+  std::map<ClipKey, CPathDataT> m_clipOutlines;
 };
 
 // Parses SVG path data into a receiver (or only the box when the receiver is null). A malformed
