@@ -24,6 +24,7 @@
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/files/associated_files.h"
+#include "engine/pdf/document/measure/measure_viewport.h"
 #include "engine/pdf/document/navigation/actions.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/navigation/page_transition.h"
@@ -39,17 +40,18 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/winrt/content/auto_text_impl.h"
-#include "engine/winrt/pdf/annot_text_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/image_context/image_context2.h"
 #include "engine/winrt/pdf/actions_impl.h"
+#include "engine/winrt/pdf/annot_text_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/pdf/files_impl.h"
 #include "engine/winrt/pdf/fonts_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
 #include "engine/winrt/pdf/layers_impl.h"
+#include "engine/winrt/pdf/measures_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/search/search_provider_impl.h"
@@ -61,6 +63,7 @@
 #include "tq/uwp/graphics/bitmap_data.h"
 #include "tq/uwp/pdf/document.h"
 #include "tq/uwp/pdf/i_annot.h"
+#include "tq/uwp/pdf/measure_viewport.h"
 #include "tq/uwp/pdf/redact.h"
 #include "tq/uwp/text_region.h"
 #include "tq/uwp/tq_color_i_rgba.h"
@@ -624,6 +627,37 @@ bool CPage::ApplyRedactions(int32_t, Redact* annot) {
 Platform::CRuntimePtr<DocPart> CPage::GetDocPart() const {
   return MakeDocPart(Doc(), ISmartPtr<::TQ::PDF::CDocPart>::Adopt(m_page->GetDocPart()));
 }
+
+namespace {
+
+::TQ::PDF::CPage& PageWithViewports(::TQ::PDF::IPageEx* page) {
+  auto* engine = dynamic_cast<::TQ::PDF::CPage*>(page);
+  if (!engine) ThrowEngineError(ErrorInvalidUse);
+  return *engine;
+}
+
+// The engine viewport behind a public one; one of no engine viewport is unknown to every page.
+::TQ::PDF::CMeasureViewport* EngineViewport(MeasureViewport* viewport) {
+  if (!viewport) return nullptr;
+  auto* engine = dynamic_cast<::TQ::PDF::CMeasureViewport*>(viewport->GetImplementation()->GetViewport());
+  if (!engine) ThrowEngineError(ErrorInvalidParam);
+  return engine;
+}
+
+}  // namespace
+
+Platform::CRuntimePtr<MeasureViewport> CPage::GetNextViewport(MeasureViewport* previous) {
+  ISmartPtr<::TQ::PDF::CMeasureViewport> next =
+      PageWithViewports(m_page.Get()).GetNextViewport(EngineViewport(previous));
+  return MakeMeasureViewport(ISmartPtr<::TQ::PDF::IMeasureViewport>(next.Get()), Doc(), m_page.Get());
+}
+
+Platform::CRuntimePtr<MeasureViewport> CPage::AddViewport() {
+  ISmartPtr<::TQ::PDF::CMeasureViewport> added = PageWithViewports(m_page.Get()).AddViewport();
+  return MakeMeasureViewport(ISmartPtr<::TQ::PDF::IMeasureViewport>(added.Get()), Doc(), m_page.Get());
+}
+
+void CPage::RemoveViewport(MeasureViewport* viewport) { m_page->RemoveViewport(EngineViewport(viewport)); }
 
 Platform::EventRegistrationToken CPage::AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler) {
   if (!handler) Platform::ThrowRuntimeError(Platform::kInvalidPointer);

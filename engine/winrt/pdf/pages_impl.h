@@ -206,6 +206,13 @@ class CPage {
   bool ApplyRedactions(int32_t flags, Redact* annot);
   // The document part whose page range holds the page; null for none.
   Platform::CRuntimePtr<DocPart> GetDocPart() const;
+  // The measurement viewports of the page's "VP" array, each a new wrapper over the one engine
+  // viewport of its dictionary: the first for null, else the one after `previous`; null past the
+  // last or without "VP". A viewport the array does not hold raises ErrorInvalidParam.
+  Platform::CRuntimePtr<MeasureViewport> GetNextViewport(MeasureViewport* previous);
+  Platform::CRuntimePtr<MeasureViewport> AddViewport();
+  // Null removes "VP" whole, as does removing its only viewport.
+  void RemoveViewport(MeasureViewport* viewport);
 
   Platform::EventRegistrationToken AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler);
   void RemoveAutoText(Platform::EventRegistrationToken token);

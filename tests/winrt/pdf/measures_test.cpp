@@ -45,9 +45,22 @@ using namespace AnnotTest;
   return dynamic_cast<::TQ::PDF::IDocObject*>(page)->GetDictionary();
 }
 
+// Through the page's public class, as an app adds one.
 CRuntimePtr<MeasureViewport> AddViewport(NewDoc& file) {
-  return MakeMeasureViewport(::TQ::PDF::AddPageViewport(PageDict(file.page.Get())), file.doc.Get(),
-                             file.page.Get());
+  return MakePage(file.doc.Get(), file.page, nullptr)->AddViewport();
+}
+
+::TQ::PDF::IMeasureViewport* EngineOf(const CRuntimePtr<MeasureViewport>& viewport) {
+  return viewport ? viewport->GetImplementation()->GetViewport() : nullptr;
+}
+
+// The names of the page's viewports in order, walked through the public class.
+std::vector<std::string> ViewportNames(Page* page) {
+  std::vector<std::string> names;
+  for (CRuntimePtr<MeasureViewport> at = page->GetNextViewport(nullptr); at;
+       at = page->GetNextViewport(at.Get()))
+    names.push_back(Utf8(at->GetName()));
+  return names;
 }
 
 CRuntimePtr<MeasureRectilinear> AsRectilinear(const CRuntimePtr<IMeasure>& measure) {
@@ -93,6 +106,104 @@ TEST_F(AnnotTestBase, ViewportsMakeTheirMeasureOnceAndKeepTheirBox) {
   CRuntimePtr<IMeasure> geo = other->GetMeasure(true, 2);
   EXPECT_EQ(geo->GetKind(), 2);
   EXPECT_EQ(RaisedBy([&] { measure->CopyTo(geo.Get()); }), kInvalidParam);
+}
+
+TEST_F(AnnotTestBase, PageViewportsWalkAddAndRemoveAcrossASaveAsMutoolShowsThem) {
+  struct Case {
+    const char* what;
+    int added;                      // viewports "V0", "V1" ... added in order
+    int removed;                    // index of the one removed; -1 for null, -2 for none
+    std::vector<std::string> left;  // empty: the page has no "VP"
+  };
+  const Case cases[] = {
+      {"no viewport", 0, -2, {}},
+      {"null on a page without VP", 0, -1, {}},
+      {"one kept", 1, -2, {"V0"}},
+      {"the only one removed", 1, 0, {}},
+      {"the first of two", 2, 0, {"V1"}},
+      {"the middle of three", 3, 1, {"V0", "V2"}},
+      {"the last of three", 3, 2, {"V0", "V1"}},
+      {"null removes all", 3, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewDoc file;
+    CRuntimePtr<Page> page = MakePage(file.doc.Get(), file.page, nullptr);
+    EXPECT_FALSE(page->GetNextViewport(nullptr));
+    std::vector<CRuntimePtr<MeasureViewport>> added;
+    for (int i = 0; i < c.added; ++i) {
+      added.push_back(page->AddViewport());
+      added.back()->PutName(Text(("V" + std::to_string(i)).c_str()));
+      added.back()->PutBBox({10.0 * i, 20, 100, 50});
+    }
+    if (c.removed == -1) page->RemoveViewport(nullptr);
+    if (c.removed >= 0) {
+      page->RemoveViewport(added[c.removed].Get());
+      // Gone from the array, it is as unknown as a stranger's; without "VP" the walk just ends.
+      if (c.left.empty())
+        EXPECT_FALSE(page->GetNextViewport(added[c.removed].Get()));
+      else
+        EXPECT_EQ(RaisedBy([&] { page->GetNextViewport(added[c.removed].Get()); }), kInvalidParam);
+      EXPECT_EQ(RaisedBy([&] { page->RemoveViewport(added[c.removed].Get()); }), kInvalidParam);
+    }
+    EXPECT_EQ(ViewportNames(page.Get()), c.left);
+    EXPECT_EQ(PageDict(file.page.Get())->Get("VP") != nullptr, !c.left.empty());
+
+    const std::string saved = ::TQ::UWP::PDF::Test::SaveDoc(file.doc.Get(), "viewports.pdf");
+    EXPECT_TRUE(QpdfCheckClean(saved));
+    if (::TQ::UWP::PDF::Test::HasTool("mutool")) {
+      // mutool counts array elements from 1.
+      const std::string vp = "trailer/Root/Pages/Kids/1/VP";
+      // Nothing past the last name; no "VP" at all when none is left.
+      EXPECT_EQ(MutoolShow(saved, c.left.empty() ? vp : vp + "/" + std::to_string(c.left.size() + 1)),
+                "null");
+      for (size_t i = 0; i < c.left.size(); ++i)
+        EXPECT_EQ(MutoolShow(saved, vp + "/" + std::to_string(i + 1) + "/Name"), "(" + c.left[i] + ")");
+    }
+    Reloaded again(saved);
+    CRuntimePtr<Page> back = MakePage(again.doc.Get(), again.page, nullptr);
+    EXPECT_EQ(ViewportNames(back.Get()), c.left);
+    if (!c.left.empty()) {
+      CRuntimePtr<MeasureViewport> first = back->GetNextViewport(nullptr);
+      EXPECT_EQ(first->GetBBox().height, 50);
+      back->RemoveViewport(first.Get());
+      EXPECT_EQ(ViewportNames(back.Get()).size(), c.left.size() - 1);
+    }
+  }
+}
+
+TEST_F(AnnotTestBase, PageViewportsAreOneEngineObjectPerDictionaryAndRefuseStrangers) {
+  NewDoc file(2);
+  CRuntimePtr<Pages> pages = MakePages(file.doc.Get());
+  CRuntimePtr<Page> page = pages->GetPage(0);
+  CRuntimePtr<Page> again = pages->GetPage(0);
+  CRuntimePtr<MeasureViewport> first = page->AddViewport();
+  CRuntimePtr<MeasureViewport> second = again->AddViewport();
+  // Each call wraps anew; the dictionary's engine viewport stays the one.
+  CRuntimePtr<MeasureViewport> walked = again->GetNextViewport(nullptr);
+  EXPECT_NE(walked.Get(), first.Get());
+  EXPECT_EQ(EngineOf(walked), EngineOf(first));
+  EXPECT_EQ(EngineOf(page->GetNextViewport(walked.Get())), EngineOf(second));
+  EXPECT_FALSE(page->GetNextViewport(second.Get()));
+  // What one wrapper writes, the other reads.
+  walked->PutName(Text("Grundriss \xC3\x9C"));
+  EXPECT_EQ(Utf8(first->GetName()), "Grundriss \xC3\x9C");
+
+  // A viewport of the other page, and one of another document.
+  CRuntimePtr<MeasureViewport> otherPage = pages->GetPage(1)->AddViewport();
+  NewDoc other;
+  CRuntimePtr<MeasureViewport> otherDoc = AddViewport(other);
+  for (MeasureViewport* stranger : {otherPage.Get(), otherDoc.Get()}) {
+    EXPECT_EQ(RaisedBy([&] { page->GetNextViewport(stranger); }), kInvalidParam);
+    EXPECT_EQ(RaisedBy([&] { page->RemoveViewport(stranger); }), kInvalidParam);
+  }
+  EXPECT_EQ(PageDict(file.page.Get())->GetArray("VP")->GetCount(), 2u);
+  page->RemoveViewport(nullptr);
+  EXPECT_FALSE(page->GetNextViewport(nullptr));
+  EXPECT_FALSE(page->GetNextViewport(first.Get()));
+  EXPECT_EQ(RaisedBy([&] { page->RemoveViewport(first.Get()); }), kInvalidParam);
+  page->RemoveViewport(nullptr);
+  EXPECT_FALSE(PageDict(file.page.Get())->Get("VP"));
 }
 
 TEST_F(AnnotTestBase, NumberFormatsReadTheirDefaultsAndWriteEachEntry) {
