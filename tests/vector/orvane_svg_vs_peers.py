@@ -225,6 +225,8 @@ FEATURES.update({
         el("rect", 'x="10" y="100" width="80" height="90"', {"fill": "url(#half)"}),
         el("circle", 'cx="145" cy="145" r="45"', {"fill": "url(#glow)"}),
         el("rect", 'x="60" y="120" width="60" height="30"', {"fill": "url(#one)", "stroke": "url(#missing) #000"}),
+        el("rect", 'x="100" y="4" width="40" height="20" transform="matrix(1.5 0 0 1.5 -60 -2)"',
+           {"fill": "url(#fade)"}),
     ],
     "patterns": [
         el("defs", "", None, [

@@ -310,8 +310,17 @@ double CSVGImporter::SetGradient(const Entry& gradient, const tq_rect& viewport,
   if (!(box.width > 0) || !(box.height > 0) || !Writable(box.x) || !Writable(box.y) ||
       !Writable(box.x + box.width) || !Writable(box.y + box.height) || !Writable(ctm))
     return 0;
-  IDictionary* colour = CreateShading(factory, type, coords, stops, g, repeat, false);
-  IDictionary* grey = CreateShading(factory, type, coords, stops, g, repeat, true);
+  // Mask and cell are laid out in the content's own space, over the element's box there, with
+  // the element's matrix in the shadings: tiles never overlap, and no reader has to carry the
+  // cell's matrix into the soft mask.
+  tq_rect placed = box;
+  ctm.TransformRect(placed);
+  if (!(placed.width > 0) || !(placed.height > 0) || !Writable(placed.x) || !Writable(placed.y) ||
+      !Writable(placed.x + placed.width) || !Writable(placed.y + placed.height))
+    return 0;
+  const tq_matrix matrix = SVG::Then(g, ctm);
+  if (!Writable(matrix)) return 0;
+  IDictionary* grey = CreateShading(factory, type, coords, stops, matrix, repeat, true);
 
   IStreamObject* maskForm = factory.CreateStream(factory.CreateDictEntries(), ISmartPtr<IStream>(), false);
   IDictionary* group = factory.CreateDictionary(nullptr, false);
@@ -320,14 +329,14 @@ double CSVGImporter::SetGradient(const Entry& gradient, const tq_rect& viewport,
   maskForm->Set("Type", Name(factory, "XObject"));
   maskForm->Set("Subtype", Name(factory, "Form"));
   maskForm->Set("Group", group);
-  maskForm->Set("BBox", BoxArray(factory, box));
+  maskForm->Set("BBox", BoxArray(factory, placed));
   IDictionary* maskResources = factory.CreateDictionary(nullptr, false);
   maskForm->Set("Resources", maskResources);
   {
     auto g2 =
         MakeRef<Content::CPDFGraphics>(CContentResources::FromDictionary(maskResources, maskForm), nullptr);
     g2->SetPattern(grey, false);
-    FillBox(*g2, box);
+    FillBox(*g2, placed);
     ISmartPtr<IStream> bytes = g2->WriteTo();
     CreateFlateStream(m_dom, bytes.Get(), maskForm);
   }
@@ -340,18 +349,17 @@ double CSVGImporter::SetGradient(const Entry& gradient, const tq_rect& viewport,
   tile->Set("PatternType", factory.CreateInteger(1));
   tile->Set("PaintType", factory.CreateInteger(1));
   tile->Set("TilingType", factory.CreateInteger(1));
-  tile->Set("BBox", BoxArray(factory, box));
-  tile->Set("XStep", factory.CreateNumeric(box.width, true, false));
-  tile->Set("YStep", factory.CreateNumeric(box.height, true, false));
-  tile->Set("Matrix", MatrixArray(factory, ctm));
+  tile->Set("BBox", BoxArray(factory, placed));
+  tile->Set("XStep", factory.CreateNumeric(placed.width, true, false));
+  tile->Set("YStep", factory.CreateNumeric(placed.height, true, false));
   IDictionary* tileResources = factory.CreateDictionary(nullptr, false);
   tile->Set("Resources", tileResources);
   {
     auto cell =
         MakeRef<Content::CPDFGraphics>(CContentResources::FromDictionary(tileResources, tile), nullptr);
     cell->SetTransparency(-1, -1, softMask);
-    cell->SetPattern(colour, false);
-    FillBox(*cell, box);
+    cell->SetPattern(CreateShading(factory, type, coords, stops, matrix, repeat, false), false);
+    FillBox(*cell, placed);
     ISmartPtr<IStream> bytes = cell->WriteTo();
     CreateFlateStream(m_dom, bytes.Get(), tile);
   }
