@@ -163,6 +163,93 @@ FEATURES = {
     ],
 }
 
+def stop(offset, color, opacity=None):
+    paint = {"stop-color": color}
+    if opacity is not None:
+        paint["stop-opacity"] = opacity
+    return el("stop", 'offset="%s"' % offset, paint)
+
+
+WARM = [stop("0", "#d02020"), stop("50%", "#f0c000"), stop("1", "#2040c0")]
+
+FEATURES.update({
+    "gradients_linear": [
+        el("defs", "", None, [
+            el("linearGradient", 'id="box"', None, WARM),
+            el("linearGradient", 'id="user" gradientUnits="userSpaceOnUse" x1="110" y1="10" x2="190" y2="70"', None,
+               [stop("0.2", "#20a040"), stop("0.8", "#202020")]),
+            el("linearGradient", 'id="turned" gradientTransform="rotate(45 0.5 0.5)"', None, WARM),
+            el("linearGradient", 'id="padded" x1="30%" x2="70%" spreadMethod="pad"', None,
+               [stop("0", "#000"), stop("1", "#fff")]),
+            el("linearGradient", 'id="inherits" xlink:href="#box" x1="0" y1="0" x2="0" y2="1"'),
+            el("linearGradient", 'id="clamped"', None,
+               [stop("-1", "#a000a0"), stop("150%", "#00a0a0"), stop("0.5", "#fff")]),
+        ]),
+        el("rect", 'x="10" y="10" width="90" height="60"', {"fill": "url(#box)"}),
+        el("rect", 'x="110" y="10" width="80" height="60"', {"fill": "url(#user)"}),
+        el("rect", 'x="10" y="80" width="90" height="50"', {"fill": "url(#turned)"}),
+        el("rect", 'x="110" y="80" width="80" height="50"', {"fill": "url(#padded)"}),
+        el("circle", 'cx="55" cy="165" r="28"', {"fill": "url(#inherits)"}),
+        el("rect", 'x="110" y="140" width="80" height="50"',
+           {"fill": "url(#clamped)", "stroke": "url(#box)", "stroke-width": "6"}),
+    ],
+    "gradients_radial": [
+        el("defs", "", None, [
+            el("radialGradient", 'id="plain"', None, WARM),
+            el("radialGradient", 'id="focal" fx="30%" fy="30%"', None, WARM),
+            el("radialGradient", 'id="near" cx="50%" cy="50%" r="40%" fx="25%" fy="40%"', None, WARM),
+            el("radialGradient", 'id="user" gradientUnits="userSpaceOnUse" cx="150" cy="140" r="40" fx="140"',
+               None, [stop("0", "#fff"), stop("1", "#208040")]),
+            el("radialGradient", 'id="centre" cx="30%"', None, WARM),
+            el("radialGradient", 'id="squeezed" gradientTransform="translate(0.5 0.5) scale(0.5 1) '
+               'translate(-0.5 -0.5)" xlink:href="#plain"'),
+        ]),
+        el("rect", 'x="10" y="10" width="80" height="60"', {"fill": "url(#plain)"}),
+        el("circle", 'cx="145" cy="40" r="30"', {"fill": "url(#focal)"}),
+        el("rect", 'x="10" y="80" width="80" height="50"', {"fill": "url(#near)"}),
+        el("rect", 'x="100" y="100" width="90" height="90"', {"fill": "url(#user)"}),
+        el("ellipse", 'cx="50" cy="165" rx="40" ry="25"', {"fill": "url(#centre)"}),
+        el("rect", 'x="110" y="10" width="0" height="0"', {"fill": "url(#squeezed)"}),
+        el("rect", 'x="60" y="140" width="30" height="50"', {"fill": "url(#squeezed)"}),
+    ],
+    "gradients_opacity": [
+        el("rect", 'x="0" y="90" width="200" height="20"', {"fill": "#303030"}),
+        el("defs", "", None, [
+            el("linearGradient", 'id="fade"', None, [stop("0", "#2040c0", "1"), stop("1", "#2040c0", "0")]),
+            el("linearGradient", 'id="half"', None, [stop("0", "#c02020", "0.5"), stop("1", "#20c020", "0.5")]),
+            el("radialGradient", 'id="glow"', None, [stop("0", "#f0a000", "1"), stop("0.7", "#f0a000", "0.4"),
+                                                      stop("1", "#f0a000", "0")]),
+            el("linearGradient", 'id="one"', None, [stop("0.3", "#208080", "0.6")]),
+        ]),
+        el("rect", 'x="10" y="10" width="180" height="80"', {"fill": "url(#fade)"}),
+        el("rect", 'x="10" y="100" width="80" height="90"', {"fill": "url(#half)"}),
+        el("circle", 'cx="145" cy="145" r="45"', {"fill": "url(#glow)"}),
+        el("rect", 'x="60" y="120" width="60" height="30"', {"fill": "url(#one)", "stroke": "url(#missing) #000"}),
+        el("rect", 'x="100" y="4" width="40" height="20" transform="matrix(1.5 0 0 1.5 -60 -2)"',
+           {"fill": "url(#fade)"}),
+    ],
+    "patterns": [
+        el("defs", "", None, [
+            el("pattern", 'id="dots" patternUnits="userSpaceOnUse" width="20" height="20"', None,
+               [el("circle", 'cx="10" cy="10" r="6"', {"fill": "#c02020"})]),
+            el("pattern", 'id="cells" width="0.25" height="0.5" patternContentUnits="objectBoundingBox"', None,
+               [el("rect", 'width="0.125" height="0.25"', {"fill": "#2040c0"})]),
+            el("pattern", 'id="boxed" patternUnits="userSpaceOnUse" width="25" height="25" viewBox="0 0 10 10"',
+               None, [el("path", 'd="M0 0 L10 10 M10 0 L0 10"', {"stroke": "#208020", "stroke-width": "2"})]),
+            el("pattern", 'id="turned" xlink:href="#dots" patternTransform="rotate(30) scale(0.8)"'),
+            el("pattern", 'id="wide" xlink:href="#dots" width="30"'),
+        ]),
+        el("rect", 'x="10" y="10" width="80" height="80"', {"fill": "url(#dots)", "stroke": "#000"}),
+        el("rect", 'x="110" y="10" width="80" height="80"', {"fill": "url(#cells)"}),
+        el("circle", 'cx="50" cy="145" r="40"', {"fill": "url(#boxed)"}),
+        el("rect", 'x="110" y="110" width="80" height="35"', {"fill": "url(#turned)"}),
+        el("rect", 'x="110" y="155" width="80" height="35"', {"fill": "url(#wide)"}),
+    ],
+})
+# Gradients and patterns meet rsvg's anti-aliasing along every colour step.
+LIMITS = {"gradients": 0.02, "patterns": 0.02}
+
+
 ALIGNMENTS = ["xMinYMin", "xMidYMin", "xMaxYMin", "xMinYMid", "xMidYMid", "xMaxYMid", "xMinYMax", "xMidYMax",
               "xMaxYMax", "none"]
 for kind in ("meet", "slice"):
@@ -256,7 +343,7 @@ CLIP_FEATURES = {
 }
 FEATURES.update(CLIP_FEATURES)
 # Feature limits above the shapes' 1 %.
-LIMITS = dict.fromkeys(CLIP_FEATURES, 0.02)
+LIMITS.update(dict.fromkeys(CLIP_FEATURES, 0.02))
 LIMITS["clip_nested"] = None
 
 
@@ -332,7 +419,7 @@ def main():
             figures, line, elapsed = compare(source, stem, out)
             if figures is None:
                 continue
-            limit = LIMITS.get(name, LIMIT)
+            limit = LIMITS[name] if name in LIMITS else next((v for k, v in LIMITS.items() if name.startswith(k)), LIMIT)
             if limit is None:
                 print("%-24s same rasterizer %.4f, rsvg png %.4f (floor %.4f) reported" % ((stem,) + figures))
                 continue

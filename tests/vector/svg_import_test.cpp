@@ -399,7 +399,7 @@ TEST(SvgImport, HostileDrawingsEndQuicklyWithTheOffendingPartSkipped) {
       {"a pattern that paints itself",
        Drawing("<pattern id='p' width='10' height='10'><rect width='5' height='5' fill='url(#p)'/></pattern>"
                "<rect width='50' height='50' fill='url(#p)'/>"),
-       "fill paint server"},
+       "reference cycle"},
       {"clip paths of each other",
        Drawing("<clipPath id='a' clip-path='url(#b)'><rect width='5' height='5'/></clipPath>"
                "<clipPath id='b' clip-path='url(#a)'><rect width='5' height='5'/></clipPath>"

@@ -1057,7 +1057,7 @@ void CSVGImporter::DrawShape(XML::Node* element, const tq_rect& viewport, double
     };
     WithClipAndMask(style.Get(), viewport, box, [&] {
       bool evenOdd = false;
-      const int32_t mode = SetPaint(style.Get(), viewport, opacity, evenOdd);
+      const int32_t mode = SetPaint(style.Get(), viewport, box(), opacity, evenOdd);
       if (mode != 0) {
         DrawPathData(*m_current, path->Data());
         m_current->SetEvenOdd(evenOdd);
@@ -1074,7 +1074,10 @@ void CSVGImporter::DrawShape(XML::Node* element, const tq_rect& viewport, double
 
 // ---- paint ----
 
-bool CSVGImporter::ResolvePaint(const char16_t* paint, SVG::IStyle* style, bool stroke, ColorRecord& color) {
+bool CSVGImporter::ResolvePaint(const char16_t* paint, SVG::IStyle* style, bool stroke, ColorRecord& color,
+                                const tq_rect& viewport, const tq_rect& box, bool& server, double& alpha) {
+  server = false;
+  alpha = 1;
   if (!paint) return false;
   while (SVG::IsSpace(*paint)) ++paint;
   if (Begins(paint, "currentColor")) {
@@ -1082,25 +1085,36 @@ bool CSVGImporter::ResolvePaint(const char16_t* paint, SVG::IStyle* style, bool 
     return true;
   }
   if (paint[0] == u'u') {
-    // A paint server is not drawn here; the fallback colour after the reference stands in, as
-    // it does for a reference that does not resolve.
-    if (ResolveUrlReference(paint)) Skip(stroke ? "stroke paint server" : "fill paint server");
+    if (const Entry* entry = ResolveUrlReference(paint)) {
+      const double a = SetPaintServer(*entry, viewport, box, stroke);
+      if (a > 0) {
+        server = true;
+        alpha = a;
+        return true;
+      }
+    }
+    // The colour after the reference stands in when it does not resolve to a paint server
+    // that paints.
     const char16_t* p = paint;
     while (*p && *p != u')') ++p;
     if (!*p) return false;
     ++p;
     while (SVG::IsSpace(*p)) ++p;
     if (!*p || Begins(p, "none")) return false;
-    return ResolvePaint(p, style, stroke, color);
+    return ResolvePaint(p, style, stroke, color, viewport, box, server, alpha);
   }
   return SVG::ParseColor(paint, color);
 }
 
-int32_t CSVGImporter::SetPaint(SVG::IStyle* style, const tq_rect& viewport, double opacity, bool& evenOdd) {
+int32_t CSVGImporter::SetPaint(SVG::IStyle* style, const tq_rect& viewport, const tq_rect& box, double opacity,
+                               bool& evenOdd) {
   evenOdd = false;
   ColorRecord fill{}, stroke{};
-  const bool filled = ResolvePaint(style->GetFill(), style, false, fill);
-  bool stroked = ResolvePaint(style->GetStroke(), style, true, stroke);
+  bool fillServer = false, strokeServer = false;
+  double fillBase = 1, strokeBase = 1;
+  const bool filled =
+      ResolvePaint(style->GetFill(), style, false, fill, viewport, box, fillServer, fillBase);
+  bool stroked = ResolvePaint(style->GetStroke(), style, true, stroke, viewport, box, strokeServer, strokeBase);
   double width = 1;
   std::vector<float> dashes;
   double offset = 0;
@@ -1140,12 +1154,12 @@ int32_t CSVGImporter::SetPaint(SVG::IStyle* style, const tq_rect& viewport, doub
   if (!filled && !stroked) return 0;
   double fillAlpha = 1, strokeAlpha = 1;
   if (filled) {
-    m_current->SetColor(fill, false, nullptr, nullptr);
+    if (!fillServer) m_current->SetColor(fill, false, nullptr, nullptr);
     evenOdd = style->GetFillRule() == 1;
-    fillAlpha = style->GetFillOpacity();
+    fillAlpha = fillBase * style->GetFillOpacity();
   }
   if (stroked) {
-    m_current->SetColor(stroke, true, nullptr, nullptr);
+    if (!strokeServer) m_current->SetColor(stroke, true, nullptr, nullptr);
     m_current->SetLineWidth(static_cast<float>(width));
     const int32_t cap = style->GetStrokeLineCap(), join = style->GetStrokeLineJoin();
     if (cap >= 0 && cap <= 2) m_current->SetLineCap(cap);
@@ -1154,7 +1168,7 @@ int32_t CSVGImporter::SetPaint(SVG::IStyle* style, const tq_rect& viewport, doub
     m_current->SetMiterLimit(
         static_cast<float>(std::isfinite(limit) && limit >= 1 ? std::min(limit, 1e6) : 4));
     m_current->SetDash(dashes, dashes.empty() ? 0.0f : static_cast<float>(offset));
-    strokeAlpha = style->GetStrokeOpacity();
+    strokeAlpha = strokeBase * style->GetStrokeOpacity();
   }
   const double factor = style->GetOpacity() * opacity;
   fillAlpha *= factor;

@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
@@ -33,6 +34,7 @@ namespace PDF {
 
 class IObject;
 class IObjectFactory;
+class IDictionary;
 class IDOMService;
 class IStreamObject;
 
@@ -178,11 +180,36 @@ class CSVGImporter {
   bool AddPathData(Graphics::IPathSaver& receiver, const XML::Node* element);
   static void AddEllipseFigure(Graphics::IPathSaver& receiver, const tq_point& centre, const tq_point& radii);
 
-  // The paint of a style into the current graphics; the painting mode (0 none, 3 stroke, 4 fill,
-  // 5 both).
-  int32_t SetPaint(SVG::IStyle* style, const tq_rect& viewport, double opacity, bool& evenOdd);
-  // Fill or stroke text to a colour; false when nothing is painted.
-  bool ResolvePaint(const char16_t* paint, SVG::IStyle* style, bool stroke, ColorRecord& color);
+  // The paint of a style into the current graphics for an element with the bounding box `box`;
+  // the painting mode (0 none, 3 stroke, 4 fill, 5 both).
+  int32_t SetPaint(SVG::IStyle* style, const tq_rect& viewport, const tq_rect& box, double opacity,
+                   bool& evenOdd);
+  // Fill or stroke text to a colour, or to a paint server that is then selected (`server` set,
+  // `alpha` its opacity); false when nothing is painted.
+  bool ResolvePaint(const char16_t* paint, SVG::IStyle* style, bool stroke, ColorRecord& color,
+                    const tq_rect& viewport, const tq_rect& box, bool& server, double& alpha);
+
+  // Paint servers (svg_paint.cpp): each selects its paint and returns the opacity it paints
+  // with, or 0 when nothing was set.
+  struct GradientStop {
+    double offset = 0;
+    double rgb[3] = {0, 0, 0};
+    double opacity = 1;
+  };
+  bool IsGradient(const XML::Node* element) const;
+  // An attribute of the element or, failing that, of the gradients (or patterns) its href chain
+  // reaches; the first value met wins.
+  const char16_t* ChainAttr(const XML::Node* element, const char16_t* local, bool pattern) const;
+  // True when all stops share one opacity (then stored in `opacity`).
+  bool ReadGradientStops(const Entry& gradient, std::vector<GradientStop>& stops, double* opacity);
+  static IDictionary* CreateGradientFunction(IObjectFactory& factory, const std::vector<GradientStop>& stops,
+                                             int32_t repeat, bool opacityChannel);
+  static IDictionary* CreateShading(IObjectFactory& factory, int32_t type, const double* coords,
+                                    const std::vector<GradientStop>& stops, const tq_matrix& matrix,
+                                    int32_t repeat, bool opacityChannel);
+  double SetPaintServer(const Entry& server, const tq_rect& viewport, const tq_rect& box, bool stroke);
+  double SetGradient(const Entry& gradient, const tq_rect& viewport, const tq_rect& box, bool stroke);
+  double SetTilingPattern(const Entry& pattern, const tq_rect& viewport, const tq_rect& box, bool stroke);
 
   double LengthX(const XML::Node* element, const char16_t* name, const tq_rect& viewport,
                  SVG::IStyle* style) const;
