@@ -59,6 +59,43 @@ TEST(MathMLImports, AFormulaBecomesAFormWhoseOriginIsItsBaseline) {
   EXPECT_NE(saved.find("/FontFile"), std::string::npos);
 }
 
+// Letters, ASCII signs, a sign outside WinAnsi and stretched fences all come from the one math
+// font program: the form shows them through one composite font that embeds it once, and the
+// text of every glyph stays readable.
+TEST(MathMLImports, AFormulaShowsItsMathFontThroughOneEmbeddedFont) {
+  std::unique_ptr<CDom> dom = EmptyDocument();
+  const Imported binomial = Import(
+      *dom,
+      "<math display=\"block\"><mrow><mo stretchy=\"true\">(</mo><mfrac linethickness=\"0\"><mi>n</mi>"
+      "<mi>k</mi></mfrac><mo stretchy=\"true\">)</mo></mrow><mo>=</mo><mfrac><mrow><mi>n</mi><mi>!</mi>"
+      "</mrow><mrow><mo>(</mo><mi>n</mi><mo>&#x2212;</mo><mi>k</mi><mo>)</mo><mi>!</mi></mrow></mfrac>"
+      "</math>");
+  ASSERT_NE(binomial.form, nullptr);
+  IDictionary* resources = binomial.form->GetDictionary("Resources");
+  IDictionary* fonts = resources ? resources->GetDictionary("Font") : nullptr;
+  ASSERT_NE(fonts, nullptr);
+  ASSERT_EQ(fonts->GetCount(), 1u);
+  IDictionary* font = fonts->GetDictionary(fonts->GetEntryAt(0)->first);
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(font->GetName("Subtype"), nullptr);
+  EXPECT_EQ(std::string(font->GetName("Subtype")->GetValue()), "Type0");
+  IStreamObject* toUnicode = font->GetStream("ToUnicode");
+  ASSERT_NE(toUnicode, nullptr);
+  ISmartPtr<IStream> map;
+  toUnicode->GetDecodedData(map, true);
+  ASSERT_NE(map, nullptr);
+  const std::string texts = StreamBytes(map.Get());
+  for (const char* text : {"<0021>", "<003D>", "<2212>", "<0028>"}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(texts.find(text), std::string::npos);
+  }
+  const std::string saved = SavedText(*dom, binomial.form);
+  const size_t program = saved.find("/FontFile3");
+  ASSERT_NE(program, std::string::npos);
+  EXPECT_EQ(saved.find("/FontFile3", program + 1), std::string::npos) << "the program is embedded once";
+  EXPECT_EQ(saved.find("/Type1"), std::string::npos);
+}
+
 TEST(MathMLImports, EntitiesOfThePackagedDtdResolveAndMalformedFormulasAreRefused) {
   std::unique_ptr<CDom> dom = EmptyDocument();
   const Imported greek = Import(*dom, "<math><mi>&#x3B1;</mi><mo>&#x2211;</mo></math>");

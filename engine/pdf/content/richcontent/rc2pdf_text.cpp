@@ -67,6 +67,16 @@ CFont* PDFFontOfStyle(CTextStyle* style) {
   return dynamic_cast<CFont*>(style->GetFontData());
 }
 
+// True when the style's text comes from a font stream whose program is embedded whole (CFF
+// outlines): such text goes only through the font that shows the program's glyphs.
+bool ShowsStreamGlyphsOnly(CTextStyle* style) {
+  IRichFontStream* stream = ::TQ::Content::AsRichFontStream(style->GetFontData());
+  IFontFile* program = stream && stream->IsLoaded() ? stream->GetFontFile() : nullptr;
+  if (!program) return false;
+  const int32_t format = program->GetFormat();
+  return format == FontFormatOpenTypeCFF || format == FontFormatCFF;
+}
+
 // Sets the font and size of the next piece, showing what is pending in the previous font first.
 void UseFont(RC2PDFTextContext& context, CFont* font, double size) {
   Content::IPDFGraphics* graphics = context.graphics;
@@ -218,6 +228,7 @@ class CCharacterPieces final : public CRunPieces {
       OrderLine(m_at, end);
       m_at = end;
     }
+    if (ShowsStreamGlyphsOnly(m_style)) return NextStreamPiece(context, bytes);
     // The part's kind follows its first significant character; a part without one is simple.
     size_t end = m_shown;
     int32_t kind = -1;
@@ -244,6 +255,41 @@ class CCharacterPieces final : public CRunPieces {
   }
 
  private:
+  // A font stream's text goes through the one font that shows its glyphs, the rest of the line
+  // in one piece: its characters become the program's glyph ids and give the glyphs their text.
+  bool NextStreamPiece(RC2PDFTextContext& context, AString& bytes) {
+    CFont* font = m_fonts.FontFor(m_style, true, true);
+    ISmartPtr<IFontFile> program;
+    RC2PDFTextFonts::SourceProgram(font, program);
+    if (!program) ThrowEngineError(ErrorInvalidFormat);
+    UseFont(context, font, m_size);
+    bytes.clear();
+    const size_t end = m_order.size();
+    for (size_t i = m_shown; i < end; ++i) {
+      const uint32_t at = m_order[i];
+      const char16_t c = m_chars[at];
+      uint32_t point = c;
+      uint32_t units = 1;
+      // A pair of surrogates in logical order is one character; the low half of one written
+      // after its high half is already shown.
+      if (c >= 0xD800 && c <= 0xDBFF && at + 1 < m_count && m_chars[at + 1] >= 0xDC00 &&
+          m_chars[at + 1] <= 0xDFFF) {
+        point = 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) + (m_chars[at + 1] - 0xDC00);
+        units = 2;
+      } else if (c >= 0xDC00 && c <= 0xDFFF && at > 0 && m_chars[at - 1] >= 0xD800 &&
+                 m_chars[at - 1] <= 0xDBFF) {
+        continue;
+      }
+      const uint16_t glyph = program->GlyphIdFromCode(point, true);
+      bytes.push_back(static_cast<char>(glyph >> 8));
+      bytes.push_back(static_cast<char>(glyph & 0xFF));
+      if (glyph != 0) m_fonts.AddGlyphText(font, glyph, std::u16string_view(m_chars + at, units));
+    }
+    m_fonts.AddShownCodes(font, bytes);
+    m_shown = end;
+    return true;
+  }
+
   void OrderLine(uint32_t start, uint32_t end) {
     m_order.clear();
     m_shown = 0;
@@ -349,7 +395,8 @@ class CShapedPieces final : public CRunPieces {
       for (size_t g = 0; g < glyphs.size() && distinct; ++g) {
         if (glyphClusters[g] != k) continue;
         const uint32_t at = logical[g] - logical[first[k]];
-        distinct = logical[g] >= logical[first[k]] && at < taken.size() && !taken[at] && logical[g] < static_cast<uint32_t>(length) &&
+        distinct = logical[g] >= logical[first[k]] && at < taken.size() && !taken[at] &&
+                   logical[g] < static_cast<uint32_t>(length) &&
                    !(text[logical[g]] >= 0xD800 && text[logical[g]] <= 0xDFFF);
         if (distinct) taken[at] = true;
       }
@@ -517,6 +564,12 @@ CFont* RC2PDFTextFonts::FontFor(CTextStyle* style, bool composite, bool glyphs) 
   if (IRichFontStream* stream = ::TQ::Content::AsRichFontStream(data)) {
     IFontFile* program = stream->IsLoaded() ? stream->GetFontFile() : nullptr;
     if (!program) ThrowEngineError(ErrorInvalidFormat);
+    // A program embedded whole shows all its stream's text through one font of its glyphs: a
+    // simple and a composite font beside it would carry the program again.
+    if (ShowsStreamGlyphsOnly(style)) {
+      composite = true;
+      glyphs = true;
+    }
     const AString key = RC2PDFFontKey(stream->GetKey(), glyphs, composite);
     auto found = m_byKey.find(key);
     if (found != m_byKey.end()) return found->second;
