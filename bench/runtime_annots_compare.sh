@@ -4,7 +4,8 @@
 # the annotation classes, the same reads on the engine annotations, and qpdf --json of the file
 # (targets: public at most 1.2x the engine and at most 1.0x qpdf --json); then 10,000 highlights
 # with quadrilaterals added through Annots.Add and saved, beside qpdf rewriting that saved file
-# (target: at most 1.0x). hyperfine, median of 5; a missing peer fails.
+# (target: at most 1.0x). hyperfine, median of 5 with the lowest and highest run and the load
+# average beside it; a missing peer fails.
 # Usage: bench/runtime_annots_compare.sh [build dir, default build-rel]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,14 +30,18 @@ hyperfine --runs 5 --warmup 1 --export-json "$work/write.json" \
   -n highlights "$bench --highlights $work/blank500.pdf $work/out.pdf" \
   -n "qpdf rewrite" "qpdf $work/highlights.pdf $work/rewritten.pdf" >/dev/null
 python3 - "$work/read.json" "$work/write.json" <<'PY'
-import json, sys
-def medians(path):
-    return {r["command"]: r["median"] for r in json.load(open(path))["results"]}
-read, write = medians(sys.argv[1]), medians(sys.argv[2])
+import json, os, sys
+def runs(path):
+    return {r["command"]: r for r in json.load(open(path))["results"]}
+def shown(r):
+    return "%.1f (%.1f-%.1f)" % (r["median"] * 1e3, min(r["times"]) * 1e3, max(r["times"]) * 1e3)
+read, write = runs(sys.argv[1]), runs(sys.argv[2])
+print("load average %.1f %.1f %.1f; median ms (lowest-highest) of 5 runs" % os.getloadavg())
 pub, eng, qpdf = read["public"], read["engine"], read["qpdf --json"]
-print("read, median ms: public %.1f  engine %.1f  qpdf --json %.1f" % (pub * 1e3, eng * 1e3, qpdf * 1e3))
-print("public/engine %.3f (target <= 1.2)  public/qpdf %.3f (target <= 1.0)" % (pub / eng, pub / qpdf))
+print("read: public %s  engine %s  qpdf --json %s" % (shown(pub), shown(eng), shown(qpdf)))
+print("public/engine %.3f (target <= 1.2)  public/qpdf %.3f (target <= 1.0)"
+      % (pub["median"] / eng["median"], pub["median"] / qpdf["median"]))
 add, rewrite = write["highlights"], write["qpdf rewrite"]
-print("write, median ms: 10,000 highlights added and saved %.1f  qpdf rewrite %.1f" % (add * 1e3, rewrite * 1e3))
-print("highlights/qpdf %.3f (target <= 1.0)" % (add / rewrite))
+print("write: 10,000 highlights added and saved %s  qpdf rewrite %s" % (shown(add), shown(rewrite)))
+print("highlights/qpdf %.3f (target <= 1.0)" % (add["median"] / rewrite["median"]))
 PY

@@ -198,13 +198,15 @@ DateRecord DateRecordOf(const Platform::DateTime& time) {
 // The engine takes no null text where the boundary stores an empty one.
 const char16_t* TextOrEmpty(const Platform::HString& text) { return text.IsEmpty() ? u"" : text.Data(); }
 
-Engine::IMarkupOperations* MarkupOf(Engine::IAnnot* annot) {
-  Engine::IMarkupOperations* ops = Engine::GetMarkupOperations(annot);
-  if (!ops) ThrowEngineError(ErrorInvalidUse);
-  return ops;
-}
-
 }  // namespace
+
+Engine::IMarkupOperations* CAnnotObject::Markup() const {
+  if (!m_markup) {
+    m_markup = Engine::GetMarkupOperations(m_annot.Get());
+    if (!m_markup) ThrowEngineError(ErrorInvalidUse);
+  }
+  return m_markup;
+}
 
 int32_t CAnnotObject::GetType() { return static_cast<int32_t>(m_annot->GetSubtype()); }
 
@@ -297,7 +299,7 @@ void CAnnotObject::PutOptionalContent(ILayer* value) { m_annot->SetOptionalConte
 // Markup operations
 
 Platform::CRuntimePtr<Popup> CMarkupAnnotObject::GetPopup() {
-  ISmartPtr<Engine::IPopup> popup = MarkupOf(GetAnnot())->GetPopup();
+  ISmartPtr<Engine::IPopup> popup = Markup()->GetPopup();
   if (!popup) return nullptr;
   return Popup::FromImpl(std::make_unique<CPopupObject>(ISmartPtr<Engine::IAnnot>(popup.Get()), GetDoc()));
 }
@@ -307,39 +309,35 @@ Platform::CRuntimePtr<tq_color> ColorOrNone(const ColorRecord* colour) {
   return result ? result : Platform::CRuntimePtr<tq_color>(tq_color_n::Create());
 }
 
-Platform::CRuntimePtr<tq_color> CMarkupAnnotObject::GetColor() {
-  return ColorOrNone(MarkupOf(GetAnnot())->GetColor());
-}
+Platform::CRuntimePtr<tq_color> CMarkupAnnotObject::GetColor() { return ColorOrNone(Markup()->GetColor()); }
 
 void CMarkupAnnotObject::PutColor(tq_color* value) {
   const ColorRecord colour = Helpers::ColorRecordFromWinRT(value);
   if (colour.tag == ColorTagRGBAFloat) ThrowEngineError(ErrorInvalidParam);
-  MarkupOf(GetAnnot())->SetColor(colour);
+  Markup()->SetColor(colour);
 }
 
 Platform::HString CMarkupAnnotObject::GetTitle() {
-  return Helpers::PlatformStringFromStr(MarkupOf(GetAnnot())->GetTitle());
+  return Helpers::PlatformStringFromStr(Markup()->GetTitle());
 }
 
-void CMarkupAnnotObject::PutTitle(const Platform::HString& value) {
-  MarkupOf(GetAnnot())->SetTitle(TextOrEmpty(value));
-}
+void CMarkupAnnotObject::PutTitle(const Platform::HString& value) { Markup()->SetTitle(TextOrEmpty(value)); }
 
 Platform::HString CMarkupAnnotObject::GetSubject() {
-  return Helpers::PlatformStringFromStr(MarkupOf(GetAnnot())->GetSubject());
+  return Helpers::PlatformStringFromStr(Markup()->GetSubject());
 }
 
 void CMarkupAnnotObject::PutSubject(const Platform::HString& value) {
-  MarkupOf(GetAnnot())->SetSubject(TextOrEmpty(value));
+  Markup()->SetSubject(TextOrEmpty(value));
 }
 
 Platform::CRuntimePtr<RichText> CMarkupAnnotObject::GetRichContents() {
-  return MakeRichText(MarkupOf(GetAnnot())->GetRichText(), GetAnnot(), GetDoc());
+  return MakeRichText(Markup()->GetRichText(), GetAnnot(), GetDoc());
 }
 
 Platform::DateTime CMarkupAnnotObject::GetCreationDate() {
   DateRecord date{};
-  if (!MarkupOf(GetAnnot())->GetCreationDate(date)) return Platform::DateTime{};
+  if (!Markup()->GetCreationDate(date)) return Platform::DateTime{};
   return DateTimeOf(date);
 }
 

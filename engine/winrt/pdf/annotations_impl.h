@@ -21,6 +21,7 @@ namespace TQ::PDF {
 class CDoc;
 class IAnnot;
 class IAnnotsEx;
+class IMarkupOperations;
 class IPage;
 }  // namespace TQ::PDF
 
@@ -192,12 +193,16 @@ class CAnnotObject : public IEngineHandle {
     if (!typed) ThrowEngineError(ErrorInvalidUse);
     return typed;
   }
+  // The markup operations of the engine annotation, looked up on first use and kept beside the
+  // reference they belong to; an annotation without them raises ErrorInvalidUse.
+  ::TQ::PDF::IMarkupOperations* Markup() const;
 
  private:
   // Declared first so that the annotation goes before its document.
   CAnchor m_anchor;
   ::TQ::PDF::CDoc* m_doc;
   ISmartPtr<::TQ::PDF::IAnnot> m_annot;
+  mutable ::TQ::PDF::IMarkupOperations* m_markup = nullptr;
 };
 
 // The markup operations (author, subject, colour, popup, rich text, creation date) over the
