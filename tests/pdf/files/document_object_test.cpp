@@ -514,8 +514,16 @@ TEST_F(DocumentObject, WhatWaitsForOtherPartsSaysSoAfterItsOwnChecks) {
       {"portfolio", [&] { doc->GetPortfolio(true); }, 0},
       // Too short to be a metafile: refused before the importer that comes later.
       {"EMF import", [&] { doc->ImportEMF(MemoryStream("EMF").Get(), 96, 0); }, ErrorInvalidUse},
-      {"SVG import", [&] { doc->ForwardToDocProps(MemoryStream("<svg/>").Get(), 0, nullptr); },
-       ErrorNotImplemented},
+      // The HTML layout's SVG import goes through to the document's importer.
+      {"SVG import",
+       [&] {
+         doc->ForwardToDocProps(
+             MemoryStream(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)").Get(), 0,
+             nullptr);
+       },
+       0},
+      {"SVG import of no SVG element",
+       [&] { doc->ForwardToDocProps(MemoryStream("<svg/>").Get(), 0, nullptr); }, ErrorInvalidFormat},
       {"refresh Info", [&] { doc->RefreshDocInfo(); }, 0},
   };
   for (const Case& c : cases) {
