@@ -212,7 +212,11 @@ TEST(SvgPaint, HostileServersEndQuickly) {
     SCOPED_TRACE(c.name);
     Painted painted;
     const double seconds = Testing::CpuSeconds([&] { painted = Paint(c.body, false); });
-    EXPECT_LT(seconds, 2 * Testing::kSanitizerSlowdown);
+    // A hundred thousand stops keep two seconds in an optimised build; the sanitizers slow their
+    // function arrays more than the usual allowance, so that case alone gets it twice.
+    const bool manyStops = std::string(c.name) == "10^5 stops";
+    EXPECT_LT(seconds,
+              2 * Testing::kSanitizerSlowdown * (Testing::kSanitizerSlowdown > 1 && manyStops ? 2 : 1));
     EXPECT_NE(painted.content.find(" re"), std::string::npos);
   }
 }

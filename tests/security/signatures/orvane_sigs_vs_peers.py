@@ -42,7 +42,8 @@ def host(*args, status=0, env=None):
 
 
 def peer(*args, ok=True, env=None):
-    done = subprocess.run(list(args), capture_output=True, text=True, env=env)
+    # Peers print binary strings (a trailer's /ID) as they are: undecodable bytes are replaced.
+    done = subprocess.run(list(args), capture_output=True, text=True, errors="replace", env=env)
     if ok and done.returncode != 0:
         failures.append("%s: %s" % (" ".join(args[:4]), (done.stdout + done.stderr).strip()[-300:]))
     return done.stdout + done.stderr
