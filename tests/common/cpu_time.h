@@ -19,6 +19,14 @@ inline constexpr double kSanitizerSlowdown = 1.0;
 inline constexpr double kSanitizerSlowdown = 1.0;
 #endif
 
+// The processor-time limit of a check whose optimised-build limit is `seconds`. A heavy case
+// (millions of values parsed, stored and written) slows more than the usual factor under the
+// sanitizers and their heap counting, so it gets `heavySlowdown` times the usual allowance
+// there; an optimised build always keeps the plain limit.
+constexpr double CpuLimit(double seconds, double heavySlowdown = 1.0) {
+  return seconds * kSanitizerSlowdown * (kSanitizerSlowdown > 1.0 ? heavySlowdown : 1.0);
+}
+
 // Processor seconds `action` takes.
 template <typename Action>
 double CpuSeconds(Action&& action) {

@@ -314,7 +314,7 @@ TEST(PropertyFiles, HostilePartsEndCleanlyQuicklyAndInLittleMemory) {
     // Fifty thousand custom properties keep a second in an optimised build; under the sanitizers
     // (and the heap counting around them) that file alone gets twice the usual allowance.
     const bool huge = std::string(c.file) == "huge.docx";
-    EXPECT_LT(seconds, 1.0 * Testing::kSanitizerSlowdown * (Testing::kSanitizerSlowdown > 1 && huge ? 2 : 1));
+    EXPECT_LT(seconds, Testing::CpuLimit(1.0, huge ? 2 : 1));
     EXPECT_LT(peak, int64_t{64} << 20);
     EXPECT_EQ(walk.texts.find("CANARY"), std::string::npos);
   }

@@ -287,8 +287,7 @@ TEST(DxfImport, HostileDrawingsEndCleanlyAndQuickly) {
     int32_t error = 0;
     const double seconds = Testing::CpuSeconds([&] { error = ErrorOf([&] { imported = Import(c.bytes); }); });
     EXPECT_EQ(error, c.error);
-    EXPECT_LT(seconds,
-              2 * Testing::kSanitizerSlowdown * (Testing::kSanitizerSlowdown > 1 ? c.sanitizedSlack : 1));
+    EXPECT_LT(seconds, Testing::CpuLimit(2, c.sanitizedSlack));
     if (c.error == 0) {
       EXPECT_EQ(Count(imported.content, "S"), c.strokes);
       for (double v : imported.box) EXPECT_TRUE(std::isfinite(v));

@@ -215,8 +215,7 @@ TEST(SvgPaint, HostileServersEndQuickly) {
     // A hundred thousand stops keep two seconds in an optimised build; the sanitizers slow their
     // function arrays more than the usual allowance, so that case alone gets it twice.
     const bool manyStops = std::string(c.name) == "10^5 stops";
-    EXPECT_LT(seconds,
-              2 * Testing::kSanitizerSlowdown * (Testing::kSanitizerSlowdown > 1 && manyStops ? 2 : 1));
+    EXPECT_LT(seconds, Testing::CpuLimit(2, manyStops ? 2 : 1));
     EXPECT_NE(painted.content.find(" re"), std::string::npos);
   }
 }

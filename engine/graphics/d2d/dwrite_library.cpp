@@ -574,7 +574,7 @@ bool CDWriteLibrary::ShapeTextUncached(const char16_t* family, uint32_t style, c
       if (text[end] >= 0xDC00 && text[end] <= 0xDFFF && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
         --end;
     }
-    Run run{start, end, levels[start], {}, logicalGlyphs};
+    Run run{start, end, levels[start], {}, logicalGlyphs, {}};
     const uint32_t runLength = end - start;
     const bool rtl = (run.level & 1) != 0;
     uint32_t room = 4 * runLength;

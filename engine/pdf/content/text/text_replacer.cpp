@@ -40,15 +40,6 @@ std::string_view View(const COperandText& text) {
   return text.bytes ? std::string_view(text.bytes, text.length) : std::string_view();
 }
 
-// The string element `element` of a TJ array.
-std::string_view ArrayString(const COperandArray* array, int32_t element) {
-  int32_t index = 0;
-  for (const COperandValue value : *array) {
-    if (index++ == element) return value.kind == OperandString ? View(value.text) : std::string_view();
-  }
-  return {};
-}
-
 // Positions past the end of a string (a damaged match) are clamped.
 std::string_view Prefix(std::string_view bytes, uint32_t position) {
   return bytes.substr(0, std::min<size_t>(position, bytes.size()));

@@ -193,8 +193,8 @@ void ConvertFieldTree(IDictionary* field, CWalkGuard& guard, CConvert2PDFAContex
 
 }  // namespace
 
-CConvert2PDFAContext::CConvert2PDFAContext(int32_t level, int32_t reserved, IStatusPDFA* status)
-    : CResourceWalker(this, kAllResourceKinds), m_level(level), m_reserved(reserved), m_status(status) {
+CConvert2PDFAContext::CConvert2PDFAContext(int32_t level, int32_t /*reserved*/, IStatusPDFA* status)
+    : CResourceWalker(this, kAllResourceKinds), m_level(level), m_status(status) {
   InitResourceNameSet(m_fontUsage, this);
   for (const char* type : kStandardTypes) m_structureTypes.insert(type);
   if (!IsPart1())

@@ -183,7 +183,6 @@ class CConvert2PDFAContext : public CResourceWalker,
   bool m_rgbProfileMissing = false;
 
   int32_t m_level;
-  int32_t m_reserved;
   IStatusPDFA* m_status;
   int32_t m_code = 0;
   uint32_t m_object = 0;
