@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential g++ cmake ninja-build ccache pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev libssl-dev nettle-dev zlib1g-dev libcurl4-openssl-dev
+  libicu-dev libssl-dev nettle-dev zlib1g-dev libdeflate-dev libcurl4-openssl-dev
   fonts-urw-base35
   poppler-data
   libtiff-tools

@@ -76,6 +76,17 @@ std::string ReferenceInflate(const std::string& data, size_t room, int windowBit
   return out;
 }
 
+// zlib's own compression of `data`: damage tests place their damage in a known encoding.
+std::string ReferenceDeflate(const std::string& data, int level) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                      static_cast<uLong>(data.size()), level),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
 class DecodeLimitScope {
  public:
   explicit DecodeLimitScope(uint64_t limit) { SetDecodeLimit(limit); }
@@ -119,7 +130,7 @@ TEST(FlateFilterTest, EncodeStartsAtTheCurrentPositionAndDecodeAtTheStart) {
 
 TEST(FlateFilterTest, DamagedOrTrailingBytesEndTheDataWithoutError) {
   const std::string data = SampleData(100000);
-  const std::string packed = Encode(data, 6);
+  const std::string packed = ReferenceDeflate(data, 6);
 
   std::string badChecksum = packed;
   badChecksum.back() = static_cast<char>(badChecksum.back() ^ 0x55);
