@@ -106,8 +106,14 @@ class COpenImage {
   COpenImage(const COpenImage&) = delete;
   COpenImage& operator=(const COpenImage&) = delete;
 
-  static bool IsOpen(const WString& key) {
+  // Whether `key` is being imported, the outermost document (named by `loader` while no image
+  // is open yet) included.
+  static bool IsOpen(IDocLoader* loader, const WString& key) {
     if (key.empty()) return false;
+    if (t_openImages.empty() && loader) {
+      const char16_t* name = loader->GetDocumentName();
+      return name && *name && ResolvedPath(loader, name) == key;
+    }
     for (const WString& open : t_openImages)
       if (open == key) return true;
     return false;
@@ -247,7 +253,7 @@ bool CSVGImporter::MakeDrawingImage(IStream* data, const char16_t* href, double 
   if (!props) return false;
   const bool embedded = Begins(href, "data:");
   const WString key = embedded ? WString() : ResolvedPath(m_loader, href);
-  if (COpenImage::IsOpen(key)) {
+  if (COpenImage::IsOpen(m_loader, key)) {
     Skip("reference cycle");
     return false;
   }
