@@ -19,6 +19,7 @@
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
+#include "engine/pdf/filters/jpx/jpeg2000_codec.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
@@ -51,7 +52,19 @@ std::string Rows() {
   return rows;
 }
 
+// The picture as a file of `type`; 0 gives a JPEG 2000 code stream.
 std::string Encoded(int32_t type) {
+  if (type == 0) {
+    ISmartPtr<IStream> in = BytesStream(Rows());
+    ISmartPtr<IStream> out = CMemoryStream::Create();
+    Filters::Jpeg2000EncodeParams params;
+    params.Quality = 100;
+    params.Components = 3;
+    params.Width = kWidth;
+    params.Height = kHeight;
+    Filters::Jpeg2000Codec::Encode(in.Get(), out.Get(), params);
+    return StreamBytes(out.Get());
+  }
   if (type == OS::ImageFileJPEG) {
     ISmartPtr<IStream> in = BytesStream(Rows());
     ISmartPtr<IStream> out = CMemoryStream::Create();
@@ -195,6 +208,7 @@ TEST(SvgImages, EachKindBecomesItsXObjectPlacedInTheElementsRectangle) {
        "Image",
        "FlateDecode",
        {80, 0, 0, -40, 10, 70}},
+      {"JPEG 2000 data kept as it is", DataUri("image/jp2", Encoded(0)), "Image", "JPXDecode", raster},
       {"PNG file", "pic.png", "Image", "FlateDecode", raster},
       {"JPEG file", "pic.jpg", "Image", "DCTDecode", raster},
       {"SVG file", "inner.svg#frag", "Form", "FlateDecode", drawing},
