@@ -12,7 +12,9 @@ usage: orvane_svg_vs_peers.py ORVANE WORK_FOLDER [--icons N]
        orvane_svg_vs_peers.py --seeds DIR   (the feature drawings and 200 icons, for the fuzzer)
 """
 
+import base64
 import glob
+import io
 import os
 import shutil
 import subprocess
@@ -21,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ink_compare import difference, on_white  # noqa: E402
+from PIL import Image, ImageDraw  # noqa: E402
 
 SEEDS = sys.argv[2] if sys.argv[1] == "--seeds" else None
 ORVANE, WORK = (None, None) if SEEDS else sys.argv[1:3]
@@ -346,6 +349,94 @@ FEATURES.update(CLIP_FEATURES)
 LIMITS.update(dict.fromkeys(CLIP_FEATURES, 0.02))
 LIMITS["clip_nested"] = None
 
+# Markers: the marker properties go through the three styling forms with the paint; start, mid
+# and end markers, orient auto and fixed, both markerUnits and a viewBox.
+ARROW = {"fill": "#c02020"}
+MARKER_FEATURES = {
+    "markers": [
+        el("defs", "", None, [
+            el("marker", 'id="arrow" viewBox="0 0 10 10" refX="5" refY="5" markerWidth="4" markerHeight="4" '
+               'orient="auto"', None, [el("path", 'd="M0 0 L10 5 L0 10 z"', ARROW)]),
+            el("marker", 'id="dot" markerWidth="8" markerHeight="8" refX="4" refY="4" markerUnits="userSpaceOnUse"',
+               None, [el("circle", 'cx="4" cy="4" r="3"', {"fill": "#2040c0"})]),
+            el("marker", 'id="box" markerWidth="6" markerHeight="6" refX="3" refY="3" orient="30"', None,
+               [el("rect", 'x="1" y="1" width="4" height="4"', {"fill": "#30a030"})]),
+        ]),
+        el("polyline", 'points="20,30 70,70 120,30 170,70"',
+           {"fill": "none", "stroke": "#000", "stroke-width": "3", "marker-start": "url(#dot)",
+            "marker-mid": "url(#arrow)", "marker-end": "url(#arrow)"}),
+        el("path", 'd="M20 110 C50 80 80 140 110 110 A25 25 0 0 1 170 120"',
+           {"fill": "none", "stroke": "#303030", "stroke-width": "2", "marker-start": "url(#dot)",
+            "marker-mid": "url(#box)", "marker-end": "url(#arrow)"}),
+        el("polygon", 'points="30,150 80,150 80,190 30,190"',
+           {"fill": "#e0e0a0", "stroke": "#208020", "stroke-width": "2", "marker-mid": "url(#dot)",
+            "marker-end": "url(#box)"}),
+        el("line", 'x1="110" y1="160" x2="180" y2="190"',
+           {"stroke": "#802080", "stroke-width": "4", "marker-start": "url(#arrow)", "marker-end": "url(#arrow)"}),
+    ],
+}
+FEATURES.update(MARKER_FEATURES)
+LIMITS["markers"] = 0.02
+
+
+# Images: PNG and JPEG as data: URIs and as files beside the drawing, and an SVG drawing; the
+# frame, the images' opacity and visibility go through the three styling forms.
+def picture():
+    image = Image.new("RGB", (64, 48), "#f0f0f0")
+    draw = ImageDraw.Draw(image)
+    for x in range(64):
+        draw.line([(x, 0), (x, 23)], fill=(40 + 3 * x, 60, 200 - 2 * x))
+    draw.rectangle([0, 24, 63, 47], fill="#c83030")
+    draw.ellipse([20, 16, 44, 40], fill="#30a030")
+    return image
+
+
+def encoded(kind):
+    data = io.BytesIO()
+    picture().save(data, kind, **({"quality": 92} if kind == "JPEG" else {}))
+    return data.getvalue()
+
+
+def data_uri(media, data):
+    return "data:%s;base64,%s" % (media, base64.b64encode(data).decode())
+
+
+IMAGE_FILES = {
+    "pic.png": lambda: encoded("PNG"),
+    "pic.jpg": lambda: encoded("JPEG"),
+    "inner.svg": lambda: (b'<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30" viewBox="0 0 40 30">'
+                          b'<rect width="40" height="30" fill="#2060c0"/><circle cx="20" cy="15" r="12" '
+                          b'fill="#e0a000"/></svg>'),
+}
+
+
+def image_features():
+    png, jpeg = data_uri("image/png", encoded("PNG")), data_uri("image/jpeg", encoded("JPEG"))
+    frame = {"fill": "none", "stroke": "#404040", "stroke-width": "1"}
+    return {
+        "images": [
+            el("rect", 'x="7.5" y="7.5" width="69" height="53"', frame),
+            el("image", 'x="10" y="10" width="64" height="48" xlink:href="%s"' % png),
+            el("image", 'x="110" y="10" width="64" height="48" xlink:href="%s"' % jpeg, {"opacity": "0.7"}),
+            el("image", 'x="10" y="80" width="64" height="48" xlink:href="pic.png"'),
+            el("image", 'x="110" y="80" width="64" height="48" href="pic.jpg"', {"visibility": "visible"}),
+            el("image", 'x="10" y="140" width="80" height="50" xlink:href="inner.svg"'),
+            el("image", 'x="110" y="140" width="80" height="50" xlink:href="inner.svg" preserveAspectRatio="none"'),
+            el("image", 'x="200" y="10" width="64" height="48" xlink:href="missing.png"'),
+            el("image", 'x="10" y="10" width="64" height="48" xlink:href="pic.png"', {"visibility": "hidden"}),
+        ],
+    }
+
+
+FEATURES.update(image_features())
+LIMITS["images"] = 0.03
+
+
+def write_image_files(folder):
+    for name, make in IMAGE_FILES.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(make())
+
 
 def compare(source, stem, out_dir, quiet=False):
     """Imports `source` and renders it; (ours against rsvg's PDF through the same rasterizer,
@@ -394,6 +485,7 @@ def icon_files():
 
 def write_seeds(folder):
     os.makedirs(folder, exist_ok=True)
+    write_image_files(folder)
     for name, nodes in FEATURES.items():
         for mode in ("attr", "style", "sheet"):
             with open(os.path.join(folder, "%s_%s.svg" % (name, mode)), "w") as f:
@@ -410,6 +502,7 @@ def main():
     out = os.path.join(WORK, "out")
     os.makedirs(features)
     os.makedirs(out)
+    write_image_files(features)
     for name, nodes in FEATURES.items():
         for mode in ("attr", "style", "sheet"):
             stem = "%s_%s" % (name, mode)

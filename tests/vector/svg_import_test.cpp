@@ -420,7 +420,7 @@ TEST(SvgImport, HostileDrawingsEndQuicklyWithTheOffendingPartSkipped) {
       {"a marker of itself",
        Drawing("<marker id='k'><path d='M0 0 L5 5' marker-end='url(#k)'/></marker>"
                "<path d='M0 0 L50 50' stroke='red' marker-end='url(#k)'/>"),
-       "marker"},
+       "reference cycle"},
       {"an image of 65535 x 65535 in 100 bytes",
        Drawing(
            "<image width='10' height='10' xlink:href='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAA//8AAP//"

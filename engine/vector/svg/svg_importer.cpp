@@ -796,7 +796,7 @@ void CSVGImporter::DispatchElement(XML::Node* element, const tq_rect& viewport, 
   } else if (Equal(name, u"text")) {
     Skip("text");
   } else if (Equal(name, u"image")) {
-    Skip("image");
+    DrawImage(element, viewport, opacity, parent);
   } else if (Equal(name, u"foreignObject")) {
     Skip("foreignObject");
   }
@@ -1064,10 +1064,9 @@ void CSVGImporter::DrawShape(XML::Node* element, const tq_rect& viewport, double
         m_current->EndPath(mode);
         ++m_counts.drawn;
       }
+      if (!Equal(name, u"rect") && !Equal(name, u"circle") && !Equal(name, u"ellipse"))
+        DrawMarkers(element, viewport, opacity, style.Get());
     });
-    if (!Equal(style->GetMarkerStart(), u"none") || !Equal(style->GetMarkerMid(), u"none") ||
-        !Equal(style->GetMarkerEnd(), u"none") || !Equal(style->GetMarker(), u"none"))
-      Skip("marker");
   }
   m_current->RestoreState();
 }

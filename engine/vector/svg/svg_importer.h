@@ -23,6 +23,7 @@
 
 namespace TQ {
 class IDocLoader;
+class IStream;
 namespace XML {
 class Node;
 }
@@ -167,6 +168,33 @@ class CSVGImporter {
                       const tq_matrix& matrix, tq_rect& box, uint32_t depth);
   bool ConcatChecked(const tq_matrix& matrix);
 
+  // Markers (svg_marker.cpp): those a path, line, polyline or polygon names, at the ends of its
+  // segments in its user space.
+  void DrawMarkers(XML::Node* element, const tq_rect& viewport, double opacity, SVG::IStyle* style);
+  // The marker element a url(#id) reference names, or null.
+  const Entry* ResolveMarker(const char16_t* reference) const;
+  void DrawMarker(const Entry& marker, const tq_point& at, double pathAngle, double strokeWidth,
+                  const tq_rect& viewport, double opacity);
+  // As WithOpacity, for callers in other files.
+  void DrawWithOpacity(double opacity, const std::function<void()>& draw);
+
+  // Images (svg_image.cpp).
+  struct ImageXObject {
+    ISmartPtr<IRefObject> xobject;  // none: the image could not be made
+    tq_rect box;                    // the content box, y downwards
+    tq_matrix space;                // from the XObject's space into the box's
+  };
+  void DrawImage(XML::Node* element, const tq_rect& viewport, double opacity, SVG::IStyle* parent);
+  // The xlink:href (or plain href) of an element as written, or null.
+  const char16_t* ImageHref(const XML::Node* element) const;
+  ISmartPtr<IStream> OpenImageData(const char16_t* href);
+  bool MakeRasterImage(IStream* data, ImageXObject& image);
+  // An SVG drawing imported into a form for a viewport of `width` by `height`.
+  bool MakeDrawingImage(IStream* data, const char16_t* href, double width, double height,
+                        ImageXObject& image);
+  // The XObject of a reference, made once per import (drawings once per size shown).
+  const ImageXObject* FindImage(const char16_t* href, double width, double height);
+
   // Shape geometry into a receiver; true when there is something to draw.
   bool AddRect(Graphics::IPathSaver& receiver, const XML::Node* element, const tq_rect& viewport,
                SVG::IStyle* style);
@@ -250,6 +278,8 @@ class CSVGImporter {
   using ClipKey =
       std::tuple<const XML::Node*, double, double, double, double, double, double, double, double>;
   std::map<ClipKey, CPathDataT> m_clipOutlines;
+  std::map<WString, ImageXObject> m_rasterImages;
+  std::map<std::tuple<WString, double, double>, ImageXObject> m_drawingImages;
 };
 
 // Parses SVG path data into a receiver (or only the box when the receiver is null). A malformed
