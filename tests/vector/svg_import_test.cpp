@@ -416,7 +416,7 @@ TEST(SvgImport, HostileDrawingsEndQuicklyWithTheOffendingPartSkipped) {
       {"a mask whose content uses the masked element",
        Drawing("<mask id='m'><use xlink:href='#r'/></mask><rect id='r' width='9' height='9' mask='url(#m)'/>"),
        "reference cycle"},
-      {"tref of itself", Drawing("<text id='t'><tref xlink:href='#t'/></text>"), "text"},
+      {"tref of itself", Drawing("<text id='t'><tref xlink:href='#t'/></text>"), "reference cycle"},
       {"a marker of itself",
        Drawing("<marker id='k'><path d='M0 0 L5 5' marker-end='url(#k)'/></marker>"
                "<path d='M0 0 L50 50' stroke='red' marker-end='url(#k)'/>"),
