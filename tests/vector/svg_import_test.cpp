@@ -391,7 +391,7 @@ TEST(SvgImport, HostileDrawingsEndQuicklyWithTheOffendingPartSkipped) {
       {"external entity", external, nullptr},
       {"font-size 1e308",
        Drawing("<g font-size='1e308'><rect width='2em' height='3em' stroke='red' "
-               "stroke-width='1em'/><circle r='1e308'/></g>"),
+               "stroke-width='1em'/><circle r='1e308'/><text text-decoration='underline'>big</text></g>"),
        nullptr},
       {"numbers of a million digits",
        Drawing("<rect width='" + digits + "' height='1." + digits + "'/><path d='M" + digits + " 0 L0 0'/>"),
