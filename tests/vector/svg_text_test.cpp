@@ -237,6 +237,7 @@ TEST(SvgText, FontsComeFromTheFamilyWeightStyleAndCoverage) {
        "DejaVuSerif"},
       {"an unquoted name with a blank", "<text y='50' font-family='Liberation Mono, serif'>a</text>",
        "LiberationMono"},
+      {"a generic family", "<text y='50' font-family='serif'>a</text>", "LiberationSerif"},
       {"bold", "<text y='50' font-weight='bold'>a</text>", "DejaVuSans-Bold"},
       {"italic", "<text y='50' font-style='italic'>a</text>", "DejaVuSans-Oblique"},
   };

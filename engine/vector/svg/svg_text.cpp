@@ -263,7 +263,11 @@ class CSVGImporter::CGlyphBuilder final : public CRefCounter<IGlyphBuilder> {
 
 bool CSVGImporter::RequestTextFont(SVG::IStyle* style, bool unicode, STextFont& result) {
   WString family = FirstFamily(style->GetFontFamily());
-  if (family.empty()) family = u"Arial";
+  // The document's fonts know families, not the generic names of CSS: those take the families
+  // that stand for them.
+  if (family.empty() || family == u"sans-serif") family = u"Arial";
+  if (family == u"serif") family = u"Times New Roman";
+  if (family == u"monospace") family = u"Courier New";
   const int32_t stretch = style->GetFontStretch(), weight = style->GetFontWeight(),
                 italic = style->GetFontStyle();
   WString key = family;
