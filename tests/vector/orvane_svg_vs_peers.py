@@ -370,6 +370,8 @@ TEXT_FEATURES = {
                                  "text-anchor": "middle", "font-size": "28"}, ["Outline"]),
         text('x="10" y="185"', {"fill": "#30a030", "stroke": "#000", "stroke-width": "0.5",
                                 "font-weight": "bold"}, ["Bold & both"]),
+        text('x="150" y="185"', {"text-anchor": "middle", "font-size": "12"},
+             ["one ", el("tspan", "", {"fill": "#c83030"}, ["chunk"])]),
     ],
     "text_tspan": [
         text('x="10" y="30"', {}, ["Plain ", el("tspan", "", {"fill": "#c83030"}, ["red"]), " text"]),
@@ -407,7 +409,7 @@ TEXT_FEATURES = {
 }
 # What pdftotext reads back from each file, text element after text element.
 TEXT_READ = {
-    "text_anchors": "Start here Middle one At the end Outline Bold & both",
+    "text_anchors": "Start here Middle one At the end Outline Bold & both one chunk",
     "text_tspan": "Plain red text Up high down Left moved First line Second line",
     "text_tref": "Referenced words Before Nested parts Referenced words",
     "text_decorations": "Underlined Struck out Overlined Both lines Stroked",

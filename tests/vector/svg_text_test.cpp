@@ -217,6 +217,19 @@ TEST(SvgText, RunsAreAnchoredByTheirTotalAdvance) {
   EXPECT_NEAR(start, 200, 1e-3);
   EXPECT_LT(end, start - 50);
   EXPECT_NEAR(middle, (start + end) / 2, 1e-3);
+  // A text chunk is anchored as a whole, whatever its children; a new absolute x starts another.
+  const std::vector<Glyph> whole =
+      Glyphs(Import("<text x='200' y='50' text-anchor='middle'>Wide text</text>").content);
+  const std::vector<Glyph> parts =
+      Glyphs(Import("<text x='200' y='50' text-anchor='middle'>Wi<tspan fill='red'>de</tspan> text"
+                    "<tspan x='100'>Wide text</tspan></text>")
+                 .content);
+  ASSERT_EQ(whole.size(), 9u);
+  ASSERT_EQ(parts.size(), 18u);
+  for (size_t i = 0; i < 9; ++i) {
+    EXPECT_NEAR(parts[i].m[4], whole[i].m[4], 1e-3);
+    EXPECT_NEAR(parts[9 + i].m[4], whole[i].m[4] - 100, 1e-3);
+  }
   // The end of an end-anchored run is its x: the last character ends there.
   const std::vector<Glyph> glyphs =
       Glyphs(Import("<text x='200' y='50' text-anchor='end'>ii</text>").content);

@@ -186,8 +186,8 @@ class CSVGImporter {
   class CTextPositions {
    public:
     // Applies the pending entries that belong to the next character (absolute x and y, dx, dy,
-    // rotate) and consumes them.
-    void Place();
+    // rotate) and consumes them; true when an absolute x or y starts a new text chunk there.
+    bool Place();
     // Moves past a character of this advance.
     void Next(double advance);
     // Consumes `count` entries of every list, for characters that a child placed.
@@ -253,8 +253,11 @@ class CSVGImporter {
   // One run of character data: text operators into the current graphics, or with `outline` the
   // glyph outlines into `sink`; decoration rectangles go into `sink` either way. The number of
   // characters it stands for.
-  uint32_t DrawTextRun(CTextPositions& record, const WString& text, bool carriedBlank, SVG::IStyle* style,
-                       CPath& sink, bool outline);
+  uint32_t DrawTextRun(STextWalk& walk, CTextPositions& record, const WString& text, bool carriedBlank,
+                       SVG::IStyle* style, CPath& sink, bool outline);
+  // Lays the text out once without drawing, so that each text chunk (from an absolute position
+  // to the next) is anchored as a whole.
+  void MeasureChunks(STextWalk& walk, XML::Node* element, const tq_rect& viewport, SVG::IStyle* style);
   struct STextFont {
     CFont* font = nullptr;
     IFontBuilder* builder = nullptr;

@@ -109,12 +109,14 @@ void AddDecoration(CSVGImporter::CPath& sink, double advance, double height, dou
 
 // ---- positions ----
 
-void CSVGImporter::CTextPositions::Place() {
+bool CSVGImporter::CTextPositions::Place() {
+  const bool absolute = m_x.Available() || m_y.Available();
   if (m_x.Available()) x = m_x.Take();
   if (m_y.Available()) y = m_y.Take();
   if (m_dx.Available()) x += m_dx.Take();
   if (m_dy.Available()) y += m_dy.Take();
   if (m_rotate.Available()) rotation = m_rotate.Take();
+  return absolute;
 }
 
 void CSVGImporter::CTextPositions::Next(double advance) { x += advance; }
@@ -319,8 +321,19 @@ void CSVGImporter::FinishTextFonts() {
 
 // ---- the walk ----
 
+constexpr size_t kNoChunk = static_cast<size_t>(-1);
+
 struct CSVGImporter::STextWalk {
   bool outline = false;
+  // The measuring pass: layout only.
+  bool measure = false;
+  struct Chunk {
+    double start, end;
+    int32_t anchor;
+    double shift = 0;
+  };
+  std::vector<Chunk> chunks;
+  size_t chunk = kNoChunk;
   double opacity = 1;
   SWhiteSpace space;
   // Outline mode: where the glyph outlines go.
@@ -347,6 +360,7 @@ void CSVGImporter::DrawTextElement(XML::Node* element, const tq_rect& viewport, 
   CTextPositions record;
   ReadTextPositions(record, element, viewport, nullptr, style.Get(), nullptr);
   try {
+    MeasureChunks(walk, element, viewport, style.Get());
     DrawText(walk, element, viewport, style.Get(), record);
   } catch (...) {
     --m_depth;
@@ -406,15 +420,15 @@ uint32_t CSVGImporter::WalkTextChildren(STextWalk& walk, XML::Node* element, con
       if (text.empty()) continue;
       auto sink = MakeRef<CPath>(0);
       if (walk.outline) {
-        count += DrawTextRun(record, text, carried, style, *sink, true);
-        DrawPathData(*walk.target, sink->Data());
+        count += DrawTextRun(walk, record, text, carried, style, *sink, true);
+        if (walk.target) DrawPathData(*walk.target, sink->Data());
       } else {
         const bool boxed = HasUrl(style->GetFill()) || HasUrl(style->GetStroke());
         bool evenOdd = false;
         const int32_t mode =
             SetPaint(style, viewport, boxed ? TextBox(walk) : tq_rect(0, 0, 1, 1), walk.opacity, evenOdd);
         m_current->SetTextRenderMode(mode == 4 ? 0 : mode == 3 ? 1 : mode == 5 ? 2 : 3);
-        count += DrawTextRun(record, text, carried, style, *sink, false);
+        count += DrawTextRun(walk, record, text, carried, style, *sink, false);
         if (sink->Data().Count() > 0 && mode != 0 && sink->IsWritable()) {
           DrawPathData(*m_current, sink->Data());
           m_current->SetEvenOdd(evenOdd);
@@ -431,7 +445,7 @@ uint32_t CSVGImporter::WalkTextChildren(STextWalk& walk, XML::Node* element, con
     } else if (Equal(name, u"textPath")) {
       const Entry* target = FindHrefTarget(child);
       if (!target || !IsSvgElement(target->element) || !Equal(target->element->GetLocalName(), u"path")) {
-        Skip("unresolved reference");
+        if (!walk.measure) Skip("unresolved reference");
         continue;
       }
       StyleRef childStyle = ResolveStyle(style, child);
@@ -469,7 +483,7 @@ uint32_t CSVGImporter::WalkTextChildren(STextWalk& walk, XML::Node* element, con
     } else if (Equal(name, u"tref")) {
       const Entry* target = FindHrefTarget(child);
       if (!target) {
-        Skip("unresolved reference");
+        if (!walk.measure) Skip("unresolved reference");
         continue;
       }
       // The characters of the referenced element, drawn in the tref's place with its style.
@@ -477,7 +491,7 @@ uint32_t CSVGImporter::WalkTextChildren(STextWalk& walk, XML::Node* element, con
       bool cycle = m_active.count(source) != 0;
       for (const XML::Node* up = child; up && !cycle; up = up->GetParent()) cycle = up == source;
       if (cycle) {
-        Skip("reference cycle");
+        if (!walk.measure) Skip("reference cycle");
         continue;
       }
       StyleRef childStyle = ResolveStyle(style, child);
@@ -513,8 +527,8 @@ uint32_t CSVGImporter::WalkTextChildren(STextWalk& walk, XML::Node* element, con
       uint32_t drawn = 0;
       try {
         if (walk.outline) {
-          drawn = DrawTextRun(childRecord, text, carried, childStyle.Get(), *sink, true);
-          DrawPathData(*walk.target, sink->Data());
+          drawn = DrawTextRun(walk, childRecord, text, carried, childStyle.Get(), *sink, true);
+          if (walk.target) DrawPathData(*walk.target, sink->Data());
         } else {
           bool evenOdd = false;
           const bool boxed = HasUrl(childStyle->GetFill()) || HasUrl(childStyle->GetStroke());
@@ -522,7 +536,7 @@ uint32_t CSVGImporter::WalkTextChildren(STextWalk& walk, XML::Node* element, con
               SetPaint(childStyle.Get(), viewport, boxed ? TextBox(walk) : tq_rect(0, 0, 1, 1),
                        walk.opacity * style->GetOpacity(), evenOdd);
           m_current->SetTextRenderMode(mode == 4 ? 0 : mode == 3 ? 1 : mode == 5 ? 2 : 3);
-          drawn = DrawTextRun(childRecord, text, carried, childStyle.Get(), *sink, false);
+          drawn = DrawTextRun(walk, childRecord, text, carried, childStyle.Get(), *sink, false);
           if (sink->Data().Count() > 0 && mode != 0 && sink->IsWritable()) {
             DrawPathData(*m_current, sink->Data());
             m_current->SetEvenOdd(evenOdd);
@@ -557,6 +571,7 @@ uint32_t CSVGImporter::AddTextToClipPath(CPath& sink, XML::Node* element, const 
   ++m_depth;
   uint32_t count = 0;
   try {
+    MeasureChunks(walk, element, viewport, style);
     count = WalkTextChildren(walk, element, viewport, style, record);
   } catch (...) {
     --m_depth;
@@ -564,6 +579,23 @@ uint32_t CSVGImporter::AddTextToClipPath(CPath& sink, XML::Node* element, const 
   }
   --m_depth;
   return count;
+}
+
+void CSVGImporter::MeasureChunks(STextWalk& walk, XML::Node* element, const tq_rect& viewport,
+                                 SVG::IStyle* style) {
+  STextWalk measure;
+  measure.outline = true;
+  measure.measure = true;
+  CTextPositions record;
+  ReadTextPositions(record, element, viewport, nullptr, style, nullptr);
+  WalkTextChildren(measure, element, viewport, style, record);
+  for (STextWalk::Chunk& chunk : measure.chunks) {
+    const double extent = chunk.end - chunk.start;
+    chunk.shift = chunk.anchor == 1 ? -extent / 2 : chunk.anchor == 2 ? -extent : 0;
+    if (!Writable(chunk.shift)) chunk.shift = 0;
+  }
+  walk.chunks = std::move(measure.chunks);
+  walk.chunk = kNoChunk;
 }
 
 bool CSVGImporter::TextBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* parent,
@@ -593,8 +625,8 @@ tq_rect CSVGImporter::TextBox(STextWalk& walk) {
 
 // ---- one run ----
 
-uint32_t CSVGImporter::DrawTextRun(CTextPositions& record, const WString& text, bool carriedBlank,
-                                   SVG::IStyle* style, CPath& sink, bool outline) {
+uint32_t CSVGImporter::DrawTextRun(STextWalk& walk, CTextPositions& record, const WString& text,
+                                   bool carriedBlank, SVG::IStyle* style, CPath& sink, bool outline) {
   // Code points; a lone surrogate stands for itself.
   std::vector<uint32_t> chars;
   chars.reserve(text.size());
@@ -606,24 +638,26 @@ uint32_t CSVGImporter::DrawTextRun(CTextPositions& record, const WString& text, 
     }
     chars.push_back(c);
   }
-  if (m_characters + chars.size() > kMaxCharacters) {
+  if (walk.measure) {
+    // The budget and the log are the drawing pass's.
+  } else if (m_characters + chars.size() > kMaxCharacters) {
     if (!m_characterBudgetNoted) Skip("character budget");
     m_characterBudgetNoted = true;
     return static_cast<uint32_t>(chars.size());
   }
-  m_characters += static_cast<uint32_t>(chars.size());
+  if (!walk.measure) m_characters += static_cast<uint32_t>(chars.size());
   CApp* app = CApp::Instance();
   bool unicode = false;
   for (uint32_t c : chars)
     unicode = unicode || c > 0xFFFF || (c >= 0x80 && app->UnicodeToWinAnsi(char16_t(c)) == 0);
   STextFont font;
   if (!RequestTextFont(style, unicode, font)) {
-    Skip("font");
+    if (!walk.measure) Skip("font");
     return static_cast<uint32_t>(chars.size());
   }
   const double size = style->GetFontSizeValue();
   if (!(size > 0) || !Writable(size)) {
-    Skip("coordinates out of range");
+    if (!walk.measure) Skip("coordinates out of range");
     return static_cast<uint32_t>(chars.size());
   }
   const Decorations lines = ReadDecorations(style->GetTextDecoration());
@@ -647,7 +681,6 @@ uint32_t CSVGImporter::DrawTextRun(CTextPositions& record, const WString& text, 
   };
   std::vector<Slot> slots(chars.size());
   const bool composite = font.font->IsComposite();
-  double total = 0;
   for (size_t i = 0; i < chars.size(); ++i) {
     Slot& slot = slots[i];
     const uint32_t c = chars[i];
@@ -667,13 +700,31 @@ uint32_t CSVGImporter::DrawTextRun(CTextPositions& record, const WString& text, 
     }
     slot.advance = std::isfinite(width) ? width * size : 0;
     if (!Writable(slot.advance)) slot.advance = 0;
-    total += slot.advance;
   }
 
-  if (!carriedBlank) record.Place();
+  // A chunk starts with the text and at every absolute position; its anchor is that of its first
+  // character, and the measuring pass finds its extent.
   const int32_t anchor = style->GetTextAnchor();
-  if (anchor == 1) record.x -= total / 2;
-  if (anchor == 2) record.x -= total;
+  auto place = [&] {
+    const bool absolute = record.Place();
+    if (!absolute && walk.chunk != kNoChunk) return;
+    ++walk.chunk;
+    if (walk.measure) walk.chunks.push_back({record.x, record.x, anchor});
+  };
+  if (walk.chunk == kNoChunk) {
+    walk.chunk = 0;
+    if (walk.measure) walk.chunks.push_back({record.x, record.x, anchor});
+  }
+  if (!carriedBlank) place();
+  if (walk.measure) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (i > 0) place();
+      walk.chunks[walk.chunk].end = record.x + slots[i].advance;
+      record.Next(slots[i].advance);
+    }
+    return static_cast<uint32_t>(chars.size());
+  }
+  auto shift = [&] { return walk.chunk < walk.chunks.size() ? walk.chunks[walk.chunk].shift : 0.0; };
 
   if (!outline) {
     m_current->BeginText();
@@ -682,10 +733,11 @@ uint32_t CSVGImporter::DrawTextRun(CTextPositions& record, const WString& text, 
   const tq_matrix flip(1, 0, 0, -1, 0, 0);
   for (size_t i = 0; i < slots.size(); ++i) {
     const Slot& slot = slots[i];
-    if (i > 0) record.Place();
+    if (i > 0) place();
+    const double x = record.x + shift();
     tq_matrix g;
     if (const STextPath* path = record.path) {
-      const double distance = record.x + slot.advance / 2;
+      const double distance = x + slot.advance / 2;
       if (distance < record.travelled) {
         record.segment = 0;
         record.travelled = 0;
@@ -712,7 +764,7 @@ uint32_t CSVGImporter::DrawTextRun(CTextPositions& record, const WString& text, 
       g = SVG::Then(tq_matrix(1, 0, 0, 1, -slot.advance / 2, record.y),
                     SVG::Then(Rotation(angle), tq_matrix(1, 0, 0, 1, point.x, point.y)));
     } else {
-      g = tq_matrix(1, 0, 0, 1, record.x, record.y);
+      g = tq_matrix(1, 0, 0, 1, x, record.y);
     }
     g = SVG::Then(SVG::Then(flip, Rotation(record.rotation)), g);
     if (Writable(g)) {
