@@ -398,6 +398,15 @@ TEXT_FEATURES = {
         text('x="100" y="190"', {"text-decoration": "underline", "text-anchor": "middle", "fill": "none",
                                  "stroke": "#30a030"}, ["Stroked"]),
     ],
+    "text_paint_clip": [
+        el("defs", "", None, [
+            el("linearGradient", 'id="lg"', None, [stop("0", "#d02020"), stop("1", "#2040c0")]),
+            el("clipPath", 'id="cp"', None, [text('x="10" y="150"', {"font-size": "60", "font-weight": "bold"},
+                                                  ["Clip"])]),
+        ]),
+        text('x="10" y="60"', {"font-size": "40", "font-weight": "bold", "fill": "url(#lg)"}, ["Gradient"]),
+        el("rect", 'x="0" y="90" width="200" height="80"', {"fill": "#30a030", "clip-path": "url(#cp)"}),
+    ],
     "text_path": [
         el("defs", "", None, [el("path", 'id="arc" d="M20 150 Q100 80 180 150"'),
                               el("path", 'id="over" d="M30 60 A60 40 0 0 1 170 60"')]),
