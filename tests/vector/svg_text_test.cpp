@@ -389,6 +389,14 @@ TEST(SvgText, HostileTextEndsQuickly) {
   const Case cases[] = {
       {"10^5 characters", "<text y='50'>" + many + "</text>", 100000},
       {"positions of 1e308", "<text x='1e308' y='-1e308' dx='1e308'>far</text>", 0},
+      {"uses of a text of 10^5 characters, beyond the character budget",
+       "<defs><text id='t' y='50'>" + many + "</text></defs>" +
+           [] {
+             std::string uses;
+             for (int i = 0; i < 2000; ++i) uses += "<use xlink:href='#t'/>";
+             return uses;
+           }(),
+       CSVGImporter::kMaxCharacters},
       {"tspans 10^5 deep", "<text y='50'>" + deep + "</text>", 0},
       {"a long list under many tspans", longList, 2000},
       {"tref of its own text", "<text id='t' y='50'>a<tref xlink:href='#t'/></text>", 1},

@@ -230,7 +230,7 @@ class CSVGImporter {
   // blank that ended the previous run.
   static WString CollectText(const XML::Node* node, SWhiteSpace& space, bool& carried);
   static WString NormalizeSpace(const char16_t* text, bool preserve, SWhiteSpace& space, bool& carried);
-  static constexpr uint32_t kMaxCharacters = 1000000;
+  static constexpr uint32_t kMaxCharacters = 200000;
 
  private:
   struct STextWalk;

@@ -348,6 +348,7 @@ struct CSVGImporter::STextWalk {
 
 void CSVGImporter::DrawTextElement(XML::Node* element, const tq_rect& viewport, double opacity,
                                    SVG::IStyle* parent) {
+  if (m_characterBudgetNoted) return;
   StyleRef style = ResolveStyle(parent, element);
   if (!style->GetDisplay() || !style->GetVisibility()) return;
   if (!Enter(element)) return;
@@ -638,9 +639,9 @@ uint32_t CSVGImporter::DrawTextRun(STextWalk& walk, CTextPositions& record, cons
     }
     chars.push_back(c);
   }
-  if (walk.measure) {
-    // The budget and the log are the drawing pass's.
-  } else if (m_characters + chars.size() > kMaxCharacters) {
+  if (m_characters + chars.size() > kMaxCharacters) {
+    // Noted by the drawing pass only; the measuring pass skips what it will skip.
+    if (walk.measure) return static_cast<uint32_t>(chars.size());
     if (!m_characterBudgetNoted) Skip("character budget");
     m_characterBudgetNoted = true;
     return static_cast<uint32_t>(chars.size());
