@@ -4,11 +4,11 @@ feature (shapes, every path command, transforms, nested svg with every preserveA
 use/symbol/switch, strokes, opacity, units) is written three times, with its paint as
 presentation attributes, as style attributes and as a <style> sheet. Our form is rendered by
 pdftoppm at 72 dpi, the reference by `rsvg-convert -d 72 -p 72`; the share of differing ink
-pixels must stay within the limit. qpdf checks every file. With --icons N, N icons of the
+pixels must stay within the limit (text blurred first). qpdf checks every file. With --icons N, N icons of the
 installed Papirus and Breeze themes are compared too and the share within 2 % is reported
-(icons with gradients, text or clips differ until those are drawn: reported, not gated).
+(icons with images or markers differ until those are drawn: reported, not gated).
 
-usage: orvane_svg_vs_peers.py ORVANE WORK_FOLDER [--icons N]
+usage: orvane_svg_vs_peers.py ORVANE WORK_FOLDER [--icons N] [--only FEATURE_PREFIX]
        orvane_svg_vs_peers.py --seeds DIR   (the feature drawings and 200 icons, for the fuzzer)
 """
 
@@ -16,6 +16,7 @@ import base64
 import glob
 import io
 import os
+from xml.sax.saxutils import escape
 import shutil
 import subprocess
 import sys
@@ -28,6 +29,7 @@ from PIL import Image, ImageDraw  # noqa: E402
 SEEDS = sys.argv[2] if sys.argv[1] == "--seeds" else None
 ORVANE, WORK = (None, None) if SEEDS else sys.argv[1:3]
 ICONS = int(sys.argv[sys.argv.index("--icons") + 1]) if "--icons" in sys.argv else 0
+ONLY = sys.argv[sys.argv.index("--only") + 1] if "--only" in sys.argv else ""
 LIMIT = 0.01
 ICON_LIMIT = 0.02
 
@@ -62,7 +64,9 @@ def render(node, mode, rules):
             text += ' class="%s"' % name
     if not kids:
         return text + "/>"
-    return text + ">" + "".join(render(k, mode, rules) for k in kids) + "</" + tag + ">"
+    # Plain strings among the children are character data.
+    return text + ">" + "".join(escape(k) if isinstance(k, str) else render(k, mode, rules)
+                                for k in kids) + "</" + tag + ">"
 
 
 def document(nodes, mode, size=(200, 200)):
@@ -437,10 +441,89 @@ def write_image_files(folder):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(make())
 
+# Text: runs with anchors, tspans, trefs and decorations. The family and size go through the
+# three styling forms with the paint. rsvg 2.54 draws no textPath, so that file is compared with
+# inkscape's rendering instead.
+SANS = {"font-family": "DejaVu Sans", "font-size": "18"}
 
-def compare(source, stem, out_dir, quiet=False):
+
+def text(geometry, paint, kids):
+    return el("text", geometry, dict(SANS, **paint), kids)
+
+
+TEXT_FEATURES = {
+    "text_anchors": [
+        el("line", 'x1="100" y1="0" x2="100" y2="200"', {"stroke": "#bbb"}),
+        text('x="100" y="30"', {"fill": "#c83030"}, ["Start here"]),
+        text('x="100" y="70"', {"fill": "#2060c0", "text-anchor": "middle"}, ["Middle one"]),
+        text('x="190" y="110"', {"text-anchor": "end", "font-size": "24"}, ["At the end"]),
+        text('x="100" y="150"', {"fill": "none", "stroke": "#102060", "stroke-width": "1",
+                                 "text-anchor": "middle", "font-size": "28"}, ["Outline"]),
+        text('x="10" y="185"', {"fill": "#30a030", "stroke": "#000", "stroke-width": "0.5",
+                                "font-weight": "bold"}, ["Bold & both"]),
+        text('x="150" y="185"', {"text-anchor": "middle", "font-size": "12"},
+             ["one ", el("tspan", "", {"fill": "#c83030"}, ["chunk"])]),
+    ],
+    "text_tspan": [
+        text('x="10" y="30"', {}, ["Plain ", el("tspan", "", {"fill": "#c83030"}, ["red"]), " text"]),
+        text('x="10" y="70"', {"fill": "#2060c0"},
+             ["Up ", el("tspan", 'dy="-8"', {"font-size": "12"}, ["high"]), el("tspan", 'dy="8"', {}, [" down"])]),
+        text('x="10" y="110"', {}, ["Left", el("tspan", 'x="120"', {"font-style": "italic"}, ["moved"])]),
+        text('x="10" y="150"', {"font-size": "14"},
+             [el("tspan", 'x="10" dy="0"', {"font-weight": "bold"}, ["First line"]),
+              el("tspan", 'x="10" dy="20"', {"fill": "#30a030"}, ["Second line"])]),
+    ],
+    "text_tref": [
+        el("defs", "", None, [el("text", 'id="words"', None, ["Referenced words"]),
+                              el("text", 'id="rich"', None, ["Nested ", el("tspan", "", None, ["parts"])])]),
+        text('x="10" y="40"', {"fill": "#c83030"}, [el("tref", 'xlink:href="#words"')]),
+        text('x="10" y="90"', {}, ["Before ", el("tref", 'xlink:href="#rich"', {"fill": "#2060c0"})]),
+        text('x="190" y="140"', {"text-anchor": "end"}, [el("tref", 'xlink:href="#words"')]),
+    ],
+    "text_decorations": [
+        text('x="10" y="30"', {"text-decoration": "underline"}, ["Underlined"]),
+        text('x="10" y="70"', {"text-decoration": "line-through", "fill": "#c83030"}, ["Struck out"]),
+        text('x="10" y="110"', {"text-decoration": "overline", "fill": "#2060c0"}, ["Overlined"]),
+        text('x="190" y="150"', {"text-decoration": "underline line-through", "text-anchor": "end"},
+             ["Both lines"]),
+        text('x="100" y="190"', {"text-decoration": "underline", "text-anchor": "middle", "fill": "none",
+                                 "stroke": "#30a030"}, ["Stroked"]),
+    ],
+    "text_paint_clip": [
+        el("defs", "", None, [
+            el("linearGradient", 'id="lg"', None, [stop("0", "#d02020"), stop("1", "#2040c0")]),
+            el("clipPath", 'id="cp"', None, [text('x="10" y="150"', {"font-size": "60", "font-weight": "bold"},
+                                                  ["Clip"])]),
+        ]),
+        text('x="10" y="60"', {"font-size": "40", "font-weight": "bold", "fill": "url(#lg)"}, ["Gradient"]),
+        el("rect", 'x="0" y="90" width="200" height="80"', {"fill": "#30a030", "clip-path": "url(#cp)"}),
+    ],
+    "text_path": [
+        el("defs", "", None, [el("path", 'id="arc" d="M20 150 Q100 80 180 150"'),
+                              el("path", 'id="over" d="M30 60 A60 40 0 0 1 170 60"')]),
+        text("", {}, [el("textPath", 'xlink:href="#arc"', {}, ["Along the curve"])]),
+        text("", {"fill": "#c83030", "font-size": "14"},
+             [el("textPath", 'xlink:href="#over"', {}, ["Over ", el("tspan", "", {"fill": "#2060c0"}, ["an arc"]),
+                                                        " too"])]),
+    ],
+}
+# What pdftotext reads back from each file, text element after text element.
+TEXT_READ = {
+    "text_anchors": "Start here Middle one At the end Outline Bold & both one chunk",
+    "text_tspan": "Plain red text Up high down Left moved First line Second line",
+    "text_tref": "Referenced words Before Nested parts Referenced words",
+    "text_decorations": "Underlined Struck out Overlined Both lines Stroked",
+}
+FEATURES.update(TEXT_FEATURES)
+LIMITS.update(dict.fromkeys(TEXT_FEATURES, 0.06))
+# Compared with inkscape's rendering (user units at 96 dpi are pixels).
+INKSCAPE = {"text_path"}
+
+
+def compare(source, stem, out_dir, quiet=False, blur=False, inkscape=False):
     """Imports `source` and renders it; (ours against rsvg's PDF through the same rasterizer,
-    ours against rsvg's PNG, rsvg's PDF against its PNG), or None when something failed."""
+    ours against rsvg's PNG, rsvg's PDF against its PNG), or None when something failed. Text is
+    compared blurred (sigma 1); with `inkscape` inkscape's PNG stands for both of rsvg's."""
     pdf = os.path.join(out_dir, stem + ".pdf")
     start = time.monotonic()
     result = run([ORVANE, "import", source, "-o", pdf])
@@ -455,6 +538,16 @@ def compare(source, stem, out_dir, quiet=False):
         fail("%s: qpdf --check: %s" % (stem, check.stdout[-300:]))
     ours_png = os.path.join(out_dir, stem + "_ours")
     run(["pdftoppm", "-r", "72", "-singlefile", "-png", pdf, ours_png])
+    if inkscape:
+        peer_png = os.path.join(out_dir, stem + "_inkscape.png")
+        env = dict(os.environ, HOME=out_dir)
+        subprocess.run(["inkscape", source, "--export-type=png", "--export-dpi=96", "--export-filename=" + peer_png],
+                       capture_output=True, timeout=180, env=env)
+        if not os.path.exists(ours_png + ".png") or not os.path.exists(peer_png):
+            return None, line, elapsed
+        ours, png = on_white(ours_png + ".png"), on_white(peer_png)
+        figure = difference(ours, png, blur, align=False)
+        return (figure, figure, 0.0), line, elapsed
     peer_png = os.path.join(out_dir, stem + "_rsvg.png")
     run(["rsvg-convert", "-d", "72", "-p", "72", source, "-o", peer_png])
     peer_pdf = os.path.join(out_dir, stem + "_rsvg.pdf")
@@ -465,8 +558,8 @@ def compare(source, stem, out_dir, quiet=False):
     if not all(os.path.exists(p) for p in pictures):
         return None, line, elapsed
     ours, png, pdf_png = (on_white(p) for p in pictures)
-    return (difference(ours, pdf_png, False, align=False), difference(ours, png, False, align=False),
-            difference(pdf_png, png, False, align=False)), line, elapsed
+    return (difference(ours, pdf_png, blur, align=False), difference(ours, png, blur, align=False),
+            difference(pdf_png, png, blur, align=False)), line, elapsed
 
 
 def verdict(figures, limit):
@@ -504,14 +597,21 @@ def main():
     os.makedirs(out)
     write_image_files(features)
     for name, nodes in FEATURES.items():
+        if not name.startswith(ONLY):
+            continue
         for mode in ("attr", "style", "sheet"):
             stem = "%s_%s" % (name, mode)
             source = os.path.join(features, stem + ".svg")
             with open(source, "w") as f:
                 f.write(document(nodes, mode, (260, 200) if name.startswith("viewbox") else (200, 200)))
-            figures, line, elapsed = compare(source, stem, out)
+            figures, line, elapsed = compare(source, stem, out, blur=name.startswith("text"),
+                                             inkscape=name in INKSCAPE)
             if figures is None:
                 continue
+            if name in TEXT_READ:
+                read = run(["pdftotext", "-raw", os.path.join(out, stem + ".pdf"), "-"]).stdout.decode(errors="replace")
+                if " ".join(read.split()) != TEXT_READ[name]:
+                    fail("%s: pdftotext reads %r" % (stem, " ".join(read.split())))
             limit = LIMITS[name] if name in LIMITS else next((v for k, v in LIMITS.items() if name.startswith(k)), LIMIT)
             if limit is None:
                 print("%-24s same rasterizer %.4f, rsvg png %.4f (floor %.4f) reported" % ((stem,) + figures))

@@ -391,7 +391,7 @@ TEST(SvgImport, HostileDrawingsEndQuicklyWithTheOffendingPartSkipped) {
       {"external entity", external, nullptr},
       {"font-size 1e308",
        Drawing("<g font-size='1e308'><rect width='2em' height='3em' stroke='red' "
-               "stroke-width='1em'/><circle r='1e308'/></g>"),
+               "stroke-width='1em'/><circle r='1e308'/><text text-decoration='underline'>big</text></g>"),
        nullptr},
       {"numbers of a million digits",
        Drawing("<rect width='" + digits + "' height='1." + digits + "'/><path d='M" + digits + " 0 L0 0'/>"),
@@ -416,7 +416,7 @@ TEST(SvgImport, HostileDrawingsEndQuicklyWithTheOffendingPartSkipped) {
       {"a mask whose content uses the masked element",
        Drawing("<mask id='m'><use xlink:href='#r'/></mask><rect id='r' width='9' height='9' mask='url(#m)'/>"),
        "reference cycle"},
-      {"tref of itself", Drawing("<text id='t'><tref xlink:href='#t'/></text>"), "text"},
+      {"tref of itself", Drawing("<text id='t'><tref xlink:href='#t'/></text>"), "reference cycle"},
       {"a marker of itself",
        Drawing("<marker id='k'><path d='M0 0 L5 5' marker-end='url(#k)'/></marker>"
                "<path d='M0 0 L50 50' stroke='red' marker-end='url(#k)'/>"),

@@ -111,10 +111,8 @@ bool CSVGImporter::OutlineClipChild(CPath& accumulator, XML::Node* child, SVG::I
     style = ResolveStyle(clipStyle, child);
   }
   const char16_t* name = outlined->GetLocalName();
-  if (!IsShapeName(name) || Equal(name, u"line")) {
-    if (Equal(name, u"text")) Skip("text in a clip path");
-    return false;
-  }
+  const bool text = Equal(name, u"text");
+  if ((!IsShapeName(name) || Equal(name, u"line")) && !text) return false;
   if (!style->GetDisplay() || !style->GetVisibility()) return false;
   tq_matrix own;
   if (GetTransform(outlined, own)) t = SVG::Then(own, t);
@@ -122,7 +120,9 @@ bool CSVGImporter::OutlineClipChild(CPath& accumulator, XML::Node* child, SVG::I
   auto path = MakeRef<CPath>(0);
   path->SetMatrix(t);
   bool drawn = false;
-  if (Equal(name, u"rect")) {
+  if (text) {
+    drawn = AddTextToClipPath(*path, outlined, viewport, style.Get(), t) > 0;
+  } else if (Equal(name, u"rect")) {
     drawn = AddRect(*path, outlined, viewport, style.Get());
   } else if (Equal(name, u"circle")) {
     drawn = AddCircle(*path, outlined, viewport, style.Get());
@@ -345,6 +345,7 @@ bool CSVGImporter::ChildrenBounds(XML::Node* element, const tq_rect& viewport, S
 bool CSVGImporter::ElementBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* parent,
                                  const tq_matrix& matrix, tq_rect& box, uint32_t depth) {
   if (depth >= 64 || m_depth + depth >= kMaxDepth) return false;
+  if (Equal(element->GetLocalName(), u"text")) return TextBounds(element, viewport, parent, matrix, box);
   const char16_t* name = element->GetLocalName();
   const bool shape = IsShapeName(name);
   const bool group = Equal(name, u"g") || Equal(name, u"a") || Equal(name, u"switch");

@@ -493,6 +493,7 @@ int32_t CSVGImporter::Import() {
     if (!Writable(box.x) || !Writable(box.y) || !Writable(box.x + box.width) || !Writable(box.y + box.height))
       written = tq_rect(0, 0, 0, 0);
     stream->Set("BBox", RectToArray(m_factory, written));
+    FinishTextFonts();
     ISmartPtr<IStream> bytes = m_graphics->WriteTo();
     CreateFlateStream(m_dom, bytes.Get(), m_form);
   } catch (...) {
@@ -794,7 +795,7 @@ void CSVGImporter::DispatchElement(XML::Node* element, const tq_rect& viewport, 
   } else if (Equal(name, u"use")) {
     DrawUse(element, viewport, opacity, parent);
   } else if (Equal(name, u"text")) {
-    Skip("text");
+    DrawTextElement(element, viewport, opacity, parent);
   } else if (Equal(name, u"image")) {
     DrawImage(element, viewport, opacity, parent);
   } else if (Equal(name, u"foreignObject")) {

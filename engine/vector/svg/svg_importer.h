@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/allocator.h"
@@ -38,6 +39,7 @@ class IObjectFactory;
 class IDictionary;
 class IDOMService;
 class IStreamObject;
+class CFont;
 
 namespace Content {
 class CPDFGraphics;
@@ -194,6 +196,106 @@ class CSVGImporter {
                         ImageXObject& image);
   // The XObject of a reference, made once per import (drawings once per size shown).
   const ImageXObject* FindImage(const char16_t* href, double width, double height);
+  // Text (svg_text.cpp). Characters are placed one by one from the x, y, dx, dy and rotate lists
+  // of the text element and its children; each run of character data is one text object.
+ public:
+  // The flattened path that a textPath's characters follow: its segments with their lengths.
+  struct STextPath {
+    struct Segment {
+      tq_point start;
+      tq_point direction;  // of unit length
+      double length;
+    };
+    std::vector<Segment> segments;
+  };
+  // Where the next character goes: pending list entries, the current position and rotation,
+  // and the walk along a text path.
+  class CTextPositions {
+   public:
+    // Applies the pending entries that belong to the next character (absolute x and y, dx, dy,
+    // rotate) and consumes them; true when an absolute x or y starts a new text chunk there.
+    bool Place();
+    // Moves past a character of this advance.
+    void Next(double advance);
+    // Consumes `count` entries of every list, for characters that a child placed.
+    void Skip(size_t count);
+    // Takes over the position a child's characters ended at.
+    void TakeOver(const CTextPositions& child);
+
+    double x = 0, y = 0, rotation = 0;
+    const STextPath* path = nullptr;
+    size_t segment = 0;
+    double travelled = 0;  // the length of the segments before `segment`
+
+   private:
+    friend class CSVGImporter;
+    // A list's own values, followed by what a parent's list still held when this one was read
+    // (shared, not copied: long lists under many children cost nothing per child).
+    struct List {
+      std::vector<double> own;
+      const List* base = nullptr;
+      size_t baseStart = 0;
+      size_t size = 0;
+      size_t next = 0;
+      double At(size_t i) const { return i < own.size() ? own[i] : base->At(baseStart + i); }
+      bool Available() const { return next < size; }
+      double Take() { return At(next++); }
+    };
+    List m_x, m_y, m_dx, m_dy, m_rotate;
+  };
+  class CGlyphBuilder;
+  // White space already seen in one text element: whether a character was written, and a blank
+  // after the last one that waits for the next character (also in a later run).
+  struct SWhiteSpace {
+    bool written = false;
+    bool pending = false;
+  };
+  // Character data after xml:space (the node's or its nearest ancestor's): "preserve" keeps every
+  // character, tabs and line breaks as blanks; otherwise line breaks go, blank runs become one
+  // blank, and a blank is written only between two characters of the text element, so that words
+  // on either side of a child element stay apart. `carried` tells that the text begins with a
+  // blank that ended the previous run.
+  static WString CollectText(const XML::Node* node, SWhiteSpace& space, bool& carried);
+  static WString NormalizeSpace(const char16_t* text, bool preserve, SWhiteSpace& space, bool& carried);
+  static constexpr uint32_t kMaxCharacters = 200000;
+
+ private:
+  struct STextWalk;
+  void ReadTextPositions(CTextPositions& record, const XML::Node* element, const tq_rect& viewport,
+                         const STextPath* path, SVG::IStyle* style, const CTextPositions* parent) const;
+  void DrawTextElement(XML::Node* element, const tq_rect& viewport, double opacity, SVG::IStyle* parent);
+  uint32_t DrawText(STextWalk& walk, XML::Node* element, const tq_rect& viewport, SVG::IStyle* style,
+                    CTextPositions& record);
+  uint32_t WalkTextChildren(STextWalk& walk, XML::Node* element, const tq_rect& viewport, SVG::IStyle* style,
+                            CTextPositions& record);
+  // The glyph outlines of a text element (style computed, its own transform already in `matrix`)
+  // into `sink`; the number of characters outlined.
+  uint32_t AddTextToClipPath(CPath& sink, XML::Node* element, const tq_rect& viewport, SVG::IStyle* style,
+                             const tq_matrix& matrix);
+  // The box of a text element's glyph outlines in its parent's space through `matrix`.
+  bool TextBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* parent, const tq_matrix& matrix,
+                  tq_rect& box);
+  // The box of the glyph outlines of the walk's text element in its own space, made once.
+  tq_rect TextBox(STextWalk& walk);
+  // One run of character data: text operators into the current graphics, or with `outline` the
+  // glyph outlines into `sink`; decoration rectangles go into `sink` either way. The number of
+  // characters it stands for.
+  uint32_t DrawTextRun(STextWalk& walk, CTextPositions& record, const WString& text, bool carriedBlank,
+                       SVG::IStyle* style, CPath& sink, bool outline);
+  // Lays the text out once without drawing, so that each text chunk (from an absolute position
+  // to the next) is anchored as a whole.
+  void MeasureChunks(STextWalk& walk, XML::Node* element, const tq_rect& viewport, SVG::IStyle* style);
+  struct STextFont {
+    CFont* font = nullptr;
+    IFontBuilder* builder = nullptr;
+    ISmartPtr<IFontFile> program;
+  };
+  bool RequestTextFont(SVG::IStyle* style, bool unicode, STextFont& result);
+  void FinishTextFonts();
+  std::map<WString, CFont*> m_textFonts;
+  std::map<CFont*, ISmartPtr<IFontBuilder>> m_fontBuilders;
+  uint32_t m_characters = 0;
+  bool m_characterBudgetNoted = false;
 
   // Shape geometry into a receiver; true when there is something to draw.
   bool AddRect(Graphics::IPathSaver& receiver, const XML::Node* element, const tq_rect& viewport,
