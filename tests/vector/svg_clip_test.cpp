@@ -253,6 +253,14 @@ TEST(SvgClip, LargeAndDeepClipPathsAndMasksEndQuickly) {
     const double seconds = Testing::CpuSeconds([&] { imported = Import(*body); });
     EXPECT_LT(seconds, 2 * Testing::kSanitizerSlowdown);
     EXPECT_FALSE(imported.content.empty());
+    // Ten thousand circles flatten to far more points than a metafile's clip region takes: their
+    // union still clips to where they lie, not to nothing.
+    if (body == &many) {
+      const std::vector<Outline> outlines = ClipOutlines(imported.content);
+      ASSERT_EQ(outlines.size(), 1u);
+      EXPECT_NEAR(outlines[0].box[0], -7, 0.1);
+      EXPECT_NEAR(outlines[0].box[2], 206, 0.1);
+    }
   }
 }
 

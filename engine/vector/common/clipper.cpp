@@ -12,7 +12,8 @@ namespace {
 constexpr double kHiRange = 4611686018427387903.0;  // 0x3FFFFFFFFFFFFFFF
 }  // namespace
 
-CClipper::CClipper(double scale, double tolerance) : m_scale(scale), m_tolerance(tolerance) {}
+CClipper::CClipper(double scale, double tolerance, uint32_t maxPoints)
+    : m_maxPoints(maxPoints), m_scale(scale), m_tolerance(tolerance) {}
 
 void CClipper::Clear() {
   m_contour.clear();
@@ -82,7 +83,7 @@ bool CClipper::Execute(int32_t clipType, int32_t subjectFill, int32_t clipFill) 
   if (clipType < 0 || clipType > 3 || subjectFill < 0 || subjectFill > 3 || clipFill < 0 || clipFill > 3)
     return false;
   if (m_outOfRange) return false;
-  if ((m_subject.xy.size() + m_clip.xy.size()) / 2 > kMaxClippedPoints) return false;
+  if ((m_subject.xy.size() + m_clip.xy.size()) / 2 > m_maxPoints) return false;
   const Platform::ClipperModule* module = Platform::GetClipperModule();
   if (!module) return false;
   const TQClipperPolygons subject{m_subject.xy.data(), m_subject.counts.data(),

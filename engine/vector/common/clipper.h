@@ -37,7 +37,9 @@ class CClipper final : public IClipper {
   // Subdivisions of one curve at most.
   static constexpr uint32_t kMaxCurveDepth = 16;
 
-  CClipper(double scale, double tolerance);
+  // `maxPoints`: the points one operation takes at most (a caller whose result is not combined by
+  // the drawing stand-in may allow more).
+  CClipper(double scale, double tolerance, uint32_t maxPoints = kMaxClippedPoints);
 
   void Clear() override;
   void MoveTo(const tq_point& point, int32_t kind) override;
@@ -58,6 +60,7 @@ class CClipper final : public IClipper {
   void Flatten(const tq_point& p0, const tq_point& p1, const tq_point& p2, const tq_point& p3,
                uint32_t depth);
 
+  uint32_t m_maxPoints;
   double m_scale;
   double m_tolerance;
   int32_t m_kind = 0;

@@ -57,6 +57,8 @@ void SetEmpty(CPathDataT& data) {
   data.Append(tq_point(0, 0), kPathPointStart);
 }
 
+constexpr uint32_t kMaxClipOutlinePoints = 1u << 16;
+
 bool IsShapeName(const char16_t* name) {
   return Equal(name, u"rect") || Equal(name, u"circle") || Equal(name, u"ellipse") || Equal(name, u"line") ||
          Equal(name, u"polyline") || Equal(name, u"polygon") || Equal(name, u"path");
@@ -64,15 +66,17 @@ bool IsShapeName(const char16_t* name) {
 
 }  // namespace
 
-void CSVGImporter::IntersectClipPaths(CPath& target, CPath& other, int32_t operation, int32_t targetRule,
+bool CSVGImporter::IntersectClipPaths(CPath& target, CPath& other, int32_t operation, int32_t targetRule,
                                       int32_t otherRule) {
-  Clipper::CClipper clipper(1000000, 0.01);
+  // The outline is written as path data, never combined by the drawing stand-in: it may take more
+  // points than a metafile's clip region, within what the clipper unites in a fraction of a second.
+  Clipper::CClipper clipper(1000000, 0.01, kMaxClipOutlinePoints);
   CClipperFeed subject(clipper, 0), clip(clipper, 1);
   CPathDataT::Replay(target.Data(), subject);
   CPathDataT::Replay(other.Data(), clip);
   CPathDataT& data = target.Data();
   SetEmpty(data);
-  if (!clipper.Execute(operation, targetRule, otherRule)) return;
+  if (!clipper.Execute(operation, targetRule, otherRule)) return false;
   bool any = false;
   std::vector<tq_point> points;
   for (uint32_t i = 0; i < clipper.GetPathCount(); ++i) {
@@ -85,6 +89,7 @@ void CSVGImporter::IntersectClipPaths(CPath& target, CPath& other, int32_t opera
     data.Append(points[0], kPathPointStart);
     for (uint32_t k = 1; k < count; ++k) data.Append(points[k], kPathPointLine);
   }
+  return true;
 }
 
 bool CSVGImporter::OutlineClipChild(CPath& accumulator, XML::Node* child, SVG::IStyle* clipStyle,
@@ -184,7 +189,12 @@ bool CSVGImporter::BuildClipPath(Graphics::IPathSaver& sink, SVG::IStyle* style,
       if (IsSvgElement(child)) OutlineClipChild(*accumulator, child, entry->style.Get(), m, viewport);
     auto none = MakeRef<CPath>(0);
     if (accumulator->Data().Count() > 0) {
-      IntersectClipPaths(*accumulator, *none, 1, 1, 1);
+      // Each child's outline is already its own area with outer figures turned one way and holes
+      // the other, so together under the non-zero rule they are their union: when the clipper
+      // cannot unite that many points, the outlines stand as they are.
+      CPathDataT outlines;
+      outlines.CopyFrom(accumulator->Data());
+      if (!IntersectClipPaths(*accumulator, *none, 1, 1, 1)) accumulator->Data().CopyFrom(outlines);
     } else {
       SetEmpty(accumulator->Data());
     }

@@ -158,7 +158,8 @@ class CSVGImporter {
   bool OutlineClipChild(CPath& accumulator, XML::Node* child, SVG::IStyle* clipStyle,
                         const tq_matrix& clipMatrix, const tq_rect& viewport);
   // Replaces target by target (op) other: 0 intersection, 1 union; rules 1 non-zero, 0 even-odd.
-  static void IntersectClipPaths(CPath& target, CPath& other, int32_t operation, int32_t targetRule,
+  // False, with target empty, when the clipper could not run (too many points, out of range).
+  static bool IntersectClipPaths(CPath& target, CPath& other, int32_t operation, int32_t targetRule,
                                  int32_t otherRule);
   // The soft mask of the style's mask reference: 1 drawn into `softMask`, 0 no mask, -1 nothing
   // is to be drawn.
