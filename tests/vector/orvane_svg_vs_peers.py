@@ -234,6 +234,16 @@ FEATURES.update({
         el("rect", 'x="60" y="120" width="60" height="30"', {"fill": "url(#one)", "stroke": "url(#missing) #000"}),
         el("rect", 'x="100" y="4" width="40" height="20" transform="matrix(1.5 0 0 1.5 -60 -2)"',
            {"fill": "url(#fade)"}),
+        # Strokes in a fading gradient, at their own opacity: a level line (no box height of its
+        # own) and a mitred frame reaching past its box.
+        el("defs", "", None, [
+            el("linearGradient", 'id="ufade" gradientUnits="userSpaceOnUse" x1="10" y1="0" x2="190" y2="0"', None,
+               [stop("0", "#101010", "1"), stop("1", "#101010", "0.3")]),
+        ]),
+        el("path", 'd="M15 196 L185 196"', {"fill": "none", "stroke": "url(#ufade)", "stroke-width": "6",
+                                            "stroke-opacity": "0.5"}),
+        el("rect", 'x="130" y="30" width="50" height="40"',
+           {"fill": "none", "stroke": "url(#ufade)", "stroke-width": "8", "stroke-opacity": "0.4"}),
     ],
     "patterns": [
         el("defs", "", None, [

@@ -1114,7 +1114,23 @@ int32_t CSVGImporter::SetPaint(SVG::IStyle* style, const tq_rect& viewport, cons
   double fillBase = 1, strokeBase = 1;
   const bool filled =
       ResolvePaint(style->GetFill(), style, false, fill, viewport, box, fillServer, fillBase);
+  {
+    const double reach = LengthDiagonal(style->GetStrokeWidth(), viewport, style) / 2;
+    const double limit = style->GetStrokeMiterLimit();
+    // Square caps reach out by half the width along both axes; mitred joins up to their limit.
+    const double factor = style->GetStrokeLineJoin() == 0 && std::isfinite(limit) && limit > std::numbers::sqrt2
+                              ? std::min(limit, 1e6)
+                              : std::numbers::sqrt2;
+    m_strokeReach = std::isfinite(reach) && reach > 0 ? reach * factor : 0;
+    const double alpha = style->GetStrokeOpacity() * style->GetOpacity() * opacity;
+    m_strokeAlpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
+    m_strokeAlphaInPaint = false;
+  }
   bool stroked = ResolvePaint(style->GetStroke(), style, true, stroke, viewport, box, strokeServer, strokeBase);
+  m_strokeReach = 0;
+  const bool strokeAlphaInPaint = strokeServer && m_strokeAlphaInPaint;
+  m_strokeAlpha = 1;
+  m_strokeAlphaInPaint = false;
   double width = 1;
   std::vector<float> dashes;
   double offset = 0;
@@ -1172,7 +1188,7 @@ int32_t CSVGImporter::SetPaint(SVG::IStyle* style, const tq_rect& viewport, cons
   }
   const double factor = style->GetOpacity() * opacity;
   fillAlpha *= factor;
-  strokeAlpha *= factor;
+  strokeAlpha = strokeAlphaInPaint ? 1 : strokeAlpha * factor;
   m_current->SetTransparency(filled ? static_cast<float>(fillAlpha) : -1.0f,
                              stroked ? static_cast<float>(strokeAlpha) : -1.0f, nullptr);
   return filled && stroked ? 5 : filled ? 4 : 3;

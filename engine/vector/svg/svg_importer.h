@@ -374,6 +374,13 @@ class CSVGImporter {
   std::unordered_set<const XML::Node*> m_active;
   uint32_t m_depth = 0;
   uint32_t m_drawn = 0;
+  // While a stroke's paint is set: how far the stroke reaches beyond its outline, so that a
+  // gradient's masked tile covers all of it.
+  double m_strokeReach = 0;
+  // The stroke's opacity, and whether the paint took it: readers disagree on how a stroke's
+  // constant alpha meets a tiling pattern, so a masked gradient's cell carries it itself.
+  double m_strokeAlpha = 1;
+  bool m_strokeAlphaInPaint = false;
   uint32_t m_instanced = 0;
   bool m_budgetNoted = false;
   SVGImportCounts m_counts;

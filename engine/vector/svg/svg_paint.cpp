@@ -306,14 +306,21 @@ double CSVGImporter::SetGradient(const Entry& gradient, const tq_rect& viewport,
     return shared;
   }
   // Stops of differing opacity: the colour shading under a luminosity mask of their opacities,
-  // as a tiling pattern over the element's box.
-  if (!(box.width > 0) || !(box.height > 0) || !Writable(box.x) || !Writable(box.y) ||
-      !Writable(box.x + box.width) || !Writable(box.y + box.height) || !Writable(ctm))
+  // as a tiling pattern over the element's box (a stroke's, over all the stroke covers).
+  tq_rect area = box;
+  if (stroke && m_strokeReach > 0) {
+    area.x -= m_strokeReach;
+    area.y -= m_strokeReach;
+    area.width += 2 * m_strokeReach;
+    area.height += 2 * m_strokeReach;
+  }
+  if (!(area.width > 0) || !(area.height > 0) || !Writable(area.x) || !Writable(area.y) ||
+      !Writable(area.x + area.width) || !Writable(area.y + area.height) || !Writable(ctm))
     return 0;
   // Mask and cell are laid out in the content's own space, over the element's box there, with
   // the element's matrix in the shadings: tiles never overlap, and no reader has to carry the
   // cell's matrix into the soft mask.
-  tq_rect placed = box;
+  tq_rect placed = area;
   ctm.TransformRect(placed);
   if (!(placed.width > 0) || !(placed.height > 0) || !Writable(placed.x) || !Writable(placed.y) ||
       !Writable(placed.x + placed.width) || !Writable(placed.y + placed.height))
@@ -357,7 +364,11 @@ double CSVGImporter::SetGradient(const Entry& gradient, const tq_rect& viewport,
   {
     auto cell =
         MakeRef<Content::CPDFGraphics>(CContentResources::FromDictionary(tileResources, tile), nullptr);
-    cell->SetTransparency(-1, -1, softMask);
+    // A stroke's opacity goes into the cell, where every reader applies it (the stroke itself
+    // is then drawn at full alpha).
+    const bool alphaInCell = stroke && m_strokeAlpha < 1;
+    cell->SetTransparency(alphaInCell ? static_cast<float>(m_strokeAlpha) : -1.0f, -1, softMask);
+    m_strokeAlphaInPaint = alphaInCell;
     cell->SetPattern(CreateShading(factory, type, coords, stops, matrix, repeat, false), false);
     FillBox(*cell, placed);
     ISmartPtr<IStream> bytes = cell->WriteTo();
