@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
 
 #include "platform/d2d/coverage_rasterizer.h"
 #include "platform/d2d/geometry_cairo.h"
@@ -12,17 +13,15 @@
 
 namespace TQ::Platform::D2D {
 
-// A glyph's coverage, placed relative to the device pixel that holds its origin. A glyph without
-// outline has no surface.
+// A glyph's coverage, placed relative to the device pixel that holds its origin: A8 rows of
+// `paddedWidth` bytes, `stride` apart, kept in the store's blocks. A glyph without outline has no
+// data.
 struct GlyphMask {
-  cairo_surface_t* surface = nullptr;
+  uint8_t* data = nullptr;
   int32_t left = 0;
   int32_t top = 0;
   int32_t width = 0;
   int32_t height = 0;
-  // The surface's bytes, its row length and padded width, read once when it is drawn: runs add
-  // masks by the thousand and each of Cairo's getters checks its surface anew.
-  const uint8_t* data = nullptr;
   int32_t stride = 0;
   int32_t paddedWidth = 0;
 };
@@ -40,8 +39,14 @@ constexpr int32_t kPhasesY = 4;
 // Past this many bytes of masks and outlines the store starts again, before the next run: a
 // long document's glyphs at all their phases would hold memory far beyond what one page draws.
 constexpr size_t kMaxBytes = size_t{8} << 20;
-// What the image library holds for each mask besides its rows (its surface and image records).
-constexpr size_t kSurfaceBytes = 700;
+// Masks are cut from zeroed blocks of this size: one allocation serves hundreds of glyphs, and a
+// mask costs its rows alone, where an image surface of its own cost more to make than most glyphs
+// take to draw.
+constexpr size_t kBlockBytes = size_t{256} << 10;
+// The largest mask: a glyph under kMaxGlyphSide pixels a side, a pixel of room around it, rows
+// padded to whole chunks.
+static_assert(size_t{CGlyphCoverage::kMaxGlyphSide + 3 + 15} * (CGlyphCoverage::kMaxGlyphSide + 3) <=
+              kBlockBytes);
 // A target forgets the geometries it has seen past this many (they are held while known).
 constexpr size_t kMaxKnown = size_t{1} << 16;
 // A run whose box is much larger than its glyphs (a few glyphs far apart) is composited glyph by
@@ -197,22 +202,32 @@ class CMaskStore {
       case CoverageRasterizer::kDone:
         break;
     }
-    cairo_surface_flush(mask.surface);
-    m_rasterizer.WriteCoverage(cairo_image_surface_get_data(mask.surface), cairo_image_surface_get_stride(mask.surface));
-    cairo_surface_mark_dirty(mask.surface);
+    m_rasterizer.WriteCoverage(mask.data, mask.stride);
     return true;
   }
 
   void Clear() {
-    for (Entry& entry : m_entries)
-      if (entry.mask.surface) cairo_surface_destroy(entry.mask.surface);
     m_entries.clear();
+    m_blocks.clear();
+    m_blockUsed = kBlockBytes;
     m_scales.clear();
     m_lastScale.clear();
     m_outlines.clear();
     m_byHash.clear();
     m_bytes = 0;
     ++m_generation;
+  }
+
+  // `bytes` zeroed bytes, 16-byte aligned, that stay in place until the store starts again.
+  uint8_t* Allocate(size_t bytes) {
+    bytes = (bytes + 15) & ~size_t{15};
+    if (m_blockUsed + bytes > kBlockBytes) {
+      m_blocks.push_back(std::make_unique<uint8_t[]>(kBlockBytes));
+      m_blockUsed = 0;
+    }
+    uint8_t* at = m_blocks.back().get() + m_blockUsed;
+    m_blockUsed += bytes;
+    return at;
   }
 
   std::vector<Polyline> m_lines;
@@ -222,6 +237,8 @@ class CMaskStore {
   std::vector<PathData> m_outlines;
   // The masks (kept in place: runs hold them by address), found through the scales of each outline.
   std::deque<Entry> m_entries;
+  std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
+  size_t m_blockUsed = kBlockBytes;
   std::unordered_map<ScaleKey, Scale, ScaleKeyHash> m_scales;
   // Per outline the scale it was last drawn at: text keeps to a few sizes, mostly one at a time,
   // and this finds the masks of the next glyph without hashing.
@@ -263,41 +280,38 @@ const GlyphMask* CMaskStore::Find(uint32_t outline, ID2D1Geometry* path, int32_t
       mask.top = static_cast<int32_t>(std::floor(bounds.top)) - 1;
       mask.width = static_cast<int32_t>(std::ceil(bounds.right)) + 1 - mask.left;
       mask.height = static_cast<int32_t>(std::ceil(bounds.bottom)) + 1 - mask.top;
-      // Rows are padded with zeros to whole chunks, which runs add without a tail.
-      mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, RoundUp(mask.width, kChunk), mask.height);
+      // Rows are padded with zeros to whole chunks, which runs add without a tail; a whole
+      // number of chunks is also a row length Cairo takes for A8.
+      mask.paddedWidth = mask.stride = RoundUp(mask.width, kChunk);
+      mask.data = Allocate(size_t(mask.stride) * size_t(mask.height));
       D2D1_MATRIX_3X2_F toMask = placed;
       toMask._31 -= static_cast<float>(mask.left);
       toMask._32 -= static_cast<float>(mask.top);
-      bool ok = cairo_surface_status(mask.surface) == CAIRO_STATUS_SUCCESS;
-      if (ok && !DrawCoverage(m_outlines[outline], toMask, mask)) {
+      if (!DrawCoverage(m_outlines[outline], toMask, mask)) {
         // Even-odd outlines are Cairo's to fill.
-        cairo_t* cr = cairo_create(mask.surface);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            mask.data, CAIRO_FORMAT_A8, mask.paddedWidth, mask.height, mask.stride);
+        cairo_t* cr = cairo_create(surface);
         cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
         if (AppendGeometryPath(cr, path, toMask, &rule)) {
           cairo_set_fill_rule(cr, rule);
           cairo_fill(cr);
         }
-        ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         cairo_destroy(cr);
-        cairo_surface_flush(mask.surface);
-      }
-      if (!ok || cairo_surface_status(mask.surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(mask.surface);
-        mask.surface = nullptr;
-        drawable = false;
-      } else {
-        mask.data = cairo_image_surface_get_data(mask.surface);
-        mask.stride = cairo_image_surface_get_stride(mask.surface);
-        mask.paddedWidth = cairo_image_surface_get_width(mask.surface);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        if (!ok) {
+          mask.data = nullptr;
+          drawable = false;
+        }
       }
     }
   }
   // An outline that cannot be drawn from masks is remembered as such: the next run asks again
   // only after the store starts over.
   entry.drawable = drawable;
-  m_bytes += sizeof(Entry) + 32 +
-             (mask.surface ? kSurfaceBytes + size_t(cairo_image_surface_get_stride(mask.surface)) * size_t(mask.height)
-                           : 0);
+  m_bytes += sizeof(Entry) + 32 + (mask.data ? size_t(mask.stride) * size_t(mask.height) : 0);
   known = &m_entries.emplace_back(entry);
   return drawable ? &known->mask : nullptr;
 }
@@ -394,7 +408,7 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
     const auto phaseY = static_cast<int32_t>(y - double(pixelY) * kPhasesY);
     const GlyphMask* mask = store.Find(outline, path, scaleX, scaleY, phaseX, phaseY);
     if (!mask) return false;
-    if (!mask->surface) continue;
+    if (!mask->data) continue;
     const int32_t gx = pixelX + mask->left, gy = pixelY + mask->top;
     m_placed.push_back({mask, gx, gy});
     left = std::min(left, gx);
@@ -426,10 +440,12 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
   const int64_t area = int64_t{right - left} * (bottom - top);
 
   // A mask of `width` × `height` bytes, rows `stride` apart, at (x, y).
-  auto compose = [&](cairo_surface_t* mask, const uint8_t* data, int32_t stride, int32_t width,
-                     int32_t height, int32_t x, int32_t y) {
+  auto compose = [&](uint8_t* data, int32_t stride, int32_t width, int32_t height, int32_t x, int32_t y) {
     if (!direct) {
+      cairo_surface_t* mask =
+          cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, width, height, stride);
       cairo_mask_surface(cr, mask, x, y);
+      cairo_surface_destroy(mask);
       return;
     }
     const PixelWindow piece =
@@ -444,7 +460,7 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
   };
   if (area > kSparseRatio * std::max<int64_t>(glyphArea, 1)) {
     for (const Placed& p : m_placed)
-      compose(p.mask->surface, p.mask->data, p.mask->stride, p.mask->paddedWidth, p.mask->height, p.x, p.y);
+      compose(p.mask->data, p.mask->stride, p.mask->paddedWidth, p.mask->height, p.x, p.y);
     return true;
   }
   const int32_t width = right - left, height = bottom - top;
@@ -452,11 +468,7 @@ bool CGlyphCoverage::FillRun(cairo_t* cr, ID2D1Geometry* geometry, const D2D1_MA
   const int32_t stride = RoundUp(width, kChunk) + kChunk;
   m_run.assign(size_t(stride) * size_t(height), 0);
   for (const Placed& p : m_placed) AddMask(m_run.data(), left, top, width, height, stride, *p.mask, p.x, p.y);
-  cairo_surface_t* run =
-      direct ? nullptr
-             : cairo_image_surface_create_for_data(m_run.data(), CAIRO_FORMAT_A8, width, height, stride);
-  compose(run, m_run.data(), stride, width, height, left, top);
-  if (run) cairo_surface_destroy(run);
+  compose(m_run.data(), stride, width, height, left, top);
   return true;
 }
 

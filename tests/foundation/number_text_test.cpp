@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -109,6 +113,67 @@ TEST(NumberWriter, WritesNoDecimalThatTheDoubleDoesNotHold) {
     EXPECT_EQ(NumberText(c.value), c.text);
     char text[kNumberTextSize];
     EXPECT_EQ(std::string(text, FormatNumber(c.value, text)), c.text);
+  }
+}
+
+// The number form by its definition: the shortest digits that read back as the double when they
+// need six decimals or fewer, else the double rounded half up in millionths.
+std::string ShortestDigitsText(double value) {
+  if (!std::isfinite(value) || (value > -5e-7 && value < 5e-7)) return "0";
+  std::string out = value < 0 ? "-" : "";
+  const double magnitude = std::fabs(value);
+  char shortest[400];
+  const char* end =
+      std::to_chars(shortest, shortest + sizeof shortest, magnitude, std::chars_format::fixed).ptr;
+  const std::string digits(static_cast<const char*>(shortest), end);
+  const size_t point = digits.find('.');
+  if (point == std::string::npos || digits.size() - point <= 7)
+    return out + (digits[0] == '0' ? digits.substr(1) : digits);
+  uint64_t whole = static_cast<uint64_t>(magnitude);
+  uint64_t fraction = static_cast<uint64_t>((magnitude - static_cast<double>(whole)) * 1000000.0 + 0.5);
+  if (fraction >= 1000000) ++whole, fraction = 0;
+  if (whole != 0) out += std::to_string(whole);
+  if (fraction != 0) {
+    std::string decimals = std::to_string(fraction);
+    decimals.insert(0, 6 - decimals.size(), '0');
+    decimals.erase(decimals.find_last_not_of('0') + 1);
+    out += "." + decimals;
+  }
+  return out;
+}
+
+// Below 2^24 the text is made from the rounded millionths alone; it must be the text the shortest
+// digits give, for decimals as typed, for the doubles next to them, for floats widened to double
+// and for integers and half-millionths near the bound.
+TEST(NumberWriter, MillionthsGiveTheShortestDigitsText) {
+  std::mt19937_64 random(69);
+  std::vector<double> values = {
+      16777215.999999, 16777215.9999995, 16777216.0, 16777216.5, 8388607.75, 1e-6, 5e-7,
+      4.9999999e-7,    0.0000015,        2.5e-6,     0.1 + 0.2,  1.0 / 3};
+  for (int i = 0; i < 200000; ++i) {
+    // Up to 10^13, where a double keeps a tenth at most.
+    const uint64_t millionths = random() % 10000000000000000000ull;
+    const double typed = static_cast<double>(millionths) / std::pow(10.0, static_cast<double>(random() % 7));
+    const double scaled = typed / 1e6;
+    values.push_back(scaled);
+    values.push_back(std::nextafter(scaled, 0.0));
+    values.push_back(std::nextafter(scaled, 1e300));
+    values.push_back(static_cast<double>(static_cast<float>(scaled)));
+    values.push_back(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80)));
+    values.push_back((static_cast<double>(millionths % 1000000) + 0.5) / 1e6);
+  }
+  for (double value : values) {
+    for (double v : {value, -value}) {
+      char text[kNumberTextSize];
+      const std::string written(text, FormatNumber(v, text));
+      ASSERT_EQ(written, ShortestDigitsText(v)) << std::hexfloat << v;
+      uint64_t millionths = 0;
+      if (NumberTextMillionths(v, millionths)) {
+        double read = 0;
+        std::from_chars(written.data() + (v < 0), written.data() + written.size(), read);
+        ASSERT_EQ(static_cast<double>(millionths), std::round(read * 1e6)) << written;
+      }
+    }
   }
 }
 

@@ -36,6 +36,38 @@ constexpr RomanStep kRomanSteps[] = {
 
 }  // namespace
 
+namespace {
+
+// The magnitude rounded half up in millionths, as whole and fraction. The fraction is exact on
+// its own (the whole part is taken off a double below 2^33) before it is rounded.
+void RoundToMillionths(double magnitude, uint64_t& whole, uint64_t& fraction) {
+  whole = static_cast<uint64_t>(magnitude);
+  fraction = static_cast<uint64_t>((magnitude - static_cast<double>(whole)) * 1000000.0 + 0.5);
+  if (fraction >= 1000000) {
+    ++whole;
+    fraction = 0;
+  }
+}
+
+// Below this magnitude a double's shortest digits, when they need six decimals or fewer, are
+// within 2^-30 of it, so rounding the double itself to millionths gives the same digits.
+constexpr double kMillionthsBound = 16777216.0;
+
+}  // namespace
+
+bool NumberTextMillionths(double value, uint64_t& millionths) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < kMillionthsBound)) return false;
+  if (magnitude < 5e-7) {
+    millionths = 0;
+    return true;
+  }
+  uint64_t whole = 0, fraction = 0;
+  RoundToMillionths(magnitude, whole, fraction);
+  millionths = whole * 1000000 + fraction;
+  return true;
+}
+
 size_t FormatNumber(double value, char (&text)[kNumberTextSize]) {
   if (!std::isfinite(value) || (value > -5e-7 && value < 5e-7)) {
     text[0] = '0';
@@ -44,25 +76,20 @@ size_t FormatNumber(double value, char (&text)[kNumberTextSize]) {
   char* out = text;
   if (value < 0) *out++ = '-';
   const double magnitude = std::fabs(value);
-  // The shortest digits that read back as the same double. A decimal beyond them shows only the
-  // binary rounding error (1234567890123 times a million has no exact double), so when they need
-  // six decimals or fewer they are the text.
-  char shortest[kNumberTextSize];
-  const char* end =
-      std::to_chars(shortest, shortest + sizeof shortest, magnitude, std::chars_format::fixed).ptr;
-  const char* point = std::find(static_cast<const char*>(shortest), end, '.');
-  if (end - point <= 7) {
-    const char* first = shortest[0] == '0' ? shortest + 1 : shortest;  // "0.5" is written ".5"
-    return static_cast<size_t>(std::copy(first, end, out) - text);
+  uint64_t whole = 0, fraction = 0;
+  if (magnitude >= kMillionthsBound) {
+    // The shortest digits that read back as the same double. A decimal beyond them shows only
+    // the binary rounding error (1234567890123 times a million has no exact double), so when
+    // they need six decimals or fewer they are the text.
+    char shortest[kNumberTextSize];
+    const char* end =
+        std::to_chars(shortest, shortest + sizeof shortest, magnitude, std::chars_format::fixed).ptr;
+    const char* point = std::find(static_cast<const char*>(shortest), end, '.');
+    if (end - point <= 7)
+      return static_cast<size_t>(std::copy(static_cast<const char*>(shortest), end, out) - text);
+    // More than six decimals: the double resolves millionths, so its magnitude is below 2^33.
   }
-  // More than six decimals: the double resolves millionths, so its magnitude is below 2^33.
-  // The fraction is exact on its own and is rounded half up in millionths.
-  uint64_t whole = static_cast<uint64_t>(magnitude);
-  uint64_t fraction = static_cast<uint64_t>((magnitude - static_cast<double>(whole)) * 1000000.0 + 0.5);
-  if (fraction >= 1000000) {
-    ++whole;
-    fraction = 0;
-  }
+  RoundToMillionths(magnitude, whole, fraction);
   if (whole != 0) out = std::to_chars(out, text + kNumberTextSize, whole).ptr;
   if (fraction != 0) {
     *out++ = '.';

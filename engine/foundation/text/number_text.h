@@ -18,6 +18,12 @@ constexpr size_t kNumberTextSize = 320;
 // written that the double does not hold. Returns the number of characters (not terminated).
 size_t FormatNumber(double value, char (&text)[kNumberTextSize]);
 
+// Below 2^24 in magnitude the text FormatNumber writes is the value rounded half up to millionths
+// (a double there sits within 2^-30 of its shortest digits); this gives that rounded magnitude in
+// millionths, without the sign, and false for larger or non-finite values. Values below 5e-7 in
+// magnitude give true and 0, as their text is "0".
+bool NumberTextMillionths(double value, uint64_t& millionths);
+
 // One letter for a counter: 1 → "A", 26 → "Z", 27 → "A" again; 0 gives "A".
 WString FormatLetterNumeral(uint32_t n, bool upperCase);
 

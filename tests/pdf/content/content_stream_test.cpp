@@ -1,7 +1,15 @@
+#include "engine/pdf/content/model/content_stream.h"
+
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "engine/foundation/text/number_text.h"
 #include "engine/pdf/content/model/content_limits.h"
 #include "tests/common/deflate_bytes.h"
 #include "tests/pdf/content/content_support.h"
@@ -17,6 +25,46 @@ std::string Keywords(CContentStream& content) {
   std::string out;
   for (IOperator* op : *content.GetOperators()) out += std::string(OperatorKeyword(op->GetType())) + " ";
   return out;
+}
+
+// What an operand reads back as, the long way: the float spelt in the number form and read as a
+// float again.
+double ReadBackThroughText(double value) {
+  const float kept = static_cast<float>(value);
+  if (!std::isfinite(kept)) return 0;
+  char text[kNumberTextSize];
+  std::string digits(text, FormatNumber(static_cast<double>(kept), text));
+  const bool negative = digits[0] == '-';
+  if (negative) digits.erase(0, 1);
+  digits.insert(0, "0");
+  float back = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), back, std::chars_format::fixed);
+  return back == 0 ? 0 : negative ? -static_cast<double>(back) : static_cast<double>(back);
+}
+
+// Written operands are worked out from millionths where they can be; every float, typed decimal
+// and float midpoint must read back as its text does.
+TEST(ContentStreamTest, WrittenOperandsReadBackAsTheirText) {
+  std::mt19937 random(16);
+  std::vector<double> values = {0.1,      0.7,      1e-6,   5e-7, 4.9e-7, 1.5e-6,      16777215.5,
+                                16777216, 16777217, 3.4e38, -2.5, 1e39,   std::nan("")};
+  for (int i = 0; i < 300000; ++i) {
+    // Floats across the range the fast route takes and past it, by their bits.
+    uint32_t bits = 0x33000000u + random() % (0x4C000000u - 0x33000000u);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    values.push_back(f);
+    // Halfway between two floats, and decimals as a producer types them.
+    uint32_t next = bits + 1;
+    float g;
+    std::memcpy(&g, &next, sizeof g);
+    values.push_back((static_cast<double>(f) + static_cast<double>(g)) / 2);
+    values.push_back(static_cast<double>(random() % 100000000) / std::pow(10.0, random() % 8));
+  }
+  for (double value : values) {
+    for (double v : {value, -value})
+      ASSERT_EQ(WrittenOperand(v), ReadBackThroughText(v)) << std::hexfloat << v;
+  }
 }
 
 TEST(ContentStreamTest, ParsesEveryKindOfContentsValue) {

@@ -14,13 +14,14 @@ namespace TQ::Platform::Test {
 namespace {
 
 // A glyph-like outline in em units, y up: a square ring (the hole runs the other way) with a
-// curved tail; `solid` leaves the hole out.
-TComPtr<ID2D1PathGeometry> Outline(ID2D1Factory* factory, bool solid = false) {
+// curved tail; `solid` leaves the hole out. With `evenOdd` the hole runs the outer square's way and
+// only the even-odd rule keeps it open.
+TComPtr<ID2D1PathGeometry> Outline(ID2D1Factory* factory, bool solid = false, bool evenOdd = false) {
   TComPtr<ID2D1PathGeometry> path;
   EXPECT_EQ(S_OK, factory->CreatePathGeometry(path.ReleaseAndGetAddressOf()));
   TComPtr<ID2D1GeometrySink> sink;
   EXPECT_EQ(S_OK, path->Open(sink.ReleaseAndGetAddressOf()));
-  sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+  sink->SetFillMode(evenOdd ? D2D1_FILL_MODE_ALTERNATE : D2D1_FILL_MODE_WINDING);
   sink->BeginFigure({0.05f, 0}, D2D1_FIGURE_BEGIN_FILLED);
   sink->AddLine({0.6f, 0});
   sink->AddLine({0.6f, 0.7f});
@@ -28,9 +29,15 @@ TComPtr<ID2D1PathGeometry> Outline(ID2D1Factory* factory, bool solid = false) {
   sink->EndFigure(D2D1_FIGURE_END_CLOSED);
   if (!solid) {
     sink->BeginFigure({0.2f, 0.15f}, D2D1_FIGURE_BEGIN_FILLED);
-    sink->AddLine({0.2f, 0.55f});
-    sink->AddLine({0.45f, 0.55f});
-    sink->AddLine({0.45f, 0.15f});
+    if (evenOdd) {
+      sink->AddLine({0.45f, 0.15f});
+      sink->AddLine({0.45f, 0.55f});
+      sink->AddLine({0.2f, 0.55f});
+    } else {
+      sink->AddLine({0.2f, 0.55f});
+      sink->AddLine({0.45f, 0.55f});
+      sink->AddLine({0.45f, 0.15f});
+    }
     sink->EndFigure(D2D1_FIGURE_END_CLOSED);
   }
   sink->BeginFigure({0.6f, 0.1f}, D2D1_FIGURE_BEGIN_FILLED);
@@ -53,9 +60,9 @@ std::vector<TComPtr<ID2D1Geometry>> Place(ID2D1Factory* factory, ID2D1Geometry* 
 
 // The alpha of the glyphs drawn as one run, or one outline after the other.
 std::vector<uint8_t> Draw(const std::vector<D2D1_MATRIX_3X2_F>& matrices, bool asRun,
-                          const D2D1_RECT_F* clip = nullptr, bool solid = false) {
+                          const D2D1_RECT_F* clip = nullptr, bool solid = false, bool evenOdd = false) {
   Canvas canvas(200, 120);
-  TComPtr<ID2D1PathGeometry> outline = Outline(canvas.factory.Get(), solid);
+  TComPtr<ID2D1PathGeometry> outline = Outline(canvas.factory.Get(), solid, evenOdd);
   std::vector<TComPtr<ID2D1Geometry>> placed = Place(canvas.factory.Get(), outline.Get(), matrices);
   TComPtr<ID2D1SolidColorBrush> brush = canvas.Brush(0, 0, 0);
   canvas.target->BeginDraw();
@@ -131,6 +138,22 @@ TEST(GlyphRun, MasksFollowTheOutlineAcrossTargets) {
   std::vector<double> reference(solidPaths.begin(), solidPaths.end());
   EXPECT_GE(Psnr(solidRun, reference), 40.0);
   EXPECT_EQ(Draw(line, true), ring);
+}
+
+// An even-odd outline's masks are filled by Cairo rather than the coverage rasterizer, into the
+// same store: its hole stays open and the run matches the outlines filled one by one.
+TEST(GlyphRun, EvenOddOutlinesKeepTheirHoles) {
+  const std::vector<D2D1_MATRIX_3X2_F> line = Line(11.3f, 14, 12.37f, 3.3f, 40.6f);
+  const std::vector<uint8_t> run = Draw(line, true, nullptr, false, true);
+  const std::vector<uint8_t> paths = Draw(line, false, nullptr, false, true);
+  const std::vector<uint8_t> solid = Draw(line, true, nullptr, true);
+  ASSERT_GT(Sum(paths), 0);
+  EXPECT_LT(Sum(run), Sum(solid) * 0.9);
+  EXPECT_NEAR(Sum(run) / Sum(paths), 1.0, 0.01);
+  std::vector<double> reference(paths.begin(), paths.end());
+  EXPECT_GE(Psnr(run, reference), 40.0);
+  // Drawn again from the stored masks.
+  EXPECT_EQ(Draw(line, true, nullptr, false, true), run);
 }
 
 TEST(GlyphRun, StaysInsideTheClip) {

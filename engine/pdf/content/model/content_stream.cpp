@@ -52,6 +52,15 @@ void AppendBytes(IStream* out, const void* bytes, uint64_t length) {
 double WrittenOperand(double value) {
   const float kept = static_cast<float>(value);
   if (!std::isfinite(kept)) return 0;
+  // Mostly the digits are the float rounded to millionths, whose nearest float is that of the
+  // nearest double: a float midpoint lies either exactly on a count of millionths or farther from
+  // every one than the double's rounding reaches.
+  uint64_t millionths = 0;
+  if (NumberTextMillionths(static_cast<double>(kept), millionths)) {
+    if (millionths == 0) return 0;
+    const auto back = static_cast<double>(static_cast<float>(static_cast<double>(millionths) / 1000000.0));
+    return kept < 0 ? -back : back;
+  }
   // The operator writer spells the float in the engine's number form; the reader takes the
   // nearest float to those digits.
   char text[kNumberTextSize];
