@@ -181,6 +181,23 @@ TQ_RESIZE_INLINE void FilterRowsBody(CWeightTable& table, const uint8_t* source,
   }
 }
 
+// Sample() of four sums at once, for a divisor whose multiplier fits 32 bits (every sum below
+// 2^24 but the few whose reciprocal rounds up to 2^32): a sum at or below zero is 0, any other
+// the high part of its product with the multiplier, at most 255. The same values as Sample().
+bool Packed(const CDivisor& divisor) {
+  return divisor.sum > 0 && divisor.multiplier && divisor.multiplier >> 32 == 0;
+}
+
+__attribute__((target("avx2"))) inline __m128i SampleFour(__m128i totals, const CDivisor& divisor) {
+  const __m256i wide = _mm256_cvtepu32_epi64(_mm_max_epi32(totals, _mm_setzero_si128()));
+  const __m256i product =
+      _mm256_mul_epu32(wide, _mm256_set1_epi64x(static_cast<int64_t>(divisor.multiplier)));
+  const __m256i quotient = _mm256_srl_epi64(product, _mm_cvtsi32_si128(divisor.shift));
+  // Below 2^32 after the shift: the low halves hold the quotients.
+  const __m256i low = _mm256_permutevar8x32_epi32(quotient, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+  return _mm_min_epu32(_mm256_castsi256_si128(low), _mm_set1_epi32(255));
+}
+
 // Four channels take two taps a step: both pixels widened to 32-bit lanes, each multiplied by its
 // weight, the halves added at the end. The sums are those of the plain loop.
 __attribute__((target("avx2"))) void FilterRowsAvx2(CWeightTable& table, const uint8_t* source,
@@ -218,10 +235,16 @@ __attribute__((target("avx2"))) void FilterRowsAvx2(CWeightTable& table, const u
         sums = _mm_add_epi32(
             sums, _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(pixel)), _mm_set1_epi32(weights[k])));
       }
-      out[0] = divisor.Sample(_mm_cvtsi128_si32(sums));
-      out[1] = divisor.Sample(_mm_extract_epi32(sums, 1));
-      out[2] = divisor.Sample(_mm_extract_epi32(sums, 2));
-      out[3] = divisor.Sample(_mm_extract_epi32(sums, 3));
+      if (Packed(divisor)) {
+        const __m128i bytes = SampleFour(sums, divisor);
+        const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(bytes, bytes), bytes));
+        std::memcpy(out, &packed, 4);
+      } else {
+        out[0] = divisor.Sample(_mm_cvtsi128_si32(sums));
+        out[1] = divisor.Sample(_mm_extract_epi32(sums, 1));
+        out[2] = divisor.Sample(_mm_extract_epi32(sums, 2));
+        out[3] = divisor.Sample(_mm_extract_epi32(sums, 3));
+      }
       out += 4;
     }
   }
@@ -281,7 +304,15 @@ TQ_RESIZE_INLINE void SampleBody(uint8_t* out, const int32_t* sums, const CDivis
 }
 __attribute__((target("avx2"))) void SampleAvx2(uint8_t* out, const int32_t* sums, const CDivisor& divisor,
                                                 uint64_t count) {
-  SampleBody(out, sums, divisor, count);
+  uint64_t x = 0;
+  if (Packed(divisor)) {
+    for (; x + 4 <= count; x += 4) {
+      const __m128i bytes = SampleFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x)), divisor);
+      const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(bytes, bytes), bytes));
+      std::memcpy(out + x, &packed, 4);
+    }
+  }
+  SampleBody(out + x, sums + x, divisor, count - x);
 }
 void SampleBaseline(uint8_t* out, const int32_t* sums, const CDivisor& divisor, uint64_t count) {
   SampleBody(out, sums, divisor, count);
