@@ -198,12 +198,55 @@ __attribute__((target("avx2"))) inline __m128i SampleFour(__m128i totals, const 
   return _mm_min_epu32(_mm256_castsi256_si128(low), _mm_set1_epi32(255));
 }
 
+// One channel takes eight taps a step, the last step's weights past the window masked to zero; a
+// window whose eight bytes would pass the end of the row is summed one tap at a time.
+__attribute__((target("avx2"))) void FilterGreyRowsAvx2(CWeightTable& table, const uint8_t* source,
+                                                        uint64_t sourceWidth, uint32_t sourceX, uint8_t* dest,
+                                                        uint32_t u0, uint32_t u1, uint32_t rows,
+                                                        const CDivisor* divisors) {
+  const uint64_t destRow = u1 - u0;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (uint32_t y = 0; y < rows; ++y) {
+    const uint8_t* in = source + y * sourceWidth;
+    uint8_t* out = dest + y * destRow;
+    for (uint32_t u = u0; u < u1; ++u) {
+      const auto& range = table.At(u);
+      const int32_t* weights = table.Weights(u);
+      const int32_t taps = range.right - range.left + 1;
+      const uint64_t first = uint64_t(range.left - int64_t{sourceX});
+      const uint8_t* p = in + first;
+      int32_t total = 0;
+      if (first + ((uint64_t(taps) + 7) & ~uint64_t{7}) <= sourceWidth) {
+        __m256i sums = _mm256_setzero_si256();
+        for (int32_t k = 0; k < taps; k += 8) {
+          const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(taps - k), lanes);
+          const __m256i w = _mm256_maskload_epi32(weights + k, mask);
+          const __m256i pixels =
+              _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)));
+          sums = _mm256_add_epi32(sums, _mm256_mullo_epi32(w, pixels));
+        }
+        __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+        half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0xB1));
+        total = _mm_cvtsi128_si32(half);
+      } else {
+        for (int32_t k = 0; k < taps; ++k) total += weights[k] * p[k];
+      }
+      *out++ = divisors[u - u0].Sample(total);
+    }
+  }
+}
+
 // Four channels take two taps a step: both pixels widened to 32-bit lanes, each multiplied by its
 // weight, the halves added at the end. The sums are those of the plain loop.
 __attribute__((target("avx2"))) void FilterRowsAvx2(CWeightTable& table, const uint8_t* source,
                                                     uint64_t sourceWidth, uint32_t sourceX, uint8_t* dest,
                                                     uint32_t u0, uint32_t u1, uint32_t rows,
                                                     uint32_t channels, const CDivisor* divisors) {
+  if (channels == 1) {
+    FilterGreyRowsAvx2(table, source, sourceWidth, sourceX, dest, u0, u1, rows, divisors);
+    return;
+  }
   if (channels != 4) {
     FilterRowsBody(table, source, sourceWidth, sourceX, dest, u0, u1, rows, channels, divisors);
     return;
