@@ -1,5 +1,7 @@
 #include "engine/graphics/resampling/resize_engine.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -137,20 +139,15 @@ struct CDivisor {
   }
 };
 
-// One pass along rows: destination columns u0..u1 of `rows` rows, reading source rows of
-// `sourceWidth` pixels whose first pixel is source column `sourceX`.
-// `known` holds the divisors of columns u0..u1 when the caller keeps them.
-void FilterRows(CWeightTable& table, const uint8_t* source, uint64_t sourceWidth, uint32_t sourceX,
-                uint8_t* dest, uint32_t u0, uint32_t u1, uint32_t rows, uint32_t channels,
-                const CDivisor* known = nullptr) {
+// The inner loops below are integer arithmetic: each is compiled twice, for the baseline and for
+// AVX2 (wider multiplies of 32-bit lanes), and the processor picks. Both give the same bytes.
+#define TQ_RESIZE_INLINE inline __attribute__((always_inline))
+
+TQ_RESIZE_INLINE void FilterRowsBody(CWeightTable& table, const uint8_t* source, uint64_t sourceWidth,
+                                     uint32_t sourceX, uint8_t* dest, uint32_t u0, uint32_t u1, uint32_t rows,
+                                     uint32_t channels, const CDivisor* divisors) {
   const uint64_t sourceRow = sourceWidth * channels;
   const uint64_t destRow = uint64_t{u1 - u0} * channels;
-  tq_array<CDivisor> kept;
-  if (!known) {
-    for (uint32_t u = u0; u < u1; ++u) kept.Append(CDivisor::Of(table.At(u).sum));
-    known = kept.Data();
-  }
-  const CDivisor* divisors = known;
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* in = source + y * sourceRow;
     uint8_t* out = dest + y * destRow;
@@ -184,6 +181,193 @@ void FilterRows(CWeightTable& table, const uint8_t* source, uint64_t sourceWidth
   }
 }
 
+// Sample() of four sums at once, for a divisor whose multiplier fits 32 bits (every sum below
+// 2^24 but the few whose reciprocal rounds up to 2^32): a sum at or below zero is 0, any other
+// the high part of its product with the multiplier, at most 255. The same values as Sample().
+bool Packed(const CDivisor& divisor) {
+  return divisor.sum > 0 && divisor.multiplier && divisor.multiplier >> 32 == 0;
+}
+
+__attribute__((target("avx2"))) inline __m128i SampleFour(__m128i totals, const CDivisor& divisor) {
+  const __m256i wide = _mm256_cvtepu32_epi64(_mm_max_epi32(totals, _mm_setzero_si128()));
+  const __m256i product =
+      _mm256_mul_epu32(wide, _mm256_set1_epi64x(static_cast<int64_t>(divisor.multiplier)));
+  const __m256i quotient = _mm256_srl_epi64(product, _mm_cvtsi32_si128(divisor.shift));
+  // Below 2^32 after the shift: the low halves hold the quotients.
+  const __m256i low = _mm256_permutevar8x32_epi32(quotient, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+  return _mm_min_epu32(_mm256_castsi256_si128(low), _mm_set1_epi32(255));
+}
+
+// One channel takes eight taps a step, the last step's weights past the window masked to zero; a
+// window whose eight bytes would pass the end of the row is summed one tap at a time.
+__attribute__((target("avx2"))) void FilterGreyRowsAvx2(CWeightTable& table, const uint8_t* source,
+                                                        uint64_t sourceWidth, uint32_t sourceX, uint8_t* dest,
+                                                        uint32_t u0, uint32_t u1, uint32_t rows,
+                                                        const CDivisor* divisors) {
+  const uint64_t destRow = u1 - u0;
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (uint32_t y = 0; y < rows; ++y) {
+    const uint8_t* in = source + y * sourceWidth;
+    uint8_t* out = dest + y * destRow;
+    for (uint32_t u = u0; u < u1; ++u) {
+      const auto& range = table.At(u);
+      const int32_t* weights = table.Weights(u);
+      const int32_t taps = range.right - range.left + 1;
+      const uint64_t first = uint64_t(range.left - int64_t{sourceX});
+      const uint8_t* p = in + first;
+      int32_t total = 0;
+      if (first + ((uint64_t(taps) + 7) & ~uint64_t{7}) <= sourceWidth) {
+        __m256i sums = _mm256_setzero_si256();
+        for (int32_t k = 0; k < taps; k += 8) {
+          const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(taps - k), lanes);
+          const __m256i w = _mm256_maskload_epi32(weights + k, mask);
+          const __m256i pixels =
+              _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)));
+          sums = _mm256_add_epi32(sums, _mm256_mullo_epi32(w, pixels));
+        }
+        __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+        half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0xB1));
+        total = _mm_cvtsi128_si32(half);
+      } else {
+        for (int32_t k = 0; k < taps; ++k) total += weights[k] * p[k];
+      }
+      *out++ = divisors[u - u0].Sample(total);
+    }
+  }
+}
+
+// Four channels take two taps a step: both pixels widened to 32-bit lanes, each multiplied by its
+// weight, the halves added at the end. The sums are those of the plain loop.
+__attribute__((target("avx2"))) void FilterRowsAvx2(CWeightTable& table, const uint8_t* source,
+                                                    uint64_t sourceWidth, uint32_t sourceX, uint8_t* dest,
+                                                    uint32_t u0, uint32_t u1, uint32_t rows,
+                                                    uint32_t channels, const CDivisor* divisors) {
+  if (channels == 1) {
+    FilterGreyRowsAvx2(table, source, sourceWidth, sourceX, dest, u0, u1, rows, divisors);
+    return;
+  }
+  if (channels != 4) {
+    FilterRowsBody(table, source, sourceWidth, sourceX, dest, u0, u1, rows, channels, divisors);
+    return;
+  }
+  const uint64_t sourceRow = sourceWidth * 4;
+  const uint64_t destRow = uint64_t{u1 - u0} * 4;
+  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  for (uint32_t y = 0; y < rows; ++y) {
+    const uint8_t* in = source + y * sourceRow;
+    uint8_t* out = dest + y * destRow;
+    for (uint32_t u = u0; u < u1; ++u) {
+      const auto& range = table.At(u);
+      const CDivisor& divisor = divisors[u - u0];
+      const int32_t* weights = table.Weights(u);
+      const int32_t taps = range.right - range.left + 1;
+      const uint8_t* p = in + uint64_t(range.left - int64_t{sourceX}) * 4;
+      __m256i wide = _mm256_setzero_si256();
+      int32_t k = 0;
+      for (; k + 2 <= taps; k += 2, p += 8) {
+        const __m256i pixels = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        const __m256i pair =
+            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + k)));
+        wide = _mm256_add_epi32(wide, _mm256_mullo_epi32(pixels, _mm256_permutevar8x32_epi32(pair, spread)));
+      }
+      __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+      if (k < taps) {
+        int32_t pixel;
+        std::memcpy(&pixel, p, 4);
+        sums = _mm_add_epi32(
+            sums, _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(pixel)), _mm_set1_epi32(weights[k])));
+      }
+      if (Packed(divisor)) {
+        const __m128i bytes = SampleFour(sums, divisor);
+        const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(bytes, bytes), bytes));
+        std::memcpy(out, &packed, 4);
+      } else {
+        out[0] = divisor.Sample(_mm_cvtsi128_si32(sums));
+        out[1] = divisor.Sample(_mm_extract_epi32(sums, 1));
+        out[2] = divisor.Sample(_mm_extract_epi32(sums, 2));
+        out[3] = divisor.Sample(_mm_extract_epi32(sums, 3));
+      }
+      out += 4;
+    }
+  }
+}
+
+void FilterRowsBaseline(CWeightTable& table, const uint8_t* source, uint64_t sourceWidth, uint32_t sourceX,
+                        uint8_t* dest, uint32_t u0, uint32_t u1, uint32_t rows, uint32_t channels,
+                        const CDivisor* divisors) {
+  FilterRowsBody(table, source, sourceWidth, sourceX, dest, u0, u1, rows, channels, divisors);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// One pass along rows: destination columns u0..u1 of `rows` rows, reading source rows of
+// `sourceWidth` pixels whose first pixel is source column `sourceX`.
+// `known` holds the divisors of columns u0..u1 when the caller keeps them.
+void FilterRows(CWeightTable& table, const uint8_t* source, uint64_t sourceWidth, uint32_t sourceX,
+                uint8_t* dest, uint32_t u0, uint32_t u1, uint32_t rows, uint32_t channels,
+                const CDivisor* known = nullptr) {
+  tq_array<CDivisor> kept;
+  if (!known) {
+    for (uint32_t u = u0; u < u1; ++u) kept.Append(CDivisor::Of(table.At(u).sum));
+    known = kept.Data();
+  }
+  if (HasAvx2()) {
+    FilterRowsAvx2(table, source, sourceWidth, sourceX, dest, u0, u1, rows, channels, known);
+  } else {
+    FilterRowsBaseline(table, source, sourceWidth, sourceX, dest, u0, u1, rows, channels, known);
+  }
+}
+
+// sums[x] += w * in[x] over a row.
+TQ_RESIZE_INLINE void AccumulateBody(int32_t* sums, const uint8_t* in, int32_t w, uint64_t count) {
+  for (uint64_t x = 0; x < count; ++x) sums[x] += w * in[x];
+}
+__attribute__((target("avx2"))) void AccumulateAvx2(int32_t* sums, const uint8_t* in, int32_t w,
+                                                    uint64_t count) {
+  AccumulateBody(sums, in, w, count);
+}
+void AccumulateBaseline(int32_t* sums, const uint8_t* in, int32_t w, uint64_t count) {
+  AccumulateBody(sums, in, w, count);
+}
+void Accumulate(int32_t* sums, const uint8_t* in, int32_t w, uint64_t count) {
+  if (HasAvx2()) {
+    AccumulateAvx2(sums, in, w, count);
+  } else {
+    AccumulateBaseline(sums, in, w, count);
+  }
+}
+
+// out[x] = the samples of a row of sums.
+TQ_RESIZE_INLINE void SampleBody(uint8_t* out, const int32_t* sums, const CDivisor& divisor, uint64_t count) {
+  for (uint64_t x = 0; x < count; ++x) out[x] = divisor.Sample(sums[x]);
+}
+__attribute__((target("avx2"))) void SampleAvx2(uint8_t* out, const int32_t* sums, const CDivisor& divisor,
+                                                uint64_t count) {
+  uint64_t x = 0;
+  if (Packed(divisor)) {
+    for (; x + 4 <= count; x += 4) {
+      const __m128i bytes = SampleFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x)), divisor);
+      const int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(bytes, bytes), bytes));
+      std::memcpy(out + x, &packed, 4);
+    }
+  }
+  SampleBody(out + x, sums + x, divisor, count - x);
+}
+void SampleBaseline(uint8_t* out, const int32_t* sums, const CDivisor& divisor, uint64_t count) {
+  SampleBody(out, sums, divisor, count);
+}
+void SampleRow(uint8_t* out, const int32_t* sums, const CDivisor& divisor, uint64_t count) {
+  if (HasAvx2()) {
+    SampleAvx2(out, sums, divisor, count);
+  } else {
+    SampleBaseline(out, sums, divisor, count);
+  }
+}
+
 // One pass along columns: destination rows v0..v1 of rows `rowBytes` long, reading source rows whose
 // first is source row `sourceY`.
 void FilterColumns(CWeightTable& table, const uint8_t* source, uint32_t sourceY, uint8_t* dest, uint32_t v0,
@@ -198,12 +382,9 @@ void FilterColumns(CWeightTable& table, const uint8_t* source, uint32_t sourceY,
     for (int32_t i = range.left; i <= range.right; ++i) {
       const int32_t w = weights[i - range.left];
       if (w == 0) continue;
-      const uint8_t* in = source + uint64_t(i - int64_t{sourceY}) * rowBytes;
-      for (uint64_t x = 0; x < rowBytes; ++x) sums[x] += w * in[x];
+      Accumulate(sums, source + uint64_t(i - int64_t{sourceY}) * rowBytes, w, rowBytes);
     }
-    const CDivisor divisor = CDivisor::Of(range.sum);
-    uint8_t* out = dest + uint64_t{v - v0} * rowBytes;
-    for (uint64_t x = 0; x < rowBytes; ++x) out[x] = divisor.Sample(sums[x]);
+    SampleRow(dest + uint64_t{v - v0} * rowBytes, sums, CDivisor::Of(range.sum), rowBytes);
   }
 }
 
@@ -371,12 +552,10 @@ void CRowFeedResize::Feed(const uint8_t* source, uint32_t count,
         for (int32_t r = range.left; r <= range.right; ++r) {
           const int32_t w = weights[r - range.left];
           if (w == 0) continue;
-          const uint8_t* row = s.ring.data() + (static_cast<uint64_t>(r) % slots) * rowBytes;
-          for (uint64_t x = 0; x < rowBytes; ++x) sums[x] += w * row[x];
+          Accumulate(sums, s.ring.data() + (static_cast<uint64_t>(r) % slots) * rowBytes, w, rowBytes);
         }
         if (s.finished.size() < rowBytes) s.finished.resize(static_cast<size_t>(rowBytes));
-        const CDivisor divisor = CDivisor::Of(range.sum);
-        for (uint64_t x = 0; x < rowBytes; ++x) s.finished[x] = divisor.Sample(sums[x]);
+        SampleRow(s.finished.data(), sums, CDivisor::Of(range.sum), rowBytes);
         s.Finish(v, s.finished.data());
         s.slotOf[v] = -2;
       }
@@ -389,13 +568,11 @@ void CRowFeedResize::Feed(const uint8_t* source, uint32_t count,
       if (range.left > static_cast<int32_t>(i) || range.right < static_cast<int32_t>(i)) continue;
       const int32_t w = s.columns->Weights(v)[i - range.left];
       int32_t* sums = s.Sums(v);
-      if (w != 0)
-        for (uint64_t x = 0; x < rowBytes; ++x) sums[x] += w * in[x];
+      if (w != 0) Accumulate(sums, in, w, rowBytes);
       if (range.right != static_cast<int32_t>(i)) continue;
       // Its last source row: the row is done.
       if (s.finished.size() < rowBytes) s.finished.resize(static_cast<size_t>(rowBytes));
-      const CDivisor divisor = CDivisor::Of(range.sum);
-      for (uint64_t x = 0; x < rowBytes; ++x) s.finished[x] = divisor.Sample(sums[x]);
+      SampleRow(s.finished.data(), sums, CDivisor::Of(range.sum), rowBytes);
       s.Finish(v, s.finished.data());
       s.freeSlots.push_back(s.slotOf[v]);
       s.slotOf[v] = -2;

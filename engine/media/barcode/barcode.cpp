@@ -2,13 +2,6 @@
 
 #include <zint.h>
 
-// The reader hands out its text as UTF-8.
-#define ZX_USE_UTF8 1
-#include <ZXing/DecodeHints.h>
-#include <ZXing/ImageView.h>
-#include <ZXing/ReadBarcode.h>
-#include <ZXing/Result.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -23,11 +16,55 @@
 #include "engine/foundation/text/utf8.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/media/barcode/luminance_source.h"
+#include "platform/library_loader.h"
+#include "platform/modules/barcode_reader_module.h"
 
 namespace TQ {
 namespace Barcode {
 
 namespace {
+
+// The encoder library and the reader module are loaded on first use: a run that makes or reads no
+// symbol loads neither (nor the shared C++ runtime the reader brings along).
+struct ZintApi {
+  decltype(&::ZBarcode_Create) create;
+  decltype(&::ZBarcode_Encode) encode;
+  decltype(&::ZBarcode_Delete) remove;
+};
+
+// ErrorNotImplemented when the library or one of its entry points cannot be found.
+const ZintApi& Zint() {
+  static const ZintApi* api = []() -> const ZintApi* {
+    void* module = Platform::OpenLibrary(TQ_ZINT_SONAME);
+    if (!module) return nullptr;
+    static ZintApi loaded{};
+    const bool ok = Platform::BindSymbol(module, "ZBarcode_Create", loaded.create) &&
+                    Platform::BindSymbol(module, "ZBarcode_Encode", loaded.encode) &&
+                    Platform::BindSymbol(module, "ZBarcode_Delete", loaded.remove);
+    return ok ? &loaded : nullptr;
+  }();
+  if (!api) ThrowEngineError(ErrorNotImplemented);
+  return *api;
+}
+
+struct ReaderModule {
+  decltype(&tq_barcode_read) read;
+  decltype(&tq_barcode_release) release;
+};
+
+const ReaderModule& Reader() {
+  static const ReaderModule* module = []() -> const ReaderModule* {
+    void* library = Platform::OpenLibrary(TQ_BARCODE_READER_MODULE_PATH);
+    if (!library) library = Platform::OpenLibrary("libtq-barcode-reader.so");
+    if (!library) return nullptr;
+    static ReaderModule bound{};
+    const bool ok = Platform::BindSymbol(library, "tq_barcode_read", bound.read) &&
+                    Platform::BindSymbol(library, "tq_barcode_release", bound.release);
+    return ok ? &bound : nullptr;
+  }();
+  if (!module) ThrowEngineError(ErrorNotImplemented);
+  return *module;
+}
 
 // The encoder keeps each row of modules in 144 bytes of eight modules, least significant bit
 // first, for at most 200 rows.
@@ -208,11 +245,12 @@ class CEncodeOptions : public I, public IEncodeOptionsEx {
     const std::string bytes = Utf16ToUtf8(std::u16string_view(text));
     if (bytes.size() > INT32_MAX) ThrowEngineError(ErrorInvalidUse);
     DeleteSymbol();
-    m_symbol = ZBarcode_Create();
+    const ZintApi& zint = Zint();
+    m_symbol = zint.create();
     if (!m_symbol) ThrowEngineError(ErrorOutOfMemory);
     this->FillSymbol(m_symbol);
-    const int result = ZBarcode_Encode(m_symbol, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
+    const int result = zint.encode(m_symbol, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   static_cast<int>(bytes.size()));
     if (!Accepted(result)) ThrowEngineError(ErrorInvalidUse);
     ISmartPtr<Graphics::IBitmapDataEx> bitmap =
         DrawSymbol(*m_symbol, m_bitmapWidth, m_bitmapHeight, m_sizeMode, this->CanStretch(), m_moduleWidth,
@@ -230,7 +268,7 @@ class CEncodeOptions : public I, public IEncodeOptionsEx {
 
  private:
   void DeleteSymbol() {
-    if (m_symbol) ZBarcode_Delete(m_symbol);
+    if (m_symbol) Zint().remove(m_symbol);
     m_symbol = nullptr;
   }
 
@@ -335,15 +373,6 @@ class CEncodeDataMatrix final : public CEncodeOptions<IEncodeDataMatrix> {
   uint8_t m_squareOnly = 0;
 };
 
-// The reader's result for `hints` over `image`, tried first as a photographed symbol and then as
-// a pure one (our own bitmaps have no quiet zone).
-ZXing::Result Read(const ZXing::ImageView& image, ZXing::DecodeHints hints) {
-  ZXing::Result result = ZXing::ReadBarcode(image, hints);
-  if (result.isValid()) return result;
-  hints.setIsPure(true);
-  return ZXing::ReadBarcode(image, hints);
-}
-
 }  // namespace
 
 CBarcode::CBarcode(int32_t kind) : m_kind(kind) {
@@ -390,26 +419,27 @@ ISmartPtr<IStr> CBarcode::Decode(Graphics::IBitmapData* bitmap) {
   const CLuminanceSource source(bitmap);
   if (source.GetWidth() == 0 || source.GetHeight() == 0) return nullptr;
   if (source.GetWidth() > INT32_MAX || source.GetHeight() > INT32_MAX) ThrowEngineError(ErrorInvalidUse);
-  const ZXing::ImageView image(source.GetMatrix().data(), static_cast<int>(source.GetWidth()),
-                               static_cast<int>(source.GetHeight()), ZXing::ImageFormat::Lum);
-  ZXing::DecodeHints hints;
+  int format = TQBarcodeDataMatrix;
+  int binarizer = TQBarcodeGlobalHistogram;
   switch (m_kind) {
     case BarcodeKindPDF417:
-      hints.setFormats(ZXing::BarcodeFormat::PDF417);
-      hints.setBinarizer(ZXing::Binarizer::LocalAverage);
+      format = TQBarcodePDF417;
+      binarizer = TQBarcodeLocalAverage;
       break;
     case BarcodeKindQRcode:
-      hints.setFormats(ZXing::BarcodeFormat::QRCode);
-      hints.setBinarizer(ZXing::Binarizer::GlobalHistogram);
+      format = TQBarcodeQRCode;
       break;
     default:
-      hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
-      hints.setBinarizer(ZXing::Binarizer::GlobalHistogram);
       break;
   }
-  const ZXing::Result result = Read(image, hints);
-  if (!result.isValid()) return nullptr;
-  const std::string text = result.text();
+  const ReaderModule& reader = Reader();
+  char* read = nullptr;
+  const int found = reader.read(source.GetMatrix().data(), static_cast<int32_t>(source.GetWidth()),
+                                static_cast<int32_t>(source.GetHeight()), format, binarizer, &read);
+  if (found < 0) ThrowEngineError(ErrorOutOfMemory);
+  if (found == 0 || !read) return nullptr;
+  const std::string text(read);
+  reader.release(read);
   if (text.empty()) return nullptr;
   return CRefString::CreateFromNarrow(text.c_str(), 65001);
 }

@@ -42,6 +42,19 @@ void SumGreyBoxes(const T* row, uint32_t width, uint32_t fx, uint64_t* sums) {
   }
 }
 
+// The same for pixels of C samples, C known here.
+template <uint32_t C, class T>
+void SumFixedPixelBoxes(const T* row, uint32_t width, uint32_t fx, uint64_t* sums) {
+  for (uint32_t x = 0; x < width; x += fx, sums += C) {
+    const uint32_t n = std::min(width - x, fx);
+    uint64_t box[C] = {};
+    const T* p = row + uint64_t{x} * C;
+    for (uint32_t i = 0; i < n; ++i, p += C)
+      for (uint32_t k = 0; k < C; ++k) box[k] += p[k];
+    for (uint32_t k = 0; k < C; ++k) sums[k] += box[k];
+  }
+}
+
 // The same for pixels of `c` samples.
 template <class T>
 void SumPixelBoxes(const T* row, uint32_t width, uint32_t c, uint32_t fx, uint64_t* sums) {
@@ -131,7 +144,10 @@ void CSampleReducer::AddRow(const uint8_t* row) {
   } else if (m_bits == 1 && c == 1) {
     // One-bit rows are counted a byte at a time: the set bits of each box.
     const uint64_t whole = w / 8;
-    if (fx >= 8 && fx % 8 == 0) {
+    if (fx == 8) {
+      // A box a byte: the most common reduction of a scan drawn at screen size.
+      for (uint64_t i = 0; i < whole; ++i) sums[i] += kOnes[row[i]];
+    } else if (fx >= 8 && fx % 8 == 0) {
       const uint64_t bytesPerBox = fx / 8;
       for (uint64_t i = 0, ox = 0; i < whole; i += bytesPerBox, ++ox) {
         const uint64_t end = std::min(whole, i + bytesPerBox);
@@ -184,6 +200,10 @@ void CSampleReducer::EmitRow() {
   if (!m_columns.empty()) {
     if (c == 1)
       SumGreyBoxes(m_columns.data(), w, fx, m_sums.data());
+    else if (c == 3)
+      SumFixedPixelBoxes<3>(m_columns.data(), w, fx, m_sums.data());
+    else if (c == 4)
+      SumFixedPixelBoxes<4>(m_columns.data(), w, fx, m_sums.data());
     else
       SumPixelBoxes(m_columns.data(), w, c, fx, m_sums.data());
     std::fill(m_columns.begin(), m_columns.end(), 0);
