@@ -352,11 +352,48 @@ bool CSVGImporter::ChildrenBounds(XML::Node* element, const tq_rect& viewport, S
   return any;
 }
 
+bool CSVGImporter::ViewportBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* parent,
+                                  const char16_t* widthText, const char16_t* heightText, const tq_matrix& matrix,
+                                  tq_rect& box, uint32_t depth) {
+  if (depth >= 64 || m_depth + depth >= kMaxDepth) return false;
+  StyleRef style = ResolveStyle(parent, element);
+  if (!style->GetDisplay()) return false;
+  tq_rect port = viewport;
+  const double em = style->GetFontSizeValue();
+  if (const char16_t* v = Attr(element, u"x")) port.x = SVG::ParseLengthText(v, m_resolutionX, viewport.width, em, em / 2);
+  if (const char16_t* v = Attr(element, u"y")) port.y = SVG::ParseLengthText(v, m_resolutionY, viewport.height, em, em / 2);
+  const char16_t* width = widthText ? widthText : Attr(element, u"width");
+  const char16_t* height = heightText ? heightText : Attr(element, u"height");
+  auto numeric = [](const char16_t* t) {
+    while (t && SVG::IsSpace(*t)) ++t;
+    return t && (SVG::IsNumberStart(*t) && *t != u'e' && *t != u'E');
+  };
+  if (numeric(width)) port.width = SVG::ParseLengthText(width, m_resolutionX, viewport.width, em, em / 2);
+  if (numeric(height)) port.height = SVG::ParseLengthText(height, m_resolutionY, viewport.height, em, em / 2);
+  if (!(port.width > 0) || !(port.height > 0)) return false;
+  tq_matrix m;
+  tq_rect inner = port;
+  if (const char16_t* v = Attr(element, u"viewBox")) {
+    const tq_rect viewBox = SVG::ParseViewBox(v);
+    if (!(viewBox.width > 0) || !(viewBox.height > 0)) return false;
+    bool aligned = true, defer = false, meet = true;
+    int32_t alignX = 0, alignY = 0;
+    if (const char16_t* a = Attr(element, u"preserveAspectRatio"))
+      aligned = SVG::ParsePreserveAspectRatio(a, defer, alignX, alignY, meet);
+    SVG::AspectRatioMatrix(m, port, viewBox, aligned, alignX, alignY, meet);
+    inner = viewBox;
+  }
+  const tq_matrix contents = SVG::Then(m, matrix);
+  if (!SVG::IsUsable(contents)) return false;
+  return ChildrenBounds(element, inner, style.Get(), contents, box, depth);
+}
+
 bool CSVGImporter::ElementBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* parent,
                                  const tq_matrix& matrix, tq_rect& box, uint32_t depth) {
   if (depth >= 64 || m_depth + depth >= kMaxDepth) return false;
   if (Equal(element->GetLocalName(), u"text")) return TextBounds(element, viewport, parent, matrix, box);
   const char16_t* name = element->GetLocalName();
+  if (Equal(name, u"svg")) return ViewportBounds(element, viewport, parent, nullptr, nullptr, matrix, box, depth);
   const bool shape = IsShapeName(name);
   const bool group = Equal(name, u"g") || Equal(name, u"a") || Equal(name, u"switch");
   const bool use = Equal(name, u"use");
@@ -374,9 +411,13 @@ bool CSVGImporter::ElementBounds(XML::Node* element, const tq_rect& viewport, SV
     const double em = style->GetFontSizeValue();
     const double x = SVG::ParseLengthText(Attr(element, u"x"), m_resolutionX, viewport.width, em, em / 2);
     const double y = SVG::ParseLengthText(Attr(element, u"y"), m_resolutionY, viewport.height, em, em / 2);
+    const tq_matrix placed = SVG::Then(tq_matrix(1, 0, 0, 1, x, y), m);
+    const char16_t* targetName = target->element->GetLocalName();
     m_active.insert(target->element);
-    const bool found = ElementBounds(target->element, viewport, style.Get(),
-                                     SVG::Then(tq_matrix(1, 0, 0, 1, x, y), m), box, depth + 1);
+    const bool found = Equal(targetName, u"svg") || Equal(targetName, u"symbol")
+                           ? ViewportBounds(target->element, viewport, style.Get(), Attr(element, u"width"),
+                                            Attr(element, u"height"), placed, box, depth + 1)
+                           : ElementBounds(target->element, viewport, style.Get(), placed, box, depth + 1);
     m_active.erase(target->element);
     return found;
   }

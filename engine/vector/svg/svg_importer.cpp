@@ -859,7 +859,12 @@ void CSVGImporter::DrawUse(XML::Node* element, const tq_rect& viewport, double o
   if (ConcatChecked(SVG::Then(tq_matrix(1, 0, 0, 1, x, y), transform))) {
     auto box = [&] {
       tq_rect bounds(0, 0, 0, 0);
-      ElementBounds(content, viewport, style.Get(), tq_matrix(), bounds, 0);
+      const char16_t* name = content->GetLocalName();
+      if (Equal(name, u"svg") || Equal(name, u"symbol")) {
+        ViewportBounds(content, viewport, style.Get(), widthText, heightText, tq_matrix(), bounds, 0);
+      } else {
+        ElementBounds(content, viewport, style.Get(), tq_matrix(), bounds, 0);
+      }
       return bounds;
     };
     WithClipAndMask(style.Get(), viewport, box, [&] {

@@ -167,6 +167,10 @@ class CSVGImporter {
   // The bounding box of an element's geometry in its parent's user space (control points count).
   bool ElementBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* parent,
                      const tq_matrix& matrix, tq_rect& box, uint32_t depth);
+  // The bounds of what a nested svg or symbol that a use places draws, under `matrix`: its
+  // viewport from the use's width and height (or its own), its viewBox mapped into it.
+  bool ViewportBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* parent, const char16_t* widthText,
+                      const char16_t* heightText, const tq_matrix& matrix, tq_rect& box, uint32_t depth);
   bool ChildrenBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* style,
                       const tq_matrix& matrix, tq_rect& box, uint32_t depth);
   bool ConcatChecked(const tq_matrix& matrix);
