@@ -24,19 +24,8 @@ namespace TQ::PDF {
 
 namespace {
 
-constexpr double kLargest = 3.0e38;
-
-bool Equal(const char16_t* a, const char16_t* b) {
-  if (!a || !b) return a == b;
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
-
-bool Writable(double v) { return std::isfinite(v) && std::fabs(v) <= kLargest; }
-bool Writable(const tq_rect& r) {
-  return Writable(r.x) && Writable(r.y) && Writable(r.x + r.width) && Writable(r.y + r.height);
-}
+using SVG::Equal;
+using SVG::Writable;
 
 // Figures of stored path data into the clipper as subject or clip polygons.
 class CClipperFeed final : public IPolygonReceiver {

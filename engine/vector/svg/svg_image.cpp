@@ -32,25 +32,12 @@ namespace TQ::PDF {
 
 namespace {
 
-constexpr double kLargest = 3.0e38;
+using SVG::Begins;
+using SVG::Equal;
+using SVG::Writable;
+
 // SVG images inside SVG images, each a whole import of its own.
 constexpr size_t kMaxImageNesting = 8;
-
-bool Equal(const char16_t* a, const char16_t* b) {
-  if (!a || !b) return a == b;
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
-
-bool Begins(const char16_t* text, const char* word) {
-  if (!text) return false;
-  for (; *word; ++word, ++text)
-    if (*text != static_cast<char16_t>(*word)) return false;
-  return true;
-}
-
-bool Writable(double v) { return std::isfinite(v) && std::fabs(v) <= kLargest; }
 
 // The SVG drawings being imported as images on this thread, by resolved path, the outermost
 // document first (when its loader names it); an empty entry stands for data that has no path.

@@ -28,30 +28,11 @@ namespace TQ::PDF {
 
 namespace {
 
-// Content numbers are single precision: larger values cannot be written.
-constexpr double kLargest = 3.0e38;
+using SVG::Begins;
+using SVG::Equal;
+using SVG::Writable;
 
 thread_local SVGImportCounts t_counts;
-
-bool Equal(const char16_t* a, const char16_t* b) {
-  if (!a || !b) return a == b;
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
-
-bool Begins(const char16_t* text, const char* word) {
-  if (!text) return false;
-  for (; *word; ++word, ++text)
-    if (*text != static_cast<char16_t>(*word)) return false;
-  return true;
-}
-
-bool Writable(double v) { return std::isfinite(v) && std::fabs(v) <= kLargest; }
-bool Writable(const tq_point& p) { return Writable(p.x) && Writable(p.y); }
-bool Writable(const tq_matrix& m) {
-  return Writable(m.a) && Writable(m.b) && Writable(m.c) && Writable(m.d) && Writable(m.e) && Writable(m.f);
-}
 
 void Log(const char* text, const char* detail) {
   Log::ILog* log = Log::CLog::Instance();

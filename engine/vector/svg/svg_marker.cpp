@@ -18,21 +18,8 @@ namespace TQ::PDF {
 
 namespace {
 
-constexpr double kLargest = 3.0e38;
-
-bool Equal(const char16_t* a, const char16_t* b) {
-  if (!a || !b) return a == b;
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
-
-bool Begins(const char16_t* text, const char* word) {
-  if (!text) return false;
-  for (; *word; ++word, ++text)
-    if (*text != static_cast<char16_t>(*word)) return false;
-  return true;
-}
+using SVG::Begins;
+using SVG::Equal;
 
 // The direction of a segment where it starts and where it ends; a segment whose points all
 // coincide has none.
@@ -275,7 +262,9 @@ void CSVGImporter::DrawMarker(const Entry& marker, const tq_point& at, double pa
                                 vertical ? viewport.height : viewport.width, em, em / 2);
   };
   const double width = length(u"markerWidth", u"3", false), height = length(u"markerHeight", u"3", true);
-  if (!(width > 0) || !(height > 0) || !(width <= kLargest) || !(height <= kLargest)) return;
+  if (!(width > 0) || !(height > 0) || !(width <= SVG::kLargestWritable) ||
+      !(height <= SVG::kLargestWritable))
+    return;
   const tq_point reference(length(u"refX", u"0", false), length(u"refY", u"0", true));
 
   const char16_t* orient = Attr(element, u"orient");

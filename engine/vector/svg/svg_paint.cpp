@@ -25,26 +25,9 @@ namespace TQ::PDF {
 
 namespace {
 
-constexpr double kLargest = 3.0e38;
-
-bool Equal(const char16_t* a, const char16_t* b) {
-  if (!a || !b) return a == b;
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
-
-bool Begins(const char16_t* text, const char* word) {
-  if (!text) return false;
-  for (; *word; ++word, ++text)
-    if (*text != static_cast<char16_t>(*word)) return false;
-  return true;
-}
-
-bool Writable(double v) { return std::isfinite(v) && std::fabs(v) <= kLargest; }
-bool Writable(const tq_matrix& m) {
-  return Writable(m.a) && Writable(m.b) && Writable(m.c) && Writable(m.d) && Writable(m.e) && Writable(m.f);
-}
+using SVG::Begins;
+using SVG::Equal;
+using SVG::Writable;
 
 IArray* Numbers(IObjectFactory& factory, const double* values, uint32_t count) {
   IArray* array = factory.CreateArray(false);

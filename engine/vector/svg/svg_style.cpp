@@ -12,19 +12,8 @@ namespace TQ::SVG {
 
 namespace {
 
-bool Equal(const char16_t* a, const char16_t* b) {
-  if (!a || !b) return a == b;
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
-
-bool Begins(const char16_t* text, const char* word) {
-  if (!text) return false;
-  for (; *word; ++word, ++text)
-    if (*text != static_cast<char16_t>(*word)) return false;
-  return true;
-}
+using SVG::Begins;
+using SVG::Equal;
 
 double Opacity(const char16_t* value) {
   const char16_t* p = value;

@@ -24,22 +24,12 @@ namespace TQ::PDF {
 
 namespace {
 
-constexpr double kLargest = 3.0e38;
+using SVG::Equal;
+using SVG::Writable;
+
 // Decoration measures, in em, for fonts that give none.
 constexpr double kLineThickness = 0.0498046875;
 constexpr double kStrikeoutPosition = 0.224609375;
-
-bool Equal(const char16_t* a, const char16_t* b) {
-  if (!a || !b) return a == b;
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
-
-bool Writable(double v) { return std::isfinite(v) && std::fabs(v) <= kLargest; }
-bool Writable(const tq_matrix& m) {
-  return Writable(m.a) && Writable(m.b) && Writable(m.c) && Writable(m.d) && Writable(m.e) && Writable(m.f);
-}
 
 tq_matrix Rotation(double degrees) {
   const double r = degrees * std::numbers::pi / 180;

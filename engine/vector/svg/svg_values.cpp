@@ -544,4 +544,27 @@ bool ParseColor(const char16_t* text, ColorRecord& color) {
   return true;
 }
 
+bool Writable(double v) { return std::isfinite(v) && std::fabs(v) <= kLargestWritable; }
+bool Writable(const tq_point& p) { return Writable(p.x) && Writable(p.y); }
+bool Writable(const tq_rect& r) {
+  return Writable(r.x) && Writable(r.y) && Writable(r.x + r.width) && Writable(r.y + r.height);
+}
+bool Writable(const tq_matrix& m) {
+  return Writable(m.a) && Writable(m.b) && Writable(m.c) && Writable(m.d) && Writable(m.e) && Writable(m.f);
+}
+
+bool Equal(const char16_t* a, const char16_t* b) {
+  if (!a || !b) return a == b;
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+bool Begins(const char16_t* text, const char* word) {
+  if (!text) return false;
+  for (; *word; ++word, ++text)
+    if (*text != static_cast<char16_t>(*word)) return false;
+  return true;
+}
+
 }  // namespace TQ::SVG

@@ -12,6 +12,18 @@
 
 namespace TQ::SVG {
 
+// Content numbers are single precision: larger values cannot be written.
+inline constexpr double kLargestWritable = 3.0e38;
+// Finite and within what content can hold (every coordinate, for points, rectangles, matrices).
+bool Writable(double v);
+bool Writable(const tq_point& p);
+bool Writable(const tq_rect& r);
+bool Writable(const tq_matrix& m);
+// The same text; two nulls count as the same.
+bool Equal(const char16_t* a, const char16_t* b);
+// Whether `text` (may be null) begins with the ASCII `word`.
+bool Begins(const char16_t* text, const char* word);
+
 // Blank, tab, line feed, carriage return and comma.
 bool IsSeparator(char16_t c);
 // Blank, tab, line feed and carriage return.
