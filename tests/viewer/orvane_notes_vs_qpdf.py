@@ -24,6 +24,10 @@ def objects(path):
             if isinstance(part, dict):
                 part.pop("/ID", None)
                 part.pop("/ModDate", None)
+                # An object stream's objects are compared one by one; its compressed length
+                # follows the /ModDate it may hold.
+                if part.get("/Type") == "/ObjStm":
+                    part.pop("/Length", None)
     return objs
 
 
