@@ -680,6 +680,10 @@ void CSVGImporter::WithOpacity(double opacity, const Draw& draw) {
   m_current->DrawXObject(GetXObject(form), nullptr, nullptr, false);
 }
 
+void CSVGImporter::DrawWithOpacity(double opacity, const std::function<void()>& draw) {
+  WithOpacity(opacity, draw);
+}
+
 tq_rect CSVGImporter::DrawSvgElement(XML::Node* element, double opacity, tq_rect viewport,
                                      SVG::IStyle* parent, const char16_t* widthText,
                                      const char16_t* heightText, bool root) {
@@ -744,7 +748,9 @@ tq_rect CSVGImporter::DrawSvgElement(XML::Node* element, double opacity, tq_rect
           ChildrenBounds(element, inner, style.Get(), tq_matrix(), box, 0);
           return box;
         },
-        [&] { WithOpacity(style->GetOpacity(), [&] { DrawChildren(element, inner, opacity, style.Get()); }); });
+        [&] {
+          WithOpacity(style->GetOpacity(), [&] { DrawChildren(element, inner, opacity, style.Get()); });
+        });
   }
   m_current->RestoreState();
   --m_depth;
@@ -800,7 +806,9 @@ void CSVGImporter::DrawGroup(XML::Node* element, const tq_rect& viewport, double
           ChildrenBounds(element, viewport, style.Get(), tq_matrix(), box, 0);
           return box;
         },
-        [&] { WithOpacity(style->GetOpacity(), [&] { DrawChildren(element, viewport, opacity, style.Get()); }); });
+        [&] {
+          WithOpacity(style->GetOpacity(), [&] { DrawChildren(element, viewport, opacity, style.Get()); });
+        });
   }
   m_current->RestoreState();
   --m_depth;
@@ -1092,27 +1100,28 @@ bool CSVGImporter::ResolvePaint(const char16_t* paint, SVG::IStyle* style, bool 
   return SVG::ParseColor(paint, color);
 }
 
-int32_t CSVGImporter::SetPaint(SVG::IStyle* style, const tq_rect& viewport, const tq_rect& box, double opacity,
-                               bool& evenOdd) {
+int32_t CSVGImporter::SetPaint(SVG::IStyle* style, const tq_rect& viewport, const tq_rect& box,
+                               double opacity, bool& evenOdd) {
   evenOdd = false;
   ColorRecord fill{}, stroke{};
   bool fillServer = false, strokeServer = false;
   double fillBase = 1, strokeBase = 1;
-  const bool filled =
-      ResolvePaint(style->GetFill(), style, false, fill, viewport, box, fillServer, fillBase);
+  const bool filled = ResolvePaint(style->GetFill(), style, false, fill, viewport, box, fillServer, fillBase);
   {
     const double reach = LengthDiagonal(style->GetStrokeWidth(), viewport, style) / 2;
     const double limit = style->GetStrokeMiterLimit();
     // Square caps reach out by half the width along both axes; mitred joins up to their limit.
-    const double factor = style->GetStrokeLineJoin() == 0 && std::isfinite(limit) && limit > std::numbers::sqrt2
-                              ? std::min(limit, 1e6)
-                              : std::numbers::sqrt2;
+    const double factor =
+        style->GetStrokeLineJoin() == 0 && std::isfinite(limit) && limit > std::numbers::sqrt2
+            ? std::min(limit, 1e6)
+            : std::numbers::sqrt2;
     m_strokeReach = std::isfinite(reach) && reach > 0 ? reach * factor : 0;
     const double alpha = style->GetStrokeOpacity() * style->GetOpacity() * opacity;
     m_strokeAlpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
     m_strokeAlphaInPaint = false;
   }
-  bool stroked = ResolvePaint(style->GetStroke(), style, true, stroke, viewport, box, strokeServer, strokeBase);
+  bool stroked =
+      ResolvePaint(style->GetStroke(), style, true, stroke, viewport, box, strokeServer, strokeBase);
   m_strokeReach = 0;
   const bool strokeAlphaInPaint = strokeServer && m_strokeAlphaInPaint;
   m_strokeAlpha = 1;

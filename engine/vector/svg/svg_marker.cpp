@@ -191,18 +191,6 @@ std::vector<Vertex> Vertices(const std::vector<Figure>& figures) {
 
 }  // namespace
 
-void CSVGImporter::DrawWithOpacity(double opacity, const std::function<void()>& draw) {
-  if (!(opacity < 1)) {
-    draw();
-    return;
-  }
-  if (!(opacity > 0)) return;
-  IStreamObject* form = DrawGroupForm(draw);
-  if (!form) return;
-  m_current->SetTransparency(static_cast<float>(opacity), static_cast<float>(opacity), nullptr);
-  m_current->DrawXObject(GetXObject(form), nullptr, nullptr, false);
-}
-
 const CSVGImporter::Entry* CSVGImporter::ResolveMarker(const char16_t* reference) const {
   if (!reference || Equal(reference, u"none")) return nullptr;
   const Entry* entry = ResolveUrlReference(reference);
