@@ -438,7 +438,7 @@ TEST(SvgImport, HostileDrawingsEndQuicklyWithTheOffendingPartSkipped) {
     int32_t error = 0;
     Imported imported;
     const double seconds = Testing::CpuSeconds([&] { error = ErrorOf([&] { imported = Import(c.svg); }); });
-    EXPECT_LT(seconds, 2 * Testing::kSanitizerSlowdown);
+    EXPECT_LT(seconds, Testing::CpuLimit(2, 2)) << c.name;
     if (error != 0) {
       // Only the XML reader's limits may refuse a document.
       EXPECT_EQ(error, ErrorInvalidFormat);

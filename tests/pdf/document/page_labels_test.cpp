@@ -240,7 +240,7 @@ TEST(PageLabels, HostileLabelsEndWithAResult) {
       EXPECT_EQ(tree->GetRangeStart(100000), 100000);
       EXPECT_EQ(tree->GetRangeStart(50001), 50000);
     });
-    EXPECT_LT(seconds, 5.0 * Testing::kSanitizerSlowdown);
+    EXPECT_LT(seconds, Testing::CpuLimit(5, 2));
   }
 }
 
