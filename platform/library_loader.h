@@ -33,4 +33,17 @@ bool BindSymbol(void* module, const char* name, F& entry) {
   return entry != nullptr;
 }
 
+// A library opened by `name`, or else by `fallback` when one is given (our own modules: the path
+// the build gave it, then the installed copy by name), with its entry points bound into one table
+// of type `Table` by `bind(library, table)`. Meant to be called once, for a process-wide table:
+// null when the library cannot be loaded or one of its entry points is missing.
+template <class Table, class Bind>
+const Table* OpenLibraryTable(const char* name, const char* fallback, Bind&& bind) {
+  void* library = OpenLibrary(name);
+  if (!library && fallback) library = OpenLibrary(fallback);
+  if (!library) return nullptr;
+  static Table table{};
+  return bind(library, table) ? &table : nullptr;
+}
+
 }  // namespace TQ::Platform

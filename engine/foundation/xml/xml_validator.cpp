@@ -53,16 +53,12 @@ struct SchemaModule {
 // The module is loaded on the first validator and stays for the life of the process; null when it
 // cannot be loaded.
 const SchemaModule* Module() {
-  static const SchemaModule* module = []() -> const SchemaModule* {
-    void* library = Platform::OpenLibrary(TQ_XML_SCHEMA_MODULE_PATH);
-    if (!library) library = Platform::OpenLibrary("libtq-xmlschema.so");
-    if (!library) return nullptr;
-    static SchemaModule bound{};
-    const bool ok = Platform::BindSymbol(library, "tq_xml_schema_start", bound.start) &&
-                    Platform::BindSymbol(library, "tq_xml_schema_stop", bound.stop) &&
-                    Platform::BindSymbol(library, "tq_xml_schema_validate", bound.validate);
-    return ok ? &bound : nullptr;
-  }();
+  static const SchemaModule* module = Platform::OpenLibraryTable<SchemaModule>(
+      TQ_XML_SCHEMA_MODULE_PATH, "libtq-xmlschema.so", [](void* library, SchemaModule& bound) {
+        return Platform::BindSymbol(library, "tq_xml_schema_start", bound.start) &&
+               Platform::BindSymbol(library, "tq_xml_schema_stop", bound.stop) &&
+               Platform::BindSymbol(library, "tq_xml_schema_validate", bound.validate);
+      });
   return module;
 }
 

@@ -34,15 +34,12 @@ struct ZintApi {
 
 // ErrorNotImplemented when the library or one of its entry points cannot be found.
 const ZintApi& Zint() {
-  static const ZintApi* api = []() -> const ZintApi* {
-    void* module = Platform::OpenLibrary(TQ_ZINT_SONAME);
-    if (!module) return nullptr;
-    static ZintApi loaded{};
-    const bool ok = Platform::BindSymbol(module, "ZBarcode_Create", loaded.create) &&
-                    Platform::BindSymbol(module, "ZBarcode_Encode", loaded.encode) &&
-                    Platform::BindSymbol(module, "ZBarcode_Delete", loaded.remove);
-    return ok ? &loaded : nullptr;
-  }();
+  static const ZintApi* api =
+      Platform::OpenLibraryTable<ZintApi>(TQ_ZINT_SONAME, nullptr, [](void* module, ZintApi& loaded) {
+        return Platform::BindSymbol(module, "ZBarcode_Create", loaded.create) &&
+               Platform::BindSymbol(module, "ZBarcode_Encode", loaded.encode) &&
+               Platform::BindSymbol(module, "ZBarcode_Delete", loaded.remove);
+      });
   if (!api) ThrowEngineError(ErrorNotImplemented);
   return *api;
 }
@@ -53,15 +50,11 @@ struct ReaderModule {
 };
 
 const ReaderModule& Reader() {
-  static const ReaderModule* module = []() -> const ReaderModule* {
-    void* library = Platform::OpenLibrary(TQ_BARCODE_READER_MODULE_PATH);
-    if (!library) library = Platform::OpenLibrary("libtq-barcode-reader.so");
-    if (!library) return nullptr;
-    static ReaderModule bound{};
-    const bool ok = Platform::BindSymbol(library, "tq_barcode_read", bound.read) &&
-                    Platform::BindSymbol(library, "tq_barcode_release", bound.release);
-    return ok ? &bound : nullptr;
-  }();
+  static const ReaderModule* module = Platform::OpenLibraryTable<ReaderModule>(
+      TQ_BARCODE_READER_MODULE_PATH, "libtq-barcode-reader.so", [](void* library, ReaderModule& bound) {
+        return Platform::BindSymbol(library, "tq_barcode_read", bound.read) &&
+               Platform::BindSymbol(library, "tq_barcode_release", bound.release);
+      });
   if (!module) ThrowEngineError(ErrorNotImplemented);
   return *module;
 }

@@ -91,7 +91,7 @@ uint32_t CGDIImporter::Import() {
   }
   PopClipState();
   if (m_emfPlus) m_emfPlus->ReleaseClipState();
-  FinishFonts();
+  FinishImportFonts(m_fontBuilders);
   ISmartPtr<IStream> bytes = m_graphics->WriteTo();
   CreateFlateStream(m_dom, bytes.Get(), m_form);
   return m_status;

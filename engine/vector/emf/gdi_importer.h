@@ -20,6 +20,7 @@
 #include "engine/foundation/memory/tq_array.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/vector/common/import_fonts.h"
 #include "engine/vector/emf/emf_reader.h"
 
 namespace TQ {
@@ -397,7 +398,6 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   CFont* RequestFont(const std::u16string& face, int32_t weight, bool italic, bool unicode);
   void FillQuad(const tq_matrix& matrix, double x0, double y0, double x1, double y1,
                 const GDI::EmfColor& color);
-  void FinishFonts();
 
   IObjectFactory* m_target;
   IDOMService* m_dom;
@@ -439,7 +439,7 @@ class CGDIImporter : public GDI::CEMFReader, public GDI::IEMFCallback {
   std::set<std::string> m_spoolDigests;
   std::map<PatternKey, IObject*> m_patterns;  // the document owns the patterns
   // The builder of each font text used, finished (widths, subset) when the content is written.
-  std::map<CFont*, ISmartPtr<IFontBuilder>> m_fontBuilders;
+  ImportFontBuilders m_fontBuilders;
   // Raster-mask state: the held bitmap of a first SRCINVERT, the destination of a first
   // PATINVERT, the shapes drawn meanwhile (form space), the coverage of a pattern brush, and
   // whether the last masked bitmap was 1-bit.

@@ -157,17 +157,6 @@ IFontBuilder* CGDIImporter::GetFontBuilder(CFont* font) {
   return builder.Get();
 }
 
-void CGDIImporter::FinishFonts() {
-  for (auto& [font, builder] : m_fontBuilders) {
-    try {
-      builder->Finish(true);
-    } catch (const CException& e) {
-      if (e.GetCode() == ErrorOutOfMemory) throw;
-    }
-  }
-  m_fontBuilders.clear();
-}
-
 void CGDIImporter::FillQuad(const tq_matrix& matrix, double x0, double y0, double x1, double y1,
                             const GDI::EmfColor& color) {
   tq_point q[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};

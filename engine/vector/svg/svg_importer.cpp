@@ -474,7 +474,7 @@ int32_t CSVGImporter::Import() {
     if (!Writable(box.x) || !Writable(box.y) || !Writable(box.x + box.width) || !Writable(box.y + box.height))
       written = tq_rect(0, 0, 0, 0);
     stream->Set("BBox", RectToArray(m_factory, written));
-    FinishTextFonts();
+    FinishImportFonts(m_fontBuilders);
     ISmartPtr<IStream> bytes = m_graphics->WriteTo();
     CreateFlateStream(m_dom, bytes.Get(), m_form);
   } catch (...) {

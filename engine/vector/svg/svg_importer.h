@@ -19,6 +19,7 @@
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/graphics/geometry/path_saver.h"
+#include "engine/vector/common/import_fonts.h"
 #include "engine/vector/common/path_data.h"
 #include "engine/xhtml/css/css_manager.h"
 
@@ -296,9 +297,8 @@ class CSVGImporter {
     ISmartPtr<IFontFile> program;
   };
   bool RequestTextFont(SVG::IStyle* style, bool unicode, STextFont& result);
-  void FinishTextFonts();
   std::map<WString, CFont*> m_textFonts;
-  std::map<CFont*, ISmartPtr<IFontBuilder>> m_fontBuilders;
+  ImportFontBuilders m_fontBuilders;
   uint32_t m_characters = 0;
   bool m_characterBudgetNoted = false;
 

@@ -298,17 +298,6 @@ bool CSVGImporter::RequestTextFont(SVG::IStyle* style, bool unicode, STextFont& 
   return true;
 }
 
-void CSVGImporter::FinishTextFonts() {
-  for (auto& [font, builder] : m_fontBuilders) {
-    try {
-      builder->Finish(true);
-    } catch (const CException& e) {
-      if (e.GetCode() == ErrorOutOfMemory) throw;
-    }
-  }
-  m_fontBuilders.clear();
-}
-
 // ---- the walk ----
 
 constexpr size_t kNoChunk = static_cast<size_t>(-1);

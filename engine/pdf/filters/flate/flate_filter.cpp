@@ -66,15 +66,26 @@ bool DeflateWhole(IStream* in, IStream* out, int32_t level) {
   if (!compressor) return false;
   // An empty source gives no output, as the streaming pump does.
   if (length == 0) return true;
-  tq_vector<uint8_t> source(length);
-  uint32_t got = 0;
-  while (got < length) {
-    const uint32_t read = in->Read(source.data() + got, static_cast<uint32_t>(length - got));
-    if (read == 0) break;
-    got += read;
+  // A source that keeps its bytes in memory is compressed where it lies; any other is read into a
+  // buffer first.
+  uint64_t available = 0;
+  const uint8_t* bytes = in->GetBuffer(available, position);
+  size_t got = length;
+  tq_vector<uint8_t> copy;
+  if (bytes && available >= length) {
+    in->Seek(size, SeekFromStart);
+  } else {
+    copy.resize(length);
+    got = 0;
+    while (got < length) {
+      const uint32_t read = in->Read(copy.data() + got, static_cast<uint32_t>(length - got));
+      if (read == 0) break;
+      got += read;
+    }
+    bytes = copy.data();
   }
   tq_vector<uint8_t> packed(libdeflate_zlib_compress_bound(compressor.get(), got));
-  const size_t written = libdeflate_zlib_compress(compressor.get(), source.data(), got, packed.data(), packed.size());
+  const size_t written = libdeflate_zlib_compress(compressor.get(), bytes, got, packed.data(), packed.size());
   if (written == 0) ThrowEngineError(ErrorLibrary);
   out->Write(packed.data(), static_cast<uint32_t>(written));
   return true;
