@@ -262,9 +262,27 @@ FEATURES.update({
         el("rect", 'x="110" y="110" width="80" height="35"', {"fill": "url(#turned)"}),
         el("rect", 'x="110" y="155" width="80" height="35"', {"fill": "url(#wide)"}),
     ],
+    # Patterns under a paint's or a shape's opacity, their cells overlapping themselves: the cell
+    # is composed whole, then made transparent. The level line keeps the default black fill,
+    # which has no area to fill.
+    "patterns_opacity": [
+        el("rect", 'x="0" y="90" width="200" height="20"', {"fill": "#303030"}),
+        el("defs", "", None, [
+            el("pattern", 'id="pair" patternUnits="userSpaceOnUse" width="20" height="20"', None,
+               [el("rect", 'width="14" height="14"', {"fill": "#2040c0"}),
+                el("rect", 'x="6" y="6" width="14" height="14"', {"fill": "#c02020"})]),
+        ]),
+        el("rect", 'x="10" y="10" width="180" height="70"', {"fill": "url(#pair)", "fill-opacity": "0.4"}),
+        el("path", 'd="M10 100 L190 100"', {"stroke": "url(#pair)", "stroke-width": "16",
+                                             "stroke-opacity": "0.5"}),
+        el("rect", 'x="20" y="125" width="70" height="60"',
+           {"fill": "none", "stroke": "url(#pair)", "stroke-width": "12", "opacity": "0.6"}),
+        el("line", 'x1="110" y1="130" x2="190" y2="180"', {"stroke": "url(#pair)", "stroke-width": "14",
+                                                           "opacity": "0.5"}),
+    ],
 })
 # Gradients and patterns meet rsvg's anti-aliasing along every colour step.
-LIMITS = {"gradients": 0.02, "patterns": 0.02}
+LIMITS = {"gradients": 0.02, "patterns": 0.02, "patterns_opacity": 0.02}
 
 
 ALIGNMENTS = ["xMinYMin", "xMidYMin", "xMaxYMin", "xMinYMid", "xMidYMid", "xMaxYMid", "xMinYMax", "xMidYMax",

@@ -1009,6 +1009,32 @@ bool CSVGImporter::AddPolyline(Graphics::IPathSaver& receiver, const XML::Node* 
   return ParsePoints(&receiver, Attr(element, u"points"), close, nullptr);
 }
 
+namespace {
+
+// True when a paint names a paint server.
+bool IsUrlPaint(const char16_t* paint) {
+  while (paint && SVG::IsSpace(*paint)) ++paint;
+  return paint && Begins(paint, "url(");
+}
+
+// True when every point, control points included, lies on one straight line.
+bool HasNoArea(const tq_point* points, uint32_t count) {
+  if (count == 0) return true;
+  const tq_point& first = points[0];
+  uint32_t i = 1;
+  while (i < count && points[i].x == first.x && points[i].y == first.y) ++i;
+  if (i == count) return true;
+  const double dx = points[i].x - first.x, dy = points[i].y - first.y;
+  const double length = std::hypot(dx, dy);
+  for (++i; i < count; ++i) {
+    const double px = points[i].x - first.x, py = points[i].y - first.y;
+    if (std::abs(dx * py - dy * px) > 1e-9 * length * std::hypot(px, py)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool CSVGImporter::AddPathData(Graphics::IPathSaver& receiver, const XML::Node* element) {
   bool error = false;
   const bool drawn = ParsePathData(&receiver, Attr(element, u"d"), nullptr, &error);
@@ -1051,13 +1077,37 @@ void CSVGImporter::DrawShape(XML::Node* element, const tq_rect& viewport, double
       return bounds;
     };
     WithClipAndMask(style.Get(), viewport, box, [&] {
-      bool evenOdd = false;
-      const int32_t mode = SetPaint(style.Get(), viewport, box(), opacity, evenOdd);
-      if (mode != 0) {
-        DrawPathData(*m_current, path->Data());
-        m_current->SetEvenOdd(evenOdd);
-        m_current->EndPath(mode);
-        ++m_counts.drawn;
+      const bool noArea = HasNoArea(path->Data().Points(), path->Data().Count());
+      auto paint = [&] {
+        bool evenOdd = false;
+        int32_t mode = SetPaint(style.Get(), viewport, box(), opacity, evenOdd);
+        // A shape without area (a line, a flat curve) fills nothing; some readers would still
+        // paint a pixel row for the fill, under a half-opaque stroke.
+        if (mode >= 4 && noArea) mode = mode == 5 ? 3 : -1;
+        if (mode < 0) {
+          ++m_counts.drawn;
+        } else if (mode != 0) {
+          DrawPathData(*m_current, path->Data());
+          m_current->SetEvenOdd(evenOdd);
+          m_current->EndPath(mode);
+          ++m_counts.drawn;
+        }
+      };
+      // Readers disagree on a stroke's alpha over a pattern (some ignore it, some apply the
+      // fill's, some compose the cell over white), so a half-opaque stroke of a paint server is
+      // drawn opaque in a group painted at its alpha, when there is no fill for the group to hold.
+      const double strokeAlpha = style->GetStrokeOpacity() * style->GetOpacity() * opacity;
+      const char16_t* fill = style->GetFill();
+      while (fill && SVG::IsSpace(*fill)) ++fill;
+      if (strokeAlpha > 0 && strokeAlpha < 1 && IsUrlPaint(style->GetStroke()) &&
+          (noArea || !fill || Begins(fill, "none"))) {
+        WithOpacity(strokeAlpha, [&] {
+          m_strokeAlphaApart = true;
+          paint();
+          m_strokeAlphaApart = false;
+        });
+      } else {
+        paint();
       }
       if (!Equal(name, u"rect") && !Equal(name, u"circle") && !Equal(name, u"ellipse"))
         DrawMarkers(element, viewport, opacity, style.Get());
@@ -1103,10 +1153,20 @@ bool CSVGImporter::ResolvePaint(const char16_t* paint, SVG::IStyle* style, bool 
 int32_t CSVGImporter::SetPaint(SVG::IStyle* style, const tq_rect& viewport, const tq_rect& box,
                                double opacity, bool& evenOdd) {
   evenOdd = false;
+  // The caller composes the stroke's alpha itself; paints met inside (a pattern's cell) do not.
+  const bool strokeApart = std::exchange(m_strokeAlphaApart, false);
   ColorRecord fill{}, stroke{};
   bool fillServer = false, strokeServer = false;
   double fillBase = 1, strokeBase = 1;
+  {
+    const double alpha = style->GetFillOpacity() * style->GetOpacity() * opacity;
+    m_fillAlpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
+    m_fillAlphaInPaint = false;
+  }
   const bool filled = ResolvePaint(style->GetFill(), style, false, fill, viewport, box, fillServer, fillBase);
+  const bool fillAlphaInPaint = fillServer && m_fillAlphaInPaint;
+  m_fillAlpha = 1;
+  m_fillAlphaInPaint = false;
   {
     const double reach = LengthDiagonal(style->GetStrokeWidth(), viewport, style) / 2;
     const double limit = style->GetStrokeMiterLimit();
@@ -1116,7 +1176,7 @@ int32_t CSVGImporter::SetPaint(SVG::IStyle* style, const tq_rect& viewport, cons
             ? std::min(limit, 1e6)
             : std::numbers::sqrt2;
     m_strokeReach = std::isfinite(reach) && reach > 0 ? reach * factor : 0;
-    const double alpha = style->GetStrokeOpacity() * style->GetOpacity() * opacity;
+    const double alpha = strokeApart ? 1 : style->GetStrokeOpacity() * style->GetOpacity() * opacity;
     m_strokeAlpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1;
     m_strokeAlphaInPaint = false;
   }
@@ -1179,11 +1239,12 @@ int32_t CSVGImporter::SetPaint(SVG::IStyle* style, const tq_rect& viewport, cons
     m_current->SetMiterLimit(
         static_cast<float>(std::isfinite(limit) && limit >= 1 ? std::min(limit, 1e6) : 4));
     m_current->SetDash(dashes, dashes.empty() ? 0.0f : static_cast<float>(offset));
-    strokeAlpha = strokeBase * style->GetStrokeOpacity();
+    strokeAlpha = strokeApart ? strokeBase : strokeBase * style->GetStrokeOpacity();
   }
   const double factor = style->GetOpacity() * opacity;
-  fillAlpha *= factor;
-  strokeAlpha = strokeAlphaInPaint ? 1 : strokeAlpha * factor;
+  // With the stroke composed apart there is no fill to draw.
+  fillAlpha = fillAlphaInPaint || strokeApart ? 1 : fillAlpha * factor;
+  strokeAlpha = strokeAlphaInPaint ? 1 : strokeApart ? strokeAlpha : strokeAlpha * factor;
   m_current->SetTransparency(filled ? static_cast<float>(fillAlpha) : -1.0f,
                              stroked ? static_cast<float>(strokeAlpha) : -1.0f, nullptr);
   return filled && stroked ? 5 : filled ? 4 : 3;

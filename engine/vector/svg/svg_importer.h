@@ -385,6 +385,12 @@ class CSVGImporter {
   // constant alpha meets a tiling pattern, so a masked gradient's cell carries it itself.
   double m_strokeAlpha = 1;
   bool m_strokeAlphaInPaint = false;
+  // The same for a fill: a pattern's cell carries it, as one group, since readers apply a fill's
+  // alpha over a pattern either to the whole cell or to each of its objects.
+  double m_fillAlpha = 1;
+  bool m_fillAlphaInPaint = false;
+  // Set for the next SetPaint: the caller composes the stroke's opacity as a group.
+  bool m_strokeAlphaApart = false;
   uint32_t m_instanced = 0;
   bool m_budgetNoted = false;
   SVGImportCounts m_counts;

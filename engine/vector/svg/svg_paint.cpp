@@ -447,10 +447,15 @@ double CSVGImporter::SetTilingPattern(const Entry& pattern, const tq_rect& viewp
     m_current = outer;
     m_groupBase = outerBase;
   };
+  // The paint's opacity goes into the cell, as one group, where every reader applies it alike
+  // (the shape itself is then drawn at full alpha). Read before the cell's own paints reset it.
+  const double cellAlpha = stroke ? m_strokeAlpha : m_fillAlpha;
   try {
     m_current->Concat(cellMatrix);
-    for (XML::Node* child = contentElement->GetFirstChild(); child; child = child->GetNextSibling())
-      if (IsSvgElement(child)) DispatchElement(child, tile, 1, contentStyle.Get());
+    DrawWithOpacity(cellAlpha, [&] {
+      for (XML::Node* child = contentElement->GetFirstChild(); child; child = child->GetNextSibling())
+        if (IsSvgElement(child)) DispatchElement(child, tile, 1, contentStyle.Get());
+    });
   } catch (...) {
     restore();
     throw;
@@ -459,6 +464,7 @@ double CSVGImporter::SetTilingPattern(const Entry& pattern, const tq_rect& viewp
   ISmartPtr<IStream> bytes = cell->WriteTo();
   CreateFlateStream(m_dom, bytes.Get(), stream);
   m_current->SetPattern(stream, stroke);
+  (stroke ? m_strokeAlphaInPaint : m_fillAlphaInPaint) = cellAlpha < 1;
   return 1;
 }
 
