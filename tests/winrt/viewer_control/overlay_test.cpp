@@ -267,5 +267,36 @@ TEST_F(OverlayTest, DrawProgressFollowsItsSwitchAndActivatesTheRingOnce) {
   EXPECT_EQ(changes, 2);
 }
 
+TEST_F(OverlayTest, NavigationButtonsHideWithTheOverlayOnlyWhenAutoHiding) {
+  for (bool autoHide : {true, false}) {
+    SCOPED_TRACE(autoHide);
+    Show();
+    Xaml::CButton* previous = control->GetPage().previousButton.Get();
+    Xaml::CButton* next = control->GetPage().nextButton.Get();
+    control->SetAutoHideNavigationButtons(autoHide);
+    // At the top of the document only the next page is there to go to.
+    control->SetEnableNavigationButtons(true);
+    host.Advance(1000);
+    host.Pump();
+    EXPECT_FALSE(previous->GetIsEnabled());
+    EXPECT_TRUE(next->GetIsEnabled());
+    EXPECT_EQ(previous->GetVisibility(), Xaml::Visibility::Collapsed);
+    EXPECT_EQ(next->GetVisibility(), Xaml::Visibility::Visible);
+    for (int i = 0; i < 5; ++i) Tick();
+    EXPECT_FALSE(control->GetIndicatorsShown());
+    EXPECT_EQ(next->GetVisibility(), autoHide ? Xaml::Visibility::Collapsed : Xaml::Visibility::Visible);
+    // Without a document every button goes, whatever the switch says.
+    control->UpdateScrollIndicators(true);
+    control->SetDocument(nullptr);
+    host.Advance(1000);
+    host.Pump();
+    EXPECT_EQ(next->GetVisibility(), Xaml::Visibility::Collapsed);
+    host.Release();
+    control = nullptr;
+    document.Reset();
+    host.ClearEvents();
+  }
+}
+
 }  // namespace
 }  // namespace TQ::UWP::Testing
