@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rt/boundary_guard.h"
+#include "platform/rt/core_dispatcher.h"
+
 namespace TQ::Platform::Xaml {
 
 namespace {
@@ -222,7 +225,13 @@ void CButton::RaiseClick() {
   CRuntimePtr<CButton> self(this);
   CRuntimePtr<CRoutedEventArgs> args = NewRtObject<CRoutedEventArgs>();
   args->SetOriginalSource(this);
-  m_click.Raise(this, args.Get());
+  // The click arrives from the platform's input: a handler's failure goes to the application as
+  // unhandled, and that handler's work simply ends.
+  try {
+    m_click.Raise(this, args.Get());
+  } catch (...) {
+    ReportUnhandledException(CurrentExceptionResult());
+  }
 }
 
 // Range controls.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/rt/boundary_guard.h"
+#include "platform/rt/core_dispatcher.h"
 #include "platform/xaml/resource_dictionary.h"
 
 namespace TQ::Platform::Xaml {
@@ -85,6 +87,15 @@ void CUIElement::Bubble(Args* args, CEventSource<IRuntimeObject*, Args*> CUIElem
 template void CUIElement::Bubble<CPointerRoutedEventArgs>(CPointerRoutedEventArgs*,
                                                           PointerEvent CUIElement::*);
 template void CUIElement::Bubble<CTappedRoutedEventArgs>(CTappedRoutedEventArgs*, TappedEvent CUIElement::*);
+
+void CUIElement::RaiseTapped(CTappedRoutedEventArgs* args) {
+  if (!args) ThrowRuntimeError(kInvalidPointer);
+  try {
+    Bubble(args, &CUIElement::m_tapped);
+  } catch (...) {
+    ReportUnhandledException(CurrentExceptionResult());
+  }
+}
 
 void CUIElement::RaiseKeyDown(CKeyRoutedEventArgs* args) { Bubble(args, &CUIElement::m_keyDown); }
 void CUIElement::RaiseKeyUp(CKeyRoutedEventArgs* args) { Bubble(args, &CUIElement::m_keyUp); }

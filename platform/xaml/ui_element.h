@@ -54,7 +54,9 @@ class CUIElement : public CDependencyObject {
   void RaisePointerWheelChanged(CPointerRoutedEventArgs* args) {
     Bubble(args, &CUIElement::m_pointerWheelChanged);
   }
-  void RaiseTapped(CTappedRoutedEventArgs* args) { Bubble(args, &CUIElement::m_tapped); }
+  // A tap arrives from the platform's input: a handler's failure goes to the application as
+  // unhandled and ends the tap's route.
+  void RaiseTapped(CTappedRoutedEventArgs* args);
 
   KeyEvent& KeyDown() { return m_keyDown; }
   KeyEvent& KeyUp() { return m_keyUp; }

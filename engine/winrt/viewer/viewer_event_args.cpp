@@ -24,6 +24,13 @@ void ViewerEvent::SetHandled(bool handled) {
   });
 }
 
+void ViewerEvent::Cancel() {
+  Guarded(this, [&] {
+    if (TQ::Viewer::IViewerEventCancel* cancel = m_event ? TQ::Viewer::EventCancel(m_event) : nullptr)
+      cancel->CancelEvent();
+  });
+}
+
 void ViewerEvent::Detach() {
   if (!m_event) return;
   m_handled = m_event->IsHandled();

@@ -22,6 +22,8 @@ class ViewerEvent final : public Platform::CRtObject {
   int32_t GetKind();
   bool GetHandled();
   void SetHandled(bool handled);
+  // Cancels a cancelable event, which is then handled too; others ignore it.
+  void Cancel();
 
   // Ends the delivery: the object keeps the event's last kind and handled flag.
   void Detach();

@@ -101,6 +101,7 @@ void PDFOrvaneControl::ConstructEngineParts() {
   m_idleTimer->SetInterval(Platform::TimeSpan{10000000});
   m_idleTimer->AddTick(Platform::WeakHandler(this, &PDFOrvaneControl::OnIdleTick));
   m_idleTimer->Start();
+  ConstructProperties();
 }
 
 PDFOrvaneControl::~PDFOrvaneControl() {
@@ -183,44 +184,6 @@ void PDFOrvaneControl::Refresh(bool clearCache, bool refreshTool) {
   });
 }
 
-CRuntimePtr<IRuntimeObject> PDFOrvaneControl::GetCanvas() {
-  return Guarded(this, [&]() -> CRuntimePtr<IRuntimeObject> {
-    if (m_designMode) return nullptr;
-    NotBuiltYet();
-  });
-}
-
-CRuntimePtr<IRuntimeObject> PDFOrvaneControl::GetConfig() {
-  return Guarded(this, [&]() -> CRuntimePtr<IRuntimeObject> {
-    if (m_designMode) return nullptr;
-    NotBuiltYet();
-  });
-}
-
-CRuntimePtr<IRuntimeObject> PDFOrvaneControl::GetApplication() {
-  return Guarded(this, [&]() -> CRuntimePtr<IRuntimeObject> {
-    if (m_designMode) return nullptr;
-    NotBuiltYet();
-  });
-}
-
-int32_t PDFOrvaneControl::GetToolMode() {
-  return Guarded(this, [&]() -> int32_t {
-    if (m_designMode) return designToolMode;
-    NotBuiltYet();
-  });
-}
-
-void PDFOrvaneControl::SetToolMode(int32_t mode) {
-  Guarded(this, [&] {
-    if (m_designMode) {
-      designToolMode = mode;
-      return;
-    }
-    NotBuiltYet();
-  });
-}
-
 bool PDFOrvaneControl::PageObjectAction(int32_t, IRuntimeObject* object, int32_t) {
   return Guarded(this, [&]() -> bool {
     if (!object) ThrowEngineError(ErrorInvalidParam);
@@ -245,20 +208,6 @@ Platform::EventRegistrationToken PDFOrvaneControl::AddViewerEvent(ViewerEventSou
 
 void PDFOrvaneControl::RemoveViewerEvent(Platform::EventRegistrationToken token) {
   Guarded(this, [&] { m_controlEvent.Remove(token); });
-}
-
-bool PDFOrvaneControl::GetSuspended() {
-  return Guarded(this, [&] { return m_viewport ? m_viewport->GetSuspended() : designSuspended; });
-}
-
-void PDFOrvaneControl::SetSuspended(bool suspended) {
-  Guarded(this, [&] {
-    if (m_viewport) {
-      m_viewport->SetSuspended(suspended);
-    } else {
-      designSuspended = suspended;
-    }
-  });
 }
 
 // --- the page ---
@@ -328,6 +277,7 @@ void PDFOrvaneControl::OnDocumentChanged(IRuntimeObject* newValue) {
     TQ::Viewer::IViewer* viewer = Viewer();
     if (!viewer) return;
     viewer->AttachDocument(document ? document->GetProvider() : nullptr);
+    UpdateScrollIndicators(document != nullptr);
   } catch (...) {
   }
 }
@@ -421,19 +371,6 @@ void PDFOrvaneControl::RebuildSurface(uint32_t width, uint32_t height) {
   }
 }
 
-void PDFOrvaneControl::ShowDrawProgress(bool show) {
-  const bool visible = show && enableDrawProgress;
-  if (m_page.drawProgressRing) m_page.drawProgressRing->SetIsActive(visible);
-  if (m_page.drawProgressElement)
-    m_page.drawProgressElement->SetVisibility(visible ? Xaml::Visibility::Visible
-                                                      : Xaml::Visibility::Collapsed);
-}
-
-void PDFOrvaneControl::RaiseControlEvent(uint32_t kind) {
-  TQ::Viewer::CViewerGenericEvent event(kind);
-  RaiseViewerEvents(&event);
-}
-
 void PDFOrvaneControl::RaiseViewerEvents(TQ::Viewer::IViewerEvent* event) {
   if (!m_controlEvent.HasHandlers()) return;
   CRuntimePtr<Viewer::ViewerEvent> args = Viewer::CreateViewerEventArgs(event);
@@ -444,11 +381,6 @@ void PDFOrvaneControl::RaiseViewerEvents(TQ::Viewer::IViewerEvent* event) {
     throw;
   }
   args->Detach();
-}
-
-void PDFOrvaneControl::SetIndicatorVisibility(bool vertical, bool show) {
-  Xaml::CScrollBar* bar = vertical ? m_page.verticalScrollBar.Get() : m_page.horizontalScrollBar.Get();
-  if (bar) bar->SetVisibility(show ? Xaml::Visibility::Visible : Xaml::Visibility::Collapsed);
 }
 
 void PDFOrvaneControl::SetScrollBarRange(bool vertical, double content, double view, uint32_t smallChange) {
@@ -498,10 +430,15 @@ void PDFOrvaneControl::ShowMediaHost(bool show) {
 void PDFOrvaneControl::SetNavigationButtons(bool previous, bool next) {
   if (m_page.previousButton) m_page.previousButton->SetIsEnabled(previous);
   if (m_page.nextButton) m_page.nextButton->SetIsEnabled(next);
-}
-
-void PDFOrvaneControl::OnIdleTick(IRuntimeObject*, IRuntimeObject*) {
-  // The overlay's hiding after the idle time comes with the overlay itself.
+  // A button whose being shown differs from its use gets its show or hide animation.
+  const struct {
+    Xaml::CButton* button;
+    bool previous, usable;
+  } buttons[] = {{m_page.previousButton.Get(), true, previous}, {m_page.nextButton.Get(), false, next}};
+  for (const auto& b : buttons) {
+    if (b.button && (b.button->GetVisibility() == Xaml::Visibility::Visible) != b.usable)
+      SetNavigationButtonState(b.previous, b.usable);
+  }
 }
 
 }  // namespace TQ::UWP

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/winrt/viewer_control/buttons_design.h"
 #include "engine/winrt/xaml/control_page.h"
+#include "engine/winrt/xaml/xaml_member_owner.h"
 #include "platform/rt/event_source.h"
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
@@ -36,7 +38,8 @@ class ViewerEvent;
 
 class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
                                public Platform::Xaml::IComponentConnector,
-                               public IControlPageHandlers {
+                               public IControlPageHandlers,
+                               public IXamlMemberOwner {
  public:
   using ViewerEventSource = Platform::CEventSource<Viewer::ViewerEvent*>;
 
@@ -109,28 +112,25 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void OnHorizontalScrollBarValueChanged(Object*, Platform::Xaml::CRangeBaseValueChangedEventArgs*) override {
     LaterInput();
   }
-  void OnPageIndicatorTapped(Object*, Platform::Xaml::CTappedRoutedEventArgs*) override { LaterInput(); }
-  void OnPreviousPageClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
-  void OnNextPageClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
-  void OnFavouritesClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
-  void OnMenuClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
-  void OnHistoryBackClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
-  void OnHistoryForwardClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
-  void OnZoomOutClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
-  void OnZoomInClick(Object*, Platform::Xaml::CRoutedEventArgs*) override { LaterInput(); }
-  void OnIndicatorTextTapped(Object*, Platform::Xaml::CTappedRoutedEventArgs*) override { LaterInput(); }
+  void OnPageIndicatorTapped(Object* sender, Platform::Xaml::CTappedRoutedEventArgs* args) override;
+  void OnPreviousPageClick(Object* sender, Platform::Xaml::CRoutedEventArgs* args) override;
+  void OnNextPageClick(Object* sender, Platform::Xaml::CRoutedEventArgs* args) override;
+  void OnFavouritesClick(Object* sender, Platform::Xaml::CRoutedEventArgs* args) override;
+  void OnMenuClick(Object* sender, Platform::Xaml::CRoutedEventArgs* args) override;
+  void OnHistoryBackClick(Object* sender, Platform::Xaml::CRoutedEventArgs* args) override;
+  void OnHistoryForwardClick(Object* sender, Platform::Xaml::CRoutedEventArgs* args) override;
+  void OnZoomOutClick(Object* sender, Platform::Xaml::CRoutedEventArgs* args) override;
+  void OnZoomInClick(Object* sender, Platform::Xaml::CRoutedEventArgs* args) override;
+  void OnIndicatorTextTapped(Object* sender, Platform::Xaml::CTappedRoutedEventArgs* args) override;
 
   // What the viewport and the size handling use.
   void OnSizeChanged(double width, double height);
   void ApplyViewSize(uint32_t width, uint32_t height);
   void RebuildSurface(uint32_t width, uint32_t height);
-  void ShowDrawProgress(bool show);
-  void RaiseControlEvent(uint32_t kind);
+  void ShowDrawProgress(bool on);
   void RaiseViewerEvents(TQ::Viewer::IViewerEvent* event);
   TQ::Viewer::IViewableDocument* GetDocumentProvider();
   void SetDocumentFromViewer(TQ::Viewer::IViewableDocument* document);
-  void UpdateHistoryButtons() {}
-  void SetIndicatorVisibility(bool vertical, bool show);
   void SetScrollBarRange(bool vertical, double content, double view, uint32_t smallChange);
   void SetScrollBarValue(bool vertical, double value);
   void SetPageIndicatorText(const std::string& page, const std::string& count);
@@ -177,6 +177,111 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   uint32_t buttonsTimeoutMs = 3000;
   bool designSuspended = false;
   int32_t designToolMode = 0;
+
+  // Properties and overlay
+ public:
+  bool GetEnableKeysScroll();
+  void SetEnableKeysScroll(bool value);
+  bool GetEnableBarScroll();
+  void SetEnableBarScroll(bool value);
+  bool GetEnableWheelScroll();
+  void SetEnableWheelScroll(bool value);
+  bool GetEnableMouseDrag();
+  void SetEnableMouseDrag(bool value);
+  bool GetEnableZoomButtons();
+  void SetEnableZoomButtons(bool value);
+  bool GetEnablePageIndicator();
+  void SetEnablePageIndicator(bool value);
+  bool GetEnableDrawProgress();
+  void SetEnableDrawProgress(bool value);
+  bool GetEnableNavigationButtons();
+  void SetEnableNavigationButtons(bool value);
+  bool GetAutoHideNavigationButtons();
+  void SetAutoHideNavigationButtons(bool value);
+  bool GetSnapToPageNavigationButtons();
+  void SetSnapToPageNavigationButtons(bool value);
+  bool GetEnableOffshoreButtons();
+  void SetEnableOffshoreButtons(bool value);
+  bool GetEnableFavouritesButton();
+  void SetEnableFavouritesButton(bool value);
+  bool GetEnableMenuButton();
+  void SetEnableMenuButton(bool value);
+  bool GetEnableHistoryButtons();
+  void SetEnableHistoryButtons(bool value);
+  // In seconds; 0 is refused outside the designer.
+  uint32_t GetButtonsTimeout();
+  void SetButtonsTimeout(uint32_t seconds);
+  Platform::CRuntimePtr<ButtonsDesign> GetFloatButtonsDesign();
+  Platform::CRuntimePtr<Platform::IRuntimeObject> GetProgress();
+  void SetProgress(Platform::IRuntimeObject* brush);
+  bool GetEnableZoomGesture();
+  void SetEnableZoomGesture(bool value);
+  bool GetEnableScrollGesture();
+  void SetEnableScrollGesture(bool value);
+  bool GetEnableRotateGesture();
+  void SetEnableRotateGesture(bool value);
+  bool GetEnableAuxiliaryGesture();
+  void SetEnableAuxiliaryGesture(bool value);
+  bool GetEnablePageGesture();
+  void SetEnablePageGesture(bool value);
+  bool GetTouchForGesturesOnly();
+  void SetTouchForGesturesOnly(bool value);
+  bool GetScrollingIndicatorAuto();
+  void SetScrollingIndicatorAuto(bool value);
+  Platform::Xaml::ScrollingIndicatorMode GetScrollingIndicator();
+  void SetScrollingIndicator(Platform::Xaml::ScrollingIndicatorMode mode);
+  Platform::CRuntimePtr<Platform::IRuntimeObject> GetEvents();
+  Platform::CRuntimePtr<Platform::IRuntimeObject> GetSystemClipboard();
+
+  // The members as markup sets them (the XAML type information).
+  Platform::Xaml::PropertyValue GetXamlMember(pdf_orvane_XamlTypeInfo::MemberId member) override;
+  void SetXamlMember(pdf_orvane_XamlTypeInfo::MemberId member,
+                     const Platform::Xaml::PropertyValue& value) override;
+
+  // Activity: the overlay shows (or hides) and the idle time starts again. Pointer, keys, focus
+  // and the zoom buttons call it with true, the idle timer with false.
+  void UpdateScrollIndicators(bool show);
+  void SetIndicatorVisibility(bool vertical, bool show);
+  void SetNavigationButtonState(bool previous, bool enabled);
+  void UpdateHistoryButtons(bool show);
+  // The viewport's refresh after a layout change or a scroll keeps the overlay's state.
+  void UpdateHistoryButtons() { UpdateHistoryButtons(indicatorsShown); }
+  // One control event (257-260, 4353-4360); false when a handler cancelled it or the kind is
+  // not one of the control's.
+  bool RaiseControlEvent(int32_t kind, Platform::IRuntimeObject* argument = nullptr);
+  bool GetIndicatorsShown() const { return indicatorsShown; }
+
+ private:
+  void ConstructProperties();
+  void OnBackgroundChanged();
+  bool ZoomButtonStep(int32_t kind, bool out);
+  // What other parts of the control give; see control_properties.cpp.
+  uint32_t ReadGestureSettings() const;
+  void WriteGestureSettings(uint32_t settings);
+  void CompleteGestureSeam();
+  void ClearActivePointerSeam();
+  void SetTapHandledSeam();
+  void StepPageSeam(bool backward);
+  Platform::CRuntimePtr<Platform::IRuntimeObject> SystemClipboardSeam();
+  Platform::CRuntimePtr<Viewer::ViewerEvent> WrapControlEventSeam(TQ::Viewer::IViewerEvent* event,
+                                                                  int32_t kind,
+                                                                  Platform::IRuntimeObject* argument);
+
+  bool enableMouseDrag = false;
+  bool enableRotateGesture = false;
+  bool enableFavouritesButton = false;
+  bool enableMenuButton = false;
+  bool enableHistoryButtons = false;
+  bool touchForGesturesOnly = false;
+  bool designPageGesture = false;
+  bool scrollingIndicatorAuto = false;
+  Platform::Xaml::ScrollingIndicatorMode scrollingIndicatorMode =
+      Platform::Xaml::ScrollingIndicatorMode::None;
+  bool indicatorsShown = false;
+  Platform::CRuntimePtr<ButtonsDesign> buttonsDesign;
+  int64_t m_backgroundCallback = 0;
+  // Stands for the gesture recognizer's settings until the recognizer is part of the control.
+  uint32_t m_gestureSettingsSeam = 0x0CC0 | 0x17;
 };
 
 }  // namespace UWP

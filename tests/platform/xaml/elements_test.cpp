@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
+#include "platform/rt/core_dispatcher.h"
 #include "platform/xaml/controls.h"
 #include "platform/xaml/media.h"
 #include "platform/xaml/window.h"
@@ -112,6 +114,35 @@ TEST_F(Elements, RoutedEventsBubbleUntilHandledAndFocusMoves) {
   border->SetVisibility(Visibility::Collapsed);
   EXPECT_FALSE(button->Focus(FocusState::Programmatic));  // a collapsed ancestor
   root->Close();
+}
+
+TEST_F(Elements, AFailingClickOrTapHandlerIsReportedAsUnhandledAndEndsOnlyItsRoute) {
+  std::vector<HResult> reported;
+  SetUnhandledExceptionHandler([&](HResult result) { reported.push_back(result); });
+  CRuntimePtr<CBorder> border = NewRtObject<CBorder>();
+  CRuntimePtr<CButton> button = NewRtObject<CButton>();
+  border->SetChild(button.Get());
+  int clicks = 0, taps = 0;
+  button->Click().Add([](IRuntimeObject*, CRoutedEventArgs*) { throw std::runtime_error("click handler"); });
+  button->Click().Add([&](IRuntimeObject*, CRoutedEventArgs*) { ++clicks; });
+  button->Tapped().Add([](IRuntimeObject*, CTappedRoutedEventArgs*) { ThrowRuntimeError(kInvalidArgument); });
+  border->Tapped().Add([&](IRuntimeObject*, CTappedRoutedEventArgs*) { ++taps; });
+  button->RaiseClick();
+  button->RaiseTapped(NewRtObject<CTappedRoutedEventArgs>(Point{}, PointerDeviceType::Touch).Get());
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(taps, 0);
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[1], kInvalidArgument);
+  // The next click and tap run as usual.
+  button->Click().Clear();
+  button->Tapped().Clear();
+  button->Click().Add([&](IRuntimeObject*, CRoutedEventArgs*) { ++clicks; });
+  button->RaiseClick();
+  button->RaiseTapped(NewRtObject<CTappedRoutedEventArgs>(Point{}, PointerDeviceType::Touch).Get());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(reported.size(), 2u);
+  SetUnhandledExceptionHandler(nullptr);
 }
 
 TEST_F(Elements, LayoutGivesSizesAndRaisesSizeChangedOncePerChange) {
