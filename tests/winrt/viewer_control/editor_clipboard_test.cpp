@@ -168,6 +168,24 @@ TEST_F(ControlEditing, LineEndsOfTheBoxBecomeTheEditorsBreaks) {
   EXPECT_EQ(Fold(text), "ab1 2 3 4");
 }
 
+TEST_F(ControlEditing, TheControlsKeysAndFocusStepAsideWhileTheBoxHasTheFocus) {
+  Open(kEditorFile);
+  ASSERT_TRUE(control->Focus(Xaml::FocusState::Programmatic));
+  OpenName();
+  ASSERT_TRUE(control->IsTextEditorActive());
+  // The focus went from the control to the box: the engine was not told the view lost it, and
+  // its editor stays open.
+  EXPECT_EQ(control->GetFocusState(), Xaml::FocusState::Unfocused);
+  ASSERT_TRUE(Editor());
+  Canvas()->SetScrollY(40);
+  const uint32_t y = Canvas()->GetScrollY();
+  Platform::CRuntimePtr<Xaml::CKeyRoutedEventArgs> down =
+      Platform::NewRtObject<Xaml::CKeyRoutedEventArgs>(40);
+  control->RaiseKeyDown(down.Get());
+  EXPECT_EQ(Canvas()->GetScrollY(), y) << "arrows belong to the box";
+  EXPECT_TRUE(Editor());
+}
+
 TEST_F(ControlEditing, BackspaceInTheBoxInsertsNothingAndTheWindowKeyDeletes) {
   Open(kEditorFile);
   OpenName();
