@@ -63,6 +63,7 @@ void CViewport::OnEditorActivate(PDFOrvaneControl* control, TQ::Viewer::IViewerE
   if (!activation) return;
   auto* editor = dynamic_cast<TQ::Viewer::IRichTextEditorEx*>(activation->GetEditor());
   m_editor = editor;
+  if (!control) return;
   // The clipboard object follows first, so that it never keeps an editor that has ended even
   // when a later step fails.
   if (SystemClipboard* clipboard = control->GetClipboardObject()) clipboard->SetEditor(editor);

@@ -166,7 +166,8 @@ bool CViewport::OnEvent(IViewerEvent* event) {
         }
         break;
       case TQ::Viewer::viewer_event_text_editor_activate:
-        if (control) OnEditorActivate(control.Get(), event);
+        // Followed also while the control goes, so that no ended editor is kept.
+        OnEditorActivate(control.Get(), event);
         break;
       default:
         break;

@@ -360,6 +360,20 @@ TEST_F(ControlEditing, TheClipboardObjectAnswersFalseOnceTheViewerHasGone) {
   kept.Reset();
 }
 
+TEST_F(ControlEditing, TheControlGoesWithItsEditorOpen) {
+  Open(kEditorFile);
+  OpenName();
+  ASSERT_TRUE(Editor());
+  Type(u"x");
+  Platform::CRuntimePtr<SystemClipboard> kept(Clipboard());
+  control = nullptr;
+  ui->Release();
+  EXPECT_FALSE(kept->Copy());
+  EXPECT_FALSE(kept->Paste());
+  kept.Reset();
+  document.Reset();
+}
+
 TEST_F(ControlEditing, ClipboardFailuresReachTheCaller) {
   Open(kEditorFile);
   OpenName();
