@@ -389,6 +389,101 @@ TEST_F(ControlEditing, ClipboardFailuresReachTheCaller) {
   backend->SetAccessDenied(false);
 }
 
+// An editor whose selection the test sets to anything, in range or not.
+class CRangeEditor final : public IRichTextEditorEx {
+ public:
+  int32_t GetType() const override { return 1; }
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  ISmartPtr<IStr> GetText() override { return CRefString::CreateFromWide(text); }
+  int32_t GetLength() override { return int32_t(text.size()); }
+  XHTML::IRichText* GetRichText() override { return nullptr; }
+  bool GetCustomFlag() override { return false; }
+  void SetCustomFlag(bool) override {}
+  bool IsReadOnly() override { return false; }
+  int32_t GetCaretPos() override { return end; }
+  void SetCaretPos(int32_t) override {}
+  int32_t GetSelStart() override { return start; }
+  int32_t GetSelEnd() override { return end; }
+  ISmartPtr<PDF::IAnnot> GetAnnot() override { return nullptr; }
+  ISmartPtr<IRefObject> GetDynNote() override { return nullptr; }
+  void SetSelection(int32_t, int32_t) override {}
+  void SetCaretCallback(TQ::Viewer::ITextEditCallback*) override {}
+  const tq_rect* GetCaretRect() override { return &caret; }
+  double GetCaretAngle() override { return 0; }
+  void InsertText(const char16_t*) override {}
+  void GetBox(tq_rect& box) override { box = caret; }
+  bool CanCopy() override { return true; }
+  bool CanPaste() override { return true; }
+  void DeleteSelection() override { ++deletions; }
+  TQ::Viewer::CTracker* GetTracker() override { return nullptr; }
+  tq_point GetScrollOrigin() override { return tq_point{0, 0}; }
+  bool GetSelection(int32_t& from, int32_t& to, bool) override {
+    from = start;
+    to = end;
+    return start != end;
+  }
+
+  WString text = u"hello";
+  int32_t start = 0, end = 0;
+  int deletions = 0;
+  tq_rect caret{0, 0, 1, 10};
+};
+
+// Whatever range the editor reports, only characters of its text are copied, and a range that
+// ends before it starts copies nothing.
+TEST_F(ControlEditing, TheCopiedRangeIsTakenWithinTheText) {
+  Open(kEditorFile);
+  CRangeEditor editor;
+  Clipboard()->SetEditor(&editor);
+  struct Case {
+    int32_t start, end;
+    bool copies;
+    std::u16string text;
+  };
+  const Case cases[] = {{1, 3, true, u"el"},
+                        {3, 99, true, u"lo"},
+                        {-5, 2, true, u"he"},
+                        {4, 1, false, u""},
+                        {7, 9, false, u""},
+                        {-9, -2, false, u""},
+                        {INT32_MIN, INT32_MAX, true, u"hello"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " to " << c.end);
+    backend->Clear();
+    editor.start = c.start;
+    editor.end = c.end;
+    EXPECT_EQ(Clipboard()->Copy(), c.copies);
+    EXPECT_EQ(backend->ReadText().value_or(u""), c.text);
+  }
+  Clipboard()->SetEditor(nullptr);
+}
+
+// The platform's clipboard: the text of a view arrives only after the caller has returned, a
+// view without text ends in error, and a package without text writes nothing.
+TEST_F(ControlEditing, TheSystemClipboardHandsTextOutLater) {
+  Open(kEditorFile);
+  backend->WriteText(u"later");
+  Platform::CRuntimePtr<Clip::CDataPackageView> view = Clip::GetContent();
+  ASSERT_TRUE(view->Contains(Clip::kTextFormat));
+  EXPECT_FALSE(view->Contains(u"Bitmap"));
+  Platform::CRuntimePtr<Clip::CTextOperation> read = view->GetTextAsync();
+  EXPECT_EQ(read->GetStatus(), Platform::AsyncStatus::Started);
+  ui->Pump();
+  ASSERT_EQ(read->GetStatus(), Platform::AsyncStatus::Completed);
+  EXPECT_EQ(read->GetResults(), u"later");
+  backend->Clear();
+  Platform::CRuntimePtr<Clip::CDataPackageView> empty = Clip::GetContent();
+  EXPECT_FALSE(empty->Contains(Clip::kTextFormat));
+  Platform::CRuntimePtr<Clip::CTextOperation> none = empty->GetTextAsync();
+  ui->Pump();
+  EXPECT_EQ(none->GetStatus(), Platform::AsyncStatus::Error);
+  EXPECT_EQ(none->GetErrorCode(), Clip::kDataNotAvailable);
+  const uint64_t writes = backend->GetWriteCount();
+  Clip::SetContent(Platform::NewRtObject<Clip::CDataPackage>().Get());
+  EXPECT_EQ(backend->GetWriteCount(), writes);
+}
+
 // A drag of the selection tool over two lines of the words page, then Copy and Ctrl+C: the
 // clipboard holds what pdftotext reads in the same rectangle.
 TEST_F(ControlEditing, SelectedTextCopiesWhatPdftotextReadsThere) {
