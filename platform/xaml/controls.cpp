@@ -383,16 +383,20 @@ std::u16string CTextBox::GetSelectedText() const {
 }
 
 void CTextBox::Edit(std::u16string text, int32_t caret) {
+  // The caret is where the edit leaves it before TextChanged is raised, as handlers read it.
+  const int32_t start = m_selectionStart, length = m_selectionLength;
   m_editing = true;
+  m_selectionStart = caret;
+  m_selectionLength = 0;
   try {
     CDependencyObject::SetValue(TextProperty(), std::move(text));
   } catch (...) {
     m_editing = false;
+    m_selectionStart = start;
+    m_selectionLength = length;
     throw;
   }
   m_editing = false;
-  m_selectionStart = caret;
-  m_selectionLength = 0;
 }
 
 void CTextBox::ReplaceSelection(std::u16string_view inserted) {

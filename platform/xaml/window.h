@@ -12,16 +12,24 @@ namespace TQ::Platform::Xaml {
 class CFrameworkElement;
 class CUIElement;
 
+// What a key event tells of the key itself: how often it repeated, and whether it went up.
+struct CorePhysicalKeyStatus {
+  uint32_t RepeatCount = 1;
+  bool IsKeyReleased = false;
+};
+
 class CKeyEventArgs final : public CRtObject {
  public:
-  explicit CKeyEventArgs(VirtualKey key) : m_key(key) {}
+  explicit CKeyEventArgs(VirtualKey key, CorePhysicalKeyStatus status = {}) : m_key(key), m_status(status) {}
   const char16_t* GetClassName() const noexcept override { return u"Windows.UI.Core.KeyEventArgs"; }
   VirtualKey GetVirtualKey() const { return m_key; }
+  const CorePhysicalKeyStatus& GetKeyStatus() const { return m_status; }
   bool GetHandled() const { return m_handled; }
   void SetHandled(bool handled) { m_handled = handled; }
 
  private:
   VirtualKey m_key;
+  CorePhysicalKeyStatus m_status;
   bool m_handled = false;
 };
 

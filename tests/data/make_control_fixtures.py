@@ -5,12 +5,18 @@ here is committed), with ps2pdf, each checked by `qpdf --check`:
   rects.pdf   three pages of solid rectangles at known places: 400 x 500, 600 x 400 and a
               300 x 300 page turned by 90 degrees; rects.txt lists "PAGE X Y W H R G B" in
               points from the page's lower left corner, before the turn;
-  text200.pdf 200 pages of text lines.
+  text200.pdf 200 pages of text lines;
+  words.pdf   one page of known words in four lines at known places, for text selection;
+  editor.pdf  (raw writer of pdf_fixtures.py) one page with a multiline text field "name" holding "ab",
+              a read-only text field "fixed" holding "kept" and one free-text annotation.
 """
 
 import os
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pdf_fixtures import Pdf  # noqa: E402
 
 OUT = sys.argv[1]
 os.makedirs(OUT, exist_ok=True)
@@ -59,9 +65,51 @@ def text_pages():
     run("ps2pdf", "-dAutoRotatePages=/None", path, os.path.join(OUT, "text200.pdf"))
 
 
+WORD_LINES = [
+    (72, 700, "alpha bravo charlie delta"),
+    (72, 660, "echo foxtrot golf hotel"),
+    (72, 620, "india juliet kilo lima"),
+    (72, 580, "mike november oscar papa"),
+]
+
+
+def words():
+    ps = ["%!PS-Adobe-3.0", "<< /PageSize [612 792] >> setpagedevice", "/Helvetica findfont 20 scalefont setfont"]
+    for x, y, line in WORD_LINES:
+        ps.append("%d %d moveto (%s) show" % (x, y, line))
+    ps.append("showpage")
+    path = os.path.join(OUT, "words.ps")
+    with open(path, "w") as f:
+        f.write("\n".join(ps) + "\n")
+    run("ps2pdf", "-dAutoRotatePages=/None", path, os.path.join(OUT, "words.pdf"))
+
+
+def editor():
+    pdf = Pdf()
+    helv = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R /AcroForm 9 0 R >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>")
+    pdf.add(3, helv)
+    pdf.add(4, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
+            b" /Contents 5 0 R /Annots [6 0 R 7 0 R 8 0 R] >>")
+    pdf.stream(5, b"", b"BT /F1 12 Tf 72 740 Td (Fields) Tj ET\n")
+    field = (b"<< /Type /Annot /Subtype /Widget /F 4 /P 4 0 R /Rect [%s] /T (%s) /FT /Tx %s"
+             b" /DA (/Helv 12 Tf 0 g) /MK << /BG [1] /BC [0] >> /V (%s) >>")
+    pdf.add(6, field % (b"72 600 300 640", b"name", b"/Ff 4096", b"ab"))
+    pdf.add(7, field % (b"72 540 300 564", b"fixed", b"/Ff 1", b"kept"))
+    pdf.add(8, b"<< /Type /Annot /Subtype /FreeText /F 4 /P 4 0 R /Rect [72 400 300 460] /Contents (note)"
+            b" /DA (/Helv 12 Tf 0 g) /NM (free) >>")
+    pdf.add(9, b"<< /Fields [6 0 R 7 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> >>")
+    with open(os.path.join(OUT, "editor.pdf"), "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+
+
 rects()
 text_pages()
-for name in ("rects.pdf", "text200.pdf"):
+words()
+editor()
+NAMES = ("rects.pdf", "text200.pdf", "words.pdf", "editor.pdf")
+for name in NAMES:
     run("qpdf", "--check", os.path.join(OUT, name))
 with open(os.path.join(OUT, "manifest.txt"), "w") as f:
-    f.write("rects.pdf\ntext200.pdf\n")
+    f.write("\n".join(NAMES) + "\n")

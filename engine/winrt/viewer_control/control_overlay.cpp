@@ -196,13 +196,13 @@ void PDFOrvaneControl::OnIdleTick(IRuntimeObject*, IRuntimeObject*) {
 void PDFOrvaneControl::OnPreviousPageClick(IRuntimeObject*, Xaml::CRoutedEventArgs*) {
   if (!RaiseControlEvent(4353)) return;
   SetTapHandledSeam();
-  StepPageSeam(true);
+  StepPage(true);
 }
 
 void PDFOrvaneControl::OnNextPageClick(IRuntimeObject*, Xaml::CRoutedEventArgs*) {
   if (!RaiseControlEvent(4355)) return;
   SetTapHandledSeam();
-  StepPageSeam(false);
+  StepPage(false);
 }
 
 bool PDFOrvaneControl::ZoomButtonStep(int32_t kind, bool out) {

@@ -16,6 +16,7 @@
 #include "engine/winrt/viewer/viewer_event_args.h"
 #include "engine/winrt/viewer_control/control_log.h"
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
+#include "engine/winrt/viewer_control/system_clipboard.h"
 #include "engine/winrt/viewer_control/viewport.h"
 #include "platform/rt/boundary_guard.h"
 #include "platform/xaml/visual_state_manager.h"
@@ -49,13 +50,6 @@ void PDFOrvaneControl::CompleteGestureSeam() {}
 void PDFOrvaneControl::ClearActivePointerSeam() {}
 // Pointer input: tapHandledRequest = true.
 void PDFOrvaneControl::SetTapHandledSeam() {}
-// Keyboard and navigation: StepPage (backward).
-void PDFOrvaneControl::StepPageSeam(bool backward) {
-  if (TQ::Viewer::IViewer* viewer = Viewer())
-    viewer->ShowPage(std::max(0, viewer->GetCanvas()->GetCurrentPage() + (backward ? -1 : 1)), false);
-}
-// The clipboard object made by the constructor.
-CRuntimePtr<IRuntimeObject> PDFOrvaneControl::SystemClipboardSeam() { return nullptr; }
 // The event-argument classes: ViewerEvent for 257-260, ViewerCancelableEvent for 4353, 4355,
 // 4356 and 4358, ViewerButtonEvent with `argument` for 4354, 4357, 4359 and 4360.
 CRuntimePtr<Viewer::ViewerEvent> PDFOrvaneControl::WrapControlEventSeam(TQ::Viewer::IViewerEvent* event,
@@ -256,7 +250,7 @@ CRuntimePtr<IRuntimeObject> PDFOrvaneControl::GetEvents() {
 CRuntimePtr<IRuntimeObject> PDFOrvaneControl::GetSystemClipboard() {
   return Guarded(this, [&]() -> CRuntimePtr<IRuntimeObject> {
     if (m_designMode) return nullptr;
-    return SystemClipboardSeam();
+    return CRuntimePtr<IRuntimeObject>(m_clipboard);
   });
 }
 

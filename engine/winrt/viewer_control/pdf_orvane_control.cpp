@@ -13,6 +13,7 @@
 #include "engine/winrt/viewer/viewable_document.h"
 #include "engine/winrt/viewer/viewer_event_args.h"
 #include "engine/winrt/viewer_control/control_log.h"
+#include "engine/winrt/viewer_control/system_clipboard.h"
 #include "engine/winrt/viewer_control/viewport.h"
 #include "platform/rt/boundary_guard.h"
 #include "platform/rt/dispatcher_timer.h"
@@ -101,6 +102,8 @@ void PDFOrvaneControl::ConstructEngineParts() {
   m_idleTimer->SetInterval(Platform::TimeSpan{10000000});
   m_idleTimer->AddTick(Platform::WeakHandler(this, &PDFOrvaneControl::OnIdleTick));
   m_idleTimer->Start();
+  m_clipboard = Platform::NewRtObject<SystemClipboard>(this);
+  ConnectFocusHandlers();
   ConstructProperties();
 }
 
@@ -115,6 +118,7 @@ PDFOrvaneControl::~PDFOrvaneControl() {
     }
   }
   m_idleTimer.Reset();
+  m_clipboard.Reset();
   m_viewport.reset();
   m_controlEvent.Clear();
   m_page.ReleaseElements();
@@ -250,7 +254,7 @@ void PDFOrvaneControl::OnLoaded(IRuntimeObject*, Xaml::CRoutedEventArgs*) {
 }
 
 void PDFOrvaneControl::OnTextBoxTextChanged(IRuntimeObject*, Xaml::CTextChangedEventArgs*) {
-  // The text reaches the engine's in-page editor with the editor bridge of the control's input.
+  if (m_viewport && m_page.editorTextBox) m_viewport->OnTextInput(m_page.editorTextBox->GetText());
 }
 
 void PDFOrvaneControl::OnTextBoxContextMenuOpening(IRuntimeObject*, Xaml::CContextMenuEventArgs* args) {

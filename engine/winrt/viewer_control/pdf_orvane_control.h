@@ -16,6 +16,7 @@
 #include "platform/rt/values.h"
 #include "platform/xaml/controls.h"
 #include "platform/xaml/media.h"
+#include "platform/xaml/window.h"
 #include "platform/xaml/xaml_loader.h"
 
 namespace TQ {
@@ -29,6 +30,7 @@ class CDispatcherTimer;
 }
 
 namespace UWP {
+class SystemClipboard;
 namespace Viewer {
 class CViewport;
 class ViewableDocument;
@@ -94,7 +96,7 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void OnTextBoxTextChanged(Object* sender, Platform::Xaml::CTextChangedEventArgs* args) override;
   void OnTextBoxContextMenuOpening(Object* sender, Platform::Xaml::CContextMenuEventArgs* args) override;
   void OnTextBoxKeyDown(Object* sender, Platform::Xaml::CKeyRoutedEventArgs* args) override;
-  void OnKeyDown(Object*, Platform::Xaml::CKeyRoutedEventArgs*) override { LaterInput(); }
+  void OnKeyDown(Object* sender, Platform::Xaml::CKeyRoutedEventArgs* args) override;
   void OnPointerWheelChanged(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
   void OnPointerMoved(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
   void OnPointerPressed(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
@@ -106,12 +108,9 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void OnRootTapped(Object*, Platform::Xaml::CTappedRoutedEventArgs*) override { LaterInput(); }
   // The page's storyboards end without the control doing anything.
   void OnStoryboardCompleted(Object*, Object*) override {}
-  void OnVerticalScrollBarValueChanged(Object*, Platform::Xaml::CRangeBaseValueChangedEventArgs*) override {
-    LaterInput();
-  }
-  void OnHorizontalScrollBarValueChanged(Object*, Platform::Xaml::CRangeBaseValueChangedEventArgs*) override {
-    LaterInput();
-  }
+  void OnVerticalScrollBarValueChanged(Object* sender, Platform::Xaml::CRangeBaseValueChangedEventArgs* args) override;
+  void OnHorizontalScrollBarValueChanged(Object* sender,
+                                         Platform::Xaml::CRangeBaseValueChangedEventArgs* args) override;
   void OnPageIndicatorTapped(Object* sender, Platform::Xaml::CTappedRoutedEventArgs* args) override;
   void OnPreviousPageClick(Object* sender, Platform::Xaml::CRoutedEventArgs* args) override;
   void OnNextPageClick(Object* sender, Platform::Xaml::CRoutedEventArgs* args) override;
@@ -261,8 +260,6 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void CompleteGestureSeam();
   void ClearActivePointerSeam();
   void SetTapHandledSeam();
-  void StepPageSeam(bool backward);
-  Platform::CRuntimePtr<Platform::IRuntimeObject> SystemClipboardSeam();
   Platform::CRuntimePtr<Viewer::ViewerEvent> WrapControlEventSeam(TQ::Viewer::IViewerEvent* event,
                                                                   int32_t kind,
                                                                   Platform::IRuntimeObject* argument);
@@ -282,6 +279,32 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   int64_t m_backgroundCallback = 0;
   // Stands for the gesture recognizer's settings until the recognizer is part of the control.
   uint32_t m_gestureSettingsSeam = 0x0CC0 | 0x17;
+
+  // Keyboard, navigation commands, focus and the in-page text editor (control_keys.cpp)
+ public:
+  // One step of page navigation: by screens or by pages as the layout and mode say.
+  void StepPage(bool backward);
+  // The in-page text box has the focus and is enabled: the control's own keys and focus
+  // handling step aside.
+  bool IsTextEditorActive();
+  // The viewport switches the in-page text box on when the engine starts an editor and off when
+  // it ends.
+  void EnableTextEditor(bool enable);
+  // Made with the control (outside design mode); null otherwise.
+  SystemClipboard* GetClipboardObject() const { return m_clipboard.Get(); }
+
+ private:
+  void ConnectFocusHandlers();
+  void OnGotFocus(Object* sender, Platform::Xaml::CRoutedEventArgs* args);
+  void OnLostFocus(Object* sender, Platform::Xaml::CRoutedEventArgs* args);
+  void OnFocusChanged(bool got);
+  void OnWindowKeyDown(Object* sender, Platform::Xaml::CKeyEventArgs* args);
+  void OnScrollBarValueChanged(bool vertical, Platform::Xaml::CScrollBar* bar);
+
+  Platform::CRuntimePtr<SystemClipboard> m_clipboard;
+  // The registration of OnWindowKeyDown with the window while the in-page editor is on; 0 none.
+  int64_t keyDownToken = 0;
+  bool textEditorOn = false;
 };
 
 }  // namespace UWP

@@ -65,6 +65,11 @@ CViewport::~CViewport() {
     delete call;
   }
   m_context.Reset();
+  // The editor calls nobody back once the viewport has gone.
+  if (m_editor) {
+    m_editor->SetCaretCallback(nullptr);
+    m_editor = nullptr;
+  }
   if (m_viewer) {
     if (auto* host = dynamic_cast<TQ::Viewer::IViewerEx*>(m_viewer.Get())) host->SetHostSink(nullptr, 1);
   }
@@ -160,8 +165,11 @@ bool CViewport::OnEvent(IViewerEvent* event) {
           control->ShowMediaHost(media->IsActivate());
         }
         break;
+      case TQ::Viewer::viewer_event_text_editor_activate:
+        // Followed also while the control goes, so that no ended editor is kept.
+        OnEditorActivate(control.Get(), event);
+        break;
       default:
-        // The in-page editor's activation comes with the editor bridge of the control's input.
         break;
     }
     if (control) control->RaiseViewerEvents(event);

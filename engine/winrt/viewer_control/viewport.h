@@ -7,6 +7,7 @@
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/viewer/rich_text_editor.h"
 #include "engine/viewer/viewer_event.h"
 #include "platform/rt/rt_object.h"
 
@@ -21,8 +22,9 @@ namespace Viewer {
 class IViewer;
 }
 namespace Platform::Xaml {
+class CKeyEventArgs;
 class CSurfaceImageSource;
-}
+}  // namespace Platform::Xaml
 namespace UWP {
 class PDFOrvaneControl;
 namespace Graphics {
@@ -33,7 +35,9 @@ namespace Viewer {
 
 class CRedrawCall;
 
-class CViewport final : public TQ::Viewer::IViewerEvents, public CBaseMemObject {
+class CViewport final : public TQ::Viewer::IViewerEvents,
+                        public TQ::Viewer::ITextEditCallback,
+                        public CBaseMemObject {
  public:
   // Makes the engine viewer and the drawing context; a failure leaves the member that failed and
   // those after it empty.
@@ -73,6 +77,18 @@ class CViewport final : public TQ::Viewer::IViewerEvents, public CBaseMemObject 
   // Redraw calls queued and not yet run.
   size_t GetQueuedCount() const;
 
+  // In-page text editor bridge: the control's text box follows the active engine editor, and
+  // what is typed into the box goes to the editor. Each swallows its failures.
+  // The editor's caret, selection or box changed: the text box moves, turns and selects with it.
+  void OnTextEditCallback(uint32_t reason);
+  // The text box's whole text after a change: what was typed at its caret goes to the editor.
+  void OnTextInput(const std::u16string& text);
+  // A key of the window while the editor is on; true when the engine took it.
+  bool OnEditorKeyDown(Platform::Xaml::CKeyEventArgs* args);
+  // The active editor (not counted), or null.
+  TQ::Viewer::IRichTextEditorEx* GetActiveEditor() const { return m_editor; }
+  void OnCaretChanged(TQ::Viewer::ITextEditorView* editor, bool userInput) override;
+
  private:
   friend class CRedrawCall;
 
@@ -82,6 +98,8 @@ class CViewport final : public TQ::Viewer::IViewerEvents, public CBaseMemObject 
   void UpdateScrollRanges(PDFOrvaneControl* control);
   void UpdateScrollPositions(PDFOrvaneControl* control);
   void SetPageIndicator(PDFOrvaneControl* control, uint32_t page, uint32_t count);
+  // Event 32770: an editor became active (or none is).
+  void OnEditorActivate(PDFOrvaneControl* control, TQ::Viewer::IViewerEvent* event);
 
   Platform::CWeakRef<PDFOrvaneControl> m_control;
   Platform::CRuntimePtr<Graphics::CImageContext> m_surface;
@@ -94,6 +112,10 @@ class CViewport final : public TQ::Viewer::IViewerEvents, public CBaseMemObject 
   // Queued redraws; each one knows the viewport only through this list, which the destructor
   // empties after revoking them, so that none can run against a viewport that has gone.
   CRedrawCall* m_queued = nullptr;
+  // In-page text editor bridge.
+  TQ::Viewer::IRichTextEditorEx* m_editor = nullptr;
+  // While the bridge itself sets the text box's text, its change is not typing.
+  bool m_settingEditorText = false;
 };
 
 }  // namespace Viewer

@@ -176,7 +176,11 @@ TEST_F(Elements, LayoutGivesSizesAndRaisesSizeChangedOncePerChange) {
 TEST_F(Elements, TextBoxEditsAsTypingAndKeysWould) {
   CRuntimePtr<CTextBox> box = NewRtObject<CTextBox>();
   int changes = 0;
-  box->TextChanged().Add([&](IRuntimeObject*, CTextChangedEventArgs*) { ++changes; });
+  int32_t caretSeen = -1;
+  box->TextChanged().Add([&](IRuntimeObject*, CTextChangedEventArgs*) {
+    ++changes;
+    caretSeen = box->GetSelectionStart();
+  });
   box->SetText(u"h\u00E9llo");
   EXPECT_EQ(box->GetSelectionStart(), 5);
   box->Select(1, 3);
@@ -184,6 +188,8 @@ TEST_F(Elements, TextBoxEditsAsTypingAndKeysWould) {
   box->ReplaceSelection(u"EY");
   EXPECT_EQ(box->GetText(), u"hEYo");
   EXPECT_EQ(box->GetSelectionStart(), 3);
+  // TextChanged handlers see the caret where the edit leaves it.
+  EXPECT_EQ(caretSeen, 3);
   struct Case {
     VirtualKey key;
     const char16_t* text;

@@ -196,7 +196,9 @@ TEST_F(OverlayTest, ACancelledButtonChangesNothingAndAnUncancelledOneActs) {
   control->AddViewerEvent([cancel](Viewer::ViewerEvent* args) {
     if (*cancel) CancelEvent(args);
   });
-  // Start on the second page so that both page steps can move.
+  // The buttons go by the page grid, so that each step is one page; start on the second page
+  // so that both page steps can move.
+  control->SetSnapToPageNavigationButtons(true);
   control->GetEngineViewer()->ShowPage(1, false);
   host.Pump();
   for (const Case& c : cases) {
@@ -226,6 +228,7 @@ TEST_F(OverlayTest, AThrowingHandlerOfAButtonIsReportedAndTheControlRunsOn) {
   Show();
   Xaml::CButton* next = control->GetPage().nextButton.Get();
   next->SetIsEnabled(true);
+  control->SetSnapToPageNavigationButtons(true);
   auto fail = std::make_shared<bool>(true);
   control->AddViewerEvent([fail](Viewer::ViewerEvent* args) {
     if (*fail && args->GetKind() == 4355) throw std::runtime_error("the application's handler failed");

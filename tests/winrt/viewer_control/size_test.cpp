@@ -184,6 +184,7 @@ TEST(ControlDesignModeTest, MakesNoEngineObjectsAndAnswersFromItsFields) {
     EXPECT_FALSE(control->GetCanvas());
     EXPECT_FALSE(control->GetConfig());
     EXPECT_FALSE(control->GetApplication());
+    EXPECT_FALSE(control->GetClipboardObject());
     control->SetToolMode(66);
     EXPECT_EQ(control->GetToolMode(), 66);
     control->SetSuspended(true);
