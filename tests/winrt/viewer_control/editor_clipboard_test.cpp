@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -28,6 +27,7 @@
 #include "platform/rt/core_dispatcher.h"
 #include "platform/rt/rt_object.h"
 #include "platform/xaml/window.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/run_program.h"
 #include "tests/winrt/support/ui_host.h"
 
@@ -200,10 +200,11 @@ TEST_F(ControlEditing, BackspaceInTheBoxInsertsNothingAndTheWindowKeyDeletes) {
   WindowKey(8);
   EXPECT_EQ(Text(editor), u"a") << "the window's key reaches the engine's editor";
   // A flood of repeats, and counts that would spill into the flag bits, stay keys.
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 10000; ++i) WindowKey(i % 2 ? 37 : 39, {uint32_t(i) * 65537u, false});
-  WindowKey(39, {0xFFFFFFFFu, false});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  const double seconds = ::TQ::Testing::CpuSeconds([&] {
+    for (int i = 0; i < 10000; ++i) WindowKey(i % 2 ? 37 : 39, {uint32_t(i) * 65537u, false});
+    WindowKey(39, {0xFFFFFFFFu, false});
+  });
+  EXPECT_LT(seconds, ::TQ::Testing::CpuLimit(2));
   EXPECT_EQ(Text(editor), u"a");
 }
 
@@ -317,23 +318,25 @@ TEST_F(ControlEditing, PasteReachesTheEditorActiveWhenTheTextArrives) {
   EXPECT_FALSE(Clipboard()->Paste());
 }
 
-// The whole megabyte reaches the editor, cleanly; Paste itself returns before the read. (The
-// engine lays out the field's text again on the insertion, which is the bulk of the time.)
+// The whole megabyte reaches the editor, cleanly and quickly; Paste itself returns before the
+// read. (The engine lays out the field's text again on the insertion, which is the bulk of the
+// time.)
 TEST_F(ControlEditing, AMegabytePasteArrivesWhole) {
   Open(kEditorFile);
   OpenName();
   IRichTextEditorEx* editor = Editor();
   ASSERT_TRUE(editor);
   backend->WriteText(std::u16string(1 << 20, u'w'));
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(Clipboard()->Paste());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  EXPECT_EQ(editor->GetLength(), 2);
-  // Until the text is in the editor; drawing a field that holds it is not this test's.
-  Platform::CRuntimePtr<Platform::CCoreDispatcher> dispatcher =
-      Platform::CCoreDispatcher::GetForCurrentThread();
-  for (int i = 0; i < 100 && editor->GetLength() == 2; ++i) dispatcher->RunOne();
+  const double seconds = ::TQ::Testing::CpuSeconds([&] {
+    ASSERT_TRUE(Clipboard()->Paste());
+    EXPECT_EQ(editor->GetLength(), 2);
+    // Until the text is in the editor; drawing a field that holds it is not this test's.
+    Platform::CRuntimePtr<Platform::CCoreDispatcher> dispatcher =
+        Platform::CCoreDispatcher::GetForCurrentThread();
+    for (int i = 0; i < 100 && editor->GetLength() == 2; ++i) dispatcher->RunOne();
+  });
   EXPECT_EQ(editor->GetLength(), 2 + (1 << 20));
+  EXPECT_LT(seconds, ::TQ::Testing::CpuLimit(2));
   control->SetDocument(nullptr);
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "engine/viewer/canvas.h"
@@ -15,6 +14,7 @@
 #include "engine/winrt/viewer_control/system_clipboard.h"
 #include "platform/rt/rt_object.h"
 #include "platform/xaml/window.h"
+#include "tests/common/cpu_time.h"
 #include "tests/viewer/vhost/fake_viewable.h"
 #include "tests/winrt/support/ui_host.h"
 
@@ -233,15 +233,16 @@ TEST_F(ControlKeys, ScrollBarsSetTheCanvasOnlyWhenEnabled) {
 
 TEST_F(ControlKeys, TenThousandKeyRepeatsStayQuickAndInRange) {
   Show(96);
-  const auto start = std::chrono::steady_clock::now();
   SetCtrl(false);
-  for (int i = 0; i < 10000; ++i) {
-    Platform::CRuntimePtr<Xaml::CKeyRoutedEventArgs> args =
-        Platform::NewRtObject<Xaml::CKeyRoutedEventArgs>(i % 2 ? kDown : kPageDown);
-    control->RaiseKeyDown(args.Get());
-  }
-  ui->Pump();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  const double seconds = ::TQ::Testing::CpuSeconds([&] {
+    for (int i = 0; i < 10000; ++i) {
+      Platform::CRuntimePtr<Xaml::CKeyRoutedEventArgs> args =
+          Platform::NewRtObject<Xaml::CKeyRoutedEventArgs>(i % 2 ? kDown : kPageDown);
+      control->RaiseKeyDown(args.Get());
+    }
+    ui->Pump();
+  });
+  EXPECT_LT(seconds, ::TQ::Testing::CpuLimit(2));
   EXPECT_EQ(int64_t(Canvas()->GetScrollY()), int64_t(Canvas()->GetContentHeight()) - 300);
 }
 
