@@ -13,6 +13,7 @@
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
 #include "platform/xaml/controls.h"
+#include "platform/xaml/gesture_recognizer.h"
 #include "platform/xaml/media.h"
 #include "platform/xaml/xaml_loader.h"
 
@@ -92,15 +93,16 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void OnTextBoxContextMenuOpening(Object* sender, Platform::Xaml::CContextMenuEventArgs* args) override;
   void OnTextBoxKeyDown(Object* sender, Platform::Xaml::CKeyRoutedEventArgs* args) override;
   void OnKeyDown(Object*, Platform::Xaml::CKeyRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerWheelChanged(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerMoved(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerPressed(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerReleased(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerEntered(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerExited(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerCaptureLost(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerCanceled(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnRootTapped(Object*, Platform::Xaml::CTappedRoutedEventArgs*) override { LaterInput(); }
+  // Pointer input: the root element's pointer and tap handlers (control_pointer.cpp).
+  void OnPointerWheelChanged(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerMoved(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerPressed(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerReleased(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerEntered(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerExited(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerCaptureLost(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerCanceled(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnRootTapped(Object* sender, Platform::Xaml::CTappedRoutedEventArgs* args) override;
   // The page's storyboards end without the control doing anything.
   void OnStoryboardCompleted(Object*, Object*) override {}
   void OnVerticalScrollBarValueChanged(Object*, Platform::Xaml::CRangeBaseValueChangedEventArgs*) override {
@@ -139,6 +141,23 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void ShowMediaHost(bool show);
   uint32_t DipsToPixels(double dips);
 
+  // Pointer input and gestures (control_pointer.cpp, control_gestures.cpp).
+  // Switches the input mode between touch and mouse (force: even when it already is that mode).
+  void UpdatePointerDeviceType(Platform::Xaml::PointerDeviceType type, bool force);
+  Platform::Xaml::CGestureRecognizer* GetGestureRecognizer() const { return gestureRecognizer.Get(); }
+  bool IsTouchInputMode() const { return touchInputMode; }
+  bool IsPointerHandledByEngine() const { return pointerHandledByEngine; }
+  uint32_t GetActivePointerId() const { return activePointerId; }
+  // The values of the control's properties that the input handlers read.
+  struct InputSwitches {
+    bool touchForGesturesOnly = false;
+    bool enableMouseDrag = false;
+    bool enableRotateGesture = false;
+    bool scrollingIndicatorAuto = true;
+    int32_t scrollingIndicatorMode = 2;
+  };
+  InputSwitches inputSwitches;
+
   Viewer::CViewport* GetViewport() const { return m_viewport.get(); }
   TQ::Viewer::IViewer* GetEngineViewer() const;
   bool IsDesignMode() const { return m_designMode; }
@@ -153,6 +172,37 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void OnDocumentChanged(Platform::IRuntimeObject* newValue);
   void OnIdleTick(Platform::IRuntimeObject* sender, Platform::IRuntimeObject* args);
   TQ::Viewer::IViewer* Viewer() const;
+
+  // Pointer input and gestures (control_pointer.cpp, control_gestures.cpp).
+  void ConstructInput();
+  bool RoutePointer(Platform::Xaml::PointerDeviceType device, Platform::Point position, uint32_t flags);
+  void LogPointerInfo(const Platform::Xaml::PointerPoint& point);
+  void LogGestureInfo(Platform::Xaml::PointerDeviceType device, Platform::Point position);
+  void grTapped(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::TappedEventArgs& args);
+  void grRightTapped(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::RightTappedEventArgs& args);
+  void grHolding(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::HoldingEventArgs& args);
+  void grManipulationUpdated(Platform::Xaml::CGestureRecognizer*,
+                             const Platform::Xaml::ManipulationUpdatedEventArgs& args);
+  void grManipulationCompleted(Platform::Xaml::CGestureRecognizer*,
+                               const Platform::Xaml::ManipulationCompletedEventArgs& args);
+  void grCrossSliding(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::CrossSlidingEventArgs& args);
+  // What the input handlers call in the control's other parts.
+  void InputUpdateScrollIndicators(bool show);
+  bool InputIsTextEditorActive();
+  void InputPageStep(bool forward);
+  bool InputTouchForGesturesOnly() const { return inputSwitches.touchForGesturesOnly; }
+  bool InputEnableMouseDrag() const { return inputSwitches.enableMouseDrag; }
+  bool InputEnableRotateGesture() const { return inputSwitches.enableRotateGesture; }
+  bool InputScrollingIndicatorAuto() const { return inputSwitches.scrollingIndicatorAuto; }
+  void InputSetScrollingIndicator(int32_t mode) { inputSwitches.scrollingIndicatorMode = mode; }
+  Platform::CRuntimePtr<Platform::Xaml::CGestureRecognizer> gestureRecognizer;
+  uint32_t activePointerId = 0;
+  bool secondaryButtonPress = false;
+  bool pointerHandledByEngine = false;
+  bool gestureCompleted = false;
+  bool wheelManipulation = false;
+  bool tapHandledRequest = false;
+  Platform::Point crossSlideStart;
 
   CControlPage m_page;
   std::unique_ptr<Viewer::CViewport> m_viewport;
