@@ -171,7 +171,7 @@ void CGestureRecognizer::CompleteManipulation(Point position) {
                                 ManipulationCompletedEventArgs{m_device, position, m_cumulative, Velocity()});
 }
 
-void CGestureRecognizer::MoveContact(const PointerPoint& point) {
+void CGestureRecognizer::MoveContact(const PointerPoint& point, ManipulationDelta& pending, bool& moved) {
   Contact* contact = FindContact(point.pointerId);
   if (!contact || !Finite(point.position)) return;
   const bool first = !m_contacts.empty() && contact == &m_contacts[0];
@@ -235,7 +235,8 @@ void CGestureRecognizer::MoveContact(const PointerPoint& point) {
           std::atan2(m_contacts[1].at.Y - m_contacts[0].at.Y, m_contacts[1].at.X - m_contacts[0].at.X);
       delta.rotation = std::remainder((a1 - a0) * 180.0f / std::numbers::pi_v<float>, 360.0f);
     }
-    RaiseUpdate(delta, centre);
+    Accumulate(pending, delta);
+    moved = true;
     return;
   }
   if (!counts) return;
@@ -251,14 +252,27 @@ void CGestureRecognizer::MoveContact(const PointerPoint& point) {
     delta.rotation =
         FiniteOr(std::remainder((angle - angleBefore) * 180.0f / std::numbers::pi_v<float>, 360.0f), 0);
   }
-  RaiseUpdate(delta, centre);
+  Accumulate(pending, delta);
+  moved = true;
+}
+
+void CGestureRecognizer::Accumulate(ManipulationDelta& into, const ManipulationDelta& delta) {
+  into.translation.X = FiniteOr(into.translation.X + delta.translation.X, into.translation.X);
+  into.translation.Y = FiniteOr(into.translation.Y + delta.translation.Y, into.translation.Y);
+  into.scale = FiniteOr(into.scale * delta.scale, into.scale);
+  into.rotation = FiniteOr(into.rotation + delta.rotation, into.rotation);
+  into.expansion = FiniteOr(into.expansion + delta.expansion, into.expansion);
 }
 
 void CGestureRecognizer::ProcessMoveEvents(const std::vector<PointerPoint>& points) {
   CheckNotClosed();
   if (m_contacts.empty()) return;
   CRuntimePtr<CGestureRecognizer> alive(this);
-  for (const PointerPoint& point : points) MoveContact(point);
+  // The points of one call make one update, however many there are.
+  ManipulationDelta pending;
+  bool moved = false;
+  for (const PointerPoint& point : points) MoveContact(point, pending, moved);
+  if (moved && m_manipulating) RaiseUpdate(pending, Centroid());
 }
 
 void CGestureRecognizer::ProcessUpEvent(const PointerPoint& point) {
@@ -266,7 +280,7 @@ void CGestureRecognizer::ProcessUpEvent(const PointerPoint& point) {
   Contact* contact = FindContact(point.pointerId);
   if (!contact) return;
   CRuntimePtr<CGestureRecognizer> alive(this);
-  if (Finite(point.position) && !m_manipulating && !m_crossSlidingNow) contact->at = point.position;
+  if (Finite(point.position)) contact->at = point.position;
   // A contact that rested before it let go has no speed left.
   if (contact == &m_contacts[0]) RecordSample(contact->at);
   const Contact gone = *contact;
@@ -363,7 +377,13 @@ void CGestureRecognizer::ProcessMouseWheelEvent(const PointerPoint& point, bool 
     }
   }
   StartManipulation(PointerDeviceType::Mouse, point.position);
-  RaiseUpdate(delta, point.position);
+  try {
+    RaiseUpdate(delta, point.position);
+  } catch (...) {
+    // The wheel's manipulation never outlives its event.
+    CompleteManipulation(point.position);
+    throw;
+  }
   CompleteManipulation(point.position);
 }
 

@@ -150,7 +150,7 @@ class CGestureRecognizer final : public CRtObject {
   bool IsInertial() const { return m_inertial; }
 
   // Points whose position is not finite are ignored; so are moves and ups of pointers that are
-  // not down.
+  // not down. The points of one ProcessMoveEvents give at most one ManipulationUpdated.
   void ProcessDownEvent(const PointerPoint& point);
   void ProcessMoveEvents(const std::vector<PointerPoint>& points);
   void ProcessUpEvent(const PointerPoint& point);
@@ -185,7 +185,8 @@ class CGestureRecognizer final : public CRtObject {
   Contact* FindContact(uint32_t id);
   Point Centroid() const;
   bool Has(uint32_t flags) const { return (m_settings & flags) != 0; }
-  void MoveContact(const PointerPoint& point);
+  void MoveContact(const PointerPoint& point, ManipulationDelta& pending, bool& moved);
+  static void Accumulate(ManipulationDelta& into, const ManipulationDelta& delta);
   void StartManipulation(PointerDeviceType device, Point from);
   void RaiseUpdate(const ManipulationDelta& delta, Point position);
   void CompleteManipulation(Point position);

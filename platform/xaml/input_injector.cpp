@@ -32,7 +32,8 @@ void Dispatch(F&& route) {
 
 }  // namespace
 
-CInputInjector::CInputInjector(CUIElement* root) : m_root(root) {
+CInputInjector::CInputInjector(CUIElement* root)
+    : m_root(root), m_self(std::make_shared<CInputInjector*>(this)) {
   if (!root) ThrowRuntimeError(kInvalidPointer);
 }
 
@@ -205,6 +206,39 @@ void CInputInjector::MouseWheel(int32_t delta, float x, float y, bool horizontal
   point.properties.isHorizontalMouseWheel = horizontal;
   Enter(point);
   Route("wheel", point);
+}
+
+void CInputInjector::QueueMouseMove(float x, float y) {
+  PointerPoint point = Make(kMouseId, PointerDeviceType::Mouse, x, y);
+  point.properties = m_mouseButtons;
+  point.isInContact = AnyButton(m_mouseButtons);
+  m_queuedMoves.push_back(point);
+  if (m_queuedMoves.size() > 1) return;
+  CRuntimePtr<CCoreDispatcher> dispatcher = CCoreDispatcher::GetForCurrentThread();
+  if (!dispatcher) ThrowRuntimeError(kWrongThread);
+  std::weak_ptr<CInputInjector*> self = m_self;
+  dispatcher->RunAsync(CoreDispatcherPriority::Normal, [self] {
+    if (std::shared_ptr<CInputInjector*> injector = self.lock()) (*injector)->FlushMouseMoves();
+  });
+}
+
+void CInputInjector::FlushMouseMoves() {
+  if (m_queuedMoves.empty()) return;
+  std::vector<PointerPoint> points;
+  points.swap(m_queuedMoves);
+  m_mouseAt = points.back().position;
+  Enter(points.back());
+  Tracked& tracked = m_pointers[kMouseId];
+  for (const PointerPoint& p : points)
+    if (tracked.pressed &&
+        !(std::hypot(p.position.X - tracked.pressAt.X, p.position.Y - tracked.pressAt.Y) <= kTapTravel))
+      tracked.tapCandidate = false;
+  CRuntimePtr<CPointerRoutedEventArgs> args =
+      NewRtObject<CPointerRoutedEventArgs>(std::move(points), m_modifiers);
+  CRuntimePtr<CUIElement> root = m_root;
+  HoldModifiers(true);
+  Dispatch([&] { root->RaisePointerMoved(args.Get()); });
+  HoldModifiers(false);
 }
 
 void CInputInjector::MouseLeave() {

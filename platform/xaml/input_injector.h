@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/rt/rt_object.h"
 #include "platform/xaml/pointer_point.h"
@@ -51,6 +53,9 @@ class CInputInjector {
   void MouseWheel(int32_t delta, float x, float y, bool horizontal = false);
   // The mouse leaves the element.
   void MouseLeave();
+  // Moves that come faster than the user-interface thread takes them: queued, and delivered at
+  // the dispatcher's next turn as one PointerMoved that carries them all as intermediate points.
+  void QueueMouseMove(float x, float y);
 
   void TouchDown(uint32_t contact, float x, float y);
   void TouchMove(uint32_t contact, float x, float y);
@@ -93,7 +98,12 @@ class CInputInjector {
   CUIElement* KeyTarget() const;
   void HoldModifiers(bool down);
 
+  void FlushMouseMoves();
+
   CRuntimePtr<CUIElement> m_root;
+  std::vector<PointerPoint> m_queuedMoves;
+  // Lets a queued delivery find out whether the injector is still there.
+  std::shared_ptr<CInputInjector*> m_self;
   uint32_t m_modifiers = 0;
   std::map<uint32_t, Tracked> m_pointers;
   PointerPointProperties m_mouseButtons;

@@ -184,6 +184,17 @@ TEST_F(GestureRecognizerTest, OneContactPansByItsWholeTravel) {
   EXPECT_FALSE(recognizer->IsActive());
 }
 
+TEST_F(GestureRecognizerTest, ThePointsOfOneCallMakeOneUpdate) {
+  Down(1, 0, 0);
+  std::vector<PointerPoint> points;
+  for (int i = 1; i <= 1000; ++i) points.push_back(At(1, static_cast<float>(i), 0));
+  recognizer->ProcessMoveEvents(points);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_FLOAT_EQ(updates[0].delta.translation.X, 1000);
+  EXPECT_FLOAT_EQ(updates[0].position.X, 1000);
+  Up(1, 1000, 0);
+}
+
 TEST_F(GestureRecognizerTest, TwoContactsScaleAndRotateAboutTheirCentre) {
   struct Case {
     const char* name;

@@ -97,6 +97,22 @@ TEST_F(InputInjectorTest, MouseButtonsWheelAndPenReachTheRoot) {
   EXPECT_TRUE(points[9].properties.isEraser);
 }
 
+TEST_F(InputInjectorTest, QueuedMovesArriveAsOneEventAtTheNextTurn) {
+  std::vector<size_t> carried;
+  root->PointerMoved().Add([&](IRuntimeObject*, CPointerRoutedEventArgs* args) {
+    carried.push_back(args->GetIntermediatePoints(nullptr).size());
+  });
+  for (int i = 0; i < 500; ++i) Inject().QueueMouseMove(static_cast<float>(i), 1);
+  EXPECT_TRUE(carried.empty());
+  dispatcher->RunUntilIdle();
+  EXPECT_EQ(carried, (std::vector<size_t>{500}));
+  EXPECT_FLOAT_EQ(points.back().position.X, 499);
+  for (int i = 0; i < 3; ++i) Inject().QueueMouseMove(1, 1);
+  injector.reset();  // a delivery left queued finds no injector and does nothing
+  dispatcher->RunUntilIdle();
+  EXPECT_EQ(carried.size(), 1u);
+}
+
 TEST_F(InputInjectorTest, ModifiersAreDownOnlyWhileTheirEventsAreRouted) {
   Inject().SetModifiers(ModifierControl | ModifierShift);
   Inject().MouseWheel(120, 1, 1);
