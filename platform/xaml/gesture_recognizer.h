@@ -17,9 +17,10 @@
 // - a single touch contact whose first travel beyond kTapTravel is more horizontal than
 //   vertical starts a cross-slide (with CrossSlide and CrossSlideHorizontally), which takes the
 //   contact over from the manipulation until its release;
-// - inertia, after a release moving faster than kInertiaMinSpeed, steps every kInertiaTickMs and
-//   loses kInertiaDecay of its speed at each step, for at most kInertiaMaxMs; the speed is that
-//   of the last kVelocityWindowMs of movement;
+// - inertia (ManipulationTranslateInertia), after a release moving faster than kInertiaMinSpeed,
+//   carries the translation on every kInertiaTickMs and loses kInertiaDecay of its speed at each
+//   step, for at most kInertiaMaxMs; the speed is that of the last kVelocityWindowMs of movement.
+//   A pinch stops where it is released: scale and rotation have no inertia;
 // - at most kMaxContacts contacts are followed at once; further ones are ignored until one goes.
 
 #include <cstdint>

@@ -201,8 +201,31 @@ TEST_F(GestureTest, ADoubleTapAndAHoldReachTheEngineOnceEach) {
   EXPECT_EQ(exits[0].word, PointerExit | PointerDeviceTouch);
 }
 
+TEST_F(GestureTest, TouchKeptForGesturesStillPansButReachesNoTool) {
+  Show();
+  control->inputSwitches.touchForGesturesOnly = true;
+  const uint32_t y0 = Canvas()->GetScrollY();
+  In().TouchDown(1, 200, 250);
+  In().TouchMove(1, 200, 150);
+  In().TouchUp(1, 200, 150);
+  EXPECT_EQ(Canvas()->GetScrollY(), y0 + 100);
+  ui->Advance(1000);
+  for (int i = 0; i < 2; ++i) {
+    In().TouchDown(1, 100, 100);
+    In().TouchUp(1, 100, 100);
+  }
+  In().TouchDown(1, 100, 100);
+  ui->Advance(Xaml::CGestureRecognizer::kHoldDelayMs);
+  In().TouchUp(1, 100, 100);
+  EXPECT_TRUE(recorder->records.empty());
+  EXPECT_FALSE(control->GetEngineViewer()->GetConfig()->GetTouchMode());
+}
+
 TEST_F(GestureTest, AHorizontalSwipeStepsAPageAndOtherSwipesScrollWithTheFinger) {
   Show(5, true);
+  // Made on a touch screen: touch mode, with inertia.
+  EXPECT_TRUE(control->IsTouchInputMode());
+  EXPECT_NE(control->GetGestureRecognizer()->GetGestureSettings() & Xaml::ManipulationTranslateInertia, 0u);
   Xaml::CGestureRecognizer* recognizer = control->GetGestureRecognizer();
   recognizer->SetGestureSettings(recognizer->GetGestureSettings() | Xaml::GestureCrossSlide);
   recognizer->SetCrossSlideHorizontally(true);

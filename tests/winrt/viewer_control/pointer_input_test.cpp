@@ -167,6 +167,22 @@ TEST_F(PointerInputTest, TheFirstPointerIsTrackedAndASecondStaysWithTheGestures)
   EXPECT_EQ(control->GetActivePointerId(), 0u);
 }
 
+TEST_F(PointerInputTest, APressTakesTheFocusAndACanceledContactExitsAndEndsItsGesture) {
+  Show();
+  EXPECT_EQ(control->GetFocusState(), Xaml::FocusState::Unfocused);
+  In().TouchDown(1, 40, 50);
+  EXPECT_EQ(control->GetFocusState(), Xaml::FocusState::Programmatic);
+  In().TouchMove(1, 90, 50);
+  EXPECT_TRUE(control->GetGestureRecognizer()->IsActive());
+  recorder->records.clear();
+  In().TouchCancel(1);
+  const std::vector<PointerRecord> exits = recorder->Of(PointerExit);
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_EQ(exits[0].word, PointerExit | kTouch);
+  EXPECT_EQ(control->GetActivePointerId(), 0u);
+  EXPECT_FALSE(control->GetGestureRecognizer()->IsActive());
+}
+
 TEST_F(PointerInputTest, TheInputModeFollowsTheDeviceAndTellsTheEngine) {
   Show();
   EXPECT_FALSE(control->IsTouchInputMode());
@@ -273,7 +289,7 @@ TEST_F(PointerInputTest, HostileVolumesFinishQuicklyAndLeaveTheControlUsable) {
   for (uint32_t f = 0; f < 100; ++f) In().TouchUp(f, static_cast<float>(f * 3), 180);
   ui->Pump();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 2.0 * 3);  // three hostile cases of 2 s each
+  EXPECT_LT(seconds, 2.0);
   EXPECT_EQ(control->GetActivePointerId(), 0u);
   EXPECT_FALSE(control->GetGestureRecognizer()->IsActive());
   const double zoom = Canvas()->GetZoom();
