@@ -141,6 +141,11 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void ShowMediaHost(bool show);
   uint32_t DipsToPixels(double dips);
 
+  Viewer::CViewport* GetViewport() const { return m_viewport.get(); }
+  TQ::Viewer::IViewer* GetEngineViewer() const;
+  bool IsDesignMode() const { return m_designMode; }
+  const CControlPage& GetPage() const { return m_page; }
+
   // Pointer input and gestures (control_pointer.cpp, control_gestures.cpp).
   // Switches the input mode between touch and mouse (force: even when it already is that mode).
   void UpdatePointerDeviceType(Platform::Xaml::PointerDeviceType type, bool force);
@@ -158,22 +163,7 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   };
   InputSwitches inputSwitches;
 
-  Viewer::CViewport* GetViewport() const { return m_viewport.get(); }
-  TQ::Viewer::IViewer* GetEngineViewer() const;
-  bool IsDesignMode() const { return m_designMode; }
-  const CControlPage& GetPage() const { return m_page; }
-
  private:
-  friend class Viewer::CViewport;
-
-  void Construct();
-  void ConstructEngineParts();
-  static void LaterInput() noexcept;
-  void OnDocumentChanged(Platform::IRuntimeObject* newValue);
-  void OnIdleTick(Platform::IRuntimeObject* sender, Platform::IRuntimeObject* args);
-  TQ::Viewer::IViewer* Viewer() const;
-
-  // Pointer input and gestures (control_pointer.cpp, control_gestures.cpp).
   void ConstructInput();
   bool RoutePointer(Platform::Xaml::PointerDeviceType device, Platform::Point position, uint32_t flags);
   void LogPointerInfo(const Platform::Xaml::PointerPoint& point);
@@ -203,6 +193,16 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   bool wheelManipulation = false;
   bool tapHandledRequest = false;
   Platform::Point crossSlideStart;
+
+ private:
+  friend class Viewer::CViewport;
+
+  void Construct();
+  void ConstructEngineParts();
+  static void LaterInput() noexcept;
+  void OnDocumentChanged(Platform::IRuntimeObject* newValue);
+  void OnIdleTick(Platform::IRuntimeObject* sender, Platform::IRuntimeObject* args);
+  TQ::Viewer::IViewer* Viewer() const;
 
   CControlPage m_page;
   std::unique_ptr<Viewer::CViewport> m_viewport;

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
+#include "platform/xaml/visual_state_manager.h"
 #include "tests/winrt/viewer_control/input_fixture.h"
 
 namespace TQ::UWP::Testing {
@@ -21,7 +23,19 @@ using Xaml::PenState;
 
 constexpr uint32_t kTouch = PointerDeviceTouch, kPen = PointerDevicePen;
 
-class PointerInputTest : public InputTest {};
+class PointerInputTest : public InputTest {
+ protected:
+  // The scroll-indicator state the page shows now, or empty.
+  std::u16string IndicatorState() {
+    auto* root = dynamic_cast<Xaml::CFrameworkElement*>(control->GetContent().Get());
+    if (!root) return {};
+    for (const auto& group : Xaml::CVisualStateManager::GetVisualStateGroups(root)->groups) {
+      Xaml::CVisualState* state = group->GetCurrentState();
+      if (state && (state->name == u"TouchIndicator" || state->name == u"MouseIndicator")) return state->name;
+    }
+    return {};
+  }
+};
 
 TEST_F(PointerInputTest, EachInputGivesItsEngineActionPositionAndWord) {
   Show();
@@ -193,11 +207,13 @@ TEST_F(PointerInputTest, TheInputModeFollowsTheDeviceAndTellsTheEngine) {
   EXPECT_TRUE(control->IsTouchInputMode());
   EXPECT_TRUE(control->GetEngineViewer()->GetConfig()->GetTouchMode());
   EXPECT_EQ(control->inputSwitches.scrollingIndicatorMode, 1);
+  EXPECT_EQ(IndicatorState(), u"TouchIndicator");
   EXPECT_EQ(control->GetGestureRecognizer()->GetGestureSettings() & inertia, inertia);
   In().MouseMove(20, 20);
   EXPECT_FALSE(control->IsTouchInputMode());
   EXPECT_FALSE(control->GetEngineViewer()->GetConfig()->GetTouchMode());
   EXPECT_EQ(control->inputSwitches.scrollingIndicatorMode, 2);
+  EXPECT_EQ(IndicatorState(), u"MouseIndicator");
   EXPECT_EQ(control->GetGestureRecognizer()->GetGestureSettings() & inertia, 0u);
 }
 
