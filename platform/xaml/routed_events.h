@@ -4,10 +4,12 @@
 // them handled.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/rt/event_source.h"
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
+#include "platform/xaml/pointer_point.h"
 
 namespace TQ::Platform::Xaml {
 
@@ -31,41 +33,42 @@ using VirtualKey = int32_t;
 
 class CKeyRoutedEventArgs final : public CRoutedEventArgs {
  public:
-  explicit CKeyRoutedEventArgs(VirtualKey key) : m_key(key) {}
+  explicit CKeyRoutedEventArgs(VirtualKey key, bool repeat = false) : m_key(key), m_repeat(repeat) {}
   const char16_t* GetClassName() const noexcept override {
     return u"Windows.UI.Xaml.Input.KeyRoutedEventArgs";
   }
   VirtualKey GetKey() const { return m_key; }
+  // A key held down repeats: every KeyDown after the first says so.
+  bool GetWasRepeat() const { return m_repeat; }
 
  private:
   VirtualKey m_key;
+  bool m_repeat;
 };
 
-enum class PointerDeviceType : int32_t { Touch = 0, Pen = 1, Mouse = 2 };
-
-// A pointer event as the element sees it: which pointer, of which device, where (DIPs, relative
-// to the element that raised it), with which buttons and which wheel turn.
+// A pointer event as the element sees it: which pointer, with which modifier keys, and its point
+// (with the moves the platform coalesced into this event before it, oldest first, the current
+// point last).
 class CPointerRoutedEventArgs final : public CRoutedEventArgs {
  public:
-  struct Data {
-    uint32_t pointerId = 1;
-    PointerDeviceType device = PointerDeviceType::Mouse;
-    Point position;
-    bool leftButton = false;
-    bool rightButton = false;
-    bool inContact = false;
-    float pressure = 0.5f;
-    int32_t wheelDelta = 0;
-    uint32_t keyModifiers = 0;  // 1 Control, 2 Menu, 4 Shift
-  };
-  explicit CPointerRoutedEventArgs(const Data& data) : m_data(data) {}
+  explicit CPointerRoutedEventArgs(const PointerPoint& point, uint32_t keyModifiers = 0)
+      : m_point(point), m_keyModifiers(keyModifiers) {}
+  CPointerRoutedEventArgs(std::vector<PointerPoint> intermediate, uint32_t keyModifiers);
   const char16_t* GetClassName() const noexcept override {
     return u"Windows.UI.Xaml.Input.PointerRoutedEventArgs";
   }
-  const Data& GetData() const { return m_data; }
+  Pointer GetPointer() const { return {m_point.pointerId, m_point.deviceType, m_point.isInContact}; }
+  // Bits of VirtualKeyModifiers.
+  uint32_t GetKeyModifiers() const { return m_keyModifiers; }
+  // The point relative to an element. Elements of the stand-in are laid out at their parent's
+  // origin, so every element sees the position the event was raised with.
+  PointerPoint GetCurrentPoint(const CUIElement* relativeTo) const { return m_point; }
+  std::vector<PointerPoint> GetIntermediatePoints(const CUIElement* relativeTo) const;
 
  private:
-  Data m_data;
+  PointerPoint m_point;
+  std::vector<PointerPoint> m_intermediate;  // without the current point; usually empty
+  uint32_t m_keyModifiers;
 };
 
 class CTappedRoutedEventArgs final : public CRoutedEventArgs {

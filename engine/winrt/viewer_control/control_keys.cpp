@@ -69,8 +69,6 @@ int64_t PagesPerLine(TQ::Viewer::IViewerCanvasEx* canvas) {
 
 }  // namespace
 
-// The gesture recognizer's CompleteGesture, which comes with the control's gestures.
-static void CompleteGestureOf(PDFOrvaneControl*) {}
 
 void PDFOrvaneControl::OnKeyDown(IRuntimeObject* sender, Xaml::CKeyRoutedEventArgs* args) {
   try {
@@ -249,7 +247,7 @@ void PDFOrvaneControl::OnFocusChanged(bool got) {
                ". IsTextEditorActive = ", static_cast<uint32_t>(IsTextEditorActive()));
     // The focus moved into the in-page text box, which is part of the view.
     if (IsTextEditorActive()) return;
-    CompleteGestureOf(this);
+    if (gestureRecognizer) gestureRecognizer->CompleteGesture();
     if (got) UpdateScrollIndicators(true);
     if (TQ::Viewer::IViewer* viewer = Viewer()) viewer->SetFocused(got);
   } catch (...) {

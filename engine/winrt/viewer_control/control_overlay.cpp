@@ -195,20 +195,20 @@ void PDFOrvaneControl::OnIdleTick(IRuntimeObject*, IRuntimeObject*) {
 
 void PDFOrvaneControl::OnPreviousPageClick(IRuntimeObject*, Xaml::CRoutedEventArgs*) {
   if (!RaiseControlEvent(4353)) return;
-  SetTapHandledSeam();
+  tapHandledRequest = true;
   StepPage(true);
 }
 
 void PDFOrvaneControl::OnNextPageClick(IRuntimeObject*, Xaml::CRoutedEventArgs*) {
   if (!RaiseControlEvent(4355)) return;
-  SetTapHandledSeam();
+  tapHandledRequest = true;
   StepPage(false);
 }
 
 bool PDFOrvaneControl::ZoomButtonStep(int32_t kind, bool out) {
   try {
     if (!RaiseControlEvent(kind)) return false;
-    SetTapHandledSeam();
+    tapHandledRequest = true;
     if (TQ::Viewer::IViewer* viewer = Viewer()) viewer->GetCanvas()->ZoomStepAtCenter(out);
     UpdateScrollIndicators(true);
     return true;

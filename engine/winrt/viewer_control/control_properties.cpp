@@ -36,20 +36,18 @@ constexpr uint32_t kCrossSlide = 0x8000;
 
 }  // namespace
 
-// --- what other parts of the control give ---
-// Each of these stands for a member that the control's pointer, gesture, keyboard and clipboard
-// code provides; it is the one place that names it here.
+// --- the gesture recognizer's settings (none in the designer) ---
 
-// The gesture recognizer's GestureSettings (read).
-uint32_t PDFOrvaneControl::ReadGestureSettings() const { return m_gestureSettingsSeam; }
-// The gesture recognizer's GestureSettings (write), then CrossSlideHorizontally = true.
-void PDFOrvaneControl::WriteGestureSettings(uint32_t settings) { m_gestureSettingsSeam = settings; }
-// The gesture recognizer's CompleteGesture.
-void PDFOrvaneControl::CompleteGestureSeam() {}
-// Pointer input: activePointerId = 0.
-void PDFOrvaneControl::ClearActivePointerSeam() {}
-// Pointer input: tapHandledRequest = true.
-void PDFOrvaneControl::SetTapHandledSeam() {}
+uint32_t PDFOrvaneControl::ReadGestureSettings() const {
+  return gestureRecognizer ? gestureRecognizer->GetGestureSettings() : 0;
+}
+
+void PDFOrvaneControl::WriteGestureSettings(uint32_t settings) {
+  if (!gestureRecognizer) return;
+  gestureRecognizer->SetGestureSettings(settings);
+  gestureRecognizer->SetCrossSlideHorizontally(true);
+}
+
 // The event-argument classes: ViewerEvent for 257-260, ViewerCancelableEvent for 4353, 4355,
 // 4356 and 4358, ViewerButtonEvent with `argument` for 4354, 4357, 4359 and 4360.
 CRuntimePtr<Viewer::ViewerEvent> PDFOrvaneControl::WrapControlEventSeam(TQ::Viewer::IViewerEvent* event,
@@ -289,10 +287,10 @@ void PDFOrvaneControl::SetSuspended(bool suspended) {
       return;
     }
     if (suspended == m_viewport->GetSuspended()) return;
-    CompleteGestureSeam();
+    if (gestureRecognizer) gestureRecognizer->CompleteGesture();
     m_viewport->SetSuspended(suspended);
     if (suspended) ShowDrawProgress(false);
-    ClearActivePointerSeam();
+    activePointerId = 0;
   });
 }
 

@@ -98,6 +98,7 @@ void PDFOrvaneControl::ConstructEngineParts() {
     });
   }
   if (m_page.pageImage) m_page.pageImage->SetSource(m_viewport->GetImageSource());
+  ConstructInput();
   m_idleTimer = Platform::CDispatcherTimer::Create();
   m_idleTimer->SetInterval(Platform::TimeSpan{10000000});
   m_idleTimer->AddTick(Platform::WeakHandler(this, &PDFOrvaneControl::OnIdleTick));
@@ -119,6 +120,8 @@ PDFOrvaneControl::~PDFOrvaneControl() {
   }
   m_idleTimer.Reset();
   m_clipboard.Reset();
+  if (gestureRecognizer) gestureRecognizer->Close();
+  gestureRecognizer.Reset();
   m_viewport.reset();
   m_controlEvent.Clear();
   m_page.ReleaseElements();

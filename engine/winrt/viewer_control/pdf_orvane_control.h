@@ -15,6 +15,7 @@
 #include "platform/rt/rt_object.h"
 #include "platform/rt/values.h"
 #include "platform/xaml/controls.h"
+#include "platform/xaml/gesture_recognizer.h"
 #include "platform/xaml/media.h"
 #include "platform/xaml/window.h"
 #include "platform/xaml/xaml_loader.h"
@@ -97,15 +98,16 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void OnTextBoxContextMenuOpening(Object* sender, Platform::Xaml::CContextMenuEventArgs* args) override;
   void OnTextBoxKeyDown(Object* sender, Platform::Xaml::CKeyRoutedEventArgs* args) override;
   void OnKeyDown(Object* sender, Platform::Xaml::CKeyRoutedEventArgs* args) override;
-  void OnPointerWheelChanged(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerMoved(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerPressed(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerReleased(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerEntered(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerExited(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerCaptureLost(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnPointerCanceled(Object*, Platform::Xaml::CPointerRoutedEventArgs*) override { LaterInput(); }
-  void OnRootTapped(Object*, Platform::Xaml::CTappedRoutedEventArgs*) override { LaterInput(); }
+  // Pointer input: the root element's pointer and tap handlers (control_pointer.cpp).
+  void OnPointerWheelChanged(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerMoved(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerPressed(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerReleased(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerEntered(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerExited(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerCaptureLost(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnPointerCanceled(Object* sender, Platform::Xaml::CPointerRoutedEventArgs* args) override;
+  void OnRootTapped(Object* sender, Platform::Xaml::CTappedRoutedEventArgs* args) override;
   // The page's storyboards end without the control doing anything.
   void OnStoryboardCompleted(Object*, Object*) override {}
   void OnVerticalScrollBarValueChanged(Object* sender, Platform::Xaml::CRangeBaseValueChangedEventArgs* args) override;
@@ -142,6 +144,36 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   TQ::Viewer::IViewer* GetEngineViewer() const;
   bool IsDesignMode() const { return m_designMode; }
   const CControlPage& GetPage() const { return m_page; }
+
+  // Pointer input and gestures (control_pointer.cpp, control_gestures.cpp).
+  // Switches the input mode between touch and mouse (force: even when it already is that mode).
+  void UpdatePointerDeviceType(Platform::Xaml::PointerDeviceType type, bool force);
+  Platform::Xaml::CGestureRecognizer* GetGestureRecognizer() const { return gestureRecognizer.Get(); }
+  bool IsTouchInputMode() const { return touchInputMode; }
+  bool IsPointerHandledByEngine() const { return pointerHandledByEngine; }
+  uint32_t GetActivePointerId() const { return activePointerId; }
+
+ private:
+  void ConstructInput();
+  bool RoutePointer(Platform::Xaml::PointerDeviceType device, Platform::Point position, uint32_t flags);
+  void LogPointerInfo(const Platform::Xaml::PointerPoint& point);
+  void LogGestureInfo(Platform::Xaml::PointerDeviceType device, Platform::Point position);
+  void grTapped(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::TappedEventArgs& args);
+  void grRightTapped(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::RightTappedEventArgs& args);
+  void grHolding(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::HoldingEventArgs& args);
+  void grManipulationUpdated(Platform::Xaml::CGestureRecognizer*,
+                             const Platform::Xaml::ManipulationUpdatedEventArgs& args);
+  void grManipulationCompleted(Platform::Xaml::CGestureRecognizer*,
+                               const Platform::Xaml::ManipulationCompletedEventArgs& args);
+  void grCrossSliding(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::CrossSlidingEventArgs& args);
+  Platform::CRuntimePtr<Platform::Xaml::CGestureRecognizer> gestureRecognizer;
+  uint32_t activePointerId = 0;
+  bool secondaryButtonPress = false;
+  bool pointerHandledByEngine = false;
+  bool gestureCompleted = false;
+  bool wheelManipulation = false;
+  bool tapHandledRequest = false;
+  Platform::Point crossSlideStart;
 
  private:
   friend class Viewer::CViewport;
@@ -257,9 +289,6 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   // What other parts of the control give; see control_properties.cpp.
   uint32_t ReadGestureSettings() const;
   void WriteGestureSettings(uint32_t settings);
-  void CompleteGestureSeam();
-  void ClearActivePointerSeam();
-  void SetTapHandledSeam();
   Platform::CRuntimePtr<Viewer::ViewerEvent> WrapControlEventSeam(TQ::Viewer::IViewerEvent* event,
                                                                   int32_t kind,
                                                                   Platform::IRuntimeObject* argument);
@@ -277,8 +306,6 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   bool indicatorsShown = false;
   Platform::CRuntimePtr<ButtonsDesign> buttonsDesign;
   int64_t m_backgroundCallback = 0;
-  // Stands for the gesture recognizer's settings until the recognizer is part of the control.
-  uint32_t m_gestureSettingsSeam = 0x0CC0 | 0x17;
 
   // Keyboard, navigation commands, focus and the in-page text editor (control_keys.cpp)
  public:

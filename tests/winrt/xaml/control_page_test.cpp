@@ -191,7 +191,7 @@ TEST_F(ControlPage, OurPageFillsEveryFieldAndWiresEveryHandler) {
 
   // The root's handlers, in the order they were attached.
   application->GetWindow()->SetContent(control.Get());
-  CPointerRoutedEventArgs::Data data;
+  PointerPoint data;
   control->RaisePointerPressed(NewRtObject<CPointerRoutedEventArgs>(data).Get());
   control->RaisePointerWheelChanged(NewRtObject<CPointerRoutedEventArgs>(data).Get());
   control->RaiseKeyDown(NewRtObject<CKeyRoutedEventArgs>(40).Get());
