@@ -15,6 +15,7 @@
 #include "engine/winrt/viewer_control/control_log.h"
 #include "engine/winrt/viewer_control/viewport.h"
 #include "platform/rt/boundary_guard.h"
+#include "platform/rt/core_dispatcher.h"
 #include "platform/rt/dispatcher_timer.h"
 #include "platform/rt/ui_services.h"
 #include "platform/xaml/application.h"
@@ -429,21 +430,27 @@ void PDFOrvaneControl::ShowDrawProgress(bool show) {
                                                       : Xaml::Visibility::Collapsed);
 }
 
-void PDFOrvaneControl::RaiseControlEvent(uint32_t kind) {
+bool PDFOrvaneControl::RaiseControlEvent(uint32_t kind, IRuntimeObject* sender) {
   TQ::Viewer::CViewerGenericEvent event(kind);
-  RaiseViewerEvents(&event);
+  if (!m_controlEvent.HasHandlers()) return false;
+  CRuntimePtr<Viewer::IViewerEvent> args = Viewer::CreateControlEventArgs(&event, sender);
+  Viewer::CViewerEventDelivery delivery(args.Get());
+  RaiseViewerEvents(args.Get());
+  return event.IsCanceled();
 }
 
-void PDFOrvaneControl::RaiseViewerEvents(TQ::Viewer::IViewerEvent* event) {
-  if (!m_controlEvent.HasHandlers()) return;
-  CRuntimePtr<Viewer::ViewerEvent> args = Viewer::CreateViewerEventArgs(event);
+void PDFOrvaneControl::RaiseViewerEvents(Viewer::IViewerEvent* args) {
   try {
-    m_controlEvent.Raise(args.Get());
+    m_controlEvent.RaiseDropping(
+        [](Platform::HResult result) {
+          const auto code = static_cast<uint32_t>(result);
+          return code == 0x800706BAu || code == 0x80010108u || code == 0x89020001u;
+        },
+        args);
   } catch (...) {
-    args->Detach();
+    Platform::ReportUnhandledException(Platform::CurrentExceptionResult());
     throw;
   }
-  args->Detach();
 }
 
 void PDFOrvaneControl::SetIndicatorVisibility(bool vertical, bool show) {

@@ -31,14 +31,14 @@ namespace Viewer {
 class CViewport;
 class ViewableDocument;
 class ViewerSnapshot;
-class ViewerEvent;
+class IViewerEvent;
 }  // namespace Viewer
 
 class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
                                public Platform::Xaml::IComponentConnector,
                                public IControlPageHandlers {
  public:
-  using ViewerEventSource = Platform::CEventSource<Viewer::ViewerEvent*>;
+  using ViewerEventSource = Platform::CEventSource<Viewer::IViewerEvent*>;
 
   // Made through Activate.
   PDFOrvaneControl();
@@ -125,8 +125,17 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void ApplyViewSize(uint32_t width, uint32_t height);
   void RebuildSurface(uint32_t width, uint32_t height);
   void ShowDrawProgress(bool show);
-  void RaiseControlEvent(uint32_t kind);
-  void RaiseViewerEvents(TQ::Viewer::IViewerEvent* event);
+  // Viewer events
+  // Raises the control's own event `kind` (257-260, 4353-4360) to the application; a click or tap
+  // passes its element as `sender` (kinds 4354, 4357, 4359 and 4360 hand it out as the button).
+  // True when a handler canceled it.
+  bool RaiseControlEvent(uint32_t kind, Platform::IRuntimeObject* sender = nullptr);
+  // Raises the viewer event to the application's handlers with the argument object, in the order
+  // they were added. A handler that fails with 0x800706BA, 0x80010108 or 0x89020001 is removed
+  // and the raise goes on; any other failure goes to the application's unhandled-exception event
+  // and ends the raise, reaching the caller.
+  void RaiseViewerEvents(Viewer::IViewerEvent* args);
+  bool HasViewerEventHandlers() const { return m_controlEvent.HasHandlers(); }
   TQ::Viewer::IViewableDocument* GetDocumentProvider();
   void SetDocumentFromViewer(TQ::Viewer::IViewableDocument* document);
   void UpdateHistoryButtons() {}

@@ -12,13 +12,14 @@
 #include "engine/viewer/viewer.h"
 #include "engine/viewer/viewer_config.h"
 #include "engine/winrt/image_context/image_context.h"
+#include "engine/winrt/viewer/viewer_event_args.h"
 #include "engine/winrt/viewer_control/control_log.h"
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
 #include "platform/d2d/d2d1.h"
 
 namespace TQ::UWP::Viewer {
 
-using TQ::Viewer::IViewerEvent;
+using EngineEvent = TQ::Viewer::IViewerEvent;
 
 // One queued redraw. It reaches the viewport only through `viewport`, which the viewport's
 // destructor voids before it revokes the call and frees it.
@@ -130,7 +131,7 @@ Platform::Xaml::CSurfaceImageSource* CViewport::GetImageSource() const {
   return m_surface ? m_surface->GetImageSource() : nullptr;
 }
 
-bool CViewport::OnEvent(IViewerEvent* event) {
+bool CViewport::OnEvent(EngineEvent* event) {
   try {
     const uint32_t kind = event->GetType();
     Platform::CRuntimePtr<PDFOrvaneControl> control = Control();
@@ -164,11 +165,25 @@ bool CViewport::OnEvent(IViewerEvent* event) {
         // The in-page editor's activation comes with the editor bridge of the control's input.
         break;
     }
-    if (control) control->RaiseViewerEvents(event);
+    if (control) Deliver(control.Get(), event);
   } catch (...) {
     // A failing reaction or application handler costs the rest of this event only.
   }
   return true;
+}
+
+void CViewport::Deliver(PDFOrvaneControl* control, EngineEvent* event) {
+  if (!control->HasViewerEventHandlers()) return;
+  // A popup event names no document: its annotation belongs to the one the viewer shows.
+  ISmartPtr<TQ::IBaseDocument> shown;
+  if (event->GetType() == TQ::Viewer::viewer_event_popup && m_viewer) {
+    if (ISmartPtr<TQ::Viewer::IViewableDocument> viewable = m_viewer->GetDocument())
+      shown = ISmartPtr<TQ::IBaseDocument>::Adopt(viewable->GetDocument());
+  }
+  Platform::CRuntimePtr<UWP::Viewer::IViewerEvent> args = CreateViewerEventArgs(event, shown.Get());
+  // The engine event goes when this call returns: the argument object goes out of use with it.
+  CViewerEventDelivery delivery(args.Get());
+  control->RaiseViewerEvents(args.Get());
 }
 
 void CViewport::SynchroniseDocument(PDFOrvaneControl* control) {
