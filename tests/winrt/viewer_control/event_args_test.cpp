@@ -4,6 +4,7 @@
 // ended, the control's own events, and application handlers that fail or have gone.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -18,19 +19,25 @@
 #include "engine/viewer/navigation_canvas.h"
 #include "engine/viewer/tools/tool.h"
 #include "engine/viewer/viewer.h"
+#include "engine/viewer/viewer_config.h"
 #include "engine/viewer/viewer_event.h"
 #include "engine/winrt/activation.h"
 #include "engine/winrt/documents/document_map.h"
+#include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/viewer/viewable_document.h"
 #include "engine/winrt/viewer/viewer_event_args.h"
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
 #include "platform/rt/rt_object.h"
 #include "platform/xaml/application.h"
 #include "platform/xaml/controls.h"
+#include "tests/common/make_pdf.h"
+#include "tests/common/temp_folder.h"
 #include "tests/platform/rt/rt_test_support.h"
 #include "tests/winrt/support/ui_host.h"
 #include "tq/uwp/pdf/document.h"
+#include "tq/uwp/pdf/i_markup_annot.h"
 #include "tq/uwp/pdf/pdf_event.h"
+#include "tq/uwp/pdf/popup.h"
 
 namespace TQ::UWP::Testing {
 namespace {
@@ -605,6 +612,66 @@ TEST_F(ControlEventsTest, HandlersThatHaveGoneAreDroppedAndFailingOnesReported) 
   Engine()->OnPointer(8, 8, E::PointerMove);
   EXPECT_EQ(after, 1u);
   for (const auto& token : tokens) control->RemoveViewerEvent(token);
+}
+
+// A page of 200 × 300 pt with a Text note (PDF 20..60 × 200..240) whose popup the file keeps open.
+std::string NotePdf() {
+  return TQ::Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Annots [4 0 R 5 0 R] >>",
+      "<< /Type /Annot /Subtype /Text /Rect [20 200 60 240] /F 4 /Contents (note) /Popup 5 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [80 150 190 280] /Parent 4 0 R /Open true >>",
+  });
+}
+
+TEST(ControlAnnotEventsTest, AnnotationAndPopupEventsCarryTheirPublicAnnotations) {
+  {
+    TQ::Testing::CTempFolder folder("event-args-" + std::to_string(getpid()));
+    ASSERT_TRUE(folder.Ok());
+    CUiHost host;
+    PDFOrvaneControl* control = host.Activate();
+    E::IViewer* engine = control->GetEngineViewer();
+    engine->GetConfig()->GetPDFConfig()->SetEditMode(3);
+    CRuntimePtr<ViewableDocument> document = OpenViewable(folder.Write("note.pdf", NotePdf()));
+    control->SetDocument(document.Get());
+    host.Layout(600, 500);
+    host.Pump();
+    std::vector<std::string> annots, popups;
+    host.onArgs = [&](IViewerEvent* args) {
+      if (auto* a = dynamic_cast<ViewerEvent_PDF_Annot*>(args)) {
+        CRuntimePtr<PDF::IAnnot> first = a->GetAnnot(), second = a->GetAnnot();
+        ASSERT_TRUE(first);
+        const char16_t* name = nullptr;
+        dynamic_cast<Platform::IRuntimeObject*>(first.Get())->GetRuntimeClassName(&name);
+        // A new wrapper on each call, over the same engine annotation.
+        EXPECT_NE(first.Get(), second.Get());
+        EXPECT_EQ(PDF::UnwrapAnnot(first.Get()), PDF::UnwrapAnnot(second.Get()));
+        annots.push_back(Narrow(name) + " " + std::to_string(a->GetEventCode()));
+      } else if (auto* p = dynamic_cast<ViewerEvent_PopupActivity*>(args)) {
+        CRuntimePtr<PDF::Popup> popup = p->GetPopup();
+        // The popup is one of the shown document's annotations: its parent is the note.
+        CRuntimePtr<PDF::IMarkupAnnot> parent = popup ? popup->GetParent() : nullptr;
+        popups.push_back(std::string(popup ? "popup" : "none") + (parent ? " of note" : "") +
+                         (popup && popup->GetIsOpen() ? " open" : ""));
+        EXPECT_GT(p->GetRect().width, 0);
+      }
+    };
+    tq_rect page{};
+    ASSERT_TRUE(engine->GetCanvas()->GetPageRect(0, page));
+    const tq_point origin = engine->GetCanvas()->GetViewOrigin();
+    const double scale = page.width / 200;
+    const int32_t x = int32_t(page.x + origin.x + 40 * scale), y = int32_t(page.y + origin.y + 80 * scale);
+    engine->OnPointer(x, y, E::PointerPress);
+    engine->OnPointer(x, y, E::PointerRelease);
+    host.onArgs = nullptr;
+    ASSERT_FALSE(annots.empty());
+    EXPECT_EQ(annots.front(), "TQ.UWP.PDF.StickyNote " + std::to_string(E::TriggerMouseDown));
+    ASSERT_FALSE(popups.empty());
+    EXPECT_EQ(popups.front(), "popup of note open");
+    control->SetDocument(nullptr);
+  }
+  EXPECT_EQ(Platform::GetLiveObjectCount(), 0u);
 }
 
 }  // namespace
