@@ -56,6 +56,7 @@ PLATFORM_VALUES = {"Color", "Point", "Size", "Rect", "DateTime", "TimeSpan", "Ev
 PLATFORM_CLASSES = {"InputStream": "IInputStream", "OutputStream": "IOutputStream",
                     "RandomAccessStream": "IRandomAccessStream", "BitmapImage": "Xaml::CBitmapImage",
                     "CoreDispatcher": "CCoreDispatcher",
+                    "FrameworkElement": "Xaml::CFrameworkElement",
                     "SurfaceImageSource": "Xaml::CSurfaceImageSource"}
 
 

@@ -1,7 +1,8 @@
 #pragma once
 // Runtime events: handlers added with a token and removed by it, raised outside the lock in the
 // order they were added. A handler whose target has gone raises kDisconnected; the event then
-// drops it and goes on with the others. Any other failure of a handler reaches the raiser.
+// drops it and goes on with the others (RaiseDropping names the results that mean gone). Any
+// other failure of a handler reaches the raiser.
 
 #include <algorithm>
 #include <atomic>
@@ -58,6 +59,12 @@ class CEventSource {
 
   // Calls each handler added before the raise began; handlers may add or remove handlers.
   void Raise(Args... args) {
+    RaiseDropping([](HResult result) { return result == kDisconnected; }, args...);
+  }
+
+  // The same, dropping every handler that fails with a result for which `gone` says true.
+  template <class Gone>
+  void RaiseDropping(Gone&& gone, Args... args) {
     std::vector<Entry> entries;
     {
       std::lock_guard<std::mutex> lock(m_lock);
@@ -67,7 +74,7 @@ class CEventSource {
       try {
         entry.handler(args...);
       } catch (const CRuntimeException& e) {
-        if (e.GetResult() != kDisconnected) throw;
+        if (!gone(e.GetResult())) throw;
         Remove(EventRegistrationToken{entry.token});
       }
     }

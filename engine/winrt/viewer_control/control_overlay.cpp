@@ -169,16 +169,11 @@ bool PDFOrvaneControl::RaiseControlEvent(int32_t kind, IRuntimeObject* argument)
   if (kindClass == ControlEventClass::None) return false;
   TQ::Viewer::CViewerGenericEvent event(static_cast<uint32_t>(kind));
   if (m_controlEvent.HasHandlers()) {
-    CRuntimePtr<Viewer::ViewerEvent> args = WrapControlEventSeam(&event, kind, argument);
+    CRuntimePtr<Viewer::IViewerEvent> args = Viewer::CreateControlEventArgs(&event, argument);
     // The engine event lives only for this raise: the argument object lets go of it at the end,
     // also when a handler fails.
-    try {
-      m_controlEvent.Raise(args.Get());
-    } catch (...) {
-      args->Detach();
-      throw;
-    }
-    args->Detach();
+    Viewer::CViewerEventDelivery delivery(args.Get());
+    RaiseViewerEvents(args.Get());
   }
   return kindClass == ControlEventClass::Plain || !TQ::Viewer::IsEventCanceled(&event);
 }

@@ -48,13 +48,6 @@ void PDFOrvaneControl::WriteGestureSettings(uint32_t settings) {
   gestureRecognizer->SetCrossSlideHorizontally(true);
 }
 
-// The event-argument classes: ViewerEvent for 257-260, ViewerCancelableEvent for 4353, 4355,
-// 4356 and 4358, ViewerButtonEvent with `argument` for 4354, 4357, 4359 and 4360.
-CRuntimePtr<Viewer::ViewerEvent> PDFOrvaneControl::WrapControlEventSeam(TQ::Viewer::IViewerEvent* event,
-                                                                        int32_t, IRuntimeObject*) {
-  return Viewer::CreateViewerEventArgs(event);
-}
-
 // --- construction ---
 
 void PDFOrvaneControl::ConstructProperties() {

@@ -16,6 +16,7 @@
 #include "engine/winrt/viewer_control/system_clipboard.h"
 #include "engine/winrt/viewer_control/viewport.h"
 #include "platform/rt/boundary_guard.h"
+#include "platform/rt/core_dispatcher.h"
 #include "platform/rt/dispatcher_timer.h"
 #include "platform/rt/ui_services.h"
 #include "platform/xaml/application.h"
@@ -378,16 +379,13 @@ void PDFOrvaneControl::RebuildSurface(uint32_t width, uint32_t height) {
   }
 }
 
-void PDFOrvaneControl::RaiseViewerEvents(TQ::Viewer::IViewerEvent* event) {
-  if (!m_controlEvent.HasHandlers()) return;
-  CRuntimePtr<Viewer::ViewerEvent> args = Viewer::CreateViewerEventArgs(event);
-  try {
-    m_controlEvent.Raise(args.Get());
-  } catch (...) {
-    args->Detach();
-    throw;
-  }
-  args->Detach();
+void PDFOrvaneControl::RaiseViewerEvents(Viewer::IViewerEvent* args) {
+  m_controlEvent.RaiseDropping(
+      [](Platform::HResult result) {
+        const auto code = static_cast<uint32_t>(result);
+        return code == 0x800706BAu || code == 0x80010108u || code == 0x89020001u;
+      },
+      args);
 }
 
 void PDFOrvaneControl::SetScrollBarRange(bool vertical, double content, double view, uint32_t smallChange) {

@@ -36,7 +36,7 @@ namespace Viewer {
 class CViewport;
 class ViewableDocument;
 class ViewerSnapshot;
-class ViewerEvent;
+class IViewerEvent;
 }  // namespace Viewer
 
 class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
@@ -44,7 +44,7 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
                                public IControlPageHandlers,
                                public IXamlMemberOwner {
  public:
-  using ViewerEventSource = Platform::CEventSource<Viewer::ViewerEvent*>;
+  using ViewerEventSource = Platform::CEventSource<Viewer::IViewerEvent*>;
 
   // Made through Activate.
   PDFOrvaneControl();
@@ -129,7 +129,13 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void ApplyViewSize(uint32_t width, uint32_t height);
   void RebuildSurface(uint32_t width, uint32_t height);
   void ShowDrawProgress(bool on);
-  void RaiseViewerEvents(TQ::Viewer::IViewerEvent* event);
+  // Raises the viewer event to the application's handlers with the argument object, in the order
+  // they were added. A handler that fails with 0x800706BA, 0x80010108 or 0x89020001 is removed
+  // and the raise goes on; any other failure ends the raise and reaches the caller, which
+  // reports it to the application's unhandled-exception event where it would otherwise end
+  // (the platform's dispatch reports what reaches it).
+  void RaiseViewerEvents(Viewer::IViewerEvent* args);
+  bool HasViewerEventHandlers() const { return m_controlEvent.HasHandlers(); }
   TQ::Viewer::IViewableDocument* GetDocumentProvider();
   void SetDocumentFromViewer(TQ::Viewer::IViewableDocument* document);
   void SetScrollBarRange(bool vertical, double content, double view, uint32_t smallChange);
@@ -289,9 +295,6 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   // What other parts of the control give; see control_properties.cpp.
   uint32_t ReadGestureSettings() const;
   void WriteGestureSettings(uint32_t settings);
-  Platform::CRuntimePtr<Viewer::ViewerEvent> WrapControlEventSeam(TQ::Viewer::IViewerEvent* event,
-                                                                  int32_t kind,
-                                                                  Platform::IRuntimeObject* argument);
 
   bool enableMouseDrag = false;
   bool enableRotateGesture = false;

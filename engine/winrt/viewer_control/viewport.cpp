@@ -12,13 +12,32 @@
 #include "engine/viewer/viewer.h"
 #include "engine/viewer/viewer_config.h"
 #include "engine/winrt/image_context/image_context.h"
+#include "engine/winrt/viewer/viewer_event_args.h"
 #include "engine/winrt/viewer_control/control_log.h"
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
 #include "platform/d2d/d2d1.h"
+#include "platform/rt/boundary_guard.h"
+#include "platform/rt/core_dispatcher.h"
 
 namespace TQ::UWP::Viewer {
 
-using TQ::Viewer::IViewerEvent;
+using EngineEvent = TQ::Viewer::IViewerEvent;
+
+namespace {
+
+// An application handler's failure that this side ends goes to the application's
+// unhandled-exception event first.
+template <class Raise>
+void RaiseReported(Raise&& raise) {
+  try {
+    raise();
+  } catch (...) {
+    Platform::ReportUnhandledException(Platform::CurrentExceptionResult());
+    throw;
+  }
+}
+
+}  // namespace
 
 // One queued redraw. It reaches the viewport only through `viewport`, which the viewport's
 // destructor voids before it revokes the call and frees it.
@@ -135,7 +154,7 @@ Platform::Xaml::CSurfaceImageSource* CViewport::GetImageSource() const {
   return m_surface ? m_surface->GetImageSource() : nullptr;
 }
 
-bool CViewport::OnEvent(IViewerEvent* event) {
+bool CViewport::OnEvent(EngineEvent* event) {
   try {
     const uint32_t kind = event->GetType();
     Platform::CRuntimePtr<PDFOrvaneControl> control = Control();
@@ -172,11 +191,25 @@ bool CViewport::OnEvent(IViewerEvent* event) {
       default:
         break;
     }
-    if (control) control->RaiseViewerEvents(event);
+    if (control) Deliver(control.Get(), event);
   } catch (...) {
     // A failing reaction or application handler costs the rest of this event only.
   }
   return true;
+}
+
+void CViewport::Deliver(PDFOrvaneControl* control, EngineEvent* event) {
+  if (!control->HasViewerEventHandlers()) return;
+  // A popup event names no document: its annotation belongs to the one the viewer shows.
+  ISmartPtr<TQ::IBaseDocument> shown;
+  if (event->GetType() == TQ::Viewer::viewer_event_popup && m_viewer) {
+    if (ISmartPtr<TQ::Viewer::IViewableDocument> viewable = m_viewer->GetDocument())
+      shown = ISmartPtr<TQ::IBaseDocument>::Adopt(viewable->GetDocument());
+  }
+  Platform::CRuntimePtr<UWP::Viewer::IViewerEvent> args = CreateViewerEventArgs(event, shown.Get());
+  // The engine event goes when this call returns: the argument object goes out of use with it.
+  CViewerEventDelivery delivery(args.Get());
+  RaiseReported([&] { control->RaiseViewerEvents(args.Get()); });
 }
 
 void CViewport::SynchroniseDocument(PDFOrvaneControl* control) {
@@ -339,14 +372,14 @@ void CViewport::Redraw(uint32_t request) {
   // From here the surface is open: it is closed whatever the drawing does.
   Platform::CRuntimePtr<Graphics::CImageContext> surface = m_surface;
   try {
-    control->RaiseControlEvent(259);
+    RaiseReported([&] { control->RaiseControlEvent(259); });
     m_context->SetD2DTarget(target);
     const bool unfinished = m_viewer->Draw(m_context.Get(), request == 0, nullptr);
     if (unfinished) {
       AsyncRedraw(m_request, true, false);
     } else {
       control->ShowDrawProgress(false);
-      control->RaiseControlEvent(260);
+      RaiseReported([&] { control->RaiseControlEvent(260); });
     }
   } catch (...) {
   }

@@ -94,6 +94,8 @@ class CViewport final : public TQ::Viewer::IViewerEvents,
 
   Platform::CRuntimePtr<PDFOrvaneControl> Control() const;
   void Unlink(CRedrawCall* call);
+  // Hands the event to the application as its argument object.
+  void Deliver(PDFOrvaneControl* control, TQ::Viewer::IViewerEvent* event);
   void SynchroniseDocument(PDFOrvaneControl* control);
   void UpdateScrollRanges(PDFOrvaneControl* control);
   void UpdateScrollPositions(PDFOrvaneControl* control);

@@ -36,10 +36,11 @@ PDFOrvaneControl* CUiHost::Activate() {
   Platform::CRuntimePtr<Platform::IRuntimeObject> made = UWP::ActivateInstance(u"TQ.UWP.PDFOrvaneControl");
   control = Platform::CRuntimePtr<PDFOrvaneControl>(Platform::RtCast<PDFOrvaneControl>(made.Get()));
   if (!control) Platform::ThrowRuntimeError(Platform::kFail);
-  control->AddViewerEvent([this](Viewer::ViewerEvent* args) {
+  control->AddViewerEvent([this](Viewer::IViewerEvent* args) {
     const int32_t kind = args->GetKind();
     events.push_back(kind);
     if (onEvent) onEvent(kind);
+    if (onArgs) onArgs(args);
   });
   return control.Get();
 }

@@ -26,6 +26,7 @@ class CApplication;
 namespace TQ::UWP {
 class PDFOrvaneControl;
 namespace Viewer {
+class IViewerEvent;
 class ViewableDocument;
 }
 
@@ -64,6 +65,8 @@ class CUiHost {
   std::vector<int32_t> events;
   // When set, runs inside each delivery (an application handler).
   std::function<void(int32_t kind)> onEvent;
+  // When set, runs inside each delivery with the argument object, after onEvent.
+  std::function<void(Viewer::IViewerEvent* args)> onArgs;
 
  private:
   Platform::CRuntimePtr<Platform::Xaml::CApplication> m_application;

@@ -26,7 +26,10 @@ namespace {
 namespace Xaml = Platform::Xaml;
 
 // How a handler cancels a cancelable control event.
-void CancelEvent(Viewer::ViewerEvent* args) { args->Cancel(); }
+// Cancels a cancelable event; others pass.
+void CancelEvent(Viewer::IViewerEvent* args) {
+  if (auto* cancelable = dynamic_cast<Viewer::IViewerCancelableEvent*>(args)) cancelable->Cancel();
+}
 
 class OverlayTest : public ::testing::Test {
  protected:
@@ -170,7 +173,7 @@ TEST_F(OverlayTest, ControlEventKindsAndTheirResults) {
     EXPECT_EQ(host.Count(c.kind), c.delivered ? 1u : 0u) << c.kind;
   }
   // A handler's cancel answers false for the cancelable and button kinds only.
-  control->AddViewerEvent([](Viewer::ViewerEvent* args) { CancelEvent(args); });
+  control->AddViewerEvent([](Viewer::IViewerEvent* args) { CancelEvent(args); });
   for (const Case& c : cases) {
     if (c.delivered) EXPECT_EQ(control->RaiseControlEvent(c.kind), c.kind < 4353) << c.kind;
   }
@@ -193,7 +196,7 @@ TEST_F(OverlayTest, ACancelledButtonChangesNothingAndAnUncancelledOneActs) {
       {"zoom out", 4358, &PDFOrvaneControl::OnZoomOutClick, -1, -1},
   };
   auto cancel = std::make_shared<bool>(true);
-  control->AddViewerEvent([cancel](Viewer::ViewerEvent* args) {
+  control->AddViewerEvent([cancel](Viewer::IViewerEvent* args) {
     if (*cancel) CancelEvent(args);
   });
   // The buttons go by the page grid, so that each step is one page; start on the second page
@@ -230,7 +233,7 @@ TEST_F(OverlayTest, AThrowingHandlerOfAButtonIsReportedAndTheControlRunsOn) {
   next->SetIsEnabled(true);
   control->SetSnapToPageNavigationButtons(true);
   auto fail = std::make_shared<bool>(true);
-  control->AddViewerEvent([fail](Viewer::ViewerEvent* args) {
+  control->AddViewerEvent([fail](Viewer::IViewerEvent* args) {
     if (*fail && args->GetKind() == 4355) throw std::runtime_error("the application's handler failed");
   });
   Platform::CRuntimePtr<Xaml::CApplication> application = Xaml::CApplication::Current();
