@@ -38,7 +38,7 @@ constexpr int32_t kPhasesX = 8;
 constexpr int32_t kPhasesY = 4;
 // Past this many bytes of masks and outlines the store starts again, before the next run: a
 // long document's glyphs at all their phases would hold memory far beyond what one page draws.
-constexpr size_t kMaxBytes = size_t{8} << 20;
+constexpr size_t kMaxBytes = size_t{4} << 20;
 // Masks are cut from zeroed blocks of this size: one allocation serves hundreds of glyphs, and a
 // mask costs its rows alone, where an image surface of its own cost more to make than most glyphs
 // take to draw.

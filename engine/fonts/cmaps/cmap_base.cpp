@@ -37,6 +37,8 @@ void CCMapBase::Read(IStream* stream) {
       }
     }
   }
+  m_codes.Assign(m_reading);
+  tq_map<uint32_t, uint32_t>().swap(m_reading);
   ComputeCodeLengths();
 }
 
@@ -76,13 +78,13 @@ std::string_view CCMapBase::IncludedResource(std::string_view comment) {
 }
 
 bool CCMapBase::SetCode(uint32_t code, uint32_t value) {
-  auto found = m_codes.lower_bound(code);
-  if (found != m_codes.end() && found->first == code) {
+  auto found = m_reading.lower_bound(code);
+  if (found != m_reading.end() && found->first == code) {
     found->second = value;
     return true;
   }
   if (IsFull()) return false;
-  m_codes.emplace_hint(found, code, value);
+  m_reading.emplace_hint(found, code, value);
   return true;
 }
 

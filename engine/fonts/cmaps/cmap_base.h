@@ -5,8 +5,10 @@
 // Codes: the k bytes b0 b1 ... of a code are held as b0 + 256·b1 + 65536·b2 + 16777216·b3, the
 // first byte lowest. Every key, every range bound and every code passed in or out uses this form.
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "engine/foundation/memory/allocator.h"
 
@@ -15,8 +17,33 @@ namespace TQ {
 class IStream;
 class CCMapReader;
 
-// Code → CID (CCMap) or code → offset of the text in the Unicode pool (CUMap).
-using CMapCodeMap = tq_map<uint32_t, uint32_t>;
+// Code → CID (CCMap) or code → offset of the text in the Unicode pool (CUMap): the entries in
+// ascending code order in one block, found by binary search. A predefined CJK map holds tens of
+// thousands of them, which as tree nodes cost six times as much.
+class CMapCodeMap {
+ public:
+  using value_type = std::pair<uint32_t, uint32_t>;
+  using const_iterator = const value_type*;
+
+  const_iterator begin() const { return m_entries.data(); }
+  const_iterator end() const { return m_entries.data() + m_entries.size(); }
+  size_t size() const { return m_entries.size(); }
+  bool empty() const { return m_entries.empty(); }
+  const_iterator find(uint32_t code) const {
+    const_iterator at = std::lower_bound(
+        begin(), end(), code, [](const value_type& entry, uint32_t key) { return entry.first < key; });
+    return at != end() && at->first == code ? at : end();
+  }
+  size_t count(uint32_t code) const { return find(code) != end() ? 1 : 0; }
+  void swap(CMapCodeMap& other) noexcept { m_entries.swap(other.m_entries); }
+  // Takes the entries of a map built in any order.
+  void Assign(const tq_map<uint32_t, uint32_t>& entries) {
+    tq_vector<value_type>(entries.begin(), entries.end()).swap(m_entries);
+  }
+
+ private:
+  tq_vector<value_type> m_entries;
+};
 
 class CCMapBase {
  public:
@@ -72,13 +99,15 @@ class CCMapBase {
   void MakeTwoByteIdentity();
   // Sets an entry unless the map is full; false when it was dropped for that reason.
   bool SetCode(uint32_t code, uint32_t value);
-  bool IsFull() const { return m_codes.size() >= kMaxCodes; }
+  bool IsFull() const { return m_reading.size() >= kMaxCodes; }
   // Takes up to `wanted` entries of range work; the number granted (0 once the work is spent).
   uint32_t TakeRangeWork(uint64_t wanted);
   // The name of a "%%IncludeResource: CMap (name)" comment line, or empty.
   static std::string_view IncludedResource(std::string_view comment);
 
   CMapCodeMap m_codes;
+  // The entries while the text is read, which sets them in any order; m_codes once it is read.
+  tq_map<uint32_t, uint32_t> m_reading;
   tq_vector<CodeRange> m_ranges[4];
   uint32_t m_minCodeLength = 2;
   uint32_t m_maxCodeLength = 2;

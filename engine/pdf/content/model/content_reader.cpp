@@ -1,5 +1,6 @@
 #include "engine/pdf/content/model/content_reader.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cstring>
@@ -22,15 +23,68 @@ namespace Content {
 
 namespace {
 
+using Syntax::Comment;
+using Syntax::Delimiter;
+using Syntax::Eol;
 using Syntax::kClasses;
 using Syntax::Regular;
 using Syntax::White;
-using Syntax::Delimiter;
-using Syntax::Eol;
-using Syntax::Comment;
 
 // Copies of content data from this size on are made in pages of their own.
 constexpr size_t kPagedCopyFrom = size_t{256} << 10;
+// The first margin a window of content keeps after the operator being read; it doubles each
+// time an operator does not fit in it.
+constexpr size_t kFirstWindowMargin = size_t{128} << 10;
+constexpr size_t kFirstWindowBlock = size_t{16} << 10;
+
+// The window of a reader over a content source, as a stream of the base reader: read-only, over
+// memory the content reader owns and moves.
+class CWindowStream final : public CRefCounter<IStream> {
+ public:
+  void Set(const uint8_t* data, size_t size) {
+    m_data = data;
+    m_size = size;
+    if (m_position > size) m_position = size;
+  }
+  uint64_t GetSize() override { return m_size; }
+  void Rewind() override { m_position = 0; }
+  uint32_t Read(void* buffer, uint32_t count) override {
+    if (!buffer) ThrowEngineError(ErrorInvalidParam);
+    const uint64_t left = m_size - m_position;
+    const auto n = static_cast<uint32_t>(count < left ? count : left);
+    if (n) std::memcpy(buffer, m_data + m_position, n);
+    m_position += n;
+    return n;
+  }
+  uint32_t Write(const void*, uint32_t) override { ThrowEngineError(ErrorAccessDenied); }
+  uint64_t GetPosition() override { return m_position; }
+  void Seek(const uint64_t& offset, int32_t mode) override {
+    m_position = SeekTargetPosition(m_position, m_size, offset, mode);
+  }
+  void SetSize(const uint64_t&) override { ThrowEngineError(ErrorAccessDenied); }
+  uint64_t CopyTo(IStream* target, uint64_t count) override {
+    if (!target) ThrowEngineError(ErrorInvalidParam);
+    const uint64_t left = m_size - m_position;
+    if (count > left) count = left;
+    if (count == 0) return 0;
+    const uint32_t n = target->Write(m_data + m_position, static_cast<uint32_t>(count));
+    m_position += n;
+    return n;
+  }
+  uint8_t* GetBuffer(uint64_t& count, const uint64_t& position) override {
+    if (position >= m_size) {
+      count = 0;
+      return nullptr;
+    }
+    count = m_size - position;
+    return const_cast<uint8_t*>(m_data + position);
+  }
+
+ private:
+  const uint8_t* m_data = nullptr;
+  uint64_t m_size = 0;
+  uint64_t m_position = 0;
+};
 
 bool IsRegular(uint8_t c) { return kClasses.of[c] == Regular; }
 bool IsSpace(uint8_t c) { return kClasses.of[c] == White || kClasses.of[c] == Eol; }
@@ -155,7 +209,51 @@ CContentReader::CContentReader(IStream* data, CContentFactory* factory, IDiction
   }
 }
 
+CContentReader::CContentReader(IContentSource* source, CContentFactory* factory, IDictionary* resources)
+    : CStreamReader(nullptr, nullptr),
+      m_factory(factory),
+      m_source(source),
+      m_margin(kFirstWindowMargin),
+      m_sourceOver(false) {
+  if (!source || !factory) ThrowEngineError(ErrorInvalidParam);
+  if (resources) m_colorSpaces = resources->GetDictionary("ColorSpace");
+  m_windowStream.Assign(MakeRef<CWindowStream>().Get());
+  Refill();
+}
+
 CContentReader::~CContentReader() = default;
+
+void CContentReader::Refill() {
+  if (m_sourceOver || (!m_wantAll && m_size - m_pos >= m_margin)) return;
+  const size_t keep = m_size - m_pos;
+  if (keep && m_pos) std::memmove(m_window.Data(), m_window.Data() + m_pos, keep);
+  m_pos = 0;
+  m_size = keep;
+  size_t target = 2 * m_margin;
+  for (;;) {
+    if (target > UINT32_MAX) ThrowEngineError(ErrorOutOfMemory);
+    while (m_size < target) {
+      // The window grows with what comes, so that a small stream gets a small one.
+      if (m_window.Count() == m_size) {
+        const size_t grown = std::min(target, std::max(kFirstWindowBlock, 2 * m_size));
+        m_window.Resize(static_cast<uint32_t>(grown), false);
+        m_window.SetCount(static_cast<uint32_t>(grown));
+      }
+      const uint32_t got =
+          m_source->Pull(m_window.Data() + m_size, static_cast<uint32_t>(m_window.Count() - m_size));
+      if (got == 0) {
+        m_sourceOver = true;
+        break;
+      }
+      m_size += got;
+    }
+    if (m_sourceOver || !m_wantAll) break;
+    target *= 2;
+  }
+  m_data = m_window.Data();
+  static_cast<CWindowStream*>(m_windowStream.Get())->Set(m_data, m_size);
+  Reset(m_windowStream.Get(), m_pos);
+}
 
 void CContentReader::SkipSpace() {
   while (m_pos < m_size) {
@@ -218,26 +316,70 @@ void CContentReader::ParseOperators(tq_array<IOperator*>& operators) {
   COperandValue slots[kMaxColourOperands + 1];
   uint32_t count = 0;
   bool tooMany = false;
+  // Where the operator being read starts, and what it may change, for reading it again over a
+  // larger window.
+  size_t start = m_pos;
+  bool dropped = m_droppedOperators;
+  bool mismatched = m_operandsMismatched;
+  auto readAgain = [&] {
+    m_pos = start;
+    m_droppedOperators = dropped;
+    m_operandsMismatched = mismatched;
+    m_damagedOperand = false;
+    // An inline image may look far ahead for the end of its data: it is read with all of the
+    // rest in view.
+    if (m_readInlineImage) {
+      m_wantAll = true;
+    } else {
+      // More than the window holds from the operator on, so that the next window is larger.
+      m_margin = std::max(2 * m_margin, m_size - start + 1);
+    }
+    count = 0;
+    tooMany = false;
+  };
   for (;;) {
-    SkipSpace();
-    if (AtEnd()) return;
-    m_tooDeep = false;
-    if (ReadOperandAt(slots[count], 0)) {
-      if (m_tooDeep) {
-        // An operand nested deeper than any content needs is dropped on its own: its operator
-        // runs on the operands around it.
-        m_droppedOperators = true;
+    if (count == 0 && m_source) {
+      Refill();
+      start = m_pos;
+      dropped = m_droppedOperators;
+      mismatched = m_operandsMismatched;
+      m_readInlineImage = false;
+    }
+    IOperator* op = nullptr;
+    try {
+      SkipSpace();
+      if (AtEnd()) {
+        if (m_sourceOver) return;
+        readAgain();
         continue;
       }
-      if (count < kMaxColourOperands) {
-        ++count;
-      } else {
-        tooMany = true;
+      m_tooDeep = false;
+      if (ReadOperandAt(slots[count], 0)) {
+        if (m_tooDeep) {
+          // An operand nested deeper than any content needs is dropped on its own: its operator
+          // runs on the operands around it.
+          m_droppedOperators = true;
+          continue;
+        }
+        if (count < kMaxColourOperands) {
+          ++count;
+        } else {
+          tooMany = true;
+        }
+        continue;
       }
+      // The operator is read even when it is dropped: an inline image's data must be passed over.
+      op = CreateOperator(slots, count);
+    } catch (const IException& e) {
+      // Malformed as far as the window goes: the rest of the source may complete it.
+      if (m_sourceOver || e.GetCode() != ErrorInvalidFormat) throw;
+      readAgain();
       continue;
     }
-    // The operator is read even when it is dropped: an inline image's data must be passed over.
-    IOperator* op = CreateOperator(slots, count);
+    if (!m_sourceOver && (m_readInlineImage || m_size - m_pos < m_margin / 2)) {
+      readAgain();
+      continue;
+    }
     if (m_damagedOperand) {
       // A dictionary operand that could not be read costs its operator only.
       m_droppedOperators = true;
@@ -855,6 +997,7 @@ IOperator* CContentReader::CreateOperator(const COperandValue* slots, uint32_t c
 }
 
 IOperator* CContentReader::ReadInlineImage() {
+  m_readInlineImage = true;
   COperandDict* dictionary = m_factory->NewDictionary();
   for (;;) {
     SkipSpace();

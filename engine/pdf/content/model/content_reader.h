@@ -35,11 +35,26 @@ constexpr uint32_t kMaxOperands = 15;
 constexpr uint32_t kMaxColourComponents = 32;
 constexpr uint32_t kMaxColourOperands = kMaxColourComponents + 1;
 
+// Content bytes handed over in order, for a reader that does not need them all at once.
+class IContentSource {
+ public:
+  // Up to `count` next bytes into `buffer`; 0 at the end.
+  virtual uint32_t Pull(uint8_t* buffer, uint32_t count) = 0;
+
+ protected:
+  ~IContentSource() = default;
+};
+
 class CContentReader : public CStreamReader {
  public:
   // Reads `data` from its current position. `resources` (may be null) is the Resources
   // dictionary whose ColorSpace entry sizes inline images with a named colour space.
   CContentReader(IStream* data, CContentFactory* factory, IDictionary* resources);
+  // Reads the bytes of `source` (not counted; it outlives the reader) through a window that
+  // holds the operator being read and a margin after it, so that a large stream is never in
+  // memory whole. The operators are those the whole data would give. Only ParseOperators may
+  // be used on such a reader.
+  CContentReader(IContentSource* source, CContentFactory* factory, IDictionary* resources);
   ~CContentReader() override;
 
   // Reads operators to the end of the data and appends them; operands left over at the end
@@ -91,6 +106,9 @@ class CContentReader : public CStreamReader {
   // The position just past the next "EI" from `from`, or the end of the data.
   size_t SkipPastEI(size_t from) const;
   uint32_t InlineImageComponents(const COperandText& name);
+  // Moves the unread bytes of the window to its start and reads on until the margin is there
+  // (all of the source when m_wantAll); nothing once the source is over.
+  void Refill();
 
   CContentFactory* m_factory;
   IDictionary* m_colorSpaces = nullptr;
@@ -101,6 +119,16 @@ class CContentReader : public CStreamReader {
   const uint8_t* m_data = nullptr;
   size_t m_size = 0;
   size_t m_pos = 0;
+  // Reading from a source: the window (m_data) is m_window, seen by the base reader through
+  // m_windowStream. An operator is kept only when it ended at least half the margin before the
+  // end of the window (or the source is over); else it is read again over a larger window.
+  IContentSource* m_source = nullptr;
+  tq_array<uint8_t> m_window;
+  ISmartPtr<IStream> m_windowStream;
+  size_t m_margin = 0;
+  bool m_sourceOver = true;
+  bool m_wantAll = false;
+  bool m_readInlineImage = false;
   // The operands of the operator being read hold a dictionary that could not be read.
   bool m_damagedOperand = false;
   // The operand being read held an object nested too deep, and was passed over.

@@ -21,6 +21,8 @@
 #include "engine/pdf/content/model/content_reader.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
+#include "engine/pdf/filters/filter_limits.h"
+#include "engine/pdf/filters/flate/z_stream.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/save/pdf_stream_writer.h"
 
@@ -96,6 +98,54 @@ void InitContentIterator(ContentStreamCursor& cursor, IContentStream* stream) {
   cursor.stream = stream;
 }
 
+namespace {
+
+// Whether a content stream is inflated as it is read rather than decoded whole first: its one
+// filter is Flate, without a predictor, and the content limit ends it before the decode limit
+// would (which then would fail the stream rather than cut it).
+bool InflatesAsRead(IStreamObject* stream) {
+  IObject* filter = stream->GetResolved("Filter");
+  if (!filter || filter->GetType() != ObjectName || static_cast<IName*>(filter)->GetValue() != "FlateDecode")
+    return false;
+  if (IObject* params = stream->GetResolved("DecodeParms")) {
+    if (params->GetType() != ObjectDictionary && params->GetType() != ObjectStream) return false;
+    if (static_cast<IDictionary*>(params)->GetResolved("Predictor")) return false;
+  }
+  return Filters::GetDecodeLimit() > GetContentByteLimit();
+}
+
+// The inflated bytes of a content stream up to the content limit; whether there were more.
+class CInflatingSource final : public IContentSource {
+ public:
+  CInflatingSource(IStream* raw, uint64_t limit) : m_limit(limit) {
+    if (raw->GetSize() == 0) return;
+    raw->Rewind();
+    m_inflater = std::make_unique<Filters::ZStream>(raw, false, 0, false);
+  }
+  uint32_t Pull(uint8_t* buffer, uint32_t count) override {
+    if (!m_inflater) return 0;
+    if (m_total >= m_limit) {
+      uint8_t more = 0;
+      m_cut = m_inflater->InflateInto(&more, 1) != 0;
+      m_inflater.reset();
+      return 0;
+    }
+    if (count > m_limit - m_total) count = static_cast<uint32_t>(m_limit - m_total);
+    const uint32_t got = m_inflater->InflateInto(buffer, count);
+    m_total += got;
+    return got;
+  }
+  bool Cut() const { return m_cut; }
+
+ private:
+  std::unique_ptr<Filters::ZStream> m_inflater;
+  uint64_t m_limit;
+  uint64_t m_total = 0;
+  bool m_cut = false;
+};
+
+}  // namespace
+
 ISmartPtr<IStream> OpenContentsData(IObject* contents, bool* cut) {
   contents = Resolved(contents);
   if (!contents) return ISmartPtr<IStream>(CSmartStream::Create().Get());
@@ -159,6 +209,28 @@ bool CContentStream::Parse(IObject* contents, IDictionary* resources) {
   m_modified = false;
   m_operandsMismatched = false;
   if (!contents) return m_valid;
+  if (IObject* single = Resolved(contents); single && single->GetType() == ObjectStream) {
+    auto* stream = static_cast<IStreamObject*>(single);
+    if (InflatesAsRead(stream)) {
+      // A large stream is never in memory whole: the reader takes it as it is inflated.
+      ISmartPtr<IStream> raw;
+      stream->GetRawData(raw);
+      if (!raw) ThrowEngineError(ErrorInvalidParam);
+      CInflatingSource source(raw.Get(), GetContentByteLimit());
+      try {
+        CContentReader reader(&source, this, resources);
+        reader.ParseOperators(m_operators);
+        if (reader.DroppedOperators()) m_valid = false;
+        if (reader.OperandsMismatched()) m_operandsMismatched = true;
+      } catch (const IException& e) {
+        if (e.GetCode() != ErrorInvalidFormat) throw;
+        m_valid = false;
+      }
+      // Content cut at the limit is read as far as it goes.
+      if (source.Cut()) m_valid = false;
+      return m_valid;
+    }
+  }
   bool cut = false;
   ISmartPtr<IStream> data = OpenContentsData(contents, &cut);
   // Content cut at the limit is read as far as it goes.

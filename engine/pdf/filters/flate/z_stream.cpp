@@ -123,6 +123,41 @@ void ZStream::Inflate(IStream* out) {
   }
 }
 
+uint32_t ZStream::InflateInto(uint8_t* buffer, uint32_t count) {
+  if (m_deflate || !m_open) ThrowEngineError(ErrorLibrary);
+  if (!buffer && count) ThrowEngineError(ErrorInvalidParam);
+  z_stream* zs = State(m_state);
+  uint32_t done = 0;
+  while (done < count && !m_pullDone) {
+    // A call that filled its output may have left more output pending for the same input:
+    // that comes before any more input is read.
+    if (zs->avail_in == 0 && !m_pullPending) {
+      const uint32_t read = m_source->Read(m_input.Data(), m_input.Count());
+      if (read == 0) {
+        m_pullDone = true;
+        break;
+      }
+      zs->next_in = m_input.Data();
+      zs->avail_in = read;
+    }
+    zs->next_out = buffer + done;
+    zs->avail_out = count - done;
+    const uInt inputBefore = zs->avail_in;
+    int result = inflate(zs, Z_NO_FLUSH);
+    // Data that needs a preset dictionary cannot be inflated here: damaged, like any other.
+    if (result == Z_NEED_DICT) result = Z_DATA_ERROR;
+    if (result < 0 && result != Z_DATA_ERROR && result != Z_BUF_ERROR) ThrowEngineError(ErrorLibrary);
+    const uint32_t produced = count - done - zs->avail_out;
+    done += produced;
+    m_pullPending = zs->avail_out == 0;
+    if (result == Z_STREAM_END || result == Z_DATA_ERROR) m_pullDone = true;
+    // No progress with input and room left cannot be made by calling again.
+    if (!produced && zs->avail_in != 0 && zs->avail_in == inputBefore && !m_pullPending) m_pullDone = true;
+  }
+  m_written += done;
+  return done;
+}
+
 void ZStream::Deflate(IStream* out) {
   if (!m_deflate || !m_open) ThrowEngineError(ErrorLibrary);
   if (!out) ThrowEngineError(ErrorInvalidParam);

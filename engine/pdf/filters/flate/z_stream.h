@@ -30,6 +30,11 @@ class ZStream {
   // bytes up to the limit are written). Other library failures and the deflate direction raise
   // ErrorLibrary.
   void Inflate(IStream* out);
+  // Inflates the next bytes of the source into `buffer`, up to `count` of them, for a reader
+  // that takes the output as it goes: the bytes, in order, are those Inflate writes (the output
+  // limit aside, which is the caller's here). 0 means the output is over. Library failures
+  // raise ErrorLibrary as in Inflate. Not to be mixed with Inflate on one stream.
+  uint32_t InflateInto(uint8_t* buffer, uint32_t count);
   // Deflates the rest of the source into `out` and finishes the deflate data. An empty source
   // gives no output at all. The inflate direction and library failures raise ErrorLibrary.
   void Deflate(IStream* out);
@@ -48,6 +53,10 @@ class ZStream {
   IStream* m_source;
   bool m_deflate;
   bool m_open = false;
+  // InflateInto reached the end of the deflate data, damaged data or the end of the source.
+  bool m_pullDone = false;
+  // The last InflateInto call filled its output: more may be pending without new input.
+  bool m_pullPending = false;
   uint64_t m_outputLimit;
   uint64_t m_written = 0;
   tq_array<uint8_t> m_input;
