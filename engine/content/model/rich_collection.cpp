@@ -27,16 +27,16 @@ IRichObjectEx* CheckedEx(IRichObject* object) {
 
 }  // namespace
 
+// Only groups answer kind RichObjectGroup and only composites RichObjectComposite, so the kind
+// says which interface the object is.
 IRichCollectionEx* GetChildCollection(IRichObject* object) {
   if (!object || object->GetType() != RichObjectGroup) return nullptr;
-  auto* group = dynamic_cast<IRichGroupEx*>(object);
-  return group ? group->GetChildren() : nullptr;
+  return static_cast<IRichGroupEx*>(object)->GetChildren();
 }
 
 IRichContentEx* GetPlacedContent(IRichObject* object) {
   if (!object || object->GetType() != RichObjectComposite) return nullptr;
-  auto* composite = dynamic_cast<IRichCompositeEx*>(object);
-  return composite ? composite->PeekContent() : nullptr;
+  return static_cast<IRichCompositeEx*>(object)->PeekContent();
 }
 
 void SetRemovedMark(IRichObject* object, bool removed) {
@@ -284,7 +284,7 @@ void CRichCollection::Clear() {
 
 bool CRichCollection::IsLocked() {
   auto* group =
-      m_parent && m_parent->GetType() == RichObjectGroup ? dynamic_cast<IRichGroupEx*>(m_parent) : nullptr;
+      m_parent && m_parent->GetType() == RichObjectGroup ? static_cast<IRichGroupEx*>(m_parent) : nullptr;
   return group && group->IsShape();
 }
 

@@ -103,6 +103,7 @@ IRichCollectionEx* CRichContent::GetRootCollection() {
     if (!m_provider) ThrowEngineError(ErrorInvalidUse);
     ISmartPtr<IRichContentEx> hold(this);
     m_loading = true;
+    m_loadMatrixKnown = false;
     try {
       m_provider->Load(this);
     } catch (...) {
@@ -133,7 +134,17 @@ void CRichContent::SetDeferred(bool deferred) {
 
 void CRichContent::GetMatrix(tq_matrix& matrix) {
   if (!m_provider) ThrowEngineError(ErrorInvalidUse);
+  // While the provider fills the content, every new object asks for the same matrix: the page
+  // does not change under its own conversion, so it is asked for once.
+  if (m_loading && m_loadMatrixKnown) {
+    matrix = m_loadMatrix;
+    return;
+  }
   m_provider->GetMatrix(matrix);
+  if (m_loading) {
+    m_loadMatrix = matrix;
+    m_loadMatrixKnown = true;
+  }
 }
 
 bool CRichContent::GetPageBox(tq_rect& box) {
@@ -379,6 +390,7 @@ ISmartPtr<IRichContentEx> CRichContent::CreatePage(double width, double height) 
 void CRichContent::SetProvider(IRichContentProvider* provider, int32_t resolution) {
   m_provider = provider;
   m_resolution = resolution;
+  m_loadMatrixKnown = false;
 }
 
 void CRichContent::SetModified() {

@@ -253,6 +253,7 @@ class CRichContent final : public IRichContentEx, public CBaseMemObject {
    public:
     explicit CRootView(CRichContent* content) : m_content(content) {}
     int32_t GetType() override { return RichObjectBase; }
+    IRichObjectEx* GetExtended() override { return nullptr; }
     IRichCollectionEx* GetCollection() override { return nullptr; }
     IPath* GetClip() override { return nullptr; }
     void SetClip(IPath*) override {}
@@ -299,6 +300,9 @@ class CRichContent final : public IRichContentEx, public CBaseMemObject {
   PDF::Content::IContentFactory* m_factoryView = nullptr;
   tq_map<const void*, void*> m_copyMap;
   bool m_loading = false;
+  // The provider's matrix, asked for once while it loads the content.
+  bool m_loadMatrixKnown = false;
+  tq_matrix m_loadMatrix;
   ISmartPtr<Viewer::CUndoStackHandle> m_undoStack;
   tq_map<uint64_t, ISmartPtr<IRefObject>> m_objects;
   CRichClipboard m_clipboard;

@@ -15,8 +15,6 @@
 namespace TQ {
 namespace Content {
 
-IRichObjectEx* ToRichObjectEx(IRichObject* object) { return dynamic_cast<IRichObjectEx*>(object); }
-
 namespace RichObjectOps {
 namespace {
 

@@ -55,9 +55,13 @@ class IDataEx {
   ~IDataEx() = default;
 };
 
+class IRichObjectEx;
+
 class IRichObject {
  public:
   virtual int32_t GetType() = 0;
+  // The extended view of the same object; null for a root's own view.
+  virtual IRichObjectEx* GetExtended() = 0;
   virtual IRichCollectionEx* GetCollection() = 0;
   virtual IPath* GetClip() = 0;
   virtual void SetClip(IPath* clip) = 0;
@@ -141,8 +145,8 @@ class IRichObjectEx {
   ~IRichObjectEx() = default;
 };
 
-// The extended view of an object made by a content; null for the root's own view.
-IRichObjectEx* ToRichObjectEx(IRichObject* object);
+// The extended view of an object made by a content; null for null and for the root's own view.
+inline IRichObjectEx* ToRichObjectEx(IRichObject* object) { return object ? object->GetExtended() : nullptr; }
 
 // The common operations, written once over the fields of any kind.
 namespace RichObjectOps {
@@ -175,6 +179,7 @@ class CRichObject : public I, public IRichObjectEx, public CBaseHeapObject {
   explicit CRichObject(IRichCollectionEx* collection) : m_fields(collection) {}
 
   int32_t GetType() override { return RichObjectBase; }
+  IRichObjectEx* GetExtended() override { return this; }
   IRichCollectionEx* GetCollection() override { return m_fields.collection; }
   IPath* GetClip() override { return m_fields.clip; }
   void SetClip(IPath* clip) override { RichObjectOps::SetClip(*this, m_fields, clip); }

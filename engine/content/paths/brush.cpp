@@ -21,6 +21,7 @@ class CBaseBrush : public I, public IBrushEx, public IDataEx, public CBaseHeapOb
 
   ISmartPtr<IRichContentEx> GetContent() override { return ISmartPtr<IRichContentEx>(m_content); }
   int32_t GetKind() override { return Kind; }
+  IBrushEx* GetBrushView() override { return this; }
   double GetOpacity() override { return m_state.opacity; }
   void SetOpacity(const double& opacity) override {
     Edit([&] { m_state.opacity = opacity; });
@@ -319,7 +320,7 @@ IBrush* CBaseBrush<I, Kind>::Clone(IRichContentEx* target) {
 IBrushEx* GetBrushEx(IBrush* brush) {
   if (!brush) return nullptr;
   const int32_t kind = brush->GetKind();
-  return kind >= BrushSolid && kind <= BrushPattern ? dynamic_cast<IBrushEx*>(brush) : nullptr;
+  return kind >= BrushSolid && kind <= BrushPattern ? brush->GetBrushView() : nullptr;
 }
 
 IBrush* NewBrush(IRichContentEx* content, int32_t kind) {

@@ -37,6 +37,8 @@ enum SpreadMode : int32_t {
 class IBrush : public IResource {
  public:
   virtual int32_t GetKind() = 0;
+  // The model's own view of the same brush.
+  virtual IBrushEx* GetBrushView() = 0;
   virtual double GetOpacity() = 0;
   virtual void SetOpacity(const double& opacity) = 0;
   virtual void GetMatrix(tq_matrix& matrix) = 0;

@@ -54,8 +54,9 @@ float AdjustmentFor(double amount, CTextStyle* style) {
 
 }  // namespace
 
+// Only rich texts answer kind RichObjectText.
 CRichText* AsRichText(IRichObject* object) {
-  return object && object->GetType() == RichObjectText ? dynamic_cast<CRichText*>(object) : nullptr;
+  return object && object->GetType() == RichObjectText ? static_cast<CRichText*>(object) : nullptr;
 }
 
 // An edit's undo record is made before the first change and finished after the last.

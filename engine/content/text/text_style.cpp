@@ -47,7 +47,7 @@ size_t Length(const char16_t* text) {
 
 }  // namespace
 
-CTextStyle* AsTextStyle(ITextStyle* style) { return dynamic_cast<CTextStyle*>(style); }
+CTextStyle* AsTextStyle(ITextStyle* style) { return style ? style->GetModelStyle() : nullptr; }
 
 CTextStyle::CTextStyle(IRichContentEx* owner) : m_owner(owner) {}
 

@@ -22,8 +22,12 @@ class IPen;
 // The PDF font object's type among counted objects.
 constexpr int32_t kPDFFontObjectType = 15;
 
+class CTextStyle;
+
 class ITextStyle {
  public:
+  // The model's style behind the interface.
+  virtual CTextStyle* GetModelStyle() = 0;
   // The explicit font when set, else the style's own view of its font data.
   virtual IFont* GetFont() = 0;
   // A rich font of this content, or null to drop it; ErrorInvalidParam for any other font.
@@ -103,6 +107,7 @@ class CTextStyle final : public ITextStyleEx, public IDataEx, public IFont, publ
  public:
   explicit CTextStyle(IRichContentEx* owner);
 
+  CTextStyle* GetModelStyle() override { return this; }
   IFont* GetFont() override;
   void SetFont(IFont* font) override;
   double GetFontSize() override { return m_fontSize; }

@@ -830,6 +830,10 @@ void RC2PDFWriteText(RC2PDFContext& context, ::TQ::Content::IRichObject* object,
   // The line matrix as the content stands: BT starts it at the identity.
   tq_matrix& line = tc.lineMatrix;
   line = tq_matrix();
+  // Runs side by side mostly share their font: the last answer is kept, keyed by the style's
+  // font data, which nothing replaces while the text is written.
+  IRefObject* lastFontData = nullptr;
+  CFont* lastPDFFont = nullptr;
   for (CSubString* run = first; run; run = run->GetNextRun()) {
     CTextStyle* style = run->GetTextStyle();
     if (!style) continue;
@@ -867,7 +871,11 @@ void RC2PDFWriteText(RC2PDFContext& context, ::TQ::Content::IRichObject* object,
     RC2PDFWriteTextBlock(tc, run);
     double size = style->GetFontSize();
     if (!std::isfinite(size)) size = 0;
-    CFont* pdfFont = PDFFontOfStyle(style);
+    if (!lastFontData || style->GetFontData() != lastFontData) {
+      lastFontData = style->GetFontData();
+      lastPDFFont = PDFFontOfStyle(style);
+    }
+    CFont* pdfFont = lastPDFFont;
     if (pdfFont && pdfFont->GetDictionary()->GetDOM() == graphics->GetDOM()) {
       CCodePieces pieces(run, pdfFont, size);
       tc.pieces = &pieces;
