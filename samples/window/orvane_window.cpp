@@ -32,6 +32,7 @@
 #include "platform/xaml/input_injector.h"
 #include "platform/xaml/pointer_point.h"
 #include "samples/arguments.h"
+#include "samples/json_text.h"
 #include "samples/window/sdl_clipboard.h"
 #include "samples/window/window_session.h"
 #include "tests/winrt/support/ui_host.h"
@@ -315,7 +316,7 @@ bool Visible(const Xaml::CUIElement* element) {
 
 double Extent(const Xaml::CFrameworkElement* element, bool width, double fallback) {
   const double value = width ? element->GetActualWidth() : element->GetActualHeight();
-  return value > 0 && value < 4096 ? value : fallback;
+  return value > 0 ? std::min(value, 48.0) : fallback;
 }
 
 void RoundedBox(cairo_t* cr, double x, double y, double w, double h) {
@@ -347,14 +348,16 @@ void ScrollBar(cairo_t* cr, const Xaml::CScrollBar* bar, bool vertical, double w
 
 void Button(cairo_t* cr, const Xaml::CFrameworkElement* element, double x, double y, const char* glyph) {
   if (!Visible(element)) return;
-  const double w = Extent(element, true, 40), h = Extent(element, false, 40);
+  const double h = Extent(element, false, 40);
+  cairo_set_font_size(cr, h * 0.5);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, glyph, &extents);
+  // A label wider than the element widens its box.
+  const double w = std::max(Extent(element, true, 40), extents.width + h * 0.4);
   cairo_set_source_rgba(cr, 0.15, 0.15, 0.15, 0.75);
   RoundedBox(cr, x - w / 2, y - h / 2, w, h);
   cairo_fill(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_set_font_size(cr, std::min(w, h) * 0.5);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, glyph, &extents);
   cairo_move_to(cr, x - extents.width / 2 - extents.x_bearing, y - extents.height / 2 - extents.y_bearing);
   cairo_show_text(cr, glyph);
 }
@@ -482,7 +485,7 @@ int Run(const Options& options, SDL_Window* window, SDL_Renderer* renderer) {
       std::fprintf(stderr, "orvane-window: cannot write %s\n", options.snapshot);
       return 1;
     }
-    std::printf("{\"snapshot\":\"%s\"}\n", options.snapshot);
+    std::printf("{\"snapshot\":%s}\n", JsonText(Widen(options.snapshot)).c_str());
   }
   std::fflush(stdout);
   if (options.exit) return 0;
