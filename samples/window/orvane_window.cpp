@@ -183,6 +183,9 @@ class CEventInput {
         in.SetModifiers(0);
         break;
       }
+      case SDL_WINDOWEVENT:
+        if (!scripted && e.window.event == SDL_WINDOWEVENT_LEAVE) in.MouseLeave();
+        break;
       case SDL_TEXTINPUT:
         in.TypeText(Widen(std::string_view(e.text.text, strnlen(e.text.text, sizeof e.text.text))));
         break;

@@ -146,11 +146,12 @@ std::optional<int32_t> KeyByName(std::string_view name) {
     const char c = name[0];
     if (c >= 'A' && c <= 'Z') return c;
     if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    if (c >= '0' && c <= '9') return c;
   }
   if (!name.empty() && name.size() <= 3 &&
       std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int32_t code = std::stoi(std::string(name));
-    if (code > 0 && code < 256) return code;
+    if (code >= 10 && code < 256) return code;
   }
   return std::nullopt;
 }

@@ -8,7 +8,8 @@
 //   wheel D X Y [ctrl]                (D in 120ths of a notch)
 //   key NAME|CODE [ctrl] [shift]      (a press and release; NAME: a letter, a digit, PageDown,
 //                                      PageUp, Home, End, Left, Up, Right, Down, Insert, Delete,
-//                                      Enter, Escape, Tab, Back, Space)
+//                                      Enter, Escape, Tab, Back, Space; CODE: a virtual key of
+//                                      two or three decimal digits, 10 to 255)
 //   type TEXT                         (the rest of the line, UTF-8)
 //   touch down|move|up N X Y          advance MS          tool MODE
 
@@ -55,7 +56,7 @@ struct Step {
 
 // The steps of a script file; false with `error` naming the file or the first bad line.
 bool ReadScript(const char* path, std::vector<Step>& steps, std::string& error);
-// The virtual key of a name or a decimal code.
+// The virtual key of a name or a decimal code (a single digit names the digit's key).
 std::optional<int32_t> KeyByName(std::string_view name);
 // UTF-8 as UTF-16 (a broken sequence gives U+FFFD).
 std::u16string Widen(std::string_view text);
