@@ -67,7 +67,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     if (i + 1 >= argc) return false;
     const char* value = argv[++i];
     if (std::strcmp(option, "--size") == 0) {
-      if (!ParseSize(value, o.width, o.height, 8192)) return false;
+      if (!ParseSize(value, o.width, o.height, 4096)) return false;
     } else if (std::strcmp(option, "--script") == 0) {
       o.script = value;
     } else if (std::strcmp(option, "--snapshot") == 0) {

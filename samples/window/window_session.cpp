@@ -1,11 +1,13 @@
 #include "samples/window/window_session.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "engine/os/system_tools.h"
 #include "engine/viewer/viewer.h"
 #include "engine/winrt/viewer/viewable_document.h"
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
@@ -157,38 +159,10 @@ std::optional<int32_t> KeyByName(std::string_view name) {
 }
 
 std::u16string Widen(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const uint8_t lead = static_cast<uint8_t>(text[i]);
-    const size_t length = lead < 0x80         ? 1
-                          : (lead >> 5) == 6  ? 2
-                          : (lead >> 4) == 14 ? 3
-                          : (lead >> 3) == 30 ? 4
-                                              : 0;
-    uint32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool good = length != 0 && i + length <= text.size();
-    for (size_t k = 1; good && k < length; ++k) {
-      const uint8_t next = static_cast<uint8_t>(text[i + k]);
-      good = (next >> 6) == 2;
-      c = (c << 6) | (next & 0x3F);
-    }
-    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (good && (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))) good = false;
-    if (!good) {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    i += length;
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
+  if (text.empty() || text.size() > size_t{INT32_MAX}) return {};
+  const WString wide = OS::CSystemTools::Instance()->MultiByteToWide(
+      text.data(), static_cast<int32_t>(text.size()), OS::CodePageUtf8);
+  return std::u16string(wide.begin(), wide.end());
 }
 
 bool ReadScript(const char* path, std::vector<Step>& steps, std::string& error) {

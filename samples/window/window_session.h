@@ -58,7 +58,7 @@ struct Step {
 bool ReadScript(const char* path, std::vector<Step>& steps, std::string& error);
 // The virtual key of a name or a decimal code (a single digit names the digit's key).
 std::optional<int32_t> KeyByName(std::string_view name);
-// UTF-8 as UTF-16 (a broken sequence gives U+FFFD).
+// UTF-8 as UTF-16, through the engine's code-page conversion (a broken sequence gives U+FFFD).
 std::u16string Widen(std::string_view text);
 
 class CSession {

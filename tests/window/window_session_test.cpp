@@ -1,5 +1,5 @@
 // The window program's script reader and its UTF-8 decoding: every verb read into its step, the
-// lines it refuses (with the line named), and broken UTF-8.
+// lines it refuses (with the line named), broken UTF-8 and text with a NUL inside.
 
 #include "samples/window/window_session.h"
 
@@ -121,9 +121,10 @@ TEST(WindowScript, WidenDecodesUtf8AndReplacesBrokenSequences) {
   } cases[] = {
       {"plain", u"plain"},
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00E9\u20AC\U0001F600"},
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // a surrogate
-      {"a\xE2\x82", u"a\uFFFD\uFFFD"},                    // cut short
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"a\xE2\x82", u"a\uFFFD"},                // cut short: one replacement
+      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
       {"\x80z", u"\uFFFDz"},                              // a lone continuation byte
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
   };

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   using namespace TQ::Sample::Window;
   uint32_t width = 800, height = 600;
   const bool sized =
-      argc == 6 && std::strcmp(argv[4], "--size") == 0 && TQ::Sample::ParseSize(argv[5], width, height, 8192);
+      argc == 6 && std::strcmp(argv[4], "--size") == 0 && TQ::Sample::ParseSize(argv[5], width, height, 4096);
   if (argc != 4 && !sized) {
     std::fprintf(stderr, "usage: window_replay FILE SCRIPT OUT.png [--size WxH]\n");
     return 2;
