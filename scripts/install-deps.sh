@@ -98,6 +98,9 @@ packages=(
   python3-cryptography python3-olefile python3-msoffcrypto-tool
   # SVG drawings: thousands of real-world icons the import is compared on.
   papirus-icon-theme breeze-icon-theme
+  # The window sample: SDL 2 for its window and clipboard; its smoke test runs under its own X
+  # server and reads the clipboard back with xclip.
+  libsdl2-dev xvfb xclip
 )
 
 missing=()
