@@ -39,40 +39,34 @@ uint32_t ClampScroll(int64_t position, int64_t limit) {
 
 }  // namespace
 
-void PDFOrvaneControl::grTapped(Xaml::CGestureRecognizer*, const Xaml::TappedEventArgs& args) {
-  ControlLog(5, "# Tapped. Count = ", args.tapCount, "\n");
-  LogGestureInfo(args.pointerDeviceType, args.position);
-  if (!enableAuxiliaryGesture || args.tapCount != 2) return;
+// A tap-like gesture reaches the engine as one pointer action with the modifiers and the device,
+// unless touch is kept for gestures only.
+void PDFOrvaneControl::RouteTapGesture(PointerDeviceType device, Platform::Point position, uint32_t action) {
   try {
-    if (args.pointerDeviceType == PointerDeviceType::Touch && touchForGesturesOnly) {
+    if (device == PointerDeviceType::Touch && touchForGesturesOnly) {
       ControlLog(5, "Routed to process by engine -> FALSE", "\n");
       return;
     }
     const uint32_t word = Helpers::GetModifierKeyFlags(false) |
-                          Helpers::PointerDeviceFlags(static_cast<int32_t>(args.pointerDeviceType)) |
-                          TQ::Viewer::PointerDoubleTap;
-    const bool result = RoutePointer(args.pointerDeviceType, args.position, word);
+                          Helpers::PointerDeviceFlags(static_cast<int32_t>(device)) | action;
+    const bool result = RoutePointer(device, position, word);
     ControlLog(5, "MouseActivity -> ", result ? "true" : "false", "\n");
   } catch (...) {
   }
+}
+
+void PDFOrvaneControl::grTapped(Xaml::CGestureRecognizer*, const Xaml::TappedEventArgs& args) {
+  ControlLog(5, "# Tapped. Count = ", args.tapCount, "\n");
+  LogGestureInfo(args.pointerDeviceType, args.position);
+  if (!enableAuxiliaryGesture || args.tapCount != 2) return;
+  RouteTapGesture(args.pointerDeviceType, args.position, TQ::Viewer::PointerDoubleTap);
 }
 
 void PDFOrvaneControl::grRightTapped(Xaml::CGestureRecognizer*, const Xaml::RightTappedEventArgs& args) {
   ControlLog(5, "# RightTapped", "\n");
   LogGestureInfo(args.pointerDeviceType, args.position);
   if (!enableAuxiliaryGesture) return;
-  try {
-    if (args.pointerDeviceType == PointerDeviceType::Touch && touchForGesturesOnly) {
-      ControlLog(5, "Routed to process by engine -> FALSE", "\n");
-      return;
-    }
-    const uint32_t word = Helpers::GetModifierKeyFlags(false) |
-                          Helpers::PointerDeviceFlags(static_cast<int32_t>(args.pointerDeviceType)) |
-                          TQ::Viewer::PointerRightTap;
-    const bool result = RoutePointer(args.pointerDeviceType, args.position, word);
-    ControlLog(5, "MouseActivity -> ", result ? "true" : "false", "\n");
-  } catch (...) {
-  }
+  RouteTapGesture(args.pointerDeviceType, args.position, TQ::Viewer::PointerRightTap);
 }
 
 void PDFOrvaneControl::grHolding(Xaml::CGestureRecognizer*, const Xaml::HoldingEventArgs& args) {

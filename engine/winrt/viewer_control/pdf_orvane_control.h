@@ -164,6 +164,7 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   bool RoutePointer(Platform::Xaml::PointerDeviceType device, Platform::Point position, uint32_t flags);
   void LogPointerInfo(const Platform::Xaml::PointerPoint& point);
   void LogGestureInfo(Platform::Xaml::PointerDeviceType device, Platform::Point position);
+  void RouteTapGesture(Platform::Xaml::PointerDeviceType device, Platform::Point position, uint32_t action);
   void grTapped(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::TappedEventArgs& args);
   void grRightTapped(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::RightTappedEventArgs& args);
   void grHolding(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::HoldingEventArgs& args);
