@@ -392,8 +392,9 @@ class CControlScript {
       m_input.PressKey(*key);
       m_input.SetModifiers(Xaml::ModifierNone);
     } else if (verb == "advance") {
+      // At most an hour a line: the control's timers tick through every interval of it.
       const std::optional<uint32_t> ms = (words >> a) ? ParseNumber(a.c_str()) : std::nullopt;
-      if (!ms) return false;
+      if (!ms || *ms > kMaxAdvanceMs) return false;
       m_host.Advance(*ms);
     } else if (verb == "pinch") {
       // pinch X Y SCALE: two fingers 100 DIPs apart about (X, Y) end SCALE times as far apart.
@@ -455,6 +456,7 @@ class CControlScript {
   static constexpr uint32_t kPinchContact = 1;
   static constexpr float kPinchHalfSpread = 50.0f;
   static constexpr int kPinchMoves = 8;
+  static constexpr uint32_t kMaxAdvanceMs = 3600000;
 
   UWP::Testing::CUiHost& m_host;
   UWP::PDFOrvaneControl* m_control;
