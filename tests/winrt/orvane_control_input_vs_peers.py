@@ -16,6 +16,7 @@ Prints "control input agrees with the peers" when every case passes.
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -230,7 +231,6 @@ def main():
     check_zoom_step(pdf)
     check_pinch(pdf, rects)
     check_copy(os.path.join(TMP, "words.pdf"))
-    subprocess.run(["rm", "-rf", TMP])
     for failure in failures:
         print(failure)
     if failures:
@@ -238,4 +238,7 @@ def main():
     print("control input agrees with the peers")
 
 
-main()
+try:
+    main()
+finally:
+    shutil.rmtree(TMP, ignore_errors=True)
