@@ -6,7 +6,7 @@
 # - its 1,000-step pan of the 200-page text file, redrawn at each step, against `mutool draw` of
 #   the pages each step shows (at most 0.3x);
 # - input routing alone: the median per pointer event, printed beside them.
-# A missing peer fails.
+# The pan's peer writes its pages to /dev/null. A missing peer fails.
 # Usage: bench/control_input_compare.sh [build dir, default build-rel]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,7 +53,7 @@ json="$work/hyperfine.json"
 hyperfine -N --runs 5 --warmup 1 --export-json "$json" \
   -n mutool-pinch "bash $mutool_pinch" \
   -n pdftoppm-pinch "bash $pdftoppm_pinch" \
-  -n mutool-pan "mutool draw -q -r 96 -o $work/pan%d.ppm $text $(cat "$work/pan_pages.txt")" >/dev/null
+  -n mutool-pan "mutool draw -q -r 96 -F ppm -o /dev/null $text $(cat "$work/pan_pages.txt")" >/dev/null
 bench="$work/bench.json"
 TQ_CONTROL_BENCH_PAGE="$rects" TQ_CONTROL_BENCH_FILE="$text" "$build/bench/control_input_bench" \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json >"$bench"
