@@ -15,7 +15,8 @@ for tool in hyperfine mutool pdftoppm ps2pdf qpdf python3; do
   command -v "$tool" >/dev/null || { echo "missing peer: $tool" >&2; exit 1; }
 done
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target control_input_bench >/dev/null
+# The control reads its page from the resource packages.
+cmake --build "$build" --target control_input_bench tq_resources >/dev/null
 work="$build/control-input-files"
 rm -rf "$work" && mkdir -p "$work"
 python3 tests/data/make_control_fixtures.py "$work" >/dev/null
