@@ -13,7 +13,7 @@
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
 #include "platform/xaml/input_injector.h"
 #include "platform/xaml/pointer_point.h"
-#include "samples/png_writer.h"
+#include "samples/snapshot_writer.h"
 #include "tests/winrt/support/ui_host.h"
 
 namespace TQ::Sample::Window {
@@ -260,26 +260,9 @@ void CSession::Apply(const Step& step) {
 }
 
 bool CSession::WriteSnapshot(const char* path) const {
-  const Xaml::CSurfaceSnapshot picture = m_host->Snapshot();
   TQ::Viewer::IViewer* viewer = m_control->GetEngineViewer();
-  const uint32_t width = std::min<uint32_t>(viewer ? viewer->GetViewWidth() : 0, uint32_t(picture.width));
-  const uint32_t height = std::min<uint32_t>(viewer ? viewer->GetViewHeight() : 0, uint32_t(picture.height));
-  if (width == 0 || height == 0) return false;
-  // Premultiplied B, G, R, A over the page background the viewer paints, taken as R, G, B.
-  std::vector<uint8_t> rgb(size_t{width} * height * 3);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* src = picture.pixels.data() + size_t{y} * picture.stride;
-    uint8_t* dst = rgb.data() + size_t{y} * width * 3;
-    for (uint32_t x = 0; x < width; ++x) {
-      dst[x * 3] = src[x * 4 + 2];
-      dst[x * 3 + 1] = src[x * 4 + 1];
-      dst[x * 3 + 2] = src[x * 4];
-    }
-  }
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
-  const bool written = WriteRgbPng(file, rgb.data(), width, height);
-  return std::fclose(file) == 0 && written;
+  if (!viewer) return false;
+  return WriteSnapshotPicture(path, m_host->Snapshot(), viewer->GetViewWidth(), viewer->GetViewHeight());
 }
 
 }  // namespace TQ::Sample::Window
