@@ -8,6 +8,7 @@
 #include <zint.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -288,6 +289,31 @@ TEST(Barcode, LuminanceComesFromThePaletteOrTheColour) {
   ISmartPtr<Graphics::CStreamBitmap> blank =
       Graphics::CStreamBitmap::CreateEmpty(40, 40, Graphics::BitmapGray8);
   EXPECT_FALSE(MakeRef<CBarcode>(2)->Decode(blank.Get()));
+}
+
+// A picture on which the reader library's PDF417 decoder reads out of bounds (found by the
+// decode fuzzer; its first three bytes pick the symbology, the layout and the width, the rest
+// are 8-bit grey rows) ends in an error or no text, and the process runs on.
+TEST(Barcode, APictureThatBreaksTheReaderLibraryEndsInAnError) {
+  const std::string input =
+      Testing::ReadFileBytes(std::string(TQ_SOURCE_DIR) + "/tests/data/barcode/pdf417_reader_out_of_bounds.bin");
+  ASSERT_GT(input.size(), 3u);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+  const uint32_t width = 1 + ((uint32_t{bytes[1]} << 8 | bytes[2]) & 0x3FF);
+  const uint32_t height = static_cast<uint32_t>((input.size() - 3) / width);
+  ASSERT_GT(height, 0u);
+  ISmartPtr<Graphics::CStreamBitmap> bitmap =
+      Graphics::CStreamBitmap::CreateEmpty(width, height, Graphics::BitmapGray8);
+  for (uint32_t y = 0; y < height; ++y) {
+    std::memcpy(bitmap->GetRow(static_cast<int32_t>(y)), bytes + 3 + size_t{y} * width, width);
+    bitmap->PutRow(y);
+  }
+  bitmap->GetRow(-1);
+  for (int32_t kind = 1; kind <= 3; ++kind) {
+    ISmartPtr<IStr> text;
+    const int32_t error = ErrorOf([&] { text = MakeRef<CBarcode>(kind)->Decode(bitmap.Get()); });
+    EXPECT_TRUE(error != 0 || !text) << kind;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
