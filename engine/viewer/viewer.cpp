@@ -24,10 +24,13 @@
 #include "engine/viewer/pdf_controller.h"
 #include "engine/viewer/tools/tool.h"
 #include "engine/viewer/tools/tool_annot.h"
+#include "engine/viewer/tools/tool_cropper.h"
 #include "engine/viewer/tools/tool_eraser.h"
 #include "engine/viewer/tools/tool_free_text.h"
 #include "engine/viewer/tools/tool_ink.h"
+#include "engine/viewer/tools/tool_lens.h"
 #include "engine/viewer/tools/tool_shape.h"
+#include "engine/viewer/tools/tool_snapshot.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/tools/tool_tracker.h"
 
@@ -478,9 +481,15 @@ void CViewer::SetToolMode(uint32_t mode) {
       m_tool = ISmartPtr<ITool>(MakeRef<CToolFreeText>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
     case tool_mode_cropper:
-    case tool_mode_rect_mark:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolCropper>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
     case tool_mode_snapshot:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolSnapshot>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
     case tool_mode_lens:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolLens>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
+    case tool_mode_rect_mark:
     case tool_mode_text_box:
     case tool_mode_stylus:
     case tool_mode_page_content:

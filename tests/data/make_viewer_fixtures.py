@@ -32,6 +32,9 @@ pdf_fixtures.py, and checks each with `qpdf --check`.
                  Popup, Highlight and Stamp on page 1; page 2 at /Rotate 90 with a CropBox offset
                  carries a Square, an Ink and a Line; each annotation is named (NM) "a" and its
                  object number
+  snapshot.pdf   the page kinds an area snapshot must draw as other renderers do: filled
+                 rectangles, stroked lines, a linear and a radial gradient, an image and Helvetica
+                 text; page 2 is the same page at /Rotate 90 with a CropBox offset
 
 OUTDIR/manifest.txt lists "FILE GROUP TRAITS" lines; for links.pdf one line per link with its
 rectangle and what it leads to, so the tests compare against the file and not against a copy
@@ -471,6 +474,49 @@ def popups(outdir, m):
     write(outdir, "popup.pdf", data, m, "good", pages=1)
 
 
+# --- Area snapshots, the lens and the cropper ---------------------------------------------------
+
+def snapshot_pages(outdir, m):
+    """Pages 10 and 12, their contents 11 and 13; font 3, shadings 4 and 5, image 6."""
+    pdf = Pdf()
+    out = bytearray()
+    for i in range(6):
+        out += colour(0, i) + b" rg %d %d 84 60 re f\n" % (48 + i * 88, 680)
+    for i, width in enumerate((0.5, 1, 2, 4, 8)):
+        out += b"%.2f 0 %.2f RG %g w %d 560 m %d 650 l S\n" % (i / 5, 1 - i / 5, width, 60 + i * 40, 140 + i * 40)
+    out += b"0.8 0.1 0.1 RG 3 w 300 560 m 380 650 l 460 560 l 540 650 l S\n"
+    out += b"q 48 330 240 200 re W n /Sh1 sh Q\n"
+    out += b"q 312 330 240 200 re W n /Sh2 sh Q\n"
+    out += b"q 240 0 0 180 48 120 cm /Im1 Do Q\n"
+    out += b"0 g BT /F1 18 Tf 312 270 Td 22 TL (Snapshot 96 dpi) Tj T* (of a page area) Tj T* (0123456789) Tj ET\n"
+    out += b"0 0 0.6 rg BT /F1 11 Tf 312 150 Td (Helvetica at eleven points) Tj ET\n"
+    content = bytes(out)
+    resources = (b"/Resources << /Font << /F1 3 0 R >> /Shading << /Sh1 4 0 R /Sh2 5 0 R >>"
+                 b" /XObject << /Im1 6 0 R >> >>")
+    for n, entries in ((10, b""), (12, b"/Rotate 90 /CropBox [36 48 576 744]")):
+        pdf.add(n, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] %s /Contents %d 0 R %s >>"
+                % (resources, n + 1, entries))
+        pdf.stream(n + 1, b"", content)
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [10 0 R 12 0 R] /Count 2 >>")
+    pdf.add(3, HELV)
+    pdf.add(4, b"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [48 330 288 530] /Extend [true true]"
+            b" /Function << /FunctionType 2 /Domain [0 1] /C0 [0.1 0.3 0.9] /C1 [0.95 0.85 0.2] /N 1 >> >>")
+    pdf.add(5, b"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [432 430 10 432 430 110] /Extend [true true]"
+            b" /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.7 0.1 0.4] /N 1 >> >>")
+    # A smooth 16 x 12 picture, so that the renderers' different scaling filters stay close.
+    pixels = bytearray()
+    for y in range(12):
+        for x in range(16):
+            pixels += bytes((40 + x * 12, 60 + y * 14, 200 - (x + y) * 5))
+    pdf.stream(6, b"/Type /XObject /Subtype /Image /Width 16 /Height 12 /ColorSpace /DeviceRGB"
+               b" /BitsPerComponent 8 /Interpolate true", bytes(pixels))
+    write(outdir, "snapshot.pdf", pdf.build(b"/Root 1 0 R"), m, "good", pages=2, rotate="0,90",
+          cropbox="36,48,576,744")
+
+# --- end of area snapshots ----------------------------------------------------------------------
+
+
 def qpdf_check(path):
     done = subprocess.run(["qpdf", "--check", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if done.returncode != 0:
@@ -485,7 +531,7 @@ def main():
         os.remove(manifest_path)
     m = []
     for make in (rects, rotated, links, annots, text, pages500, text_fields, choice_forms, redact, live, tools,
-                 popups):
+                 popups, snapshot_pages):
         make(outdir, m)
     for name, group, _ in m:
         if group != "link":

@@ -112,9 +112,11 @@ TEST_F(ViewerTools, UnknownAndLaterModesAreRefused) {
     uint32_t mode;
     EngineErrorCode error;
   };
-  const Case cases[] = {{10, ErrorInvalidParam},   {12, ErrorInvalidParam},  {63, ErrorInvalidParam},
-                        {69, ErrorInvalidParam},   {3, ErrorNotImplemented}, {6, ErrorNotImplemented},
-                        {11, ErrorNotImplemented}, {7, ErrorNotImplemented}};
+  const Case cases[] = {{10, ErrorInvalidParam},
+                        {12, ErrorInvalidParam},
+                        {63, ErrorInvalidParam},
+                        {69, ErrorInvalidParam},
+                        {11, ErrorNotImplemented}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     EXPECT_EQ(ErrorOf([&] { host.viewer->SetToolMode(c.mode); }), c.error);
