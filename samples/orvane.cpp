@@ -205,6 +205,8 @@ int Usage() {
       "                  (popups: open-popup N, N an annotation of the current page from 0)\n"
       "                  (live notes: note KIND X Y W H, KIND sticky|highlight|underline|strikeout|\n"
       "                  line|square|circle|polyline|ink|stamp, points of the current page)\n"
+      "                  (area tools: snapshot X Y W H OUT.ppm, lens W H X Y, crop X Y W H; view\n"
+      "                  pixels, boxes printed as [l, b, r, t] of the page)\n"
       "       orvane control FILE [--size WxH] [--dpi 96|144|...] [--steps N] [--script FILE]\n"
       "                  [-o OUT.png|OUT.ppm] [--password PW]\n"
       "                  (script verbs: press X Y [mouse|touch N|pen P], move X Y, release X Y,\n"

@@ -38,6 +38,7 @@
 #include "engine/viewer/tools/tool_shape.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/viewer.h"
+#include "samples/area_tool_verbs.h"
 #include "samples/arguments.h"
 #include "samples/json_text.h"
 #include "samples/save_commands.h"
@@ -516,6 +517,13 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
       ok = static_cast<bool>(words >> kind >> a >> b >> w >> h) && AddLiveNote(viewer, kind, {a, b, w, h});
     } else if (verb == "open-popup") {
       ok = static_cast<bool>(words >> a) && OpenAnnotPopup(viewer, doc, a);
+    } else if (verb == "snapshot") {
+      // Area tools: the snapshot, the lens and the cropper.
+      ok = RunSnapshotVerb(viewer, words);
+    } else if (verb == "lens") {
+      ok = RunLensVerb(viewer, words);
+    } else if (verb == "crop") {
+      ok = RunCropVerb(viewer, words);
     } else if (verb == "save") {
       std::string out, flag;
       ok = static_cast<bool>(words >> out);

@@ -157,7 +157,9 @@ bool CToolCropper::OnRelease(int32_t x, int32_t y, uint32_t flags) {
   const bool creating = m_tracker.IsCreating();
   const bool travelled = std::fabs(double(x) - m_start.x) >= kMinCreateTravel ||
                          std::fabs(double(y) - m_start.y) >= kMinCreateTravel;
-  const bool accepted = !creating || (!m_crop.IsEmpty() && travelled);
+  bool accepted = !creating || (!m_crop.IsEmpty() && travelled);
+  // A new rectangle without area (a drag along one axis) is no crop either.
+  if (accepted && creating && m_tracker.GetCurrentRect().IsEmpty()) accepted = false;
   if (accepted && m_tracker.IsDragging()) m_crop = m_tracker.GetCurrentRect();
   m_tracker.SetCreating(false);
   if (m_tracker.IsDragging()) m_tracker.OnPointer(x, y, (flags & ~PointerActionMask) | PointerRelease);

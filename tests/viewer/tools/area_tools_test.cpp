@@ -215,6 +215,11 @@ TEST(CropperTool, PageSidesTapsAndClipping) {
   EXPECT_EQ(view.states.back(), uint32_t(tool_area_refused));
   EXPECT_EQ(tool->GetPage(), -1);
   EXPECT_TRUE(tool->GetCropRect().IsEmpty());
+  // So is a drag along one axis, which leaves a rectangle without area.
+  view.states.clear();
+  view.Drag(a, {a.x + 200, a.y});
+  EXPECT_EQ(view.states.back(), uint32_t(tool_area_refused));
+  EXPECT_EQ(tool->GetPage(), -1);
 
   // Once the page is set the rectangle is the whole page.
   tool->SetPage(0);
