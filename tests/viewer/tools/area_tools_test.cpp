@@ -311,6 +311,14 @@ TEST(SnapshotTool, TapsPagesSizesAndRefusals) {
   EXPECT_EQ(ErrorOf([&] { tool->CreateBitmap(); }), ErrorInvalidUse);
   EXPECT_EQ(ErrorOf([&] { tool->RenderTo(nullptr); }), ErrorInvalidParam);
 
+  // A pointer that leaves the view mid-drag ends the drag where it last was.
+  view.host.Press(int32_t(a.x), int32_t(a.y));
+  view.host.Move(int32_t(a.x + 120), int32_t(a.y + 90));
+  view.host.viewer->OnPointer(int32_t(a.x + 500), int32_t(a.y + 500), PointerExit);
+  EXPECT_EQ(view.states.back(), uint32_t(tool_area_taken));
+  ExpectRectNear(tool->GetCropRect(),
+                 {200 / view.Scale(), 200 / view.Scale(), 120 / view.Scale(), 90 / view.Scale()}, 0.01);
+
   // At zoom 2 on a 72-dpi page, 72 × 36 points are 192 × 96 pixels.
   tool->SetCropRect({100, 100, 72, 36});
   ISmartPtr<Graphics::IBitmapDataEx> bitmap = tool->CreateBitmap();
