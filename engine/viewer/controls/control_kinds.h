@@ -15,6 +15,9 @@ class CD2DRCTextLayout;
 namespace OS {
 class ILocale;
 }
+namespace XHTML {
+class ITextBoxEx;
+}
 namespace Content {
 class CRichContent;
 class CRichText;
@@ -253,11 +256,22 @@ struct BoxStyle {
 
 class IControlRichTextBox : public IControl {
  public:
+  // The source box's fill, border colour, border line style and border sides.
   virtual const BoxStyle& GetBoxStyle() = 0;
+  // The source's border width in view units; 0 without a border.
   virtual double GetBorderWidth() = 0;
+  // 0 the text area, 1 the border line, 2 the outer box (view space); 3 and 4 stay empty. Another
+  // index raises ErrorOutOfRange.
   virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
   virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
+  // Null before the first layout; not counted for the caller.
   virtual ITextLayout* GetTextLayout() = 0;
+  // The edited box; not counted for the caller.
+  virtual XHTML::ITextBoxEx* GetSource() = 0;
+  // Page space.
+  virtual void SetBoxRect(const tq_rect& rect) = 0;
+  virtual void SetReadOnly(bool readOnly) = 0;
+  virtual void SetWordWrap(bool wrap) = 0;
 
  protected:
   ~IControlRichTextBox() = default;

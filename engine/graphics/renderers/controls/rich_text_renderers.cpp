@@ -42,7 +42,9 @@ void CD2DRichTextBoxRenderer::DrawControl(uint8_t, const tq_rect&) {
   const ColorRecord background = (flags & Viewer::ViewerBackgroundOverride) && m_config
                                      ? m_config->GetBackgroundOverrideColor()
                                      : style.background;
-  TComPtr<ID2D1Brush> fill = TComPtr<ID2D1Brush>::Adopt(CreateBrushRGBA(background));
+  // A box without a fill or border colour keeps a record of no colour: no brush.
+  TComPtr<ID2D1Brush> fill;
+  if (background.tag != ColorTagNone) fill = TComPtr<ID2D1Brush>::Adopt(CreateBrushRGBA(background));
   tq_rect text{0, 0, 0, 0}, border{0, 0, 0, 0}, outer{0, 0, 0, 0};
   m_box->GetPartRect(0, text);
   m_box->GetPartRect(1, border);
@@ -54,7 +56,8 @@ void CD2DRichTextBoxRenderer::DrawControl(uint8_t, const tq_rect&) {
   if (!textBrush) textBrush = TComPtr<ID2D1Brush>::Adopt(CreateSolidBrush(Black()));
   DrawLayout(text, m_box->GetTextLayout(), textBrush.Get(), 0, 0, m_box->GetEditor());
 
-  TComPtr<ID2D1Brush> line = TComPtr<ID2D1Brush>::Adopt(CreateBrushRGBA(style.border));
+  TComPtr<ID2D1Brush> line;
+  if (style.border.tag != ColorTagNone) line = TComPtr<ID2D1Brush>::Adopt(CreateBrushRGBA(style.border));
   const double width = m_box->GetBorderWidth();
   if (!line || !(width > 0.01) || style.borderStyle == 0) return;
   const uint32_t sides = style.borderSides & 0xF;
