@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -130,12 +131,18 @@ struct Drawing {
     renderer->SetTargetSize(tq_size{612, 792});
     return renderer;
   }
-  void Draw(IControl* control) {
+  // Draws the control over white and gives the pixels (blue, green, red, alpha).
+  std::vector<uint8_t> Draw(IControl* control) {
     ColorRecord white{ColorTagRGB8, {255, 255, 255}, 0};
-    ASSERT_TRUE(context->BeginDraw());
+    EXPECT_TRUE(context->BeginDraw());
     context->Clear(white, true, 1);
     RendererFor(control)->Draw(kView, 1);
     context->EndDraw();
+    uint32_t w = 0, h = 0;
+    const uint8_t* bgra = context->LockPixels(w, h);
+    std::vector<uint8_t> copy(bgra, bgra ? bgra + size_t{w} * h * 4 : bgra);
+    context->UnlockPixels();
+    return copy;
   }
   ISmartPtr<Graphics::CD2DBitmapContext> context;
   Viewer::CViewerConfig config;
@@ -343,6 +350,56 @@ TEST_F(RCTextControl, MoveDragTranslatesTheObjectInPageSpace) {
   rich.entry->GetTotalMatrix(still);
   EXPECT_NEAR(still.e, after.e, 1e-9);
   EXPECT_NEAR(still.f, after.f, 1e-9);
+}
+
+// The renderer draws the tracker's frame around the text, the text itself inside it, and the
+// selection over the selected characters; without a tracker the frame is left out.
+TEST_F(RCTextControl, RendererDrawsTheFrameTheTextAndTheSelection) {
+  RichPage rich(Testing::ReadFileBytes(original));
+  auto control = ControlOf(rich, drawing);
+  auto at = [](const std::vector<uint8_t>& pixels, double x, double y) {
+    const size_t i = (size_t(y) * 612 + size_t(x)) * 4;
+    return std::array<int, 3>{pixels[i + 2], pixels[i + 1], pixels[i]};
+  };
+  auto darkIn = [&](const std::vector<uint8_t>& pixels, const tq_rect& r) {
+    int dark = 0;
+    for (int y = int(r.y); y < int(r.y + r.height); ++y)
+      for (int x = int(r.x); x < int(r.x + r.width); ++x) dark += at(pixels, x, y)[0] < 100;
+    return dark;
+  };
+  const tq_rect box = control->GetTextBox();
+  const std::vector<uint8_t> bare = drawing.Draw(control.Get());
+  EXPECT_GT(darkIn(bare, box), 50);
+  // No frame without a tracker.
+  EXPECT_EQ(at(bare, box.x + box.width / 2, box.y - 3), (std::array<int, 3>{255, 255, 255}));
+
+  Viewer::CTracker tracker(true, 3);
+  control->SetTracker(&tracker);
+  const std::vector<uint8_t> framed = drawing.Draw(control.Get());
+  EXPECT_NE(at(framed, box.x + box.width / 2, box.y - 3), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_NE(at(framed, box.x - 3, box.y + box.height / 2), (std::array<int, 3>{255, 255, 255}));
+
+  // The selection of "World" tints the cells of that word only.
+  control->Editor().SetSelection(6, 11);
+  const std::vector<uint8_t> selected = drawing.Draw(control.Get());
+  tq_rect world{0, 0, 0, 0}, hello{0, 0, 0, 0};
+  tq_matrix matrix;
+  control->GetTextMatrix(matrix);
+  for (const auto& line : control->GetTextLayout()->GetLines())
+    for (const auto& cell : line.cells) {
+      if (cell.first == 8) world = cell.rect;
+      if (cell.first == 2) hello = cell.rect;
+    }
+  matrix.TransformRect(world);
+  matrix.TransformRect(hello);
+  auto changed = [&](const tq_rect& r) {
+    int n = 0;
+    for (int y = int(r.y) + 1; y < int(r.y + r.height) - 1; ++y)
+      for (int x = int(r.x) + 1; x < int(r.x + r.width) - 1; ++x) n += at(selected, x, y) != at(framed, x, y);
+    return n;
+  };
+  EXPECT_GT(changed(world), 5);
+  EXPECT_EQ(changed(hello), 0);
 }
 
 TEST_F(RCTextControl, HoverChangesAnswerRedrawAndTheWheelIsTakenInside) {
