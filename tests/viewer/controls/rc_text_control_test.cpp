@@ -244,6 +244,30 @@ TEST_F(RCTextControl, CaretCellsAndHitTestsLieOnTheSavedGlyphBoxes) {
   EXPECT_EQ(layout->GetRangeShape(4, 4), nullptr);
 }
 
+// Under zoom and view turns the hit tests go through the same matrix the cells are shown with.
+TEST_F(RCTextControl, HitTestsFollowZoomAndViewTurns) {
+  RichPage rich(Testing::ReadFileBytes(original));
+  auto control = ControlOf(rich, drawing);
+  const tq_matrix views[] = {tq_matrix(2, 0, 0, 2, -100, -1300), tq_matrix(0, 1, -1, 0, 792, 0),
+                             tq_matrix(0, -1.5, 1.5, 0, -1000, 1000)};
+  for (const tq_matrix& view : views) {
+    SCOPED_TRACE(view.a);
+    control->SetView(view, tq_rect(0, 0, 2000, 2000), 96, drawing.RendererFor(control.Get()).Get());
+    Graphics::CD2DRCTextLayout* layout = control->GetTextLayout();
+    tq_matrix matrix;
+    control->GetTextMatrix(matrix);
+    for (const auto& line : layout->GetLines())
+      for (const auto& cell : line.cells) {
+        if (cell.text.empty()) continue;
+        SCOPED_TRACE(cell.first);
+        tq_point centre = Centre(cell.rect);
+        matrix.TransformPoint(centre);
+        EXPECT_EQ(layout->HitTest(centre.x, centre.y, false), cell.first);
+        EXPECT_TRUE(control->HitTest(centre.x, centre.y));
+      }
+  }
+}
+
 TEST_F(RCTextControl, NavigationWalksCellsAndStopsAtTheEnds) {
   RichPage rich(Testing::ReadFileBytes(original));
   auto control = ControlOf(rich, drawing);
