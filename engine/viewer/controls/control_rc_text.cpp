@@ -53,7 +53,8 @@ Graphics::CD2DRCTextLayout* CControlRCText::GetTextLayout() {
 
 void CControlRCText::GetObjectMatrix(tq_matrix& matrix) {
   matrix = tq_matrix();
-  if (m_entry) m_entry->GetTotalMatrix(matrix);
+  // An object removed from its page (its creation undone) has no place: the view's alone.
+  if (m_entry && m_entry->GetObject()) m_entry->GetTotalMatrix(matrix);
   matrix.Multiply(m_view, true);
 }
 
@@ -121,7 +122,8 @@ int32_t CControlRCText::OnPointer(int32_t x, int32_t y, uint32_t flags) {
         GetInverseViewMatrix().TransformVector(offset);
         m_moving = false;
         m_pressing = false;
-        if (m_entry && Finite(offset)) m_entry->Transform(tq_matrix::MakeTranslate(offset.x, offset.y));
+        if (m_entry && m_entry->GetObject() && Finite(offset))
+          m_entry->Transform(tq_matrix::MakeTranslate(offset.x, offset.y));
         m_moveFrame = tq_rect{0, 0, 0, 0};
         return ControlResultRedraw;
       }

@@ -170,9 +170,9 @@ class RCTextControl : public ::testing::Test {
   Drawing drawing;
 };
 
-// The cells lie on the glyphs pdftotext finds in the saved page: each word's first cell starts at
-// its left, its last cell ends at its right, caret positions inside a word stand on the right edge
-// of the cell before them, and a hit test at every cell's centre finds that cell.
+// The cells lie on the glyphs pdftotext finds in the saved page (to 0.05 pt): each word's first cell starts
+// at its left, its last cell ends at its right, caret positions inside a word stand on the right edge of the
+// cell before them, and a hit test at every cell's centre finds that cell.
 TEST_F(RCTextControl, CaretCellsAndHitTestsLieOnTheSavedGlyphBoxes) {
   const std::vector<Word> words = WordBoxes(original, folder.File("words.html"));
   ASSERT_EQ(words.size(), 2u);
@@ -217,11 +217,11 @@ TEST_F(RCTextControl, CaretCellsAndHitTestsLieOnTheSavedGlyphBoxes) {
   } spans[] = {{0, 4, words[0]}, {6, 10, words[1]}};
   for (const auto& span : spans) {
     SCOPED_TRACE(span.word.text);
-    EXPECT_NEAR(cellAt(span.first).x, span.word.xMin, 1.0);
+    EXPECT_NEAR(cellAt(span.first).x, span.word.xMin, 0.05);
     const tq_rect last = cellAt(span.last);
-    EXPECT_NEAR(last.x + last.width, span.word.xMax, 1.0);
+    EXPECT_NEAR(last.x + last.width, span.word.xMax, 0.05);
     // The caret after the word's last character is on that cell's right edge.
-    EXPECT_NEAR(caretX(span.last + 1), span.word.xMax, 1.0);
+    EXPECT_NEAR(caretX(span.last + 1), span.word.xMax, 0.05);
     for (int32_t i = span.first; i <= span.last; ++i) {
       SCOPED_TRACE(i);
       const tq_rect cell = cellAt(i);
@@ -424,6 +424,32 @@ TEST_F(RCTextControl, RendererDrawsTheFrameTheTextAndTheSelection) {
   };
   EXPECT_GT(changed(world), 5);
   EXPECT_EQ(changed(hello), 0);
+}
+
+// The text object leaves its page while it is edited (its creation undone, another tool deleting
+// it): the control lays out, draws and takes input without it.
+TEST_F(RCTextControl, AnObjectRemovedWhileEditedLeavesAnEmptyControl) {
+  RichPage rich(Testing::ReadFileBytes(original));
+  auto control = ControlOf(rich, drawing);
+  control->SetActive(true, nullptr);
+  control->Editor().SetCustomFlag(true);
+  const tq_rect box = control->GetTextBox();
+  control->SetMoveArea(box);
+  const int32_t x = int32_t(box.x + box.width / 2), y = int32_t(box.y + box.height / 2);
+  control->OnPointer(x, y, Viewer::PointerPress);
+  ASSERT_TRUE(control->IsMoving());
+  Content::IRichCollectionEx* root = rich.content->GetRootCollection();
+  for (uint32_t i = 0; i < root->GetCount(); ++i)
+    if (root->GetAt(i) == rich.entry->GetObject()) root->RemoveAt(i);
+  ASSERT_EQ(rich.entry->GetObject(), nullptr);
+  control->OnPointer(x + 10, y, Viewer::PointerMove);
+  EXPECT_EQ(control->OnPointer(x + 10, y, Viewer::PointerRelease), ControlResultRedraw);
+  drawing.Draw(control.Get());
+  EXPECT_TRUE(control->GetTextBox().IsEmpty());
+  control->OnKey(kKeyDelete, Viewer::KeyDown);
+  control->Editor().InsertText(u"x");
+  EXPECT_EQ(control->GetHolder()->text, nullptr);
+  EXPECT_EQ(control->GetTextLayout()->GetLines().size(), 0u);
 }
 
 TEST_F(RCTextControl, HoverChangesAnswerRedrawAndTheWheelIsTakenInside) {
