@@ -31,6 +31,7 @@
 #include "engine/viewer/tools/tool_lens.h"
 #include "engine/viewer/tools/tool_shape.h"
 #include "engine/viewer/tools/tool_snapshot.h"
+#include "engine/viewer/tools/tool_text_box.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/tools/tool_tracker.h"
 
@@ -480,6 +481,9 @@ void CViewer::SetToolMode(uint32_t mode) {
     case tool_mode_free_text:
       m_tool = ISmartPtr<ITool>(MakeRef<CToolFreeText>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
+    case tool_mode_text_box:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolTextBox>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
     case tool_mode_cropper:
       m_tool = ISmartPtr<ITool>(MakeRef<CToolCropper>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
@@ -490,7 +494,6 @@ void CViewer::SetToolMode(uint32_t mode) {
       m_tool = ISmartPtr<ITool>(MakeRef<CToolLens>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
     case tool_mode_rect_mark:
-    case tool_mode_text_box:
     case tool_mode_stylus:
     case tool_mode_page_content:
       // These tools arrive with their own code.

@@ -57,7 +57,9 @@ TEST(XHTMLTextBox, KeepsItsSettingsWithTheirRules) {
   EXPECT_EQ(box->GetTopInset(), 2);
   EXPECT_EQ(box->GetRightInset(), 3);
   EXPECT_EQ(box->GetBottomInset(), 4);
-  EXPECT_EQ(ErrorOf([&] { box->CreateControl(); }), ErrorNotImplemented);
+  ISmartPtr<Controls::IControl> control = box->CreateControl();
+  ASSERT_TRUE(control);
+  EXPECT_EQ(control->GetKind(), Controls::ControlRichTextBox);
 }
 
 TEST(XHTMLTextBox, BindsItsRichTextToAnAutoTextSource) {

@@ -613,6 +613,15 @@ void CRichText::SaveState(RichTextState& state) {
     tq_matrix placement;
     value.hasPlacement = run->GetPlacement(placement);
     if (value.hasPlacement) placement.GetValues(value.placement);
+    // Characters and codes are derived from each other on first use (a layout, a drawing); a
+    // state holds both where they can be derived, so that a later derivation leaves the text as
+    // its undo records saw it.
+    try {
+      run->GetCharacters(true);
+      run->GetCodes();
+    } catch (const CException&) {
+      // A run whose other form cannot be derived is kept in the form it has.
+    }
     const tq_array<char16_t>& chars = run->GetCharacters(false);
     const tq_array<uint8_t>& codes = run->GetStoredCodes();
     value.charCount = chars.Count();

@@ -19,6 +19,9 @@ struct tq_size;
 namespace Graphics {
 class IRegion;
 }
+namespace Content {
+class IObjectTrunk;
+}
 namespace XHTML {
 class IRichText;
 }
@@ -106,8 +109,9 @@ class ITextLayout : public IRefObject {
 
 class IControlRenderer {
  public:
-  // New layouts with one reference for the caller.
-  virtual ITextLayout* CreateRichTextLayout(XHTML::IRichText* text) = 0;
+  // New layouts with one reference for the caller. The rich one lays out the text object that
+  // `entry` holds with the object's own line layout.
+  virtual ITextLayout* CreateRichTextLayout(Content::IObjectTrunk* entry) = 0;
   virtual ITextLayout* CreateTextLayout(bool multiline, int32_t alignment) = 0;
   // A brush the caller owns (one reference).
   virtual ID2D1Brush* CreateBrush(const ColorRecord& colour) = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/viewer/controls/control.h"
 
@@ -14,9 +15,13 @@ class CD2DRCTextLayout;
 namespace OS {
 class ILocale;
 }
+namespace XHTML {
+class ITextBoxEx;
+}
 namespace Content {
 class CRichContent;
 class CRichText;
+class IObjectTrunk;
 }  // namespace Content
 namespace Viewer {
 class CTracker;
@@ -204,11 +209,27 @@ class IControlRCText : public IControl {
  public:
   virtual RichTextHolder* GetHolder() = 0;
   virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
+  // Null before the first layout; not counted for the caller.
   virtual Graphics::CD2DRCTextLayout* GetTextLayout() = 0;
+  // The text object's coordinates to view space as the text is shown (moved while dragged).
   virtual void GetTextMatrix(tq_matrix& matrix) = 0;
-  // Always present.
+  // Null until the holder gives one.
   virtual Viewer::CTracker* GetTracker() = 0;
   virtual void SetGripRect(const tq_rect& rect) = 0;
+  // The text box at the dragged position, view space.
+  virtual void GetMoveFrame(tq_rect& rect) = 0;
+  // Not counted for the caller.
+  virtual Content::IObjectTrunk* GetEntry() = 0;
+  // The text object's total matrix followed by the view matrix.
+  virtual void GetObjectMatrix(tq_matrix& matrix) = 0;
+  // Not counted: the holder keeps the tracker alive while the control lives.
+  virtual void SetTracker(Viewer::CTracker* tracker) = 0;
+  // The text object's own box, object space.
+  virtual void GetTextRect(tq_rect& rect) = 0;
+  // Where a press starts a move drag, view space; ignored while moving.
+  virtual void SetMoveArea(const tq_rect& area) = 0;
+  // The current point less the press point while moving, else (0, 0).
+  virtual tq_point GetDragOffset() = 0;
 
  protected:
   ~IControlRCText() = default;
@@ -235,11 +256,22 @@ struct BoxStyle {
 
 class IControlRichTextBox : public IControl {
  public:
+  // The source box's fill, border colour, border line style and border sides.
   virtual const BoxStyle& GetBoxStyle() = 0;
+  // The source's border width in view units; 0 without a border.
   virtual double GetBorderWidth() = 0;
+  // 0 the text area, 1 the border line, 2 the outer box (view space); 3 and 4 stay empty. Another
+  // index raises ErrorOutOfRange.
   virtual void GetPartRect(int32_t part, tq_rect& rect) = 0;
   virtual Viewer::IRichTextEditorEx* GetEditor() = 0;
+  // Null before the first layout; not counted for the caller.
   virtual ITextLayout* GetTextLayout() = 0;
+  // The edited box; not counted for the caller.
+  virtual XHTML::ITextBoxEx* GetSource() = 0;
+  // Page space.
+  virtual void SetBoxRect(const tq_rect& rect) = 0;
+  virtual void SetReadOnly(bool readOnly) = 0;
+  virtual void SetWordWrap(bool wrap) = 0;
 
  protected:
   ~IControlRichTextBox() = default;

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/viewer/controls/control.h"
+#include "engine/viewer/controls/control_rich_text_box.h"
 
 namespace TQ::XHTML {
 
@@ -45,7 +46,9 @@ Content::IAutoTextPattern* CXHTMLTextBox::SetAutoTextSource(Content::IAutoText* 
   return source ? static_cast<Content::IAutoTextPattern*>(m_richText.Get()) : nullptr;
 }
 
-ISmartPtr<Controls::IControl> CXHTMLTextBox::CreateControl() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<Controls::IControl> CXHTMLTextBox::CreateControl() {
+  return ISmartPtr<Controls::IControl>::Adopt(new Controls::CControlRichTextBox(this));
+}
 
 bool CXHTMLTextBox::GetAutoText(Content::IAutoText*& source, Content::IAutoTextPattern*& pattern) {
   if (!m_richText || !m_richText->IsAutoText()) return false;

@@ -89,7 +89,7 @@ class CXHTMLTextBox final : public CRefCounter<ITextBoxEx> {
   double GetBottomInset() override { return m_bottom; }
   void SetInsets(const double& left, const double& top, const double& right, const double& bottom) override;
   Content::IAutoTextPattern* SetAutoTextSource(Content::IAutoText* source) override;
-  // The in-page control comes with the viewer's rich-text box: ErrorNotImplemented.
+  // A new rich-text box control over this box (one reference for the caller).
   ISmartPtr<Controls::IControl> CreateControl() override;
   bool GetAutoText(Content::IAutoText*& source, Content::IAutoTextPattern*& pattern) override;
 

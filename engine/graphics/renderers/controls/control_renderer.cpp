@@ -14,6 +14,8 @@
 #include "engine/graphics/renderers/controls/free_text_renderer.h"
 #include "engine/graphics/renderers/controls/note_renderers.h"
 #include "engine/graphics/renderers/controls/popup_renderer.h"
+#include "engine/graphics/renderers/controls/rc_text_layout.h"
+#include "engine/graphics/renderers/controls/rich_text_renderers.h"
 #include "engine/graphics/renderers/controls/text_block.h"
 #include "engine/graphics/renderers/controls/text_box_renderer.h"
 #include "engine/graphics/renderers/d2d_blocks.h"
@@ -106,9 +108,8 @@ void CD2DControlRenderer::Draw(const tq_matrix& matrix, uint8_t flag) {
 void CD2DControlRenderer::DrawControl(uint8_t, const tq_rect&) {}
 void CD2DControlRenderer::DrawNote(const tq_matrix&, uint8_t) {}
 
-Controls::ITextLayout* CD2DControlRenderer::CreateRichTextLayout(XHTML::IRichText*) {
-  // The rich-content text layout comes with the rich-content controls.
-  ThrowEngineError(ErrorNotImplemented);
+Controls::ITextLayout* CD2DControlRenderer::CreateRichTextLayout(Content::IObjectTrunk* entry) {
+  return new CD2DRCTextLayout(entry);
 }
 
 Controls::ITextLayout* CD2DControlRenderer::CreateTextLayout(bool multiline, int32_t alignment) {
@@ -290,7 +291,7 @@ void CD2DControlRenderer::DrawPlainText(const char16_t* text, const tq_rect& rec
 
 ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(
     ID2D1RenderTarget* deviceContext, Controls::IControl* control, Viewer::IViewerConfig* config,
-    const RenderSettings*, IRefObject* extra, uint8_t appearanceOption, IDrawingContextEx* context) {
+    const RenderSettings* settings, IRefObject* extra, uint8_t appearanceOption, IDrawingContextEx* context) {
   if (!control) return nullptr;
   // A control of one kind that lacks that kind's interface gets no renderer of it.
   auto typed = [control]<class I>(I*) {
@@ -336,8 +337,15 @@ ISmartPtr<CD2DControlRenderer> CreateControlRendererOfKind(
       renderer = ISmartPtr<CD2DControlRenderer>::Adopt(new CD2DFreeTextRenderer(
           deviceContext, typed(static_cast<Controls::IControlFreeText*>(nullptr)), config, context));
       break;
+    case Controls::ControlRichTextBox:
+      renderer = ISmartPtr<CD2DControlRenderer>::Adopt(new CD2DRichTextBoxRenderer(
+          deviceContext, typed(static_cast<Controls::IControlRichTextBox*>(nullptr)), config, context));
+      break;
+    case Controls::ControlRCText:
+      renderer = ISmartPtr<CD2DControlRenderer>::Adopt(new CD2DRCTextRenderer(
+          deviceContext, typed(static_cast<Controls::IControlRCText*>(nullptr)), config, settings, context));
+      break;
     default:
-      // The rich-text renderer comes with its control.
       ThrowEngineError(ErrorNotImplemented);
   }
   renderer->SetAppearanceOption(appearanceOption);

@@ -38,7 +38,7 @@ class CD2DControlRenderer : public CRefCounter<IRefObject>, public Controls::ICo
   virtual void DrawControl(uint8_t flag, const tq_rect& area);
   virtual void DrawNote(const tq_matrix& matrix, uint8_t flag);
 
-  Controls::ITextLayout* CreateRichTextLayout(XHTML::IRichText* text) override;
+  Controls::ITextLayout* CreateRichTextLayout(Content::IObjectTrunk* entry) override;
   Controls::ITextLayout* CreateTextLayout(bool multiline, int32_t alignment) override;
   ID2D1Brush* CreateBrush(const ColorRecord& colour) override;
 
