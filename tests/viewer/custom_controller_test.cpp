@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/model/rich_content.h"
 #include "engine/documents/composite_document.h"
+#include "engine/documents/rc_doc_provider.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -299,6 +301,85 @@ TEST(CustomControllerOverComposite, FollowsPartLinksIntoTheCompositesNumbering) 
                                            {LinkPressed, true, 4, ""},
                                            {LinkReleased, true, 4, ""}}));
   EXPECT_EQ(canvas->GetCurrentPage(), 4);
+  host.viewer->AttachDocument(nullptr);
+}
+
+// A document of rich-content pages, as the rich-text and word-processing documents own one: its
+// links have no area object of their own, and its generated pages keep their boxes.
+class CRichPagesOwner final : public CRefCounter<CBaseEventDocument<IBaseDocument>>,
+                              public Content::IRCDocExtension {
+ public:
+  CRichPagesOwner() : m_store(MakeRef<Content::CRCDocProvider>(this)) {}
+
+  IViewableDocument* CreateViewable() override { return m_store->CreateViewable(); }
+  CSearchProvider* CreateSearchProvider() override { return nullptr; }
+  CPrintProvider* CreatePrintProvider() override { return nullptr; }
+  void SetObserver(IDocEvents* observer) override { m_observer = observer; }
+  void Close() override {}
+  IBaseDocument* GetDocument() override { return this; }
+  Content::CRCDocProvider* GetPageProvider() override { return m_store.Get(); }
+  Content::CRCDocProvider& Store() { return *m_store; }
+
+ private:
+  ~CRichPagesOwner() override = default;
+  ISmartPtr<Content::CRCDocProvider> m_store;
+};
+
+TEST(CustomControllerOverRichPages, FollowsAnchorsAndKeepsGeneratedPagesAsTheyAre) {
+  auto owner = MakeRef<CRichPagesOwner>();
+  Content::CRCDocProvider& store = owner->Store();
+  store.NewPage(300, 400, false);
+  // Links land on the last page made.
+  store.AddExtLink(tq_rect(10, 10, 100, 20), u"#there");
+  store.AddExtLink(tq_rect(10, 50, 100, 20), u"https://example.org/rc");
+  store.NewPage(300, 400, false);
+  store.NewPage(300, 400, false);
+  store.AddBookmark(u"there", 2, {20, 30});
+  store.ResolveLinks();
+  auto view = ISmartPtr<IViewableDocument>::Adopt(owner->CreateViewable());
+  CViewerHost host{300, 300};
+  host.viewer->GetConfig()->SetRenderOptionA(0);
+  host.viewer->AttachDocument(view.Get());
+  IViewerDocController* controller = host.viewer->GetController();
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->GetKind(), 2u);
+  IViewerCanvasEx* canvas = host.viewer->GetCanvas();
+  canvas->SetZoom(0.75 * 72 / view->GetResolution());
+  host.viewer->ShowPage(0, false);
+
+  tq_matrix matrix;
+  tq_rect pageBox, contentBox{1, 2, 3, 4};
+  ISmartPtr<Content::IRichContent> content = controller->GetPageContent(1, 0, matrix, pageBox, contentBox);
+  EXPECT_EQ(content.Get(), static_cast<Content::IRichContent*>(store.GetPageContent(1).Get()));
+  EXPECT_EQ(contentBox.x, 0);
+  EXPECT_EQ(contentBox.y, 0);
+  EXPECT_EQ(contentBox.width, pageBox.width);
+  EXPECT_EQ(contentBox.height, pageBox.height);
+  tq_rect box;
+  ASSERT_TRUE(content->GetPageBox(box));
+  EXPECT_EQ(box.width, 300);
+  EXPECT_EQ(box.height, 400);
+
+  LinkRecorder links;
+  links.Attach(host);
+  const auto viewPoint = [&](int32_t page, double x, double y) {
+    tq_point surface;
+    canvas->PageToView(page, tq_point(x, y), surface);
+    const tq_point o = canvas->GetViewOrigin();
+    return tq_point(surface.x + o.x, surface.y + o.y);
+  };
+  for (const tq_point& p :
+       {viewPoint(0, 20, 55), viewPoint(0, 40, 60), viewPoint(0, 20, 15), viewPoint(0, 40, 20)})
+    host.Move(int32_t(p.x), int32_t(p.y));
+  const tq_point local = viewPoint(0, 40, 20);
+  host.Press(int32_t(local.x), int32_t(local.y));
+  host.Release(int32_t(local.x), int32_t(local.y));
+  EXPECT_EQ(links.seen, (std::vector<Seen>{{LinkEntered, false, -1, "https://example.org/rc"},
+                                           {LinkLeft, false, -1, "https://example.org/rc"},
+                                           {LinkEntered, true, 2, ""},
+                                           {LinkPressed, true, 2, ""},
+                                           {LinkReleased, true, 2, ""}}));
+  EXPECT_EQ(canvas->GetCurrentPage(), 2);
   host.viewer->AttachDocument(nullptr);
 }
 
