@@ -154,7 +154,8 @@ void CViewerCustomDocController::DrawPage(Graphics::IDrawingContext* context, ui
   const int32_t steps = context->GetQualityLevel();
   context->SetQualityLevel(0);
   try {
-    for (bool more = m_viewable->DrawPage(page, context, full, kViewerDrawFlag,
+    // The flags of the view, so that a page bitmap shows what the view shows.
+    for (bool more = m_viewable->DrawPage(page, context, full, PageDrawFlags(),
                                           m_settings->GetPDFConfig()->GetShownAnnots());
          more;)
       more = context->RenderStep(false);
