@@ -22,6 +22,7 @@
 #include "engine/viewer/viewer_config.h"
 #include "engine/xps/link.h"
 #include "engine/xps/package.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
@@ -273,6 +274,56 @@ TEST_F(XpsController, APackageOfOneDocumentIsShownThroughItsDocument) {
   Click(ViewPoint(0, 150, 620));
   EXPECT_EQ(canvas()->GetCurrentPage(), 1);
   EXPECT_NEAR(ViewPoint(1, 120, 240).y, TopOffset(), 1);
+}
+
+// The XPS issue's damaged packages shown, drawn and swept by the pointer: what opens is drawn
+// and hovered with at most clean engine errors, each package quickly.
+TEST(XpsControllerHostile, DamagedPackagesDrawAndHoverWithCleanErrors) {
+  const std::string dir = Temp().File("hostile");
+  ASSERT_EQ(
+      RunProgram({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/xps/make_xps_fixtures.py", dir})
+          .status,
+      0);
+  for (const char* name : {"hostile_links.xps", "hostile_pages.xps", "hostile_targets.xps", "links.xps"}) {
+    SCOPED_TRACE(name);
+    auto package = MakeRef<XPS::CPackage>();
+    ISmartPtr<IViewableDocument> viewable;
+    try {
+      package->OpenFile(OPC::OpcWide((dir + "/" + name).c_str()).c_str());
+      viewable = ISmartPtr<IViewableDocument>::Adopt(package->CreateViewable());
+    } catch (const CException&) {
+      continue;
+    }
+    CViewerHost host{400, 400};
+    host.viewer->GetConfig()->SetRenderOptionA(0);
+    try {
+      // A page whose size cannot be read refuses the whole layout.
+      host.viewer->AttachDocument(viewable.Get());
+    } catch (const CException& e) {
+      EXPECT_EQ(e.GetCode(), ErrorInvalidFormat);
+      continue;
+    }
+    const double seconds = TQ::Testing::CpuSeconds([&] {
+      for (uint32_t page = 0; page < viewable->GetPageCount() && page < 12; ++page) {
+        try {
+          host.viewer->ShowPage(int32_t(page), false);
+          host.DrawAll();
+        } catch (const CException&) {
+        }
+        for (int32_t y = 0; y < 400; y += 20)
+          for (int32_t x = 0; x < 400; x += 20) try {
+              host.Move(x, y);
+              if ((x + y) % 200 == 0) {
+                host.Press(x, y);
+                host.Release(x, y);
+              }
+            } catch (const CException&) {
+            }
+      }
+    });
+    EXPECT_LT(seconds, TQ::Testing::CpuLimit(2));
+    host.viewer->AttachDocument(nullptr);
+  }
 }
 
 }  // namespace
