@@ -29,6 +29,7 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/viewer/canvas.h"
+#include "engine/viewer/custom_controller.h"
 #include "engine/viewer/livenotes/controller_dyn_notes.h"
 #include "engine/viewer/rich_text_editor.h"
 #include "engine/viewer/tools/tool_annot.h"
@@ -40,6 +41,7 @@
 #include "engine/viewer/viewer.h"
 #include "samples/area_tool_verbs.h"
 #include "samples/arguments.h"
+#include "samples/custom_view_document.h"
 #include "samples/json_text.h"
 #include "samples/save_commands.h"
 #include "samples/security_options.h"
@@ -96,6 +98,17 @@ class CPrintingSink final : public Viewer::IViewerEvents {
       const char16_t* text = edit->GetText();
       std::printf("{\"event\": %u, \"action\": %u, \"text\": %s}\n", event->GetType(), edit->GetCode(),
                   JsonText(text ? std::u16string_view(text) : std::u16string_view()).c_str());
+      return true;
+    }
+    // Custom controller: link events with what the link item tells.
+    if (auto* link = dynamic_cast<Viewer::IViewerEvent_Link*>(event)) {
+      auto* item = dynamic_cast<Viewer::ILinkItem*>(link->GetLink().Get());
+      const std::string target = !item ? std::string("null")
+                                 : item->IsLocal()
+                                     ? "{\"page\": " + std::to_string(item->GetPage() + 1) + "}"
+                                     : "{\"uri\": " + JsonText(std::u16string_view(item->GetURI())) + "}";
+      std::printf("{\"event\": %u, \"activity\": %u, \"link\": %s}\n", event->GetType(), link->GetActivity(),
+                  target.c_str());
       return true;
     }
     int32_t page = -1;
@@ -393,7 +406,11 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
       return true;
     };
     bool ok = true;
-    if (verb == "press") {
+    // Custom controller: the built-in document has no annotations to hand over nor a file to save.
+    if (!doc &&
+        (verb == "select-annot" || verb == "attach-annot" || verb == "open-popup" || verb == "save")) {
+      ok = false;
+    } else if (verb == "press") {
       ok = pointer(Viewer::PointerPress);
     } else if (verb == "move") {
       ok = pointer(Viewer::PointerMove);
@@ -570,11 +587,17 @@ bool WriteView(const char* path, Viewer::ICacheData* pixels) {
 
 int RunView(int argc, char** argv) {
   if (argc < 3) return 2;
+  // Custom controller: `--custom N` in place of the file shows the built-in document of N pages,
+  // which has no PDF document behind it.
+  const bool custom = std::strcmp(argv[2], "--custom") == 0;
+  const std::optional<uint32_t> customPages = custom && argc > 3 ? ParseNumber(argv[3]) : std::nullopt;
+  if (custom && (!customPages || *customPages == 0 || *customPages > kMaxCustomPages)) return 2;
   ViewOptions options;
-  if (ParseOptions(argc, argv, options) != 0) return 2;
-  ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[2]);
+  if (ParseOptions(custom ? argc - 1 : argc, custom ? argv + 1 : argv, options) != 0) return 2;
+  ISmartPtr<PDF::CDoc> doc = custom ? nullptr : OpenProtectedFile(argv[2]);
   ISmartPtr<Viewer::IViewableDocument> viewable =
-      ISmartPtr<Viewer::IViewableDocument>::Adopt(doc->CreateViewable());
+      custom ? CreateCustomViewDocument(*customPages)
+             : ISmartPtr<Viewer::IViewableDocument>::Adopt(doc->CreateViewable());
   // The timers of the viewer tick on this thread's dispatcher, moved on by the script's clock.
   ISmartPtr<OS::CDispatcher> dispatcher = OS::CDispatcher::GetForCurrentThread();
   if (!dispatcher) dispatcher = OS::CDispatcher::Create();

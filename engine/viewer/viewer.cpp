@@ -19,6 +19,7 @@
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/dom/dom_service.h"
+#include "engine/viewer/custom_controller.h"
 #include "engine/viewer/doc_controller.h"
 #include "engine/viewer/page_pass.h"
 #include "engine/viewer/pdf_controller.h"
@@ -34,6 +35,9 @@
 #include "engine/viewer/tools/tool_text_box.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/tools/tool_tracker.h"
+#include "engine/viewer/xps_controller.h"
+#include "engine/xps/documents.h"
+#include "engine/xps/package.h"
 
 namespace TQ::Viewer {
 
@@ -220,13 +224,22 @@ void CViewer::AttachStep(IViewableDocument* document) {
   ISmartPtr<IBaseDocument> doc = ISmartPtr<IBaseDocument>::Adopt(next->AttachObserver(m_observer.Get()));
   m_document = next;
   try {
-    // PDF documents get their controller; the other kinds' controllers arrive with their own
-    // code, and until then such a document is shown through its viewable side alone.
-    if (doc && doc->GetType() == kPDFDocumentKind) {
+    // The controller of the document's kind: PDF, an XPS package or one of its fixed documents,
+    // and every other kind through its viewable side.
+    const int32_t kind = doc ? doc->GetType() : 0;
+    if (kind == kPDFDocumentKind) {
       auto* pdf = static_cast<PDF::IDocumentEx*>(doc.Get());
       m_controller = ISmartPtr<IViewerDocController>::Adopt(
           new CViewerPDFController(&m_canvas, &m_settings, pdf, next.Get()));
       m_canvas.GetUndoStack()->SetDOMService(pdf->GetDOMService());
+    } else if (auto* package =
+                   kind == XPS::CPackage::kKind ? dynamic_cast<XPS::CPackage*>(doc.Get()) : nullptr) {
+      m_controller = MakeRef<CXPSPackageController>(&m_canvas, &m_settings, package, next.Get());
+    } else if (auto* fixed =
+                   kind == XPS::CDocument::kKind ? dynamic_cast<XPS::CDocument*>(doc.Get()) : nullptr) {
+      m_controller = MakeRef<CXPSDocumentController>(&m_canvas, &m_settings, fixed, next.Get());
+    } else {
+      m_controller = MakeRef<CViewerCustomDocController>(&m_canvas, &m_settings, doc.Get(), next.Get());
     }
   } catch (...) {
     m_controller.Reset();

@@ -359,10 +359,11 @@ TEST_F(CanvasLayout, HugeSurfacesLowerTheZoomUntilTheyFit) {
   EXPECT_EQ(canvas()->GetCurrentPage(), 19999);
 }
 
-// A document of a kind without its own controller is shown with none, and the canvas's live-note
-// overlay, holding no notes, is handed out only when forced.
-TEST_F(CanvasLayout, OtherKindsAttachWithoutControllerAndTheOverlayIsEmpty) {
-  EXPECT_EQ(host.viewer->GetController(), nullptr);
+// A document of any other kind is shown through the custom controller, and the canvas's
+// live-note overlay, holding no notes, is handed out only when forced.
+TEST_F(CanvasLayout, OtherKindsAttachWithTheCustomControllerAndTheOverlayIsEmpty) {
+  ASSERT_NE(host.viewer->GetController(), nullptr);
+  EXPECT_EQ(host.viewer->GetController()->GetKind(), 2u);
   auto* owner = static_cast<CCanvas*>(canvas());
   EXPECT_EQ(owner->GetLiveNotes(false), nullptr);
   ASSERT_NE(owner->GetLiveNotes(true), nullptr);

@@ -4,6 +4,7 @@
 // horizontal blocks so that progressive drawing takes that many steps.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/records/document_provider.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/viewer/hot_spot.h"
 
 namespace TQ::Viewer::Testing {
 
@@ -124,7 +126,28 @@ class CFakeViewable final : public CBaseDocumentProvider {
   void GetPageText(WString& text, uint32_t, uint32_t) override { text.clear(); }
   IRefObject* GetTextRegions(uint32_t, uint32_t) override { return nullptr; }
   bool ExtractText(uint32_t, uint32_t, uint32_t, WString&) override { return false; }
-  IRefObject* HitTestLink(double, double, uint32_t, IRefObject*) override { return nullptr; }
+  // The links of the pages, later ones on top: a rectangle of page space that leads to a point of
+  // a page (targetPage from 0) or, with targetPage -1, to the address.
+  struct FakeLink {
+    uint32_t page;
+    tq_rect rect;
+    int32_t targetPage;
+    tq_point point;
+    std::u16string uri;
+  };
+  std::vector<FakeLink> links;
+  IRefObject* HitTestLink(double x, double y, uint32_t index, IRefObject*) override {
+    Check(index);
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+      const tq_rect& r = link->rect;
+      if (link->page != index || x < r.x || y < r.y || x > r.x + r.width || y > r.y + r.height) continue;
+      if (link->targetPage < 0) return MakeRef<CHotSpotExtLink>(nullptr, link->uri.c_str()).Detach();
+      auto spot = MakeRef<CHotSpotLocalLink>(nullptr, link->point);
+      spot->SetTarget(nullptr, link->targetPage);
+      return spot.Detach();
+    }
+    return nullptr;
+  }
   PDF::ICombiner* CreatePDFCombiner(PDF::IDocumentEx*, uint32_t) override { return nullptr; }
   IRefObject* CreateXpsConverter(IRefObject*, uint32_t) override { return nullptr; }
   bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override {
