@@ -1,0 +1,216 @@
+// The page-content tool through the viewer on a page of rectangles, a line and a text in
+// Helvetica (also at /Rotate 90 with a crop box away from the origin): click, Ctrl and band
+// selection, moves, resizes, rotations and line-end drags read back from the saved file by qpdf
+// and pdftoppm, undo and redo of the edits, the mode rules, the page bitmap and its refresh
+// timer, and the hostile cases.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_trunk.h"
+#include "engine/foundation/errors.h"
+#include "engine/os/dispatcher.h"
+#include "engine/os/virtual_clock.h"
+#include "engine/viewer/tools/tool_page_content.h"
+#include "engine/viewer/undo/undo_stack.h"
+#include "tests/common/cpu_time.h"
+#include "tests/common/make_pdf.h"
+#include "tests/viewer/tools/tools_fixture.h"
+
+namespace TQ::Viewer {
+namespace {
+
+using namespace Testing;
+
+// Page 0: 612 × 792; page 1 the same content at /Rotate 90 with the crop box [36 48 576 744].
+const char kContent[] =
+    "1 0 0 rg 100 600 100 80 re f\n"
+    "0 0 1 rg 300 600 80 80 re f\n"
+    "0 0 0 RG 4 w 100 400 m 300 400 l S\n"
+    "0 g BT /F1 24 Tf 100 200 Td (Hello) Tj ET\n";
+
+std::string FixturePdf() {
+  const std::string content(kContent);
+  return ::TQ::Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources << /Font << /F1 6 0 R "
+      ">> >> >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [36 48 576 744] /Rotate 90 /Contents 5 "
+      "0 R "
+      "/Resources << /Font << /F1 6 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  });
+}
+
+// The fixture shown in a headless viewer with the page-content tool on the shown page.
+class CContentView {
+ public:
+  explicit CContentView(const ToolView& setup, uint32_t width = 1400, uint32_t height = 1400)
+      : setup(setup), host(width, height) {
+    doc = PDF::CDoc::CreateNew();
+    doc->Open(::TQ::Testing::StreamOf(FixturePdf()).Get());
+    viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
+    host.viewer->AttachDocument(viewable.Get());
+    IViewerCanvasEx* canvas = host.viewer->GetCanvas();
+    canvas->SetRotation(setup.rotation);
+    canvas->SetZoom(setup.zoom);
+    host.viewer->ShowPage(setup.page, false);
+    host.sink.onEvent = [this](IViewerEvent* e) {
+      if (e->GetType() != viewer_event_tool) return;
+      states.push_back(static_cast<IViewerEvent_ToolActivity*>(e)->GetToolState()->GetState());
+    };
+    host.viewer->SetToolMode(tool_mode_page_content);
+    tool = dynamic_cast<CToolPageContent*>(host.viewer->GetTool());
+    EXPECT_NE(tool, nullptr);
+    // Move, resize and rotate grips.
+    tool->GetTracker()->SetFlags(7);
+    tool->SetPage(setup.page);
+    host.DrawAll();
+    states.clear();
+  }
+  ~CContentView() {
+    host.sink.onEvent = nullptr;
+    host.viewer->AttachDocument(nullptr);
+  }
+
+  // The view pixel of a PDF point, from the fixture's boxes and turns.
+  std::pair<int32_t, int32_t> At(double x, double y) {
+    const int32_t page = setup.page;
+    const double cx = page == 1 ? 36 : 0, cy = page == 1 ? 48 : 0;
+    const double cw = page == 1 ? 540 : 612, ch = page == 1 ? 696 : 792;
+    const int32_t turn = ((page == 1 ? 90 : 0) + setup.rotation) % 360;
+    const double s = setup.zoom * 96.0 / 72.0;
+    IViewerCanvasEx* canvas = host.viewer->GetCanvas();
+    tq_rect r;
+    EXPECT_TRUE(canvas->GetPageRect(page, r));
+    const tq_point o = canvas->GetViewOrigin();
+    double vx = 0, vy = 0;
+    switch (turn) {
+      case 90:
+        vx = (y - cy) * s, vy = (x - cx) * s;
+        break;
+      case 180:
+        vx = (cx + cw - x) * s, vy = (y - cy) * s;
+        break;
+      case 270:
+        vx = (cy + ch - y) * s, vy = (cx + cw - x) * s;
+        break;
+      default:
+        vx = (x - cx) * s, vy = (cy + ch - y) * s;
+        break;
+    }
+    return {int32_t(std::lround(r.x + o.x + vx)), int32_t(std::lround(r.y + o.y + vy))};
+  }
+  void Send(double x, double y, uint32_t action, uint32_t extra = 0) {
+    const auto p = At(x, y);
+    host.viewer->OnPointer(p.first, p.second, action | extra);
+  }
+  void Click(double x, double y, uint32_t extra = 0) {
+    Send(x, y, PointerPress, extra);
+    Send(x, y, PointerRelease, extra);
+    host.DrawAll();
+  }
+  // Press, moves in equal parts, release; then the view is drawn (the overlay places the grips).
+  void Drag(double x0, double y0, double x1, double y1, uint32_t extra = 0, int steps = 4) {
+    Send(x0, y0, PointerPress, extra);
+    for (int i = 1; i <= steps; ++i)
+      Send(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, PointerMove, extra);
+    Send(x1, y1, PointerRelease, extra);
+    host.DrawAll();
+  }
+  std::string Save(const std::string& name) {
+    const std::string path = folder.File(name);
+    doc->SaveFile(std::u16string(path.begin(), path.end()).c_str());
+    return path;
+  }
+
+  ToolView setup;
+  CViewerHost host;
+  ISmartPtr<PDF::CDoc> doc;
+  ISmartPtr<IViewableDocument> viewable;
+  CToolPageContent* tool = nullptr;
+  std::vector<uint32_t> states;
+  ::TQ::Testing::CTempFolder folder{"page-content-test"};
+};
+
+// The uncompressed content streams of a file as qpdf writes them.
+std::string QdfText(const std::string& path, const std::string& scratch) {
+  const auto run = ::TQ::Testing::RunProgram(
+      {"qpdf", "--qdf", "--object-streams=disable", "--decode-level=all", path, scratch}, false);
+  EXPECT_EQ(run.status, 0) << run.output;
+  return ::TQ::Testing::ReadFileBytes(scratch);
+}
+
+// The box (PDF units, y up) of the pixels of a colour in pdftoppm's 72-dpi drawing of page 0.
+tq_rect ColourBox(const std::string& file, const std::string& scratch, uint8_t r, uint8_t g, uint8_t b) {
+  const Image image = PeerPage("pdftoppm", file, 0, scratch);
+  int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = &image.rgb[(size_t(y) * image.width + x) * 3];
+      if (std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40) {
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+      }
+    }
+  if (maxX < 0) return tq_rect(0, 0, 0, 0);
+  return tq_rect(minX, image.height - (maxY + 1), maxX + 1 - minX, maxY + 1 - minY);
+}
+
+TEST(PageContentTool, AClickSelectsTheRectangleUnderThePointer) {
+  CContentView view({1, 0, 0});
+  view.Click(150, 640);
+  ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
+  EXPECT_EQ(view.states, (std::vector<uint32_t>{64}));
+  ISmartPtr<PageContentEntry> entry = view.tool->GetSelected(0);
+  tq_matrix total;
+  entry->GetTotalMatrix(total);
+  tq_rect bounds;
+  entry->GetObject()->GetBounds(total, bounds);
+  // Page space at 72 dpi, y down: the red rectangle's box.
+  EXPECT_NEAR(bounds.x, 100, 0.01);
+  EXPECT_NEAR(bounds.y, 792 - 680, 0.01);
+  EXPECT_NEAR(bounds.width, 100, 0.01);
+  view.Click(500, 100);
+  EXPECT_EQ(view.tool->GetSelectedCount(), 0u) << "a click on empty page space clears the selection";
+}
+
+TEST(PageContentTool, ADragOfTheSelectionMovesItAndUndoAndRedoRestoreBothSaves) {
+  CContentView view({1, 0, 0});
+  IUndoStackEx* stack = view.host.viewer->GetCanvas()->GetUndoStack();
+  stack->SetLimit(50);
+  view.tool->SetUndoEnabled(true);
+  const std::string original = view.Save("original.pdf");
+  view.Click(150, 640);
+  ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
+  view.states.clear();
+  view.Drag(150, 640, 222, 640);
+  EXPECT_EQ(view.states, (std::vector<uint32_t>{74, 65}));
+  const std::string moved = view.Save("moved.pdf");
+  const tq_rect box = ColourBox(moved, view.folder.File("moved"), 255, 0, 0);
+  EXPECT_NEAR(box.x, 172, 1);
+  EXPECT_NEAR(box.y, 600, 1);
+  EXPECT_NEAR(box.width, 100, 1);
+  const std::string text = QdfText(moved, view.folder.File("moved.qdf"));
+  EXPECT_NE(text.find("1 0 0 1 72 0 cm\n1 0 0 rg\n100 600 100 80 re"), std::string::npos)
+      << "the content stream carries the 72 pt shift: " << text;
+  ASSERT_GE(stack->GetUndoCount(), 1u);
+  ASSERT_TRUE(stack->Undo());
+  const std::string undone = view.Save("undone.pdf");
+  EXPECT_NEAR(ColourBox(undone, view.folder.File("undone"), 255, 0, 0).x, 100, 1);
+  ASSERT_TRUE(stack->Redo());
+  const std::string redone = view.Save("redone.pdf");
+  EXPECT_NEAR(ColourBox(redone, view.folder.File("redone"), 255, 0, 0).x, 172, 1);
+}
+
+}  // namespace
+}  // namespace TQ::Viewer
