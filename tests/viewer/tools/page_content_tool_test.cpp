@@ -166,6 +166,39 @@ tq_rect ColourBox(const std::string& file, const std::string& scratch, uint8_t r
   return tq_rect(minX, image.height - (maxY + 1), maxX + 1 - minX, maxY + 1 - minY);
 }
 
+// The bounds of a selection entry in page space (72 dpi, y down).
+tq_rect EntryBox(PageContentEntry* entry) {
+  tq_matrix total;
+  entry->GetTotalMatrix(total);
+  tq_rect bounds;
+  entry->GetObject()->GetBounds(total, bounds);
+  return bounds;
+}
+
+// The view centre of the tracker's grip of a hit code, as the last overlay placed it.
+std::optional<tq_point> GripCentre(CTracker& tracker, uint32_t code) {
+  for (const CTracker::Grip& grip : tracker.GetGrips())
+    if (grip.code == code)
+      return tq_point(grip.rect.x + grip.rect.width / 2, grip.rect.y + grip.rect.height / 2);
+  return std::nullopt;
+}
+
+void ViewDrag(CContentView& view, tq_point from, double dx, double dy, uint32_t extra = 0) {
+  const int32_t x = int32_t(std::lround(from.x)), y = int32_t(std::lround(from.y));
+  view.host.viewer->OnPointer(x, y, PointerPress | extra);
+  for (int i = 1; i <= 4; ++i)
+    view.host.viewer->OnPointer(x + int32_t(dx * i / 4), y + int32_t(dy * i / 4), PointerMove | extra);
+  view.host.viewer->OnPointer(x + int32_t(dx), y + int32_t(dy), PointerRelease | extra);
+  view.host.DrawAll();
+}
+
+void ExpectRect(const tq_rect& got, const tq_rect& want, double tolerance) {
+  EXPECT_NEAR(got.x, want.x, tolerance);
+  EXPECT_NEAR(got.y, want.y, tolerance);
+  EXPECT_NEAR(got.width, want.width, tolerance);
+  EXPECT_NEAR(got.height, want.height, tolerance);
+}
+
 TEST(PageContentTool, AClickSelectsTheRectangleUnderThePointer) {
   CContentView view({1, 0, 0});
   view.Click(150, 640);
@@ -210,6 +243,121 @@ TEST(PageContentTool, ADragOfTheSelectionMovesItAndUndoAndRedoRestoreBothSaves) 
   ASSERT_TRUE(stack->Redo());
   const std::string redone = view.Save("redone.pdf");
   EXPECT_NEAR(ColourBox(redone, view.folder.File("redone"), 255, 0, 0).x, 172, 1);
+}
+
+TEST(PageContentTool, EachGripResizesTheSelectedRectangleAndShiftResizesAboutTheCentre) {
+  // The red rectangle in page space is (100, 112, 100, 80); each drag is 24 view pixels (18 pt)
+  // right and down.
+  struct Case {
+    uint32_t grip;
+    bool shift;
+    tq_rect want;
+  };
+  const Case cases[] = {
+      {tracker_hit_bottom_right, false, {100, 112, 118, 98}},
+      {tracker_hit_top_left, false, {118, 130, 82, 62}},
+      {tracker_hit_top_right, false, {100, 130, 118, 62}},
+      {tracker_hit_bottom_left, false, {118, 112, 82, 98}},
+      {tracker_hit_right, false, {100, 112, 118, 80}},
+      {tracker_hit_left, false, {118, 112, 82, 80}},
+      {tracker_hit_top, false, {100, 130, 100, 62}},
+      {tracker_hit_bottom, false, {100, 112, 100, 98}},
+      {tracker_hit_bottom_right, true, {82, 94, 136, 116}},
+      {tracker_hit_right, true, {82, 112, 136, 80}},
+      {tracker_hit_top, true, {100, 130, 100, 44}},
+      {tracker_hit_left, true, {118, 112, 64, 80}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "grip " << c.grip << (c.shift ? " with Shift" : ""));
+    CContentView view({1, 0, 0});
+    view.Click(150, 640);
+    ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
+    const std::optional<tq_point> grip = GripCentre(*view.tool->GetTracker(), c.grip);
+    ASSERT_TRUE(grip.has_value());
+    ViewDrag(view, *grip, 24, 24, c.shift ? PointerShift : 0);
+    ExpectRect(EntryBox(view.tool->GetSelected(0).Get()), c.want, 0.01);
+  }
+}
+
+TEST(PageContentTool, TheRotateGripTurnsTheObjectAboutItsCentreAndCtrlSnapsTheAngle) {
+  CContentView view({1, 0, 0});
+  view.Click(150, 640);
+  const std::optional<tq_point> grip = GripCentre(*view.tool->GetTracker(), tracker_hit_rotate);
+  ASSERT_TRUE(grip.has_value());
+  // The frame's centre in view pixels, and a pointer 47 degrees clockwise from straight up.
+  const auto c = view.At(150, 640);
+  const double radius = std::hypot(grip->x - c.first, grip->y - c.second);
+  const double a = 47 * M_PI / 180;
+  const tq_point to(c.first + radius * std::sin(a), c.second - radius * std::cos(a));
+  ViewDrag(view, *grip, to.x - grip->x, to.y - grip->y, PointerControl);
+  ISmartPtr<PageContentEntry> entry = view.tool->GetSelected(0);
+  const tq_rect box = EntryBox(entry.Get());
+  // A 100 × 80 rectangle turned by 45 degrees: (100 + 80) / sqrt 2 on each side.
+  EXPECT_NEAR(box.width, 180 / std::sqrt(2.0), 0.01);
+  EXPECT_NEAR(box.height, 180 / std::sqrt(2.0), 0.01);
+  EXPECT_NEAR(box.x + box.width / 2, 150, 0.01);
+  EXPECT_NEAR(box.y + box.height / 2, 152, 0.01);
+  view.host.DrawAll();
+  EXPECT_NEAR(view.tool->GetTracker()->GetAngle(), 45, 0.01) << "the frame follows the object's turn";
+}
+
+TEST(PageContentTool, DraggingALineEndMovesThatEndAndCtrlSnapsItTo45Degrees) {
+  struct Case {
+    double toX, toY;
+    uint32_t extra;
+    tq_point end;
+  };
+  const Case cases[] = {
+      {300, 474, 0, {300, 474}},
+      {330, 441, PointerControl, {330, 400}},
+      {273, 564, PointerControl, {268.5, 568.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "to " << c.toX << ", " << c.toY);
+    CContentView view({1, 0, 0});
+    view.Click(200, 400);
+    ASSERT_EQ(view.tool->GetSelectedCount(), 1u) << "the line is picked along its outline";
+    view.Drag(300, 400, c.toX, c.toY, c.extra);
+    EXPECT_EQ(view.states.back(), 65u);
+    const std::string text = QdfText(view.Save("line.pdf"), view.folder.File("line.qdf"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(([-\d.]+) ([-\d.]+) m\n([-\d.]+) ([-\d.]+) l)")))
+        << text;
+    EXPECT_NEAR(std::stod(m[1]), 100, 0.01);
+    EXPECT_NEAR(std::stod(m[2]), 400, 0.01);
+    EXPECT_NEAR(std::stod(m[3]), c.end.x, 0.01);
+    EXPECT_NEAR(std::stod(m[4]), c.end.y, 0.01);
+  }
+}
+
+TEST(PageContentTool, BandAndCtrlSelectObjectsAsMultiSelectAllows) {
+  struct Case {
+    bool multi;
+    bool ctrlBand;
+    size_t count;
+    double lastX;  // PDF x of the last selected object's box
+  };
+  const Case cases[] = {{true, false, 2, 300}, {false, false, 1, 300}, {true, true, 1, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "multi " << c.multi << " ctrl " << c.ctrlBand);
+    CContentView view({1, 0, 0});
+    view.tool->SetOptions(kPageContentDefaultOptions | pco_band_and_drag);
+    view.tool->SetMultiSelect(c.multi);
+    if (c.ctrlBand) view.Click(150, 640);
+    view.Drag(50, 750, 450, 560, c.ctrlBand ? PointerControl : 0);
+    ASSERT_EQ(view.tool->GetSelectedCount(), c.count);
+    EXPECT_NEAR(EntryBox(view.tool->GetSelected(uint32_t(c.count - 1)).Get()).x, c.lastX, 0.01);
+  }
+  CContentView view({1, 0, 0});
+  view.tool->SetMultiSelect(true);
+  view.Click(150, 640);
+  view.Click(340, 640, PointerControl);
+  EXPECT_EQ(view.tool->GetSelectedCount(), 2u) << "Ctrl adds";
+  view.Click(150, 640, PointerControl);
+  ASSERT_EQ(view.tool->GetSelectedCount(), 1u) << "Ctrl on a selected object removes it";
+  EXPECT_NEAR(EntryBox(view.tool->GetSelected(0).Get()).x, 300, 0.01);
+  view.tool->SetMultiSelect(false);
+  EXPECT_EQ(view.tool->GetSelectedCount(), 1u);
 }
 
 }  // namespace
