@@ -54,7 +54,7 @@ std::string FixturePdf() {
 // The fixture shown in a headless viewer with the page-content tool on the shown page.
 class CContentView {
  public:
-  explicit CContentView(const ToolView& setup, uint32_t width = 1400, uint32_t height = 1400)
+  explicit CContentView(const ToolView& setup, uint32_t width = 2200, uint32_t height = 2200)
       : setup(setup), host(width, height) {
     doc = PDF::CDoc::CreateNew();
     doc->Open(::TQ::Testing::StreamOf(FixturePdf()).Get());
@@ -217,32 +217,59 @@ TEST(PageContentTool, AClickSelectsTheRectangleUnderThePointer) {
   EXPECT_EQ(view.tool->GetSelectedCount(), 0u) << "a click on empty page space clears the selection";
 }
 
-TEST(PageContentTool, ADragOfTheSelectionMovesItAndUndoAndRedoRestoreBothSaves) {
-  CContentView view({1, 0, 0});
-  IUndoStackEx* stack = view.host.viewer->GetCanvas()->GetUndoStack();
-  stack->SetLimit(50);
-  view.tool->SetUndoEnabled(true);
-  const std::string original = view.Save("original.pdf");
-  view.Click(150, 640);
-  ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
-  view.states.clear();
-  view.Drag(150, 640, 222, 640);
-  EXPECT_EQ(view.states, (std::vector<uint32_t>{74, 65}));
-  const std::string moved = view.Save("moved.pdf");
-  const tq_rect box = ColourBox(moved, view.folder.File("moved"), 255, 0, 0);
-  EXPECT_NEAR(box.x, 172, 1);
-  EXPECT_NEAR(box.y, 600, 1);
-  EXPECT_NEAR(box.width, 100, 1);
-  const std::string text = QdfText(moved, view.folder.File("moved.qdf"));
-  EXPECT_NE(text.find("1 0 0 1 72 0 cm\n1 0 0 rg\n100 600 100 80 re"), std::string::npos)
-      << "the content stream carries the 72 pt shift: " << text;
-  ASSERT_GE(stack->GetUndoCount(), 1u);
-  ASSERT_TRUE(stack->Undo());
-  const std::string undone = view.Save("undone.pdf");
-  EXPECT_NEAR(ColourBox(undone, view.folder.File("undone"), 255, 0, 0).x, 100, 1);
-  ASSERT_TRUE(stack->Redo());
-  const std::string redone = view.Save("redone.pdf");
-  EXPECT_NEAR(ColourBox(redone, view.folder.File("redone"), 255, 0, 0).x, 172, 1);
+// pdftoppm's drawing of a page's crop box at 72 dpi, as bytes.
+std::string CropRender(const std::string& file, int page, const std::string& scratch) {
+  const std::string n = std::to_string(page + 1);
+  ::TQ::Testing::RunProgram(
+      {"pdftoppm", "-cropbox", "-r", "72", "-f", n, "-l", n, "-singlefile", file, scratch}, false);
+  return ::TQ::Testing::ReadFileBytes(scratch + ".ppm");
+}
+
+// The translation of the first "cm" in front of the red fill of a page's content.
+std::optional<tq_point> RedShift(const std::string& qdf) {
+  std::smatch m;
+  if (!std::regex_search(qdf, m,
+                         std::regex(R"(1 0 0 1 ([-\d.]+) ([-\d.]+) cm\n1 0 0 rg\n100 600 100 80 re)")))
+    return std::nullopt;
+  return tq_point(std::stod(m[1]), std::stod(m[2]));
+}
+
+TEST(PageContentTool, ADragMovesTheObjectByThePDFDistanceAndUndoAndRedoGiveBackEachSave) {
+  std::vector<ToolView> setups = {{1, 0, 0}, {2, 0, 0}, {1, 90, 0}, {1, 0, 1}, {2, 90, 1}};
+  for (const ToolView& setup : setups) {
+    SCOPED_TRACE(SetupName(setup));
+    CContentView view(setup);
+    IUndoStackEx* stack = view.host.viewer->GetCanvas()->GetUndoStack();
+    stack->SetLimit(50);
+    view.tool->SetUndoEnabled(true);
+    const std::string original = view.Save("original.pdf");
+    view.Click(150, 639);
+    ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
+    view.states.clear();
+    view.Drag(150, 639, 222, 639);
+    EXPECT_EQ(view.states, (std::vector<uint32_t>{74, 65}));
+    const std::string moved = view.Save("moved.pdf");
+    const std::optional<tq_point> shift = RedShift(QdfText(moved, view.folder.File("moved.qdf")));
+    ASSERT_TRUE(shift.has_value()) << "the content stream carries the shift";
+    EXPECT_NEAR(shift->x, 72, 0.01);
+    EXPECT_NEAR(shift->y, 0, 0.01);
+    if (setup.page == 0) {
+      const tq_rect box = ColourBox(moved, view.folder.File("moved"), 255, 0, 0);
+      EXPECT_NEAR(box.x, 172, 1);
+      EXPECT_NEAR(box.y, 600, 1);
+    }
+    ASSERT_EQ(stack->GetUndoCount(), 1u) << "the move is one step";
+    ASSERT_TRUE(stack->Undo());
+    const std::string undone = view.Save("undone.pdf");
+    EXPECT_EQ(CropRender(undone, setup.page, view.folder.File("undone")),
+              CropRender(original, setup.page, view.folder.File("original")))
+        << "the undone save draws as the original";
+    ASSERT_TRUE(stack->Redo());
+    const std::string redone = view.Save("redone.pdf");
+    EXPECT_EQ(CropRender(redone, setup.page, view.folder.File("redone")),
+              CropRender(moved, setup.page, view.folder.File("moved-render")))
+        << "the redone save draws as the first";
+  }
 }
 
 TEST(PageContentTool, EachGripResizesTheSelectedRectangleAndShiftResizesAboutTheCentre) {
