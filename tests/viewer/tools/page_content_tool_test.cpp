@@ -12,15 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/model/object_finder.h"
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_trunk.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/path.h"
 #include "engine/foundation/errors.h"
 #include "engine/os/dispatcher.h"
 #include "engine/os/virtual_clock.h"
 #include "engine/viewer/tools/tool_page_content.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/cpu_time.h"
+#include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"
 #include "tests/viewer/tools/tools_fixture.h"
 
@@ -66,7 +70,9 @@ class CContentView {
     host.viewer->ShowPage(setup.page, false);
     host.sink.onEvent = [this](IViewerEvent* e) {
       if (e->GetType() != viewer_event_tool) return;
-      states.push_back(static_cast<IViewerEvent_ToolActivity*>(e)->GetToolState()->GetState());
+      const uint32_t state = static_cast<IViewerEvent_ToolActivity*>(e)->GetToolState()->GetState();
+      states.push_back(state);
+      if (refuse && state == *refuse) static_cast<IViewerCancelableEvent*>(e)->Cancel();
     };
     host.viewer->SetToolMode(tool_mode_page_content);
     tool = dynamic_cast<CToolPageContent*>(host.viewer->GetTool());
@@ -139,6 +145,7 @@ class CContentView {
   ISmartPtr<IViewableDocument> viewable;
   CToolPageContent* tool = nullptr;
   std::vector<uint32_t> states;
+  std::optional<uint32_t> refuse;
   ::TQ::Testing::CTempFolder folder{"page-content-test"};
 };
 
@@ -385,6 +392,219 @@ TEST(PageContentTool, BandAndCtrlSelectObjectsAsMultiSelectAllows) {
   EXPECT_NEAR(EntryBox(view.tool->GetSelected(0).Get()).x, 300, 0.01);
   view.tool->SetMultiSelect(false);
   EXPECT_EQ(view.tool->GetSelectedCount(), 1u);
+}
+
+// The object of a content under a page-space point, as the finder locates it.
+ISmartPtr<PageContentEntry> EntryAt(Content::IRichContent* content, const tq_point& point) {
+  ISmartPtr<IRefObject> made = content->CreateObjectFinder();
+  auto* finder = dynamic_cast<Content::IObjectFinder*>(made.Get());
+  finder->SetPoint(point, Content::FindOpenOutlines | Content::FindReverse | Content::FindCompositeWhole |
+                              Content::FindGroupWhole);
+  return finder->FindNext();
+}
+
+TEST(PageContentTool, EachModeAsksForTheSelectionItEdits) {
+  using ::TQ::Testing::ErrorOf;
+  struct Case {
+    std::vector<tq_point> selected;  // PDF points clicked (the second with Ctrl)
+    uint32_t mode;
+    EngineErrorCode error;
+  };
+  const tq_point red{150, 640}, blue{340, 640}, text{120, 208};
+  const Case cases[] = {
+      {{}, pcm_rect, EngineErrorCode(0)},
+      {{}, pcm_text_edit, ErrorInvalidUse},
+      {{}, pcm_path_edit, ErrorInvalidUse},
+      {{}, pcm_polyline, EngineErrorCode(0)},
+      {{red}, pcm_rect, ErrorInvalidUse},
+      {{red}, pcm_text_edit, ErrorInvalidUse},
+      {{red}, pcm_path_edit, EngineErrorCode(0)},
+      {{red}, pcm_shape_edit, ErrorInvalidUse},
+      {{red}, pcm_select_inner, ErrorInvalidUse},
+      {{red}, pcm_linear_gradient, ErrorInvalidUse},
+      {{red}, pcm_select, EngineErrorCode(0)},
+      {{red, blue}, pcm_text_edit, ErrorInvalidUse},
+      {{red, blue}, pcm_select, EngineErrorCode(0)},
+      {{text}, pcm_text_edit, EngineErrorCode(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " with " << c.selected.size() << " selected");
+    CContentView view({1, 0, 0});
+    view.tool->SetMultiSelect(true);
+    for (size_t i = 0; i < c.selected.size(); ++i)
+      view.Click(c.selected[i].x, c.selected[i].y, i ? PointerControl : 0);
+    ASSERT_EQ(view.tool->GetSelectedCount(), c.selected.size());
+    EXPECT_EQ(ErrorOf([&] { view.tool->SetMode(c.mode); }), c.error);
+    EXPECT_EQ(view.tool->GetMode(), c.error ? uint32_t(pcm_select) : c.mode);
+  }
+  CContentView view({1, 0, 0});
+  view.Click(150, 640);
+  view.tool->SetMode(pcm_path_edit);
+  view.states.clear();
+  EXPECT_TRUE(view.tool->ClearSelection(false));
+  EXPECT_EQ(view.tool->GetMode(), uint32_t(pcm_select));
+  EXPECT_EQ(view.states, (std::vector<uint32_t>{73, 64})) << "the mode falls back, then the selection goes";
+  EXPECT_FALSE(view.tool->ClearSelection(false)) << "nothing left to clear";
+}
+
+TEST(PageContentTool, SelectionCallsCheckTheirEntries) {
+  using ::TQ::Testing::ErrorOf;
+  CContentView view({1, 0, 0});
+  EXPECT_EQ(ErrorOf([&] { view.tool->SelectObject(nullptr, true, true); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { view.tool->GetSelected(0); }), ErrorOutOfRange);
+  ISmartPtr<PDF::IPageEx> other = view.doc->GetPages()->GetPage(1);
+  ISmartPtr<Content::IRichContent> otherContent =
+      ISmartPtr<Content::IRichContent>::Adopt(other->GetRichContent());
+  ISmartPtr<IRefObject> trunk = otherContent->GetRootCollection()->GetAt(0)->CreateTrunk();
+  ISmartPtr<PageContentEntry> foreign(dynamic_cast<PageContentEntry*>(trunk.Get()));
+  ASSERT_NE(foreign.Get(), nullptr);
+  EXPECT_EQ(ErrorOf([&] { view.tool->SelectObject(foreign.Get(), true, true); }), ErrorInvalidUse)
+      << "an object of another page's content";
+  ISmartPtr<Content::IRichContent> own = view.tool->GetPageContent();
+  ISmartPtr<PageContentEntry> red = EntryAt(own.Get(), {150, 152});
+  ASSERT_NE(red.Get(), nullptr);
+  view.tool->SelectObject(red.Get(), true, true);
+  EXPECT_EQ(view.tool->GetSelectedCount(), 1u);
+  view.states.clear();
+  view.tool->SetPage(0);
+  EXPECT_TRUE(view.states.empty()) << "the page already edited: no page change, the content stays";
+  EXPECT_EQ(view.tool->GetSelectedCount(), 1u);
+  view.tool->SetPage(1);
+  EXPECT_EQ(view.states.back(), 5u);
+  EXPECT_EQ(view.tool->GetSelectedCount(), 0u) << "another page drops the selection";
+}
+
+TEST(PageContentTool, AMoveOfOnePageUnitIsNoDragAndAnExitCommitsTheDrag) {
+  // At zoom 0.75 one view pixel is one page unit.
+  struct Case {
+    int32_t dx;
+    bool exit;
+    double wantX;
+  };
+  const Case cases[] = {{1, false, 100}, {2, false, 102}, {96, true, 196}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dx " << c.dx << (c.exit ? " then exit" : ""));
+    CContentView view({0.75, 0, 0});
+    view.Click(150, 640);
+    ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
+    const auto at = view.At(150, 640);
+    view.states.clear();
+    view.host.viewer->OnPointer(at.first, at.second, PointerPress);
+    view.host.viewer->OnPointer(at.first + c.dx, at.second, PointerMove);
+    view.host.viewer->OnPointer(at.first + c.dx, at.second, c.exit ? PointerExit : PointerRelease);
+    EXPECT_NEAR(EntryBox(view.tool->GetSelected(0).Get()).x, c.wantX, 0.01);
+    EXPECT_EQ(view.states.size(), c.wantX == 100 ? 0u : 2u);
+  }
+}
+
+TEST(PageContentTool, GestureModesReportTheirPointsAndARefusedStartStopsThem) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "accepted");
+    CContentView view({1, 0, 0});
+    view.tool->SetMode(pcm_line);
+    if (refuse) view.refuse = 2;
+    view.Drag(99, 99, 300, 201);
+    EXPECT_EQ(view.states, (refuse ? std::vector<uint32_t>{2, 4} : std::vector<uint32_t>{2, 3}));
+    if (refuse) continue;
+    // Page space, y down.
+    EXPECT_NEAR(view.tool->GetStartPoint().x, 99, 0.01);
+    EXPECT_NEAR(view.tool->GetStartPoint().y, 792 - 99, 0.01);
+    EXPECT_NEAR(view.tool->GetCurrentPoint().x, 300, 0.01);
+    EXPECT_NEAR(view.tool->GetCurrentPoint().y, 792 - 201, 0.01);
+  }
+}
+
+TEST(PageContentTool, PolylineAndFreehandStrokesBecomeFiguresOfTheSelectedVector) {
+  struct Case {
+    uint32_t mode;
+    size_t figuresAdded;
+  };
+  for (const Case& c : {Case{pcm_polyline, 1}, Case{pcm_freehand, 2}}) {
+    SCOPED_TRACE(c.mode);
+    CContentView view({1, 0, 0});
+    view.tool->SetMode(c.mode);
+    if (c.mode == pcm_polyline) {
+      view.Click(420, 300);
+      view.Send(480, 300, PointerMove);
+      view.Click(480, 330);
+      view.Click(450, 360);
+      ASSERT_EQ(view.tool->GetStrokes().size(), 1u);
+      EXPECT_EQ(view.tool->GetStrokes()[0].size(), 3u) << "moves between the clicks add nothing";
+    } else {
+      view.Drag(420, 300, 480, 360);
+      view.Drag(420, 360, 480, 300);
+      view.Send(420, 300, PointerPress);
+      view.Send(420, 300, PointerRelease);
+      ASSERT_EQ(view.tool->GetStrokes().size(), 3u);
+    }
+    ISmartPtr<Content::IRichContent> content = view.tool->GetPageContent();
+    ISmartPtr<PageContentEntry> red = EntryAt(content.Get(), {150, 152});
+    auto* vector = dynamic_cast<Content::IRichVectorEx*>(red->GetObject());
+    ASSERT_NE(vector, nullptr);
+    const uint32_t before = vector->GetPath()->GetFigureCount();
+    view.tool->SelectObject(red.Get(), true, true);
+    ASSERT_EQ(vector->GetPath()->GetFigureCount(), before + c.figuresAdded);
+    // The stroke's first point, in the rectangle's own (PDF) coordinates.
+    tq_point start;
+    vector->GetPath()->GetFigure(before)->GetStartPoint(start);
+    EXPECT_NEAR(start.x, 420, 0.01);
+    EXPECT_NEAR(start.y, 300, 0.01);
+  }
+}
+
+TEST(PageContentTool, ThePageBitmapFitsTheCacheBudgetIn64Bits) {
+  struct Case {
+    double width, height;
+    uint32_t mib;
+    bool fits;
+  };
+  const Case cases[] = {
+      {1000, 1000, 4, true},       {1024, 1024, 4, false},  // exactly the budget: drawn uncached
+      {32768, 32768, 1024, false},                          // 4 GiB, which wraps to 0 in 32 bits
+      {65536, 16384, 1024, false}, {0, 100, 1024, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " in " << c.mib << " MiB");
+    EXPECT_EQ(CToolPageContent::BitmapFitsBudget(c.width, c.height, c.mib), c.fits);
+  }
+  CContentView view({1, 0, 0});
+  view.host.viewer->GetConfig()->SetCacheSize(64);
+  view.tool->Refresh(1);
+  view.host.DrawAll();
+  EXPECT_TRUE(view.tool->HasPageBitmap());
+  view.host.viewer->GetConfig()->SetCacheSize(1);
+  view.tool->Refresh(1);
+  view.host.DrawAll();
+  EXPECT_FALSE(view.tool->HasPageBitmap()) << "816 x 1056 x 4 bytes are more than 1 MiB";
+  EXPECT_EQ(view.host.At(uint32_t(view.At(150, 640).first), uint32_t(view.At(150, 640).second)),
+            (Pixel{255, 0, 0}))
+      << "the page is drawn straight into the view";
+}
+
+TEST(PageContentTool, AZoomChangeRendersThePageAgainAtOnceOrAfterTheDelay) {
+  ISmartPtr<OS::CDispatcher> dispatcher = OS::CDispatcher::GetForCurrentThread()
+                                              ? OS::CDispatcher::GetForCurrentThread()
+                                              : OS::CDispatcher::Create();
+  OS::CVirtualClock clock;
+  for (const uint32_t delay : {0u, 300u}) {
+    SCOPED_TRACE(delay);
+    CContentView view({1, 0, 0});
+    view.host.viewer->GetConfig()->SetCacheDelay(delay);
+    view.host.viewer->GetConfig()->SetCacheSize(64);
+    view.tool->Refresh(1);
+    view.host.DrawAll();
+    ASSERT_TRUE(view.tool->HasPageBitmap());
+    view.host.viewer->GetCanvas()->SetZoom(1.5);
+    view.setup.zoom = 1.5;
+    view.host.DrawAll();
+    EXPECT_EQ(view.tool->HasRefreshTimer(), delay != 0);
+    clock.Advance(delay + 1);
+    EXPECT_FALSE(view.tool->HasRefreshTimer());
+    view.host.DrawAll();
+    ASSERT_TRUE(view.tool->HasPageBitmap());
+    const auto red = view.At(150, 640);
+    EXPECT_EQ(view.host.At(uint32_t(red.first), uint32_t(red.second)), (Pixel{255, 0, 0}));
+  }
 }
 
 }  // namespace
