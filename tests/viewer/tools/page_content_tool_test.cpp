@@ -40,8 +40,7 @@ const char kContent[] =
     "0 0 0 RG 4 w 100 400 m 300 400 l S\n"
     "0 g BT /F1 24 Tf 100 200 Td (Hello) Tj ET\n";
 
-std::string FixturePdf() {
-  const std::string content(kContent);
+std::string FixturePdf(const std::string& content = kContent) {
   return ::TQ::Testing::MakePdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
@@ -58,10 +57,11 @@ std::string FixturePdf() {
 // The fixture shown in a headless viewer with the page-content tool on the shown page.
 class CContentView {
  public:
-  explicit CContentView(const ToolView& setup, uint32_t width = 2200, uint32_t height = 2200)
+  explicit CContentView(const ToolView& setup, uint32_t width = 2200, uint32_t height = 2200,
+                        const std::string& pdf = FixturePdf())
       : setup(setup), host(width, height) {
     doc = PDF::CDoc::CreateNew();
-    doc->Open(::TQ::Testing::StreamOf(FixturePdf()).Get());
+    doc->Open(::TQ::Testing::StreamOf(pdf).Get());
     viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
     host.viewer->AttachDocument(viewable.Get());
     IViewerCanvasEx* canvas = host.viewer->GetCanvas();
@@ -604,6 +604,86 @@ TEST(PageContentTool, AZoomChangeRendersThePageAgainAtOnceOrAfterTheDelay) {
     ASSERT_TRUE(view.tool->HasPageBitmap());
     const auto red = view.At(150, 640);
     EXPECT_EQ(view.host.At(uint32_t(red.first), uint32_t(red.second)), (Pixel{255, 0, 0}));
+  }
+}
+
+// A page of n small filled squares in rows.
+std::string ManySquares(int n) {
+  std::string content = "0 0 1 rg\n";
+  content.reserve(size_t(n) * 20);
+  for (int i = 0; i < n; ++i) {
+    const int x = 10 + (i % 400) * 1.4, y = 10 + (i / 400) * 3;
+    content += std::to_string(x) + " " + std::to_string(y) + " 1 1 re f\n";
+  }
+  return FixturePdf(content);
+}
+
+TEST(PageContentTool, HostileInputEndsCleanlyWithinItsBudget) {
+  using ::TQ::Testing::CpuLimit;
+  using ::TQ::Testing::CpuSeconds;
+  {
+    SCOPED_TRACE("a band over 100000 objects");
+    const std::string pdf = ManySquares(100000);
+    CContentView view(ToolView{0.75, 0, 0}, 700, 900, pdf);
+    view.tool->SetOptions(kPageContentDefaultOptions | pco_band_and_drag);
+    view.tool->SetMultiSelect(true);
+    // The band's search, the selection and the overlay that frames it; loading the page is the
+    // content's own business.
+    const double seconds = CpuSeconds([&] { view.Drag(1, 790, 611, 1); });
+    EXPECT_EQ(view.tool->GetSelectedCount(), 100000u);
+    EXPECT_LT(seconds, CpuLimit(2)) << "band and draw";
+  }
+  {
+    SCOPED_TRACE("a turn of 1e30 degrees");
+    CContentView view({1, 0, 0});
+    view.Click(150, 640);
+    const std::optional<tq_point> grip = GripCentre(*view.tool->GetTracker(), tracker_hit_rotate);
+    ASSERT_TRUE(grip.has_value());
+    const int32_t x = int32_t(grip->x), y = int32_t(grip->y);
+    view.host.viewer->OnPointer(x, y, PointerPress);
+    view.host.viewer->OnPointer(x + 40, y + 40, PointerMove);
+    view.tool->GetTracker()->SetAngle(1e30);
+    view.host.viewer->OnPointer(x + 40, y + 40, PointerRelease);
+    view.host.DrawAll();
+    const tq_rect box = EntryBox(view.tool->GetSelected(0).Get());
+    EXPECT_TRUE(std::isfinite(box.x) && std::isfinite(box.width) && box.width > 0);
+    EXPECT_NEAR(box.x + box.width / 2, 150, 0.01) << "the turn stays about the centre";
+    view.Save("turned.pdf");
+  }
+  for (const bool detach : {false, true}) {
+    SCOPED_TRACE(detach ? "the document goes mid-drag" : "another page mid-drag");
+    CContentView view({1, 0, 0});
+    view.Click(150, 640);
+    const auto at = view.At(150, 640);
+    view.host.viewer->OnPointer(at.first, at.second, PointerPress);
+    view.host.viewer->OnPointer(at.first + 50, at.second, PointerMove);
+    if (detach) {
+      view.host.viewer->AttachDocument(nullptr);
+    } else {
+      view.tool->SetPage(1);
+    }
+    view.host.viewer->OnPointer(at.first + 90, at.second, PointerMove);
+    view.host.viewer->OnPointer(at.first + 90, at.second, PointerRelease);
+    view.host.DrawAll();
+    EXPECT_EQ(view.tool ? view.tool->GetSelectedCount() : 0u, 0u);
+  }
+  {
+    SCOPED_TRACE("the viewer goes with the refresh timer pending");
+    ISmartPtr<OS::CDispatcher> dispatcher = OS::CDispatcher::GetForCurrentThread()
+                                                ? OS::CDispatcher::GetForCurrentThread()
+                                                : OS::CDispatcher::Create();
+    OS::CVirtualClock clock;
+    std::optional<CContentView> view;
+    view.emplace(ToolView{1, 0, 0});
+    view->host.viewer->GetConfig()->SetCacheDelay(300);
+    view->host.viewer->GetConfig()->SetCacheSize(64);
+    view->tool->Refresh(1);
+    view->host.DrawAll();
+    view->host.viewer->GetCanvas()->SetZoom(2);
+    view->host.DrawAll();
+    ASSERT_TRUE(view->tool->HasRefreshTimer());
+    view.reset();
+    clock.Advance(1000);
   }
 }
 
