@@ -403,6 +403,35 @@ ISmartPtr<PageContentEntry> EntryAt(Content::IRichContent* content, const tq_poi
   return finder->FindNext();
 }
 
+TEST(PageContentTool, AMoveOfSeveralObjectsAndALineEditAreOneUndoStepEach) {
+  CContentView view({1, 0, 0});
+  IUndoStackEx* stack = view.host.viewer->GetCanvas()->GetUndoStack();
+  stack->SetLimit(50);
+  view.tool->SetUndoEnabled(true);
+  view.tool->SetMultiSelect(true);
+  view.Click(150, 640);
+  view.Click(340, 640, PointerControl);
+  ASSERT_EQ(view.tool->GetSelectedCount(), 2u);
+  view.Drag(150, 639, 222, 639);
+  EXPECT_EQ(stack->GetUndoCount(), 1u);
+  EXPECT_NEAR(EntryBox(view.tool->GetSelected(0).Get()).x, 172, 0.01);
+  EXPECT_NEAR(EntryBox(view.tool->GetSelected(1).Get()).x, 372, 0.01);
+  ASSERT_TRUE(stack->Undo());
+  EXPECT_NEAR(EntryBox(view.tool->GetSelected(0).Get()).x, 100, 0.01);
+  EXPECT_NEAR(EntryBox(view.tool->GetSelected(1).Get()).x, 300, 0.01);
+  view.Click(200, 400);
+  ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
+  view.Drag(300, 400, 300, 474);
+  EXPECT_EQ(stack->GetUndoCount(), 1u) << "both ends of the line in one step";
+  ASSERT_TRUE(stack->Undo());
+  const tq_rect line = EntryBox(view.tool->GetSelected(0).Get());
+  EXPECT_NEAR(line.x + line.width, 300, 2.01) << "the end is back";
+  EXPECT_NEAR(line.height, 0, 4.01);
+  view.tool->SetUndoEnabled(false);
+  view.Drag(300, 400, 300, 474);
+  EXPECT_EQ(stack->GetUndoCount(), 0u) << "edits without recording leave no step";
+}
+
 TEST(PageContentTool, EachModeAsksForTheSelectionItEdits) {
   using ::TQ::Testing::ErrorOf;
   struct Case {
