@@ -130,11 +130,6 @@ tq_rect UnrotatedFrame(PageContentEntry* entry, double& angle) {
   Content::IRichObject* object = entry->GetObject();
   if (!object) return tq_rect(0, 0, 0, 0);
   if (angle == 0) {
-    tq_matrix parent;
-    tq_matrix own;
-    object->GetMatrix(own);
-    tq_matrix inverse;
-    if (own.GetInverse(inverse)) parent = inverse.Multiplied(total);
     object->GetBounds(total, bounds);
     return bounds;
   }
