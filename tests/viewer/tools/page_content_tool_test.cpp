@@ -243,9 +243,13 @@ std::optional<tq_point> RedShift(const std::string& qdf) {
 
 TEST(PageContentTool, ADragMovesTheObjectByThePDFDistanceAndUndoAndRedoGiveBackEachSave) {
   std::vector<ToolView> setups = {{1, 0, 0}, {2, 0, 0}, {1, 90, 0}, {1, 0, 1}, {2, 90, 1}};
-  for (const ToolView& setup : setups) {
-    SCOPED_TRACE(SetupName(setup));
+  for (size_t i = 0; i < setups.size(); ++i) {
+    const ToolView& setup = setups[i];
+    // Every other setup draws the edited page through the tool's bitmap.
+    const uint32_t cacheMiB = i % 2 ? 64 : 0;
+    SCOPED_TRACE(SetupName(setup) + " cache " + std::to_string(cacheMiB));
     CContentView view(setup);
+    view.host.viewer->GetConfig()->SetCacheSize(cacheMiB);
     IUndoStackEx* stack = view.host.viewer->GetCanvas()->GetUndoStack();
     stack->SetLimit(50);
     view.tool->SetUndoEnabled(true);
@@ -255,6 +259,10 @@ TEST(PageContentTool, ADragMovesTheObjectByThePDFDistanceAndUndoAndRedoGiveBackE
     view.states.clear();
     view.Drag(150, 639, 222, 639);
     EXPECT_EQ(view.states, (std::vector<uint32_t>{74, 65}));
+    EXPECT_EQ(view.tool->HasPageBitmap(), cacheMiB != 0);
+    const auto now = view.At(250, 639), before = view.At(120, 639);
+    EXPECT_EQ(view.host.At(uint32_t(now.first), uint32_t(now.second)), (Pixel{255, 0, 0})) << "drawn moved";
+    EXPECT_EQ(view.host.At(uint32_t(before.first), uint32_t(before.second)), (Pixel{255, 255, 255}));
     const std::string moved = view.Save("moved.pdf");
     const std::optional<tq_point> shift = RedShift(QdfText(moved, view.folder.File("moved.qdf")));
     ASSERT_TRUE(shift.has_value()) << "the content stream carries the shift";
