@@ -207,6 +207,7 @@ int Usage() {
       "                  line|square|circle|polyline|ink|stamp, points of the current page)\n"
       "                  (area tools: snapshot X Y W H OUT.ppm, lens W H X Y, crop X Y W H; view\n"
       "                  pixels, boxes printed as [l, b, r, t] of the page)\n"
+      "                  (page content: tool 11, content-mode M, content-undo on|off)\n"
       "       orvane view --custom N [the options of orvane view]\n"
       "                  (the built-in document of N pages through the custom controller; link\n"
       "                  events print {\"event\": 15, \"activity\", \"link\"})\n"

@@ -30,6 +30,7 @@
 #include "engine/viewer/tools/tool_free_text.h"
 #include "engine/viewer/tools/tool_ink.h"
 #include "engine/viewer/tools/tool_lens.h"
+#include "engine/viewer/tools/tool_page_content.h"
 #include "engine/viewer/tools/tool_shape.h"
 #include "engine/viewer/tools/tool_snapshot.h"
 #include "engine/viewer/tools/tool_text_box.h"
@@ -494,6 +495,9 @@ void CViewer::SetToolMode(uint32_t mode) {
     case tool_mode_free_text:
       m_tool = ISmartPtr<ITool>(MakeRef<CToolFreeText>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
+    case tool_mode_page_content:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolPageContent>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
     case tool_mode_text_box:
       m_tool = ISmartPtr<ITool>(MakeRef<CToolTextBox>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
@@ -508,7 +512,6 @@ void CViewer::SetToolMode(uint32_t mode) {
       break;
     case tool_mode_rect_mark:
     case tool_mode_stylus:
-    case tool_mode_page_content:
       // These tools arrive with their own code.
       ThrowEngineError(ErrorNotImplemented);
     default:

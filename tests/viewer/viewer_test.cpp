@@ -112,11 +112,8 @@ TEST_F(ViewerTools, UnknownAndLaterModesAreRefused) {
     uint32_t mode;
     EngineErrorCode error;
   };
-  const Case cases[] = {{10, ErrorInvalidParam},
-                        {12, ErrorInvalidParam},
-                        {63, ErrorInvalidParam},
-                        {69, ErrorInvalidParam},
-                        {11, ErrorNotImplemented}};
+  const Case cases[] = {{10, ErrorInvalidParam}, {12, ErrorInvalidParam}, {63, ErrorInvalidParam},
+                        {69, ErrorInvalidParam}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     EXPECT_EQ(ErrorOf([&] { host.viewer->SetToolMode(c.mode); }), c.error);
