@@ -19,6 +19,7 @@
 #include "engine/graphics/matrix_impl.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/undo_operation.h"
+#include "engine/viewer/controls/control_rc_text.h"
 #include "engine/viewer/doc_controller.h"
 #include "engine/viewer/page_cache.h"
 #include "engine/viewer/tools/annot_tool_page.h"
@@ -56,14 +57,25 @@ bool ShapeToolIsOutside(ITool* shapeTool, int32_t x, int32_t y) { return false; 
 void ShapeToolSetEntry(ITool* shapeTool, PageContentEntry* entry) {}
 
 // The in-page rich-content text control of the text-edit mode, made for the selected text
-// object. It comes with the rich-content text control; until then the mode edits nothing.
-ISmartPtr<ITool> MakeTextControl(PageContentEntry* entry, CTracker* tracker, const tq_rect& pageBox) {
-  return nullptr;
+// object with the tool's tracker (the control draws its frame in the tracker's style). Presses in
+// its move area drag the whole object; the tool sets that area press by press (see Delegate).
+ISmartPtr<Controls::CControlRCText> MakeTextControl(PageContentEntry* entry, CTracker* tracker) {
+  ISmartPtr<Controls::CControlRCText> control = MakeRef<Controls::CControlRCText>(entry);
+  control->SetTracker(tracker);
+  control->Editor().SetCustomFlag(true);
+  control->SetVisible(true);
+  return control;
 }
 // The text control's editor.
-ITextEditorView* TextControlEditor(ITool* textControl) { return nullptr; }
-// Whether a view point lies on the text control.
-bool TextControlHit(ITool* textControl, int32_t x, int32_t y) { return true; }
+ITextEditorView* TextControlEditor(Controls::CControlRCText* textControl) { return textControl->GetEditor(); }
+// Whether a view point lies on the text control's text.
+bool TextControlHit(Controls::CControlRCText* textControl, int32_t x, int32_t y) {
+  return textControl->HitTest(double(x), double(y));
+}
+// Whether the control's answer to an input means it took it.
+bool TextControlTook(int32_t answer) {
+  return answer == Controls::ControlResultHandled || answer == Controls::ControlResultRedraw;
+}
 
 double Distance(const tq_point& a, const tq_point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -390,7 +402,7 @@ void CToolPageContent::LeaveEditing() {
     if (!m_selection.empty())
       if (Content::IRichObject* text = m_selection.back()->GetObject())
         text->SetFlags(uint16_t(text->GetFlags() & ~kTextEditedFlag));
-    m_textControl->SetFocused(false);
+    m_textControl->SetActive(false, m_canvas->GetEventSink());
     m_textControl.Reset();
     ReportState(pcs_text_edit_ends);
     m_pageBitmap.Reset();
@@ -407,10 +419,10 @@ void CToolPageContent::EnterMode() {
     case pcm_text_edit:
       if (single && m_selection[0]->GetObject() &&
           m_selection[0]->GetObject()->GetType() == Content::RichObjectText) {
-        m_textControl = MakeTextControl(m_selection[0].Get(), &m_tracker, m_pageBox);
+        m_textControl = MakeTextControl(m_selection[0].Get(), &m_tracker);
         if (m_textControl) {
           ReportState(pcs_text_edit_begins);
-          m_textControl->SetFocused(true);
+          m_textControl->SetActive(true, m_canvas->GetEventSink());
           Content::IRichObject* text = m_selection[0]->GetObject();
           text->SetFlags(uint16_t(text->GetFlags() | kTextEditedFlag));
           m_pageBitmap.Reset();
@@ -445,15 +457,18 @@ void CToolPageContent::EnterMode() {
 }
 
 void CToolPageContent::SetFocused(bool active) {
-  if (m_mode == pcm_text_edit && m_textControl) {
-    m_textControl->SetFocused(active);
+  if (m_mode == pcm_text_edit && m_textControl && m_textControl->IsActive() != active) {
+    m_textControl->SetActive(active, m_canvas->GetEventSink());
     Redraw(kPageContentRedrawOverlay);
   }
 }
 
 bool CToolPageContent::OnKey(uint32_t key, uint32_t flags) {
   if (!m_textControl) return false;
-  return m_textControl->OnKey(key, flags);
+  ISmartPtr<ITool> self(this);
+  const int32_t answer = m_textControl->OnKey(key, flags);
+  if (answer == Controls::ControlResultRedraw) Redraw(kPageContentRedrawOverlay);
+  return TextControlTook(answer);
 }
 
 // --- Selection ---
@@ -838,7 +853,24 @@ bool CToolPageContent::OnRelease(int32_t x, int32_t y, uint32_t flags) {
 bool CToolPageContent::Delegate(int32_t x, int32_t y, uint32_t flags) {
   const uint32_t action = flags & PointerActionMask;
   if (m_textControl) {
-    if (m_textControl->OnPointer(x, y, flags)) return true;
+    if (action == PointerExit) {
+      // Leaving the view mid-drag puts the object down where the pointer was last seen.
+      if (!m_textControl->IsMoving()) return false;
+      x = m_lastX, y = m_lastY;
+      flags = (flags & ~PointerActionMask) | PointerRelease;
+    }
+    m_lastX = x, m_lastY = y;
+    if (action == PointerPress) {
+      // The frame around the text drags the object, the text itself takes the caret: a move area
+      // covering the text would leave no press for the editor, and one covering the page no
+      // release outside the text to end the editing with.
+      tq_rect frame(-1e30, -1e30, 0, 0);
+      if (!TextControlHit(m_textControl.Get(), x, y)) m_textControl->GetBounds(frame);
+      m_textControl->SetMoveArea(frame);
+    }
+    const int32_t answer = m_textControl->OnPointer(x, y, flags);
+    if (answer == Controls::ControlResultRedraw) Redraw(kPageContentRedrawOverlay);
+    if (TextControlTook(answer)) return true;
   } else if (m_shapeTool) {
     if (m_mode == pcm_shape_create && action == PointerPress && m_selection.empty()) {
       tq_point point;
@@ -1281,7 +1313,7 @@ void CToolPageContent::DrawOverlay(Graphics::IDrawingContext* target) {
   if (!target->IsDrawing()) target->BeginDraw();
   const tq_matrix toView = PageToView();
   if (m_mode == pcm_text_edit && m_textControl) {
-    m_textControl->DrawOverlay(target);
+    drawing->DrawControl(m_textControl.Get(), m_settings, toView, 1, nullptr, 0);
   } else if (m_shapeTool &&
              (m_mode == pcm_shape_create || m_mode == pcm_path_edit || m_mode == pcm_shape_edit ||
               m_mode == pcm_linear_gradient || m_mode == pcm_radial_gradient)) {

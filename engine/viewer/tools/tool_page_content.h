@@ -25,6 +25,9 @@ class IRichContent;
 class IRichContentEx;
 class IRichObject;
 }  // namespace Content
+namespace Controls {
+class CControlRCText;
+}  // namespace Controls
 namespace Graphics {
 class IDrawingContext;
 class IDrawingContextEx;
@@ -262,7 +265,7 @@ class CToolPageContent : public CToolState<IToolPageContent>, public OS::ITimer 
   ISmartPtr<IRefObject> m_refreshTimer;
   uint32_t m_mode = pcm_select;
   // The in-page text control of mode 7 and the shape tool of modes 6, 8, 9, 13 and 14.
-  ISmartPtr<ITool> m_textControl;
+  ISmartPtr<Controls::CControlRCText> m_textControl;
   ISmartPtr<ITool> m_shapeTool;
   int32_t m_lineHandle = -1;
   tq_rect m_lineBoxes[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};

@@ -19,8 +19,10 @@
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/path.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/os/dispatcher.h"
 #include "engine/os/virtual_clock.h"
+#include "engine/viewer/rich_text_editor.h"
 #include "engine/viewer/tools/tool_page_content.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/cpu_time.h"
@@ -284,6 +286,111 @@ TEST(PageContentTool, ADragMovesTheObjectByThePDFDistanceAndUndoAndRedoGiveBackE
     EXPECT_EQ(CropRender(redone, setup.page, view.folder.File("redone")),
               CropRender(moved, setup.page, view.folder.File("moved-render")))
         << "the redone save draws as the first";
+  }
+}
+
+// The left edge of a word of page 0 as pdftotext -bbox places it (PDF units from the left).
+double WordLeft(const std::string& pdf, const std::string& word, const std::string& html) {
+  EXPECT_EQ(::TQ::Testing::RunProgram({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, html}).status, 0);
+  const std::string page = ::TQ::Testing::ReadFileBytes(html);
+  std::smatch m;
+  if (!std::regex_search(page, m, std::regex("<word xMin=\"([0-9.]+)\"[^>]*>" + word + "</word>"))) return -1;
+  return std::stod(m[1]);
+}
+
+// A text object of the snapshot page (Helvetica, WinAnsi) edited in place in the text-edit mode:
+// typed text and keys go into the object, the frame around the text drags it, and the save shows
+// the new text to pdftotext; undoing every step gives back the original drawing. Keys reach the
+// text only while its control is active.
+TEST(PageContentTool, ATextEditedInPlaceSavesTheNewTextAndUndoesToTheOriginal) {
+  const std::string snapshot =
+      ::TQ::Testing::ReadFileBytes(std::string(TQ_VIEWER_FIXTURE_DIR) + "/snapshot.pdf");
+  constexpr uint32_t kBackspace = 0x08;
+  const WString original = u"Helvetica at eleven points";
+  for (const ToolView& setup : std::vector<ToolView>{{1, 0, 0}, {2, 90, 0}, {1, 0, 1}}) {
+    SCOPED_TRACE(SetupName(setup));
+    CContentView view(setup, 2200, 2200, snapshot);
+    IUndoStackEx* stack = view.host.viewer->GetCanvas()->GetUndoStack();
+    stack->SetLimit(50);
+    view.tool->SetUndoEnabled(true);
+    const std::string before = view.Save("original.pdf");
+    view.Click(330, 153);
+    ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
+    ASSERT_EQ(view.tool->GetSelected(0)->GetObject()->GetType(), Content::RichObjectText);
+    EXPECT_FALSE(view.host.Key(kBackspace)) << "no text control outside the text-edit mode";
+    const tq_rect start = EntryBox(view.tool->GetSelected(0).Get());
+
+    view.states.clear();
+    view.tool->SetMode(pcm_text_edit);
+    EXPECT_EQ(view.states.front(), uint32_t(pcs_text_edit_begins));
+    view.host.DrawAll();
+    ITextEditorView* editor = view.tool->GetTextEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(GetRefStringText(editor->GetText().Get()), original);
+    // The page layer leaves the text out while it is edited: what shows of it the control draws.
+    auto inkIn = [&](const tq_rect& r) {
+      int ink = 0;
+      for (int y = int(r.y); y < int(r.y + r.height); ++y)
+        for (int x = int(r.x); x < int(r.x + r.width); ++x) {
+          const Pixel p = view.host.At(uint32_t(x), uint32_t(y));
+          ink += p.b > p.r + 60 && p.r < 160;
+        }
+      return ink;
+    };
+    tq_rect box;
+    editor->GetBox(box);
+    ASSERT_GT(box.width, 0);
+    const int inkBefore = inkIn(box);
+    EXPECT_GT(inkBefore, 50);
+
+    // A press on the text places the caret (and moves nothing); near its right end it goes to the end.
+    const auto rightEnd = view.At(start.x + start.width - 1, 153);
+    view.host.viewer->OnPointer(rightEnd.first, rightEnd.second, PointerPress);
+    view.host.viewer->OnPointer(rightEnd.first, rightEnd.second, PointerRelease);
+    EXPECT_EQ(editor->GetCaretPos(), int32_t(original.size()));
+    editor->InsertText(u", d\u00e9j\u00e0 vu!");
+    EXPECT_TRUE(view.host.Key(kBackspace)) << "the key reaches the active control";
+    view.host.viewer->SetFocused(false);
+    EXPECT_FALSE(view.host.Key(kBackspace)) << "an inactive control takes no keys";
+    view.host.viewer->SetFocused(true);
+    EXPECT_TRUE(view.host.Key(kBackspace));
+    const WString edited = original + u", d\u00e9j\u00e0 v";
+    EXPECT_EQ(GetRefStringText(editor->GetText().Get()), edited);
+
+    // A drag from the frame just left of the text moves the whole object by the PDF distance.
+    view.host.DrawAll();
+    editor->GetBox(box);
+    const auto from = view.At(312, 153), to = view.At(384, 153);
+    ViewDrag(view, {box.x - 3, box.y + box.height / 2}, to.first - from.first, to.second - from.second);
+    const tq_rect moved = EntryBox(view.tool->GetSelected(0).Get());
+    EXPECT_NEAR(std::hypot(moved.x - start.x, moved.y - start.y), 72, 0.01);
+    editor->GetBox(box);
+    EXPECT_GT(inkIn(box), inkBefore * 23 / 20) << "the longer text is drawn at its new place";
+
+    view.states.clear();
+    view.tool->SetMode(pcm_select);
+    EXPECT_EQ(view.states.front(), uint32_t(pcs_text_edit_ends));
+    EXPECT_EQ(view.tool->GetTextEditor(), nullptr);
+    EXPECT_FALSE(view.host.Key(kBackspace)) << "the mode left, the control is gone";
+    view.host.DrawAll();
+    const std::string after = view.Save("edited.pdf");
+    const std::string text = ::TQ::Testing::RunProgram({"pdftotext", after, "-"}).output;
+    EXPECT_NE(text.find("Helvetica at eleven points, d\xc3\xa9j\xc3\xa0 v"), std::string::npos) << text;
+    if (setup.page == 0) {
+      const double shift = WordLeft(after, "Helvetica", view.folder.File("edited.html")) -
+                           WordLeft(before, "Helvetica", view.folder.File("original.html"));
+      EXPECT_NEAR(shift, 72, 0.05) << "the object moved right by the dragged PDF distance";
+    }
+
+    ASSERT_GE(stack->GetUndoCount(), 3u);
+    while (stack->GetUndoCount() > 0) ASSERT_TRUE(stack->Undo());
+    const std::string undone = view.Save("undone.pdf");
+    EXPECT_EQ(CropRender(undone, setup.page, view.folder.File("undone")),
+              CropRender(before, setup.page, view.folder.File("original")))
+        << "the undone save draws as the original";
+    EXPECT_NE(
+        ::TQ::Testing::RunProgram({"pdftotext", undone, "-"}).output.find("Helvetica at eleven points\n"),
+        std::string::npos);
   }
 }
 
