@@ -394,6 +394,41 @@ TEST(PageContentTool, ATextEditedInPlaceSavesTheNewTextAndUndoesToTheOriginal) {
   }
 }
 
+// A drag of the edited text's frame cut short: an exit puts the object down at the last pointer
+// position, another page or no document ends the editing cleanly.
+TEST(PageContentTool, ATextDragCutShortEndsCleanly) {
+  enum Cut { exit_view, other_page, no_document };
+  for (const Cut cut : {exit_view, other_page, no_document}) {
+    SCOPED_TRACE(cut);
+    CContentView view({1, 0, 0});
+    view.Click(120, 208);
+    ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
+    const tq_rect start = EntryBox(view.tool->GetSelected(0).Get());
+    view.tool->SetMode(pcm_text_edit);
+    view.host.DrawAll();
+    tq_rect box;
+    view.tool->GetTextEditor()->GetBox(box);
+    const int32_t x = int32_t(box.x) - 3, y = int32_t(box.y + box.height / 2);
+    view.host.viewer->OnPointer(x, y, PointerPress);
+    view.host.viewer->OnPointer(x + 48, y, PointerMove);
+    if (cut == exit_view) view.host.viewer->OnPointer(-1, -1, PointerExit);
+    if (cut == other_page) view.tool->SetPage(1);
+    if (cut == no_document) view.host.viewer->AttachDocument(nullptr);
+    view.host.viewer->OnPointer(x + 90, y, PointerMove);
+    view.host.viewer->OnPointer(x + 90, y, PointerRelease);
+    view.host.DrawAll();
+    if (cut == exit_view) {
+      EXPECT_EQ(view.tool->GetMode(), uint32_t(pcm_text_edit));
+      EXPECT_NEAR(EntryBox(view.tool->GetSelected(0).Get()).x - start.x, 36, 0.01) << "48 px at zoom 1";
+      EXPECT_TRUE(view.host.Key(0x08)) << "the editing goes on";
+    } else {
+      EXPECT_EQ(view.tool->GetTextEditor(), nullptr);
+      EXPECT_EQ(view.tool->GetSelectedCount(), 0u);
+      EXPECT_FALSE(view.host.Key(0x08));
+    }
+  }
+}
+
 TEST(PageContentTool, EachGripResizesTheSelectedRectangleAndShiftResizesAboutTheCentre) {
   // The red rectangle in page space is (100, 112, 100, 80); each drag is 24 view pixels (18 pt)
   // right and down.
