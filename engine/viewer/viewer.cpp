@@ -30,6 +30,7 @@
 #include "engine/viewer/tools/tool_shape.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/tools/tool_tracker.h"
+#include "platform/wic/wic_bitmap.h"
 
 namespace TQ::Viewer {
 
@@ -111,6 +112,69 @@ class CDepthGuard {
  private:
   uint32_t& m_depth;
 };
+
+// The write lock of a 32-bit bitmap's rectangle (null: all) and where its rows are.
+struct CPixelRows {
+  TComPtr<IWICBitmapLock> lock;
+  uint8_t* data = nullptr;
+  uint32_t stride = 0, width = 0, height = 0;
+
+  bool Open(IWICBitmap* bitmap, const WICRect* rect, uint32_t flags) {
+    WICPixelFormatGUID format{};
+    uint32_t size = 0;
+    if (!bitmap || FAILED(bitmap->GetPixelFormat(&format)) || format != GUID_WICPixelFormat32bppPBGRA ||
+        FAILED(bitmap->Lock(rect, flags, lock.ReleaseAndGetAddressOf())) || !lock ||
+        FAILED(lock->GetSize(&width, &height)) || FAILED(lock->GetStride(&stride)) ||
+        FAILED(lock->GetDataPointer(&size, &data)) || !data || width == 0 || height == 0)
+      return false;
+    return stride >= uint64_t{width} * 4 && size >= uint64_t{stride} * (height - 1) + uint64_t{width} * 4;
+  }
+  uint8_t* Row(uint32_t y) const { return data + size_t{stride} * y; }
+};
+
+// The context's own memory bitmap of `width` x `height` pixels at 96 dpi, where the viewer can
+// move its pixels itself; null otherwise.
+IWICBitmap* OwnPixels(Graphics::IDrawingContext* context, uint32_t width, uint32_t height) {
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
+  if (!drawing || drawing->GetDpi() != 96.0) return nullptr;
+  IWICBitmap* bitmap = drawing->GetWICBitmap();
+  uint32_t w = 0, h = 0;
+  if (!bitmap || FAILED(bitmap->GetSize(&w, &h)) || w != width || h != height) return nullptr;
+  return bitmap;
+}
+
+// Moves the bitmap's pixels by (dx, dy), each less than its side; what the move uncovers keeps
+// its old pixels.
+bool MovePixels(IWICBitmap* bitmap, int32_t dx, int32_t dy) {
+  CPixelRows rows;
+  if (!rows.Open(bitmap, nullptr, WICBitmapLockRead | WICBitmapLockWrite)) return false;
+  const int64_t w = rows.width, h = rows.height;
+  if (dx <= -w || dx >= w || dy <= -h || dy >= h) return false;
+  const size_t bytes = size_t(w - (dx < 0 ? -dx : dx)) * 4;
+  const size_t from = dx < 0 ? size_t(-dx) * 4 : 0, to = dx > 0 ? size_t(dx) * 4 : 0;
+  const int64_t count = h - (dy < 0 ? -dy : dy);
+  // Rows moving down are copied from the bottom up, so that none is overwritten before it is read.
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t y = dy > 0 ? count - 1 - i : i;
+    const int64_t source = dy < 0 ? y - dy : y;
+    const int64_t target = dy > 0 ? y + dy : y;
+    std::memmove(rows.Row(uint32_t(target)) + to, rows.Row(uint32_t(source)) + from, bytes);
+  }
+  return true;
+}
+
+// Copies all of `from` into `to` with its top left corner at (x, y).
+bool CopyPixels(IWICBitmap* from, IWICBitmap* to, uint32_t x, uint32_t y) {
+  CPixelRows source;
+  if (!source.Open(from, nullptr, WICBitmapLockRead)) return false;
+  const WICRect area{int32_t(x), int32_t(y), int32_t(source.width), int32_t(source.height)};
+  CPixelRows target;
+  if (!target.Open(to, &area, WICBitmapLockRead | WICBitmapLockWrite)) return false;
+  if (target.width != source.width || target.height != source.height) return false;
+  for (uint32_t row = 0; row < source.height; ++row)
+    std::memcpy(target.Row(row), source.Row(row), size_t{source.width} * 4);
+  return true;
+}
 
 }  // namespace
 
@@ -315,25 +379,126 @@ void CViewer::SetViewSize(uint32_t width, uint32_t height) {
   CheckThread();
   if (width == m_viewWidth && height == m_viewHeight) return;
   m_pageLayer.Reset();
+  m_layerFinished = false;
   m_ownTarget.Reset();
   m_viewWidth = width;
   m_viewHeight = height;
   m_canvas.SetViewSize(width, height);
 }
 
-void CViewer::DropPass() { m_pass.reset(); }
+void CViewer::DropPass() {
+  m_pass.reset();
+  m_stripLayer.Reset();
+  m_strips.clear();
+}
+
+void CViewer::ApplyRenderOptions(Graphics::IDrawingContext* context) {
+  context->SetFontMode(static_cast<int32_t>(m_settings.GetRenderOptionB()));
+  context->SetTextAntialias(static_cast<int32_t>(m_settings.GetRenderOptionC()));
+  context->SetFilterKind(static_cast<int32_t>(m_settings.GetRenderOptionD()));
+  context->SetQualityLevel(static_cast<int32_t>(m_settings.GetRenderOptionA()));
+  if (auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context))
+    drawing->SetTextColor(m_settings.GetContextColor());
+}
 
 bool CViewer::DrawPages(Graphics::IDrawingContext* layer, bool restart, const tq_rect* clip) {
-  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(layer);
-  layer->SetFontMode(static_cast<int32_t>(m_settings.GetRenderOptionB()));
-  layer->SetTextAntialias(static_cast<int32_t>(m_settings.GetRenderOptionC()));
-  layer->SetFilterKind(static_cast<int32_t>(m_settings.GetRenderOptionD()));
-  layer->SetQualityLevel(static_cast<int32_t>(m_settings.GetRenderOptionA()));
-  if (drawing) drawing->SetTextColor(m_settings.GetContextColor());
+  ApplyRenderOptions(layer);
   if (!restart) return m_pass ? m_pass->DrawPages(layer) : true;
   const tq_rect area = clip ? *clip : tq_rect{0, 0, double(m_viewWidth), double(m_viewHeight)};
   m_pass = std::make_unique<CPagePass>(&m_canvas, &m_settings, m_controller.Get(), m_document.Get(), area);
   return m_pass->StartPass(layer);
+}
+
+CViewer::LayerState CViewer::CurrentLayerState() {
+  LayerState state;
+  state.zoom = m_canvas.GetZoom();
+  state.rotation = m_canvas.GetRotation();
+  state.width = m_viewWidth;
+  state.height = m_viewHeight;
+  state.document = m_document.Get();
+  state.controller = m_controller.Get();
+  IViewerConfigPDF* pdf = m_settings.GetPDFConfig();
+  const uint32_t numbers[] = {m_settings.GetResolution(),
+                              m_settings.GetRenderOptionA(),
+                              m_settings.GetRenderOptionB(),
+                              m_settings.GetRenderOptionC(),
+                              m_settings.GetRenderOptionD(),
+                              m_settings.GetDrawFlags(),
+                              m_settings.GetViewMode(),
+                              m_settings.GetPageGap(),
+                              m_settings.GetBorderWidth(),
+                              m_settings.GetMarginH(),
+                              m_settings.GetCacheDelay(),
+                              pdf->GetShownAnnots(),
+                              static_cast<uint32_t>(pdf->GetEditMode()),
+                              static_cast<uint32_t>(pdf->GetWidgetSwitch())};
+  static_assert(sizeof numbers == sizeof state.numbers);
+  std::copy(std::begin(numbers), std::end(numbers), state.numbers);
+  const ColorRecord* colours[] = {&m_settings.GetBackgroundColor(), &m_settings.GetPageColor(),
+                                  &m_settings.GetFrameColor(), &m_settings.GetContextColor()};
+  for (size_t i = 0; i < 4; ++i) std::copy(colours[i]->data, colours[i]->data + 3, state.colours[i]);
+  return state;
+}
+
+bool CViewer::MoveLayer() {
+  m_strips.clear();
+  m_stripAt = 0;
+  if (!m_layerFinished || !m_layerMoveOnly || !m_pageLayer) return false;
+  // A thumbnail selection frames its pages without a layout change.
+  if (CViewerThumbs* thumbs = m_canvas.GetThumbs(); thumbs && thumbs->GetSelectedCount() > 0) return false;
+  if (!(CurrentLayerState() == m_layerState)) return false;
+  const tq_point origin = m_canvas.GetViewOrigin();
+  const double mx = origin.x - m_layerOrigin.x, my = origin.y - m_layerOrigin.y;
+  const int64_t w = m_viewWidth, h = m_viewHeight;
+  if (mx != std::floor(mx) || my != std::floor(my) || !(std::abs(mx) < double(w)) ||
+      !(std::abs(my) < double(h)))
+    return false;
+  IWICBitmap* pixels = OwnPixels(m_pageLayer.Get(), m_viewWidth, m_viewHeight);
+  if (!pixels) return false;
+  const int32_t dx = static_cast<int32_t>(mx), dy = static_cast<int32_t>(my);
+  if (m_pageLayer->IsDrawing()) m_pageLayer->EndDraw();
+  if ((dx != 0 || dy != 0) && !MovePixels(pixels, dx, dy)) return false;
+  // The rows the move uncovered across the view, then the columns beside the rest.
+  if (dy != 0) m_strips.push_back({0, dy < 0 ? double(h + dy) : 0, double(w), double(std::abs(dy))});
+  const int64_t top = dy > 0 ? dy : 0, bottom = dy < 0 ? h + dy : h;
+  if (dx != 0)
+    m_strips.push_back(
+        {dx < 0 ? double(w + dx) : 0, double(top), double(std::abs(dx)), double(bottom - top)});
+  return true;
+}
+
+bool CViewer::DrawStrips() {
+  while (m_stripAt < m_strips.size()) {
+    const tq_rect strip = m_strips[m_stripAt];
+    bool more;
+    if (!m_pass) {
+      auto* layer = dynamic_cast<Graphics::IDrawingContextEx*>(m_pageLayer.Get());
+      ISmartPtr<Graphics::ID2DContext> made =
+          layer ? layer->CreateCompatibleContext(uint32_t(strip.width), uint32_t(strip.height), nullptr)
+                : nullptr;
+      if (!made || !OwnPixels(made.Get(), uint32_t(strip.width), uint32_t(strip.height))) return false;
+      m_stripLayer = ISmartPtr<Graphics::IDrawingContext>(made.Get());
+      ApplyRenderOptions(m_stripLayer.Get());
+      m_pass =
+          std::make_unique<CPagePass>(&m_canvas, &m_settings, m_controller.Get(), m_document.Get(),
+                                      tq_rect{0, 0, strip.width, strip.height}, tq_point{strip.x, strip.y});
+      more = m_pass->StartPass(m_stripLayer.Get());
+    } else {
+      ApplyRenderOptions(m_stripLayer.Get());
+      more = m_pass->DrawPages(m_stripLayer.Get());
+    }
+    if (!m_pass || !m_stripLayer) return true;
+    if (more) return true;
+    if (m_stripLayer->IsDrawing()) m_stripLayer->EndDraw();
+    if (!CopyPixels(OwnPixels(m_stripLayer.Get(), uint32_t(strip.width), uint32_t(strip.height)),
+                    OwnPixels(m_pageLayer.Get(), m_viewWidth, m_viewHeight), uint32_t(strip.x),
+                    uint32_t(strip.y)))
+      return false;
+    m_pass.reset();
+    m_stripLayer.Reset();
+    ++m_stripAt;
+  }
+  return false;
 }
 
 void CViewer::DrawHighlight(Graphics::IDrawingContext* target) {
@@ -405,15 +570,52 @@ bool CViewer::Draw(Graphics::IDrawingContext* target, bool restart, const tq_rec
       m_pageLayer = ISmartPtr<Graphics::IDrawingContext>(compatible.Get());
       restart = true;
       m_layerDirty = true;
+      m_layerFinished = false;
     }
     if (m_pageLayer) layer = m_pageLayer.Get();
   }
   if (layer == target || m_layerDirty) {
     const bool wasDirty = m_layerDirty || layer == target;
-    result = DrawPages(layer, restart, layer == target ? clip : nullptr);
-    if (layer != target) {
-      if (!result && tool && wasDirty) tool->DrawOnPages(layer);
+    if (layer == target) {
+      result = DrawPages(layer, restart, clip);
+    } else {
+      // When only the view moved since the layer's picture was finished, the picture moves with
+      // it and only the strips the move uncovered are drawn.
+      bool strips = !restart && !m_strips.empty();
+      if (restart) {
+        strips = MoveLayer();
+        m_layerFinished = false;
+        m_layerMoveOnly = true;
+        m_layerOrigin = m_canvas.GetViewOrigin();
+        m_layerState = CurrentLayerState();
+        if (strips) ++m_movedRedraws;
+      }
+      result = strips ? DrawStrips() : DrawPages(layer, restart, nullptr);
+      if (strips && !result && m_stripAt < m_strips.size()) {
+        // A strip that could not be drawn apart: the whole picture is drawn instead.
+        m_strips.clear();
+        m_pass.reset();
+        m_stripLayer.Reset();
+        strips = false;
+        result = DrawPages(layer, true, nullptr);
+      }
+      if (!result && tool && wasDirty) {
+        auto* layerEx = dynamic_cast<Graphics::IDrawingContextEx*>(layer);
+        if (!strips) {
+          tool->DrawOnPages(layer);
+        } else if (layerEx) {
+          // What the tool draws on the pages is kept where it moved with them.
+          for (const tq_rect& strip : m_strips) {
+            const bool opened = layer->BeginDraw();
+            layerEx->PushClip(&strip);
+            tool->DrawOnPages(layer);
+            layerEx->PushClip(nullptr);
+            if (opened) layer->EndDraw();
+          }
+        }
+      }
       m_layerDirty = result;
+      if (!result) m_layerFinished = true;
     }
   }
   if (layer != target) {
@@ -654,8 +856,17 @@ bool CViewer::Forward(IViewerEvent* event) {
 bool CViewer::OnEvent(IViewerEvent* event) {
   switch (event->GetType()) {
     case viewer_event_invalidate:
+      // Only the invalidation that follows a move of the view leaves the layer's picture usable.
+      if (!m_viewMoved) m_layerMoveOnly = false;
+      m_viewMoved = false;
       m_layerDirty = true;
       DropPass();
+      break;
+    case viewer_event_view:
+      m_viewMoved = true;
+      break;
+    case viewer_event_layout:
+      m_layerMoveOnly = false;
       break;
     case viewer_event_active_page:
       if (m_tool) m_tool->OnActivePageChanged();
