@@ -163,17 +163,41 @@ bool MovePixels(IWICBitmap* bitmap, int32_t dx, int32_t dy) {
   return true;
 }
 
-// Copies all of `from` into `to` with its top left corner at (x, y).
-bool CopyPixels(IWICBitmap* from, IWICBitmap* to, uint32_t x, uint32_t y) {
+// Copies the rectangle of `from` at (x, y) into `to` with its top left corner at (toX, toY).
+bool CopyPixels(IWICBitmap* from, uint32_t x, uint32_t y, uint32_t width, uint32_t height, IWICBitmap* to,
+                uint32_t toX, uint32_t toY) {
+  const WICRect part{int32_t(x), int32_t(y), int32_t(width), int32_t(height)};
   CPixelRows source;
-  if (!source.Open(from, nullptr, WICBitmapLockRead)) return false;
-  const WICRect area{int32_t(x), int32_t(y), int32_t(source.width), int32_t(source.height)};
+  if (!source.Open(from, &part, WICBitmapLockRead)) return false;
+  const WICRect area{int32_t(toX), int32_t(toY), int32_t(width), int32_t(height)};
   CPixelRows target;
   if (!target.Open(to, &area, WICBitmapLockRead | WICBitmapLockWrite)) return false;
-  if (target.width != source.width || target.height != source.height) return false;
-  for (uint32_t row = 0; row < source.height; ++row)
-    std::memcpy(target.Row(row), source.Row(row), size_t{source.width} * 4);
+  if (target.width != width || target.height != height || source.width != width || source.height != height)
+    return false;
+  for (uint32_t row = 0; row < height; ++row)
+    std::memcpy(target.Row(row), source.Row(row), size_t{width} * 4);
   return true;
+}
+
+// The layer keeps the view's pixels wrapped about a shift: view pixel (x, y) lies at
+// ((x + shift x) mod width, (y + shift y) mod height). The view falls into up to four parts, each
+// kept in one piece, the layer's pixels moved by `offset` from the view's.
+struct WrappedPart {
+  tq_rect view;
+  int64_t offsetX, offsetY;
+};
+size_t WrappedParts(int64_t width, int64_t height, int64_t shiftX, int64_t shiftY, WrappedPart parts[4]) {
+  size_t n = 0;
+  const int64_t xs[3] = {0, width - shiftX, width}, ys[3] = {0, height - shiftY, height};
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+      parts[n++] = {{double(xs[i]), double(ys[j]), double(xs[i + 1] - xs[i]), double(ys[j + 1] - ys[j])},
+                    i == 0 ? shiftX : shiftX - width,
+                    j == 0 ? shiftY : shiftY - height};
+    }
+  }
+  return n;
 }
 
 }  // namespace
@@ -457,7 +481,15 @@ bool CViewer::MoveLayer() {
   if (!pixels) return false;
   const int32_t dx = static_cast<int32_t>(mx), dy = static_cast<int32_t>(my);
   if (m_pageLayer->IsDrawing()) m_pageLayer->EndDraw();
-  if ((dx != 0 || dy != 0) && !MovePixels(pixels, dx, dy)) return false;
+  if (!m_tool) {
+    // The pixels stay where they are: the view's corner moves over them.
+    m_layerShiftX = static_cast<int32_t>(((m_layerShiftX - dx) % w + w) % w);
+    m_layerShiftY = static_cast<int32_t>(((m_layerShiftY - dy) % h + h) % h);
+  } else if (m_layerShiftX != 0 || m_layerShiftY != 0 ||
+             ((dx != 0 || dy != 0) && !MovePixels(pixels, dx, dy))) {
+    // What a tool draws on the pages goes in at view positions: the pixels move with the view.
+    return false;
+  }
   // The rows the move uncovered across the view, then the columns beside the rest.
   if (dy != 0) m_strips.push_back({0, dy < 0 ? double(h + dy) : 0, double(w), double(std::abs(dy))});
   const int64_t top = dy > 0 ? dy : 0, bottom = dy < 0 ? h + dy : h;
@@ -490,10 +522,18 @@ bool CViewer::DrawStrips() {
     if (!m_pass || !m_stripLayer) return true;
     if (more) return true;
     if (m_stripLayer->IsDrawing()) m_stripLayer->EndDraw();
-    if (!CopyPixels(OwnPixels(m_stripLayer.Get(), uint32_t(strip.width), uint32_t(strip.height)),
-                    OwnPixels(m_pageLayer.Get(), m_viewWidth, m_viewHeight), uint32_t(strip.x),
-                    uint32_t(strip.y)))
-      return false;
+    IWICBitmap* from = OwnPixels(m_stripLayer.Get(), uint32_t(strip.width), uint32_t(strip.height));
+    IWICBitmap* to = OwnPixels(m_pageLayer.Get(), m_viewWidth, m_viewHeight);
+    WrappedPart parts[4];
+    const size_t count = WrappedParts(m_viewWidth, m_viewHeight, m_layerShiftX, m_layerShiftY, parts);
+    for (size_t i = 0; i < count; ++i) {
+      const tq_rect piece = strip.GetOverlap(parts[i].view);
+      if (piece.width <= 0 || piece.height <= 0) continue;
+      if (!CopyPixels(from, uint32_t(piece.x - strip.x), uint32_t(piece.y - strip.y), uint32_t(piece.width),
+                      uint32_t(piece.height), to, uint32_t(int64_t(piece.x) + parts[i].offsetX),
+                      uint32_t(int64_t(piece.y) + parts[i].offsetY)))
+        return false;
+    }
     m_pass.reset();
     m_stripLayer.Reset();
     ++m_stripAt;
@@ -590,6 +630,8 @@ bool CViewer::Draw(Graphics::IDrawingContext* target, bool restart, const tq_rec
         m_layerState = CurrentLayerState();
         if (strips) ++m_movedRedraws;
       }
+      // A whole pass draws the view as it is.
+      if (restart && !strips) m_layerShiftX = m_layerShiftY = 0;
       result = strips ? DrawStrips() : DrawPages(layer, restart, nullptr);
       if (strips && !result && m_stripAt < m_strips.size()) {
         // A strip that could not be drawn apart: the whole picture is drawn instead.
@@ -597,6 +639,7 @@ bool CViewer::Draw(Graphics::IDrawingContext* target, bool restart, const tq_rec
         m_pass.reset();
         m_stripLayer.Reset();
         strips = false;
+        m_layerShiftX = m_layerShiftY = 0;
         result = DrawPages(layer, true, nullptr);
       }
       if (!result && tool && wasDirty) {
@@ -621,8 +664,20 @@ bool CViewer::Draw(Graphics::IDrawingContext* target, bool restart, const tq_rec
   if (layer != target) {
     if (layer->IsDrawing()) layer->EndDraw();
     if (!target->IsDrawing()) target->BeginDraw();
-    if (auto* layerEx = dynamic_cast<Graphics::IDrawingContextEx*>(layer))
-      layerEx->DrawToContext(target, nullptr, false, 0, 0);
+    if (auto* layerEx = dynamic_cast<Graphics::IDrawingContextEx*>(layer)) {
+      if (m_layerShiftX == 0 && m_layerShiftY == 0) {
+        layerEx->DrawToContext(target, nullptr, false, 0, 0);
+      } else if (targetEx) {
+        WrappedPart parts[4];
+        const size_t count = WrappedParts(m_viewWidth, m_viewHeight, m_layerShiftX, m_layerShiftY, parts);
+        for (size_t i = 0; i < count; ++i) {
+          targetEx->PushClip(&parts[i].view);
+          layerEx->DrawToContext(target, nullptr, false, double(-parts[i].offsetX),
+                                 double(-parts[i].offsetY));
+          targetEx->PushClip(nullptr);
+        }
+      }
+    }
   }
   if (!result) DrawFinished(target, layer);
   if (target->IsDrawing()) target->EndDraw();

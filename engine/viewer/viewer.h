@@ -174,6 +174,10 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   bool m_layerFinished = false;
   tq_point m_layerOrigin{0, 0};
   LayerState m_layerState;
+  // Where the view's top left pixel is kept in the layer: a move without a tool shifts the view
+  // over the pixels instead of moving them, and a whole pass starts again from 0, 0.
+  int32_t m_layerShiftX = 0;
+  int32_t m_layerShiftY = 0;
   // Since the layer's pass began, every invalidation came from a move of the view.
   bool m_layerMoveOnly = false;
   // A move of the view was announced and its invalidation has not arrived yet.
