@@ -909,11 +909,13 @@ bool CViewer::Forward(IViewerEvent* event) {
 }
 
 bool CViewer::OnEvent(IViewerEvent* event) {
+  // Only an invalidation that comes straight after a move of the view, with no other event
+  // between them, leaves the layer's picture usable.
+  const bool viewMoved = m_viewMoved;
+  m_viewMoved = false;
   switch (event->GetType()) {
     case viewer_event_invalidate:
-      // Only the invalidation that follows a move of the view leaves the layer's picture usable.
-      if (!m_viewMoved) m_layerMoveOnly = false;
-      m_viewMoved = false;
+      if (!viewMoved) m_layerMoveOnly = false;
       m_layerDirty = true;
       DropPass();
       break;

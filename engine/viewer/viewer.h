@@ -180,7 +180,7 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   int32_t m_layerShiftY = 0;
   // Since the layer's pass began, every invalidation came from a move of the view.
   bool m_layerMoveOnly = false;
-  // A move of the view was announced and its invalidation has not arrived yet.
+  // The last event was a move of the view: the invalidation that follows it is the move's own.
   bool m_viewMoved = false;
   // The strips of the layer a move uncovered, the one being drawn and the bitmap it is drawn in.
   std::vector<tq_rect> m_strips;
