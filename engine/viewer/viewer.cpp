@@ -113,7 +113,7 @@ class CDepthGuard {
   uint32_t& m_depth;
 };
 
-// The write lock of a 32-bit bitmap's rectangle (null: all) and where its rows are.
+// A lock of a 32-bit bitmap's rectangle (null: all) and where its rows are.
 struct CPixelRows {
   TComPtr<IWICBitmapLock> lock;
   uint8_t* data = nullptr;
