@@ -622,6 +622,13 @@ bool CViewer::Draw(Graphics::IDrawingContext* target, bool restart, const tq_rec
       // When only the view moved since the layer's picture was finished, the picture moves with
       // it and only the strips the move uncovered are drawn.
       bool strips = !restart && !m_strips.empty();
+      // A tool that came during the strips' pass draws on the pages at view positions, which the
+      // shifted layer does not keep: the view is drawn whole.
+      if (strips && tool && (m_layerShiftX != 0 || m_layerShiftY != 0)) {
+        DropPass();
+        strips = false;
+        restart = true;
+      }
       if (restart) {
         strips = MoveLayer();
         m_layerFinished = false;
