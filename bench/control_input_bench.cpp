@@ -115,6 +115,9 @@ void BM_PanThousandSteps(benchmark::State& state) {
     lastY = shown.Canvas()->GetScrollY();
   }
   state.counters["scrollY"] = lastY;
+  // The redraws that moved the picture they had instead of drawing the view whole.
+  if (auto* viewer = dynamic_cast<Viewer::CViewer*>(shown.control->GetEngineViewer()))
+    state.counters["moved"] = viewer->GetMovedRedraws();
 }
 BENCHMARK(BM_PanThousandSteps)->Unit(benchmark::kMillisecond);
 

@@ -25,9 +25,9 @@ void LogPage(int32_t level, const char* text, int32_t page) {
 }  // namespace
 
 CPagePass::CPagePass(CCanvas* canvas, IViewerConfig* settings, IViewerDocController* controller,
-                     IViewableDocument* document, const tq_rect& clip)
+                     IViewableDocument* document, const tq_rect& clip, const tq_point& offset)
     : m_clip(clip),
-      m_origin(canvas->GetViewOrigin()),
+      m_origin(canvas->GetViewOrigin().x - offset.x, canvas->GetViewOrigin().y - offset.y),
       m_canvas(canvas),
       m_settings(settings),
       m_document(document),

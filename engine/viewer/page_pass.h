@@ -22,8 +22,10 @@ class IViewerDocController;
 
 class CPagePass {
  public:
+  // Pages are placed as the canvas places them in the view, less `offset`: a pass into a bitmap
+  // of one part of the view gives that part's pixels.
   CPagePass(CCanvas* canvas, IViewerConfig* settings, IViewerDocController* controller,
-            IViewableDocument* document, const tq_rect& clip);
+            IViewableDocument* document, const tq_rect& clip, const tq_point& offset = {0, 0});
   CPagePass(const CPagePass&) = delete;
   CPagePass& operator=(const CPagePass&) = delete;
 

@@ -39,6 +39,7 @@
 #include "engine/viewer/xps_controller.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/package.h"
+#include "platform/wic/wic_bitmap.h"
 
 namespace TQ::Viewer {
 
@@ -120,6 +121,93 @@ class CDepthGuard {
  private:
   uint32_t& m_depth;
 };
+
+// A lock of a 32-bit bitmap's rectangle (null: all) and where its rows are.
+struct CPixelRows {
+  TComPtr<IWICBitmapLock> lock;
+  uint8_t* data = nullptr;
+  uint32_t stride = 0, width = 0, height = 0;
+
+  bool Open(IWICBitmap* bitmap, const WICRect* rect, uint32_t flags) {
+    WICPixelFormatGUID format{};
+    uint32_t size = 0;
+    if (!bitmap || FAILED(bitmap->GetPixelFormat(&format)) || format != GUID_WICPixelFormat32bppPBGRA ||
+        FAILED(bitmap->Lock(rect, flags, lock.ReleaseAndGetAddressOf())) || !lock ||
+        FAILED(lock->GetSize(&width, &height)) || FAILED(lock->GetStride(&stride)) ||
+        FAILED(lock->GetDataPointer(&size, &data)) || !data || width == 0 || height == 0)
+      return false;
+    return stride >= uint64_t{width} * 4 && size >= uint64_t{stride} * (height - 1) + uint64_t{width} * 4;
+  }
+  uint8_t* Row(uint32_t y) const { return data + size_t{stride} * y; }
+};
+
+// The context's own memory bitmap of `width` x `height` pixels at 96 dpi, where the viewer can
+// move its pixels itself; null otherwise.
+IWICBitmap* OwnPixels(Graphics::IDrawingContext* context, uint32_t width, uint32_t height) {
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
+  if (!drawing || drawing->GetDpi() != 96.0) return nullptr;
+  IWICBitmap* bitmap = drawing->GetWICBitmap();
+  uint32_t w = 0, h = 0;
+  if (!bitmap || FAILED(bitmap->GetSize(&w, &h)) || w != width || h != height) return nullptr;
+  return bitmap;
+}
+
+// Moves the bitmap's pixels by (dx, dy), each less than its side; what the move uncovers keeps
+// its old pixels.
+bool MovePixels(IWICBitmap* bitmap, int32_t dx, int32_t dy) {
+  CPixelRows rows;
+  if (!rows.Open(bitmap, nullptr, WICBitmapLockRead | WICBitmapLockWrite)) return false;
+  const int64_t w = rows.width, h = rows.height;
+  if (dx <= -w || dx >= w || dy <= -h || dy >= h) return false;
+  const size_t bytes = size_t(w - (dx < 0 ? -dx : dx)) * 4;
+  const size_t from = dx < 0 ? size_t(-dx) * 4 : 0, to = dx > 0 ? size_t(dx) * 4 : 0;
+  const int64_t count = h - (dy < 0 ? -dy : dy);
+  // Rows moving down are copied from the bottom up, so that none is overwritten before it is read.
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t y = dy > 0 ? count - 1 - i : i;
+    const int64_t source = dy < 0 ? y - dy : y;
+    const int64_t target = dy > 0 ? y + dy : y;
+    std::memmove(rows.Row(uint32_t(target)) + to, rows.Row(uint32_t(source)) + from, bytes);
+  }
+  return true;
+}
+
+// Copies the rectangle of `from` at (x, y) into `to` with its top left corner at (toX, toY).
+bool CopyPixels(IWICBitmap* from, uint32_t x, uint32_t y, uint32_t width, uint32_t height, IWICBitmap* to,
+                uint32_t toX, uint32_t toY) {
+  const WICRect part{int32_t(x), int32_t(y), int32_t(width), int32_t(height)};
+  CPixelRows source;
+  if (!source.Open(from, &part, WICBitmapLockRead)) return false;
+  const WICRect area{int32_t(toX), int32_t(toY), int32_t(width), int32_t(height)};
+  CPixelRows target;
+  if (!target.Open(to, &area, WICBitmapLockRead | WICBitmapLockWrite)) return false;
+  if (target.width != width || target.height != height || source.width != width || source.height != height)
+    return false;
+  for (uint32_t row = 0; row < height; ++row)
+    std::memcpy(target.Row(row), source.Row(row), size_t{width} * 4);
+  return true;
+}
+
+// The layer keeps the view's pixels wrapped about a shift: view pixel (x, y) lies at
+// ((x + shift x) mod width, (y + shift y) mod height). The view falls into up to four parts, each
+// kept in one piece, the layer's pixels moved by `offset` from the view's.
+struct WrappedPart {
+  tq_rect view;
+  int64_t offsetX, offsetY;
+};
+size_t WrappedParts(int64_t width, int64_t height, int64_t shiftX, int64_t shiftY, WrappedPart parts[4]) {
+  size_t n = 0;
+  const int64_t xs[3] = {0, width - shiftX, width}, ys[3] = {0, height - shiftY, height};
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+      parts[n++] = {{double(xs[i]), double(ys[j]), double(xs[i + 1] - xs[i]), double(ys[j + 1] - ys[j])},
+                    i == 0 ? shiftX : shiftX - width,
+                    j == 0 ? shiftY : shiftY - height};
+    }
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -333,25 +421,142 @@ void CViewer::SetViewSize(uint32_t width, uint32_t height) {
   CheckThread();
   if (width == m_viewWidth && height == m_viewHeight) return;
   m_pageLayer.Reset();
+  m_layerFinished = false;
   m_ownTarget.Reset();
   m_viewWidth = width;
   m_viewHeight = height;
   m_canvas.SetViewSize(width, height);
 }
 
-void CViewer::DropPass() { m_pass.reset(); }
+void CViewer::DropPass() {
+  m_pass.reset();
+  m_stripLayer.Reset();
+  m_strips.clear();
+}
+
+void CViewer::ApplyRenderOptions(Graphics::IDrawingContext* context) {
+  context->SetFontMode(static_cast<int32_t>(m_settings.GetRenderOptionB()));
+  context->SetTextAntialias(static_cast<int32_t>(m_settings.GetRenderOptionC()));
+  context->SetFilterKind(static_cast<int32_t>(m_settings.GetRenderOptionD()));
+  context->SetQualityLevel(static_cast<int32_t>(m_settings.GetRenderOptionA()));
+  if (auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context))
+    drawing->SetTextColor(m_settings.GetContextColor());
+}
 
 bool CViewer::DrawPages(Graphics::IDrawingContext* layer, bool restart, const tq_rect* clip) {
-  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(layer);
-  layer->SetFontMode(static_cast<int32_t>(m_settings.GetRenderOptionB()));
-  layer->SetTextAntialias(static_cast<int32_t>(m_settings.GetRenderOptionC()));
-  layer->SetFilterKind(static_cast<int32_t>(m_settings.GetRenderOptionD()));
-  layer->SetQualityLevel(static_cast<int32_t>(m_settings.GetRenderOptionA()));
-  if (drawing) drawing->SetTextColor(m_settings.GetContextColor());
+  ApplyRenderOptions(layer);
   if (!restart) return m_pass ? m_pass->DrawPages(layer) : true;
   const tq_rect area = clip ? *clip : tq_rect{0, 0, double(m_viewWidth), double(m_viewHeight)};
   m_pass = std::make_unique<CPagePass>(&m_canvas, &m_settings, m_controller.Get(), m_document.Get(), area);
   return m_pass->StartPass(layer);
+}
+
+CViewer::LayerState CViewer::CurrentLayerState() {
+  LayerState state;
+  state.zoom = m_canvas.GetZoom();
+  state.rotation = m_canvas.GetRotation();
+  state.width = m_viewWidth;
+  state.height = m_viewHeight;
+  state.document = m_document.Get();
+  state.controller = m_controller.Get();
+  IViewerConfigPDF* pdf = m_settings.GetPDFConfig();
+  const uint32_t numbers[] = {m_settings.GetResolution(),
+                              m_settings.GetRenderOptionA(),
+                              m_settings.GetRenderOptionB(),
+                              m_settings.GetRenderOptionC(),
+                              m_settings.GetRenderOptionD(),
+                              m_settings.GetDrawFlags(),
+                              m_settings.GetViewMode(),
+                              m_settings.GetPageGap(),
+                              m_settings.GetBorderWidth(),
+                              m_settings.GetMarginH(),
+                              m_settings.GetCacheDelay(),
+                              pdf->GetShownAnnots(),
+                              static_cast<uint32_t>(pdf->GetEditMode()),
+                              static_cast<uint32_t>(pdf->GetWidgetSwitch())};
+  static_assert(sizeof numbers == sizeof state.numbers);
+  std::copy(std::begin(numbers), std::end(numbers), state.numbers);
+  const ColorRecord* colours[] = {&m_settings.GetBackgroundColor(), &m_settings.GetPageColor(),
+                                  &m_settings.GetFrameColor(), &m_settings.GetContextColor()};
+  for (size_t i = 0; i < 4; ++i) std::copy(colours[i]->data, colours[i]->data + 3, state.colours[i]);
+  return state;
+}
+
+bool CViewer::MoveLayer() {
+  m_strips.clear();
+  m_stripAt = 0;
+  if (!m_layerFinished || !m_layerMoveOnly || !m_pageLayer) return false;
+  // A thumbnail selection frames its pages without a layout change.
+  if (CViewerThumbs* thumbs = m_canvas.GetThumbs(); thumbs && thumbs->GetSelectedCount() > 0) return false;
+  if (!(CurrentLayerState() == m_layerState)) return false;
+  const tq_point origin = m_canvas.GetViewOrigin();
+  const double mx = origin.x - m_layerOrigin.x, my = origin.y - m_layerOrigin.y;
+  const int64_t w = m_viewWidth, h = m_viewHeight;
+  if (mx != std::floor(mx) || my != std::floor(my) || !(std::abs(mx) < double(w)) ||
+      !(std::abs(my) < double(h)))
+    return false;
+  IWICBitmap* pixels = OwnPixels(m_pageLayer.Get(), m_viewWidth, m_viewHeight);
+  if (!pixels) return false;
+  const int32_t dx = static_cast<int32_t>(mx), dy = static_cast<int32_t>(my);
+  if (m_pageLayer->IsDrawing()) m_pageLayer->EndDraw();
+  if (!m_tool) {
+    // The pixels stay where they are: the view's corner moves over them.
+    m_layerShiftX = static_cast<int32_t>(((m_layerShiftX - dx) % w + w) % w);
+    m_layerShiftY = static_cast<int32_t>(((m_layerShiftY - dy) % h + h) % h);
+  } else if (m_layerShiftX != 0 || m_layerShiftY != 0 ||
+             ((dx != 0 || dy != 0) && !MovePixels(pixels, dx, dy))) {
+    // What a tool draws on the pages goes in at view positions: the pixels move with the view.
+    return false;
+  }
+  // The rows the move uncovered across the view, then the columns beside the rest.
+  if (dy != 0) m_strips.push_back({0, dy < 0 ? double(h + dy) : 0, double(w), double(std::abs(dy))});
+  const int64_t top = dy > 0 ? dy : 0, bottom = dy < 0 ? h + dy : h;
+  if (dx != 0)
+    m_strips.push_back(
+        {dx < 0 ? double(w + dx) : 0, double(top), double(std::abs(dx)), double(bottom - top)});
+  return true;
+}
+
+bool CViewer::DrawStrips() {
+  while (m_stripAt < m_strips.size()) {
+    const tq_rect strip = m_strips[m_stripAt];
+    bool more;
+    if (!m_pass) {
+      auto* layer = dynamic_cast<Graphics::IDrawingContextEx*>(m_pageLayer.Get());
+      ISmartPtr<Graphics::ID2DContext> made =
+          layer ? layer->CreateCompatibleContext(uint32_t(strip.width), uint32_t(strip.height), nullptr)
+                : nullptr;
+      if (!made || !OwnPixels(made.Get(), uint32_t(strip.width), uint32_t(strip.height))) return false;
+      m_stripLayer = ISmartPtr<Graphics::IDrawingContext>(made.Get());
+      ApplyRenderOptions(m_stripLayer.Get());
+      m_pass =
+          std::make_unique<CPagePass>(&m_canvas, &m_settings, m_controller.Get(), m_document.Get(),
+                                      tq_rect{0, 0, strip.width, strip.height}, tq_point{strip.x, strip.y});
+      more = m_pass->StartPass(m_stripLayer.Get());
+    } else {
+      ApplyRenderOptions(m_stripLayer.Get());
+      more = m_pass->DrawPages(m_stripLayer.Get());
+    }
+    if (!m_pass || !m_stripLayer) return true;
+    if (more) return true;
+    if (m_stripLayer->IsDrawing()) m_stripLayer->EndDraw();
+    IWICBitmap* from = OwnPixels(m_stripLayer.Get(), uint32_t(strip.width), uint32_t(strip.height));
+    IWICBitmap* to = OwnPixels(m_pageLayer.Get(), m_viewWidth, m_viewHeight);
+    WrappedPart parts[4];
+    const size_t count = WrappedParts(m_viewWidth, m_viewHeight, m_layerShiftX, m_layerShiftY, parts);
+    for (size_t i = 0; i < count; ++i) {
+      const tq_rect piece = strip.GetOverlap(parts[i].view);
+      if (piece.width <= 0 || piece.height <= 0) continue;
+      if (!CopyPixels(from, uint32_t(piece.x - strip.x), uint32_t(piece.y - strip.y), uint32_t(piece.width),
+                      uint32_t(piece.height), to, uint32_t(int64_t(piece.x) + parts[i].offsetX),
+                      uint32_t(int64_t(piece.y) + parts[i].offsetY)))
+        return false;
+    }
+    m_pass.reset();
+    m_stripLayer.Reset();
+    ++m_stripAt;
+  }
+  return false;
 }
 
 void CViewer::DrawHighlight(Graphics::IDrawingContext* target) {
@@ -423,22 +628,81 @@ bool CViewer::Draw(Graphics::IDrawingContext* target, bool restart, const tq_rec
       m_pageLayer = ISmartPtr<Graphics::IDrawingContext>(compatible.Get());
       restart = true;
       m_layerDirty = true;
+      m_layerFinished = false;
     }
     if (m_pageLayer) layer = m_pageLayer.Get();
   }
   if (layer == target || m_layerDirty) {
     const bool wasDirty = m_layerDirty || layer == target;
-    result = DrawPages(layer, restart, layer == target ? clip : nullptr);
-    if (layer != target) {
-      if (!result && tool && wasDirty) tool->DrawOnPages(layer);
+    if (layer == target) {
+      result = DrawPages(layer, restart, clip);
+    } else {
+      // When only the view moved since the layer's picture was finished, the picture moves with
+      // it and only the strips the move uncovered are drawn.
+      bool strips = !restart && !m_strips.empty();
+      // A tool that came during the strips' pass draws on the pages at view positions, which the
+      // shifted layer does not keep: the view is drawn whole.
+      if (strips && tool && (m_layerShiftX != 0 || m_layerShiftY != 0)) {
+        DropPass();
+        strips = false;
+        restart = true;
+      }
+      if (restart) {
+        strips = MoveLayer();
+        m_layerFinished = false;
+        m_layerMoveOnly = true;
+        m_layerOrigin = m_canvas.GetViewOrigin();
+        m_layerState = CurrentLayerState();
+        if (strips) ++m_movedRedraws;
+      }
+      // A whole pass draws the view as it is.
+      if (restart && !strips) m_layerShiftX = m_layerShiftY = 0;
+      result = strips ? DrawStrips() : DrawPages(layer, restart, nullptr);
+      if (strips && !result && m_stripAt < m_strips.size()) {
+        // A strip that could not be drawn apart: the whole picture is drawn instead.
+        m_strips.clear();
+        m_pass.reset();
+        m_stripLayer.Reset();
+        strips = false;
+        m_layerShiftX = m_layerShiftY = 0;
+        result = DrawPages(layer, true, nullptr);
+      }
+      if (!result && tool && wasDirty) {
+        auto* layerEx = dynamic_cast<Graphics::IDrawingContextEx*>(layer);
+        if (!strips) {
+          tool->DrawOnPages(layer);
+        } else if (layerEx) {
+          // What the tool draws on the pages is kept where it moved with them.
+          for (const tq_rect& strip : m_strips) {
+            const bool opened = layer->BeginDraw();
+            layerEx->PushClip(&strip);
+            tool->DrawOnPages(layer);
+            layerEx->PushClip(nullptr);
+            if (opened) layer->EndDraw();
+          }
+        }
+      }
       m_layerDirty = result;
+      if (!result) m_layerFinished = true;
     }
   }
   if (layer != target) {
     if (layer->IsDrawing()) layer->EndDraw();
     if (!target->IsDrawing()) target->BeginDraw();
-    if (auto* layerEx = dynamic_cast<Graphics::IDrawingContextEx*>(layer))
-      layerEx->DrawToContext(target, nullptr, false, 0, 0);
+    if (auto* layerEx = dynamic_cast<Graphics::IDrawingContextEx*>(layer)) {
+      if (m_layerShiftX == 0 && m_layerShiftY == 0) {
+        layerEx->DrawToContext(target, nullptr, false, 0, 0);
+      } else if (targetEx) {
+        WrappedPart parts[4];
+        const size_t count = WrappedParts(m_viewWidth, m_viewHeight, m_layerShiftX, m_layerShiftY, parts);
+        for (size_t i = 0; i < count; ++i) {
+          targetEx->PushClip(&parts[i].view);
+          layerEx->DrawToContext(target, nullptr, false, double(-parts[i].offsetX),
+                                 double(-parts[i].offsetY));
+          targetEx->PushClip(nullptr);
+        }
+      }
+    }
   }
   if (!result) DrawFinished(target, layer);
   if (target->IsDrawing()) target->EndDraw();
@@ -680,10 +944,21 @@ bool CViewer::Forward(IViewerEvent* event) {
 }
 
 bool CViewer::OnEvent(IViewerEvent* event) {
+  // Only an invalidation that comes straight after a move of the view, with no other event
+  // between them, leaves the layer's picture usable.
+  const bool viewMoved = m_viewMoved;
+  m_viewMoved = false;
   switch (event->GetType()) {
     case viewer_event_invalidate:
+      if (!viewMoved) m_layerMoveOnly = false;
       m_layerDirty = true;
       DropPass();
+      break;
+    case viewer_event_view:
+      m_viewMoved = true;
+      break;
+    case viewer_event_layout:
+      m_layerMoveOnly = false;
       break;
     case viewer_event_active_page:
       if (m_tool) m_tool->OnActivePageChanged();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/viewer/canvas.h"
@@ -125,6 +126,8 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   IRefObject* GetObserver() { return m_observer.Get(); }
   CAutoScroller& GetAutoScroller() { return m_scroller; }
   ITool* GetTool() { return m_tool.Get(); }
+  // Redraws that moved the page layer's picture and drew only what the move uncovered.
+  uint32_t GetMovedRedraws() const { return m_movedRedraws; }
 
  private:
   ~CViewer() override;
@@ -137,6 +140,24 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   bool ToolActiveFlag();
   void ToolGetsController();
   bool DrawPages(Graphics::IDrawingContext* layer, bool restart, const tq_rect* clip);
+  void ApplyRenderOptions(Graphics::IDrawingContext* context);
+  // What the page layer's picture depends on besides the view's position.
+  struct LayerState {
+    double zoom = 0;
+    uint32_t rotation = 0;
+    uint32_t width = 0, height = 0;
+    const void* document = nullptr;
+    const void* controller = nullptr;
+    uint32_t numbers[14] = {};
+    uint8_t colours[4][3] = {};
+    bool operator==(const LayerState&) const = default;
+  };
+  LayerState CurrentLayerState();
+  // Moves the layer's finished picture by the view's move since it was drawn and lists the strips
+  // the move uncovered; false when the picture is to be drawn whole.
+  bool MoveLayer();
+  // The next step of the uncovered strips' pass; true while strips remain.
+  bool DrawStrips();
   void DrawFinished(Graphics::IDrawingContext* target, Graphics::IDrawingContext* layer);
   void DrawHighlight(Graphics::IDrawingContext* target);
   void DropPass();
@@ -149,6 +170,23 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   CCanvas m_canvas;
   bool m_layerDirty = true;
   ISmartPtr<Graphics::IDrawingContext> m_pageLayer;
+  // The layer holds a finished picture of the pages, drawn at m_layerOrigin in m_layerState.
+  bool m_layerFinished = false;
+  tq_point m_layerOrigin{0, 0};
+  LayerState m_layerState;
+  // Where the view's top left pixel is kept in the layer: a move without a tool shifts the view
+  // over the pixels instead of moving them, and a whole pass starts again from 0, 0.
+  int32_t m_layerShiftX = 0;
+  int32_t m_layerShiftY = 0;
+  // Since the layer's pass began, every invalidation came from a move of the view.
+  bool m_layerMoveOnly = false;
+  // The last event was a move of the view: the invalidation that follows it is the move's own.
+  bool m_viewMoved = false;
+  // The strips of the layer a move uncovered, the one being drawn and the bitmap it is drawn in.
+  std::vector<tq_rect> m_strips;
+  size_t m_stripAt = 0;
+  ISmartPtr<Graphics::IDrawingContext> m_stripLayer;
+  uint32_t m_movedRedraws = 0;
   ISmartPtr<Graphics::IDrawingContext> m_ownTarget;
   std::unique_ptr<CPagePass> m_pass;
   IViewerEvents* m_hostSink = nullptr;

@@ -1,12 +1,14 @@
 // The control's redraw: invalidations coalesce into one redraw, each draw call raises 259 and
 // each finished picture one 260, continuations of an older picture draw nothing, a suspended
-// control draws nothing, a lost device costs one rebuild, and a failing draw leaves no surface
-// open. Each test ends with no runtime object alive.
+// control draws nothing, a lost device costs one rebuild, a failing draw leaves no surface open,
+// and a pan that reuses the picture on the surface shows what a whole redraw shows. Each test ends
+// with no runtime object alive.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/viewer/viewer.h"
@@ -18,6 +20,7 @@
 #include "platform/d2d/stand_in_hooks.h"
 #include "platform/rt/core_dispatcher.h"
 #include "platform/rt/rt_object.h"
+#include "platform/xaml/input_injector.h"
 #include "tests/viewer/vhost/fake_viewable.h"
 #include "tests/viewer/vhost/viewer_host.h"
 #include "tests/winrt/support/ui_host.h"
@@ -189,6 +192,61 @@ TEST_F(RedrawTest, RedrawQueuedWhenTheControlGoesDoesNothing) {
   host.control.Reset();
   // The viewport went with the control and took its queued redraw along.
   EXPECT_EQ(host.Pump(), 0u);
+}
+
+// A finger's pan and scroll positions set on the canvas, each drawn as it comes: the moved
+// pictures on the surface equal a whole redraw of the same view.
+TEST(RedrawPan, MovedPicturesEqualAWholeRedraw) {
+  {
+    CUiHost host;
+    PDFOrvaneControl* control = host.Activate();
+    Platform::CRuntimePtr<Viewer::ViewableDocument> document =
+        OpenViewable(std::string(TQ_CONTROL_FIXTURE_DIR) + "/text200.pdf");
+    control->SetDocument(document.Get());
+    host.Layout(640, 480);
+    ASSERT_TRUE(host.PumpUntilPicture());
+    host.Pump();
+    auto* viewer = dynamic_cast<TQ::Viewer::CViewer*>(control->GetEngineViewer());
+    ASSERT_NE(viewer, nullptr);
+    TQ::Viewer::IViewerCanvasEx* canvas = viewer->GetCanvas();
+    canvas->SetZoom(1.5);
+    ASSERT_TRUE(host.PumpUntilPicture());
+    const auto expectAWholeRedrawGivesTheSame = [&] {
+      host.Pump();
+      const Platform::Xaml::CSurfaceSnapshot moved = host.Snapshot();
+      const uint32_t before = viewer->GetMovedRedraws();
+      viewer->Refresh(false, false);
+      ASSERT_TRUE(host.PumpUntilPicture());
+      host.Pump();
+      ASSERT_EQ(viewer->GetMovedRedraws(), before);
+      const Platform::Xaml::CSurfaceSnapshot whole = host.Snapshot();
+      ASSERT_EQ(moved.pixels.size(), whole.pixels.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < moved.pixels.size(); ++i) differing += moved.pixels[i] != whole.pixels[i];
+      EXPECT_EQ(differing, 0u);
+    };
+    {
+      Platform::Xaml::CInputInjector input(control);
+      input.TouchDown(1, 300, 400);
+      for (float y = 380; y > 100; y -= 35) {
+        input.TouchMove(1, 300 - (400 - y) / 7, y);
+        ASSERT_TRUE(host.PumpUntilPicture());
+      }
+      input.TouchUp(1, 260, 120);
+    }
+    EXPECT_EQ(viewer->GetMovedRedraws(), 8u);
+    expectAWholeRedrawGivesTheSame();
+    for (const auto& [dx, dy] : {std::pair<int32_t, int32_t>{13, 170}, {-40, 3}, {-30, -11}}) {
+      canvas->SetScrollPos(canvas->GetScrollX() + dx, canvas->GetScrollY() + dy);
+      ASSERT_TRUE(host.PumpUntilPicture());
+    }
+    EXPECT_EQ(viewer->GetMovedRedraws(), 11u);
+    expectAWholeRedrawGivesTheSame();
+    control->SetDocument(nullptr);
+    document.Reset();
+    host.Release();
+  }
+  EXPECT_EQ(Platform::GetLiveObjectCount(), 0u);
 }
 
 }  // namespace
