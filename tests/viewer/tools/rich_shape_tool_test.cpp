@@ -1,0 +1,383 @@
+// The rich shape tool over a rich-content page shown on the viewer's canvas: point and edge drags
+// of simple figures, tracker moves and resizes of other paths, gradient point drags, shapes
+// dragged out and moved by their handles, each gesture one step of the undo stack and taken back
+// when the host refuses its report, and a path of a million segments.
+
+#include "engine/viewer/tools/rich_shape_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_trunk.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/shapes/shape_factory.h"
+#include "engine/content/shapes/shape_types.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/viewer/figure_shape_kind.h"
+#include "engine/viewer/tools/tracker.h"
+#include "engine/viewer/undo/undo_stack.h"
+#include "tests/common/cpu_time.h"
+#include "tests/viewer/tools/tools_fixture.h"
+
+namespace TQ::Viewer {
+namespace {
+
+using namespace Testing;
+
+// What the page-content tool does for the shape tool, recorded.
+class CTestOwner final : public IRichShapeToolOwner {
+ public:
+  uint32_t GetMode() override { return mode; }
+  void Refresh(uint32_t flags) override { refreshes.push_back(flags); }
+  bool NotifyShapeDone() override { return Report(3); }
+  bool NotifyShapeChanged() override { return Report(72); }
+  bool ReportToolState(uint32_t code) override { return Report(code); }
+
+  bool Report(uint32_t code) {
+    states.push_back(code);
+    return refuse && *refuse == code;
+  }
+
+  uint32_t mode = rich_shape_path_edit;
+  std::vector<uint32_t> refreshes;
+  std::vector<uint32_t> states;
+  std::optional<uint32_t> refuse;
+};
+
+// tools.pdf at zoom 0.75 (one pixel a point) with a rich page of the same size whose space is the
+// canvas's page space (points, y down), recording on the viewer's undo stack.
+class RichShapeTool : public ::testing::Test {
+ protected:
+  RichShapeTool() : view({0.75, 0, 0}), tracker(true, 7) {
+    stack = view.host.viewer->GetCanvas()->GetUndoStack();
+    page = holder.AddPage(612, 792, 0);
+    tracker.SetTolerance(3);
+  }
+  ~RichShapeTool() override {
+    tool = nullptr;
+    page->SetUndoStack(nullptr);
+  }
+
+  void Record() {
+    stack->SetLimit(50);
+    stack->SetRecording(UndoRecordRichContent, true);
+    page->SetUndoStack(stack);
+  }
+  Content::IRichCollectionEx* Root() { return page->GetRootCollection(); }
+  Content::IRichVectorEx* AddVector(Content::IPath* path) {
+    auto* vector = dynamic_cast<Content::IRichVectorEx*>(
+        Root()->CreateObject(Root()->GetCount(), Content::RichObjectVector));
+    vector->SetPath(path);
+    return vector;
+  }
+  Content::IPath* Polyline(const std::vector<tq_point>& points, bool closed) {
+    Content::IPath* path = page->CreatePath();
+    ISmartPtr<Content::IPathBuilder> builder = path->CreateBuilder();
+    builder->BeginFigure(points[0]);
+    for (size_t i = 1; i < points.size(); ++i) builder->LineTo(points[i]);
+    builder->EndFigure(closed);
+    return path;
+  }
+  CRichShapeTool* Make(Content::IRichObject* object, uint32_t mode, bool create = false) {
+    owner.mode = mode;
+    ISmartPtr<Content::IObjectTrunkEx> entry;
+    if (object)
+      entry = ISmartPtr<Content::IObjectTrunkEx>(MakeRef<Content::CRichTrunk>(object, page.Get()).Get());
+    tool = MakeRef<CRichShapeTool>(entry.Get(), &tracker, &owner, view.host.viewer->GetCanvas(), 0,
+                                   tq_matrix(1, 0, 0, 1, 0, 0), create);
+    Draw();
+    return tool.Get();
+  }
+  void Draw() {
+    view.host.target->BeginDraw();
+    tool->DrawOverlay(view.host.target.Get());
+    view.host.target->EndDraw();
+  }
+  // The view pixel of a page point (y down).
+  std::pair<int32_t, int32_t> V(double x, double y) { return view.At(x, 792 - y); }
+  bool Pointer(uint32_t action, double x, double y, uint32_t extra = 0) {
+    const auto p = V(x, y);
+    return tool->OnShapePointer(p.first, p.second, action | extra);
+  }
+  bool Drag(double x0, double y0, double x1, double y1, uint32_t extra = 0) {
+    const bool pressed = Pointer(PointerPress, x0, y0, extra);
+    Pointer(PointerMove, (x0 + x1) / 2, (y0 + y1) / 2, extra);
+    Pointer(PointerMove, x1, y1, extra);
+    Pointer(PointerRelease, x1, y1, extra);
+    Draw();
+    return pressed;
+  }
+
+  CToolsView view;
+  CTracker tracker;
+  CTestOwner owner;
+  IUndoStackEx* stack;
+  Content::CRCHolder holder;
+  ISmartPtr<Content::IRichContentEx> page;
+  ISmartPtr<CRichShapeTool> tool;
+};
+
+std::vector<tq_point> FigurePoints(Content::IPath* path) {
+  Content::IFigure* figure = path->GetFigure(0);
+  std::vector<tq_point> points;
+  tq_point p;
+  figure->GetStartPoint(p);
+  points.push_back(p);
+  for (Content::ISegment* s = figure->GetSegment(0); s; s = s->GetNext()) {
+    Content::SegmentData data;
+    s->GetData(data);
+    points.push_back(data.p[0]);
+  }
+  return points;
+}
+
+void ExpectPoints(const std::vector<tq_point>& got, const std::vector<tq_point>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].x, want[i].x, 1e-3) << i;
+    EXPECT_NEAR(got[i].y, want[i].y, 1e-3) << i;
+  }
+}
+
+TEST_F(RichShapeTool, PolygonPointsAndEdgesMoveAsOneUndoStepEach) {
+  // A triangle whose last line returns to its start.
+  Content::IRichVectorEx* vector =
+      AddVector(Polyline({{100, 100}, {200, 100}, {150, 200}, {100, 100}}, true));
+  Record();
+  CRichShapeTool* shape = Make(vector, rich_shape_path_edit);
+  EXPECT_EQ(shape->GetFigureKind(), FigureShapePolygon);
+  ASSERT_EQ(shape->GetEditPoints().size(), 3u) << "the returning line is no point of its own";
+  struct Case {
+    const char* name;
+    tq_point from, to;
+    std::vector<tq_point> after;
+  } cases[] = {
+      {"a point", {200, 100}, {220, 110}, {{100, 100}, {220, 110}, {150, 200}, {100, 100}}},
+      {"an edge", {160, 105}, {160, 125}, {{100, 120}, {220, 130}, {150, 200}, {100, 120}}},
+      {"the closing edge", {125, 160}, {115, 160}, {{90, 120}, {220, 130}, {140, 200}, {90, 120}}},
+  };
+  const std::vector<tq_point> original = FigurePoints(vector->GetPath());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t before = stack->GetUndoCount();
+    EXPECT_TRUE(Drag(c.from.x, c.from.y, c.to.x, c.to.y));
+    Content::IFigure* figure = vector->GetPath()->GetFigure(0);
+    EXPECT_TRUE(figure->IsClosed());
+    EXPECT_EQ(figure->GetSegmentCount(), 2u) << "edited without the returning line";
+    std::vector<tq_point> want = c.after;
+    want.pop_back();
+    ExpectPoints(FigurePoints(vector->GetPath()), want);
+    EXPECT_EQ(stack->GetUndoCount(), before + 1);
+    EXPECT_EQ(owner.refreshes.back(), 1u);
+  }
+  EXPECT_TRUE(owner.states.empty()) << "path point edits raise no code";
+  // A press on nothing is not taken and changes nothing.
+  EXPECT_FALSE(Pointer(PointerPress, 400, 400));
+  EXPECT_EQ(stack->GetUndoCount(), 3u);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(stack->Undo());
+  ExpectPoints(FigurePoints(vector->GetPath()), original);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(stack->Redo());
+  EXPECT_EQ(vector->GetPath()->GetFigure(0)->GetSegmentCount(), 2u);
+}
+
+TEST_F(RichShapeTool, ControlSnapsADraggedLineEndToFortyFiveDegrees) {
+  Content::IRichVectorEx* vector = AddVector(Polyline({{100, 300}, {200, 300}}, false));
+  CRichShapeTool* shape = Make(vector, rich_shape_path_edit);
+  EXPECT_EQ(shape->GetFigureKind(), FigureShapeLine);
+  Drag(200, 300, 180, 222, PointerControl);
+  // The end goes to the 45-degree line through the other end nearest the pointer.
+  ExpectPoints(FigurePoints(vector->GetPath()), {{100, 300}, {179, 221}});
+}
+
+TEST_F(RichShapeTool, OtherPathsMoveAndResizeThroughTheTracker) {
+  Content::IPath* rect = page->CreatePath();
+  rect->AddRect({100, 100, 100, 50}, true, true);
+  Content::IRichVectorEx* vector = AddVector(rect);
+  Content::IPath* two = page->CreatePath();
+  two->AddRect({300, 300, 20, 20}, true, true);
+  two->AddRect({330, 300, 20, 20}, true, true);
+  Record();
+  CRichShapeTool* shape = Make(vector, rich_shape_path_edit);
+  EXPECT_EQ(shape->GetFigureKind(), FigureShapeRectangle);
+  // A release where the press was changes nothing.
+  EXPECT_TRUE(Pointer(PointerPress, 150, 125));
+  EXPECT_FALSE(Pointer(PointerRelease, 150, 125));
+  EXPECT_EQ(stack->GetUndoCount(), 0u);
+  EXPECT_TRUE(owner.states.empty());
+  Draw();
+  EXPECT_TRUE(Drag(150, 125, 180, 145));
+  tq_matrix m;
+  vector->GetMatrix(m);
+  EXPECT_NEAR(m.e, 30, 1e-9);
+  EXPECT_NEAR(m.f, 20, 1e-9);
+  EXPECT_EQ(owner.states, (std::vector<uint32_t>{kRichShapeApplied}));
+  EXPECT_EQ(stack->GetUndoCount(), 1u);
+  // The bottom-right corner (page 230, 170 after the move) resizes the path itself.
+  EXPECT_TRUE(Drag(230, 170, 250, 190));
+  tq_rect bounds;
+  vector->GetPath()->GetBounds(bounds);
+  EXPECT_NEAR(bounds.width, 120, 0.5);
+  EXPECT_NEAR(bounds.height, 70, 0.5);
+  vector->GetMatrix(m);
+  EXPECT_NEAR(m.e, 30, 1e-9) << "the matrix stays";
+  EXPECT_EQ(stack->GetUndoCount(), 2u);
+  // A refused report takes the move back.
+  owner.refuse = kRichShapeApplied;
+  Drag(160, 140, 200, 140);
+  vector->GetMatrix(m);
+  EXPECT_NEAR(m.e, 30, 1e-9);
+  EXPECT_EQ(stack->GetUndoCount(), 2u);
+  // Two figures are a kind-7 path, edited through the tracker too.
+  EXPECT_EQ(Make(AddVector(two), rich_shape_path_edit)->GetFigureKind(), FigureShapeOther);
+}
+
+TEST_F(RichShapeTool, GradientEndsMoveByTheDragInPageUnits) {
+  Content::IRichVectorEx* vector = AddVector(Polyline({{0, 0}, {100, 0}, {100, 50}, {0, 50}}, true));
+  auto* linear = dynamic_cast<Content::ILinearGradientBrushEx*>(page->CreateBrush(Content::BrushLinear));
+  ASSERT_NE(linear, nullptr);
+  linear->SetStartPoint({10, 25});
+  linear->SetEndPoint({90, 25});
+  vector->SetFillBrush(linear);
+  // The object is drawn twice as large, from (100, 200).
+  vector->SetMatrix(tq_matrix(2, 0, 0, 2, 100, 200));
+  Record();
+  Make(vector, rich_shape_linear_gradient);
+  // The end point shows at page (280, 250); dragged by (+30, −20) page units.
+  EXPECT_TRUE(Drag(280, 250, 310, 230));
+  tq_point start, end;
+  linear->GetStartPoint(start);
+  linear->GetEndPoint(end);
+  EXPECT_NEAR(end.x, 90 + 15, 1e-3);
+  EXPECT_NEAR(end.y, 25 - 10, 1e-3);
+  EXPECT_NEAR(start.x, 10, 1e-9);
+  EXPECT_EQ(owner.states, (std::vector<uint32_t>{kRichShapeApplied}));
+  EXPECT_EQ(stack->GetUndoCount(), 1u);
+  // The line between the points moves both.
+  EXPECT_TRUE(Drag(215, 240, 215, 260));
+  linear->GetStartPoint(start);
+  linear->GetEndPoint(end);
+  EXPECT_NEAR(start.y, 35, 1e-3);
+  EXPECT_NEAR(end.y, 25, 1e-3);
+  // A refused report takes the move back.
+  owner.refuse = kRichShapeApplied;
+  Drag(310, 250, 330, 250);
+  linear->GetEndPoint(end);
+  EXPECT_NEAR(end.x, 105, 1e-3);
+  EXPECT_EQ(stack->GetUndoCount(), 2u);
+  ASSERT_TRUE(stack->Undo());
+  ASSERT_TRUE(stack->Undo());
+  linear->GetEndPoint(end);
+  EXPECT_NEAR(end.x, 90, 1e-3);
+  EXPECT_NEAR(end.y, 25, 1e-3);
+}
+
+TEST_F(RichShapeTool, TheRadiusHandleChangesOnlyTheLargerRadius) {
+  Content::IRichVectorEx* vector = AddVector(Polyline({{0, 0}, {200, 0}, {200, 200}, {0, 200}}, true));
+  auto* radial = dynamic_cast<Content::IRadialGradientBrushEx*>(page->CreateBrush(Content::BrushRadial));
+  ASSERT_NE(radial, nullptr);
+  radial->SetStartCircle({100, 100}, 10);
+  radial->SetEndCircle({120, 100}, 60);
+  vector->SetFillBrush(radial);
+  vector->SetMatrix(tq_matrix(1, 0, 0, 1, 100, 100));
+  CRichShapeTool* shape = Make(vector, rich_shape_radial_gradient);
+  ASSERT_EQ(shape->GetEditPoints().size(), 3u);
+  // The handle sits below the first centre by the larger radius: page (200, 260).
+  EXPECT_TRUE(Drag(200, 260, 200, 280));
+  tq_point centre;
+  double r1 = 0, r2 = 0;
+  radial->GetStartCircle(centre, r1);
+  EXPECT_NEAR(r1, 10, 1e-9);
+  radial->GetEndCircle(centre, r2);
+  EXPECT_NEAR(r2, 80, 1e-3);
+  // The first centre moves with its radius kept.
+  EXPECT_TRUE(Drag(200, 200, 210, 190));
+  radial->GetStartCircle(centre, r1);
+  EXPECT_NEAR(centre.x, 110, 1e-3);
+  EXPECT_NEAR(centre.y, 90, 1e-3);
+  EXPECT_NEAR(r1, 10, 1e-9);
+}
+
+TEST_F(RichShapeTool, ShapesAreDraggedOutInsideThePageAndMovedByTheirBody) {
+  auto* group = dynamic_cast<Content::IRichGroupEx*>(Root()->InsertShape(0, Content::ShapeRect));
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->IsShape());
+  Record();
+  CRichShapeTool* shape = Make(nullptr, rich_shape_create, true);
+  ISmartPtr<Content::IObjectTrunkEx> entry(MakeRef<Content::CRichTrunk>(group, page.Get()).Get());
+  shape->SetEntry(entry.Get());
+  // Out of the page and back: the part beyond the page holds the last place on it.
+  const auto a = V(500, 700), b = V(580, 760), off = V(700, 900);
+  EXPECT_TRUE(shape->OnShapePointer(a.first, a.second, PointerPress));
+  shape->OnShapePointer(b.first, b.second, PointerMove);
+  shape->OnShapePointer(off.first, off.second, PointerMove);
+  shape->OnShapePointer(off.first, off.second, PointerRelease);
+  Content::IShapeObject* object = group->GetShape();
+  EXPECT_NEAR(object->GetPosition().x, 500, 1e-6);
+  EXPECT_NEAR(object->GetPosition().y, 700, 1e-6);
+  EXPECT_NEAR(object->GetSize().width, 80, 1e-6);
+  EXPECT_NEAR(object->GetSize().height, 60, 1e-6);
+  EXPECT_EQ(owner.states, (std::vector<uint32_t>{3}));
+  EXPECT_EQ(stack->GetUndoCount(), 1u) << "the whole drag is one step";
+
+  // Editing it: the body moves it; a refused report takes the move back.
+  CRichShapeTool* edit = Make(group, rich_shape_edit);
+  EXPECT_FALSE(edit->IsInert());
+  owner.states.clear();
+  EXPECT_TRUE(Drag(540, 730, 560, 720));
+  EXPECT_NEAR(object->GetPosition().x, 520, 1e-6);
+  EXPECT_NEAR(object->GetPosition().y, 690, 1e-6);
+  EXPECT_EQ(owner.states, (std::vector<uint32_t>{72}));
+  EXPECT_EQ(stack->GetUndoCount(), 2u);
+  owner.refuse = 72;
+  Drag(540, 720, 400, 600);
+  EXPECT_NEAR(object->GetPosition().x, 520, 1e-6);
+  EXPECT_EQ(stack->GetUndoCount(), 2u);
+  ASSERT_TRUE(stack->Undo());
+  EXPECT_NEAR(object->GetPosition().x, 500, 1e-6);
+}
+
+TEST_F(RichShapeTool, AnEntryOfNoEditableKindLeavesTheToolInert) {
+  Content::IRichObject* text = Root()->CreateObject(0, Content::RichObjectText);
+  CRichShapeTool* shape = Make(text, rich_shape_path_edit);
+  EXPECT_TRUE(shape->IsInert());
+  EXPECT_FALSE(Pointer(PointerPress, 10, 10));
+  Content::IRichVectorEx* solid = AddVector(Polyline({{0, 0}, {10, 0}, {10, 10}}, true));
+  EXPECT_TRUE(Make(solid, rich_shape_linear_gradient)->IsInert()) << "no gradient fill";
+}
+
+TEST_F(RichShapeTool, AMillionSegmentPathIsTransformedWithinTheBounds) {
+  Content::IPath* path = page->CreatePath();
+  ISmartPtr<Content::IPathBuilder> builder = path->CreateBuilder();
+  builder->BeginFigure({100, 100});
+  for (int i = 1; i <= 1000000; ++i) builder->LineTo({100.0 + (i % 1000) * 0.3, 100.0 + (i / 1000) * 0.3});
+  builder->EndFigure(false);
+  Content::IRichVectorEx* vector = AddVector(path);
+  Record();
+  const double seconds = ::TQ::Testing::CpuSeconds([&] {
+    CRichShapeTool* shape = Make(vector, rich_shape_path_edit);
+    EXPECT_EQ(shape->GetFigureKind(), FigureShapeOther);
+    EXPECT_TRUE(Pointer(PointerPress, 250, 250));
+    Pointer(PointerMove, 260, 255);
+    Draw();
+    Pointer(PointerMove, 270, 260);
+    Pointer(PointerRelease, 270, 260);
+    Draw();
+  });
+  tq_matrix m;
+  vector->GetMatrix(m);
+  EXPECT_NEAR(m.e, 20, 1e-9);
+  EXPECT_NEAR(m.f, 10, 1e-9);
+  EXPECT_LT(seconds, ::TQ::Testing::CpuLimit(2.0, 2.0));
+}
+
+}  // namespace
+}  // namespace TQ::Viewer
