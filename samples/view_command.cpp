@@ -36,6 +36,7 @@
 #include "engine/viewer/tools/tool_eraser.h"
 #include "engine/viewer/tools/tool_free_text.h"
 #include "engine/viewer/tools/tool_ink.h"
+#include "engine/viewer/tools/tool_page_content.h"
 #include "engine/viewer/tools/tool_rect_mark.h"
 #include "engine/viewer/tools/tool_shape.h"
 #include "engine/viewer/tools/tool_text_select.h"
@@ -552,6 +553,21 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
       words >> flag;
       ok = ok && (flag.empty() || flag == "--incremental");
       if (ok) SaveView(doc, source, out, !flag.empty(), savedWhole);
+      // Page-content editing (tool 11): the editing mode and the undo recording of content edits.
+    } else if (verb == "content-mode" || verb == "content-undo") {
+      auto* content = dynamic_cast<Viewer::IToolPageContent*>(viewer->GetTool());
+      std::string value;
+      ok = content && static_cast<bool>(words >> value);
+      if (ok && verb == "content-mode") {
+        const std::optional<int32_t> mode = ParseInt(value.c_str());
+        ok = mode && *mode >= 0;
+        if (ok) content->SetMode(static_cast<uint32_t>(*mode));
+      } else if (ok) {
+        ok = value == "on" || value == "off";
+        if (ok) content->SetUndoEnabled(value == "on");
+      }
+      // The host gives the frame its grips: corners, sides, the move area and the rotation grip.
+      if (ok) content->GetTracker()->SetFlags(7);
     } else {
       ok = false;
     }

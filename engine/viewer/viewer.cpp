@@ -27,6 +27,7 @@
 #include "engine/viewer/tools/tool_eraser.h"
 #include "engine/viewer/tools/tool_free_text.h"
 #include "engine/viewer/tools/tool_ink.h"
+#include "engine/viewer/tools/tool_page_content.h"
 #include "engine/viewer/tools/tool_rect_mark.h"
 #include "engine/viewer/tools/tool_shape.h"
 #include "engine/viewer/tools/tool_stylus.h"
@@ -479,6 +480,9 @@ void CViewer::SetToolMode(uint32_t mode) {
     case tool_mode_free_text:
       m_tool = ISmartPtr<ITool>(MakeRef<CToolFreeText>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
+    case tool_mode_page_content:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolPageContent>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
     case tool_mode_rect_mark:
       m_tool = ISmartPtr<ITool>(MakeRef<CToolRectMark>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
@@ -489,7 +493,6 @@ void CViewer::SetToolMode(uint32_t mode) {
     case tool_mode_snapshot:
     case tool_mode_lens:
     case tool_mode_text_box:
-    case tool_mode_page_content:
       // These tools arrive with their own code.
       ThrowEngineError(ErrorNotImplemented);
     default:

@@ -114,7 +114,7 @@ TEST_F(ViewerTools, UnknownAndLaterModesAreRefused) {
   };
   const Case cases[] = {{10, ErrorInvalidParam},   {12, ErrorInvalidParam},  {63, ErrorInvalidParam},
                         {69, ErrorInvalidParam},   {3, ErrorNotImplemented}, {6, ErrorNotImplemented},
-                        {11, ErrorNotImplemented}, {7, ErrorNotImplemented}};
+                        {7, ErrorNotImplemented}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     EXPECT_EQ(ErrorOf([&] { host.viewer->SetToolMode(c.mode); }), c.error);

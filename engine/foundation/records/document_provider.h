@@ -82,6 +82,12 @@ class IViewableDocument : public IRefObject {
 
 // The interface a document kind implements; the viewer sees it as its viewable document.
 class IDocumentProvider : public IViewableDocument {
+ public:
+  // The page a tool edits in place: on marks `page`; off clears the mark when it names that page
+  // (or with -1, whichever page it names).
+  virtual void SetEditedPage(bool on, int32_t page) = 0;
+  virtual bool IsEditedPage(int32_t page) = 0;
+
  protected:
   ~IDocumentProvider() = default;
 };
@@ -108,11 +114,20 @@ class CBaseDocumentProvider : public CRefCounter<IDocumentProvider> {
   Content::IRichContent* GetPageContent(uint32_t, uint32_t, tq_matrix&, tq_rect&, tq_rect&) override {
     return nullptr;
   }
+  void SetEditedPage(bool on, int32_t page) override {
+    if (on) {
+      m_editedPage = page;
+    } else if (page == -1 || page == m_editedPage) {
+      m_editedPage = -1;
+    }
+  }
+  bool IsEditedPage(int32_t page) override { return page >= 0 && page == m_editedPage; }
 
  protected:
   ~CBaseDocumentProvider() override = default;
 
   int32_t m_rememberedPage = -1;
+  int32_t m_editedPage = -1;
 };
 
 // AttachObserver as providers share it: `viewer` holds at most one viewer (another one raises

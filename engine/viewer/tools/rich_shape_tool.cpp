@@ -165,6 +165,13 @@ CRichShapeTool::CRichShapeTool(Content::IObjectTrunkEx* entry, CTracker* tracker
   tracker->SetEditing(!entry || !IsPartOfShape(entry->GetObject()));
 }
 
+CRichShapeTool::CRichShapeTool(Content::IObjectTrunkEx* entry, CTracker* tracker,
+                               std::unique_ptr<IRichShapeToolOwner> owner, IViewerCanvasEx* canvas, int32_t page,
+                               const tq_matrix& pageMatrix, bool createMode)
+    : CRichShapeTool(entry, tracker, owner.get(), canvas, page, pageMatrix, createMode) {
+  m_ownedOwner = std::move(owner);
+}
+
 CRichShapeTool::~CRichShapeTool() {
   m_step.reset();
   m_tracker->SetEditing(false);

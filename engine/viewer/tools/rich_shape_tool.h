@@ -60,8 +60,23 @@ class IRichShapeToolOwner {
   // A tool state report of the owner; true when the host refused it.
   virtual bool ReportToolState(uint32_t code) = 0;
 
- protected:
-  ~IRichShapeToolOwner() = default;
+  virtual ~IRichShapeToolOwner() = default;
+};
+
+// The owner calls of a tool that has GetMode, Refresh and the tool state report (true when the
+// host refused it): shape done is its state 3, shape changed its state 72.
+template <class Owner>
+class CRichShapeOwnerOf final : public IRichShapeToolOwner {
+ public:
+  explicit CRichShapeOwnerOf(Owner* owner) : m_owner(owner) {}
+  uint32_t GetMode() override { return m_owner->GetMode(); }
+  void Refresh(uint32_t flags) override { m_owner->Refresh(flags); }
+  bool NotifyShapeDone() override { return m_owner->ReportState(3); }
+  bool NotifyShapeChanged() override { return m_owner->ReportState(72); }
+  bool ReportToolState(uint32_t code) override { return m_owner->ReportState(code); }
+
+ private:
+  Owner* m_owner;
 };
 
 class CRichShapeTool final : public CRefCounter<ITool> {
@@ -70,10 +85,14 @@ class CRichShapeTool final : public CRefCounter<ITool> {
   // canvas's page space. The tracker and the owner outlive the tool.
   CRichShapeTool(Content::IObjectTrunkEx* entry, CTracker* tracker, IRichShapeToolOwner* owner,
                  IViewerCanvasEx* canvas, int32_t page, const tq_matrix& pageMatrix, bool createMode);
+  // As above, the tool keeping the owner's calls.
+  CRichShapeTool(Content::IObjectTrunkEx* entry, CTracker* tracker, std::unique_ptr<IRichShapeToolOwner> owner,
+                 IViewerCanvasEx* canvas, int32_t page, const tq_matrix& pageMatrix, bool createMode);
 
   int32_t GetType() const override { return 1; }
 
-  // ITool: input arrives through OnShapePointer.
+  // ITool: the owner's pointer input is OnShapePointer's.
+  bool OnPointer(int32_t x, int32_t y, uint32_t flags) override { return OnShapePointer(x, y, flags); }
   void DrawOverlay(Graphics::IDrawingContext* target) override;
   bool UsesPageLayer() override { return true; }
   void Attach(IAutoScroller* scroller, IViewer* viewer) override;
@@ -174,6 +193,7 @@ class CRichShapeTool final : public CRefCounter<ITool> {
   bool m_inert = false;
   bool m_trackerDrag = false;
   std::unique_ptr<CStep> m_step;
+  std::unique_ptr<IRichShapeToolOwner> m_ownedOwner;
 };
 
 }  // namespace Viewer

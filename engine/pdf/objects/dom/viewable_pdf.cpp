@@ -103,6 +103,16 @@ void CViewablePDF::GetPageMatrix(uint32_t index, tq_matrix& matrix, int32_t rota
   Page(index)->GetPageMatrix(matrix, rotation, resolution, zoom, offsetX, offsetY);
 }
 
+::TQ::Content::IRichContent* CViewablePDF::GetPageContent(uint32_t index, uint32_t, tq_matrix& matrix,
+                                                          tq_rect& pageBox, tq_rect& contentBox) {
+  ISmartPtr<IPageEx> page = Page(index);
+  matrix = ViewMatrix(*page);
+  page->GetPageBox(pageBox);
+  contentBox.width = 0;
+  contentBox.height = 0;
+  return page->GetRichContent();
+}
+
 bool CViewablePDF::DrawPage(uint32_t index, Graphics::IDrawingContext* context, const tq_matrix& matrix,
                             uint32_t flags, uint32_t annotFlags) {
   return Page(index)->DrawPage(context, matrix, flags, annotFlags);

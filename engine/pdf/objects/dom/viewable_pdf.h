@@ -39,6 +39,8 @@ class CViewablePDF final : public Viewer::CBaseDocumentProvider {
   bool CompactPage(uint32_t index) override;
   IRefObject* GetExtension() override { return nullptr; }
   uint64_t GetPageTextStamp(uint32_t index) override;
+  ::TQ::Content::IRichContent* GetPageContent(uint32_t index, uint32_t contentFlags, tq_matrix& matrix,
+                                              tq_rect& pageBox, tq_rect& contentBox) override;
 
  private:
   ~CViewablePDF() override;
