@@ -147,18 +147,15 @@ class CRichShapeTool::CStep {
 CRichShapeTool::CRichShapeTool(Content::IObjectTrunkEx* entry, CTracker* tracker, IRichShapeToolOwner* owner,
                                IViewerCanvasEx* canvas, int32_t page, const tq_matrix& pageMatrix,
                                bool createMode)
-    : m_owner(owner),
-      m_tracker(tracker),
-      m_page(page),
-      m_canvas(canvas),
-      m_pageMatrix(pageMatrix),
-      m_create(createMode) {
+    : m_owner(owner), m_tracker(tracker), m_page(page), m_canvas(canvas), m_create(createMode) {
+  // The objects' total matrices end in the canvas's page space already: the page matrix, which
+  // places the content's own space there, is part of them.
+  (void)pageMatrix;
   if (entry) HoldEntry(entry);
   double width = 0, height = 0;
   if (page >= 0 && static_cast<uint32_t>(page) < canvas->GetPageCount())
     canvas->GetPageSize(page, width, height);
   m_pageBox = tq_rect(0, 0, width, height);
-  Inverse(m_pageMatrix).TransformRect(m_pageBox);
   m_tolerance = Tolerance();
   m_savedModifiers = tracker->ModifiersEnabled();
   tracker->SetModifiersEnabled(true);
@@ -166,8 +163,8 @@ CRichShapeTool::CRichShapeTool(Content::IObjectTrunkEx* entry, CTracker* tracker
 }
 
 CRichShapeTool::CRichShapeTool(Content::IObjectTrunkEx* entry, CTracker* tracker,
-                               std::unique_ptr<IRichShapeToolOwner> owner, IViewerCanvasEx* canvas, int32_t page,
-                               const tq_matrix& pageMatrix, bool createMode)
+                               std::unique_ptr<IRichShapeToolOwner> owner, IViewerCanvasEx* canvas,
+                               int32_t page, const tq_matrix& pageMatrix, bool createMode)
     : CRichShapeTool(entry, tracker, owner.get(), canvas, page, pageMatrix, createMode) {
   m_ownedOwner = std::move(owner);
 }
@@ -265,7 +262,7 @@ tq_matrix CRichShapeTool::PageToView() const {
   m_canvas->GetPageMatrix(m_page, canvas);
   const tq_point origin = m_canvas->GetViewOrigin();
   canvas.Translate(origin.x, origin.y, true);
-  return m_pageMatrix.Multiplied(canvas);
+  return canvas;
 }
 
 tq_matrix CRichShapeTool::ObjectTotal() const {

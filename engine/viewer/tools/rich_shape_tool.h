@@ -81,13 +81,14 @@ class CRichShapeOwnerOf final : public IRichShapeToolOwner {
 
 class CRichShapeTool final : public CRefCounter<ITool> {
  public:
-  // `entry` (may be null) gives the edited object; `pageMatrix` maps the content's page to the
+  // `entry` (may be null) gives the edited object; `pageMatrix` places the content's page in the
   // canvas's page space. The tracker and the owner outlive the tool.
   CRichShapeTool(Content::IObjectTrunkEx* entry, CTracker* tracker, IRichShapeToolOwner* owner,
                  IViewerCanvasEx* canvas, int32_t page, const tq_matrix& pageMatrix, bool createMode);
   // As above, the tool keeping the owner's calls.
-  CRichShapeTool(Content::IObjectTrunkEx* entry, CTracker* tracker, std::unique_ptr<IRichShapeToolOwner> owner,
-                 IViewerCanvasEx* canvas, int32_t page, const tq_matrix& pageMatrix, bool createMode);
+  CRichShapeTool(Content::IObjectTrunkEx* entry, CTracker* tracker,
+                 std::unique_ptr<IRichShapeToolOwner> owner, IViewerCanvasEx* canvas, int32_t page,
+                 const tq_matrix& pageMatrix, bool createMode);
 
   int32_t GetType() const override { return 1; }
 
@@ -124,7 +125,7 @@ class CRichShapeTool final : public CRefCounter<ITool> {
   Content::IRichContentEx* EditedContent() const;
   Content::IRichObject* Object() const;
   double Tolerance() const;
-  // The edited page's content to the view (without the object's own matrices).
+  // The canvas's page space (where objects' total matrices end) to the view.
   tq_matrix PageToView() const;
   tq_matrix ObjectToView() const;
   tq_matrix ObjectTotal() const;
@@ -182,7 +183,6 @@ class CRichShapeTool final : public CRefCounter<ITool> {
   Content::IRichGroupEx* m_group = nullptr;
   IAutoScroller* m_scroller = nullptr;
   IViewer* m_viewer = nullptr;
-  tq_matrix m_pageMatrix;
   bool m_create;
   bool m_created = false;
   bool m_dragging = false;

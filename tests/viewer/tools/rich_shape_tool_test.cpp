@@ -23,9 +23,12 @@
 #include "engine/content/shapes/shape_types.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/viewer/figure_shape_kind.h"
+#include "engine/viewer/tools/tool_page_content.h"
 #include "engine/viewer/tools/tracker.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/cpu_time.h"
+#include "tests/common/make_pdf.h"
+#include "tests/common/run_program.h"
 #include "tests/viewer/tools/tools_fixture.h"
 
 namespace TQ::Viewer {
@@ -377,6 +380,90 @@ TEST_F(RichShapeTool, AMillionSegmentPathIsTransformedWithinTheBounds) {
   EXPECT_NEAR(m.e, 20, 1e-9);
   EXPECT_NEAR(m.f, 10, 1e-9);
   EXPECT_LT(seconds, ::TQ::Testing::CpuLimit(2.0, 2.0));
+}
+
+// Through the page-content tool on a PDF page: a rectangle filled with an axial shading from
+// (100, 600) to (300, 600); the end grip dragged in the view moves the saved /Coords by the drag
+// in PDF units, and undo gives the original coordinates back.
+TEST(RichShapeToolOnAPage, AGradientEndDragMovesTheSavedCoordsByTheDrag) {
+  const std::string content = "/Pattern cs /P0 scn 100 550 200 100 re f\n";
+  const std::string pdf = ::TQ::Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Pattern << /P0 5 "
+      "0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+      "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 600 300 600] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>",
+  });
+  for (const ToolView& setup : std::vector<ToolView>{{1, 0, 0}, {2, 90, 0}}) {
+    SCOPED_TRACE(SetupName(setup));
+    CViewerHost host(2200, 2200);
+    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+    doc->Open(::TQ::Testing::StreamOf(pdf).Get());
+    ISmartPtr<IViewableDocument> viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
+    host.viewer->AttachDocument(viewable.Get());
+    IViewerCanvasEx* canvas = host.viewer->GetCanvas();
+    canvas->SetRotation(setup.rotation);
+    canvas->SetZoom(setup.zoom);
+    host.viewer->ShowPage(0, false);
+    std::vector<uint32_t> states;
+    host.sink.onEvent = [&](IViewerEvent* e) {
+      if (e->GetType() == viewer_event_tool)
+        states.push_back(static_cast<IViewerEvent_ToolActivity*>(e)->GetToolState()->GetState());
+    };
+    canvas->GetUndoStack()->SetLimit(50);
+    host.viewer->SetToolMode(tool_mode_page_content);
+    auto* tool = dynamic_cast<CToolPageContent*>(host.viewer->GetTool());
+    ASSERT_NE(tool, nullptr);
+    tool->SetUndoEnabled(true);
+    tool->SetPage(0);
+    host.DrawAll();
+    // PDF points to view pixels of page 0 under the view's turn.
+    tq_rect r;
+    ASSERT_TRUE(canvas->GetPageRect(0, r));
+    const tq_point o = canvas->GetViewOrigin();
+    const double k = setup.zoom * 96.0 / 72.0;
+    const auto at = [&](double x, double y) -> std::pair<int32_t, int32_t> {
+      const double vx = setup.rotation == 90 ? (y - 0) * k : x * k;
+      const double vy = setup.rotation == 90 ? x * k : (792 - y) * k;
+      return {int32_t(std::lround(r.x + o.x + vx)), int32_t(std::lround(r.y + o.y + vy))};
+    };
+    const auto inside = at(200, 600);
+    host.viewer->OnPointer(inside.first, inside.second, PointerPress);
+    host.viewer->OnPointer(inside.first, inside.second, PointerRelease);
+    ASSERT_EQ(tool->GetSelectedCount(), 1u);
+    tool->SetMode(rich_shape_linear_gradient);
+    host.DrawAll();
+    states.clear();
+    // 96 view pixels right and 48 up at zoom 1 are 72 and 36 PDF units.
+    const auto end = at(300, 600);
+    const int32_t dx = int32_t(96 * setup.zoom), dy = int32_t(-48 * setup.zoom);
+    host.viewer->OnPointer(end.first, end.second, PointerPress);
+    host.viewer->OnPointer(end.first + dx / 2, end.second + dy / 2, PointerMove);
+    host.viewer->OnPointer(end.first + dx, end.second + dy, PointerMove);
+    host.viewer->OnPointer(end.first + dx, end.second + dy, PointerRelease);
+    EXPECT_EQ(states, (std::vector<uint32_t>{kRichShapeApplied}));
+    ::TQ::Testing::CTempFolder folder("rich-shape-test");
+    const auto save = [&](const std::string& name) {
+      const std::string path = folder.File(name);
+      doc->SaveFile(std::u16string(path.begin(), path.end()).c_str());
+      const std::string json = QpdfJson(path);
+      const size_t at = json.find("\"/Coords\"");
+      EXPECT_NE(at, std::string::npos) << "a shading with /Coords";
+      return at == std::string::npos ? std::vector<double>{} : ParseNumbers(json, json.find('[', at)).values;
+    };
+    // View turned 90: the drag right is PDF +y, the drag up is PDF −x.
+    const std::vector<double> moved = setup.rotation == 90
+                                          ? std::vector<double>{100, 600, 300 - 36, 600 + 72}
+                                          : std::vector<double>{100, 600, 300 + 72, 600 + 36};
+    ExpectNear(save("moved.pdf"), moved, 0.01, "/Coords");
+    ASSERT_TRUE(canvas->GetUndoStack()->Undo());
+    ExpectNear(save("undone.pdf"), {100, 600, 300, 600}, 0.01, "/Coords");
+    host.sink.onEvent = nullptr;
+    host.viewer->SetToolMode(tool_mode_none);
+    host.viewer->AttachDocument(nullptr);
+  }
 }
 
 }  // namespace
