@@ -11,6 +11,7 @@
 #include "engine/content/paths/brush.h"
 #include "engine/content/paths/path.h"
 #include "engine/content/shapes/shape_factory.h"
+#include "engine/content/undo/undo_operations.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/graphics/drawing_context.h"
@@ -108,6 +109,28 @@ void Outline(Content::IFigure* figure, tq_vector<tq_point>& points) {
   }
 }
 
+// Shapes record their parameters, not the drawing they generate from them: a gesture's step
+// begins and ends with one of these, so that its undo and its redo generate the drawing again
+// once the parameters are back.
+class CShapeRebuild final : public Content::CRCUndoOperation {
+ public:
+  CShapeRebuild(Content::IRichContentEx* content, Content::IShapeObject* shape, bool onUndo)
+      : CRCUndoOperation(content), m_shape(shape), m_onUndo(onUndo) {}
+  int32_t GetType() const override { return 0; }
+  void Undo() override {
+    if (m_onUndo) m_shape->UpdateGroup();
+  }
+  void Redo() override {
+    if (!m_onUndo) m_shape->UpdateGroup();
+  }
+
+ private:
+  ~CShapeRebuild() override = default;
+  // The content the operation holds keeps the shape's arena.
+  Content::IShapeObject* m_shape;
+  bool m_onUndo;
+};
+
 }  // namespace
 
 // One gesture's edits as one step of the content's undo stack.
@@ -123,6 +146,11 @@ class CRichShapeTool::CStep {
   CStep(const CStep&) = delete;
   CStep& operator=(const CStep&) = delete;
 
+  // Records an operation of the tool's own into the step.
+  void Push(Viewer::IUndoOperation* operation) {
+    ISmartPtr<IUndoOperation> hold(operation);
+    if (m_transaction) m_stack->Push(operation);
+  }
   void End() {
     if (!m_transaction) return;
     m_transaction = nullptr;
@@ -287,14 +315,8 @@ bool CRichShapeTool::OutsideView(int32_t x, int32_t y) const {
 }
 
 tq_matrix CRichShapeTool::ShapeView() const {
-  // Shapes take points in the coordinates their group lives in.
-  tq_matrix parent = ObjectTotal();
-  if (m_group) {
-    tq_matrix own;
-    m_group->GetMatrix(own);
-    parent = Inverse(own).Multiplied(parent);
-  }
-  return parent.Multiplied(PageToView());
+  // A shape's parameters are in its group's own coordinates, where it generates its drawing.
+  return ObjectToView();
 }
 
 bool CRichShapeTool::IsSingleLine(Content::IRichVectorEx* vector) {
@@ -315,15 +337,12 @@ void CRichShapeTool::GetTrackerFrame(Content::IObjectTrunkEx* entry, tq_rect& re
   Content::IRichGroupEx* group = AsGroup(object);
   if (group && group->IsShape() && group->GetShape()) {
     Content::IShapeObject* shape = group->GetShape();
-    tq_matrix own;
-    group->GetMatrix(own);
-    const tq_matrix parent = Inverse(own).Multiplied(total);
     const tq_point at = shape->GetPosition();
     const tq_size size = shape->GetSize();
     rect = tq_rect(at.x, at.y, size.width, size.height);
     rect.Normalize();
-    parent.TransformRect(rect);
-    angle = shape->GetAngle() + MatrixAngle(parent);
+    total.TransformRect(rect);
+    angle = shape->GetAngle() + MatrixAngle(total);
     return;
   }
   angle = MatrixAngle(total);
@@ -371,6 +390,21 @@ void CRichShapeTool::FinishStep(bool refused) {
   if (refused && step->TakeBack()) m_owner->Refresh(1);
 }
 
+void CRichShapeTool::BeginShapeStep() {
+  Content::IRichContentEx* content = EditedContent();
+  m_step = std::make_unique<CStep>(content);
+  if (content && m_shapeObject) m_step->Push(MakeRef<CShapeRebuild>(content, m_shapeObject, true).Get());
+}
+
+void CRichShapeTool::EndShapeStep() {
+  // The drawing follows the parameters the gesture left.
+  if (m_shapeObject) m_shapeObject->UpdateGroup();
+  Content::IRichContentEx* content = EditedContent();
+  if (m_step && content && m_shapeObject)
+    m_step->Push(MakeRef<CShapeRebuild>(content, m_shapeObject, false).Get());
+  if (m_step) m_step->End();
+}
+
 bool CRichShapeTool::OnShapeInput(int32_t x, int32_t y, uint32_t flags) {
   const uint32_t action = flags & PointerActionMask;
   if (m_dragging) {
@@ -397,7 +431,7 @@ bool CRichShapeTool::OnShapeInput(int32_t x, int32_t y, uint32_t flags) {
         m_created = false;
         m_dragging = true;
         m_press = point;
-        m_step = std::make_unique<CStep>(EditedContent());
+        BeginShapeStep();
         m_shape->SetFromPoints(point, point, false);
         return true;
       }
@@ -407,7 +441,7 @@ bool CRichShapeTool::OnShapeInput(int32_t x, int32_t y, uint32_t flags) {
         return false;
       }
       m_dragging = true;
-      m_step = std::make_unique<CStep>(EditedContent());
+      BeginShapeStep();
       m_shape->TrackHandle(m_active, view, device, drag, true);
       return true;
     }
@@ -438,11 +472,12 @@ bool CRichShapeTool::OnShapeInput(int32_t x, int32_t y, uint32_t flags) {
       if (m_create) {
         m_created = false;
         m_shape->SetFromPoints(m_press, point, true);
-        if (m_step) m_step->End();
+        EndShapeStep();
+        m_owner->Refresh(1);
         refused = m_owner->NotifyShapeDone();
       } else {
         m_shape->TrackHandle(m_active, view, device, drag, false);
-        if (m_step) m_step->End();
+        EndShapeStep();
         m_owner->Refresh(1);
         refused = m_owner->NotifyShapeChanged();
       }

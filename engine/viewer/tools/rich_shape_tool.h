@@ -135,6 +135,9 @@ class CRichShapeTool final : public CRefCounter<ITool> {
 
   // Shape modes.
   bool OnShapeInput(int32_t x, int32_t y, uint32_t flags);
+  // A shape gesture's step, which generates the shape's drawing again when it is undone or redone.
+  void BeginShapeStep();
+  void EndShapeStep();
   tq_matrix ShapeView() const;
   // Path and gradient modes.
   bool OnPathInput(int32_t x, int32_t y, uint32_t flags);

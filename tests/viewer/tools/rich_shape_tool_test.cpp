@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -464,6 +466,98 @@ TEST(RichShapeToolOnAPage, AGradientEndDragMovesTheSavedCoordsByTheDrag) {
     host.viewer->SetToolMode(tool_mode_none);
     host.viewer->AttachDocument(nullptr);
   }
+}
+
+// Through the page-content tool in mode 6: the host answers the new-shape press by putting a
+// rectangle shape on the page and selecting it; the drag sizes it, the save draws it there, and
+// undo takes the sizing back.
+TEST(RichShapeToolOnAPage, ANewShapeIsDraggedOutAndSaved) {
+  const std::string content = "0 0 1 rg 400 100 50 50 re f\n";
+  const std::string pdf = ::TQ::Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+  });
+  CViewerHost host(1200, 1200);
+  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+  doc->Open(::TQ::Testing::StreamOf(pdf).Get());
+  ISmartPtr<IViewableDocument> viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
+  host.viewer->AttachDocument(viewable.Get());
+  IViewerCanvasEx* canvas = host.viewer->GetCanvas();
+  canvas->SetZoom(0.75);
+  host.viewer->ShowPage(0, false);
+  canvas->GetUndoStack()->SetLimit(50);
+  host.viewer->SetToolMode(tool_mode_page_content);
+  auto* tool = dynamic_cast<CToolPageContent*>(host.viewer->GetTool());
+  ASSERT_NE(tool, nullptr);
+  tool->SetUndoEnabled(true);
+  tool->SetPage(0);
+  tool->SetMode(rich_shape_create);
+  host.DrawAll();
+  Content::IRichGroupEx* group = nullptr;
+  std::vector<uint32_t> states;
+  host.sink.onEvent = [&](IViewerEvent* e) {
+    if (e->GetType() != viewer_event_tool) return;
+    const uint32_t state = static_cast<IViewerEvent_ToolActivity*>(e)->GetToolState()->GetState();
+    states.push_back(state);
+    if (state != 70) return;
+    ISmartPtr<Content::IRichContent> page = tool->GetPageContent();
+    auto* rich = dynamic_cast<Content::IRichContentEx*>(page.Get());
+    Content::IRichCollectionEx* root = rich->GetRootCollection();
+    group = dynamic_cast<Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), Content::ShapeRect));
+    // The host gives the new shape its look: a black outline 2 points wide.
+    auto* outline = dynamic_cast<Content::IRichVectorEx*>(group->GetChildren()->GetAt(0));
+    outline->SetPen(rich->CreatePen(2));
+    outline->SetStrokeBrush(rich->CreateSolidBrush(MakeRGB(0, 0, 0)));
+    tool->SelectObject(MakeRef<Content::CRichTrunk>(group, rich).Get(), true, true);
+  };
+  // At zoom 0.75 a view pixel is a point: from PDF (100, 700) to (220, 620).
+  tq_rect r;
+  ASSERT_TRUE(canvas->GetPageRect(0, r));
+  const tq_point o = canvas->GetViewOrigin();
+  const auto at = [&](double x, double y) -> std::pair<int32_t, int32_t> {
+    return {int32_t(std::lround(r.x + o.x + x)), int32_t(std::lround(r.y + o.y + 792 - y))};
+  };
+  const auto a = at(100, 700), b = at(220, 620);
+  host.viewer->OnPointer(a.first, a.second, PointerPress);
+  host.viewer->OnPointer((a.first + b.first) / 2, (a.second + b.second) / 2, PointerMove);
+  host.viewer->OnPointer(b.first, b.second, PointerMove);
+  host.viewer->OnPointer(b.first, b.second, PointerRelease);
+  host.sink.onEvent = nullptr;
+  ASSERT_NE(group, nullptr);
+  EXPECT_NE(std::find(states.begin(), states.end(), 3u), states.end()) << "the shape is done";
+  Content::IShapeObject* shape = group->GetShape();
+  EXPECT_NEAR(std::fabs(shape->GetSize().width), 120, 1e-6);
+  EXPECT_NEAR(std::fabs(shape->GetSize().height), 80, 1e-6);
+  // The saved page draws the shape's outline where it was dragged out.
+  ::TQ::Testing::CTempFolder folder("rich-shape-test");
+  const std::string path = folder.File("shape.pdf");
+  doc->SaveFile(std::u16string(path.begin(), path.end()).c_str());
+  const Image image = PeerPage("pdftoppm", path, 0, folder.File("peer"));
+  ASSERT_GT(image.width, 0);
+  const tq_rect drawn = DrawnBox(image, {100, 620, 120, 80}, 6);
+  EXPECT_NEAR(drawn.x, 100, 3);
+  EXPECT_NEAR(drawn.y, 620, 3);
+  EXPECT_NEAR(drawn.width, 120, 4);
+  EXPECT_NEAR(drawn.height, 80, 4);
+  // Undo and redo generate the drawing again from the parameters they restore.
+  IUndoStackEx* stack = canvas->GetUndoStack();
+  ASSERT_TRUE(stack->Undo());
+  EXPECT_NE(std::fabs(shape->GetSize().width), 120);
+  const std::string undone = folder.File("undone.pdf");
+  doc->SaveFile(std::u16string(undone.begin(), undone.end()).c_str());
+  EXPECT_NE(DrawnBox(PeerPage("pdftoppm", undone, 0, folder.File("peer2")), {100, 620, 120, 80}, 6).width,
+            drawn.width);
+  ASSERT_TRUE(stack->Redo());
+  const std::string redone = folder.File("redone.pdf");
+  doc->SaveFile(std::u16string(redone.begin(), redone.end()).c_str());
+  const tq_rect again =
+      DrawnBox(PeerPage("pdftoppm", redone, 0, folder.File("peer3")), {100, 620, 120, 80}, 6);
+  EXPECT_NEAR(again.width, drawn.width, 0.5);
+  EXPECT_NEAR(again.height, drawn.height, 0.5);
+  host.viewer->SetToolMode(tool_mode_none);
+  host.viewer->AttachDocument(nullptr);
 }
 
 }  // namespace
