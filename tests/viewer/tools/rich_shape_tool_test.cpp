@@ -29,6 +29,7 @@
 #include "engine/viewer/tools/tracker.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "tests/common/cpu_time.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/viewer/tools/tools_fixture.h"
@@ -463,6 +464,72 @@ TEST(RichShapeToolOnAPage, AGradientEndDragMovesTheSavedCoordsByTheDrag) {
     ASSERT_TRUE(canvas->GetUndoStack()->Undo());
     ExpectNear(save("undone.pdf"), {100, 600, 300, 600}, 0.01, "/Coords");
     host.sink.onEvent = nullptr;
+    host.viewer->SetToolMode(tool_mode_none);
+    host.viewer->AttachDocument(nullptr);
+  }
+}
+
+// Through the page-content tool in mode 8 on a PDF triangle: a corner dragged in the view
+// reaches the saved content stream moved by the drag in PDF units, under zoom and a view turn.
+TEST(RichShapeToolOnAPage, APolygonCornerDragReachesTheSavedPath) {
+  const std::string content = "0 0 0 RG 2 w 100 500 m 300 500 l 201 651 l h S\n";
+  const std::string pdf = ::TQ::Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+  });
+  for (const ToolView& setup : std::vector<ToolView>{{1, 0, 0}, {2, 90, 0}}) {
+    SCOPED_TRACE(SetupName(setup));
+    CViewerHost host(2200, 2200);
+    ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
+    doc->Open(::TQ::Testing::StreamOf(pdf).Get());
+    ISmartPtr<IViewableDocument> viewable = ISmartPtr<IViewableDocument>::Adopt(doc->CreateViewable());
+    host.viewer->AttachDocument(viewable.Get());
+    IViewerCanvasEx* canvas = host.viewer->GetCanvas();
+    canvas->SetRotation(setup.rotation);
+    canvas->SetZoom(setup.zoom);
+    host.viewer->ShowPage(0, false);
+    host.viewer->SetToolMode(tool_mode_page_content);
+    auto* tool = dynamic_cast<CToolPageContent*>(host.viewer->GetTool());
+    ASSERT_NE(tool, nullptr);
+    tool->SetPage(0);
+    host.DrawAll();
+    tq_rect r;
+    ASSERT_TRUE(canvas->GetPageRect(0, r));
+    const tq_point o = canvas->GetViewOrigin();
+    const double k = setup.zoom * 96.0 / 72.0;
+    const auto at = [&](double x, double y) -> std::pair<int32_t, int32_t> {
+      const double vx = setup.rotation == 90 ? y * k : x * k;
+      const double vy = setup.rotation == 90 ? x * k : (792 - y) * k;
+      return {int32_t(std::lround(r.x + o.x + vx)), int32_t(std::lround(r.y + o.y + vy))};
+    };
+    const auto edge = at(200, 500);
+    host.viewer->OnPointer(edge.first, edge.second, PointerPress);
+    host.viewer->OnPointer(edge.first, edge.second, PointerRelease);
+    ASSERT_EQ(tool->GetSelectedCount(), 1u);
+    tool->SetMode(rich_shape_path_edit);
+    host.DrawAll();
+    // The apex at PDF (201, 651), dragged 96 view pixels right and 48 down at zoom 1.
+    const auto apex = at(201, 651);
+    const int32_t dx = int32_t(96 * setup.zoom), dy = int32_t(48 * setup.zoom);
+    host.viewer->OnPointer(apex.first, apex.second, PointerPress);
+    host.viewer->OnPointer(apex.first + dx, apex.second + dy, PointerMove);
+    host.viewer->OnPointer(apex.first + dx, apex.second + dy, PointerRelease);
+    ::TQ::Testing::CTempFolder folder("rich-shape-test");
+    const std::string path = folder.File("moved.pdf");
+    doc->SaveFile(std::u16string(path.begin(), path.end()).c_str());
+    const auto run = ::TQ::Testing::RunProgram(
+        {"qpdf", "--qdf", "--object-streams=disable", "--decode-level=all", path, folder.File("moved.qdf")},
+        false);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string text = ::TQ::Testing::ReadFileBytes(folder.File("moved.qdf"));
+    // Right and down in the view: PDF +72, −36 unturned; turned 90, PDF +36 in y and +72 in x.
+    const std::string apexMoved = setup.rotation == 90 ? "237 723" : "273 615";
+    EXPECT_NE(text.find(apexMoved), std::string::npos) << "the apex moved to " << apexMoved << " in\n"
+                                                       << text;
+    EXPECT_NE(text.find("100 500"), std::string::npos);
+    EXPECT_NE(text.find("300 500"), std::string::npos);
     host.viewer->SetToolMode(tool_mode_none);
     host.viewer->AttachDocument(nullptr);
   }
