@@ -117,6 +117,21 @@ void BM_DragFrameOnTenThousandObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_DragFrameOnTenThousandObjects)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// A frame that draws the page layer again (the viewer's pass, then the edited page from the
+// tool's bitmap) while the cell is held.
+void BM_PageLayerFrameFromTheBitmap(benchmark::State& state) {
+  CEdited edited;
+  edited.viewer->OnPointer(edited.x, edited.y, Viewer::PointerPress);
+  edited.viewer->OnPointer(edited.x + 30, edited.y, Viewer::PointerMove);
+  for (auto _ : state) {
+    edited.viewer->Refresh(false, false);
+    edited.DrawToEnd();
+  }
+  state.counters["cached"] = edited.tool->HasPageBitmap() ? 1 : 0;
+  edited.viewer->OnPointer(edited.x + 30, edited.y, Viewer::PointerRelease);
+}
+BENCHMARK(BM_PageLayerFrameFromTheBitmap)->Unit(benchmark::kMillisecond)->Iterations(50);
+
 // The save after a move of one cell: the page's content is written anew.
 void BM_SaveAfterTheEdit(benchmark::State& state) {
   CEdited edited;

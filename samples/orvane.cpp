@@ -205,6 +205,7 @@ int Usage() {
       "                  (popups: open-popup N, N an annotation of the current page from 0)\n"
       "                  (live notes: note KIND X Y W H, KIND sticky|highlight|underline|strikeout|\n"
       "                  line|square|circle|polyline|ink|stamp, points of the current page)\n"
+      "                  (page content: tool 11, content-mode M, content-undo on|off)\n"
       "       orvane control FILE [--size WxH] [--dpi 96|144|...] [--steps N] [--script FILE]\n"
       "                  [-o OUT.png|OUT.ppm] [--password PW]\n"
       "                  (script verbs: press X Y [mouse|touch N|pen P], move X Y, release X Y,\n"

@@ -18,6 +18,7 @@
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/matrix_impl.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/document/undo_operation.h"
 #include "engine/viewer/doc_controller.h"
 #include "engine/viewer/page_cache.h"
 #include "engine/viewer/tools/annot_tool_page.h"
@@ -142,11 +143,6 @@ tq_rect UnrotatedFrame(PageContentEntry* entry, double& angle) {
   Content::IRichObject* object = entry->GetObject();
   if (!object) return tq_rect(0, 0, 0, 0);
   if (angle == 0) {
-    tq_matrix parent;
-    tq_matrix own;
-    object->GetMatrix(own);
-    tq_matrix inverse;
-    if (own.GetInverse(inverse)) parent = inverse.Multiplied(total);
     object->GetBounds(total, bounds);
     return bounds;
   }
@@ -218,9 +214,7 @@ CToolPageContent::CToolPageContent(IViewerCanvasEx* canvas, IViewerConfig* setti
 }
 
 CToolPageContent::~CToolPageContent() {
-  if (m_undoWasOn) {
-    if (IUndoStackEx* stack = m_canvas->GetUndoStack()) stack->SetRecording(UndoRecordRichContent, false);
-  }
+  if (IsUndoEnabled()) m_canvas->GetUndoStack()->SetRecording(UndoRecordRichContent, false);
   LeaveEditing();
   SetEditPage(-1);
   m_strokes.clear();
@@ -242,7 +236,10 @@ void CToolPageContent::Attach(IAutoScroller* scroller, IViewer* viewer) {
   CToolState::Attach(scroller, viewer);
 }
 
-void CToolPageContent::SetAutoScroll(bool on) { m_autoScroll = on; }
+void CToolPageContent::SetAutoScroll(bool on) {
+  m_autoScroll = on;
+  if (m_shapeTool) m_shapeTool->Attach(on ? m_scroller : nullptr, m_viewer);
+}
 
 void CToolPageContent::Reset() {
   if (m_scroller) m_scroller->Stop();
@@ -294,7 +291,12 @@ void CToolPageContent::SetUndoEnabled(bool on) {
   IUndoStackEx* stack = m_canvas->GetUndoStack();
   if (!stack) return;
   stack->SetRecording(UndoRecordRichContent, on);
-  m_undoWasOn = on;
+}
+
+ISmartPtr<IUndoTransaction> CToolPageContent::BeginEditStep() {
+  // The edits of one gesture (both ends of a line, every object of a selection) are one step.
+  IUndoStackEx* stack = m_canvas->GetUndoStack();
+  return stack && stack->IsRecording(UndoRecordRichContent) ? stack->BeginTransaction() : nullptr;
 }
 
 void CToolPageContent::Refresh(uint32_t flags) {
@@ -917,9 +919,15 @@ void CToolPageContent::CommitLine() {
   }
   inverse.TransformPoint(pa);
   inverse.TransformPoint(pb);
-  Content::IFigure* figure = AsVector(object)->GetPath()->GetFigure(0);
+  // The ends change on a copy of the path, which replaces the old one as one recorded edit.
+  Content::IRichVectorEx* vector = AsVector(object);
+  Content::IRichObjectEx* ex = Content::ToRichObjectEx(object);
+  Content::IPath* path = ex ? vector->GetPath()->Clone(ex->GetContent()) : nullptr;
+  if (!path) return;
+  Content::IFigure* figure = path->GetFigure(0);
   figure->SetStartPoint(pa);
   if (auto* line = dynamic_cast<Content::ILine*>(figure->GetSegment(0))) line->SetPoints(pb);
+  vector->SetPath(path);
   ReportState(pcs_objects_changed);
   m_pageBitmap.Reset();
   Redraw(kPageContentRedrawPages);
@@ -928,6 +936,7 @@ void CToolPageContent::CommitLine() {
 void CToolPageContent::CommitTracker(const std::vector<PageContentEntry*>& editable) {
   ReportState(pcs_objects_changing);
   if (editable.empty()) return;
+  ISmartPtr<IUndoTransaction> step = BeginEditStep();
   if (editable.size() == 1) {
     PageContentEntry* single = editable[0];
     double a0 = 0;
@@ -947,6 +956,7 @@ void CToolPageContent::CommitTracker(const std::vector<PageContentEntry*>& edita
     const tq_matrix drag = m_tracker.GetTransform();
     for (PageContentEntry* entry : editable) entry->Transform(drag);
   }
+  step.Reset();
   ReportState(pcs_objects_changed);
   m_pageBitmap.Reset();
   Redraw(kPageContentRedrawPages);
@@ -1022,13 +1032,13 @@ void CToolPageContent::AddStrokes(PageContentEntry* entry) {
   tq_matrix total, inverse;
   entry->GetTotalMatrix(total);
   if (!total.GetInverse(inverse)) return;
+  Content::IRichObjectEx* ex = Content::ToRichObjectEx(vector);
+  Content::IRichContentEx* content = ex ? ex->GetContent() : m_content.Get();
+  // The figures go into a copy of the path (or a new one), set on the object as one recorded edit.
+  Content::IPath* path = nullptr;
   const auto addFigure = [&](const std::vector<tq_point>& stroke) {
-    Content::IPath* path = vector->GetPath();
-    if (!path) {
-      path = m_content->CreatePath();
-      if (!path) return;
-      vector->SetPath(path);
-    }
+    if (!path) path = vector->GetPath() ? vector->GetPath()->Clone(content) : content->CreatePath();
+    if (!path) return;
     tq_point start = stroke[0];
     inverse.TransformPoint(start);
     Content::IFigure* figure = path->InsertFigure(path->GetFigureCount());
@@ -1048,6 +1058,7 @@ void CToolPageContent::AddStrokes(PageContentEntry* entry) {
     for (const std::vector<tq_point>& stroke : m_strokes)
       if (stroke.size() >= 3) addFigure(stroke);
   }
+  if (path) vector->SetPath(path);
 }
 
 // --- Drawing ---

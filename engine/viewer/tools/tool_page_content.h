@@ -33,6 +33,7 @@ namespace Viewer {
 
 class IDocumentProvider;
 class ITextEditorView;
+class IUndoTransaction;
 
 // Editing modes.
 enum PageContentMode : uint32_t {
@@ -205,6 +206,7 @@ class CToolPageContent : public CToolState<IToolPageContent>, public OS::ITimer 
 
  private:
   void Redraw(uint32_t code);
+  ISmartPtr<IUndoTransaction> BeginEditStep();
   void DropPageBitmap() { m_pageBitmap.Reset(); }
   void EnterMode();
   void LeaveEditing();
@@ -268,7 +270,6 @@ class CToolPageContent : public CToolState<IToolPageContent>, public OS::ITimer 
   bool m_lineBody = false;
   uint32_t m_contentFlags = 0;
   std::vector<std::vector<tq_point>> m_strokes;
-  bool m_undoWasOn = false;
 };
 
 }  // namespace Viewer

@@ -243,9 +243,13 @@ std::optional<tq_point> RedShift(const std::string& qdf) {
 
 TEST(PageContentTool, ADragMovesTheObjectByThePDFDistanceAndUndoAndRedoGiveBackEachSave) {
   std::vector<ToolView> setups = {{1, 0, 0}, {2, 0, 0}, {1, 90, 0}, {1, 0, 1}, {2, 90, 1}};
-  for (const ToolView& setup : setups) {
-    SCOPED_TRACE(SetupName(setup));
+  for (size_t i = 0; i < setups.size(); ++i) {
+    const ToolView& setup = setups[i];
+    // Every other setup draws the edited page through the tool's bitmap.
+    const uint32_t cacheMiB = i % 2 ? 64 : 0;
+    SCOPED_TRACE(SetupName(setup) + " cache " + std::to_string(cacheMiB));
     CContentView view(setup);
+    view.host.viewer->GetConfig()->SetCacheSize(cacheMiB);
     IUndoStackEx* stack = view.host.viewer->GetCanvas()->GetUndoStack();
     stack->SetLimit(50);
     view.tool->SetUndoEnabled(true);
@@ -255,6 +259,10 @@ TEST(PageContentTool, ADragMovesTheObjectByThePDFDistanceAndUndoAndRedoGiveBackE
     view.states.clear();
     view.Drag(150, 639, 222, 639);
     EXPECT_EQ(view.states, (std::vector<uint32_t>{74, 65}));
+    EXPECT_EQ(view.tool->HasPageBitmap(), cacheMiB != 0);
+    const auto now = view.At(250, 639), before = view.At(120, 639);
+    EXPECT_EQ(view.host.At(uint32_t(now.first), uint32_t(now.second)), (Pixel{255, 0, 0})) << "drawn moved";
+    EXPECT_EQ(view.host.At(uint32_t(before.first), uint32_t(before.second)), (Pixel{255, 255, 255}));
     const std::string moved = view.Save("moved.pdf");
     const std::optional<tq_point> shift = RedShift(QdfText(moved, view.folder.File("moved.qdf")));
     ASSERT_TRUE(shift.has_value()) << "the content stream carries the shift";
@@ -401,6 +409,35 @@ ISmartPtr<PageContentEntry> EntryAt(Content::IRichContent* content, const tq_poi
   finder->SetPoint(point, Content::FindOpenOutlines | Content::FindReverse | Content::FindCompositeWhole |
                               Content::FindGroupWhole);
   return finder->FindNext();
+}
+
+TEST(PageContentTool, AMoveOfSeveralObjectsAndALineEditAreOneUndoStepEach) {
+  CContentView view({1, 0, 0});
+  IUndoStackEx* stack = view.host.viewer->GetCanvas()->GetUndoStack();
+  stack->SetLimit(50);
+  view.tool->SetUndoEnabled(true);
+  view.tool->SetMultiSelect(true);
+  view.Click(150, 640);
+  view.Click(340, 640, PointerControl);
+  ASSERT_EQ(view.tool->GetSelectedCount(), 2u);
+  view.Drag(150, 639, 222, 639);
+  EXPECT_EQ(stack->GetUndoCount(), 1u);
+  EXPECT_NEAR(EntryBox(view.tool->GetSelected(0).Get()).x, 172, 0.01);
+  EXPECT_NEAR(EntryBox(view.tool->GetSelected(1).Get()).x, 372, 0.01);
+  ASSERT_TRUE(stack->Undo());
+  EXPECT_NEAR(EntryBox(view.tool->GetSelected(0).Get()).x, 100, 0.01);
+  EXPECT_NEAR(EntryBox(view.tool->GetSelected(1).Get()).x, 300, 0.01);
+  view.Click(200, 400);
+  ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
+  view.Drag(300, 400, 300, 474);
+  EXPECT_EQ(stack->GetUndoCount(), 1u) << "both ends of the line in one step";
+  ASSERT_TRUE(stack->Undo());
+  const tq_rect line = EntryBox(view.tool->GetSelected(0).Get());
+  EXPECT_NEAR(line.x + line.width, 300, 2.01) << "the end is back";
+  EXPECT_NEAR(line.height, 0, 4.01);
+  view.tool->SetUndoEnabled(false);
+  view.Drag(300, 400, 300, 474);
+  EXPECT_EQ(stack->GetUndoCount(), 0u) << "edits without recording leave no step";
 }
 
 TEST(PageContentTool, EachModeAsksForTheSelectionItEdits) {
