@@ -348,6 +348,11 @@ void CRichShapeTool::GetTrackerFrame(Content::IObjectTrunkEx* entry, tq_rect& re
   angle = MatrixAngle(total);
   tq_rect bounds;
   object->GetBounds(total, bounds);
+  if (std::fabs(angle) < 1e-9) {
+    angle = 0;
+    rect = bounds;
+    return;
+  }
   tq_matrix frame = total;
   frame.RotateAround(-angle, bounds.Center(), true);
   object->GetBounds(frame, rect);
@@ -676,9 +681,8 @@ void CRichShapeTool::ApplyTrackerDrag() {
     return;
   }
   if (code == tracker_hit_rotate) {
-    tq_rect frame;
-    double angle = 0;
-    GetTrackerFrame(m_entry.Get(), frame, angle);
+    const tq_rect frame = m_frame;
+    const double angle = m_frameAngle;
     tq_matrix total = ObjectTotal();
     tq_rect bounds;
     object->GetBounds(total, bounds);
@@ -855,9 +859,10 @@ void CRichShapeTool::DrawTrackerFrame(Graphics::IDrawingContextEx* context) {
   const tq_matrix pageToView = PageToView();
   m_tracker->SetMatrix(pageToView);
   m_tracker->SetBounds(m_pageBox);
-  tq_rect frame;
-  double angle = 0;
-  GetTrackerFrame(m_entry.Get(), frame, angle);
+  // The object stays as it is while the tracker drags: its frame is taken once before.
+  if (!m_tracker->IsDragging()) GetTrackerFrame(m_entry.Get(), m_frame, m_frameAngle);
+  const tq_rect frame = m_frame;
+  const double angle = m_frameAngle;
   m_tracker->SetFlags(IsPartOfShape(object) ? 0 : 7);
   if (!m_tracker->IsDragging()) {
     m_tracker->Reset();
@@ -876,12 +881,23 @@ void CRichShapeTool::DrawTrackerFrame(Graphics::IDrawingContextEx* context) {
     }
     place.Multiply(pageToView, true);
     tq_vector<tq_point> outline;
+    const tq_matrix identity(1, 0, 0, 1, 0, 0);
     for (uint32_t i = 0; i < m_path->GetFigureCount(); ++i) {
       Outline(m_path->GetFigure(i), outline);
       if (outline.size() < 2) continue;
+      // Points closer than half a pixel to the last one kept add nothing to the feedback: a path
+      // of millions of points is drawn with as many as the view can show.
+      place.TransformPoints(outline.data(), static_cast<uint32_t>(outline.size()));
+      size_t kept = 1;
+      for (size_t k = 1; k < outline.size(); ++k) {
+        const tq_point d = outline[k] - outline[kept - 1];
+        if (k + 1 == outline.size() || d.x * d.x + d.y * d.y >= 0.25) outline[kept++] = outline[k];
+      }
+      outline.resize(kept);
+      if (outline.size() < 2) continue;
       context->DrawPolygon(
           outline.data(), static_cast<uint32_t>(outline.size()), m_tracker->LineWidth(tracker_line_shape),
-          place, m_tracker->LineColor(tracker_line_shape), false, true,
+          identity, m_tracker->LineColor(tracker_line_shape), false, true,
           m_tracker->LineDash(tracker_line_shape), m_tracker->LineOpacity(tracker_line_shape));
     }
   }

@@ -195,6 +195,9 @@ class CRichShapeTool final : public CRefCounter<ITool> {
   bool m_radiusFlag = false;
   bool m_inert = false;
   bool m_trackerDrag = false;
+  // The tracker frame of the edited object as the last draw before a drag took it.
+  tq_rect m_frame{0, 0, 0, 0};
+  double m_frameAngle = 0;
   std::unique_ptr<CStep> m_step;
   std::unique_ptr<IRichShapeToolOwner> m_ownedOwner;
 };

@@ -382,7 +382,7 @@ TEST_F(RichShapeTool, AMillionSegmentPathIsTransformedWithinTheBounds) {
   vector->GetMatrix(m);
   EXPECT_NEAR(m.e, 20, 1e-9);
   EXPECT_NEAR(m.f, 10, 1e-9);
-  EXPECT_LT(seconds, ::TQ::Testing::CpuLimit(2.0, 2.0));
+  EXPECT_LT(seconds, ::TQ::Testing::CpuLimit(2.0));
 }
 
 // Through the page-content tool on a PDF page: a rectangle filled with an axial shading from
