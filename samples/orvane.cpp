@@ -206,6 +206,7 @@ int Usage() {
       "                  (live notes: note KIND X Y W H, KIND sticky|highlight|underline|strikeout|\n"
       "                  line|square|circle|polyline|ink|stamp, points of the current page)\n"
       "                  (page content: tool 11, content-mode M, content-undo on|off)\n"
+      "                  (rectangle marks: mark X Y W H, view pixels; the stylus: tool 9 with pen)\n"
       "       orvane control FILE [--size WxH] [--dpi 96|144|...] [--steps N] [--script FILE]\n"
       "                  [-o OUT.png|OUT.ppm] [--password PW]\n"
       "                  (script verbs: press X Y [mouse|touch N|pen P], move X Y, release X Y,\n"
