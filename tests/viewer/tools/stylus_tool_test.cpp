@@ -121,6 +121,25 @@ TEST(StylusTool, PointsAreInkUnitsOfThePageAndTheBoundsHoldEveryOne) {
   }
 }
 
+TEST(StylusTool, TheOverlayDrawsTheInkWhereThePenWent) {
+  for (const ToolView& setup : std::vector<ToolView>{{1, 0, 0}, {2, 90, 0}}) {
+    SCOPED_TRACE(SetupName(setup));
+    CToolsView view(setup, 2400, 2400);
+    CToolStylus* tool = Stylus(view);
+    // 300 ink units at full pressure: about 8.5 points wide.
+    tool->SetBaseWidth(300);
+    Pen(view, PointerPress, 300, 402, 1000);
+    for (int i = 1; i <= 4; ++i) Pen(view, PointerMove, 300 + 24 * i, 402, 1000);
+    Pen(view, PointerRelease, 396, 402, 1000);
+    view.host.DrawAll();
+    const auto on = view.At(348, 402, false), off = view.At(348, 440, false);
+    const Pixel ink = view.host.At(uint32_t(on.first), uint32_t(on.second));
+    const Pixel clear = view.host.At(uint32_t(off.first), uint32_t(off.second));
+    EXPECT_LT(int(ink.r) + ink.g + ink.b, 200) << "the stroke is drawn (black by default)";
+    EXPECT_GT(int(clear.r) + clear.g + clear.b, 600) << "and only there";
+  }
+}
+
 TEST(StylusTool, PressesOutsideTheInkBoundsStartNoStroke) {
   CToolsView view({1, 0, 0});
   CToolStylus* tool = Stylus(view);
