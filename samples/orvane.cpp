@@ -208,6 +208,7 @@ int Usage() {
       "                  (area tools: snapshot X Y W H OUT.ppm, lens W H X Y, crop X Y W H; view\n"
       "                  pixels, boxes printed as [l, b, r, t] of the page)\n"
       "                  (page content: tool 11, content-mode M, content-undo on|off)\n"
+      "                  (rectangle marks: mark X Y W H, view pixels; the stylus: tool 9 with pen)\n"
       "       orvane view --custom N [the options of orvane view]\n"
       "                  (the built-in document of N pages through the custom controller; link\n"
       "                  events print {\"event\": 15, \"activity\", \"link\"})\n"

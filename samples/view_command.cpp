@@ -1,6 +1,7 @@
 #include "samples/view_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,7 @@
 #include "engine/viewer/tools/tool_free_text.h"
 #include "engine/viewer/tools/tool_ink.h"
 #include "engine/viewer/tools/tool_page_content.h"
+#include "engine/viewer/tools/tool_rect_mark.h"
 #include "engine/viewer/tools/tool_shape.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/viewer.h"
@@ -542,6 +544,34 @@ int RunScript(const char* path, Viewer::CViewer* viewer, OS::CVirtualClock& cloc
       ok = RunLensVerb(viewer, words);
     } else if (verb == "crop") {
       ok = RunCropVerb(viewer, words);
+    } else if (verb == "mark") {
+      // Rectangle marks: `mark X Y W H` drags a mark out over that view rectangle with the
+      // rectangle-mark tool (chosen when another tool is active) and prints every mark of its
+      // page in points, y down.
+      double w = 0, h = 0;
+      ok = static_cast<bool>(words >> a >> b >> w >> h) && std::fabs(a) < 1e9 && std::fabs(b) < 1e9 &&
+           std::fabs(a + w) < 1e9 && std::fabs(b + h) < 1e9;
+      if (ok && !dynamic_cast<Viewer::CToolRectMark*>(viewer->GetTool()))
+        viewer->SetToolMode(Viewer::tool_mode_rect_mark);
+      auto* marks = ok ? dynamic_cast<Viewer::CToolRectMark*>(viewer->GetTool()) : nullptr;
+      ok = marks != nullptr;
+      if (ok) {
+        marks->SetAllowCreate(true);
+        const auto x0 = static_cast<int32_t>(a), y0 = static_cast<int32_t>(b);
+        const auto x1 = static_cast<int32_t>(a + w), y1 = static_cast<int32_t>(b + h);
+        viewer->OnPointer(x0, y0, Viewer::PointerPress);
+        viewer->OnPointer(x1, y1, Viewer::PointerMove);
+        viewer->OnPointer(x1, y1, Viewer::PointerRelease);
+        std::string out = "{\"marks\": [";
+        for (uint32_t i = 0; i < marks->GetCount(); ++i) {
+          const tq_rect r = marks->GetRect(i);
+          out += std::string(i ? ", [" : "[") + JsonNumber(r.x) + ", " + JsonNumber(r.y) + ", " +
+                 JsonNumber(r.x + r.width) + ", " + JsonNumber(r.y + r.height) + "]";
+        }
+        out += "], \"page\": " + std::to_string(marks->GetPage()) +
+               ", \"selected\": " + std::to_string(marks->GetSelected()) + "}";
+        std::printf("%s\n", out.c_str());
+      }
     } else if (verb == "save") {
       std::string out, flag;
       ok = static_cast<bool>(words >> out);

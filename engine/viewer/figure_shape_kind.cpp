@@ -51,6 +51,21 @@ bool IsEllipse(const tq_vector<Content::FigurePiece>& pieces) {
   return Near(pieces[3].p[2], pieces[0].from, scale);
 }
 
+// One cubic from S to E that is a quarter of an axis-parallel ellipse: its centre is one of the
+// two corners (E.x, S.y) and (S.x, E.y), and the controls lie at S + k·(E − O) and E + k·(S − O).
+bool IsQuarterEllipse(const tq_point& start, Content::ISegment* segment) {
+  Content::SegmentData data;
+  segment->GetData(data);
+  const tq_point& end = data.p[2];
+  if (std::fabs(end.x - start.x) <= kTolerance || std::fabs(end.y - start.y) <= kTolerance) return false;
+  for (const tq_point& centre : {tq_point(end.x, start.y), tq_point(start.x, end.y)}) {
+    if (Near(data.p[0], start + (end - centre) * kCircleConstant, 1) &&
+        Near(data.p[1], end + (start - centre) * kCircleConstant, 1))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t FigureShapeKind(Content::IFigure* figure) {
@@ -78,6 +93,8 @@ int32_t FigureShapeKind(Content::IFigure* figure) {
   if (arcs && count <= 2) return FigureShapeArc;
   tq_point start;
   figure->GetStartPoint(start);
+  if (count == 1 && kinds[0] == Content::SegmentCubic && IsQuarterEllipse(start, figure->GetSegment(0)))
+    return FigureShapeArc;
   const double scale = 1 + std::fabs(start.x) + std::fabs(start.y);
   if (lines && ((count == 3 && figure->IsClosed()) || (count == 4 && Near(ends[3], start, scale)))) {
     const tq_point corners[4] = {start, ends[0], ends[1], ends[2]};

@@ -31,8 +31,10 @@
 #include "engine/viewer/tools/tool_ink.h"
 #include "engine/viewer/tools/tool_lens.h"
 #include "engine/viewer/tools/tool_page_content.h"
+#include "engine/viewer/tools/tool_rect_mark.h"
 #include "engine/viewer/tools/tool_shape.h"
 #include "engine/viewer/tools/tool_snapshot.h"
+#include "engine/viewer/tools/tool_stylus.h"
 #include "engine/viewer/tools/tool_text_box.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/tools/tool_tracker.h"
@@ -775,9 +777,11 @@ void CViewer::SetToolMode(uint32_t mode) {
       m_tool = ISmartPtr<ITool>(MakeRef<CToolLens>(&m_canvas, &m_settings, m_controller.Get()).Get());
       break;
     case tool_mode_rect_mark:
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolRectMark>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
     case tool_mode_stylus:
-      // These tools arrive with their own code.
-      ThrowEngineError(ErrorNotImplemented);
+      m_tool = ISmartPtr<ITool>(MakeRef<CToolStylus>(&m_canvas, &m_settings, m_controller.Get()).Get());
+      break;
     default:
       ThrowEngineError(ErrorInvalidParam);
   }

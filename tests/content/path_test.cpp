@@ -305,6 +305,23 @@ TEST_F(Paths, FiguresAreClassifiedAsSimpleShapes) {
          static_cast<IArc*>(f->InsertSegments(SegmentArc, 0, 1))->SetPoints({5, 0}, {3, 3}, 0, false, true);
          return f;
        }},
+      {"quarter ellipse", Viewer::FigureShapeArc,
+       [](IPath* p) {
+         // From (40, 0) round to (0, 20) about the origin, half axes 40 and 20.
+         const double k = 0.5522848;
+         IFigure* f = p->InsertFigure(p->GetFigureCount());
+         f->SetStartPoint({40, 0});
+         static_cast<IBezier*>(f->InsertSegments(SegmentCubic, 0, 1))
+             ->SetPoints({40, 20 * k}, {40 * k, 20}, {0, 20});
+         return f;
+       }},
+      {"a curve off the ellipse", Viewer::FigureShapeOther,
+       [](IPath* p) {
+         IFigure* f = p->InsertFigure(p->GetFigureCount());
+         f->SetStartPoint({40, 0});
+         static_cast<IBezier*>(f->InsertSegments(SegmentCubic, 0, 1))->SetPoints({40, 15}, {20, 20}, {0, 20});
+         return f;
+       }},
       {"ellipse of curves", Viewer::FigureShapeEllipse,
        [](IPath* p) {
          // A circle of radius 10 about (50, 50) in four quarter curves.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """`orvane view` scripts that drive the annotation, ink and eraser tools over tools.pdf, each
 save read back by qpdf: a pen stroke lands where the pointer went, a selected square moves by
-the drag, an undo takes the move back, and the eraser cuts the ink it was given.
+the drag, an undo takes the move back, the eraser cuts the ink it was given, and rectangle
+marks keep the dragged rectangles without touching the file.
 
   orvane_tools_vs_qpdf.py ORVANE FIXTURE_DIR
 """
@@ -69,6 +70,17 @@ def main():
         run("tool 67\nselect-annot 6\npress %d %d\nmove %d %d\nrelease %d %d\nsave %s\n"
             % (a + b + b + (out[3],)), folder)
         check("erased ink", len(annot(out[3], "a511")["/InkList"]) == 4)
+        # Rectangle marks: a dragged view rectangle is kept in page points (y down), one smaller
+        # than the tracker's 12 x 6 minimum is not, and the file is left as it was.
+        x, y = view(300, 500)
+        marked = os.path.join(folder, "marked.pdf")
+        events = run("mark %d %d 80 40\nmark %d %d 8 40\nsave %s\n" % (x, y, x + 200, y, marked), folder)
+        marks = [e for e in events if "marks" in e]
+        want = [(x - page[0]) * SCALE, (y - page[1]) * SCALE, (x + 80 - page[0]) * SCALE, (y + 40 - page[1]) * SCALE]
+        check("marks %s, wanted one of %s" % (marks, want),
+              len(marks) == 2 and len(marks[1]["marks"]) == 1
+              and all(abs(a - b) < 0.01 for a, b in zip(marks[0]["marks"][0], want)))
+        check("marking leaves the square", annot(marked, "a501")["/Rect"] == [60, 600, 180, 690])
     if failures:
         raise SystemExit("tools disagree with qpdf: " + "; ".join(failures))
     print("tools agree with qpdf")

@@ -120,6 +120,12 @@ class CGradientBrush : public CBaseBrush<I, Kind> {
     this->Edit([&] {
       change();
       this->m_state.cache[0] = this->m_state.cache[1] = 0;
+      // A gradient read with its stops is written from its own state once edited; the pattern
+      // it was read from no longer shows it. A shading without stops stays its source.
+      if (this->m_state.stops) {
+        this->m_state.source = nullptr;
+        this->m_state.shading = nullptr;
+      }
     });
   }
 };

@@ -24,6 +24,7 @@
 #include "engine/viewer/page_cache.h"
 #include "engine/viewer/tools/annot_tool_page.h"
 #include "engine/viewer/tools/auto_scroller.h"
+#include "engine/viewer/tools/rich_shape_tool.h"
 #include "engine/viewer/tools/tool_state.h"
 #include "engine/viewer/undo/undo_stack.h"
 #include "engine/viewer/viewer.h"
@@ -43,18 +44,30 @@ constexpr int32_t kBrushLinear = 2;
 constexpr int32_t kBrushRadial = 3;
 
 // The rich shape tool of the create, path, shape and gradient modes; it takes over the input
-// of those modes. It comes with the rich shape tool; until then those modes have no delegate.
+// of those modes.
 ISmartPtr<ITool> MakeRichShapeTool(PageContentEntry* entry, CTracker* tracker, CToolPageContent* owner,
                                    IViewerCanvasEx* canvas, IViewerConfig* settings, int32_t page,
                                    const tq_matrix& pageMatrix, bool create) {
-  return nullptr;
+  (void)settings;
+  return ISmartPtr<ITool>(MakeRef<CRichShapeTool>(entry, tracker,
+                                                  std::make_unique<CRichShapeOwnerOf<CToolPageContent>>(owner),
+                                                  canvas, page, pageMatrix, create)
+                              .Get());
 }
 // The shape tool's cursor for a view point (0: none of its own).
-uint32_t ShapeToolCursor(ITool* shapeTool, int32_t x, int32_t y) { return 0; }
+uint32_t ShapeToolCursor(ITool* shapeTool, int32_t x, int32_t y) {
+  auto* tool = dynamic_cast<CRichShapeTool*>(shapeTool);
+  return tool ? static_cast<uint32_t>(std::max(0, tool->GetCursorAt(x, y))) : 0;
+}
 // Whether a view point lies outside the object the shape tool edits.
-bool ShapeToolIsOutside(ITool* shapeTool, int32_t x, int32_t y) { return false; }
+bool ShapeToolIsOutside(ITool* shapeTool, int32_t x, int32_t y) {
+  auto* tool = dynamic_cast<CRichShapeTool*>(shapeTool);
+  return tool && tool->IsOutside(x, y);
+}
 // A new selection handed to the shape tool in the create and shape-edit modes.
-void ShapeToolSetEntry(ITool* shapeTool, PageContentEntry* entry) {}
+void ShapeToolSetEntry(ITool* shapeTool, PageContentEntry* entry) {
+  if (auto* tool = dynamic_cast<CRichShapeTool*>(shapeTool)) tool->SetEntry(entry);
+}
 
 // The in-page rich-content text control of the text-edit mode, made for the selected text
 // object with the tool's tracker (the control draws its frame in the tracker's style). Presses in
