@@ -914,6 +914,33 @@ TEST(PageContentTool, TheInnerContentOfATurnedCompositeMovesInItsOwnUnits) {
   ExpectRect(red, {336, 500, 64, 100}, 1);
 }
 
+TEST(PageContentTool, AFormWhoseContentWasEditedSavesItsNewBoxAsTheViewDrawsIt) {
+  CContentView view({1, 0, 0}, 2200, 2200, FormPdf());
+  // The red square inside the form goes up 24 pt; then the form's box goes right 36 and up 24.
+  view.Click(250, 550);
+  ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
+  ASSERT_EQ(view.tool->GetSelected(0)->GetObject()->GetType(), Content::RichObjectVector);
+  view.Drag(250, 550, 250, 574);
+  view.tool->ClearSelection(false);
+  view.tool->SetOptions(kPageContentDefaultOptions & ~pco_composite_after_members);
+  view.Click(350, 550);
+  Content::IRichCompositeEx* composite = SelectedComposite(view);
+  ASSERT_NE(composite, nullptr);
+  view.tool->SetMode(pcm_select_inner);
+  view.host.DrawAll();
+  const auto from = view.At(350, 550);
+  ViewDrag(view, tq_point(from.first, from.second), 48, -32);
+  ExpectRect(InnerBox(composite), {36, 24, 200, 100}, 0.01);
+  const tq_rect red = ColourBox(view.Save("edited.pdf"), view.folder.File("edited"), 255, 0, 0);
+  ExpectRect(red, {236, 524, 64, 100}, 1);
+  auto pixel = [&](double x, double y) {
+    const auto p = view.At(x, y);
+    return view.host.At(uint32_t(p.first), uint32_t(p.second));
+  };
+  EXPECT_EQ(pixel(250, 615), (Pixel{255, 0, 0})) << "the view shows the moved square through the box";
+  EXPECT_EQ(pixel(220, 550), (Pixel{255, 255, 255})) << "and clips what the box left";
+}
+
 // A page of n small filled squares in rows.
 std::string ManySquares(int n) {
   std::string content = "0 0 1 rg\n";
