@@ -1,8 +1,8 @@
 // The page-content tool through the viewer on a page of rectangles, a line and a text in
 // Helvetica (also at /Rotate 90 with a crop box away from the origin): click, Ctrl and band
 // selection, moves, resizes, rotations and line-end drags read back from the saved file by qpdf
-// and pdftoppm, undo and redo of the edits, the mode rules, the page bitmap and its refresh
-// timer, and the hostile cases.
+// and pdftoppm, undo and redo of the edits, the box of a placed form in the inner-content mode,
+// the mode rules, the page bitmap and its refresh timer, and the hostile cases.
 
 #include <gtest/gtest.h>
 
