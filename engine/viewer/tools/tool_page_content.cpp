@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/content/model/object_finder.h"
 #include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_composite.h"
 #include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_content_provider.h"
 #include "engine/content/model/rich_group.h"
 #include "engine/content/model/rich_object.h"
 #include "engine/content/model/rich_trunk.h"
@@ -167,6 +170,59 @@ tq_rect UnrotatedFrame(PageContentEntry* entry, double& angle) {
   bounds.x += centre.x - turned.x;
   bounds.y += centre.y - turned.y;
   return bounds;
+}
+
+Content::IRichCompositeEx* AsComposite(Content::IRichObject* object) {
+  if (!object || object->GetType() != Content::RichObjectComposite) return nullptr;
+  return dynamic_cast<Content::IRichCompositeEx*>(object);
+}
+
+// The content a composite entry places, its box in the content's own units and the matrix from
+// those units to the edited page; false when the entry places no content with a box.
+bool InnerPlacement(PageContentEntry* entry, ISmartPtr<Content::IRichContentEx>& content, tq_rect& box,
+                    tq_matrix& toPage) {
+  Content::IRichCompositeEx* composite = AsComposite(entry->GetObject());
+  if (!composite) return false;
+  content = composite->GetPlacedContent();
+  if (!content || !content->GetProvider()) return false;
+  if (!content->GetPageBox(box) || !(box.width > 0) || !(box.height > 0)) return false;
+  tq_matrix placement, total;
+  content->GetProviderMatrix(placement);
+  entry->GetTotalMatrix(total);
+  // The box is kept in the units of the content's provider, which its placement maps.
+  toPage = placement.Multiplied(total);
+  return true;
+}
+
+// The frame of a composite's inner content for the tracker, as UnrotatedFrame gives an object's.
+std::optional<tq_rect> InnerFrame(PageContentEntry* entry, double& angle) {
+  ISmartPtr<Content::IRichContentEx> content;
+  tq_rect box;
+  tq_matrix toPage;
+  if (!InnerPlacement(entry, content, box, toPage)) return std::nullopt;
+  angle = NormalDegrees(Graphics::MatrixRotationAngle(toPage));
+  if (std::fabs(angle) < 1e-9 || std::fabs(angle - 360) < 1e-9) angle = 0;
+  tq_rect bounds = box;
+  if (angle == 0) {
+    toPage.TransformRect(bounds);
+    return bounds;
+  }
+  toPage.Multiplied(RotationAbout(-angle, {0, 0})).TransformRect(bounds);
+  tq_point centre = Centre(bounds);
+  const tq_point turned = centre;
+  RotationAbout(angle, {0, 0}).TransformPoint(centre);
+  bounds.x += centre.x - turned.x;
+  bounds.y += centre.y - turned.y;
+  return bounds;
+}
+
+// The tracker's frame of a single entry: in the inner-content mode that of a composite's inner
+// content.
+tq_rect SelectionFrame(PageContentEntry* entry, double& angle, bool inner) {
+  if (inner) {
+    if (const std::optional<tq_rect> frame = InnerFrame(entry, angle)) return *frame;
+  }
+  return UnrotatedFrame(entry, angle);
 }
 
 tq_rect EntryBounds(PageContentEntry* entry) {
@@ -972,9 +1028,12 @@ void CToolPageContent::CommitTracker(const std::vector<PageContentEntry*>& edita
   if (editable.size() == 1) {
     PageContentEntry* single = editable[0];
     double a0 = 0;
-    const tq_rect frame = UnrotatedFrame(single, a0);
+    const bool inner = m_mode == pcm_select_inner && AsComposite(single->GetObject());
+    const tq_rect frame = SelectionFrame(single, a0, inner);
     const tq_point centre = Centre(frame);
-    if (m_pressHit == tracker_hit_rotate) {
+    if (inner && m_pressHit != tracker_hit_rotate) {
+      SetInnerBox(single, a0);
+    } else if (m_pressHit == tracker_hit_rotate) {
       single->Transform(RotationAbout(m_tracker.GetAngle() - a0, centre));
     } else if (m_pressHit == tracker_hit_move) {
       single->Transform(m_tracker.GetTransform());
@@ -992,6 +1051,35 @@ void CToolPageContent::CommitTracker(const std::vector<PageContentEntry*>& edita
   ReportState(pcs_objects_changed);
   m_pageBitmap.Reset();
   Redraw(kPageContentRedrawPages);
+}
+
+void CToolPageContent::SetInnerBox(PageContentEntry* entry, double angle) {
+  // The composite stays where it is: its inner content gets a new box, moved by the drag or
+  // spanning the dragged frame.
+  ISmartPtr<Content::IRichContentEx> content;
+  tq_rect box;
+  tq_matrix toPage, toInner;
+  if (!InnerPlacement(entry, content, box, toPage) || !toPage.GetInverse(toInner)) return;
+  tq_rect next = box;
+  if (m_pressHit == tracker_hit_move) {
+    toPage.Multiplied(m_tracker.GetTransform()).Multiplied(toInner).TransformRect(next);
+  } else {
+    // The dragged frame is drawn turned by the angle about its centre; its turned corners are
+    // square again in the inner content's units.
+    next = m_tracker.GetCurrentRect();
+    RotationAbout(angle, Centre(next)).Multiplied(toInner).TransformRect(next);
+  }
+  if (!std::isfinite(next.x) || !std::isfinite(next.y) || !std::isfinite(next.width) ||
+      !std::isfinite(next.height) || next.width < 1 || next.height < 1)
+    return;
+  // A PDF form's box has its y axis up and its provider takes dy as the move of the top edge
+  // downwards; other providers take the move of the box's y.
+  Content::IRichContentProvider* provider = content->GetProvider();
+  const int32_t kind = provider->GetType();
+  const bool yUp = kind == Content::ProviderPDF || kind == Content::ProviderGeneratedForm;
+  const double dx = next.x - box.x;
+  const double dy = yUp ? (box.y + box.height) - (next.y + next.height) : next.y - box.y;
+  content->SetPageBox(next.width, next.height, dx, dy);
 }
 
 void CToolPageContent::CommitBand(uint32_t flags) {
@@ -1269,7 +1357,7 @@ void CToolPageContent::DrawSelection(Graphics::IDrawingContextEx* drawing, const
               (AsRichText(object) && AsRichText(object)->GetLength() > 0)) &&
              !AsShapeGroup(object)) {
     double angle = 0;
-    const tq_rect frame = UnrotatedFrame(single, angle);
+    const tq_rect frame = SelectionFrame(single, angle, m_mode == pcm_select_inner);
     if (!m_tracker.IsDragging()) {
       m_tracker.SetRect(frame);
       m_selectionAngle = angle;

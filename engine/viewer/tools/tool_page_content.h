@@ -228,6 +228,7 @@ class CToolPageContent : public CToolState<IToolPageContent>, public OS::ITimer 
   void CommitLine();
   void CommitTracker(const std::vector<PageContentEntry*>& editable);
   void CommitBand(uint32_t flags);
+  void SetInnerBox(PageContentEntry* entry, double angle);
   void ClickSelect(bool toggle, bool replace);
   void AddStrokes(PageContentEntry* entry);
   std::vector<PageContentEntry*> EditableSelection() const;

@@ -1,8 +1,8 @@
 // The page-content tool through the viewer on a page of rectangles, a line and a text in
 // Helvetica (also at /Rotate 90 with a crop box away from the origin): click, Ctrl and band
 // selection, moves, resizes, rotations and line-end drags read back from the saved file by qpdf
-// and pdftoppm, undo and redo of the edits, the mode rules, the page bitmap and its refresh
-// timer, and the hostile cases.
+// and pdftoppm, undo and redo of the edits, the box of a placed form in the inner-content mode,
+// the mode rules, the page bitmap and its refresh timer, and the hostile cases.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 #include "engine/content/model/object_finder.h"
 #include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_composite.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_trunk.h"
 #include "engine/content/model/rich_vector.h"
@@ -784,6 +785,160 @@ TEST(PageContentTool, AZoomChangeRendersThePageAgainAtOnceOrAfterTheDelay) {
     const auto red = view.At(150, 640);
     EXPECT_EQ(view.host.At(uint32_t(red.first), uint32_t(red.second)), (Pixel{255, 0, 0}));
   }
+}
+
+// A page that places a form of two squares, red then blue, each 100 × 100, with its box [0 0 200
+// 100], at (200, 500).
+std::string FormPdf(const std::string& placement = "1 0 0 1 200 500") {
+  const std::string page = "q " + placement + " cm /Fm Do Q\n";
+  const std::string form = "1 0 0 rg 0 0 100 100 re f\n0 0 1 rg 100 0 100 100 re f\n";
+  return ::TQ::Testing::MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+      "/Resources << /XObject << /Fm 5 0 R >> >> >>",
+      "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "endstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Length " + std::to_string(form.size()) +
+          " >>\nstream\n" + form + "endstream",
+  });
+}
+
+Content::IRichCompositeEx* SelectedComposite(CContentView& view) {
+  if (view.tool->GetSelectedCount() != 1) return nullptr;
+  return dynamic_cast<Content::IRichCompositeEx*>(view.tool->GetSelected(0)->GetObject());
+}
+
+tq_rect InnerBox(Content::IRichCompositeEx* composite) {
+  tq_rect box(0, 0, 0, 0);
+  if (ISmartPtr<Content::IRichContentEx> inner = composite->GetPlacedContent()) inner->GetPageBox(box);
+  return box;
+}
+
+TEST(PageContentTool, TheInnerContentModeMovesAndResizesTheBoxOfTheCompositesContent) {
+  // Drags in view pixels at zoom 1 (4/3 px a point); the form's box and the red pixels that
+  // pdftoppm draws (PDF units, y up) after each. The form's box has its y axis up, so a move or
+  // an edge that goes up raises its y.
+  struct Case {
+    const char* name;
+    uint32_t grip;  // 0 for a move from inside the frame
+    double dx, dy;
+    tq_rect box, red;
+  };
+  const Case cases[] = {
+      {"move right", 0, 48, 0, {36, 0, 200, 100}, {236, 500, 64, 100}},
+      {"move up", 0, 0, -32, {0, 24, 200, 100}, {200, 524, 100, 76}},
+      {"move left and down", 0, -48, 32, {-36, -24, 200, 100}, {200, 500, 100, 76}},
+      {"left edge", tracker_hit_left, 48, 0, {36, 0, 164, 100}, {236, 500, 64, 100}},
+      {"top edge", tracker_hit_top, 0, 32, {0, 0, 200, 76}, {200, 500, 100, 76}},
+      {"bottom edge", tracker_hit_bottom, 0, -32, {0, 24, 200, 76}, {200, 524, 100, 76}},
+      {"top-left corner", tracker_hit_top_left, 48, 32, {36, 0, 164, 76}, {236, 500, 64, 76}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CContentView view({1, 0, 0}, 2200, 2200, FormPdf());
+    IUndoStackEx* stack = view.host.viewer->GetCanvas()->GetUndoStack();
+    stack->SetLimit(50);
+    view.tool->SetUndoEnabled(true);
+    const std::string original = view.Save("original.pdf");
+    // A click picks the placed form as a whole, not one of its squares.
+    view.tool->SetOptions(kPageContentDefaultOptions & ~pco_composite_after_members);
+    view.Click(250, 550);
+    Content::IRichCompositeEx* composite = SelectedComposite(view);
+    ASSERT_NE(composite, nullptr) << "the click selects the placed form";
+    view.tool->SetMode(pcm_select_inner);
+    view.host.DrawAll();
+    // The frame is the inner content's box on the page (y down).
+    ExpectRect(view.tool->GetTracker()->GetRect(), {200, 192, 200, 100}, 0.01);
+    tq_matrix before;
+    view.tool->GetSelected(0)->GetTotalMatrix(before);
+    view.states.clear();
+    if (c.grip == 0) {
+      const auto from = view.At(250, 550);
+      ViewDrag(view, tq_point(from.first, from.second), c.dx, c.dy);
+    } else {
+      const std::optional<tq_point> grip = GripCentre(*view.tool->GetTracker(), c.grip);
+      ASSERT_TRUE(grip.has_value());
+      ViewDrag(view, *grip, c.dx, c.dy);
+    }
+    EXPECT_EQ(view.states, (std::vector<uint32_t>{74, 65}));
+    ExpectRect(InnerBox(composite), c.box, 0.01);
+    // The view draws the form through its new box, and the frame follows that box.
+    auto pixel = [&](double x, double y) {
+      const auto p = view.At(x, y);
+      return view.host.At(uint32_t(p.first), uint32_t(p.second));
+    };
+    // Away from the frame's grips.
+    EXPECT_EQ(pixel(c.red.x + 12, c.red.y + 12), (Pixel{255, 0, 0}));
+    const bool cornerShown = c.red.x < 201 && c.red.y < 501;
+    EXPECT_EQ(pixel(212, 512), cornerShown ? (Pixel{255, 0, 0}) : (Pixel{255, 255, 255}));
+    ExpectRect(view.tool->GetTracker()->GetRect(),
+               {200 + c.box.x, 792 - (500 + c.box.y + c.box.height), c.box.width, c.box.height}, 0.01);
+    tq_matrix after;
+    view.tool->GetSelected(0)->GetTotalMatrix(after);
+    double v0[6], v1[6];
+    before.GetValues(v0);
+    after.GetValues(v1);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(v1[i], v0[i], 1e-9) << "the composite itself stays";
+    const std::string edited = view.Save("edited.pdf");
+    ExpectRect(ColourBox(edited, view.folder.File("edited"), 255, 0, 0), c.red, 1);
+    EXPECT_NE(QdfText(edited, view.folder.File("edited.qdf")).find("1 0 0 1 200 500 cm"), std::string::npos)
+        << "the placement is written as it was";
+    ASSERT_EQ(stack->GetUndoCount(), 1u) << "the gesture is one step";
+    ASSERT_TRUE(stack->Undo());
+    ExpectRect(InnerBox(composite), {0, 0, 200, 100}, 1e-9);
+    const std::string undone = view.Save("undone.pdf");
+    EXPECT_EQ(CropRender(undone, 0, view.folder.File("undone")),
+              CropRender(original, 0, view.folder.File("original")))
+        << "the undone save draws as the original";
+    ASSERT_TRUE(stack->Redo());
+    ExpectRect(InnerBox(composite), c.box, 0.01);
+  }
+}
+
+TEST(PageContentTool, TheInnerContentOfATurnedCompositeMovesInItsOwnUnits) {
+  // The form turned a quarter about the page: its x axis runs up the page from (400, 500).
+  CContentView view({1, 0, 0}, 2200, 2200, FormPdf("0 1 -1 0 400 500"));
+  view.tool->SetOptions(kPageContentDefaultOptions & ~pco_composite_after_members);
+  view.Click(350, 550);
+  Content::IRichCompositeEx* composite = SelectedComposite(view);
+  ASSERT_NE(composite, nullptr);
+  view.tool->SetMode(pcm_select_inner);
+  view.host.DrawAll();
+  EXPECT_NEAR(std::fmod(view.tool->GetTracker()->GetAngle(), 180), 90, 1e-6)
+      << "the frame turns with the form";
+  // 36 pt right on the page is 36 down the form's y axis.
+  const auto from = view.At(350, 550);
+  ViewDrag(view, tq_point(from.first, from.second), 48, 0);
+  ExpectRect(InnerBox(composite), {0, -36, 200, 100}, 0.01);
+  const tq_rect red = ColourBox(view.Save("moved.pdf"), view.folder.File("moved"), 255, 0, 0);
+  ExpectRect(red, {336, 500, 64, 100}, 1);
+}
+
+TEST(PageContentTool, AFormWhoseContentWasEditedSavesItsNewBoxAsTheViewDrawsIt) {
+  CContentView view({1, 0, 0}, 2200, 2200, FormPdf());
+  // The red square inside the form goes up 24 pt; then the form's box goes right 36 and up 24.
+  view.Click(250, 550);
+  ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
+  ASSERT_EQ(view.tool->GetSelected(0)->GetObject()->GetType(), Content::RichObjectVector);
+  view.Drag(250, 550, 250, 574);
+  view.tool->ClearSelection(false);
+  view.tool->SetOptions(kPageContentDefaultOptions & ~pco_composite_after_members);
+  view.Click(350, 550);
+  Content::IRichCompositeEx* composite = SelectedComposite(view);
+  ASSERT_NE(composite, nullptr);
+  view.tool->SetMode(pcm_select_inner);
+  view.host.DrawAll();
+  const auto from = view.At(350, 550);
+  ViewDrag(view, tq_point(from.first, from.second), 48, -32);
+  ExpectRect(InnerBox(composite), {36, 24, 200, 100}, 0.01);
+  const tq_rect red = ColourBox(view.Save("edited.pdf"), view.folder.File("edited"), 255, 0, 0);
+  ExpectRect(red, {236, 524, 64, 100}, 1);
+  auto pixel = [&](double x, double y) {
+    const auto p = view.At(x, y);
+    return view.host.At(uint32_t(p.first), uint32_t(p.second));
+  };
+  EXPECT_EQ(pixel(250, 615), (Pixel{255, 0, 0})) << "the view shows the moved square through the box";
+  EXPECT_EQ(pixel(220, 550), (Pixel{255, 255, 255})) << "and clips what the box left";
 }
 
 // A page of n small filled squares in rows.
