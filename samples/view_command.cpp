@@ -636,13 +636,14 @@ int RunView(int argc, char** argv) {
   // Custom controller: `--custom N` in place of the file shows the built-in document of N pages,
   // which has no PDF document behind it.
   const bool custom = std::strcmp(argv[2], "--custom") == 0;
-  const std::optional<uint32_t> customPages = custom && argc > 3 ? ParseNumber(argv[3]) : std::nullopt;
-  if (custom && (!customPages || *customPages == 0 || *customPages > kMaxCustomPages)) return 2;
+  // 0 stands for no page count given.
+  const uint32_t customPages = custom && argc > 3 ? ParseNumber(argv[3]).value_or(0) : 0;
+  if (custom && (customPages == 0 || customPages > kMaxCustomPages)) return 2;
   ViewOptions options;
   if (ParseOptions(custom ? argc - 1 : argc, custom ? argv + 1 : argv, options) != 0) return 2;
   ISmartPtr<PDF::CDoc> doc = custom ? nullptr : OpenProtectedFile(argv[2]);
   ISmartPtr<Viewer::IViewableDocument> viewable =
-      custom ? CreateCustomViewDocument(*customPages)
+      custom ? CreateCustomViewDocument(customPages)
              : ISmartPtr<Viewer::IViewableDocument>::Adopt(doc->CreateViewable());
   // The timers of the viewer tick on this thread's dispatcher, moved on by the script's clock.
   ISmartPtr<OS::CDispatcher> dispatcher = OS::CDispatcher::GetForCurrentThread();

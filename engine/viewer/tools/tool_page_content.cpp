@@ -638,8 +638,8 @@ uint32_t CToolPageContent::RectFlags() const {
   return ((m_options & pco_composite_after_members) ? Content::FindCompositeIfEmpty
                                                     : Content::FindCompositeWhole) |
          ((m_options & pco_group_after_members) ? Content::FindGroupIfEmpty : Content::FindGroupWhole) |
-         ((m_options & pco_rect_inside) ? Content::FindInside : 0) |
-         (m_multiSelect ? 0 : Content::FindReverse);
+         ((m_options & pco_rect_inside) ? uint32_t(Content::FindInside) : 0u) |
+         (m_multiSelect ? 0u : uint32_t(Content::FindReverse));
 }
 
 ISmartPtr<PageContentEntry> CToolPageContent::FindAt(const tq_point& point) {

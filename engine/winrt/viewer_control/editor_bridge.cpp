@@ -155,7 +155,7 @@ bool CViewport::OnEditorKeyDown(Platform::Xaml::CKeyEventArgs* args) {
     if (!args || !m_viewer) return false;
     const Platform::Xaml::CorePhysicalKeyStatus& status = args->GetKeyStatus();
     // The repeat count has the low 16 bits of the word: a larger one would read as flags.
-    uint32_t flags = status.IsKeyReleased ? 0 : TQ::Viewer::KeyDown;
+    uint32_t flags = status.IsKeyReleased ? 0u : uint32_t(TQ::Viewer::KeyDown);
     flags |= Helpers::GetModifierKeyFlags(true);
     flags |= std::min<uint32_t>(status.RepeatCount, 0xFFFF);
     const uint32_t key = static_cast<uint32_t>(args->GetVirtualKey()) & 0xFF;

@@ -459,7 +459,7 @@ TEST(PageContentTool, EachGripResizesTheSelectedRectangleAndShiftResizesAboutThe
     ASSERT_EQ(view.tool->GetSelectedCount(), 1u);
     const std::optional<tq_point> grip = GripCentre(*view.tool->GetTracker(), c.grip);
     ASSERT_TRUE(grip.has_value());
-    ViewDrag(view, *grip, 24, 24, c.shift ? PointerShift : 0);
+    ViewDrag(view, *grip, 24, 24, c.shift ? uint32_t(PointerShift) : 0u);
     ExpectRect(EntryBox(view.tool->GetSelected(0).Get()), c.want, 0.01);
   }
 }
@@ -529,7 +529,7 @@ TEST(PageContentTool, BandAndCtrlSelectObjectsAsMultiSelectAllows) {
     view.tool->SetOptions(kPageContentDefaultOptions | pco_band_and_drag);
     view.tool->SetMultiSelect(c.multi);
     if (c.ctrlBand) view.Click(150, 640);
-    view.Drag(50, 750, 450, 560, c.ctrlBand ? PointerControl : 0);
+    view.Drag(50, 750, 450, 560, c.ctrlBand ? uint32_t(PointerControl) : 0u);
     ASSERT_EQ(view.tool->GetSelectedCount(), c.count);
     EXPECT_NEAR(EntryBox(view.tool->GetSelected(uint32_t(c.count - 1)).Get()).x, c.lastX, 0.01);
   }
@@ -612,7 +612,7 @@ TEST(PageContentTool, EachModeAsksForTheSelectionItEdits) {
     CContentView view({1, 0, 0});
     view.tool->SetMultiSelect(true);
     for (size_t i = 0; i < c.selected.size(); ++i)
-      view.Click(c.selected[i].x, c.selected[i].y, i ? PointerControl : 0);
+      view.Click(c.selected[i].x, c.selected[i].y, i ? uint32_t(PointerControl) : 0u);
     ASSERT_EQ(view.tool->GetSelectedCount(), c.selected.size());
     EXPECT_EQ(ErrorOf([&] { view.tool->SetMode(c.mode); }), c.error);
     EXPECT_EQ(view.tool->GetMode(), c.error ? uint32_t(pcm_select) : c.mode);
