@@ -88,20 +88,40 @@ bool OnOneLine(const tq_quad& a, const tq_quad& b) {
 
 // Whether the delimiter at `index` of the page text stands where one line of the page ends and
 // the next begins. The search text joins lines with a plain space (so that words and phrases
-// are found across line ends): the characters' places on the page tell where lines end.
-bool IsLineEnd(Content::ITextRegion* region, const WString& text, uint32_t index) {
-  if (index >= text.size()) return false;
-  if (text[index] == u'\n') return true;
-  if (!region || region->GetLength() != text.size() || !IsTokenDelimiter(text[index])) return false;
-  uint32_t before = index, after = index + 1;
-  while (before > 0 && IsTokenDelimiter(text[before - 1])) --before;
-  while (after < text.size() && IsTokenDelimiter(text[after])) ++after;
-  if (before == 0 || after >= text.size()) return false;
-  tq_quad a{}, b{};
-  region->GetCharQuad(before - 1, a);
-  region->GetCharQuad(after, b);
-  return !OnOneLine(a, b);
-}
+// are found across line ends): the characters' places on the page tell where lines end. Every
+// delimiter of one run gets the same answer, which is kept, so that walking along a long run of
+// blanks costs one look at the run, not one per character.
+class CLineEnds {
+ public:
+  CLineEnds(Content::ITextRegion* region, const WString& text)
+      : m_region(region && region->GetLength() == text.size() ? region : nullptr), m_text(text) {}
+
+  bool At(uint32_t index) {
+    const WString& text = m_text;
+    if (index >= text.size()) return false;
+    if (text[index] == u'\n') return true;
+    if (!m_region || !IsTokenDelimiter(text[index])) return false;
+    if (index >= m_runBegin && index < m_runEnd) return m_runAnswer;
+    uint32_t before = index, after = index + 1;
+    while (before > 0 && IsTokenDelimiter(text[before - 1])) --before;
+    while (after < text.size() && IsTokenDelimiter(text[after])) ++after;
+    m_runBegin = before;
+    m_runEnd = after;
+    m_runAnswer = false;
+    if (before == 0 || after >= text.size()) return false;
+    tq_quad a{}, b{};
+    m_region->GetCharQuad(before - 1, a);
+    m_region->GetCharQuad(after, b);
+    m_runAnswer = !OnOneLine(a, b);
+    return m_runAnswer;
+  }
+
+ private:
+  Content::ITextRegion* const m_region;
+  const WString& m_text;
+  uint32_t m_runBegin = 0, m_runEnd = 0;
+  bool m_runAnswer = false;
+};
 
 }  // namespace
 
@@ -361,6 +381,7 @@ ISmartPtr<IStr> CSearchProvider::GetContext(uint32_t maxLength, uint32_t& matchO
   const WString& text = m_pageText;
   const uint32_t size = static_cast<uint32_t>(text.size());
   const Match& match = m_results[static_cast<uint32_t>(m_match)];
+  CLineEnds lineEnds(m_pageRegion.Get(), text);
   const uint32_t start = std::min(match.start, size);
   const uint32_t end = std::min(start + match.length, size);
   // Backwards: the rest of the word the match starts in and one word before it, not across a
@@ -375,7 +396,7 @@ ISmartPtr<IStr> CSearchProvider::GetContext(uint32_t maxLength, uint32_t& matchO
     bool passedStart = true;
     for (uint32_t p = start; p-- > 0; ++looked) {
       const char16_t c = text[p];
-      if (looked >= limit || words == 0 || IsLineEnd(m_pageRegion.Get(), text, p)) {
+      if (looked >= limit || words == 0 || lineEnds.At(p)) {
         passedStart = false;
         break;
       }
@@ -405,7 +426,7 @@ ISmartPtr<IStr> CSearchProvider::GetContext(uint32_t maxLength, uint32_t& matchO
     uint32_t q = end;
     for (;;) {
       const char16_t c = text[q];
-      if (IsLineEnd(m_pageRegion.Get(), text, q)) {
+      if (lineEnds.At(q)) {
         // The last word of the line stays: the space that joins the next line ends it.
         if (wordLeft && c != u'\n') last = q;
         break;

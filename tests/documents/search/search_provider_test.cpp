@@ -10,6 +10,7 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/regions/region.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/log_capture.h"
 #include "tests/common/text_pages.h"
@@ -180,6 +181,27 @@ TEST(SearchProvider, ContextTakesTheWordsAroundTheMatch) {
     ASSERT_TRUE(context);
     EXPECT_EQ(GetRefStringText(context.Get()), c.context);
   }
+}
+
+// Context around matches between long runs of blanks: each run is looked at once, not once per
+// blank on each side of every position walked (that took minutes for a page of 60,000 blanks).
+TEST(SearchProvider, ContextAcrossLongBlankRunsStaysLinear) {
+  std::u16string page;
+  for (int i = 0; i < 8; ++i) page += u"word" + std::u16string(30000, u' ');
+  page += u"end";
+  Search s({page});
+  s.search->Start(u"word", 0, SearchMatchCase);
+  const double seconds = ::TQ::Testing::CpuSeconds([&] {
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_TRUE(s.search->FindNext(nullptr));
+      for (uint32_t maxLength : {0u, 3u, 64u, 200000u}) {
+        ISmartPtr<IStr> context = s.search->GetContext(maxLength);
+        ASSERT_TRUE(context);
+        EXPECT_NE(GetRefStringText(context.Get()).find(u"word"), std::u16string::npos);
+      }
+    }
+  });
+  EXPECT_LT(seconds, ::TQ::Testing::CpuLimit(2));
 }
 
 TEST(SearchProvider, ReplaceRealignsTheLaterMatchesOrDropsThoseItCannotTrust) {
