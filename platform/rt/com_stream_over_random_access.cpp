@@ -40,6 +40,9 @@ class CComStreamOverRandomAccess final : public IComObjectStream {
     if (!buffer && count) return kInvalidPointer;
     uint32_t done = 0;
     const HResult result = GuardedResult(nullptr, [&] {
+      // Refused before any read starts: a read left running on the pool after the caller gave up
+      // waiting would fill the caller's buffer after the call returned and move the position.
+      if (count && IsDispatcherThread()) ThrowRuntimeError(kWrongThread);
       auto* bytes = static_cast<uint8_t*>(buffer);
       while (done < count) {
         auto window = CRuntimePtr<NativeBuffer>::Adopt(NativeBuffer::Attach(bytes + done, count - done));
@@ -64,6 +67,7 @@ class CComStreamOverRandomAccess final : public IComObjectStream {
     if (!buffer && count) return kInvalidPointer;
     uint32_t done = 0;
     const HResult result = GuardedResult(nullptr, [&] {
+      if (count && IsDispatcherThread()) ThrowRuntimeError(kWrongThread);
       auto* bytes = static_cast<uint8_t*>(const_cast<void*>(buffer));
       while (done < count) {
         auto window = CRuntimePtr<NativeBuffer>::Adopt(NativeBuffer::Attach(bytes + done, count - done));

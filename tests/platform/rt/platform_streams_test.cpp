@@ -192,7 +192,13 @@ TEST_F(PlatformStreams, ComStreamOverARandomAccessStream) {
     auto dispatcher = CCoreDispatcher::CreateForCurrentThread();
     com->Seek(0, ComSeekSet, nullptr);
     EXPECT_EQ(com->Read(got, 1, &done), kWrongThread);
+    EXPECT_EQ(com->Write("x", 1, &done), kWrongThread);
   }).join();
+  // Nothing was started behind the refusals: the position and the bytes are as they were.
+  EXPECT_EQ(com->Seek(0, ComSeekCurrent, &position), kOk);
+  EXPECT_EQ(position, 0u);
+  EXPECT_EQ(com->Read(got, 8, &done), kFalse);
+  EXPECT_EQ(std::string(got, done), "abcdef");
   com->Release();
 }
 
