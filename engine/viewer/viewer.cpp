@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <iterator>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -254,6 +255,7 @@ CViewer::~CViewer() {
     }
   }
   m_hostSink = nullptr;
+  for (auto& generation : m_partGenerations) ++generation;
   m_snapshots.BreakAll();
   m_controller.Reset();
   m_document.Reset();
@@ -261,6 +263,16 @@ CViewer::~CViewer() {
   m_pass.reset();
   m_ownTarget.Reset();
   m_pageLayer.Reset();
+}
+
+uint64_t CViewer::GetPartGeneration(ViewerPart part) const noexcept {
+  const auto index = static_cast<size_t>(part);
+  return index < std::size(m_partGenerations) ? m_partGenerations[index].load() : 0;
+}
+
+void CViewer::BumpPartGeneration(ViewerPart part) noexcept {
+  const auto index = static_cast<size_t>(part);
+  if (index < std::size(m_partGenerations)) ++m_partGenerations[index];
 }
 
 void CViewer::CheckThread() const {
@@ -285,6 +297,8 @@ void CViewer::ToolGetsController() {
 }
 
 void CViewer::AttachStep(IViewableDocument* document) {
+  BumpPartGeneration(ViewerPart::Document);
+  BumpPartGeneration(ViewerPart::Notes);
   m_canvas.ActivateMedia(nullptr, -1, nullptr);
   m_canvas.GetHistory().Reset();
   m_canvas.GetUndoStack()->Reset();
@@ -732,6 +746,7 @@ void CViewer::SetToolMode(uint32_t mode) {
   if (m_settings.GetViewMode() == 2 && mode != 0) ThrowEngineError(ErrorInvalidUse);
   StopAutoScroll();
   if (mode == m_toolMode) return;
+  BumpPartGeneration(ViewerPart::Tool);
   if (m_tool) m_tool->SetController(nullptr);
   if (m_controller) m_controller->SetToolMode(ToolActiveFlag(), m_tool.Get());
   m_canvas.SetCurrentObject(nullptr, -1);

@@ -4,6 +4,7 @@
 // pointer and key input (app first, then the active tool, then the document controller) and is
 // the first receiver of every event the viewer's parts raise.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -31,6 +32,12 @@ class IViewableDocument;
 class IViewerDocController;
 class ITool;
 class CPagePass;
+
+// The parts of a viewer that runtime objects stand for. Each has a generation that the viewer
+// bumps when it drops or replaces the part, so that an object made for an older generation can
+// tell its part is gone instead of reaching it. `Viewer` counts the viewer itself: its host bumps
+// it when it lets the viewer go.
+enum class ViewerPart : uint32_t { Viewer = 0, Document, Tool, Notes, Editor, Player, Count };
 
 class IViewer : public IRefObject {
  public:
@@ -63,6 +70,8 @@ class IViewer : public IRefObject {
   virtual ISmartPtr<Graphics::IBitmapDataEx> RenderPage(uint32_t page, uint32_t width, uint32_t height) = 0;
   // Raises ErrorInvalidUse once the host locked its sink.
   virtual void SetEventSink(IViewerEvents* sink) = 0;
+  virtual uint64_t GetPartGeneration(ViewerPart part) const noexcept = 0;
+  virtual void BumpPartGeneration(ViewerPart part) noexcept = 0;
 
  protected:
   ~IViewer() = default;
@@ -109,6 +118,8 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   bool ActivateMedia(Media::IPlayer* player, int32_t page, const tq_rect* rect) override;
   ISmartPtr<Graphics::IBitmapDataEx> RenderPage(uint32_t page, uint32_t width, uint32_t height) override;
   void SetEventSink(IViewerEvents* sink) override;
+  uint64_t GetPartGeneration(ViewerPart part) const noexcept override;
+  void BumpPartGeneration(ViewerPart part) noexcept override;
   uint32_t GetPageCount() { return m_canvas.GetPageCount(); }
 
   bool OnEvent(IViewerEvent* event) override;
@@ -191,6 +202,7 @@ class CViewer final : public CRefCounter<IViewer>, public IViewerEvents, public 
   std::unique_ptr<CPagePass> m_pass;
   IViewerEvents* m_hostSink = nullptr;
   uint32_t m_toolMode = 0;
+  std::atomic<uint64_t> m_partGenerations[static_cast<size_t>(ViewerPart::Count)] = {};
   ISmartPtr<ITool> m_tool;
   CAutoScroller m_scroller{this};
   ISmartPtr<IViewableDocument> m_document;

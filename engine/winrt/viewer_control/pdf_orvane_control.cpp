@@ -119,6 +119,8 @@ PDFOrvaneControl::~PDFOrvaneControl() {
     } catch (...) {
     }
   }
+  // Runtime objects of the viewer may keep it alive; they are closed from here on.
+  if (TQ::Viewer::IViewer* viewer = Viewer()) viewer->BumpPartGeneration(TQ::Viewer::ViewerPart::Viewer);
   m_idleTimer.Reset();
   m_clipboard.Reset();
   if (gestureRecognizer) gestureRecognizer->Close();
