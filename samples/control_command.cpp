@@ -24,6 +24,7 @@
 #include "platform/devices/clipboard/clipboard.h"
 #include "platform/xaml/input_injector.h"
 #include "samples/arguments.h"
+#include "samples/control_typed.h"
 #include "samples/json_text.h"
 #include "samples/snapshot_writer.h"
 #include "samples/security_options.h"
@@ -424,6 +425,8 @@ class CControlScript {
 }  // namespace
 
 int RunControl(int argc, char** argv) {
+  CTypedEventPrinter typed;
+  argc = typed.TakeFlag(argc, argv);
   ControlOptions options;
   if (ParseOptions(argc, argv, options) != 0) return 2;
   ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(options.file);
@@ -437,6 +440,7 @@ int RunControl(int argc, char** argv) {
   UWP::Testing::CUiHost host(options.dpi);
   host.onEvent = [](int32_t kind) { std::printf("{\"kind\":%d,\"name\":\"%s\"}\n", kind, EventName(kind)); };
   UWP::PDFOrvaneControl* control = host.Activate();
+  typed.Attach(control);
   Platform::CRuntimePtr<UWP::Viewer::ViewableDocument> document =
       UWP::Viewer::ViewableDocument::Wrap(viewable.Get());
   // The control is placed and laid out first, then shown the document, as an app's page does.

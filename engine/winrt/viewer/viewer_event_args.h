@@ -242,6 +242,8 @@ class CViewerEvent_ToolActivity final
  public:
   explicit CViewerEvent_ToolActivity(TQ::Viewer::IViewerEvent_ToolActivity* event);
   Platform::CRuntimePtr<Platform::IRuntimeObject> GetActiveTool();
+  // The mode of the tool whose activity this is (0 when the event names no tool).
+  uint32_t GetToolMode();
 };
 
 // The in-page editor's runtime class comes later: an editor raises not-implemented, none is null.

@@ -234,8 +234,12 @@ CRuntimePtr<IRuntimeObject> PDFOrvaneControl::GetConfig() {
   });
 }
 
+// The same typed-events object on every read; the designer, which has no viewer, gives null.
 CRuntimePtr<IRuntimeObject> PDFOrvaneControl::GetEvents() {
-  return Guarded(this, [&]() -> CRuntimePtr<IRuntimeObject> { ThrowEngineError(ErrorNotImplemented); });
+  return Guarded(this, [&]() -> CRuntimePtr<IRuntimeObject> {
+    if (m_designMode || !m_viewport) return nullptr;
+    return m_viewport->GetTypedEventsObject();
+  });
 }
 
 CRuntimePtr<IRuntimeObject> PDFOrvaneControl::GetSystemClipboard() {

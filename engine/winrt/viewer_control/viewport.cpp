@@ -12,12 +12,14 @@
 #include "engine/viewer/viewer.h"
 #include "engine/viewer/viewer_config.h"
 #include "engine/winrt/image_context/image_context.h"
+#include "engine/winrt/viewer/pdf_orvane_control_events.h"
 #include "engine/winrt/viewer/viewer_event_args.h"
 #include "engine/winrt/viewer_control/control_log.h"
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
 #include "platform/d2d/d2d1.h"
 #include "platform/rt/boundary_guard.h"
 #include "platform/rt/core_dispatcher.h"
+#include "tq/uwp/viewer/pdf_orvane_control_events.h"
 
 namespace TQ::UWP::Viewer {
 
@@ -77,6 +79,9 @@ CViewport::CViewport() {
 }
 
 CViewport::~CViewport() {
+  // The typed events are the control's: with it they go out of use, and let go of the
+  // application's handlers.
+  if (m_typedEvents) m_typedEvents->Close();
   while (CRedrawCall* call = m_queued) {
     m_queued = call->next;
     call->viewport = nullptr;
@@ -198,8 +203,19 @@ bool CViewport::OnEvent(EngineEvent* event) {
   return true;
 }
 
+PDFOrvaneControlEvents* CViewport::GetTypedEvents() {
+  if (!m_typedEvents) m_typedEvents = PDFOrvaneControlEvents::Create();
+  return m_typedEvents.Get();
+}
+
+Platform::CRuntimePtr<Platform::IRuntimeObject> CViewport::GetTypedEventsObject() {
+  return Platform::CRuntimePtr<Platform::IRuntimeObject>(GetTypedEvents());
+}
+
 void CViewport::Deliver(PDFOrvaneControl* control, EngineEvent* event) {
-  if (!control->HasViewerEventHandlers()) return;
+  // Without a handler to call no argument object is made.
+  if (m_typedEvents ? !m_typedEvents->GetImplementation()->HasHandlers() : !control->HasViewerEventHandlers())
+    return;
   // A popup event names no document: its annotation belongs to the one the viewer shows.
   ISmartPtr<TQ::IBaseDocument> shown;
   if (event->GetType() == TQ::Viewer::viewer_event_popup && m_viewer) {
@@ -209,7 +225,14 @@ void CViewport::Deliver(PDFOrvaneControl* control, EngineEvent* event) {
   Platform::CRuntimePtr<UWP::Viewer::IViewerEvent> args = CreateViewerEventArgs(event, shown.Get());
   // The engine event goes when this call returns: the argument object goes out of use with it.
   CViewerEventDelivery delivery(args.Get());
-  RaiseReported([&] { control->RaiseViewerEvents(args.Get()); });
+  // A failing handler ends this event's delivery only (OnEvent drops the failure): the engine
+  // still reads the answer the handlers before it gave, and later events are raised as before.
+  if (m_typedEvents) {
+    Platform::CRuntimePtr<PDFOrvaneControlEvents> typed = m_typedEvents;
+    RaiseReported([&] { DispatchViewerEvent(typed.Get(), args.Get()); });
+  } else {
+    RaiseReported([&] { control->RaiseViewerEvents(args.Get()); });
+  }
 }
 
 void CViewport::SynchroniseDocument(PDFOrvaneControl* control) {

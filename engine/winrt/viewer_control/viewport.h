@@ -34,6 +34,7 @@ class CImageContext;
 namespace Viewer {
 
 class CRedrawCall;
+class PDFOrvaneControlEvents;
 
 class CViewport final : public TQ::Viewer::IViewerEvents,
                         public TQ::Viewer::ITextEditCallback,
@@ -67,6 +68,11 @@ class CViewport final : public TQ::Viewer::IViewerEvents,
   void Redraw(uint32_t request);
 
   TQ::Viewer::IViewer* GetViewer() const { return m_viewer.Get(); }
+  // The control's typed events, made on the first call. From then on the engine's events reach the
+  // application through them instead of the control's untyped event. Closed when the viewport goes.
+  PDFOrvaneControlEvents* GetTypedEvents();
+  Platform::CRuntimePtr<Platform::IRuntimeObject> GetTypedEventsObject();
+  bool HasTypedEvents() const { return static_cast<bool>(m_typedEvents); }
   Graphics::CImageContext* GetSurface() const { return m_surface.Get(); }
   int32_t GetSurfaceWidth() const;
   int32_t GetSurfaceHeight() const;
@@ -118,6 +124,7 @@ class CViewport final : public TQ::Viewer::IViewerEvents,
   TQ::Viewer::IRichTextEditorEx* m_editor = nullptr;
   // While the bridge itself sets the text box's text, its change is not typing.
   bool m_settingEditorText = false;
+  Platform::CRuntimePtr<PDFOrvaneControlEvents> m_typedEvents;
 };
 
 }  // namespace Viewer

@@ -170,7 +170,7 @@ TEST_F(PropertiesTest, EngineBackedMembersAndTheApplication) {
   // The canvas, configuration and typed-events classes are not in the library yet.
   EXPECT_EQ(RaisedBy([&] { control->GetCanvas(); }), 0x80074006u);
   EXPECT_EQ(RaisedBy([&] { control->GetConfig(); }), 0x80074006u);
-  EXPECT_EQ(RaisedBy([&] { control->GetEvents(); }), 0x80074006u);
+  EXPECT_TRUE(control->GetEvents() && control->GetEvents().Get() == control->GetEvents().Get());
   CRuntimePtr<IRuntimeObject> application = control->GetApplication();
   ASSERT_TRUE(application);
   EXPECT_EQ(application.Get(), control->GetApplication().Get());
