@@ -217,6 +217,7 @@ int Usage() {
       "                  (script verbs: press X Y [mouse|touch N|pen P], move X Y, release X Y,\n"
       "                  wheel D X Y [ctrl], key NAME|CODE [ctrl] [shift], advance MS, pinch X Y SCALE,\n"
       "                  pan DX DY, swipe DX DY, type TEXT, copy, paste, tool MODE)\n"
+      "                  (--typed: each typed event as {\"typed\", \"kind\", \"class\"[, \"tool\"]})\n"
       "       orvane rewrite IN OUT OP [OP options] [--pages A-B] [--password PW]\n"
       "       orvane edit IN OUT OP... (OP: --place PAGES SRC [--underlay] [--fit], --scale PAGES FX FY,\n"
       "                   --rotate-content PAGES DEG; PAGES N, A-B or all; SRC FILE.pdf:N or an image)\n"
