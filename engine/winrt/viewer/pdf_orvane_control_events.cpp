@@ -60,13 +60,6 @@ CRuntimePtr<IRuntimeObject> ToolOfMode(ViewerEvent_ToolActivity* activity, uint3
 }
 
 template <class Sources, size_t... I>
-size_t SizeAt(const Sources& sources, size_t index, std::index_sequence<I...>) {
-  size_t size = 0;
-  ((size += I == index ? std::get<I>(sources).size() : 0), ...);
-  return size;
-}
-
-template <class Sources, size_t... I>
 void ClearFromLast(Sources& sources, std::index_sequence<I...>) {
   constexpr size_t kLast = sizeof...(I) - 1;
   (std::get<kLast - I>(sources).clear(), ...);
@@ -99,11 +92,6 @@ void CPDFOrvaneControlEvents::OnClose() {
     m_handlerCount.store(0, std::memory_order_release);
   }
   ClearFromLast(gone, std::make_index_sequence<kEventCount>());
-}
-
-size_t CPDFOrvaneControlEvents::GetHandlerCount(size_t index) const {
-  std::shared_lock<std::shared_mutex> lock(m_lock);
-  return SizeAt(m_sources, index, std::make_index_sequence<kEventCount>());
 }
 
 void CPDFOrvaneControlEvents::Dispatch(IViewerEvent* args) {

@@ -137,7 +137,6 @@ class CPDFOrvaneControlEvents {
 
   // Whether any source has a handler: without one, the viewport makes no argument objects.
   bool HasHandlers() const noexcept { return m_handlerCount.load(std::memory_order_acquire) != 0; }
-  size_t GetHandlerCount(size_t index) const;
 
   // See DispatchViewerEvent.
   void Dispatch(IViewerEvent* args);
@@ -154,6 +153,7 @@ class CPDFOrvaneControlEvents {
   using TArgsSource = TSource<std::function<void(ArgsClass*)>>;
 #define TQ_SOURCE(name, ArgsClass) TArgsSource<ArgsClass>,
 #define TQ_TOOL_SOURCE(name, mode) TSource<ToolHandler>,
+  // One source per event, at its EventIndex; the int after them only closes the list.
   using Sources = std::tuple<TQ_TYPED_VIEWER_EVENTS(TQ_SOURCE) TQ_TYPED_TOOL_EVENTS(TQ_TOOL_SOURCE) int>;
 #undef TQ_SOURCE
 #undef TQ_TOOL_SOURCE
