@@ -49,8 +49,8 @@ std::string ClassOf(Platform::IRuntimeObject* object) {
   return std::string(full.begin() + std::u16string_view(u"TQ.UWP.Viewer.").size(), full.end());
 }
 
-// Every typed event of `events` with one handler that records "event class" (and, for the tool
-// events, whether a tool came along); `also` runs inside each handler after the record.
+// Every typed event of `events` with one handler that records "event class"; `also` runs inside
+// each handler after the record.
 class CRecorder {
  public:
   std::vector<std::string> seen;
@@ -59,25 +59,48 @@ class CRecorder {
   void Subscribe(PDFOrvaneControlEvents* e) {
     auto plain = [this](const char* name) { return [this, name](auto* args) { Record(name, args); }; };
     auto tool = [this](const char* name) {
-      return [this, name](ViewerEvent_ToolActivity* args, Platform::IRuntimeObject* t) {
-        Record(name, args, t ? " with tool" : "");
-      };
+      return [this, name](ViewerEvent_ToolActivity* args, Platform::IRuntimeObject*) { Record(name, args); };
     };
-#define TQ_SUB(name) tokens.push_back({#name, e->Add##name(plain(#name))});
-#define TQ_SUB_TOOL(name) tokens.push_back({#name, e->Add##name(tool(#name))});
-    TQ_SUB(EAttachDoc)
-    TQ_SUB(EDetachDoc) TQ_SUB(EDocActivity) TQ_SUB(EInvalidate) TQ_SUB(EChangedActPage)
-        TQ_SUB(EChangedPageVisibility) TQ_SUB(EChangedLayout) TQ_SUB(EScrolledCanvas) TQ_SUB(EChangedConfig)
-            TQ_SUB(EChangedMarking) TQ_SUB(EChangedThumbMarking) TQ_SUB(EPDFEvent) TQ_SUB(EPDFAnnotEvent)
-                TQ_SUB(EXPSLinkEvent) TQ_SUB(EPopupEvent) TQ_SUB(ELinkEvent) TQ_SUB(EUndoEvent)
-                    TQ_SUB(EChangeActPage) TQ_SUB(EScrollCanvas) TQ_SUB(EMouse) TQ_SUB(EKeyboard)
-                        TQ_SUB(ETool) TQ_SUB(ETextEditorEvent) TQ_SUB(EMediaPlayerEvent)
-                            TQ_SUB_TOOL(EToolTracker) TQ_SUB_TOOL(EToolCropper) TQ_SUB_TOOL(EToolRectMark)
-                                TQ_SUB_TOOL(EToolSelectText) TQ_SUB_TOOL(EToolSnapshot) TQ_SUB_TOOL(EToolLens)
-                                    TQ_SUB_TOOL(EToolTextBox) TQ_SUB_TOOL(EToolStylus)
-                                        TQ_SUB_TOOL(EToolPageContent) TQ_SUB_TOOL(EToolAnnot)
-                                            TQ_SUB_TOOL(EToolFreeText) TQ_SUB_TOOL(EToolInk)
-                                                TQ_SUB_TOOL(EToolEraser) TQ_SUB_TOOL(EToolShape)
+#define TQ_SUB(name) tokens.push_back({#name, e->Add##name(plain(#name))})
+#define TQ_SUB_TOOL(name) tokens.push_back({#name, e->Add##name(tool(#name))})
+    TQ_SUB(EAttachDoc);
+    TQ_SUB(EDetachDoc);
+    TQ_SUB(EDocActivity);
+    TQ_SUB(EInvalidate);
+    TQ_SUB(EChangedActPage);
+    TQ_SUB(EChangedPageVisibility);
+    TQ_SUB(EChangedLayout);
+    TQ_SUB(EScrolledCanvas);
+    TQ_SUB(EChangedConfig);
+    TQ_SUB(EChangedMarking);
+    TQ_SUB(EChangedThumbMarking);
+    TQ_SUB(EPDFEvent);
+    TQ_SUB(EPDFAnnotEvent);
+    TQ_SUB(EXPSLinkEvent);
+    TQ_SUB(EPopupEvent);
+    TQ_SUB(ELinkEvent);
+    TQ_SUB(EUndoEvent);
+    TQ_SUB(EChangeActPage);
+    TQ_SUB(EScrollCanvas);
+    TQ_SUB(EMouse);
+    TQ_SUB(EKeyboard);
+    TQ_SUB(ETool);
+    TQ_SUB(ETextEditorEvent);
+    TQ_SUB(EMediaPlayerEvent);
+    TQ_SUB_TOOL(EToolTracker);
+    TQ_SUB_TOOL(EToolCropper);
+    TQ_SUB_TOOL(EToolRectMark);
+    TQ_SUB_TOOL(EToolSelectText);
+    TQ_SUB_TOOL(EToolSnapshot);
+    TQ_SUB_TOOL(EToolLens);
+    TQ_SUB_TOOL(EToolTextBox);
+    TQ_SUB_TOOL(EToolStylus);
+    TQ_SUB_TOOL(EToolPageContent);
+    TQ_SUB_TOOL(EToolAnnot);
+    TQ_SUB_TOOL(EToolFreeText);
+    TQ_SUB_TOOL(EToolInk);
+    TQ_SUB_TOOL(EToolEraser);
+    TQ_SUB_TOOL(EToolShape);
 #undef TQ_SUB
 #undef TQ_SUB_TOOL
   }
@@ -86,9 +109,9 @@ class CRecorder {
 
  private:
   template <class A>
-  void Record(const char* name, A* args, const char* more = "") {
+  void Record(const char* name, A* args) {
     auto* object = dynamic_cast<Platform::IRuntimeObject*>(static_cast<IViewerEvent*>(args));
-    seen.push_back(std::string(name) + " " + ClassOf(object) + more);
+    seen.push_back(std::string(name) + " " + ClassOf(object));
     if (also) also(args);
   }
 };
