@@ -801,7 +801,7 @@ void CViewer::SetToolMode(uint32_t mode) {
       ThrowEngineError(ErrorInvalidParam);
   }
   m_toolMode = mode;
-  CNoToolState none(mode);
+  CNoToolState none(mode, this);
   IToolState* state = &none;
   if (m_tool) {
     m_tool->Attach(&m_scroller, this);
