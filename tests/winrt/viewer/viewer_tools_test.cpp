@@ -300,6 +300,42 @@ TEST_F(ToolClassesTest, MembersForwardToTheEngineToolAndItsLimits) {
     EXPECT_EQ(marks->GetActiveRect(), -1) << "an index beyond the marks selects none";
     marks->ClearRects();
     EXPECT_EQ(marks->GetRectCount(), 0);
+    EXPECT_EQ(ResultOf([&] { marks->RemoveRect(std::numeric_limits<int32_t>::max()); }), kOutOfRange);
+  }
+  {
+    auto eraser = Switch<ToolEraser>(67);
+    ASSERT_TRUE(eraser);
+    eraser->SetEraserWidth(12.5);
+    EXPECT_EQ(eraser->GetEraserWidth(), 12.5);
+    EXPECT_EQ(eraser->GetInkCount(), 0);
+    EXPECT_EQ(ResultOf([&] { eraser->GetInk(-1); }), kOutOfRange);
+  }
+  {
+    auto select = Switch<ToolTextSelect>(5);
+    ASSERT_TRUE(select);
+    select->SetSelectFlag2(true);
+    EXPECT_TRUE(select->GetSelectFlag2());
+    EXPECT_TRUE(select->GetSelectedText().IsEmpty()) << "nothing selected: a null text";
+    EXPECT_FALSE(select->GetSelectionRegion());
+  }
+  {
+    auto content = Switch<ToolPageContent>(11);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(ResultOf([&] { content->SelectObject(nullptr, 1, 0); }), kInvalidParam);
+    EXPECT_EQ(content->TrimSelection(0, 0), 0) << "nothing was selected";
+    EXPECT_EQ(ResultOf([&] { content->GetSelected(0); }), kOutOfRange);
+    content->SetContentFlag(!content->GetContentFlag());
+    content->SetContentFlag(true);
+    EXPECT_TRUE(content->GetContentFlag());
+  }
+  {
+    auto box = Switch<ToolTextBox>(8);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(ResultOf([&] { box->SetTextBox(nullptr); }), kInvalidUse) << "no page yet";
+    box->SetPage(0);
+    box->SetTextBox(nullptr);
+    EXPECT_FALSE(box->GetTextBox());
+    EXPECT_FALSE(box->GetEditor());
   }
 }
 
