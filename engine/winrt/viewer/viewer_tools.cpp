@@ -312,8 +312,7 @@ void CToolInk::SetInk(PDF::Ink* ink) { Tool<E::IToolInk>()->SetInkAnnot(UnwrapTo
 double CToolInk::GetAveragePressure() { return Tool<E::IToolInk>()->GetAveragePressure(); }
 int32_t CToolInk::GetInkPercent() { return static_cast<int32_t>(Tool<E::IToolInk>()->GetPressureWidth()); }
 void CToolInk::SetInkPercent(int32_t percent) {
-  // A negative width is no width.
-  Tool<E::IToolInk>()->SetPressureWidth(percent < 0 ? 0u : static_cast<uint32_t>(percent));
+  Tool<E::IToolInk>()->SetPressureWidth(static_cast<uint32_t>(percent));
 }
 Graphics::tq_point CToolInk::GetPointerPoint() { return FromEngine(Tool<E::IToolInk>()->GetLastPoint()); }
 
