@@ -105,12 +105,17 @@ class ToolClassesTest : public ::testing::Test {
     ASSERT_TRUE(ui->PumpUntilPicture());
     ui->Pump();
     ui->onArgs = [this](IViewerEvent* args) {
-      if (auto* event = dynamic_cast<ViewerEvent_ToolActivity*>(args))
-        handed.push_back(event->GetActiveTool());
+      auto* event = dynamic_cast<ViewerEvent_ToolActivity*>(args);
+      if (!event) return;
+      CRuntimePtr<IToolState> tool = event->GetActiveTool();
+      EXPECT_EQ(event->GetActiveTool().Get(), tool.Get()) << "the event keeps the one object it made";
+      handed.push_back(tool);
+      lastEvent = CRuntimePtr<ViewerEvent_ToolActivity>(event);
     };
   }
   void TearDown() override {
     handed.clear();
+    lastEvent = nullptr;
     if (ui) ui->onArgs = nullptr;
     if (control) control->SetDocument(nullptr);
     document.Reset();
@@ -148,6 +153,7 @@ class ToolClassesTest : public ::testing::Test {
   PDFOrvaneControl* control = nullptr;
   CRuntimePtr<ViewableDocument> document;
   std::vector<CRuntimePtr<IToolState>> handed;
+  CRuntimePtr<ViewerEvent_ToolActivity> lastEvent;
 };
 
 TEST_F(ToolClassesTest, EveryToolModeHandsOverItsClassAndTheOldToolCloses) {
@@ -169,6 +175,9 @@ TEST_F(ToolClassesTest, EveryToolModeHandsOverItsClassAndTheOldToolCloses) {
     ASSERT_TRUE(tool);
     EXPECT_EQ(ClassOf(AsObject(tool.Get())), std::string("TQ.UWP.Viewer.") + c.name);
     EXPECT_EQ(tool->GetMode(), c.mode);
+    // The event goes with its delivery; the tool it handed over stays.
+    ASSERT_TRUE(lastEvent);
+    EXPECT_EQ(ResultOf([&] { lastEvent->GetActiveTool(); }), Platform::kObjectClosed);
     if (previous) {
       EXPECT_EQ(ResultOf([&] { previous->GetMode(); }), Platform::kObjectClosed);
       EXPECT_EQ(ResultOf([&] { previous->SetPage(0); }), Platform::kObjectClosed);
