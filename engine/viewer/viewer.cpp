@@ -746,7 +746,6 @@ void CViewer::SetToolMode(uint32_t mode) {
   if (m_settings.GetViewMode() == 2 && mode != 0) ThrowEngineError(ErrorInvalidUse);
   StopAutoScroll();
   if (mode == m_toolMode) return;
-  BumpPartGeneration(ViewerPart::Tool);
   if (m_tool) m_tool->SetController(nullptr);
   if (m_controller) m_controller->SetToolMode(ToolActiveFlag(), m_tool.Get());
   m_canvas.SetCurrentObject(nullptr, -1);
@@ -800,8 +799,10 @@ void CViewer::SetToolMode(uint32_t mode) {
     default:
       ThrowEngineError(ErrorInvalidParam);
   }
+  // Faces of the tool that went close now; the old tool's last reports reached them open.
+  BumpPartGeneration(ViewerPart::Tool);
   m_toolMode = mode;
-  CNoToolState none(mode);
+  CNoToolState none(mode, this);
   IToolState* state = &none;
   if (m_tool) {
     m_tool->Attach(&m_scroller, this);

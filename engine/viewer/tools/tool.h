@@ -58,6 +58,8 @@ class ITool : public IRefObject {
   virtual void OnLayoutChanged() {}
   virtual void SetSuspended(bool suspended) {}
   virtual void Attach(IAutoScroller* scroller, IViewer* viewer) {}
+  // The viewer the tool was attached to; null before.
+  virtual IViewer* GetViewer() { return nullptr; }
 
  protected:
   ~ITool() = default;
@@ -87,7 +89,9 @@ class IToolState {
 // What the viewer reports when a mode has no tool: the mode, state 1, no page.
 class CNoToolState final : public IToolState {
  public:
-  explicit CNoToolState(uint32_t mode) : m_mode(mode) {}
+  explicit CNoToolState(uint32_t mode, IViewer* viewer = nullptr) : m_mode(mode), m_viewer(viewer) {}
+  // The viewer in that mode, or null.
+  IViewer* GetViewer() const { return m_viewer; }
   uint32_t GetToolMode() override { return m_mode; }
   uint32_t GetState() override { return kToolStateCreated; }
   int32_t GetPage() override { return -1; }
@@ -103,6 +107,7 @@ class CNoToolState final : public IToolState {
 
  private:
   uint32_t m_mode;
+  IViewer* m_viewer;
 };
 
 // The base of every tool; I extends IToolState. Finish sends the tool's last state.
@@ -127,6 +132,7 @@ class CToolState : public CRefCounter<ITool>, public I {
     m_scroller = scroller;
     m_viewer = viewer;
   }
+  IViewer* GetViewer() override { return m_viewer; }
   virtual void Finish();
   // Stores the state and sends it to the host; true when the host canceled it (a report of the
   // finished state answers true unread). A canceled report finishes the tool; `handled` receives

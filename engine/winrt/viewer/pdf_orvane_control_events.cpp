@@ -1,8 +1,8 @@
 #include "engine/winrt/viewer/pdf_orvane_control_events.h"
 
-#include "engine/viewer/tools/tool.h"
 #include "engine/viewer/viewer_event.h"
 #include "engine/winrt/viewer/viewer_event_args.h"
+#include "tq/uwp/viewer/i_tool_state.h"
 #include "tq/uwp/viewer/i_viewer_event.h"
 #include "tq/uwp/viewer/i_viewer_event_pdf.h"
 #include "tq/uwp/viewer/pdf_orvane_control_events.h"
@@ -46,17 +46,15 @@ bool IsAnnotEventCode(int32_t code) {
   return bits >= 0x1000u && bits <= 0x200000u && (bits & (bits - 1)) == 0;
 }
 
-// The mode of the activity's tool. Stands for the tool-state mode of the activity's ActiveTool
-// until the tools have runtime classes of their own.
+// The mode of the activity's tool, read from its tool state (0 when the event names none).
 uint32_t ToolModeOf(ViewerEvent_ToolActivity* activity) {
-  return activity->GetImplementation()->GetToolMode();
+  CRuntimePtr<IToolState> tool = activity->GetActiveTool();
+  return tool ? static_cast<uint32_t>(tool->GetMode()) : 0u;
 }
 
-// The activity's tool as the class of its mode. Stands for the query of ActiveTool for the tool
-// class of `mode` until the tools have runtime classes of their own: until then the tool is
-// what ActiveTool gives.
+// The activity's tool as the class of its mode: the activity wraps its tool in that class.
 CRuntimePtr<IRuntimeObject> ToolOfMode(ViewerEvent_ToolActivity* activity, uint32_t /*mode*/) {
-  return activity->GetActiveTool();
+  return CRuntimePtr<IRuntimeObject>(activity->GetActiveTool());
 }
 
 template <class Sources, size_t... I>
@@ -66,12 +64,6 @@ void ClearFromLast(Sources& sources, std::index_sequence<I...>) {
 }
 
 }  // namespace
-
-// Defined here, beside its only caller, to keep the tool headers out of the event arguments.
-uint32_t Impl::CViewerEvent_ToolActivity::GetToolMode() {
-  TQ::Viewer::IToolState* state = Live()->GetToolState();
-  return state ? state->GetToolMode() : 0;
-}
 
 void DispatchViewerEvent(PDFOrvaneControlEvents* events, IViewerEvent* args) {
   if (!events || !args) return;

@@ -13,6 +13,7 @@
 #include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/viewer/viewable_document.h"
+#include "engine/winrt/viewer/viewer_tools.h"
 #include "platform/xaml/ui_element.h"
 #include "tq/uwp/base_document.h"
 #include "tq/uwp/link_item.h"
@@ -206,10 +207,11 @@ bool CViewerEvent_KeyboardActivity::GetIsMouseControlFlag() { return Live()->Has
 bool CViewerEvent_KeyboardActivity::GetIsMouseShiftFlag() { return Live()->HasFlag21(); }
 
 CViewerEvent_ToolActivity::CViewerEvent_ToolActivity(E::IViewerEvent_ToolActivity* event)
-    : TDerivedEvent(event, Make<ViewerCancelableEvent>(event)) {}
-CRuntimePtr<IRuntimeObject> CViewerEvent_ToolActivity::GetActiveTool() {
+    : TDerivedEvent(event, Make<ViewerCancelableEvent>(event)), m_tool(WrapTool(event->GetToolState())) {}
+CViewerEvent_ToolActivity::~CViewerEvent_ToolActivity() = default;
+CRuntimePtr<IToolState> CViewerEvent_ToolActivity::GetActiveTool() {
   Live();
-  return nullptr;
+  return m_tool;
 }
 
 CViewerEvent_TextEditor::CViewerEvent_TextEditor(E::IViewerEvent_TextEditor* event)

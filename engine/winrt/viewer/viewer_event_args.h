@@ -21,6 +21,7 @@
 #include "tq/uwp/graphics/values.h"
 #include "tq/uwp/i_base_document.h"
 #include "tq/uwp/i_doc_event.h"
+#include "tq/uwp/viewer/i_tool_state.h"
 #include "tq/uwp/viewer/viewer_button_event.h"
 #include "tq/uwp/viewer/viewer_cancelable_event.h"
 #include "tq/uwp/viewer/viewer_event.h"
@@ -236,14 +237,17 @@ class CViewerEvent_KeyboardActivity final
   bool GetIsMouseShiftFlag();
 };
 
-// The tool's runtime classes come later; until then the tool is null.
+// The tool's face is made once, with the argument object, and outlives the delivery.
 class CViewerEvent_ToolActivity final
     : public TDerivedEvent<TQ::Viewer::IViewerEvent_ToolActivity, ViewerCancelableEvent> {
  public:
   explicit CViewerEvent_ToolActivity(TQ::Viewer::IViewerEvent_ToolActivity* event);
-  Platform::CRuntimePtr<Platform::IRuntimeObject> GetActiveTool();
-  // The mode of the tool whose activity this is (0 when the event names no tool).
-  uint32_t GetToolMode();
+  ~CViewerEvent_ToolActivity();
+  // Null for an event without a tool.
+  Platform::CRuntimePtr<IToolState> GetActiveTool();
+
+ private:
+  Platform::CRuntimePtr<IToolState> m_tool;
 };
 
 // The in-page editor's runtime class comes later: an editor raises not-implemented, none is null.

@@ -26,6 +26,7 @@
 #include "engine/winrt/pdf/annotations_impl.h"
 #include "engine/winrt/viewer/viewable_document.h"
 #include "engine/winrt/viewer/viewer_event_args.h"
+#include "engine/winrt/viewer/viewer_tools.h"
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
 #include "platform/rt/rt_object.h"
 #include "platform/xaml/application.h"
@@ -38,6 +39,8 @@
 #include "tq/uwp/pdf/i_markup_annot.h"
 #include "tq/uwp/pdf/pdf_event.h"
 #include "tq/uwp/pdf/popup.h"
+#include "tq/uwp/viewer/tool_state.h"
+#include "tq/uwp/viewer/tool_text_select.h"
 
 namespace TQ::UWP::Testing {
 namespace {
@@ -290,7 +293,13 @@ TEST(ViewerEventArgsTest, EveryEngineKindGivesItsClassAndMembers) {
          r(&e);
        },
        u"ViewerEvent_ToolActivity",
-       [](IViewerEvent* a) { EXPECT_FALSE(As<ViewerEvent_ToolActivity>(a)->GetActiveTool()); }},
+       [](IViewerEvent* a) {
+         // A mode without a tool class of its own gives the plain tool state, which reports it.
+         CRuntimePtr<IToolState> tool = As<ViewerEvent_ToolActivity>(a)->GetActiveTool();
+         ASSERT_TRUE(tool);
+         EXPECT_TRUE(dynamic_cast<ToolState*>(tool.Get()));
+         EXPECT_EQ(tool->GetMode(), 10);
+       }},
       {"text editor",
        [](const Raise& r) {
          E::CEvent_TextEditor e(3, nullptr, u"typed");
@@ -434,7 +443,7 @@ TEST_F(ControlEventsTest, RealViewerEventsArriveAsTheirClasses) {
     } else if (auto* k = dynamic_cast<ViewerEvent_KeyboardActivity*>(args)) {
       key = k->GetKey();
     } else if (auto* t = dynamic_cast<ViewerEvent_ToolActivity*>(args)) {
-      EXPECT_FALSE(t->GetActiveTool());
+      EXPECT_TRUE(dynamic_cast<ToolTextSelect*>(t->GetActiveTool().Get()));
     }
   };
   // Attach again so that the handler sees the document's first events.
