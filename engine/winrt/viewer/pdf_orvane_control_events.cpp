@@ -54,7 +54,8 @@ uint32_t ToolModeOf(ViewerEvent_ToolActivity* activity) {
 
 // The activity's tool as the class of its mode: the activity wraps its tool in that class.
 CRuntimePtr<IRuntimeObject> ToolOfMode(ViewerEvent_ToolActivity* activity, uint32_t /*mode*/) {
-  return CRuntimePtr<IRuntimeObject>(activity->GetActiveTool());
+  CRuntimePtr<IToolState> tool = activity->GetActiveTool();
+  return CRuntimePtr<IRuntimeObject>(dynamic_cast<IRuntimeObject*>(tool.Get()));
 }
 
 template <class Sources, size_t... I>
