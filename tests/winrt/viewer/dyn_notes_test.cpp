@@ -64,7 +64,7 @@ class DynNotesTest : public ::testing::Test {
   void SetUp() override {
     ui = std::make_unique<Testing::CUiHost>();
     control = ui->Activate();
-    document = Testing::OpenViewable(std::string(TQ_CONTROL_FIXTURE_DIR) + "/rects.pdf");
+    document = Testing::OpenViewable(std::string(TQ_CONTROL_FIXTURE_DIR) + "/" + File());
     control->SetDocument(document.Get());
     ui->Layout(700, 900);
     ASSERT_TRUE(ui->PumpUntilPicture());
@@ -79,6 +79,7 @@ class DynNotesTest : public ::testing::Test {
     ui.reset();
     EXPECT_EQ(Platform::GetLiveObjectCount(), 0u);
   }
+  virtual const char* File() const { return "rects.pdf"; }
 
   std::unique_ptr<Testing::CUiHost> ui;
   PDFOrvaneControl* control = nullptr;
@@ -503,6 +504,56 @@ TEST_F(DynNotesTest, ManyNotesAndALongPolylineStayWithinTheLimit) {
     ui->PumpUntilPicture();
   });
   EXPECT_LT(drawn, ::TQ::Testing::CpuLimit(2.0, 2.0));
+}
+
+// A page holding an annotation of each kind the live notes show: notes of every kind drawn over
+// it reach the picture as soon as they are made.
+class DynNotesOverAnnotationsTest : public DynNotesTest {
+ protected:
+  const char* File() const override { return "annots.pdf"; }
+  uint32_t PixelAtPage(double x, double y) {
+    TQ::Viewer::IViewerCanvasEx* canvas = control->GetEngineViewer()->GetCanvas();
+    ::TQ::tq_point out{};
+    canvas->PageToView(0, ::TQ::tq_point{x, y}, out);
+    const ::TQ::tq_point origin = canvas->GetViewOrigin();
+    return ui->Snapshot().PixelAt(int32_t(std::lround(out.x + origin.x)),
+                                  int32_t(std::lround(out.y + origin.y)));
+  }
+};
+
+TEST_F(DynNotesOverAnnotationsTest, NotesOfEveryKindAreDrawnOverTheAnnotatedPage) {
+  TQ::Viewer::IViewerCanvasEx* canvas = control->GetEngineViewer()->GetCanvas();
+  canvas->SetFitMode(0);
+  canvas->SetZoom(1);
+  ui->PumpUntilPicture();
+  ui->Pump();
+  const uint32_t before = PixelAtPage(330, 330);
+  // A filled square in a blank part of the page, and a note of every other kind beside it.
+  CRuntimePtr<IDynNote> square = notes->CreateNote(0, 32);
+  As<DynSquare>(square)->SetRect({300, 300, 60, 60});
+  dynamic_cast<IDynPath*>(square.Get())->SetFillColor(tq_color_i_rgba::Create(0, 200, 0, 255).Get());
+  for (int32_t kind : {1, 2, 4, 8, 16, 64, 128, 256, 512}) {
+    CRuntimePtr<IDynNote> note = notes->CreateNote(0, kind);
+    if (auto* line = As<DynLine>(note)) {
+      line->SetStartPoint({50, 250});
+      line->SetEndPoint({200, 280});
+    } else if (auto* circle = As<DynCircle>(note)) {
+      circle->SetRect({400, 300, 60, 40});
+    } else if (auto* polyline = As<DynPolyline>(note)) {
+      for (uint32_t i = 0; i < 3; ++i) polyline->InsertPoint(i, {50.0 + 40 * i, 320.0 + 20 * (i % 2)});
+    } else if (auto* stamp = As<DynStamp>(note)) {
+      stamp->SetRect({480, 300, 50, 30});
+    } else if (auto* sticky = As<DynStickyNote>(note)) {
+      sticky->SetPosition({560, 250});
+    }
+  }
+  ui->Pump();
+  EXPECT_EQ(PixelAtPage(330, 330), 0xFF00C800u) << std::hex << before;
+  // The notes are part of the page images: once they are gone, pictures made afresh lack them.
+  notes->Clear();
+  canvas->ClearPageCache(false);
+  ui->Pump();
+  EXPECT_EQ(PixelAtPage(330, 330), before);
 }
 
 }  // namespace
