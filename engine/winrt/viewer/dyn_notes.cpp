@@ -173,16 +173,22 @@ namespace Impl {
 // ---- The hold on an engine note.
 
 CNoteHold::CNoteHold(E::IViewer* viewer, E::IDynNote* note)
-    : m_part(viewer, E::ViewerPart::Notes), m_note(note) {
+    : m_part(viewer, E::ViewerPart::Notes),
+      m_note(note),
+      m_owned(dynamic_cast<E::IDynNoteOwned*>(note)),
+      m_ex(dynamic_cast<E::IDynNoteEx*>(note)) {
   if (!note) ThrowEngineError(ErrorInvalidParam);
 }
 
 E::IDynNote* CNoteHold::Live() const {
   m_part.Check();
   // A note the collection let go has no owner any more.
-  auto* owned = dynamic_cast<E::IDynNoteOwned*>(m_note.Get());
-  if (!owned || !owned->GetOwner()) Closed();
+  if (!m_owned || !m_owned->GetOwner()) Closed();
   return m_note.Get();
+}
+
+void CNoteHold::Changed() const {
+  if (m_ex) m_ex->NotifyChanged();
 }
 
 // ---- DynNote
@@ -301,7 +307,7 @@ CPolylinePoints::CPolylinePoints(E::IDynNote* note) {
 CPolylinePoints::~CPolylinePoints() = default;
 
 CDynPolyline::CDynPolyline(E::IViewer* viewer, E::IDynNote* note)
-    : CPolylinePoints(note), TPathMembers(viewer, note) {}
+    : CPolylinePoints(note), TPathMembers(viewer, note), m_polyline(dynamic_cast<E::IDynPolyline*>(note)) {}
 
 CDynPolyline::~CDynPolyline() = default;
 
@@ -310,42 +316,45 @@ void CDynPolyline::OnClose() noexcept {
   if (m_points) m_points->Close();
 }
 
-bool CDynPolyline::GetClosed() { return Kind<E::IDynPolyline>()->IsClosed(); }
+E::IDynPolyline* CDynPolyline::Polyline() const {
+  Hold().Live();
+  return m_polyline;
+}
+
+bool CDynPolyline::GetClosed() { return Polyline()->IsClosed(); }
 
 void CDynPolyline::SetClosed(bool closed) {
-  E::IDynPolyline* polyline = Kind<E::IDynPolyline>();
-  polyline->SetClosed(closed);
-  Changed(polyline);
+  Polyline()->SetClosed(closed);
+  Hold().Changed();
 }
 
-Graphics::tq_rect CDynPolyline::GetExtent() {
-  return Graphics::FromEngine(Kind<E::IDynPolyline>()->GetPointsBounds());
+Graphics::tq_rect CDynPolyline::GetExtent() { return Graphics::FromEngine(Polyline()->GetPointsBounds()); }
+
+uint32_t CDynPolyline::GetCount() { return Polyline()->GetCount(); }
+
+Graphics::tq_point CDynPolyline::GetPoint(uint32_t index) {
+  Polyline();
+  return m_points->GetPoint(index);
 }
-
-Graphics::PointsArray* CDynPolyline::Points() const {
-  Kind<E::IDynPolyline>();
-  return m_points.Get();
-}
-
-uint32_t CDynPolyline::GetCount() { return Points()->GetCount(); }
-
-Graphics::tq_point CDynPolyline::GetPoint(uint32_t index) { return Points()->GetPoint(index); }
 
 void CDynPolyline::SetPoint(uint32_t index, const Graphics::tq_point& p) {
   FinitePoint(p);
-  Points()->SetPoint(index, p);
-  Changed(Kind<E::IDynPolyline>());
+  Polyline();
+  m_points->SetPoint(index, p);
+  Hold().Changed();
 }
 
 void CDynPolyline::InsertPoint(uint32_t index, const Graphics::tq_point& p) {
   FinitePoint(p);
-  Points()->InsertPoint(index, p);
-  Changed(Kind<E::IDynPolyline>());
+  Polyline();
+  m_points->InsertPoint(index, p);
+  Hold().Changed();
 }
 
 void CDynPolyline::RemovePoint(uint32_t index) {
-  Points()->RemovePoint(index);
-  Changed(Kind<E::IDynPolyline>());
+  Polyline();
+  m_points->RemovePoint(index);
+  Hold().Changed();
 }
 
 // ---- Ink, stamp, sticky note, text markup

@@ -12,6 +12,7 @@
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/viewer/dyn_notes.h"
+#include "engine/viewer/livenotes/dyn_note.h"
 #include "engine/winrt/viewer/viewer_part_ref.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
@@ -60,10 +61,15 @@ class CNoteHold {
   ::TQ::Viewer::IDynNote* Live() const;
   ::TQ::Viewer::IDynNote* GetUnchecked() const noexcept { return m_note.Get(); }
   ::TQ::Viewer::IViewer* GetViewer() const noexcept { return m_part.GetViewerUnchecked(); }
+  // Engine setters only store: the overlay is told so that it draws the change.
+  void Changed() const;
 
  private:
   CViewerPartRef m_part;
   ISmartPtr<::TQ::Viewer::IDynNote> m_note;
+  // The note's other faces, found once.
+  ::TQ::Viewer::IDynNoteOwned* m_owned;
+  ::TQ::Viewer::IDynNoteEx* m_ex;
 };
 
 class CDynNote {
@@ -153,6 +159,7 @@ class TPathMembers : public TNoteMembers<DynPath> {
   // The engine note under the kind's own interface while it is current.
   template <class E>
   E* Kind() const;
+  const CNoteHold& Hold() const noexcept { return m_hold; }
 
  private:
   CNoteHold m_hold;
@@ -208,7 +215,10 @@ class CDynPolyline final : private CPolylinePoints, public TPathMembers {
   void OnClose() noexcept;
 
  private:
-  Graphics::PointsArray* Points() const;
+  // The polyline while it is current.
+  ::TQ::Viewer::IDynPolyline* Polyline() const;
+
+  ::TQ::Viewer::IDynPolyline* m_polyline;
 };
 
 class CDynInk final : public TNoteMembers<DynNote> {
