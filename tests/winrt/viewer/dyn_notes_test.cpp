@@ -12,10 +12,13 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/app/app.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/viewer/livenotes/dyn_note_kinds.h"
 #include "engine/viewer/viewer.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/viewer/viewable_document.h"
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
@@ -213,12 +216,32 @@ TEST_F(DynNotesTest, KindMembersRoundTrip) {
     CRuntimePtr<IDynNote> note = notes->CreateNote(0, 512);
     As<DynStamp>(note)->SetRect(rect);
     EXPECT_EQ(As<DynStamp>(notes->GetNote(4))->GetRect(), rect);
+    // The engine keeps its own reference to the image, beyond the public object's life.
+    {
+      std::vector<uint8_t> pixels(4 * 4 * 3, 0x80);
+      auto bitmap =
+          Graphics::WrapBitmap(CApp::Instance()->GetFactory()->CreateBitmap(4, 4, 1080, pixels.data()));
+      As<DynStamp>(note)->SetImage(bitmap.Get());
+    }
+    auto* engine = dynamic_cast<E::IDynStampEx*>(As<DynStamp>(note)->GetImplementation()->GetEngineNote());
+    ASSERT_NE(engine->GetImage(), nullptr);
+    EXPECT_EQ(engine->GetImage()->GetWidth(), 4u);
     As<DynStamp>(note)->SetImage(nullptr);
+    EXPECT_EQ(engine->GetImage(), nullptr);
   }
   {
     CRuntimePtr<IDynNote> note = notes->CreateNote(0, 1);
     As<DynStickyNote>(note)->SetPosition({72, 144});
     EXPECT_EQ(As<DynStickyNote>(notes->GetNote(5))->GetPosition(), (Graphics::tq_point{72, 144}));
+    {
+      std::vector<uint8_t> pixels(2 * 2 * 3, 0x40);
+      auto icon =
+          Graphics::WrapBitmap(CApp::Instance()->GetFactory()->CreateBitmap(2, 2, 1080, pixels.data()));
+      As<DynStickyNote>(note)->SetIcon(icon.Get(), 144, 1, 2);
+      auto* engine =
+          dynamic_cast<E::IDynStickyNoteEx*>(As<DynStickyNote>(note)->GetImplementation()->GetEngineNote());
+      EXPECT_EQ(engine->GetIcon(), Graphics::EngineBitmapOf(icon.Get()));
+    }
     As<DynStickyNote>(note)->SetIcon(nullptr, 96, 1, 2);
     EXPECT_EQ(RaisedBy([&] { As<DynStickyNote>(note)->SetIcon(nullptr, -1, 0, 0); }), kInvalidParam);
   }
