@@ -8,7 +8,9 @@ here is committed), with ps2pdf, each checked by `qpdf --check`:
   text200.pdf 200 pages of text lines;
   words.pdf   one page of known words in four lines at known places, for text selection;
   editor.pdf  (raw writer of pdf_fixtures.py) one page with a multiline text field "name" holding "ab",
-              a read-only text field "fixed" holding "kept" and one free-text annotation.
+              a read-only text field "fixed" holding "kept" and one free-text annotation;
+  annots.pdf  (raw writer) one 612 x 792 page with an annotation of each kind the viewer's live notes
+              show: text, highlight, underline, strike-out, line, square, circle, polyline, ink, stamp.
 """
 
 import os
@@ -104,11 +106,38 @@ def editor():
         f.write(pdf.build(b"/Root 1 0 R"))
 
 
+def annots():
+    pdf = Pdf()
+    pdf.add(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    kinds = [
+        b"/Subtype /Text /Rect [40 700 60 720] /Contents (text) /Name /Note",
+        b"/Subtype /Highlight /Rect [100 700 200 716] /QuadPoints [100 716 200 716 100 700 200 700] /C [1 1 0]",
+        b"/Subtype /Underline /Rect [220 700 320 716] /QuadPoints [220 716 320 716 220 700 320 700] /C [0 0 1]",
+        b"/Subtype /StrikeOut /Rect [340 700 440 716] /QuadPoints [340 716 440 716 340 700 440 700] /C [1 0 0]",
+        b"/Subtype /Line /Rect [40 560 240 660] /L [50 570 230 650] /C [0 0.5 0] /BS << /W 2 >>",
+        b"/Subtype /Square /Rect [300 560 400 660] /C [0 0 1] /IC [0.8 0.8 1]",
+        b"/Subtype /Circle /Rect [440 560 540 660] /C [1 0 0]",
+        b"/Subtype /PolyLine /Rect [40 400 240 500] /Vertices [50 410 140 490 230 410] /C [0.5 0 0.5]",
+        b"/Subtype /Ink /Rect [300 400 400 500] /InkList [[310 410 350 490 390 410]] /C [0 0 0]",
+        b"/Subtype /Stamp /Rect [440 400 560 460] /Name /Approved /C [0 0.6 0]",
+    ]
+    first = 5
+    refs = b" ".join(b"%d 0 R" % (first + i) for i in range(len(kinds)))
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [%s] >>" % refs)
+    pdf.stream(4, b"", b"0.9 g 0 0 612 792 re f\n")
+    for i, kind in enumerate(kinds):
+        pdf.add(first + i, b"<< /Type /Annot %s /F 4 /P 3 0 R /NM (a%d) >>" % (kind, i))
+    with open(os.path.join(OUT, "annots.pdf"), "wb") as f:
+        f.write(pdf.build(b"/Root 1 0 R"))
+
+
 rects()
 text_pages()
 words()
 editor()
-NAMES = ("rects.pdf", "text200.pdf", "words.pdf", "editor.pdf")
+annots()
+NAMES = ("rects.pdf", "text200.pdf", "words.pdf", "editor.pdf", "annots.pdf")
 for name in NAMES:
     run("qpdf", "--check", os.path.join(OUT, name))
 with open(os.path.join(OUT, "manifest.txt"), "w") as f:

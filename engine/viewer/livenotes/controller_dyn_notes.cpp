@@ -112,6 +112,12 @@ ISmartPtr<Controls::IControlPopup> CControllerDynNotes::MakeControl(IDynNote* no
   return control;
 }
 
+void CControllerDynNotes::OnNoteAdded(IDynNote* note) {
+  // A note of a page in view gets its entry at the next drawing, which it asks for.
+  m_synced = false;
+  if ((note->GetKind() & GetVisibleKinds()) && note->IsVisible()) Invalidate();
+}
+
 void CControllerDynNotes::OnNoteRemoved(IDynNote* note) {
   // A removed note is neither drawn nor hovered any more, even before the next synchronisation;
   // a popup that was being edited stops editing first.
@@ -126,6 +132,7 @@ void CControllerDynNotes::OnNoteRemoved(IDynNote* note) {
   for (const ISmartPtr<Controls::IControlPopup>& control : controls)
     if (control->IsActive()) control->SetActive(false, GetSink());
   if (m_hovered.Get() == note) m_hovered = nullptr;
+  if ((note->GetKind() & GetVisibleKinds()) && note->IsVisible()) Invalidate();
 }
 
 bool CControllerDynNotes::SyncEntries() {

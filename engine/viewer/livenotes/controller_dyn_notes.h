@@ -54,6 +54,7 @@ class CControllerDynNotes final : public CDynNotes {
   bool IsRedrawPending() const { return m_invalidatePending; }
 
  protected:
+  void OnNoteAdded(IDynNote* note) override;
   void OnNoteRemoved(IDynNote* note) override;
 
  private:

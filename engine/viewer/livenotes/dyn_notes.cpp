@@ -87,6 +87,7 @@ ISmartPtr<IDynNote> CDynNotes::CreateNote(int32_t page, LiveNoteKind kind) {
     if (note) DetachNote(note.Get());
     return nullptr;
   }
+  OnNoteAdded(note.Get());
   return note;
 }
 
@@ -135,6 +136,8 @@ void CDynNotes::Forget(const std::vector<ISmartPtr<IDynNote>>& removed) {
 }
 
 void CDynNotes::OnNoteChanged(IDynNote*) {}
+
+void CDynNotes::OnNoteAdded(IDynNote*) {}
 
 void CDynNotes::OnNoteRemoved(IDynNote*) {}
 

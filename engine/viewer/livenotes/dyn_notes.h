@@ -48,6 +48,8 @@ class CDynNotes : public IDynNotesEx {
   IViewerConfig* GetConfig() const { return m_config; }
 
  protected:
+  // A note has joined the list.
+  virtual void OnNoteAdded(IDynNote* note);
   // A note has left the list; it is still alive for the duration of the call.
   virtual void OnNoteRemoved(IDynNote* note);
 
