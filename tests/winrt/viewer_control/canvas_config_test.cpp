@@ -33,8 +33,15 @@
 #include "tests/common/cpu_time.h"
 #include "tests/common/run_program.h"
 #include "tests/winrt/support/ui_host.h"
+#include "tq/uwp/app_factory.h"
+#include "tq/uwp/application.h"
 #include "tq/uwp/graphics/region.h"
+#include "tq/uwp/pdf/document.h"
 #include "tq/uwp/pdf/i_annot.h"
+#include "tq/uwp/pdf/page.h"
+#include "tq/uwp/pdf/pages.h"
+#include "tq/uwp/pdf_orvane_sdk.h"
+#include "tq/uwp/search_provider.h"
 
 namespace TQ::UWP::Testing {
 namespace {
@@ -403,6 +410,50 @@ TEST_F(CanvasConfigTest, SelectedTextIsWhatPdftotextReadsThere) {
   EXPECT_EQ(RaisedBy([&] { canvas->Navigate(Platform::Box(Platform::HString(u"nowhere")).Get()); }), 0u);
 }
 
+// Navigation and selection take the PDF runtime objects of the document shown: a page of it, and
+// its search provider with a match.
+TEST_F(CanvasConfigTest, NavigationAndSelectionTakeThePdfRuntimeObjects) {
+  for (const std::string& file : {kRectsFile, kWordsFile}) {
+    SCOPED_TRACE(file);
+    ui = std::make_unique<CUiHost>();
+    control = ui->Activate();
+    CRuntimePtr<PDF::Document> pdf = PDFOrvaneSDK::GetApplication()->GetFactory()->CreatePDFDocument();
+    pdf->OpenFile(Platform::HString::FromUtf8(file));
+    document = pdf->GetViewable();
+    ui->Layout(700, 500);
+    control->SetDocument(document.Get());
+    ASSERT_TRUE(ui->PumpUntilPicture());
+    canvas = Platform::RtAs<ViewerCanvas>(control->GetCanvas());
+    if (file == kRectsFile) {
+      canvas->Navigate(pdf->GetPages()->GetPage(2).Get());
+      ui->Pump();
+      EXPECT_EQ(canvas->GetActivePage(), 2);
+      canvas->Navigate(pdf->GetPages()->GetPage(0).Get());
+      ui->Pump();
+      EXPECT_EQ(canvas->GetActivePage(), 0);
+    } else {
+      CRuntimePtr<SearchProvider> search = pdf->GetSearchProvider();
+      search->Start(Platform::HString(u"kilo"), 0, 0);
+      ASSERT_TRUE(search->FindNext());
+      canvas->Select(search.Get(), search->GetPage());
+      EXPECT_EQ(canvas->GetSelectionKind(), 2);
+      EXPECT_EQ(canvas->GetSelectedText().View(), u"kilo");
+      EXPECT_EQ(canvas->GetSelectionPage(), 0);
+      CRuntimePtr<Graphics::Region> region = canvas->GetSelectionRegion();
+      ASSERT_TRUE(region);
+      EXPECT_EQ(region->GetCount(), search->GetMatchRegion()->GetCount());
+      canvas->Select(nullptr, 0);
+      EXPECT_EQ(canvas->GetSelectionKind(), 0);
+    }
+    canvas.Reset();
+    control->SetDocument(nullptr);
+    document.Reset();
+    pdf.Reset();
+    control = nullptr;
+    ui.reset();
+  }
+}
+
 // The settings: each value read back as the engine keeps it, and seen in the picture.
 TEST_F(CanvasConfigTest, SettingsReadBackAndShowInThePicture) {
   Open(kRectsFile, 900, 700);
@@ -516,7 +567,7 @@ TEST_F(CanvasConfigTest, TrackerStylesKeepTheirLimits) {
   style->GetMinSize(w, h);
   EXPECT_EQ(w, 3);
   EXPECT_EQ(h, 4);
-  for (const std::pair<double, double> size :
+  for (const std::pair<double, double>& size :
        {std::pair{0.05, 1.0}, {1.0, 0.0999}, {kNaN, 1.0}, {1.0, kInf}}) {
     EXPECT_EQ(RaisedBy([&] { style->SetMinSize(size.first, size.second); }), kInvalidParam)
         << size.first << " " << size.second;
