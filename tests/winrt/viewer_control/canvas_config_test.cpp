@@ -20,6 +20,7 @@
 #include "engine/viewer/tools/tracker_style.h"
 #include "engine/viewer/viewer.h"
 #include "engine/viewer/viewer_config.h"
+#include "engine/viewer/viewer_event.h"
 #include "engine/winrt/viewer/tracker_style.h"
 #include "engine/winrt/viewer/undo_stack.h"
 #include "engine/winrt/viewer/viewable_document.h"
@@ -589,6 +590,37 @@ TEST_F(CanvasConfigTest, TrackerStylesKeepTheirLimits) {
   editor->SetRotationGripDistance(5);
   EXPECT_EQ(engine->RotationGripDistance(), 10) << "never nearer than the grip's size";
   EXPECT_EQ(RaisedBy([&] { editor->SetActiveFrameWidth(kNaN); }), kInvalidParam);
+
+  // The picture: the tracker of a selected mark over the blank top-left of page 0 draws its
+  // outline in the outline colour at the outline opacity (an opacity past 255 is opaque).
+  tool->SetPage(0);
+  tool->AddRect({10, 10, 30, 30});
+  tool->SetSelected(0);
+  style->SetLine1Dash(0);
+  struct Line {
+    Platform::Color color;
+    int32_t opacity;
+    bool shows;
+  } const lines[] = {
+      {{255, 0, 160, 0}, 255, true}, {{255, 0, 160, 0}, 0, false}, {{0, 200, 0, 0}, 1000, true}};
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.opacity);
+    style->SetLine1Color(l.color);
+    style->SetLine1Opacity(l.opacity);
+    Engine()->GetCanvas()->SendCode(TQ::Viewer::viewer_event_invalidate);
+    const Xaml::CSurfaceSnapshot picture = Picture();
+    const Graphics::tq_point corner = ToView(0, 10, 10);
+    // Along the top edge, away from the grips.
+    const int32_t x = int32_t(std::lround(corner.x)) + 9, y = int32_t(std::lround(corner.y));
+    bool coloured = false, white = true;
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+      const uint32_t px = picture.PixelAt(x, y + dy);
+      coloured |= Near(px, l.color.R, l.color.G, l.color.B, 40);
+      white &= Near(px, 255, 255, 255, 8);
+    }
+    EXPECT_EQ(coloured, l.shows) << std::hex << picture.PixelAt(x, y);
+    EXPECT_EQ(white, !l.shows) << std::hex << picture.PixelAt(x, y);
+  }
   // Another tool replaces this one: its styles are gone with it.
   Engine()->SetToolMode(TQ::Viewer::tool_mode_none);
   EXPECT_EQ(RaisedBy([&] { style->SetFrameOpacity(3); }), kClosed);
