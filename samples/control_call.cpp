@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -144,15 +145,14 @@ inline Platform::IRuntimeObject* Pass(CRuntimePtr<Platform::IRuntimeObject>& val
 
 std::string Json(double value) {
   if (!std::isfinite(value)) return "null";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
   // The shortest text that reads back the same.
-  for (int digits = 1; digits < 17; ++digits) {
-    char shorter[40];
-    std::snprintf(shorter, sizeof shorter, "%.*g", digits, value);
-    if (std::strtod(shorter, nullptr) == value) return shorter;
+  std::string best;
+  for (int digits = 1; digits <= 17; ++digits) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value && (best.empty() || std::strlen(text) < best.size())) best = text;
   }
-  return text;
+  return best;
 }
 std::string Json(int32_t value) { return std::to_string(value); }
 std::string Json(uint32_t value) { return std::to_string(value); }
