@@ -14,6 +14,7 @@
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/viewer/canvas.h"
+#include "engine/viewer/controls/control.h"
 #include "engine/viewer/tools/tool_text_select.h"
 #include "engine/viewer/viewer.h"
 #include "engine/viewer/viewer_config.h"
@@ -103,7 +104,8 @@ int32_t SelectionKindOf(IRefObject* object) {
   if (kind == kKindAnnot) return 7;
   if (kind == kKindSearch || kind == TQ::Viewer::kTextSelectKind) return 2;
   if (kind == kKindControl) {
-    auto* annot = dynamic_cast<TQ::PDF::IAnnot*>(object);
+    auto* control = dynamic_cast<TQ::Controls::IControl*>(object);
+    ISmartPtr<TQ::PDF::IAnnot> annot = control ? control->GetAnnot() : nullptr;
     return annot && annot->GetSubtype() == TQ::Viewer::kAnnotKindWidget ? 6 : 7;
   }
   return 1;
@@ -442,12 +444,16 @@ void ViewerCanvas::Select(Platform::IRuntimeObject* target, int32_t page) {
 CRuntimePtr<PDF::IAnnot> ViewerCanvas::GetSelectedAnnot() {
   return Guarded(this, [&]() -> CRuntimePtr<PDF::IAnnot> {
     TQ::Viewer::IViewer* viewer = m_ref.Check();
-    auto* annot = dynamic_cast<TQ::PDF::IAnnot*>(Canvas()->GetCurrentObject());
+    IRefObject* current = Canvas()->GetCurrentObject();
+    ISmartPtr<TQ::PDF::IAnnot> annot(dynamic_cast<TQ::PDF::IAnnot*>(current));
+    // An in-page control stands for the annotation it edits.
+    if (auto* control = dynamic_cast<TQ::Controls::IControl*>(current); !annot && control)
+      annot = control->GetAnnot();
     if (!annot) return nullptr;
     ISmartPtr<TQ::Viewer::IViewableDocument> viewable = viewer->GetDocument();
     ISmartPtr<TQ::IBaseDocument> document =
         viewable ? ISmartPtr<TQ::IBaseDocument>::Adopt(viewable->GetDocument()) : nullptr;
-    return PDF::WrapAnnot(ISmartPtr<TQ::PDF::IAnnot>(annot), dynamic_cast<TQ::PDF::CDoc*>(document.Get()));
+    return PDF::WrapAnnot(std::move(annot), dynamic_cast<TQ::PDF::CDoc*>(document.Get()));
   });
 }
 

@@ -455,6 +455,33 @@ TEST_F(CanvasConfigTest, NavigationAndSelectionTakeThePdfRuntimeObjects) {
   }
 }
 
+// A text field opened for editing is the canvas's selection: a form field, whose widget
+// annotation the canvas hands out.
+TEST_F(CanvasConfigTest, AnOpenedFieldIsSelectedAsAFormFieldWithItsWidget) {
+  ui = std::make_unique<CUiHost>();
+  control = ui->Activate();
+  Engine()->GetConfig()->GetPDFConfig()->SetWidgetSwitch(true);
+  document = OpenViewable(std::string(TQ_CONTROL_FIXTURE_DIR) + "/editor.pdf");
+  control->SetDocument(document.Get());
+  ui->Layout(700, 900);
+  ASSERT_TRUE(ui->PumpUntilPicture());
+  canvas = Platform::RtAs<ViewerCanvas>(control->GetCanvas());
+  canvas->SetZoomMode(0);
+  canvas->SetZoom(1);
+  ui->Pump();
+  // Inside the field "name" at (72, 600)-(300, 640) of the 792-point page.
+  const Graphics::tq_point at = ToView(0, 150, 792 - 620);
+  Engine()->OnPointer(int32_t(at.x), int32_t(at.y), TQ::Viewer::PointerPress);
+  Engine()->OnPointer(int32_t(at.x), int32_t(at.y), TQ::Viewer::PointerRelease);
+  ui->Pump();
+  EXPECT_EQ(canvas->GetSelectionKind(), 6);
+  CRuntimePtr<PDF::IAnnot> widget = canvas->GetSelectedAnnot();
+  ASSERT_TRUE(widget);
+  const char16_t* name = nullptr;
+  dynamic_cast<Platform::IRuntimeObject*>(widget.Get())->GetRuntimeClassName(&name);
+  EXPECT_EQ(std::u16string_view(name), u"TQ.UWP.PDF.Widget");
+}
+
 // The settings: each value read back as the engine keeps it, and seen in the picture.
 TEST_F(CanvasConfigTest, SettingsReadBackAndShowInThePicture) {
   Open(kRectsFile, 900, 700);
