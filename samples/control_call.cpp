@@ -209,6 +209,17 @@ Handler Bind(Getter<Obj> get, R (Obj::*method)(A...)) {
   };
 }
 
+// A handler whose last arguments may be left out: they take the given words.
+Handler WithDefaults(Handler handler, size_t total, std::vector<std::string> defaults) {
+  return [handler, total, defaults](CallContext& context, Words& words) -> Answer {
+    const size_t given = words.items.size();
+    if (given < total && total - given <= defaults.size())
+      words.items.insert(words.items.end(), defaults.end() - static_cast<std::ptrdiff_t>(total - given),
+                         defaults.end());
+    return handler(context, words);
+  };
+}
+
 // Each line's objects are made anew, as an application reading the control's properties gets them.
 CRuntimePtr<V::ViewerCanvas> Canvas(CallContext& c) {
   return Platform::RtAs<V::ViewerCanvas>(c.control->GetCanvas());
@@ -291,7 +302,9 @@ const std::vector<std::pair<std::string, Handler>>& Members() {
       {"Canvas.PageToCanvas", Bind(Canvas, &V::ViewerCanvas::PageToCanvas)},
       {"Canvas.CanvasToPage", Bind(Canvas, &V::ViewerCanvas::CanvasToPage)},
       {"Canvas.ScrollToPagePoint", Bind(Canvas, &V::ViewerCanvas::ScrollToPagePoint)},
-      {"Canvas.ScrollToPageRect", Bind(Canvas, &V::ViewerCanvas::ScrollToPageRect)},
+      // PAGE X Y W H [ONLY_IF_HIDDEN ZOOM_TO_IT], both 0 when left out.
+      {"Canvas.ScrollToPageRect",
+       WithDefaults(Bind(Canvas, &V::ViewerCanvas::ScrollToPageRect), 7, {"0", "0"})},
       {"Canvas.Navigate", Bind(Canvas, &V::ViewerCanvas::Navigate)},
       {"Canvas.HistoryStep", Bind(Canvas, &V::ViewerCanvas::HistoryStep)},
       {"Canvas.ClearHistory", Bind(Canvas, &V::ViewerCanvas::ClearHistory)},

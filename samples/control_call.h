@@ -1,6 +1,6 @@
 #pragma once
 // orvane control FILE --call SCRIPT: each line of the script names a member of the control's
-// runtime objects and its arguments ("Canvas.ScrollToPageRect 2 0 0 612 792 0 0",
+// runtime objects and its arguments ("Canvas.ScrollToPageRect 2 0 0 612 792",
 // "Config.SetPageGap 12", "ToolMode tool_mode_ink", "Canvas.GetActivePage"); each answers with
 // one JSON line, {"call":NAME,"result":VALUE} or {"call":NAME,"hresult":"0x8007xxxx"}.
 //
