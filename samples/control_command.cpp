@@ -25,6 +25,7 @@
 #include "platform/xaml/input_injector.h"
 #include "samples/arguments.h"
 #include "samples/control_typed.h"
+#include "samples/control_call.h"
 #include "samples/json_text.h"
 #include "samples/snapshot_writer.h"
 #include "samples/security_options.h"
@@ -43,6 +44,7 @@ struct ControlOptions {
   std::optional<uint32_t> steps;
   const char* out = nullptr;
   const char* script = nullptr;
+  const char* calls = nullptr;
 };
 
 // The names of the typed events of the kinds, and of the control's own kinds.
@@ -130,6 +132,8 @@ int ParseOptions(int argc, char** argv, ControlOptions& o) {
       o.out = value;
     } else if (std::strcmp(option, "--script") == 0) {
       o.script = value;
+    } else if (std::strcmp(option, "--call") == 0) {
+      o.calls = value;
     } else {
       return 2;
     }
@@ -459,6 +463,11 @@ int RunControl(int argc, char** argv) {
     CControlScript script(host, control);
     if (script.Run(options.script) != 0) status = 2;
     script.Settle();
+  }
+  if (options.calls && status != 2) {
+    host.Pump();
+    if (RunControlCalls(options.calls, host, control) != 0) status = 2;
+    host.PumpUntilPicture();
   }
 
   TQ::Viewer::IViewer* viewer = control->GetEngineViewer();

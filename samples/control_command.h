@@ -5,6 +5,7 @@
 // viewable document. The thread is pumped until the picture is finished (event 260) or N
 // dispatched calls have run; the view's part of the surface is written to OUT. One JSON line per
 // delivered event ({"kind", "name"}), then {"width", "height", "page", "pages", "draws"}.
+// With --call SCRIPT, the lines of control_call.h run after the picture, one JSON answer each.
 
 namespace TQ {
 namespace Sample {

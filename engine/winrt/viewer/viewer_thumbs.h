@@ -1,10 +1,11 @@
 #pragma once
 // The runtime face of the viewer's thumbnail strip: its marking switches, mark colour, values and
-// marked pages, forwarded to the strip the canvas owns (no reference is taken: the face lives no
-// longer than the canvas).
+// marked pages, forwarded to the strip the canvas owns. Made over a viewer, the face holds the
+// viewer and raises object-closed once the viewer has gone.
 
 #include <cstdint>
 
+#include "engine/winrt/viewer/viewer_part_ref.h"
 #include "platform/rt/rt_object.h"
 
 namespace TQ::Viewer {
@@ -20,6 +21,8 @@ namespace TQ::UWP::Viewer {
 class ViewerThumbs final : public Platform::CRtObject {
  public:
   explicit ViewerThumbs(TQ::Viewer::IViewerThumbs* thumbs) : m_thumbs(thumbs) {}
+  ViewerThumbs(TQ::Viewer::IViewer* viewer, TQ::Viewer::IViewerThumbs* thumbs)
+      : m_ref(viewer, TQ::Viewer::ViewerPart::Viewer), m_thumbs(thumbs) {}
   const char16_t* GetClassName() const noexcept override { return u"TQ.UWP.Viewer.ViewerThumbs"; }
 
   bool GetMultiMark();
@@ -42,6 +45,11 @@ class ViewerThumbs final : public Platform::CRtObject {
   void SetThumbValue3(int32_t value);
 
  private:
+  TQ::Viewer::IViewerThumbs* Thumbs() const {
+    if (m_ref.GetViewerUnchecked()) m_ref.Check();
+    return m_thumbs;
+  }
+  CViewerPartRef m_ref;
   TQ::Viewer::IViewerThumbs* m_thumbs;
 };
 

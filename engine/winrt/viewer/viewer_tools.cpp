@@ -36,6 +36,7 @@
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/annotations_impl.h"
+#include "engine/winrt/viewer/tracker_style.h"
 #include "engine/xhtml/richtext/xhtml_text_box.h"
 #include "tq/uwp/pdf/free_text.h"
 #include "tq/uwp/pdf/i_annot.h"
@@ -80,9 +81,12 @@ CRuntimePtr<IToolState> AsTool(CRuntimePtr<T> object) {
 
 // The tracker-style runtime class belongs to the configuration's classes; until it is joined
 // here a tool's style raises not-implemented.
-CRuntimePtr<IRuntimeObject> WrapTrackerStyle(const Impl::CToolHold&, E::ITrackerStyle* style) {
-  if (style) ThrowEngineError(ErrorNotImplemented);
-  return nullptr;
+CRuntimePtr<IRuntimeObject> WrapTrackerStyle(const Impl::CToolHold& hold, E::ITrackerStyle* style) {
+  if (!style) return nullptr;
+  // A face made now takes the tool's generation now: a tool already replaced must not lend it.
+  hold.Check();
+  return Platform::NewRtObject<TrackerStyle>(hold.GetViewer(), TQ::Viewer::ViewerPart::Tool, hold.GetTool(),
+                                             style);
 }
 
 // The in-page editor's runtime class comes with the editor's classes; until then an editor

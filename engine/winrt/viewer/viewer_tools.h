@@ -81,6 +81,8 @@ class CToolHold {
   }
   // The viewer the tool works for, or null.
   TQ::Viewer::IViewer* GetViewer() const noexcept { return m_part.GetViewerUnchecked(); }
+  // The engine tool, or null for a mode without one.
+  TQ::Viewer::ITool* GetTool() const noexcept { return m_tool.Get(); }
 
  private:
   [[noreturn]] static void ThrowKindMismatch();

@@ -13,6 +13,8 @@
 #include "engine/viewer/viewer_event.h"
 #include "engine/winrt/app/sdk.h"
 #include "engine/winrt/viewer/viewable_document.h"
+#include "engine/winrt/viewer/viewer_canvas.h"
+#include "engine/winrt/viewer/viewer_config.h"
 #include "engine/winrt/viewer/viewer_event_args.h"
 #include "engine/winrt/viewer_control/control_log.h"
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
@@ -218,19 +220,22 @@ CRuntimePtr<IRuntimeObject> PDFOrvaneControl::GetApplication() {
 }
 
 // --- parts of the engine viewer ---
-// The canvas, configuration and typed-events runtime classes are not part of the library yet.
+// The canvas and configuration faces are made anew on every read; the typed-events class is not
+// part of the library yet.
 
 CRuntimePtr<IRuntimeObject> PDFOrvaneControl::GetCanvas() {
   return Guarded(this, [&]() -> CRuntimePtr<IRuntimeObject> {
-    if (m_designMode) return nullptr;
-    ThrowEngineError(ErrorNotImplemented);
+    TQ::Viewer::IViewer* viewer = m_designMode ? nullptr : Viewer();
+    if (!viewer || !viewer->GetCanvas()) return nullptr;
+    return Platform::NewRtObject<Viewer::ViewerCanvas>(viewer);
   });
 }
 
 CRuntimePtr<IRuntimeObject> PDFOrvaneControl::GetConfig() {
   return Guarded(this, [&]() -> CRuntimePtr<IRuntimeObject> {
-    if (m_designMode) return nullptr;
-    ThrowEngineError(ErrorNotImplemented);
+    TQ::Viewer::IViewer* viewer = m_designMode ? nullptr : Viewer();
+    if (!viewer || !viewer->GetConfig()) return nullptr;
+    return Platform::NewRtObject<Viewer::ViewerConfig>(viewer, this);
   });
 }
 

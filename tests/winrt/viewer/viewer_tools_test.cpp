@@ -36,6 +36,7 @@
 #include "engine/winrt/app/color_values.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
+#include "engine/winrt/viewer/tracker_style.h"
 #include "engine/winrt/viewer/viewable_document.h"
 #include "engine/winrt/viewer/viewer_event_args.h"
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
@@ -184,6 +185,24 @@ TEST_F(ToolClassesTest, EveryToolModeHandsOverItsClassAndTheOldToolCloses) {
     }
     previous = tool;
   }
+}
+
+// A tool's tracker style reaches the tool's own engine style and closes with the tool.
+TEST_F(ToolClassesTest, ATrackerStyleOfAToolClosesWithTheTool) {
+  Open(ViewerFixture("tools.pdf"));
+  auto cropper = Switch<ToolCropper>(3);
+  ASSERT_TRUE(cropper);
+  CRuntimePtr<Platform::IRuntimeObject> object = cropper->GetTrackerStyle();
+  auto* style = dynamic_cast<TrackerStyle*>(object.Get());
+  ASSERT_TRUE(style);
+  style->SetFrameOpacity(1000);
+  style->SetMinSize(3, 4);
+  double w = 0, h = 0;
+  style->GetMinSize(w, h);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 4);
+  Switch(66);
+  EXPECT_EQ(ResultOf([&] { style->SetMinSize(5, 5); }), Platform::kObjectClosed);
 }
 
 TEST_F(ToolClassesTest, SetPageAnswersAsEachToolDoes) {

@@ -167,9 +167,11 @@ TEST_F(PropertiesTest, TheDesignerAnswersFromTheControlsOwnFields) {
 
 TEST_F(PropertiesTest, EngineBackedMembersAndTheApplication) {
   control = host.Activate();
-  // The canvas, configuration and typed-events classes are not in the library yet.
-  EXPECT_EQ(RaisedBy([&] { control->GetCanvas(); }), 0x80074006u);
-  EXPECT_EQ(RaisedBy([&] { control->GetConfig(); }), 0x80074006u);
+  // The canvas and configuration faces are new objects on every read; the typed-events object is
+  // one for the control's life.
+  EXPECT_TRUE(control->GetCanvas());
+  EXPECT_NE(control->GetCanvas().Get(), control->GetCanvas().Get());
+  EXPECT_TRUE(control->GetConfig());
   EXPECT_TRUE(control->GetEvents() && control->GetEvents().Get() == control->GetEvents().Get());
   CRuntimePtr<IRuntimeObject> application = control->GetApplication();
   ASSERT_TRUE(application);
