@@ -17,6 +17,7 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/media/av/player.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -299,6 +300,8 @@ void CViewer::ToolGetsController() {
 void CViewer::AttachStep(IViewableDocument* document) {
   BumpPartGeneration(ViewerPart::Document);
   BumpPartGeneration(ViewerPart::Notes);
+  BumpPartGeneration(ViewerPart::Editor);
+  BumpPartGeneration(ViewerPart::Player);
   m_canvas.ActivateMedia(nullptr, -1, nullptr);
   m_canvas.GetHistory().Reset();
   m_canvas.GetUndoStack()->Reset();
@@ -747,6 +750,7 @@ void CViewer::SetToolMode(uint32_t mode) {
   StopAutoScroll();
   if (mode == m_toolMode) return;
   BumpPartGeneration(ViewerPart::Tool);
+  BumpPartGeneration(ViewerPart::Editor);
   if (m_tool) m_tool->SetController(nullptr);
   if (m_controller) m_controller->SetToolMode(ToolActiveFlag(), m_tool.Get());
   m_canvas.SetCurrentObject(nullptr, -1);
@@ -899,6 +903,7 @@ bool CViewer::ActivateMedia(Media::IPlayer* player, int32_t page, const tq_rect*
   CheckThread();
   if (player && (page < 0 || static_cast<uint32_t>(page) >= m_canvas.GetPageCount()))
     ThrowEngineError(ErrorOutOfRange);
+  if (player != m_canvas.GetMediaPlayer().GetPlayer().Get()) BumpPartGeneration(ViewerPart::Player);
   m_canvas.ActivateMedia(player, page, rect);
   return true;
 }
@@ -967,6 +972,8 @@ bool CViewer::OnEvent(IViewerEvent* event) {
   // between them, leaves the layer's picture usable.
   const bool viewMoved = m_viewMoved;
   m_viewMoved = false;
+  if (auto* editing = dynamic_cast<IViewerEvent_TextEditorActivate*>(event); editing && !editing->GetEditor())
+    BumpPartGeneration(ViewerPart::Editor);
   switch (event->GetType()) {
     case viewer_event_invalidate:
       if (!viewMoved) m_layerMoveOnly = false;
