@@ -1,10 +1,7 @@
 #include "engine/os/random_access_stream_over_engine_stream.h"
 
-#include <atomic>
-#include <memory>
-
 #include "engine/foundation/streams/stream.h"
-#include "platform/rt/core_dispatcher.h"
+#include "engine/os/dispatcher.h"
 
 namespace TQ {
 
@@ -28,22 +25,8 @@ Platform::HResult ResultOfEngineError(EngineErrorCode code) {
 
 namespace {
 
-// The engine stream on its way to the maker's dispatcher thread: the posted call lets go of it
-// there; when the call is dropped unrun, the last holder of the post does.
-class CPostedStreamRelease {
- public:
-  CPostedStreamRelease() noexcept = default;
-  ~CPostedStreamRelease() { Run(); }
-  CPostedStreamRelease(const CPostedStreamRelease&) = delete;
-  CPostedStreamRelease& operator=(const CPostedStreamRelease&) = delete;
-  void Take(IStream* stream) noexcept { m_stream.store(stream); }
-  void Run() noexcept {
-    if (IStream* stream = m_stream.exchange(nullptr)) stream->Release();
-  }
-
- private:
-  std::atomic<IStream*> m_stream{nullptr};
-};
+// The queued release of an engine stream, run or dropped with the queue.
+void ReleasePostedStream(void* stream) { static_cast<IStream*>(stream)->Release(); }
 
 }  // namespace
 
@@ -54,7 +37,7 @@ RandomAccessStreamOverEngineStream* RandomAccessStreamOverEngineStream::Create(I
 }
 
 RandomAccessStreamOverEngineStream::RandomAccessStreamOverEngineStream(IStream* stream)
-    : m_home(Platform::CCoreDispatcher::GetForCurrentThread().Get()), m_stream(stream) {}
+    : m_home(OS::CDispatcher::GetForCurrentThread()), m_stream(stream) {}
 
 RandomAccessStreamOverEngineStream::~RandomAccessStreamOverEngineStream() { ReleaseStream(); }
 
@@ -64,16 +47,15 @@ void RandomAccessStreamOverEngineStream::ReleaseStream() noexcept {
   std::lock_guard<std::mutex> lock(m_lock);
   if (!m_stream) return;
   // Engine counts are not atomic: the stream goes on the thread that made the adapter when that
-  // thread runs a dispatcher, whichever thread closes or releases the adapter.
-  if (Platform::CRuntimePtr<Platform::CCoreDispatcher> home = m_home.Resolve();
-      home && !home->HasThreadAccess()) {
+  // thread runs a dispatcher, whichever thread closes or releases the adapter. A call the
+  // dispatcher drops unrun (it went first) lets go of the stream all the same.
+  if (m_home && !m_home->HasThreadAccess()) {
     try {
-      auto post = std::make_shared<CPostedStreamRelease>();
-      post->Take(m_stream.Detach());
-      // A call that cannot be queued lets go of the stream here, under the lock, with the last
-      // holder of `post`.
-      home->RunAsync(Platform::CoreDispatcherPriority::Normal, [post] { post->Run(); });
+      m_home->Post(OS::DispatchPriority::Normal, ReleasePostedStream, m_stream.Get(), ReleasePostedStream);
+      // The queued call owns the reference now.
+      m_stream.Detach();
     } catch (...) {
+      // Not queued: the stream goes here, under the lock.
     }
   }
   m_stream.Reset();

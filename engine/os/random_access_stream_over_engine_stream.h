@@ -16,12 +16,11 @@
 #include "platform/rt/agile_object.h"
 #include "platform/rt/rt_object.h"
 
-namespace TQ::Platform {
-class CCoreDispatcher;
-}
-
 namespace TQ {
 class IStream;
+namespace OS {
+class CDispatcher;
+}
 
 // The result code an engine error becomes at the platform boundary: the platform's own codes
 // for exhausted memory, bad arguments and missing implementations, the engine code in the
@@ -88,8 +87,8 @@ class RandomAccessStreamOverEngineStream final
   Platform::CRuntimePtr<Platform::IBuffer> ReadWork(Platform::IBuffer* buffer, uint32_t count);
   uint32_t WriteWork(Platform::IBuffer* buffer);
 
-  // The dispatcher of the thread that made the adapter, if it had one; not kept alive by it.
-  Platform::CWeakRef<Platform::CCoreDispatcher> m_home;
+  // The dispatcher of the thread that made the adapter, if it had one (its count is atomic).
+  ISmartPtr<OS::CDispatcher> m_home;
   // Held while the stream is used or let go, so that a Close made while queued work is about to
   // start cannot free the stream under it.
   std::mutex m_lock;

@@ -16,6 +16,7 @@
 
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
+#include "engine/os/dispatcher.h"
 #include "engine/os/random_access_stream_over_engine_stream.h"
 #include "platform/rt/agile_object.h"
 #include "platform/rt/core_dispatcher.h"
@@ -405,7 +406,8 @@ TEST(RandomAccessStream, AReadThatReachesTheStreamAfterCloseEndsClosed) {
 // Counts its own destruction and remembers the thread it happened on.
 class ThreadRecordingStream final : public CRefCounter<IStream> {
  public:
-  ThreadRecordingStream(std::atomic<int>& destroyed, std::thread::id& where) : m_destroyed(destroyed), m_where(where) {}
+  ThreadRecordingStream(std::atomic<int>& destroyed, std::thread::id& where)
+      : m_destroyed(destroyed), m_where(where) {}
   ~ThreadRecordingStream() override {
     m_where = std::this_thread::get_id();
     ++m_destroyed;
@@ -426,13 +428,17 @@ class ThreadRecordingStream final : public CRefCounter<IStream> {
 };
 
 TEST(RandomAccessStream, TheStreamGoesOnTheDispatcherThreadThatMadeTheAdapter) {
+  enum class Home { None, Core, Engine, EngineGoneUnpumped };
   struct Case {
     const char* name;
-    bool dispatcher;  // the making thread runs a dispatcher
-    bool close;       // Close on the other thread, else its last release there
+    Home home;   // what the making thread runs
+    bool close;  // Close on the other thread, else its last release there
   };
-  for (const Case c : {Case{"closed elsewhere", true, true}, Case{"released elsewhere", true, false},
-                       Case{"no dispatcher", false, true}}) {
+  for (const Case c :
+       {Case{"closed elsewhere", Home::Core, true}, Case{"released elsewhere", Home::Core, false},
+        Case{"engine dispatcher only", Home::Engine, true},
+        Case{"dispatcher gone before its turn", Home::EngineGoneUnpumped, false},
+        Case{"no dispatcher", Home::None, true}}) {
     SCOPED_TRACE(c.name);
     std::atomic<int> destroyed{0};
     std::thread::id where;
@@ -440,8 +446,11 @@ TEST(RandomAccessStream, TheStreamGoesOnTheDispatcherThreadThatMadeTheAdapter) {
     // Its own thread: a dispatcher makes a thread a user-interface thread for good.
     std::thread making([&] {
       maker = std::this_thread::get_id();
-      CRuntimePtr<Platform::CCoreDispatcher> dispatcher;
-      if (c.dispatcher) dispatcher = Platform::CCoreDispatcher::CreateForCurrentThread();
+      CRuntimePtr<Platform::CCoreDispatcher> core;
+      ISmartPtr<OS::CDispatcher> engineQueue;
+      if (c.home == Home::Core) core = Platform::CCoreDispatcher::CreateForCurrentThread();
+      if (c.home == Home::Engine || c.home == Home::EngineGoneUnpumped)
+        engineQueue = OS::CDispatcher::Create();
       auto* engine = new ThreadRecordingStream(destroyed, where);
       auto stream = Own(RandomAccessStreamOverEngineStream::Create(engine));
       engine->Release();
@@ -451,13 +460,14 @@ TEST(RandomAccessStream, TheStreamGoesOnTheDispatcherThreadThatMadeTheAdapter) {
         adapter.Reset();
       });
       elsewhere.join();
-      if (!c.dispatcher) return;
+      if (c.home == Home::None) return;
       EXPECT_EQ(destroyed.load(), 0) << "posted, not let go on the other thread";
-      dispatcher->RunUntilIdle();
+      if (core) core->RunUntilIdle();
+      if (c.home == Home::Engine) engineQueue->PumpPending();
     });
     making.join();
     EXPECT_EQ(destroyed.load(), 1);
-    EXPECT_EQ(where, c.dispatcher ? maker : other);
+    EXPECT_EQ(where, c.home == Home::None ? other : maker);
   }
 }
 
