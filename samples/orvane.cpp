@@ -55,6 +55,7 @@
 #include "samples/xps_command.h"
 #include "samples/optimize_commands.h"
 #include "samples/outline_command.h"
+#include "samples/page_image_command.h"
 #include "samples/pdfa_fonts_command.h"
 #include "samples/portfolio_commands.h"
 #include "samples/print_command.h"
@@ -194,6 +195,8 @@ int Usage() {
       "       orvane render FILE [--pages A-B] [-r DPI] [--annots [KINDS]] [--print]\n"
       "                    [--password PW]\n"
       "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number; FILE may be XPS)\n"
+      "       orvane page-image FILE PAGE [-r DPI] -o OUT.png|OUT.ppm [--password PW]\n"
+      "                    (the page as an application's image source, 96 dpi by default)\n"
       "       orvane view FILE [--size WxH] [--mode 1-4] [--columns N] [--cover] [--horizontal]\n"
       "                  [--zoom Z | --fit page|width|height] [--rotate DEG] [--page N] [--cache MIB]\n"
       "                  [--delay MS] [--script FILE] [-o OUT.ppm] [--password PW]\n"
@@ -593,6 +596,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "render") == 0) {
     const int status = Sample::RunRender(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "page-image") == 0) {
+    const int status = Sample::RunPageImage(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "control") == 0) {

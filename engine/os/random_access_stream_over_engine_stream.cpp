@@ -1,6 +1,7 @@
 #include "engine/os/random_access_stream_over_engine_stream.h"
 
 #include "engine/foundation/streams/stream.h"
+#include "engine/os/dispatcher.h"
 
 namespace TQ {
 
@@ -22,40 +23,45 @@ Platform::HResult ResultOfEngineError(EngineErrorCode code) {
   }
 }
 
+namespace {
+
+// The queued release of an engine stream, run or dropped with the queue.
+void ReleasePostedStream(void* stream) { static_cast<IStream*>(stream)->Release(); }
+
+}  // namespace
+
 RandomAccessStreamOverEngineStream* RandomAccessStreamOverEngineStream::Create(IStream* stream) {
-  return new RandomAccessStreamOverEngineStream(stream);
+  auto* adapter = Platform::NewRuntimeObject<RandomAccessStreamOverEngineStream>(stream);
+  if (!adapter) ThrowEngineError(ErrorOutOfMemory);
+  return adapter;
 }
 
-RandomAccessStreamOverEngineStream::RandomAccessStreamOverEngineStream(IStream* stream) : m_stream(stream) {}
+RandomAccessStreamOverEngineStream::RandomAccessStreamOverEngineStream(IStream* stream)
+    : m_home(OS::CDispatcher::GetForCurrentThread()), m_stream(stream) {}
 
-uint32_t RandomAccessStreamOverEngineStream::AddRef() {
-  return m_count.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+RandomAccessStreamOverEngineStream::~RandomAccessStreamOverEngineStream() { ReleaseStream(); }
 
-uint32_t RandomAccessStreamOverEngineStream::Release() {
-  const uint32_t n = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (n == 0) {
-    Close();
-    delete this;
+void RandomAccessStreamOverEngineStream::OnClose() { ReleaseStream(); }
+
+void RandomAccessStreamOverEngineStream::ReleaseStream() noexcept {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!m_stream) return;
+  // Engine counts are not atomic: the stream goes on the thread that made the adapter when that
+  // thread runs a dispatcher, whichever thread closes or releases the adapter. A call the
+  // dispatcher drops unrun (it went first) lets go of the stream all the same.
+  if (m_home && !m_home->HasThreadAccess()) {
+    try {
+      m_home->Post(OS::DispatchPriority::Normal, ReleasePostedStream, m_stream.Get(), ReleasePostedStream);
+      // The queued call owns the reference now.
+      m_stream.Detach();
+    } catch (...) {
+      // Not queued: the stream goes here, under the lock.
+    }
   }
-  return n;
+  m_stream.Reset();
 }
 
-HResult RandomAccessStreamOverEngineStream::GetRuntimeClassName(const char16_t** name) {
-  if (!name) return Platform::kInvalidPointer;
-  *name = u"TQ.RandomAccessStreamOverEngineStream";
-  return Platform::kOk;
-}
-
-HResult RandomAccessStreamOverEngineStream::GetTrustLevel(Platform::TrustLevel* level) {
-  if (!level) return Platform::kInvalidPointer;
-  *level = Platform::BaseTrust;
-  return Platform::kOk;
-}
-
-void RandomAccessStreamOverEngineStream::ThrowIfClosed() const {
-  if (m_closed.load(std::memory_order_acquire)) ThrowRuntimeError(Platform::kObjectClosed);
-}
+void RandomAccessStreamOverEngineStream::ThrowIfClosed() const { CheckNotClosed(); }
 
 // Runs `action` on the stream under the lock; engine errors leave as platform errors.
 template <class F>
@@ -152,8 +158,10 @@ CRuntimePtr<IBuffer> RandomAccessStreamOverEngineStream::ReadWork(IBuffer* buffe
   uint8_t* bytes = nullptr;
   Platform::ThrowIfFailed(buffer->Buffer(&bytes));
   const uint32_t read = count ? WithStream([bytes, count](IStream* s) { return s->Read(bytes, count); }) : 0;
-  // No result buffer when none can be made: the bytes have been read all the same.
-  return CRuntimePtr<IBuffer>::Adopt(Platform::NativeBuffer::Attach(bytes, read));
+  auto result = CRuntimePtr<IBuffer>::Adopt(Platform::NativeBuffer::Attach(bytes, read));
+  // The bytes have been read all the same: the caller learns why it got none.
+  if (!result) ThrowRuntimeError(Platform::kOutOfMemory);
+  return result;
 }
 
 uint32_t RandomAccessStreamOverEngineStream::WriteWork(IBuffer* buffer) {
@@ -168,7 +176,7 @@ Platform::HResult RandomAccessStreamOverEngineStream::ReadAt(uint64_t position, 
                                                              uint32_t count, uint32_t* read) {
   if (!read || (!bytes && count)) return Platform::kInvalidPointer;
   *read = 0;
-  if (m_closed.load(std::memory_order_acquire)) return Platform::kObjectClosed;
+  if (IsClosed()) return Platform::kObjectClosed;
   try {
     *read = WithStream([&](IStream* s) {
       s->Seek(position, SeekFromStart);
@@ -180,13 +188,6 @@ Platform::HResult RandomAccessStreamOverEngineStream::ReadAt(uint64_t position, 
   return Platform::kOk;
 }
 
-void RandomAccessStreamOverEngineStream::Close() {
-  if (m_closed.exchange(true, std::memory_order_acq_rel)) return;
-  ISmartPtr<IStream> stream;
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    stream = std::move(m_stream);
-  }
-}
+void RandomAccessStreamOverEngineStream::Close() { CRtObjectBase::Close(); }
 
 }  // namespace TQ

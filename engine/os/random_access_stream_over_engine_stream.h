@@ -3,37 +3,42 @@
 // caller's buffer memory and writes are taken from it; position, size and data are the engine
 // stream's. Reads, writes and flushes run on the platform's thread pool. Calls on one adapter
 // must not overlap (engine streams are single-threaded): an operation has ended before the next
-// call starts.
+// call starts. The adapter itself may be called and released on any thread; the engine stream's
+// count is not atomic, so the adapter lets go of the stream on the dispatcher thread it was made
+// on when there is one.
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "platform/com/random_access_stream.h"
+#include "platform/rt/agile_object.h"
+#include "platform/rt/rt_object.h"
 
 namespace TQ {
 class IStream;
+namespace OS {
+class CDispatcher;
+}
 
 // The result code an engine error becomes at the platform boundary: the platform's own codes
 // for exhausted memory, bad arguments and missing implementations, the engine code in the
 // interface facility (0x8004xxxx) for the others.
 Platform::HResult ResultOfEngineError(EngineErrorCode code);
 
-class RandomAccessStreamOverEngineStream final : public Platform::IRandomAccessStream,
-                                                 public Platform::IImmediateRead,
-                                                 public CBaseMemObject {
+// A runtime object of the platform layer: weak references to it resolve while it lives (to null
+// once its last reference went), and it is agile.
+class RandomAccessStreamOverEngineStream final
+    : public Platform::TRtObject<Platform::IRandomAccessStream, Platform::IImmediateRead,
+                                 Platform::IAgileObject> {
  public:
-  // A new adapter holding one more reference to `stream`, with one reference for the caller.
+  // A new adapter holding one more reference to `stream`, with one reference for the caller;
+  // ErrorOutOfMemory when it cannot be made.
   static RandomAccessStreamOverEngineStream* Create(IStream* stream);
 
-  uint32_t AddRef() override;
-  // The last release closes the adapter first.
-  uint32_t Release() override;
   // "TQ.RandomAccessStreamOverEngineStream", base trust.
-  Platform::HResult GetRuntimeClassName(const char16_t** name) override;
-  Platform::HResult GetTrustLevel(Platform::TrustLevel* level) override;
+  const char16_t* GetClassName() const noexcept override { return u"TQ.RandomAccessStreamOverEngineStream"; }
 
   // Once closed, every call but Close raises kObjectClosed first. Engine errors of the stream
   // raise the result code of ResultOfEngineError.
@@ -50,32 +55,40 @@ class RandomAccessStreamOverEngineStream final : public Platform::IRandomAccessS
   bool CanWrite() override;
 
   // Reads at the stream's position into the buffer's memory; the result is a new buffer attached
-  // to that memory with the bytes read (valid while the caller's buffer lives; none when it
-  // cannot be made), whose length is the count read. The caller's buffer keeps its length. A
-  // count above the buffer's capacity ends the operation with kBounds, nothing read. The read
-  // options are not used. Cancellation requests are not looked at.
+  // to that memory with the bytes read (valid while the caller's buffer lives), whose length is
+  // the count read; a result buffer that cannot be made ends the operation with kOutOfMemory,
+  // the bytes having been read. The caller's buffer keeps its length. A count above the buffer's
+  // capacity ends the operation with kBounds, nothing read. The read options are not used.
+  // Cancellation requests are not looked at. A read that starts after Close ends with
+  // kObjectClosed.
   Platform::ReadOperation* ReadAsync(Platform::IBuffer* buffer, uint32_t count, uint32_t options) override;
   // Writes the buffer's content at the stream's position; the result is the count written.
   Platform::WriteOperation* WriteAsync(Platform::IBuffer* buffer) override;
   // Engine streams have nothing to flush: completes with true.
   Platform::FlushOperation* FlushAsync() override;
-  // Releases the engine stream; a second Close does nothing.
+  // Lets go of the engine stream (on the maker's dispatcher thread when it has one and this is
+  // another thread, else here under the adapter's lock); a second Close does nothing. The last
+  // release does the same.
   void Close() override;
   // On the calling thread; leaves the stream's position after the bytes read. Engine errors give
   // their result codes.
   Platform::HResult ReadAt(uint64_t position, uint8_t* bytes, uint32_t count, uint32_t* read) override;
 
  private:
+  template <class T, class... Args>
+  friend T* Platform::NewRuntimeObject(Args&&... args) noexcept;
   explicit RandomAccessStreamOverEngineStream(IStream* stream);
-  ~RandomAccessStreamOverEngineStream() override = default;
+  ~RandomAccessStreamOverEngineStream() override;
+  void OnClose() override;
+  void ReleaseStream() noexcept;
   void ThrowIfClosed() const;
   template <class F>
   auto WithStream(F&& action);
   Platform::CRuntimePtr<Platform::IBuffer> ReadWork(Platform::IBuffer* buffer, uint32_t count);
   uint32_t WriteWork(Platform::IBuffer* buffer);
 
-  std::atomic<uint32_t> m_count{1};
-  std::atomic<bool> m_closed{false};
+  // The dispatcher of the thread that made the adapter, if it had one (its count is atomic).
+  ISmartPtr<OS::CDispatcher> m_home;
   // Held while the stream is used or let go, so that a Close made while queued work is about to
   // start cannot free the stream under it.
   std::mutex m_lock;

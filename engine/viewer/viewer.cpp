@@ -17,6 +17,7 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/media/av/player.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -299,6 +300,8 @@ void CViewer::ToolGetsController() {
 void CViewer::AttachStep(IViewableDocument* document) {
   BumpPartGeneration(ViewerPart::Document);
   BumpPartGeneration(ViewerPart::Notes);
+  BumpPartGeneration(ViewerPart::Editor);
+  BumpPartGeneration(ViewerPart::Player);
   m_canvas.ActivateMedia(nullptr, -1, nullptr);
   m_canvas.GetHistory().Reset();
   m_canvas.GetUndoStack()->Reset();
@@ -799,8 +802,10 @@ void CViewer::SetToolMode(uint32_t mode) {
     default:
       ThrowEngineError(ErrorInvalidParam);
   }
-  // Faces of the tool that went close now; the old tool's last reports reached them open.
+  // Faces of the tool that went, and of its editor, close now; the old tool's last reports
+  // reached them open.
   BumpPartGeneration(ViewerPart::Tool);
+  BumpPartGeneration(ViewerPart::Editor);
   m_toolMode = mode;
   CNoToolState none(mode, this);
   IToolState* state = &none;
@@ -900,6 +905,7 @@ bool CViewer::ActivateMedia(Media::IPlayer* player, int32_t page, const tq_rect*
   CheckThread();
   if (player && (page < 0 || static_cast<uint32_t>(page) >= m_canvas.GetPageCount()))
     ThrowEngineError(ErrorOutOfRange);
+  if (player != m_canvas.GetMediaPlayer().GetPlayer().Get()) BumpPartGeneration(ViewerPart::Player);
   m_canvas.ActivateMedia(player, page, rect);
   return true;
 }
@@ -968,6 +974,11 @@ bool CViewer::OnEvent(IViewerEvent* event) {
   // between them, leaves the layer's picture usable.
   const bool viewMoved = m_viewMoved;
   m_viewMoved = false;
+  // An editor belongs to the control that has the focus: it goes when it is deactivated or when
+  // the focus moves off its control.
+  if (auto* editing = dynamic_cast<IViewerEvent_TextEditorActivate*>(event); editing && !editing->GetEditor())
+    BumpPartGeneration(ViewerPart::Editor);
+  if (event->GetType() == viewer_event_focus_changing) BumpPartGeneration(ViewerPart::Editor);
   switch (event->GetType()) {
     case viewer_event_invalidate:
       if (!viewMoved) m_layerMoveOnly = false;

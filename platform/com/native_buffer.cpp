@@ -1,8 +1,17 @@
 #include "platform/com/native_buffer.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace TQ::Platform {
+
+#ifdef TQ_TESTING_HOOKS
+namespace {
+std::atomic<uint32_t> g_failingAttaches{0};
+}  // namespace
+
+void FailNativeBufferAttachesForTesting(uint32_t count) { g_failingAttaches.store(count); }
+#endif
 
 NativeBuffer* NativeBuffer::Allocate(uint32_t count) noexcept {
   auto* bytes = static_cast<uint8_t*>(std::malloc(count ? count : 1));
@@ -13,6 +22,11 @@ NativeBuffer* NativeBuffer::Allocate(uint32_t count) noexcept {
 }
 
 NativeBuffer* NativeBuffer::Attach(uint8_t* bytes, uint32_t count) noexcept {
+#ifdef TQ_TESTING_HOOKS
+  for (uint32_t left = g_failingAttaches.load(); left != 0;) {
+    if (g_failingAttaches.compare_exchange_weak(left, left - 1)) return nullptr;
+  }
+#endif
   return NewRuntimeObject<NativeBuffer>(bytes, count, false);
 }
 

@@ -59,4 +59,10 @@ class NativeBuffer final : public IBuffer {
   bool m_owned;
 };
 
+#ifdef TQ_TESTING_HOOKS
+// Tests only, and absent from release builds: the next `count` calls of NativeBuffer::Attach make
+// no buffer, as when memory is exhausted.
+void FailNativeBufferAttachesForTesting(uint32_t count);
+#endif
+
 }  // namespace TQ::Platform

@@ -10,12 +10,16 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
+#include "engine/os/dispatcher.h"
 #include "engine/os/random_access_stream_over_engine_stream.h"
+#include "platform/rt/agile_object.h"
+#include "platform/rt/core_dispatcher.h"
 
 namespace TQ {
 namespace {
@@ -271,6 +275,200 @@ TEST(RandomAccessStream, CloseDuringARunningReadWaitsForIt) {
   EXPECT_EQ(ResultOf([&] { Own(stream->ReadAsync(buffer.Get(), 4, 0)); }), Platform::kObjectClosed);
   engine->Release();
   EXPECT_EQ(destroyed.load(), 1);
+}
+
+TEST(RandomAccessStream, WeakReferencesResolveWhileTheAdapterLivesAndItIsAgile) {
+  ISmartPtr<CMemoryStream> engine = StreamOf(10);
+  const int32_t before = CountOf(engine.Get());
+  auto stream = Own(RandomAccessStreamOverEngineStream::Create(engine.Get()));
+  EXPECT_TRUE(Platform::IsAgileObject(stream.Get()));
+  Platform::CWeakRef<RandomAccessStreamOverEngineStream> weak(stream.Get());
+  ASSERT_TRUE(weak);
+  EXPECT_EQ(weak.Resolve().Get(), stream.Get());
+  // A closed adapter still lives: the reference resolves to it, and it refuses its members.
+  stream->Close();
+  CRuntimePtr<RandomAccessStreamOverEngineStream> again = weak.Resolve();
+  ASSERT_EQ(again.Get(), stream.Get());
+  EXPECT_EQ(ResultOf([&] { again->GetSize(); }), Platform::kObjectClosed);
+  again.Reset();
+  stream.Reset();
+  EXPECT_FALSE(weak.Resolve());
+  EXPECT_EQ(CountOf(engine.Get()), before);
+}
+
+// Every engine call fails with a C++ exception that is neither an engine nor a platform error.
+class ThrowingStream final : public CRefCounter<IStream> {
+ public:
+  uint64_t GetSize() override { return 8; }
+  void Rewind() override {}
+  uint32_t Read(void*, uint32_t) override { throw std::runtime_error("device gone"); }
+  uint32_t Write(const void*, uint32_t) override { throw std::runtime_error("device gone"); }
+  uint64_t GetPosition() override { return 0; }
+  void Seek(const uint64_t&, int32_t) override {}
+  void SetSize(const uint64_t&) override {}
+  uint64_t CopyTo(IStream*, uint64_t) override { return 0; }
+  uint8_t* GetBuffer(uint64_t&, const uint64_t&) override { return nullptr; }
+};
+
+TEST(RandomAccessStream, FailuresThatAreNoEngineErrorEndTheOperationWithEFail) {
+  auto engine = MakeRef<ThrowingStream>();
+  auto stream = Own(RandomAccessStreamOverEngineStream::Create(engine.Get()));
+  auto buffer = Own(NativeBuffer::Allocate(4));
+  auto read = Own(stream->ReadAsync(buffer.Get(), 4, 0));
+  auto write = Own(stream->WriteAsync(buffer.Get()));
+  EXPECT_EQ(read->Wait(10s), AsyncStatus::Error);
+  EXPECT_EQ(read->GetErrorCode(), Platform::kFail);
+  EXPECT_EQ(write->Wait(10s), AsyncStatus::Error);
+  EXPECT_EQ(write->GetErrorCode(), Platform::kFail);
+}
+
+#ifdef TQ_TESTING_HOOKS
+TEST(RandomAccessStream, AReadWhoseResultBufferCannotBeMadeEndsWithOutOfMemory) {
+  ISmartPtr<CMemoryStream> engine = StreamOf(20);
+  engine->Rewind();
+  auto stream = Own(RandomAccessStreamOverEngineStream::Create(engine.Get()));
+  auto buffer = Own(NativeBuffer::Allocate(8));
+  Platform::FailNativeBufferAttachesForTesting(1);
+  auto read = Own(stream->ReadAsync(buffer.Get(), 8, 0));
+  EXPECT_EQ(read->Wait(10s), AsyncStatus::Error);
+  EXPECT_EQ(read->GetErrorCode(), static_cast<HResult>(0x8007000Eu));
+  EXPECT_EQ(ResultOf([&] { read->GetResults(); }), static_cast<HResult>(0x8007000Eu));
+  // The bytes were read: the position moved on, and the next read gives the ones after them.
+  EXPECT_EQ(stream->GetPosition(), 8u);
+  CRuntimePtr<IBuffer> got = Finish(Own(stream->ReadAsync(buffer.Get(), 4, 0)).Get());
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Bytes(got.Get())), Length(got.Get())), "ijkl");
+}
+#endif
+
+// A buffer whose capacity is asked for only once the test lets it answer: the read body waits in
+// it, before it reaches the engine stream.
+class GatedBuffer final : public IBuffer {
+ public:
+  uint32_t AddRef() override { return ++m_count; }
+  uint32_t Release() override {
+    const uint32_t n = --m_count;
+    if (n == 0) delete this;
+    return n;
+  }
+  HResult GetRuntimeClassName(const char16_t**) override { return Platform::kNotImplemented; }
+  HResult GetTrustLevel(Platform::TrustLevel*) override { return Platform::kNotImplemented; }
+  HResult GetCapacity(uint32_t* capacity) override {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_asked = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_open; });
+    *capacity = sizeof m_bytes;
+    return Platform::kOk;
+  }
+  HResult GetLength(uint32_t* length) override {
+    *length = 0;
+    return Platform::kOk;
+  }
+  HResult SetLength(uint32_t) override { return Platform::kOk; }
+  HResult Buffer(uint8_t** bytes) override {
+    *bytes = m_bytes;
+    return Platform::kOk;
+  }
+  void WaitUntilAsked() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [this] { return m_asked; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_open = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::atomic<uint32_t> m_count{1};
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_asked = false, m_open = false;
+  uint8_t m_bytes[16] = {};
+};
+
+TEST(RandomAccessStream, AReadThatReachesTheStreamAfterCloseEndsClosed) {
+  ISmartPtr<CMemoryStream> engine = StreamOf(16);
+  const int32_t before = CountOf(engine.Get());
+  auto stream = Own(RandomAccessStreamOverEngineStream::Create(engine.Get()));
+  auto* buffer = new GatedBuffer;
+  auto read = Own(stream->ReadAsync(buffer, 8, 0));
+  buffer->WaitUntilAsked();
+  stream->Close();
+  EXPECT_EQ(CountOf(engine.Get()), before) << "Close let go of the stream at once";
+  buffer->Open();
+  EXPECT_EQ(read->Wait(10s), AsyncStatus::Error);
+  EXPECT_EQ(read->GetErrorCode(), Platform::kObjectClosed);
+  buffer->Release();
+}
+
+// Counts its own destruction and remembers the thread it happened on.
+class ThreadRecordingStream final : public CRefCounter<IStream> {
+ public:
+  ThreadRecordingStream(std::atomic<int>& destroyed, std::thread::id& where)
+      : m_destroyed(destroyed), m_where(where) {}
+  ~ThreadRecordingStream() override {
+    m_where = std::this_thread::get_id();
+    ++m_destroyed;
+  }
+  uint64_t GetSize() override { return 0; }
+  void Rewind() override {}
+  uint32_t Read(void*, uint32_t) override { return 0; }
+  uint32_t Write(const void*, uint32_t count) override { return count; }
+  uint64_t GetPosition() override { return 0; }
+  void Seek(const uint64_t&, int32_t) override {}
+  void SetSize(const uint64_t&) override {}
+  uint64_t CopyTo(IStream*, uint64_t) override { return 0; }
+  uint8_t* GetBuffer(uint64_t&, const uint64_t&) override { return nullptr; }
+
+ private:
+  std::atomic<int>& m_destroyed;
+  std::thread::id& m_where;
+};
+
+TEST(RandomAccessStream, TheStreamGoesOnTheDispatcherThreadThatMadeTheAdapter) {
+  enum class Home { None, Core, Engine, EngineGoneUnpumped };
+  struct Case {
+    const char* name;
+    Home home;   // what the making thread runs
+    bool close;  // Close on the other thread, else its last release there
+  };
+  for (const Case c :
+       {Case{"closed elsewhere", Home::Core, true}, Case{"released elsewhere", Home::Core, false},
+        Case{"engine dispatcher only", Home::Engine, true},
+        Case{"dispatcher gone before its turn", Home::EngineGoneUnpumped, false},
+        Case{"no dispatcher", Home::None, true}}) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> destroyed{0};
+    std::thread::id where;
+    std::thread::id maker, other;
+    // Its own thread: a dispatcher makes a thread a user-interface thread for good.
+    std::thread making([&] {
+      maker = std::this_thread::get_id();
+      CRuntimePtr<Platform::CCoreDispatcher> core;
+      ISmartPtr<OS::CDispatcher> engineQueue;
+      if (c.home == Home::Core) core = Platform::CCoreDispatcher::CreateForCurrentThread();
+      if (c.home == Home::Engine || c.home == Home::EngineGoneUnpumped)
+        engineQueue = OS::CDispatcher::Create();
+      auto* engine = new ThreadRecordingStream(destroyed, where);
+      auto stream = Own(RandomAccessStreamOverEngineStream::Create(engine));
+      engine->Release();
+      std::thread elsewhere([&, adapter = std::move(stream)]() mutable {
+        other = std::this_thread::get_id();
+        if (c.close) adapter->Close();
+        adapter.Reset();
+      });
+      elsewhere.join();
+      if (c.home == Home::None) return;
+      EXPECT_EQ(destroyed.load(), 0) << "posted, not let go on the other thread";
+      if (core) core->RunUntilIdle();
+      if (c.home == Home::Engine) engineQueue->PumpPending();
+    });
+    making.join();
+    EXPECT_EQ(destroyed.load(), 1);
+    EXPECT_EQ(where, c.home == Home::None ? other : maker);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/graphics/ink/ink_image.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/viewer/rich_text_editor.h"
 #include "engine/viewer/tools/tool.h"
 #include "engine/viewer/tools/tool_annot.h"
 #include "engine/viewer/tools/tool_cropper.h"
@@ -36,6 +37,7 @@
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/annotations_impl.h"
+#include "engine/winrt/viewer/rich_text_editor.h"
 #include "engine/winrt/viewer/tracker_style.h"
 #include "engine/xhtml/richtext/xhtml_text_box.h"
 #include "tq/uwp/pdf/free_text.h"
@@ -89,11 +91,12 @@ CRuntimePtr<IRuntimeObject> WrapTrackerStyle(const Impl::CToolHold& hold, E::ITr
                                              style);
 }
 
-// The in-page editor's runtime class comes with the editor's classes; until then an editor
-// raises not-implemented and none gives null.
-CRuntimePtr<IRuntimeObject> WrapRichTextEditor(const Impl::CToolHold&, const void* editor) {
-  if (editor) ThrowEngineError(ErrorNotImplemented);
-  return nullptr;
+// A tool's text editor as the in-page editor's runtime object; null for none. The object closes
+// with the editor (deactivated, or its control losing the focus), the tool or the viewer.
+CRuntimePtr<IRuntimeObject> WrapRichTextEditor(const Impl::CToolHold& hold, TQ::Viewer::ITextEditorView* editor) {
+  if (!editor) return nullptr;
+  hold.Check();
+  return CRuntimePtr<IRuntimeObject>(RichTextEditor::Create(hold.GetViewer(), editor).Get());
 }
 
 // The classes of rich content, page-content entries, text boxes and ink images are declared but
