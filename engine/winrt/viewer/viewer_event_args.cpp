@@ -6,12 +6,16 @@
 #include "engine/foundation/records/document_provider.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/pdf_event.h"
+#include "engine/viewer/rich_text_editor.h"
+#include "engine/viewer/viewer.h"
 #include "engine/viewer/viewer_event.h"
 #include "engine/winrt/documents/doc_event_impl.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/documents/outline_item_impl.h"
 #include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
+#include "engine/winrt/viewer/media_player.h"
+#include "engine/winrt/viewer/rich_text_editor.h"
 #include "engine/winrt/viewer/viewable_document.h"
 #include "engine/winrt/viewer/viewer_tools.h"
 #include "platform/xaml/ui_element.h"
@@ -65,15 +69,23 @@ CRuntimePtr<PDF::IAnnot> WrapCarriedAnnot(IRefObject* object, TQ::IBaseDocument*
   return PDF::WrapAnnot(ISmartPtr<TQ::PDF::IAnnot>(annot), PdfDocOf(document));
 }
 
-// The in-page editor's and the media player's runtime classes come later.
+// An engine object whose runtime class is not in the library yet: one raises not-implemented,
+// none is null.
 CRuntimePtr<IRuntimeObject> NotYetWrapped(const void* engineObject) {
   if (engineObject) ThrowEngineError(ErrorNotImplemented);
   return nullptr;
 }
 
+// The in-page editor an event names, as a runtime object of the viewer that raised it.
+CRuntimePtr<IRuntimeObject> WrapEventEditor(E::IViewer* viewer, E::ITextEditorView* editor) {
+  if (!editor || !viewer) return nullptr;
+  return CRuntimePtr<IRuntimeObject>(RichTextEditor::Create(viewer, editor).Get());
+}
+
 }  // namespace
 
-CRuntimePtr<IViewerEvent> CreateViewerEventArgs(E::IViewerEvent* event, TQ::IBaseDocument* shown) {
+CRuntimePtr<IViewerEvent> CreateViewerEventArgs(E::IViewerEvent* event, TQ::IBaseDocument* shown,
+                                                E::IViewer* viewer) {
   if (!event) return nullptr;
   switch (event->GetType() & E::kEventCodeMask) {
     case E::viewer_event_doc_attach:
@@ -94,7 +106,7 @@ CRuntimePtr<IViewerEvent> CreateViewerEventArgs(E::IViewerEvent* event, TQ::IBas
     case E::viewer_event_xps_link:
       return MakeIf<ViewerEvent_XPS_Link, E::IViewerEvent_XPS_Link>(event, Plain);
     case E::viewer_event_popup:
-      return MakeIf<ViewerEvent_PopupActivity, E::IViewerEvent_PopupActivity>(event, Plain, shown);
+      return MakeIf<ViewerEvent_PopupActivity, E::IViewerEvent_PopupActivity>(event, Plain, shown, viewer);
     case E::viewer_event_link:
       return MakeIf<ViewerEvent_Link, E::IViewerEvent_Link>(event, Plain);
     case E::viewer_event_undo:
@@ -112,9 +124,9 @@ CRuntimePtr<IViewerEvent> CreateViewerEventArgs(E::IViewerEvent* event, TQ::IBas
     case E::viewer_event_tool:
       return MakeIf<ViewerEvent_ToolActivity, E::IViewerEvent_ToolActivity>(event, Cancelable);
     case E::viewer_event_text_editor:
-      return MakeIf<ViewerEvent_TextEditor, E::IViewerEvent_TextEditor>(event, Cancelable);
+      return MakeIf<ViewerEvent_TextEditor, E::IViewerEvent_TextEditor>(event, Cancelable, viewer);
     case E::viewer_event_media_player:
-      return MakeIf<ViewerEvent_MediaPlayer, E::IViewerEvent_MediaPlayer>(event, Cancelable);
+      return MakeIf<ViewerEvent_MediaPlayer, E::IViewerEvent_MediaPlayer>(event, Cancelable, viewer);
     default:
       return Plain(event);
   }
@@ -214,22 +226,25 @@ CRuntimePtr<IToolState> CViewerEvent_ToolActivity::GetActiveTool() {
   return m_tool;
 }
 
-CViewerEvent_TextEditor::CViewerEvent_TextEditor(E::IViewerEvent_TextEditor* event)
-    : TDerivedEvent(event, Make<ViewerCancelableEvent>(event)) {}
+CViewerEvent_TextEditor::CViewerEvent_TextEditor(E::IViewerEvent_TextEditor* event, E::IViewer* viewer)
+    : TDerivedEvent(event, Make<ViewerCancelableEvent>(event)), m_viewer(viewer) {}
+CViewerEvent_TextEditor::~CViewerEvent_TextEditor() = default;
 int32_t CViewerEvent_TextEditor::GetActivity() { return static_cast<int32_t>(Live()->GetCode()); }
 CRuntimePtr<IRuntimeObject> CViewerEvent_TextEditor::GetEditor() {
-  return NotYetWrapped(Live()->GetEditor());
+  return WrapEventEditor(m_viewer.Get(), Live()->GetEditor());
 }
 Platform::HString CViewerEvent_TextEditor::GetText() {
   const char16_t* text = Live()->GetText();
   return text ? Platform::HString(text) : Platform::HString();
 }
 
-CViewerEvent_MediaPlayer::CViewerEvent_MediaPlayer(E::IViewerEvent_MediaPlayer* event)
-    : TDerivedEvent(event, Make<ViewerCancelableEvent>(event)) {}
+CViewerEvent_MediaPlayer::CViewerEvent_MediaPlayer(E::IViewerEvent_MediaPlayer* event, E::IViewer* viewer)
+    : TDerivedEvent(event, Make<ViewerCancelableEvent>(event)), m_viewer(viewer) {}
+CViewerEvent_MediaPlayer::~CViewerEvent_MediaPlayer() = default;
 int32_t CViewerEvent_MediaPlayer::GetActivity() { return static_cast<int32_t>(Live()->GetState()); }
 CRuntimePtr<IRuntimeObject> CViewerEvent_MediaPlayer::GetPlayer() {
-  return NotYetWrapped(Live()->GetPlayer());
+  if (!Live()->GetPlayer() || !m_viewer) return nullptr;
+  return CRuntimePtr<IRuntimeObject>(MediaPlayer::Create(m_viewer.Get()).Get());
 }
 
 CViewerEvent_Doc::CViewerEvent_Doc(E::IViewerEvent_Doc* event)
@@ -306,8 +321,8 @@ CRuntimePtr<IRuntimeObject> CViewerEvent_XPS_Link::GetLink() {
 }
 
 CViewerEvent_PopupActivity::CViewerEvent_PopupActivity(E::IViewerEvent_PopupActivity* event,
-                                                       TQ::IBaseDocument* shown)
-    : TDerivedEvent(event, Make<ViewerEvent>(event)), m_shown(shown) {}
+                                                       TQ::IBaseDocument* shown, E::IViewer* viewer)
+    : TDerivedEvent(event, Make<ViewerEvent>(event)), m_shown(shown), m_viewer(viewer) {}
 CViewerEvent_PopupActivity::~CViewerEvent_PopupActivity() = default;
 int32_t CViewerEvent_PopupActivity::GetActivity() { return static_cast<int32_t>(Live()->GetActivity()); }
 bool CViewerEvent_PopupActivity::GetIsOpen() { return Live()->GetSecondState() != 0; }
@@ -322,7 +337,7 @@ CRuntimePtr<IRuntimeObject> CViewerEvent_PopupActivity::GetDynPopup() {
   return nullptr;
 }
 CRuntimePtr<IRuntimeObject> CViewerEvent_PopupActivity::GetEditor() {
-  return NotYetWrapped(Live()->GetEditor());
+  return WrapEventEditor(m_viewer.Get(), Live()->GetEditor());
 }
 Graphics::tq_rect CViewerEvent_PopupActivity::GetRect() {
   E::PopupRect rect{};

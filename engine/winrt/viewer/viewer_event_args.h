@@ -46,6 +46,7 @@
 namespace TQ {
 class IBaseDocument;
 namespace Viewer {
+class IViewer;
 class IViewerEvent;
 class IViewerCancelableEvent;
 class IViewerEventCancel;
@@ -72,9 +73,11 @@ namespace TQ::UWP::Viewer {
 
 // The argument object of an engine event, of the class its kind calls for; null for a null
 // event. `shown` is the document the viewer shows: the owner of a popup annotation an event
-// carries without naming its document (may be null).
+// carries without naming its document (may be null). `viewer` is the viewer that raised it: the
+// owner of the editor and player the arguments hand out (without it they hand out none).
 Platform::CRuntimePtr<IViewerEvent> CreateViewerEventArgs(TQ::Viewer::IViewerEvent* event,
-                                                          TQ::IBaseDocument* shown = nullptr);
+                                                          TQ::IBaseDocument* shown = nullptr,
+                                                          TQ::Viewer::IViewer* viewer = nullptr);
 // The argument object of a control event raised by a click or tap of `sender`: a null sender
 // gives a null Button; a sender that is no framework element raises E_NOINTERFACE.
 Platform::CRuntimePtr<IViewerEvent> CreateViewerButtonEventArgs(TQ::Viewer::IViewerEvent* event,
@@ -250,24 +253,34 @@ class CViewerEvent_ToolActivity final
   Platform::CRuntimePtr<IToolState> m_tool;
 };
 
-// The in-page editor's runtime class comes later: an editor raises not-implemented, none is null.
 class CViewerEvent_TextEditor final
     : public TDerivedEvent<TQ::Viewer::IViewerEvent_TextEditor, ViewerCancelableEvent> {
  public:
-  explicit CViewerEvent_TextEditor(TQ::Viewer::IViewerEvent_TextEditor* event);
+  CViewerEvent_TextEditor(TQ::Viewer::IViewerEvent_TextEditor* event, TQ::Viewer::IViewer* viewer = nullptr);
+  ~CViewerEvent_TextEditor();
   int32_t GetActivity();
+  // A new in-page editor object on every call; null when the event names no editor or was made
+  // without its viewer.
   Platform::CRuntimePtr<Platform::IRuntimeObject> GetEditor();
   // A null text gives a null string.
   Platform::HString GetText();
+
+ private:
+  ISmartPtr<TQ::Viewer::IViewer> m_viewer;
 };
 
-// The media player's runtime class comes later, as the editor's.
 class CViewerEvent_MediaPlayer final
     : public TDerivedEvent<TQ::Viewer::IViewerEvent_MediaPlayer, ViewerCancelableEvent> {
  public:
-  explicit CViewerEvent_MediaPlayer(TQ::Viewer::IViewerEvent_MediaPlayer* event);
+  CViewerEvent_MediaPlayer(TQ::Viewer::IViewerEvent_MediaPlayer* event, TQ::Viewer::IViewer* viewer = nullptr);
+  ~CViewerEvent_MediaPlayer();
   int32_t GetActivity();
+  // A new face of the viewer's media player on every call; null when the event names no player
+  // or was made without its viewer.
   Platform::CRuntimePtr<Platform::IRuntimeObject> GetPlayer();
+
+ private:
+  ISmartPtr<TQ::Viewer::IViewer> m_viewer;
 };
 
 class CViewerEvent_Doc final : public TDerivedEvent<TQ::Viewer::IViewerEvent_Doc, ViewerEvent> {
@@ -341,7 +354,8 @@ class CViewerEvent_XPS_Link final : public TDerivedEvent<TQ::Viewer::IViewerEven
 class CViewerEvent_PopupActivity final
     : public TDerivedEvent<TQ::Viewer::IViewerEvent_PopupActivity, ViewerEvent> {
  public:
-  CViewerEvent_PopupActivity(TQ::Viewer::IViewerEvent_PopupActivity* event, TQ::IBaseDocument* shown);
+  CViewerEvent_PopupActivity(TQ::Viewer::IViewerEvent_PopupActivity* event, TQ::IBaseDocument* shown,
+                             TQ::Viewer::IViewer* viewer = nullptr);
   ~CViewerEvent_PopupActivity();
   int32_t GetActivity();
   bool GetIsOpen();
@@ -356,6 +370,7 @@ class CViewerEvent_PopupActivity final
 
  private:
   ISmartPtr<TQ::IBaseDocument> m_shown;
+  ISmartPtr<TQ::Viewer::IViewer> m_viewer;
 };
 
 class CViewerEvent_Undo final : public TDerivedEvent<TQ::Viewer::IViewerEvent_Undo, ViewerEvent> {

@@ -222,7 +222,7 @@ void CViewport::Deliver(PDFOrvaneControl* control, EngineEvent* event) {
     if (ISmartPtr<TQ::Viewer::IViewableDocument> viewable = m_viewer->GetDocument())
       shown = ISmartPtr<TQ::IBaseDocument>::Adopt(viewable->GetDocument());
   }
-  Platform::CRuntimePtr<UWP::Viewer::IViewerEvent> args = CreateViewerEventArgs(event, shown.Get());
+  Platform::CRuntimePtr<UWP::Viewer::IViewerEvent> args = CreateViewerEventArgs(event, shown.Get(), m_viewer.Get());
   // The engine event goes when this call returns: the argument object goes out of use with it.
   CViewerEventDelivery delivery(args.Get());
   // A failing handler ends this event's delivery only (OnEvent drops the failure): the engine

@@ -34,6 +34,8 @@
 #include "tests/winrt/support/ui_host.h"
 #include "tq/uwp/media/player.h"
 #include "tq/uwp/pdf/i_annot.h"
+#include "tq/uwp/viewer/pdf_orvane_control_events.h"
+#include "tq/uwp/viewer/viewer_event_text_editor.h"
 
 namespace TQ::UWP::Testing {
 namespace {
@@ -229,6 +231,25 @@ TEST_F(EditorAndPlayer, AnEditorFaceIsClosedOnceTheViewerClosedItsEditorOrTheCon
   EXPECT_EQ(ResultOf([&] { last->Select(0, 1); }), Platform::kObjectClosed);
   EXPECT_EQ(ResultOf([&] { last->GetAnnot(); }), Platform::kObjectClosed);
   EXPECT_FALSE(Viewer::RichTextEditor::Create(nullptr, nullptr));
+}
+
+// The application's route to the editor: the text-editor event of the field it opened hands out
+// an editor object that reads the field and closes with the editor.
+TEST_F(EditorAndPlayer, TheTextEditorEventHandsTheApplicationTheOpenedEditor) {
+  Open();
+  auto events = Platform::RtCast<Viewer::PDFOrvaneControlEvents>(control->GetEvents().Get());
+  ASSERT_TRUE(events);
+  std::vector<Platform::CRuntimePtr<Viewer::RichTextEditor>> handed;
+  events->AddETextEditorEvent([&](Viewer::ViewerEvent_TextEditor* args) {
+    Platform::CRuntimePtr<Platform::IRuntimeObject> editor = args->GetEditor();
+    if (auto* face = Platform::RtCast<Viewer::RichTextEditor>(editor.Get())) handed.emplace_back(face);
+  });
+  ASSERT_TRUE(OpenName());
+  ASSERT_FALSE(handed.empty()) << "opening the field raised a text-editor event naming its editor";
+  EXPECT_EQ(handed.back()->GetText(), Platform::HString(u"ab"));
+  Click(500, 60);
+  EXPECT_EQ(ResultOf([&] { handed.back()->GetText(); }), Platform::kObjectClosed);
+  handed.clear();
 }
 
 TEST_F(EditorAndPlayer, EveryPlayerMemberForwardsToTheViewersActivePlayer) {
