@@ -26,6 +26,7 @@ bool WriteRgbPng(std::FILE* file, const uint8_t* rgb, uint32_t width, uint32_t h
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Pictures of pages are mostly flat colour: fast compression loses little (as orvane render).
   png_set_compression_level(png, 3);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
   for (uint32_t y = 0; y < height; ++y)
     png_write_row(png, const_cast<uint8_t*>(rgb + static_cast<size_t>(y) * width * 3));

@@ -178,6 +178,7 @@ bool WritePNG(FILE* file, Graphics::IBitmapDataEx* rgb) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Pages are mostly flat colour: fast compression loses little.
   png_set_compression_level(png, 3);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
   for (uint32_t y = 0; y < height; ++y) {
     uint8_t* row = rgb->GetRow(static_cast<int32_t>(y));
