@@ -74,9 +74,10 @@ void Unmap(void* data) {
 }
 
 // A surface that owns the mapping it draws in; null (the mapping given back) when Cairo refuses it.
-cairo_surface_t* SurfaceOver(void* address, size_t length, cairo_format_t format, int width, int height, int stride) {
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(static_cast<unsigned char*>(address), format, width, height, stride);
+cairo_surface_t* SurfaceOver(void* address, size_t length, cairo_format_t format, int width, int height,
+                             int stride) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(address), format,
+                                                                 width, height, stride);
   auto* mapping = new Mapping{address, length};
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_set_user_data(surface, &kMappingKey, mapping, Unmap) != CAIRO_STATUS_SUCCESS) {
@@ -101,7 +102,8 @@ cairo_surface_t* MappedSurface(cairo_format_t format, int width, int height, int
   }
   // Mapped with room to start on a huge-page boundary; what lies before and after is given back,
   // and the tail that does not fill a huge page stays in small pages.
-  void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped =
+      mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<uintptr_t>(mapped);
   const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
@@ -146,14 +148,51 @@ HRESULT CPixelStore::Create(uint32_t width, uint32_t height, DXGI_FORMAT format,
 }
 
 void CPixelStore::SettleNow() {
-  // Settled once: the first caller clears, the rest find nothing owed.
-  std::lock_guard guard(m_lockGuard);
-  if (!m_owesClear.load(std::memory_order_relaxed)) return;
-  cairo_surface_flush(m_surface);
-  std::memset(cairo_image_surface_get_data(m_surface), 0,
-              static_cast<size_t>(cairo_image_surface_get_stride(m_surface)) * m_height);
-  cairo_surface_mark_dirty(m_surface);
-  m_owesClear.store(false, std::memory_order_release);
+  // Settled once: the first caller clears or copies, the rest find nothing owed.
+  CPixelStore* from = nullptr;
+  {
+    std::lock_guard guard(m_lockGuard);
+    if (!m_owesClear.load(std::memory_order_relaxed)) return;
+    cairo_surface_flush(m_surface);
+    uint8_t* data = cairo_image_surface_get_data(m_surface);
+    const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(m_surface)) * m_height;
+    from = m_owedFrom;
+    m_owedFrom = nullptr;
+    if (from) {
+      // The source is a finished picture: no drawing is pending on it, and reading it leaves its
+      // surface untouched for other readers.
+      std::memcpy(data, cairo_image_surface_get_data(from->m_surface), bytes);
+    } else {
+      std::memset(data, 0, bytes);
+    }
+    cairo_surface_mark_dirty(m_surface);
+    m_owesClear.store(false, std::memory_order_release);
+  }
+  if (from) from->Release();
+}
+
+void CPixelStore::Overwritten() {
+  CPixelStore* from = nullptr;
+  {
+    std::lock_guard guard(m_lockGuard);
+    from = m_owedFrom;
+    m_owedFrom = nullptr;
+    m_owesClear.store(false, std::memory_order_release);
+  }
+  if (from) from->Release();
+}
+
+void CPixelStore::OweCopyOf(CPixelStore* source) {
+  if (!source || source == this) return;
+  source->AddRef();
+  CPixelStore* previous = nullptr;
+  {
+    std::lock_guard guard(m_lockGuard);
+    previous = m_owedFrom;
+    m_owedFrom = source;
+    m_owesClear.store(true, std::memory_order_release);
+  }
+  if (previous) previous->Release();
 }
 
 bool CPixelStore::TryLock(bool write) {

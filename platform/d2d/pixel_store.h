@@ -62,7 +62,11 @@ class CPixelStore {
     if (m_owesClear.load(std::memory_order_acquire)) SettleNow();
   }
   // Every pixel was just overwritten: the clearing is no longer owed.
-  void Overwritten() { m_owesClear.store(false, std::memory_order_release); }
+  void Overwritten();
+  // What is owed becomes a copy of `source`'s pixels (same size and format; its pixels must stay
+  // as they are until this store is settled or overwritten): a store handed back for drawing holds
+  // the last picture without paying for the copy when the drawing overwrites it anyway.
+  void OweCopyOf(CPixelStore* source);
 
   // Locks of WIC bitmaps and maps: reads overlap, a write excludes the rest.
   bool TryLock(bool write);
@@ -75,7 +79,10 @@ class CPixelStore {
  private:
   CPixelStore(cairo_surface_t* surface, uint32_t width, uint32_t height, DXGI_FORMAT format, bool owesClear)
       : m_surface(surface), m_width(width), m_height(height), m_format(format), m_owesClear(owesClear) {}
-  ~CPixelStore() { cairo_surface_destroy(m_surface); }
+  ~CPixelStore() {
+    if (m_owedFrom) m_owedFrom->Release();
+    cairo_surface_destroy(m_surface);
+  }
   void SettleNow();
 
   std::atomic<uint32_t> m_count{1};
@@ -88,6 +95,7 @@ class CPixelStore {
   uint32_t m_readers = 0;
   bool m_writer = false;
   std::shared_ptr<DeviceState> m_device;
+  CPixelStore* m_owedFrom = nullptr;  // counted; what settling copies instead of clearing
 };
 
 // Counted holder of a store.

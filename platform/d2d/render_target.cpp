@@ -800,6 +800,45 @@ cairo_pattern_t* CRenderTarget::BitmapPattern(CBitmap* bitmap, double originX, d
   return pattern;
 }
 
+void CRenderTarget::CoverOwedStore(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* destination, float opacity,
+                                   const D2D1_RECT_F* source) {
+  if (!m_drawing || !m_cr || !m_stack.empty() || opacity != 1) return;
+  CPixelStore* target = Store();
+  auto* bitmap = dynamic_cast<CBitmap*>(bitmapInterface);
+  if (!target || !bitmap || cairo_get_target(m_cr) != target->SurfaceOwingClear()) return;
+  CPixelStore* store = bitmap->PixelStore();
+  if (!store || store == target || store->Format() != DXGI_FORMAT_B8G8R8A8_UNORM ||
+      target->Format() != DXGI_FORMAT_B8G8R8A8_UNORM || store->Width() != target->Width() ||
+      store->Height() != target->Height()) {
+    return;
+  }
+  // Pixel for pixel, unscaled and unmoved.
+  const cairo_matrix_t toDevice = WorldToDevice();
+  if (toDevice.xx != 1 || toDevice.yy != 1 || toDevice.xy != 0 || toDevice.yx != 0 || toDevice.x0 != 0 ||
+      toDevice.y0 != 0) {
+    return;
+  }
+  const float width = static_cast<float>(store->Width()), height = static_cast<float>(store->Height());
+  const D2D1_SIZE_F dipSize = bitmap->GetSize();
+  const D2D1_RECT_F whole{0, 0, width, height};
+  auto isWhole = [&](const D2D1_RECT_F& r) {
+    return r.left == whole.left && r.top == whole.top && r.right == whole.right && r.bottom == whole.bottom;
+  };
+  if (source && !isWhole(*source)) return;
+  if (destination ? !isWhole(*destination) : (dipSize.width != width || dipSize.height != height)) return;
+  // Only opaque pixels hide what lies under them.
+  const uint8_t* data = store->Data();
+  const size_t stride = store->Stride();
+  for (uint32_t y = 0; y < store->Height(); ++y) {
+    const uint8_t* row = data + y * stride;
+    for (uint32_t x = 0; x < store->Width(); ++x) {
+      if (row[x * 4 + 3] != 255) return;
+    }
+  }
+  target->Overwritten();
+  m_storeOwesClear = false;
+}
+
 void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* destination, float opacity,
                                D2D1_BITMAP_INTERPOLATION_MODE interpolation, const D2D1_RECT_F* source) {
   if (m_record) {
@@ -813,6 +852,7 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
     });
     return;
   }
+  if (m_storeOwesClear) CoverOwedStore(bitmapInterface, destination, opacity, source);
   if (!Ready() || !WorldOk() || !IsOpacity(opacity) || opacity == 0) return;
   auto* bitmap = dynamic_cast<CBitmap*>(bitmapInterface);
   if (!bitmap) return;

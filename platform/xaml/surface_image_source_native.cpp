@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/d2d/pixel_store.h"
+
 namespace TQ::Platform::Xaml {
 
 namespace {
@@ -106,31 +108,82 @@ HRESULT CSurfaceImageSourceNative::EndDraw() {
     return m_endFault;
   }
   if (DeviceLost()) return DXGI_ERROR_DEVICE_REMOVED;
+  TComPtr<ID3D11Device> device;
+  if (SUCCEEDED(m_device.As(&device)) && TakeDrawnAsPicture(device.Get())) {
+    ++m_presents;
+    return S_OK;
+  }
+  if (HRESULT hr = CopyDrawnToPicture(); FAILED(hr)) return hr;
+  ++m_presents;
+  return S_OK;
+}
+
+bool CSurfaceImageSourceNative::TakeDrawnAsPicture(ID3D11Device* device) {
+  if (!device || m_offset.x != 0 || m_offset.y != 0 || m_update.left != 0 || m_update.top != 0 ||
+      m_update.right != m_width || m_update.bottom != m_height ||
+      m_textureWidth != static_cast<uint32_t>(m_width) ||
+      m_textureHeight != static_cast<uint32_t>(m_height)) {
+    return false;
+  }
+  D2D::CPixelStore* drawn = D2D::PixelStoreOf(m_texture.Get());
+  if (!drawn || drawn->Format() != DXGI_FORMAT_B8G8R8A8_UNORM) return false;
+  // The surface handed out next: the one the old picture rests on when it is of this device, else
+  // a new one.
+  TComPtr<ID3D11Texture2D> spare;
+  D2D::CPixelStore* old = m_pictureTexture ? D2D::PixelStoreOf(m_pictureTexture.Get()) : nullptr;
+  if (old && old->Device() == drawn->Device() && old->Width() == drawn->Width() &&
+      old->Height() == drawn->Height()) {
+    spare = m_pictureTexture;
+  } else {
+    D3D11_TEXTURE2D_DESC desc = {};
+    m_texture->GetDesc(&desc);
+    if (FAILED(device->CreateTexture2D(&desc, nullptr, spare.ReleaseAndGetAddressOf())) || !spare)
+      return false;
+    if (!D2D::PixelStoreOf(spare.Get())) return false;
+  }
+  // What the drawing left owed (nothing drawn, say) is settled before the pixels are shown.
+  drawn->Settle();
+  m_pictureTexture = m_texture;
+  m_texture = spare;
+  // The next surface holds the picture, as a kept surface would.
+  D2D::PixelStoreOf(m_texture.Get())->OweCopyOf(drawn);
+  return true;
+}
+
+HRESULT CSurfaceImageSourceNative::CopyDrawnToPicture() {
   TComPtr<IDXGISurface> dxgiSurface;
   if (HRESULT hr = m_texture.As(&dxgiSurface); FAILED(hr)) return hr;
   // The picture is made at the first closing: a source that is never drawn costs no pixels.
-  if (m_picture.empty()) {
-    try {
-      m_picture.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4, 0);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
+  if (!m_pictureTexture) {
+    D2D::CPixelStore* made = nullptr;
+    if (HRESULT hr = D2D::CPixelStore::Create(static_cast<uint32_t>(m_width), static_cast<uint32_t>(m_height),
+                                              DXGI_FORMAT_B8G8R8A8_UNORM, &made);
+        FAILED(hr)) {
+      return hr;
     }
+    D2D::CPixelStoreRef held(made, true);
+    TComPtr<IDXGISurface> over;
+    if (HRESULT hr = D2D::CreateSurfaceOver(made, over.ReleaseAndGetAddressOf()); FAILED(hr)) return hr;
+    if (HRESULT hr = over.As(&m_pictureTexture); FAILED(hr)) return hr;
   }
+  D2D::CPixelStore* store = D2D::PixelStoreOf(m_pictureTexture.Get());
+  if (!store) return E_FAIL;
   DXGI_MAPPED_RECT mapped = {};
   if (HRESULT hr = dxgiSurface->Map(&mapped, DXGI_MAP_READ); FAILED(hr)) return hr;
+  uint8_t* picture = store->Data();
+  const size_t pictureStride = store->Stride();
   const int32_t rows = m_update.bottom - m_update.top;
   const size_t rowBytes = static_cast<size_t>(m_update.right - m_update.left) * 4;
   for (int32_t y = 0; y < rows; ++y) {
     const uint8_t* from = mapped.pBits +
                           static_cast<size_t>(y + m_offset.y) * static_cast<size_t>(mapped.Pitch) +
                           static_cast<size_t>(m_offset.x) * 4;
-    uint8_t* to = m_picture.data() + (static_cast<size_t>(m_update.top + y) * static_cast<size_t>(m_width) +
-                                      static_cast<size_t>(m_update.left)) *
-                                         4;
+    uint8_t* to = picture + static_cast<size_t>(m_update.top + y) * pictureStride +
+                  static_cast<size_t>(m_update.left) * 4;
     std::memcpy(to, from, rowBytes);
   }
+  store->MarkDirty();
   dxgiSurface->Unmap();
-  ++m_presents;
   return S_OK;
 }
 
@@ -145,10 +198,14 @@ CSurfaceSnapshot CSurfaceImageSourceNative::Snapshot() const {
   snapshot.width = m_width;
   snapshot.height = m_height;
   snapshot.stride = static_cast<uint32_t>(m_width) * 4;
-  if (m_picture.empty()) {
-    snapshot.pixels.assign(static_cast<size_t>(snapshot.stride) * static_cast<size_t>(m_height), 0);
-  } else {
-    snapshot.pixels = m_picture;
+  snapshot.pixels.assign(static_cast<size_t>(snapshot.stride) * static_cast<size_t>(m_height), 0);
+  if (D2D::CPixelStore* store = m_pictureTexture ? D2D::PixelStoreOf(m_pictureTexture.Get()) : nullptr) {
+    const uint8_t* from = store->Data();
+    const size_t fromStride = store->Stride();
+    for (int32_t y = 0; y < m_height; ++y) {
+      std::memcpy(snapshot.pixels.data() + static_cast<size_t>(y) * snapshot.stride,
+                  from + static_cast<size_t>(y) * fromStride, snapshot.stride);
+    }
   }
   return snapshot;
 }

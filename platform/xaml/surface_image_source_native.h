@@ -49,6 +49,9 @@ struct CSurfaceSnapshot {
 };
 
 // The native face itself. The picture starts transparent; each closed rectangle replaces its part.
+// A surface handed out holds what was last drawn into a surface of its size. A closed rectangle
+// that is the whole source becomes the picture as it is (no copy): the surface of the picture
+// before it is handed out next, owing the new picture's pixels until the drawing overwrites them.
 class CSurfaceImageSourceNative final : public TComObject<ISurfaceImageSourceNative> {
  public:
   // Sizes of 1 to 16,384 pixels a side; others give E_INVALIDARG.
@@ -76,6 +79,9 @@ class CSurfaceImageSourceNative final : public TComObject<ISurfaceImageSourceNat
   CSurfaceImageSourceNative(int32_t width, int32_t height);
   ~CSurfaceImageSourceNative() override = default;
   bool DeviceLost() const;
+  // Makes the drawn whole-source surface the picture; false when that cannot be done here.
+  bool TakeDrawnAsPicture(ID3D11Device* device);
+  HRESULT CopyDrawnToPicture();
 
   const int32_t m_width;
   const int32_t m_height;
@@ -88,7 +94,8 @@ class CSurfaceImageSourceNative final : public TComObject<ISurfaceImageSourceNat
   RECT m_update = {};
   POINT m_offset = {};
   POINT m_testOffset = {};
-  std::vector<uint8_t> m_picture;  // m_width × m_height × 4, tightly packed; made at the first closing
+  // The surface whose pixels are shown, m_width × m_height; made at the first closing.
+  TComPtr<ID3D11Texture2D> m_pictureTexture;
   uint32_t m_presents = 0;
   HRESULT m_beginFault = S_OK;
   uint32_t m_beginFaults = 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/d2d/d2d1.h"
 #include "platform/xaml/surface_image_source_native.h"
 
@@ -124,6 +126,124 @@ TEST(SurfaceImageSource, MisuseAndLostDevicesFailWithoutLeavingItOpen) {
   ASSERT_EQ(S_OK, source->SetDevice(fresh.dxgi.Get()));
   EXPECT_EQ(S_OK, fresh.Draw(source.Get(), {0, 0, 8, 8}, {0, 0, 8, 8}));
   EXPECT_EQ(0xff00ff00u, source->Snapshot().PixelAt(7, 7));
+}
+
+// Opens `update`, lets `paint` draw into the surface handed out (without clearing it first) and
+// closes it.
+template <class Paint>
+HRESULT PaintInto(CDevices& devices, ISurfaceImageSourceNative* source, const RECT& update, Paint paint) {
+  TComPtr<IDXGISurface> surface;
+  POINT offset = {};
+  if (HRESULT hr = source->BeginDraw(update, surface.ReleaseAndGetAddressOf(), &offset); FAILED(hr))
+    return hr;
+  auto properties =
+      D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET,
+                              D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+  TComPtr<ID2D1Bitmap1> bitmap;
+  EXPECT_EQ(S_OK, devices.context->CreateBitmapFromDxgiSurface(surface.Get(), &properties,
+                                                               bitmap.ReleaseAndGetAddressOf()));
+  devices.context->SetTarget(bitmap.Get());
+  devices.context->SetTransform({1, 0, 0, 1, static_cast<float>(offset.x), static_cast<float>(offset.y)});
+  devices.context->BeginDraw();
+  paint(devices.context.Get());
+  EXPECT_EQ(S_OK, devices.context->EndDraw());
+  const HRESULT closed = source->EndDraw();
+  devices.context->SetTarget(nullptr);
+  return closed;
+}
+
+void Fill(ID2D1DeviceContext* context, D2D1_RECT_F rect, D2D1_COLOR_F colour) {
+  TComPtr<ID2D1SolidColorBrush> brush;
+  EXPECT_EQ(S_OK, context->CreateSolidColorBrush(colour, nullptr, brush.ReleaseAndGetAddressOf()));
+  context->FillRectangle(rect, brush.Get());
+}
+
+// A 16 x 12 bitmap of `colour` with, unless `hole` is empty, a transparent hole.
+TComPtr<ID2D1Bitmap> Sheet(ID2D1DeviceContext* context, uint32_t colour, RECT hole) {
+  std::vector<uint32_t> pixels(16 * 12, colour);
+  for (int32_t y = hole.top; y < hole.bottom; ++y)
+    for (int32_t x = hole.left; x < hole.right; ++x) pixels[static_cast<size_t>(y) * 16 + x] = 0;
+  TComPtr<ID2D1Bitmap> bitmap;
+  EXPECT_EQ(S_OK, context->CreateBitmap(D2D1::SizeU(16, 12), pixels.data(), 16 * 4,
+                                        D2D1::BitmapProperties(D2D1::PixelFormat(
+                                            DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                                        bitmap.ReleaseAndGetAddressOf()));
+  return bitmap;
+}
+
+TEST(SurfaceImageSource, ThePictureIsExactlyWhatWasDrawnOverWholeAndPartialRectangles) {
+  constexpr uint32_t kBlue = 0xff0000ff, kGreen = 0xff00ff00, kRed = 0xffff0000, kGrey = 0xff808080,
+                     kWhite = 0xffffffff;
+  const D2D1_COLOR_F blue = D2D1::ColorF(0, 0, 1), green = D2D1::ColorF(0, 1, 0), red = D2D1::ColorF(1, 0, 0),
+                     white = D2D1::ColorF(1, 1, 1);
+  CDevices devices;
+  TComPtr<CSurfaceImageSourceNative> source = MakeSource(16, 12);
+  ASSERT_EQ(S_OK, source->SetDevice(devices.dxgi.Get()));
+  const RECT whole{0, 0, 16, 12};
+  // Every pixel of the picture against the expected one.
+  auto expect = [&](const char* step, auto expected) {
+    SCOPED_TRACE(step);
+    const CSurfaceSnapshot picture = source->Snapshot();
+    int wrong = 0;
+    for (int32_t y = 0; y < 12; ++y)
+      for (int32_t x = 0; x < 16; ++x)
+        if (picture.PixelAt(x, y) != expected(x, y) && ++wrong <= 3)
+          ADD_FAILURE() << x << "," << y << ": " << std::hex << picture.PixelAt(x, y) << " not "
+                        << expected(x, y);
+    EXPECT_EQ(0, wrong);
+  };
+  auto in = [](int32_t x, int32_t y, RECT r) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+  };
+  auto firstFrame = [&](int32_t x, int32_t y) { return in(x, y, {2, 2, 6, 6}) ? kGreen : kBlue; };
+
+  ASSERT_EQ(S_OK, PaintInto(devices, source.Get(), whole, [&](ID2D1DeviceContext* c) {
+              c->Clear(&blue);
+              Fill(c, {2, 2, 6, 6}, green);
+            }));
+  expect("whole", firstFrame);
+  // The surface handed out again holds the last frame: a drawing of part of it keeps the rest.
+  ASSERT_EQ(S_OK, PaintInto(devices, source.Get(), whole, [&](ID2D1DeviceContext* c) {
+              Fill(c, {8, 0, 16, 4}, red);
+            }));
+  auto secondFrame = [&](int32_t x, int32_t y) { return in(x, y, {8, 0, 16, 4}) ? kRed : firstFrame(x, y); };
+  expect("whole, drawn in part", secondFrame);
+  ASSERT_EQ(S_OK, PaintInto(devices, source.Get(), whole, [](ID2D1DeviceContext*) {}));
+  expect("whole, nothing drawn", secondFrame);
+  // Closings that fail show nothing; the surface still holds what was drawn into it.
+  source->FailNextEndDraw(E_FAIL);
+  EXPECT_EQ(E_FAIL, PaintInto(devices, source.Get(), whole, [&](ID2D1DeviceContext* c) {
+              Fill(c, {0, 8, 4, 12}, white);
+            }));
+  expect("failed closing", secondFrame);
+  ASSERT_EQ(S_OK, PaintInto(devices, source.Get(), whole, [](ID2D1DeviceContext*) {}));
+  auto thirdFrame = [&](int32_t x, int32_t y) {
+    return in(x, y, {0, 8, 4, 12}) ? kWhite : secondFrame(x, y);
+  };
+  expect("after the failed closing", thirdFrame);
+  // A rectangle of part of the source replaces that part only.
+  ASSERT_EQ(S_OK, PaintInto(devices, source.Get(), {4, 4, 12, 12}, [&](ID2D1DeviceContext* c) {
+              Fill(c, {0, 0, 4, 8}, red);
+            }));
+  auto partial = [&](int32_t x, int32_t y) {
+    if (!in(x, y, {4, 4, 12, 12})) return thirdFrame(x, y);
+    return in(x, y, {4, 4, 8, 12}) ? kRed : 0u;
+  };
+  expect("partial", partial);
+  // A whole sheet over the surface, opaque and then with a hole that shows the frame under it.
+  ASSERT_EQ(S_OK, PaintInto(devices, source.Get(), whole, [&](ID2D1DeviceContext* c) {
+              c->Clear(&green);
+              c->DrawBitmap(Sheet(c, kGrey, {}).Get());
+            }));
+  expect("opaque sheet", [&](int32_t, int32_t) { return kGrey; });
+  ASSERT_EQ(S_OK, PaintInto(devices, source.Get(), whole,
+                            [&](ID2D1DeviceContext* c) { c->DrawBitmap(Sheet(c, kBlue, {}).Get()); }));
+  expect("opaque sheet over the last", [&](int32_t, int32_t) { return kBlue; });
+  ASSERT_EQ(S_OK, PaintInto(devices, source.Get(), whole, [&](ID2D1DeviceContext* c) {
+              c->DrawBitmap(Sheet(c, kRed, {3, 3, 9, 7}).Get());
+            }));
+  expect("sheet with a hole", [&](int32_t x, int32_t y) { return in(x, y, {3, 3, 9, 7}) ? kBlue : kRed; });
+  EXPECT_EQ(8u, source->PresentCount());
 }
 
 TEST(SurfaceImageSource, RefusesSizesOutsideOneTo16384) {
