@@ -800,23 +800,23 @@ cairo_pattern_t* CRenderTarget::BitmapPattern(CBitmap* bitmap, double originX, d
   return pattern;
 }
 
-void CRenderTarget::CoverOwedStore(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* destination, float opacity,
+bool CRenderTarget::CoverOwedStore(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* destination, float opacity,
                                    const D2D1_RECT_F* source) {
-  if (!m_drawing || !m_cr || !m_stack.empty() || opacity != 1) return;
+  if (!m_drawing || !m_cr || !m_stack.empty() || opacity != 1) return false;
   CPixelStore* target = Store();
   auto* bitmap = dynamic_cast<CBitmap*>(bitmapInterface);
-  if (!target || !bitmap || cairo_get_target(m_cr) != target->SurfaceOwingClear()) return;
+  if (!target || !bitmap || cairo_get_target(m_cr) != target->SurfaceOwingClear()) return false;
   CPixelStore* store = bitmap->PixelStore();
   if (!store || store == target || store->Format() != DXGI_FORMAT_B8G8R8A8_UNORM ||
       target->Format() != DXGI_FORMAT_B8G8R8A8_UNORM || store->Width() != target->Width() ||
       store->Height() != target->Height()) {
-    return;
+    return false;
   }
   // Pixel for pixel, unscaled and unmoved.
   const cairo_matrix_t toDevice = WorldToDevice();
   if (toDevice.xx != 1 || toDevice.yy != 1 || toDevice.xy != 0 || toDevice.yx != 0 || toDevice.x0 != 0 ||
       toDevice.y0 != 0) {
-    return;
+    return false;
   }
   const float width = static_cast<float>(store->Width()), height = static_cast<float>(store->Height());
   const D2D1_SIZE_F dipSize = bitmap->GetSize();
@@ -824,19 +824,27 @@ void CRenderTarget::CoverOwedStore(ID2D1Bitmap* bitmapInterface, const D2D1_RECT
   auto isWhole = [&](const D2D1_RECT_F& r) {
     return r.left == whole.left && r.top == whole.top && r.right == whole.right && r.bottom == whole.bottom;
   };
-  if (source && !isWhole(*source)) return;
-  if (destination ? !isWhole(*destination) : (dipSize.width != width || dipSize.height != height)) return;
+  if (source && !isWhole(*source)) return false;
+  if (destination ? !isWhole(*destination) : (dipSize.width != width || dipSize.height != height)) return false;
   // Only opaque pixels hide what lies under them.
   const uint8_t* data = store->Data();
   const size_t stride = store->Stride();
+  // A row's pixels are and-ed together before its alpha is looked at, which keeps the loop free
+  // of branches for the compiler to widen: the check runs once per picture shown.
+  const uint32_t pixels = store->Width();
   for (uint32_t y = 0; y < store->Height(); ++y) {
     const uint8_t* row = data + y * stride;
-    for (uint32_t x = 0; x < store->Width(); ++x) {
-      if (row[x * 4 + 3] != 255) return;
+    uint32_t all = 0xFFFFFFFFu;
+    for (uint32_t x = 0; x < pixels; ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, row + x * 4, sizeof pixel);
+      all &= pixel;
     }
+    if ((all >> 24) != 0xFFu) return false;
   }
   target->Overwritten();
   m_storeOwesClear = false;
+  return true;
 }
 
 void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* destination, float opacity,
@@ -852,7 +860,8 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
     });
     return;
   }
-  if (m_storeOwesClear) CoverOwedStore(bitmapInterface, destination, opacity, source);
+  // An opaque picture laid one to one over the whole target replaces it: copied, not blended.
+  const bool opaqueCover = m_storeOwesClear && CoverOwedStore(bitmapInterface, destination, opacity, source);
   if (!Ready() || !WorldOk() || !IsOpacity(opacity) || opacity == 0) return;
   auto* bitmap = dynamic_cast<CBitmap*>(bitmapInterface);
   if (!bitmap) return;
@@ -960,7 +969,7 @@ void CRenderTarget::DrawBitmap(ID2D1Bitmap* bitmapInterface, const D2D1_RECT_F* 
   cairo_save(m_cr);
   ClipChanged();
   cairo_set_antialias(m_cr, CairoAntialias(m_antialias));
-  cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
+  cairo_set_operator(m_cr, opaqueCover && oneToOne && opacity >= 1 ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
   cairo_set_source(m_cr, pattern);
   cairo_pattern_destroy(pattern);
   cairo_new_path(m_cr);

@@ -295,8 +295,8 @@ class CRenderTarget final : public TResource<ID2D1DeviceContext, ID2D1BitmapRend
     if (SUCCEEDED(m_error)) m_error = hr;
   }
   // A first drawing of an opaque bitmap over the whole target, unscaled: the store's owed pixels
-  // would all be hidden, so they are no longer owed.
-  void CoverOwedStore(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, float opacity,
+  // would all be hidden, so they are no longer owed. True when it was so.
+  bool CoverOwedStore(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, float opacity,
                       const D2D1_RECT_F* source);
   // A drawing call may go on: a pass is open over pixels.
   bool Ready() {
