@@ -228,7 +228,9 @@ TEST_F(RCTextControl, CaretCellsAndHitTestsLieOnTheSavedGlyphBoxes) {
       const tq_point centre = Centre(cell);
       EXPECT_GT(centre.y, span.word.yMin);
       EXPECT_LT(centre.y, span.word.yMax);
-      if (i > span.first) EXPECT_NEAR(caretX(i), cell.x, 1e-6);
+      if (i > span.first) {
+        EXPECT_NEAR(caretX(i), cell.x, 1e-6);
+      }
       EXPECT_EQ(layout->HitTest(centre.x - cell.width / 4, centre.y, false), i);
       EXPECT_EQ(layout->HitTest(centre.x + cell.width / 4, centre.y, true), i + 1);
       EXPECT_TRUE(control->HitTest(centre.x, centre.y));
