@@ -829,18 +829,25 @@ bool CRenderTarget::CoverOwedStore(ID2D1Bitmap* bitmapInterface, const D2D1_RECT
   // Only opaque pixels hide what lies under them.
   const uint8_t* data = store->Data();
   const size_t stride = store->Stride();
-  // A row's pixels are and-ed together before its alpha is looked at, which keeps the loop free
-  // of branches for the compiler to widen: the check runs once per picture shown.
-  const uint32_t pixels = store->Width();
+  // A row's pixels are and-ed together, two to a word in four lanes, before the alphas are looked
+  // at: no branch per pixel, and the check runs once per picture shown.
+  const size_t rowBytes = size_t{store->Width()} * 4;
   for (uint32_t y = 0; y < store->Height(); ++y) {
     const uint8_t* row = data + y * stride;
-    uint32_t all = 0xFFFFFFFFu;
-    for (uint32_t x = 0; x < pixels; ++x) {
-      uint32_t pixel;
-      std::memcpy(&pixel, row + x * 4, sizeof pixel);
-      all &= pixel;
+    uint64_t all[4] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+    size_t at = 0;
+    for (; at + 32 <= rowBytes; at += 32) {
+      uint64_t words[4];
+      std::memcpy(words, row + at, sizeof words);
+      all[0] &= words[0], all[1] &= words[1], all[2] &= words[2], all[3] &= words[3];
     }
-    if ((all >> 24) != 0xFFu) return false;
+    for (; at < rowBytes; at += 4) {
+      uint32_t pixel;
+      std::memcpy(&pixel, row + at, sizeof pixel);
+      all[0] &= pixel | 0xFFFFFFFF00000000u;
+    }
+    const uint64_t both = all[0] & all[1] & all[2] & all[3];
+    if ((both >> 56) != 0xFFu || ((both >> 24) & 0xFFu) != 0xFFu) return false;
   }
   target->Overwritten();
   m_storeOwesClear = false;
