@@ -44,8 +44,13 @@ ISmartPtr<OS::CD2DContext> CD2DLibrary::CreateContext() {
 ISmartPtr<CD2DBitmapContext> CD2DLibrary::CreateBitmapContext(uint32_t width, uint32_t height,
                                                               const double& dpiX, const double& dpiY,
                                                               bool alphaOnly) {
-  TComPtr<ID2D1Factory> factory = CreateFactory();
-  auto context = MakeRef<CD2DBitmapContext>(factory.Get(), width, height, static_cast<float>(dpiX),
+  return CreateBitmapContextOn(CreateFactory().Get(), width, height, dpiX, dpiY, alphaOnly);
+}
+
+ISmartPtr<CD2DBitmapContext> CD2DLibrary::CreateBitmapContextOn(ID2D1Factory* factory, uint32_t width,
+                                                                uint32_t height, const double& dpiX,
+                                                                const double& dpiY, bool alphaOnly) {
+  auto context = MakeRef<CD2DBitmapContext>(factory, width, height, static_cast<float>(dpiX),
                                             static_cast<float>(dpiY), alphaOnly, nullptr);
   if (!context->GetD2DTarget()) ThrowEngineError(ErrorInvalidParam);
   // Bitmaps are read back, not shown: grey text antialiasing, and the renderer finishes in one

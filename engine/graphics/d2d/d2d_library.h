@@ -85,6 +85,9 @@ class CD2DLibrary final : public OS::ID2DLibrary, public OS::CLibT<D2DCreateFact
   int32_t Reserved() override { return 0; }
   ISmartPtr<CD2DBitmapContext> CreateBitmapContext(uint32_t width, uint32_t height, const double& dpiX,
                                                    const double& dpiY, bool alphaOnly) override;
+  // As CreateBitmapContext, over the caller's factory instead of a new one.
+  ISmartPtr<CD2DBitmapContext> CreateBitmapContextOn(ID2D1Factory* factory, uint32_t width, uint32_t height,
+                                                     const double& dpiX, const double& dpiY, bool alphaOnly);
   ISmartPtr<OS::CD2DContext> CreateContextOnDevice(ID2D1Device* device) override;
   Print::CD2DPrintControl* NewPrintControl(IUnknown* printTarget, float rasterDpi) override;
   TComPtr<ID2D1Device> CreateD2DDevice() override;
