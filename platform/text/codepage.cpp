@@ -100,11 +100,37 @@ bool Decode(UConverter* converter, const char* bytes, size_t count, std::u16stri
 // Code pages that keep the ASCII range as it is.
 bool IsAsciiCompatible(uint32_t codePage) { return codePage == 0 || codePage == 1252 || codePage == 65001; }
 
+// The East Asian double-byte code pages keep printable ASCII as it is, but not every control:
+// 932's converter swaps 0x1A, 0x1C and 0x7F. The names of CJK fonts are read in these, and
+// loading the converter for them costs a rendering run megabytes.
+bool KeepsPrintableAscii(uint32_t codePage) {
+  return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+template <class Unit>
+uint32_t UnitValue(Unit unit) {
+  return static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+}
+
 template <class Unit>
 bool IsAscii(const Unit* text, size_t count) {
   for (size_t i = 0; i < count; ++i)
-    if (static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(text[i])) >= 0x80) return false;
+    if (UnitValue(text[i]) >= 0x80) return false;
   return true;
+}
+
+template <class Unit>
+bool IsPrintableAscii(const Unit* text, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (UnitValue(text[i]) < 0x20 || UnitValue(text[i]) > 0x7E) return false;
+  return true;
+}
+
+// Whether the text converts unit for unit, the same with or without the converter.
+template <class Unit>
+bool ConvertsAsAscii(uint32_t codePage, const Unit* text, size_t count) {
+  if (IsAsciiCompatible(codePage)) return IsAscii(text, count);
+  return KeepsPrintableAscii(codePage) && IsPrintableAscii(text, count);
 }
 
 // Well-formed UTF-8 decodes the same with or without the converter. False on anything
@@ -187,7 +213,7 @@ bool IsCodePageSupported(uint32_t codePage) { return OpenConverter(codePage) != 
 
 bool CodePageToUtf16(uint32_t codePage, const char* bytes, size_t count, std::u16string& out) {
   out.clear();
-  if (IsAsciiCompatible(codePage) && IsAscii(bytes, count)) {
+  if (ConvertsAsAscii(codePage, bytes, count)) {
     out.assign(bytes, bytes + count);
     return true;
   }
@@ -218,7 +244,7 @@ bool CodePageToUtf16(uint32_t codePage, const char* bytes, size_t count, std::u1
 
 bool Utf16ToCodePage(uint32_t codePage, const char16_t* text, size_t count, std::string& out) {
   out.clear();
-  if (IsAsciiCompatible(codePage) && IsAscii(text, count)) {
+  if (ConvertsAsAscii(codePage, text, count)) {
     out.assign(text, text + count);
     return true;
   }

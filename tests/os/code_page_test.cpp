@@ -114,7 +114,8 @@ TEST(CodePageTest, EncodingReplacesWhatTheCodePageLacksAndRefusesUtf16Targets) {
 }
 
 // UTF-8 and plain ASCII convert without the converter where the result is certain; malformed
-// input still gets the converter's substitutes, one per maximal ill-formed part.
+// input still gets the converter's substitutes, one per maximal ill-formed part. The East Asian
+// code pages keep printable ASCII, while 932's converter swaps three controls.
 TEST(CodePageTest, Utf8AndAsciiConvertAsTheConverterDoes) {
   struct Case {
     uint32_t codePage;
@@ -135,6 +136,13 @@ TEST(CodePageTest, Utf8AndAsciiConvertAsTheConverterDoes) {
       {65001, "\x80", Wide(u"\uFFFD")},
       {65001, "\xE4\xB8\x41", Wide(u"\uFFFDA")},   // cut short by a new character
       {65001, "a\xF0\x9F\x98", Wide(u"a\uFFFD")},  // cut short by the end
+      {932, "MS-Mincho ~\\", Wide(u"MS-Mincho ~\\")},
+      {936, "SimSun,Bold", Wide(u"SimSun,Bold")},
+      {949, "Gulim", Wide(u"Gulim")},
+      {950, "MingLiU", Wide(u"MingLiU")},
+      {932, "a\x1A\x1C\x7F", Wide(u"a\u001C\u007F\u001A")},
+      {932, "a\x7F", Wide(u"a\uFFFD")},  // the converter's substitute control, which the input lacks
+      {950, "a\x1A\x7F", Wide(u"a\u001A\u007F")},
   };
   for (const Case& c : decoded) {
     SCOPED_TRACE(testing::Message() << "code page " << c.codePage << ", " << c.bytes.size() << " bytes");
@@ -149,6 +157,9 @@ TEST(CodePageTest, Utf8AndAsciiConvertAsTheConverterDoes) {
        Wide(u"a\xD800"
             u"b")},  // a lone surrogate
       {65001, "a\xEF\xBF\xBD", Wide(u"a\xDE00")},
+      {932, "MS-Gothic ~\\", Wide(u"MS-Gothic ~\\")},
+      {949, "Gulim", Wide(u"Gulim")},
+      {932, "a\x7F\x1A\x1C", Wide(u"a\u001A\u001C\u007F")},
   };
   for (const Case& c : encoded) {
     SCOPED_TRACE(testing::Message() << "code page " << c.codePage << ", " << c.bytes.size() << " bytes");
