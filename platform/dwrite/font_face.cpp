@@ -4,14 +4,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
-#include <hb-ot.h>
-#include <hb.h>
-
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #include "platform/dwrite/dwrite_internal.h"
+#include "platform/dwrite/harfbuzz_api.h"
 
 namespace TQ::Platform::DWrite {
 
@@ -28,12 +26,12 @@ constexpr uint32_t Tag(char a, char b, char c, char d) {
 // A table's bytes with reads that answer 0 past its end.
 class TableData {
  public:
-  TableData(hb_face_t* face, uint32_t tag) : m_blob(hb_face_reference_table(face, tag)) {
+  TableData(hb_face_t* face, uint32_t tag) : m_blob(HarfBuzz()->hb_face_reference_table(face, tag)) {
     unsigned length = 0;
-    m_data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(m_blob, &length));
+    m_data = reinterpret_cast<const uint8_t*>(HarfBuzz()->hb_blob_get_data(m_blob, &length));
     m_size = m_data ? length : 0;
   }
-  ~TableData() { hb_blob_destroy(m_blob); }
+  ~TableData() { HarfBuzz()->hb_blob_destroy(m_blob); }
   TableData(const TableData&) = delete;
   TableData& operator=(const TableData&) = delete;
 
@@ -80,9 +78,9 @@ struct FaceCore {
   bool symbol = false;
 
   ~FaceCore() {
-    if (hbFont) hb_font_destroy(hbFont);
-    if (hbFace) hb_face_destroy(hbFace);
-    if (blob) hb_blob_destroy(blob);
+    if (hbFont) HarfBuzz()->hb_font_destroy(hbFont);
+    if (hbFace) HarfBuzz()->hb_face_destroy(hbFace);
+    if (blob) HarfBuzz()->hb_blob_destroy(blob);
     if (ft) FT_Done_Face(ft);
     if (library) FT_Done_FreeType(library);
   }
@@ -92,7 +90,8 @@ struct FaceCore {
   bool GlyphBox(uint32_t glyph, FT_BBox& box) {
     if (glyph >= glyphCount) return false;
     hb_glyph_extents_t extents{};
-    if (!hb_font_get_glyph_extents(hbFont, glyph, &extents) || (extents.width == 0 && extents.height == 0))
+    if (!HarfBuzz()->hb_font_get_glyph_extents(hbFont, glyph, &extents) ||
+        (extents.width == 0 && extents.height == 0))
       return false;
     box.xMin = extents.x_bearing;
     box.xMax = extents.x_bearing + extents.width;
@@ -103,7 +102,7 @@ struct FaceCore {
 
   uint16_t NominalGlyph(uint32_t codePoint) {
     hb_codepoint_t glyph = 0;
-    if (!hb_font_get_nominal_glyph(hbFont, codePoint, &glyph) || glyph > 0xFFFF) return 0;
+    if (!HarfBuzz()->hb_font_get_nominal_glyph(hbFont, codePoint, &glyph) || glyph > 0xFFFF) return 0;
     return static_cast<uint16_t>(glyph);
   }
 
@@ -125,6 +124,8 @@ struct FaceCore {
 bool FaceCore::Load(FileBytes data, uint32_t index) {
   bytes = std::move(data);
   if (!bytes || bytes->empty() || index > 0xFFFF) return false;
+  // A face reads its tables, outlines and shaping through the shaper: none without it.
+  if (!HarfBuzz()) return false;
   if (FT_Init_FreeType(&library) != 0) return false;
   if (FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()),
                          static_cast<FT_Long>(index), &ft) != 0) {
@@ -136,13 +137,14 @@ bool FaceCore::Load(FileBytes data, uint32_t index) {
     return false;
   unitsPerEm = ft->units_per_EM;
   glyphCount = static_cast<uint32_t>(std::min<FT_Long>(ft->num_glyphs, 0xFFFF));
-  blob = hb_blob_create(reinterpret_cast<const char*>(bytes->data()), static_cast<unsigned>(bytes->size()),
-                        HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hbFace = hb_face_create(blob, index);
-  hb_face_make_immutable(hbFace);
-  hbFont = hb_font_create(hbFace);
-  hb_font_set_scale(hbFont, unitsPerEm, unitsPerEm);
-  hb_font_make_immutable(hbFont);
+  blob = HarfBuzz()->hb_blob_create(reinterpret_cast<const char*>(bytes->data()),
+                                    static_cast<unsigned>(bytes->size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                    nullptr);
+  hbFace = HarfBuzz()->hb_face_create(blob, index);
+  HarfBuzz()->hb_face_make_immutable(hbFace);
+  hbFont = HarfBuzz()->hb_font_create(hbFace);
+  HarfBuzz()->hb_font_set_scale(hbFont, unitsPerEm, unitsPerEm);
+  HarfBuzz()->hb_font_make_immutable(hbFont);
   for (int i = 0; i < ft->num_charmaps; ++i) {
     if (ft->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) symbol = true;
   }
@@ -267,11 +269,11 @@ void FaceCore::ReadVerticalLookups() {
   for (const hb_tag_t* scripts : {defaultScripts, static_cast<const hb_tag_t*>(nullptr)}) {
     for (const hb_tag_t wanted : {HB_TAG('v', 'e', 'r', 't'), HB_TAG('v', 'r', 't', '2')}) {
       const hb_tag_t features[] = {wanted, HB_TAG_NONE};
-      hb_set_t* set = hb_set_create();
-      hb_ot_layout_collect_lookups(hbFace, HB_OT_TAG_GSUB, scripts, nullptr, features, set);
-      for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(set, &lookup);)
+      hb_set_t* set = HarfBuzz()->hb_set_create();
+      HarfBuzz()->hb_ot_layout_collect_lookups(hbFace, HB_OT_TAG_GSUB, scripts, nullptr, features, set);
+      for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; HarfBuzz()->hb_set_next(set, &lookup);)
         verticalLookups.push_back(lookup);
-      hb_set_destroy(set);
+      HarfBuzz()->hb_set_destroy(set);
       if (!verticalLookups.empty()) return;
     }
   }
@@ -318,39 +320,39 @@ struct GlyphPath {
 
   static hb_draw_funcs_t* Funcs() {
     static hb_draw_funcs_t* funcs = [] {
-      hb_draw_funcs_t* f = hb_draw_funcs_create();
-      hb_draw_funcs_set_move_to_func(
+      hb_draw_funcs_t* f = HarfBuzz()->hb_draw_funcs_create();
+      HarfBuzz()->hb_draw_funcs_set_move_to_func(
           f,
           [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
             static_cast<GlyphPath*>(data)->Add(kMove, {x, y});
           },
           nullptr, nullptr);
-      hb_draw_funcs_set_line_to_func(
+      HarfBuzz()->hb_draw_funcs_set_line_to_func(
           f,
           [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
             static_cast<GlyphPath*>(data)->Add(kLine, {x, y});
           },
           nullptr, nullptr);
-      hb_draw_funcs_set_quadratic_to_func(
+      HarfBuzz()->hb_draw_funcs_set_quadratic_to_func(
           f,
           [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
             static_cast<GlyphPath*>(data)->Add(kQuad, {cx, cy, x, y});
           },
           nullptr, nullptr);
-      hb_draw_funcs_set_cubic_to_func(
+      HarfBuzz()->hb_draw_funcs_set_cubic_to_func(
           f,
           [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y,
              float x, float y, void*) {
             static_cast<GlyphPath*>(data)->Add(kCubic, {c1x, c1y, c2x, c2y, x, y});
           },
           nullptr, nullptr);
-      hb_draw_funcs_set_close_path_func(
+      HarfBuzz()->hb_draw_funcs_set_close_path_func(
           f,
           [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
             static_cast<GlyphPath*>(data)->Add(kClose, {});
           },
           nullptr, nullptr);
-      hb_draw_funcs_make_immutable(f);
+      HarfBuzz()->hb_draw_funcs_make_immutable(f);
       return f;
     }();
     return funcs;
@@ -525,11 +527,11 @@ class CFontFace final : public TComObject<IDWriteFontFace1> {
     // Tags come as little-endian four-character codes.
     const uint32_t bigEndian =
         ((tag & 0xFF) << 24) | ((tag & 0xFF00) << 8) | ((tag >> 8) & 0xFF00) | (tag >> 24);
-    hb_blob_t* blob = hb_face_reference_table(m_core->hbFace, bigEndian);
+    hb_blob_t* blob = HarfBuzz()->hb_face_reference_table(m_core->hbFace, bigEndian);
     unsigned length = 0;
-    const char* bytes = hb_blob_get_data(blob, &length);
+    const char* bytes = HarfBuzz()->hb_blob_get_data(blob, &length);
     if (!bytes || length == 0) {
-      hb_blob_destroy(blob);
+      HarfBuzz()->hb_blob_destroy(blob);
       *data = nullptr;
       *size = 0;
       *context = nullptr;
@@ -543,7 +545,7 @@ class CFontFace final : public TComObject<IDWriteFontFace1> {
     return S_OK;
   }
   void ReleaseFontTable(void* context) override {
-    if (context) hb_blob_destroy(static_cast<hb_blob_t*>(context));
+    if (context) HarfBuzz()->hb_blob_destroy(static_cast<hb_blob_t*>(context));
   }
   HRESULT GetGlyphRunOutline(float emSize, const uint16_t* glyphs, const float* advances,
                              const DWRITE_GLYPH_OFFSET* offsets, uint32_t count, bool isSideways,
@@ -562,18 +564,18 @@ class CFontFace final : public TComObject<IDWriteFontFace1> {
       // The lookups apply in their order, each to what the ones before gave.
       uint16_t result = nominal[i];
       // A single substitution's closure of one glyph is that glyph and its substitute.
-      hb_set_t* set = hb_set_create();
+      hb_set_t* set = HarfBuzz()->hb_set_create();
       for (const unsigned lookup : m_core->verticalLookups) {
-        hb_set_clear(set);
-        hb_set_add(set, result);
-        hb_ot_layout_lookup_substitute_closure(m_core->hbFace, lookup, set);
-        if (hb_set_get_population(set) != 2) continue;
+        HarfBuzz()->hb_set_clear(set);
+        HarfBuzz()->hb_set_add(set, result);
+        HarfBuzz()->hb_ot_layout_lookup_substitute_closure(m_core->hbFace, lookup, set);
+        if (HarfBuzz()->hb_set_get_population(set) != 2) continue;
         hb_codepoint_t other = HB_SET_VALUE_INVALID;
-        while (hb_set_next(set, &other) && other == result) {
+        while (HarfBuzz()->hb_set_next(set, &other) && other == result) {
         }
         if (other != HB_SET_VALUE_INVALID && other <= 0xFFFF) result = static_cast<uint16_t>(other);
       }
-      hb_set_destroy(set);
+      HarfBuzz()->hb_set_destroy(set);
       vertical[i] = result;
     }
     return S_OK;
@@ -634,7 +636,7 @@ HRESULT CFontFace::GetGlyphRunOutline(float emSize, const uint16_t* glyphs, cons
     }
     if (glyph < core.glyphCount) {
       GlyphPath path;
-      hb_font_get_glyph_shape(core.hbFont, glyph, GlyphPath::Funcs(), &path);
+      HarfBuzz()->hb_font_get_glyph_shape(core.hbFont, glyph, GlyphPath::Funcs(), &path);
       if (bold) path.Embolden(bold);
       path.Emit(sink, m);
     }

@@ -2,14 +2,13 @@
 // FriBidi, glyphs and placements with HarfBuzz.
 
 #include <fribidi.h>
-#include <hb-ot.h>
-#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
 #include "platform/dwrite/dwrite_internal.h"
+#include "platform/dwrite/harfbuzz_api.h"
 #include "platform/text/icu_api.h"
 
 namespace TQ::Platform::DWrite {
@@ -56,7 +55,7 @@ hb_script_t HbScript(uint16_t script) {
   const IcuUcApi* icu = IcuUc();
   if (!icu) return HB_SCRIPT_INVALID;
   const char* name = icu->uscript_getShortName(static_cast<UScriptCode>(script));
-  return name ? hb_script_from_string(name, -1) : HB_SCRIPT_INVALID;
+  return name ? HarfBuzz()->hb_script_from_string(name, -1) : HB_SCRIPT_INVALID;
 }
 
 // The outcome of shaping one run, glyphs in logical order, positions in design units.
@@ -98,6 +97,7 @@ HRESULT Shape(hb_font_t* font, const char16_t* text, uint32_t length, bool sidew
               const DWRITE_TYPOGRAPHIC_FEATURES** features, const uint32_t* featureRangeLengths,
               uint32_t featureRanges, Shaped& out) {
   out = Shaped{};
+  if (!HarfBuzz()) return E_FAIL;
   std::vector<hb_feature_t> hbFeatures;
   if (features && featureRangeLengths) {
     uint32_t start = 0;
@@ -119,38 +119,38 @@ HRESULT Shape(hb_font_t* font, const char16_t* text, uint32_t length, bool sidew
     std::string narrow;
     for (const char16_t* c = locale; *c && narrow.size() < 64; ++c)
       narrow.push_back(*c < 0x80 ? char(*c) : '?');
-    language = hb_language_from_string(narrow.c_str(), -1);
+    language = HarfBuzz()->hb_language_from_string(narrow.c_str(), -1);
   }
   const hb_script_t script = analysis ? HbScript(analysis->script) : HB_SCRIPT_INVALID;
   uint32_t pieceStart = 0;
   for (const uint32_t pieceEnd : PieceEnds(text, length)) {
     if (pieceEnd <= pieceStart) continue;
-    hb_buffer_t* buffer = hb_buffer_create();
-    if (!hb_buffer_allocation_successful(buffer)) {
-      hb_buffer_destroy(buffer);
+    hb_buffer_t* buffer = HarfBuzz()->hb_buffer_create();
+    if (!HarfBuzz()->hb_buffer_allocation_successful(buffer)) {
+      HarfBuzz()->hb_buffer_destroy(buffer);
       return E_OUTOFMEMORY;
     }
     // The whole text is the piece's context; clusters stay positions in the whole text.
-    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), static_cast<int>(length), pieceStart,
-                        static_cast<int>(pieceEnd - pieceStart));
+    HarfBuzz()->hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), static_cast<int>(length),
+                                    pieceStart, static_cast<int>(pieceEnd - pieceStart));
     unsigned flags = HB_BUFFER_FLAG_DEFAULT;
     if (pieceStart == 0)
       flags |= HB_BUFFER_FLAG_BOT;
     else
       flags |= HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE;
     if (pieceEnd == length) flags |= HB_BUFFER_FLAG_EOT;
-    hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(flags));
-    hb_buffer_set_direction(buffer, sideways      ? HB_DIRECTION_TTB
-                                    : rightToLeft ? HB_DIRECTION_RTL
-                                                  : HB_DIRECTION_LTR);
-    if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, script);
-    if (language) hb_buffer_set_language(buffer, language);
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font, buffer, hbFeatures.data(), static_cast<unsigned>(hbFeatures.size()));
+    HarfBuzz()->hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(flags));
+    HarfBuzz()->hb_buffer_set_direction(buffer, sideways      ? HB_DIRECTION_TTB
+                                                : rightToLeft ? HB_DIRECTION_RTL
+                                                              : HB_DIRECTION_LTR);
+    if (script != HB_SCRIPT_INVALID) HarfBuzz()->hb_buffer_set_script(buffer, script);
+    if (language) HarfBuzz()->hb_buffer_set_language(buffer, language);
+    HarfBuzz()->hb_buffer_guess_segment_properties(buffer);
+    HarfBuzz()->hb_shape(font, buffer, hbFeatures.data(), static_cast<unsigned>(hbFeatures.size()));
     unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-    const bool reversed = HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer));
+    const hb_glyph_info_t* infos = HarfBuzz()->hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = HarfBuzz()->hb_buffer_get_glyph_positions(buffer, &count);
+    const bool reversed = HB_DIRECTION_IS_BACKWARD(HarfBuzz()->hb_buffer_get_direction(buffer));
     const size_t base = out.glyphs.size();
     out.glyphs.resize(base + count);
     out.clusters.resize(base + count);
@@ -162,12 +162,13 @@ HRESULT Shape(hb_font_t* font, const char16_t* text, uint32_t length, bool sidew
       const size_t k = base + (reversed ? count - 1 - i : i);
       out.glyphs[k] = infos[i].codepoint;
       out.clusters[k] = infos[i].cluster;
-      out.unsafeToBreak[k] = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
+      out.unsafeToBreak[k] =
+          (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
       out.advance[k] = sideways ? -positions[i].y_advance : positions[i].x_advance;
       out.offsetX[k] = positions[i].x_offset;
       out.offsetY[k] = positions[i].y_offset;
     }
-    hb_buffer_destroy(buffer);
+    HarfBuzz()->hb_buffer_destroy(buffer);
     pieceStart = pieceEnd;
   }
   return S_OK;
@@ -409,7 +410,7 @@ HRESULT CTextAnalyzer::GetGlyphs(const char16_t* text, uint32_t length, IDWriteF
     *actualGlyphCount = count;
     return E_NOT_SUFFICIENT_BUFFER;
   }
-  hb_face_t* hbFace = hb_font_get_face(HbFontOf(core));
+  hb_face_t* hbFace = HarfBuzz()->hb_font_get_face(HbFontOf(core));
   std::fill(clusterMap, clusterMap + length, uint16_t{0});
   for (uint32_t p = 0; p < length; ++p) textProps[p] = DWRITE_SHAPING_TEXT_PROPERTIES{};
   for (uint32_t g = 0; g < count; ++g) {
@@ -417,7 +418,7 @@ HRESULT CTextAnalyzer::GetGlyphs(const char16_t* text, uint32_t length, IDWriteF
     DWRITE_SHAPING_GLYPH_PROPERTIES props{};
     props.isClusterStart = g == 0 || shaped.clusters[g] != shaped.clusters[g - 1];
     props.isDiacritic =
-        hb_ot_layout_get_glyph_class(hbFace, shaped.glyphs[g]) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
+        HarfBuzz()->hb_ot_layout_get_glyph_class(hbFace, shaped.glyphs[g]) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
     props.isZeroWidthSpace = shaped.advance[g] == 0 && !props.isDiacritic;
     glyphProps[g] = props;
   }
