@@ -81,8 +81,7 @@ CRuntimePtr<IToolState> AsTool(CRuntimePtr<T> object) {
   return CRuntimePtr<IToolState>(object.Get());
 }
 
-// The tracker-style runtime class belongs to the configuration's classes; until it is joined
-// here a tool's style raises not-implemented.
+// A tool's tracker style as the configuration's tracker-style class, which closes with the tool.
 CRuntimePtr<IRuntimeObject> WrapTrackerStyle(const Impl::CToolHold& hold, E::ITrackerStyle* style) {
   if (!style) return nullptr;
   // A face made now takes the tool's generation now: a tool already replaced must not lend it.

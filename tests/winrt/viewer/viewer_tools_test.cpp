@@ -238,7 +238,9 @@ TEST_F(ToolClassesTest, SetPageAnswersAsEachToolDoes) {
     CRuntimePtr<IToolState> tool = Switch(c.mode);
     ASSERT_TRUE(tool);
     EXPECT_EQ(ResultOf([&] { tool->SetPage(c.page); }), c.result);
-    if (c.result == 0) EXPECT_EQ(tool->GetPage(), c.pageAfter);
+    if (c.result == 0) {
+      EXPECT_EQ(tool->GetPage(), c.pageAfter);
+    }
   }
 }
 
