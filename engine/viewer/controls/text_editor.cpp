@@ -43,6 +43,11 @@ bool PairAt(const WString& text, int32_t position) {
   return position >= 0 && position + 1 < static_cast<int32_t>(text.size()) && IsHigh(text[position]) &&
          IsLow(text[position + 1]);
 }
+// An edit point as a caret may take it: an edit that brings a lone high surrogate up to a lone
+// low one makes them one character, and the caret goes past it rather than between its halves.
+int32_t PastJoinedPair(const WString& text, int32_t position) {
+  return position > 0 && PairAt(text, position - 1) ? position + 1 : position;
+}
 
 int32_t Length(const WString& text) { return static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)); }
 
@@ -219,7 +224,7 @@ int32_t CTextEditor::InsertAtCaret(const WString& typed, bool filter) {
       return TextEditorHandled;
     }
   }
-  const int32_t end = std::min(at + count, GetLength());
+  const int32_t end = PastJoinedPair(m_text, std::min(at + count, GetLength()));
   MoveSelection(end, end, end, true);
   m_modified = true;
   return TextEditorChanged;
@@ -231,7 +236,8 @@ bool CTextEditor::DeleteSelectionRange() {
   const int32_t from = std::clamp(std::min(m_anchor, m_activeEnd), 0, GetLength());
   const int32_t to = std::clamp(std::max(m_anchor, m_activeEnd), 0, GetLength());
   RemoveRange(from, to - from);
-  MoveSelection(from, from, from, true);
+  const int32_t caret = PastJoinedPair(m_text, from);
+  MoveSelection(caret, caret, caret, true);
   m_modified = true;
   return true;
 }
@@ -272,6 +278,8 @@ int32_t CTextEditor::DeleteChar(bool backspace) {
   if (count > 0) {
     MoveSelection(at, at, at, true);
     RemoveRange(at, count);
+    const int32_t past = PastJoinedPair(m_text, at);
+    if (past != at) MoveSelection(past, past, past, true);
     m_modified = true;
   }
   return GetLength() != before ? TextEditorChanged : TextEditorHandled;

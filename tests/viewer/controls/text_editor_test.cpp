@@ -175,6 +175,54 @@ TEST_F(TextEditorTest, BackspaceAndDeleteTakeWholePairsAndLoneSurrogatesAlone) {
   }
 }
 
+TEST_F(TextEditorTest, EditsThatJoinLoneSurrogatesLeaveTheCaretPastThePair) {
+  // Typing, deleting a selection and Backspace or Delete can bring a lone high surrogate up to a
+  // lone low one: they are one character then, and the caret never lies between them.
+  const WString low(1, u'\xDC00'), high(1, u'\xD800');
+  enum class Edit { Type, DeleteSelection, Key };
+  struct Case {
+    const char* name;
+    WString text;
+    int32_t from, to;  // the selection (the caret when equal)
+    Edit edit;
+    WString typed;
+    uint32_t key;
+    WString expected;
+  };
+  const Case cases[] = {
+      {"a high surrogate typed before a low one", low, 0, 0, Edit::Type, high, 0, high + low},
+      {"typing over a selection up to a low surrogate", u"ab" + low, 0, 2, Edit::Type, u"x" + high, 0,
+       u"x" + high + low},
+      {"a deleted selection between the halves", high + u"x" + low, 1, 2, Edit::DeleteSelection, u"", 0,
+       high + low},
+      {"backspace between the halves", high + u"x" + low, 2, 2, Edit::Key, u"", 8, high + low},
+      {"delete between the halves", high + u"x" + low, 1, 1, Edit::Key, u"", 0x2E, high + low},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTextEditor editor(false, nullptr, false);
+    Prepare(editor, c.text, false);
+    editor.SetSelection(c.from, c.to);
+    switch (c.edit) {
+      case Edit::Type:
+        editor.InsertText(c.typed.c_str());
+        break;
+      case Edit::DeleteSelection:
+        editor.DeleteSelection();
+        break;
+      case Edit::Key:
+        editor.OnKey(c.key, kDown);
+        break;
+    }
+    EXPECT_EQ(editor.Text(), c.expected);
+    const int32_t caret = editor.GetCaretPos();
+    EXPECT_FALSE(caret > 0 && caret < editor.GetLength() && editor.Text()[caret - 1] == u'\xD800' &&
+                 editor.Text()[caret] == u'\xDC00')
+        << "the caret at " << caret << " splits the pair";
+    EXPECT_EQ(editor.GetSelStart(), editor.GetSelEnd());
+  }
+}
+
 TEST(TextEditorWords, AWordTakesTheDelimitersThatFollowItAndADelimiterRunThePreviousWord) {
   struct Case {
     int32_t position;
