@@ -574,6 +574,7 @@ void CTextEditor::Delete(int32_t start, int32_t count) {
       *p -= count;
     else if (*p > start)
       *p = start;
+    if (*p == start) *p = PastJoinedPair(m_text, start);
   }
   m_modified = true;
   SendRedraw();

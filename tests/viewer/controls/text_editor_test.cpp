@@ -176,10 +176,11 @@ TEST_F(TextEditorTest, BackspaceAndDeleteTakeWholePairsAndLoneSurrogatesAlone) {
 }
 
 TEST_F(TextEditorTest, EditsThatJoinLoneSurrogatesLeaveTheCaretPastThePair) {
-  // Typing, deleting a selection and Backspace or Delete can bring a lone high surrogate up to a
-  // lone low one: they are one character then, and the caret never lies between them.
+  // Typing, deleting a selection or a range, and Backspace or Delete can bring a lone high
+  // surrogate up to a lone low one: they are one character then, and the caret never lies
+  // between them.
   const WString low(1, u'\xDC00'), high(1, u'\xD800');
-  enum class Edit { Type, DeleteSelection, Key };
+  enum class Edit { Type, DeleteSelection, Key, DeleteRange };
   struct Case {
     const char* name;
     WString text;
@@ -197,6 +198,7 @@ TEST_F(TextEditorTest, EditsThatJoinLoneSurrogatesLeaveTheCaretPastThePair) {
        high + low},
       {"backspace between the halves", high + u"x" + low, 2, 2, Edit::Key, u"", 8, high + low},
       {"delete between the halves", high + u"x" + low, 1, 1, Edit::Key, u"", 0x2E, high + low},
+      {"a range deleted under the caret", high + u"xy" + low, 2, 2, Edit::DeleteRange, u"", 0, high + low},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,6 +214,9 @@ TEST_F(TextEditorTest, EditsThatJoinLoneSurrogatesLeaveTheCaretPastThePair) {
         break;
       case Edit::Key:
         editor.OnKey(c.key, kDown);
+        break;
+      case Edit::DeleteRange:
+        editor.Delete(1, 2);
         break;
     }
     EXPECT_EQ(editor.Text(), c.expected);
