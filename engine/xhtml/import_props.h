@@ -65,6 +65,12 @@ class CImportProps final : public CXHTMLTextStyle {
   bool IsJustify() const { return (m_flags & ImportJustify) != 0; }
   bool IsRightToLeft() const { return (m_flags & ImportRightToLeft) != 0; }
 
+  // Pages one load may add to the target; a load that reaches it stops there with the pages so
+  // far, so that hostile sizes and breaks cannot run a load into millions of pages.
+  static constexpr uint32_t kDefaultMaxPages = 10000;
+  uint32_t GetMaxPages() const { return m_maxPages; }
+  void SetMaxPages(uint32_t pages) { m_maxPages = pages; }
+
   // Dots per inch of raster images and drawings; below 2 the image's own resolution is used.
   uint32_t GetResolution() const { return m_resolution; }
   void SetResolution(uint32_t dpi) { m_resolution = dpi; }
@@ -89,6 +95,7 @@ class CImportProps final : public CXHTMLTextStyle {
   double m_bottomMargin = 0;
   double m_pageWidth = 595.3;
   double m_pageHeight = 841.9;
+  uint32_t m_maxPages = kDefaultMaxPages;
 };
 
 }  // namespace XHTML

@@ -1,5 +1,6 @@
 #include "engine/xhtml/xhtml_style.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/foundation/text/ref_string.h"
@@ -29,8 +30,14 @@ double PixelsToPoints(double pixels, int32_t dpi) {
   return whole > 0 ? whole * 72.0 / dpi : 0.0;
 }
 
-double ResolveLength(const CssLength& length, double emBase, const double* reference, bool numberAsEm,
-                     int32_t dpi) {
+namespace {
+
+// Lengths past this many points have no page to go to; keeping them finite and bounded keeps a
+// hostile "margin-top:1e9px" or a chain of huge em sizes from pushing layout into millions of pages.
+constexpr double kLengthLimit = 1e6;
+
+double ResolveUnclamped(const CssLength& length, double emBase, const double* reference, bool numberAsEm,
+                        int32_t dpi) {
   switch (length.unit) {
     case LengthPoints:
       return length.value;
@@ -45,6 +52,15 @@ double ResolveLength(const CssLength& length, double emBase, const double* refer
     default:
       return 0.0;
   }
+}
+
+}  // namespace
+
+double ResolveLength(const CssLength& length, double emBase, const double* reference, bool numberAsEm,
+                     int32_t dpi) {
+  const double points = ResolveUnclamped(length, emBase, reference, numberAsEm, dpi);
+  if (std::isnan(points)) return 0.0;
+  return std::clamp(points, -kLengthLimit, kLengthLimit);
 }
 
 CXHTMLStyle::CXHTMLStyle() {

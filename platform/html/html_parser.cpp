@@ -164,18 +164,6 @@ void* RunParse(void* data) {
   return nullptr;
 }
 
-bool RunOnLargeStack(void* (*work)(void*), void* data) {
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_t thread;
-  const bool started = pthread_attr_setstacksize(&attributes, kParserStackBytes) == 0 &&
-                       pthread_create(&thread, &attributes, work, data) == 0;
-  pthread_attr_destroy(&attributes);
-  if (!started) return false;
-  pthread_join(thread, nullptr);
-  return true;
-}
-
 const GumboNode* Node(const HtmlNodeRecord* node) { return reinterpret_cast<const GumboNode*>(node); }
 
 const GumboVector* Children(const HtmlNodeRecord* node) {
@@ -199,6 +187,18 @@ const GumboAttribute* Attribute(const HtmlNodeRecord* element, size_t index) {
 }
 
 }  // namespace
+
+bool RunOnLargeStack(void* (*work)(void*), void* data) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_t thread;
+  const bool started = pthread_attr_setstacksize(&attributes, kParserStackBytes) == 0 &&
+                       pthread_create(&thread, &attributes, work, data) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) return false;
+  pthread_join(thread, nullptr);
+  return true;
+}
 
 // A parse: the library's output and the memory it lives in.
 struct HtmlOutput {

@@ -17,6 +17,9 @@ enum class HtmlNodeType : uint8_t { Document, Element, Text, CData, Comment, Whi
 // its tree recursively, so both run on a helper thread with a large stack that the caller joins
 // (nothing calls back). Null when the library gives no output or the thread cannot be started.
 HtmlOutput* ParseHtml(const char* text, size_t length);
+// Runs `work(data)` on a helper thread with the parser's large stack and joins it; false when the
+// thread cannot be started. For other walks of deep trees that recurse per level.
+bool RunOnLargeStack(void* (*work)(void*), void* data);
 void ReleaseHtml(HtmlOutput* output);
 
 // The root element (html); null for none.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,30 @@ TEST(XHTMLStyle, ResolvesRelativeLengthsOnEveryQuery) {
   // A style made after the change starts from the parent's size of that moment.
   ISmartPtr<IStyle> later = parent->CreateChildStyle();
   EXPECT_DOUBLE_EQ(later->GetFontSize(), 15);
+}
+
+// Hostile sizes stay within a million points, so that no margin or nesting of em sizes can
+// push a layout into millions of pages or past the range of the page geometry.
+TEST(XHTMLStyle, ClampsResolvedLengthsToAMillionPoints) {
+  ISmartPtr<IStyle> root = Root();
+  ISmartPtr<IStyle> huge = Styled(root.Get(), {{"margin-top", "1000000000px"},
+                                               {"margin-bottom", "-1000000000000pt"},
+                                               {"padding-left", "100000000em"},
+                                               {"text-indent", "50%"},
+                                               {"font-size", "100000000em"}});
+  EXPECT_DOUBLE_EQ(huge->GetMarginTop(nullptr), 1e6);
+  EXPECT_DOUBLE_EQ(huge->GetMarginBottom(nullptr), -1e6);
+  EXPECT_DOUBLE_EQ(huge->GetPaddingLeft(nullptr), 1e6);
+  EXPECT_DOUBLE_EQ(huge->GetFontSize(), 1e6);
+  const double reference = 1e300;
+  EXPECT_DOUBLE_EQ(huge->GetTextIndent(&reference), 1e6);
+  // Ordinary lengths are untouched.
+  ISmartPtr<IStyle> plain = Styled(root.Get(), {{"margin-top", "96px"}, {"margin-bottom", "-12pt"}});
+  EXPECT_DOUBLE_EQ(plain->GetMarginTop(nullptr), 72);
+  EXPECT_DOUBLE_EQ(plain->GetMarginBottom(nullptr), -12);
+  // A NaN reference resolves to nothing rather than spreading through the layout.
+  const double nan = std::nan("");
+  EXPECT_DOUBLE_EQ(ResolveLength({0.5f, LengthFraction}, 12, &nan, false, 96), 0);
 }
 
 TEST(XHTMLStyle, AppliesMarginPaddingAndBorderLists) {

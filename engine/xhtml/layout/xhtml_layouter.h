@@ -16,11 +16,11 @@
 #include "engine/xhtml/url_parts.h"
 
 namespace TQ {
-class CRCDocProvider;
 class IDocLoader;
 class ILoadProvider;
 class IStream;
 namespace Content {
+class CRCDocProvider;
 class IRichCollectionEx;
 class IRichContentEx;
 }  // namespace Content
@@ -65,7 +65,7 @@ enum LayouterCreation : uint32_t {
 // the document loader; page creation and the column clip.
 class CTextLayouter {
  public:
-  CTextLayouter(const ColorRecord& background, CRCDocProvider* target);
+  CTextLayouter(const ColorRecord& background, Content::CRCDocProvider* target);
   ~CTextLayouter();
 
   CTextLayouter(const CTextLayouter&) = delete;
@@ -78,19 +78,22 @@ class CTextLayouter {
   void ClipPageGroups(CImportProps& props, uint32_t firstPage);
 
   OS::CSysLocale* GetLocale() const { return m_locale.Get(); }
-  CRCDocProvider* GetTarget() const { return m_target; }
+  Content::CRCDocProvider* GetTarget() const { return m_target; }
 
  protected:
+  // Component `index` of the page background (float RGBA).
+  float BackgroundComponent(int index) const;
+
   ISmartPtr<OS::CSysLocale> m_locale;
   int32_t m_previousBreakClass = 1;
   ColorRecord m_background;
-  CRCDocProvider* m_target;
+  Content::CRCDocProvider* m_target;
   IDocLoader* m_docLoader = nullptr;
 };
 
 class CXHTMLLayouter final : public ILayouter, public ICssFontFinder, public CTextLayouter {
  public:
-  CXHTMLLayouter(const ColorRecord& background, CRCDocProvider* target, uint32_t creationFlags);
+  CXHTMLLayouter(const ColorRecord& background, Content::CRCDocProvider* target, uint32_t creationFlags);
   ~CXHTMLLayouter();
 
   // Entry operations: exactly one runs per layouter.
@@ -139,19 +142,32 @@ class CXHTMLLayouter final : public ILayouter, public ICssFontFinder, public CTe
   CTable* GetRoot() const { return m_root.Get(); }
 
  private:
+  class CFontRun;
+
+  // Breaks the pending fragments of `context` into lines; true when it placed anything.
+  bool FlushLine(CXHTMLPlaceContext* context);
+  // Pops the top context at its owner's end: a positioned box of the root, or an object of the
+  // context below.
+  void ClosePlaceContext(tq_vector<ISmartPtr<CXHTMLPlaceContext>>& contexts);
   ISmartPtr<CXHTMLPlaceContext> HandleEntity(CEntity* node, CXHTMLPlaceContext* context);
   bool HandleBlock(CEntity* node, CXHTMLPlaceContext* context);
   void HandleInlineBox(CEntity* node, CXHTMLPlaceContext* context);
   void HandleLink(CEntity* node, CXHTMLPlaceContext* context);
   void HandleListItem(CEntity* node, CXHTMLPlaceContext* context);
   void AddTextEntity(CEntity* node, const WString& text, CXHTMLPlaceContext* context);
-  void ShapeText(const WString& text, bool outside, CXHTMLPlaceContext* context, IStyle* style, double endGap);
+  void ShapeText(const WString& text, bool outside, CXHTMLPlaceContext* context, IStyle* style,
+                 double endGap);
   ISmartPtr<CXHTMLPlaceContext> HandleFormControl(CEntity* node, CXHTMLPlaceContext* context);
   CAnchor* GetInnermostAnchor() const { return m_anchors.empty() ? nullptr : m_anchors.back().Get(); }
 
   void ApplyDocumentProperties(CBaseHTMLProvider& provider, CImportProps& props);
   void Paginate(CImportProps& props);
   void StoreLoader(ILoadProvider* loader);
+  // Takes the document name and path (and the base) from the document loader, when there is one.
+  void ReadDocumentNames(IDocLoader* loader);
+  // The walk, the finish and the pages of a markup source whose provider exists; on the large
+  // stack when the source nests deeply.
+  void LayoutDocument(CBaseHTMLProvider& provider, CImportProps& props, bool deep);
 
   tq_vector<int32_t> m_listCounters{1};
   tq_vector<ISmartPtr<CAnchor>> m_anchors;

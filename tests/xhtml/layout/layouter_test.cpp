@@ -1,0 +1,336 @@
+// The layouter end to end: small HTML pages laid out into a real rich-content page store, and the
+// page, column, link and anchor operations the painters and the loads rely on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_object.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/path.h"
+#include "engine/documents/doc_loader.h"
+#include "engine/documents/rc_doc_provider.h"
+#include "engine/documents/rc_links.h"
+#include "engine/foundation/records/base_document.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/utf8.h"
+#include "engine/xhtml/import_props.h"
+#include "engine/xhtml/layout/xhtml_layouter.h"
+
+namespace TQ::XHTML {
+namespace {
+
+class COwner final : public CRefCounter<CBaseEventDocument<IBaseDocument>>, public Content::IRCDocExtension {
+ public:
+  COwner() : m_store(MakeRef<Content::CRCDocProvider>(this)) {}
+  Viewer::IViewableDocument* CreateViewable() override { return nullptr; }
+  CSearchProvider* CreateSearchProvider() override { return nullptr; }
+  CPrintProvider* CreatePrintProvider() override { return nullptr; }
+  void SetObserver(IDocEvents*) override {}
+  void Close() override {}
+  IBaseDocument* GetDocument() override { return this; }
+  Content::CRCDocProvider* GetPageProvider() override { return m_store.Get(); }
+  Content::CRCDocProvider& Store() { return *m_store; }
+
+ private:
+  ~COwner() override = default;
+  ISmartPtr<Content::CRCDocProvider> m_store;
+};
+
+// A loader with a name and a path, nothing to load, that records links and may stop pages.
+class CTestLoader final : public IDocLoader {
+ public:
+  CTestLoader(const char16_t* path, const char16_t* name) : m_path(path), m_name(name) {}
+  ISmartPtr<IStream> Load(const char16_t*, const char16_t*) override { return nullptr; }
+  ILoadProvider* FindLoaded(const char16_t*) override { return nullptr; }
+  const char16_t* GetDocumentPath() override { return m_path; }
+  const char16_t* GetDocumentName() override { return m_name; }
+  bool OnLink(const char16_t* target) override {
+    links.push_back(Utf16ToUtf8<std::string>(target));
+    return true;
+  }
+  bool OnPage(uint32_t count) override {
+    ++asked;
+    return count < pageLimit;
+  }
+
+  std::vector<std::string> links;
+  uint32_t pageLimit = UINT32_MAX;
+  uint32_t asked = 0;
+
+ private:
+  const char16_t* m_path;
+  const char16_t* m_name;
+};
+
+std::string Narrow(const WString& text) { return Utf16ToUtf8<std::string>(std::u16string_view(text)); }
+
+ColorRecord Transparent() {
+  ColorRecord color{};
+  color.tag = ColorTagRGBAFloat;
+  return color;
+}
+
+ISmartPtr<IStream> StreamOf(const std::string& text) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+  stream->Rewind();
+  return ISmartPtr<IStream>(stream.Get());
+}
+
+class LayouterTest : public ::testing::Test {
+ protected:
+  LayouterTest() : m_owner(MakeRef<COwner>()), m_props(CImportProps::Create()) {
+    // 20 lines of 20 points on a page.
+    m_props->SetPageLayout({50, 40, 50, 40, 500, 480}, -1);
+  }
+
+  Content::CRCDocProvider& Store() { return m_owner->Store(); }
+  CImportProps& Props() { return *m_props; }
+
+  uint32_t Layout(const std::string& html, ILoadProvider* loader = nullptr,
+                  ColorRecord background = Transparent()) {
+    CXHTMLLayouter layouter(background, &Store(), 0);
+    layouter.LayoutMarkup(StreamOf(html).Get(), Props(), loader);
+    return Store().GetPageCount();
+  }
+
+  std::string PageText(uint32_t page) { return Narrow(Store().GetPageText(page)); }
+  std::string AllText() {
+    std::string text;
+    for (uint32_t page = 0; page < Store().GetPageCount(); ++page) text += PageText(page) + "\n";
+    return text;
+  }
+
+  ISmartPtr<COwner> m_owner;
+  ISmartPtr<CImportProps> m_props;
+};
+
+constexpr char kPlainSheet[] =
+    "<style>body{margin:0;font-size:10pt;line-height:20pt}p,pre,div{margin:0}</style>";
+
+TEST_F(LayouterTest, PageBreaksBeforeDivsStartOnePageEach) {
+  for (int breaks : {1, 3, 6}) {
+    SCOPED_TRACE(breaks);
+    m_owner = MakeRef<COwner>();
+    std::string html = std::string(kPlainSheet) + "<p>intro</p>";
+    for (int i = 0; i < breaks; ++i)
+      html += "<div style=\"page-break-before:always\">part" + std::to_string(i) + "</div>";
+    ASSERT_EQ(Layout(html), static_cast<uint32_t>(breaks + 1));
+    EXPECT_NE(PageText(0).find("intro"), std::string::npos);
+    for (int i = 0; i < breaks; ++i)
+      EXPECT_NE(PageText(static_cast<uint32_t>(i + 1)).find("part" + std::to_string(i)), std::string::npos);
+  }
+}
+
+TEST_F(LayouterTest, PreLinesFillPagesInOrder) {
+  // 400 points of content height hold 20 lines of 20 points.
+  for (int lines : {5, 20, 21, 45}) {
+    SCOPED_TRACE(lines);
+    m_owner = MakeRef<COwner>();
+    std::string html = std::string(kPlainSheet) + "<pre>";
+    for (int i = 1; i <= lines; ++i) html += "line" + std::to_string(i) + "\n";
+    html += "</pre>";
+    const uint32_t pages = Layout(html);
+    EXPECT_EQ(pages, static_cast<uint32_t>((lines + 19) / 20));
+    const std::string text = AllText();
+    size_t at = 0;
+    for (int i = 1; i <= lines; ++i) {
+      const std::string word = "line" + std::to_string(i);
+      const size_t found =
+          text.find(word + "\r", at) != std::string::npos ? text.find(word + "\r", at) : text.find(word, at);
+      ASSERT_NE(found, std::string::npos) << word;
+      at = found + word.size();
+    }
+    for (uint32_t page = 1; page < pages; ++page)
+      EXPECT_EQ(PageText(page).rfind("line" + std::to_string(page * 20 + 1), 0), 0u) << PageText(page);
+  }
+}
+
+TEST_F(LayouterTest, LinksAndAnchorsReachTheTarget) {
+  CTestLoader loader(u"docs/page.html", u"page");
+  Props().SetFlags(Props().GetFlags() | LayoutIdAnchors);
+  const std::string html =
+      std::string(kPlainSheet) +
+      "<p><a name=\"top\"></a><a href=\"http://example.com/a%20b?q=1#f\">web</a> "
+      "<a href=\"#sec\">down</a> <a href=\"#x\">no</a> <a href=\"other.html#z\">other</a></p>"
+      "<div id=\"sec\">section</div>";
+  ASSERT_EQ(Layout(html, &loader), 1u);
+  std::vector<std::string> targets;
+  for (const ISmartPtr<Viewer::IHotSpot>& link : Store().GetPageLinks(0)) {
+    auto* ext = dynamic_cast<Content::CRCExtLink*>(link.Get());
+    ASSERT_NE(ext, nullptr);
+    EXPECT_GT(ext->GetRect().width, 0);
+    targets.push_back(Narrow(ext->GetTargetText()));
+  }
+  // "#x" is too short to be a link; a fragment of this document is joined to its path.
+  ASSERT_EQ(targets.size(), 3u);
+  EXPECT_EQ(targets[0], "http://example.com/a b?q=1#f");
+  EXPECT_NE(targets[1].find("page.html#sec"), std::string::npos) << targets[1];
+  EXPECT_NE(targets[2].find("other.html#z"), std::string::npos) << targets[2];
+  // OnLink hears of links out of the document only, without their fragment.
+  ASSERT_EQ(loader.links.size(), 2u);
+  EXPECT_EQ(loader.links[0].find('#'), std::string::npos);
+  EXPECT_NE(loader.links[1].find("other.html"), std::string::npos);
+  const auto& names = Store().GetNamedDestinations();
+  EXPECT_EQ(names.count(u"page"), 1u);
+  EXPECT_EQ(names.count(u"page#top"), 1u);
+  EXPECT_EQ(names.count(u"page#sec"), 1u);
+}
+
+TEST_F(LayouterTest, NoLinksFlagLeavesNeitherLinksNorAnchors) {
+  CTestLoader loader(u"page.html", u"page");
+  Props().SetFlags(Props().GetFlags() | LayoutNoLinks);
+  ASSERT_EQ(Layout("<p><a name=\"top\">x</a> <a href=\"http://example.com/\">web</a></p>", &loader), 1u);
+  EXPECT_TRUE(Store().GetPageLinks(0).empty());
+  EXPECT_EQ(Store().GetNamedDestinations().count(u"page#top"), 0u);
+}
+
+TEST_F(LayouterTest, AnchorsSitThreePointsUpAndLeftWithinThePage) {
+  CTestLoader loader(u"page.html", u"doc");
+  CXHTMLLayouter layouter(Transparent(), &Store(), 0);
+  layouter.LayoutMarkup(StreamOf("<p>x</p>").Get(), Props(), &loader);
+  ASSERT_EQ(Store().GetPageCount(), 1u);
+  layouter.AddAnchor({2, 10}, u"n");
+  layouter.AddAnchor({40, 50}, u"m");
+  const auto& names = Store().GetNamedDestinations();
+  ASSERT_EQ(names.count(u"doc#n"), 1u);
+  EXPECT_EQ(names.at(u"doc#n")->point.x, 0);
+  EXPECT_EQ(names.at(u"doc#n")->point.y, 7);
+  EXPECT_EQ(names.at(u"doc#m")->point.x, 37);
+  EXPECT_EQ(names.at(u"doc#m")->point.y, 47);
+  EXPECT_EQ(names.at(u"doc#m")->page, 0);
+}
+
+TEST_F(LayouterTest, ALoaderThatStopsAtOnceLeavesTheTargetUnchanged) {
+  CTestLoader loader(nullptr, nullptr);
+  loader.pageLimit = 0;
+  EXPECT_EQ(Layout("<p>one</p><div style=\"page-break-before:always\">two</div>", &loader), 0u);
+  EXPECT_EQ(loader.asked, 1u);
+  EXPECT_TRUE(Store().GetNamedDestinations().empty());
+  // Stopping later keeps the pages made so far.
+  loader.pageLimit = 1;
+  EXPECT_EQ(Layout("<p>one</p><div style=\"page-break-before:always\">two</div>", &loader), 1u);
+}
+
+TEST_F(LayouterTest, TwoColumnsShareAPage) {
+  Props().SetPageLayout({50, 40, 50, 40, 500, 480}, 20);
+  CTextLayouter pages(Transparent(), &Store());
+  ASSERT_NE(pages.StartPage(Props()), nullptr);
+  EXPECT_EQ(Store().GetPageCount(), 1u);
+  ASSERT_NE(pages.StartPage(Props()), nullptr);
+  EXPECT_EQ(Store().GetPageCount(), 1u);
+  ASSERT_NE(pages.StartPage(Props()), nullptr);
+  EXPECT_EQ(Store().GetPageCount(), 2u);
+  // Each column has its own group on the page.
+  EXPECT_EQ(Store().GetPageContent(0)->GetRootCollection()->GetCount(), 2u);
+
+  // Laid out: 50 lines in columns of 20 fill two pages and a half.
+  m_owner = MakeRef<COwner>();
+  Props().SetPageLayout({50, 40, 50, 40, 500, 480}, 20);
+  std::string html = std::string(kPlainSheet) + "<pre>";
+  for (int i = 1; i <= 50; ++i) html += "l" + std::to_string(i) + "\n";
+  EXPECT_EQ(Layout(html + "</pre>"), 2u);
+  EXPECT_EQ(Store().GetPageContent(1)->GetRootCollection()->GetCount(), 1u);
+}
+
+TEST_F(LayouterTest, PageBackgroundIsPaintedOnlyWhenVisible) {
+  ColorRecord faint = Transparent();
+  faint.SetFloat(0, 1);
+  faint.SetFloat(3, 0.01f);
+  ASSERT_EQ(Layout("<p>x</p>", nullptr, faint), 1u);
+  Content::IRichCollectionEx* root = Store().GetPageContent(0)->GetRootCollection();
+  ASSERT_EQ(root->GetCount(), 1u);
+  EXPECT_EQ(root->GetAt(0)->GetType(), Content::RichObjectGroup);
+
+  ColorRecord red = Transparent();
+  red.SetFloat(0, 1);
+  red.SetFloat(3, 0.5f);
+  ASSERT_EQ(Layout("<p>x</p>", nullptr, red), 2u);
+  root = Store().GetPageContent(1)->GetRootCollection();
+  ASSERT_EQ(root->GetCount(), 2u);
+  EXPECT_EQ(root->GetAt(0)->GetType(), Content::RichObjectVector);
+  EXPECT_DOUBLE_EQ(root->GetAt(0)->GetOpacity(), 0.5);
+}
+
+TEST_F(LayouterTest, TitleGoesToTheInformationOfTheFirstDocumentOnly) {
+  CTestLoader first(u"a.html", u"a");
+  Props().SetFlags(Props().GetFlags() | LayoutTitleOutline);
+  Layout("<html><head><title>First</title></head><body><p>x</p></body></html>", &first);
+  CTestLoader second(u"b.html", u"b");
+  Layout("<html><head><title>Second</title></head><body><p>y</p></body></html>", &second);
+  ASSERT_EQ(Store().GetPageCount(), 2u);
+  EXPECT_EQ(Narrow(Store().GetDocumentInfo().at(u"Title")), "First");
+  ISmartPtr<Content::CRCOutline> outline = Store().GetOutlineRoot();
+  ASSERT_EQ(outline->GetChildCount(), 2u);
+  EXPECT_EQ(outline->GetChild(1)->GetTargetPage(), 1);
+  EXPECT_EQ(Store().GetNamedDestinations().at(u"b")->page, 1);
+}
+
+TEST_F(LayouterTest, GroupsSpillingOutOfTheirColumnAreClipped) {
+  CTextLayouter pages(Transparent(), &Store());
+  Content::IRichCollectionEx* inside = pages.StartPage(Props());
+  Content::IRichCollectionEx* outside = pages.StartPage(Props());
+  auto fill = [&](Content::IRichCollectionEx* group, const tq_rect& rect) {
+    Content::IRichContentEx* content = group->GetContent();
+    auto* vector = static_cast<Content::IRichVectorEx*>(group->CreateObject(0, Content::RichObjectVector));
+    Content::IPath* path = content->CreatePath();
+    ISmartPtr<Content::IPathBuilder> builder = path->CreateBuilder();
+    builder->BeginFigure({rect.x, rect.y});
+    builder->LineTo({rect.x + rect.width, rect.y});
+    builder->LineTo({rect.x + rect.width, rect.y + rect.height});
+    builder->EndFigure(true);
+    path->SetFlags(Content::PathFillNonZero);
+    vector->SetPath(path);
+  };
+  fill(inside, {60, 50, 100, 100});
+  fill(outside, {60, 50, 100, 900});
+  pages.ClipPageGroups(Props(), 0);
+  EXPECT_EQ(Store().GetPageContent(0)->GetRootCollection()->GetAt(0)->GetClip(), nullptr);
+  EXPECT_NE(Store().GetPageContent(1)->GetRootCollection()->GetAt(0)->GetClip(), nullptr);
+}
+
+// Hostile pages end within bounds: clamped lengths, the page cap and the caps on spans and
+// nesting keep each of them to a few pages and a short time.
+TEST_F(LayouterTest, HostilePagesEndWithinBounds) {
+  struct Case {
+    const char* what;
+    std::string html;
+    uint32_t maxPages;
+  };
+  std::string nested;
+  for (int i = 0; i < 500; ++i) nested += "<table><tr><td>";
+  nested += "deep";
+  std::string deepDivs;
+  for (int i = 0; i < 2000; ++i) deepDivs += "<div>";
+  deepDivs += "bottom";
+  std::string breaks;
+  for (int i = 0; i < 40; ++i) breaks += "<div style=\"page-break-before:always\">b</div>";
+  const std::vector<Case> cases = {
+      {"huge top margin", "<p style=\"margin-top:1e9px\">x</p>", 10000},
+      {"huge font", "<p style=\"font-size:1e9px\">x y z</p>", 10000},
+      {"huge spans", "<table><tr><td colspan=\"1000000\" rowspan=\"1000000\">x</td><td>y</td></tr></table>",
+       10},
+      {"500 nested tables", nested, 10000},
+      {"2000 nested divs", deepDivs, 10},
+      {"huge list start", "<ol start=\"2000000000\"><li>a</li><li>b</li></ol>", 10},
+      {"empty", "", 1},
+  };
+  Props().SetMaxPages(30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_owner = MakeRef<COwner>();
+    const uint32_t pages = Layout(c.html);
+    EXPECT_LE(pages, std::min<uint32_t>(c.maxPages, 30));
+  }
+  // At the cap the load stops with the pages so far.
+  m_owner = MakeRef<COwner>();
+  Props().SetMaxPages(5);
+  EXPECT_EQ(Layout(std::string(kPlainSheet) + breaks), 5u);
+}
+
+}  // namespace
+}  // namespace TQ::XHTML

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""`orvane paginate` over the page-layout fixtures: the page texts joined equal the source's word
+sequence as tests/xhtml/layout_peers.py reads it, the page counts are those fixtures.json gives,
+and every hostile file ends in time with a partial result or an engine error.
+
+Usage: orvane_paginate_vs_peers.py ORVANE [FIXTURE ...]   (exit 1 on a difference)
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+FIXTURES = os.path.join(ROOT, "tests", "data", "xhtml", "layout")
+PEERS = os.path.join(HERE, "layout_peers.py")
+IMAGES = os.path.join(HERE, "make_layout_images.py")
+HOSTILE = os.path.join(HERE, "make_layout_hostile.py")
+
+# Checks of the word sequence and the flags layout_peers.py takes for them.
+WORD_CHECKS = {"words": [], "words-markers": ["--markers"], "words-w3m": ["--w3m"]}
+# Sanitized builds run several times slower than the 2 s a hostile file may take.
+HOSTILE_SECONDS = 60
+
+
+def paginate(orvane, source, out_path, geometry):
+    margins = geometry.get("margins", 72)
+    width, height = geometry.get("page", [595.28, 841.89])
+    command = [orvane, "paginate", source, "--page", "%gx%g" % (width, height),
+               "--margins", ",".join(["%g" % margins] * 4)]
+    with open(out_path, "w", encoding="utf-8") as out:
+        return subprocess.run(command, stdout=out, stderr=subprocess.PIPE, timeout=300).returncode
+
+
+def page_count(jsonl):
+    with open(jsonl, encoding="utf-8") as f:
+        return sum(1 for line in f if line.strip() and '"outline"' not in line[:12])
+
+
+def check_fixture(orvane, folder, fixture, geometry, work):
+    name = fixture["file"]
+    source = os.path.join(folder, name)
+    ours = os.path.join(work, name + ".jsonl")
+    faults = []
+    status = paginate(orvane, source, ours, geometry)
+    if status != 0:
+        return ["%s: orvane paginate exited %d" % (name, status)]
+    for check in fixture.get("checks", []):
+        if check in WORD_CHECKS:
+            result = subprocess.run([sys.executable, PEERS, "compare-words", source, ours] + WORD_CHECKS[check],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            if result.returncode != 0:
+                faults.append("%s: words differ: %s%s" % (name, result.stdout.strip(), result.stderr.strip()[-300:]))
+    if "pages" in fixture.get("checks", []) and "pages" in fixture:
+        pages = page_count(ours)
+        if pages != fixture["pages"]:
+            faults.append("%s: %d pages, fixtures.json says %d" % (name, pages, fixture["pages"]))
+    return faults
+
+
+def check_hostile(orvane, folder, entry, geometry, work):
+    source = os.path.join(folder, entry["file"])
+    if not os.path.exists(source):
+        return []
+    ours = os.path.join(work, os.path.basename(entry["file"]) + ".jsonl")
+    try:
+        status = paginate(orvane, source, ours, geometry)
+    except subprocess.TimeoutExpired:
+        return ["%s: did not end" % entry["file"]]
+    # 0 with the pages made, 1 for an engine error; anything else is a crash.
+    if status not in (0, 1):
+        return ["%s: orvane paginate exited %d" % (entry["file"], status)]
+    return []
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    orvane, only = argv[1], set(argv[2:])
+    with open(os.path.join(FIXTURES, "fixtures.json"), encoding="utf-8") as f:
+        description = json.load(f)
+    geometry = description.get("geometry", {})
+    faults = []
+    with tempfile.TemporaryDirectory(prefix="orvane_paginate_") as work:
+        folder = os.path.join(work, "fixtures")
+        shutil.copytree(FIXTURES, folder)
+        for script in (IMAGES, HOSTILE):
+            if os.path.exists(script):
+                subprocess.run([sys.executable, script, folder], stdout=subprocess.DEVNULL, check=True)
+        for fixture in description.get("fixtures", []):
+            if only and fixture["file"] not in only:
+                continue
+            faults += check_fixture(orvane, folder, fixture, geometry, work)
+        if not only:
+            for entry in description.get("hostile", {}).get("files", []):
+                faults += check_hostile(orvane, folder, entry, geometry, work)
+    for fault in faults:
+        print(fault)
+    print(json.dumps({"faults": len(faults)}))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
