@@ -244,7 +244,16 @@ CXHTMLLayouter::CXHTMLLayouter(const ColorRecord& background, Content::CRCDocPro
   m_css.AddStyleText((creationFlags & CreateFictionBook) ? kFictionBookUserAgentSheet : kHtmlUserAgentSheet);
 }
 
-CXHTMLLayouter::~CXHTMLLayouter() = default;
+CXHTMLLayouter::~CXHTMLLayouter() {
+  // A deep root is released level by level as deep as it was built: on the large stack too.
+  if (m_deep && m_root) {
+    try {
+      RunLayoutWork(true, [&] { m_root = nullptr; });
+    } catch (...) {
+    }
+    m_root = nullptr;
+  }
+}
 
 void CXHTMLLayouter::StoreLoader(ILoadProvider* loader) {
   m_resources = loader;
@@ -288,6 +297,7 @@ void CXHTMLLayouter::LayoutMarkup(IStream* source, CImportProps& props, ILoadPro
 }
 
 void CXHTMLLayouter::LayoutDocument(CBaseHTMLProvider& provider, CImportProps& props, bool deep) {
+  m_deep = deep;
   RunLayoutWork(deep, [&] {
     ApplyDocumentProperties(provider, props);
     if (!m_root) return;
@@ -313,6 +323,7 @@ void CXHTMLLayouter::LayoutFB2(IStream* source, CImportProps& props, ILoadProvid
   ReadDocumentNames(&provider);
   if (root) m_linkAttribute = XLinkHrefName(root);
   const bool deep = root && XmlNestsDeeper(root, kCallerStackDepth);
+  m_deep = deep;
   try {
     RunLayoutWork(deep, [&] {
       ISmartPtr<CEntity> body;
@@ -346,7 +357,8 @@ ISmartPtr<Content::IRichContentEx> CXHTMLLayouter::LayoutXmlFragment(XML::Node* 
   ISmartPtr<IStyle> rootStyle = CXHTMLStyle::CreateRootStyle(&props, 0);
   CXHTMLProvider provider(body, rootStyle.Get(), &m_css);
   ISmartPtr<Content::IRichContentEx> page;
-  RunLayoutWork(body && XmlNestsDeeper(body, kCallerStackDepth), [&] {
+  m_deep = body && XmlNestsDeeper(body, kCallerStackDepth);
+  RunLayoutWork(m_deep, [&] {
     ApplyDocumentProperties(provider, props);
     if (!m_root) return;
     LayoutTable(m_root.Get(), m_contentSize.width);

@@ -185,6 +185,8 @@ class CXHTMLLayouter final : public ILayouter, public ICssFontFinder, public CTe
   tq_size m_contentSize{0, 0};
   // The settings of the running entry operation.
   CImportProps* m_props = nullptr;
+  // The source nests deeper than the caller's stack is trusted with.
+  bool m_deep = false;
 };
 
 }  // namespace XHTML

@@ -150,6 +150,58 @@ TEST_F(LayouterTest, PreLinesFillPagesInOrder) {
   }
 }
 
+// What the walk makes of the text, as the page text shows it: each case's pieces appear in order
+// and none of its absent pieces appears.
+TEST_F(LayouterTest, WalkKeepsTextCountersAndBlanksAsTheStylesSay) {
+  struct Case {
+    const char* what;
+    const char* html;
+    std::vector<std::string> inOrder;
+    std::vector<std::string> absent;
+  };
+  const std::vector<Case> cases = {
+      {"blanks collapse", "<p>a  \t  b</p>", {"a b"}, {"a  b"}},
+      {"pre keeps blanks", "<pre>a  b</pre>", {"a  b"}, {}},
+      {"leading blanks of a line go", "<p>   lead</p>", {"lead"}, {" lead"}},
+      {"ol start and li value",
+       "<ol start=\"5\"><li>a</li><li>b</li><li value=\"10\">c</li><li>d</li></ol>",
+       {"5.", "a", "6.", "b", "10.", "c", "11.", "d"},
+       {}},
+      {"nested lists keep their own counters",
+       "<ol><li>x<ol><li>y</li></ol></li><li>z</li></ol>",
+       {"1.", "x", "1.", "y", "2.", "z"},
+       {"3."}},
+      {"a start that is no number is ignored", "<ol start=\"five\"><li>a</li></ol>", {"1.", "a"}, {}},
+      {"a floated block flows on", "<div style=\"float:left\">left</div><p>right</p>", {"left", "right"}, {}},
+      {"an inline-block span is one box",
+       "<p>a <span style=\"display:inline-block\">in box</span> b</p>",
+       {"a", "in box", "b"},
+       {}},
+      {"hidden content is not laid out",
+       "<p>shown<span style=\"display:none\">gone</span></p>",
+       {"shown"},
+       {"gone"}},
+      {"generated content comes in place",
+       "<style>p::before{content:'pre-'}</style><p>text</p>",
+       {"pre-", "text"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_owner = MakeRef<COwner>();
+    ASSERT_EQ(Layout(std::string(kPlainSheet) + c.html), 1u);
+    const std::string text = PageText(0);
+    size_t at = 0;
+    for (const std::string& piece : c.inOrder) {
+      const size_t found = text.find(piece, at);
+      ASSERT_NE(found, std::string::npos) << piece << " in " << text;
+      at = found + piece.size();
+    }
+    for (const std::string& piece : c.absent)
+      EXPECT_EQ(text.find(piece), std::string::npos) << piece << " in " << text;
+  }
+}
+
 TEST_F(LayouterTest, LinksAndAnchorsReachTheTarget) {
   CTestLoader loader(u"docs/page.html", u"page");
   Props().SetFlags(Props().GetFlags() | LayoutIdAnchors);
