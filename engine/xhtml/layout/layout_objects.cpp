@@ -78,6 +78,8 @@ CContentFragment::CContentFragment(WString text, IRefObject* object, double widt
       anchor(anchor) {}
 
 bool CContentFragment::Merge(const CContentFragment& next) {
+  // Objects keep an item of their own: two images of one style are still two images.
+  if (object || next.object) return false;
   if (style.Get() != next.style.Get() || anchor.Get() != next.anchor.Get()) return false;
   if (trailing != 0 || next.leading != 0 || next.trailing != 0) return false;
   width += next.width;
