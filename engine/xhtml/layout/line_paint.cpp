@@ -21,6 +21,13 @@ namespace TQ::XHTML {
 
 namespace {
 
+// Text and its decorations take the colour without its alpha.
+ColorRecord OpaqueColor(const ColorRecord& color) {
+  ColorRecord rgb{};
+  ColorToRGB(rgb, &color);
+  return rgb;
+}
+
 // A text style of the rich content for a computed style: its font face when one was loaded for
 // it, else the family by name.
 Content::ITextStyle* MakeTextStyle(Content::IRichContentEx* content, IStyle* style) {
@@ -41,7 +48,7 @@ Content::ITextStyle* MakeTextStyle(Content::IRichContentEx* content, IStyle* sty
     text->SetFontByName(family.c_str(), size, style->GetFontWeight(), style->GetFontStyle() != 0,
                         style->GetFontStretch());
   }
-  text->SetFillColor(style->GetColor());
+  text->SetFillColor(OpaqueColor(style->GetColor()));
   const double spacing = style->GetLetterSpacing();
   if (spacing != 0) text->SetCharSpacing(spacing);
   const double rise = -style->GetBaselineShift();
@@ -53,7 +60,9 @@ bool SameColorAndSize(IStyle* a, IStyle* b) {
   if (!a || !b) return false;
   const ColorRecord& x = a->GetColor();
   const ColorRecord& y = b->GetColor();
-  return ColorComponentsEqual(x, y) && std::abs(a->GetFontSize() - b->GetFontSize()) < 0.001;
+  bool same = x.tag == y.tag;
+  for (int i = 0; i < 4 && same; ++i) same = x.GetFloat(i) == y.GetFloat(i);
+  return same && std::abs(a->GetFontSize() - b->GetFontSize()) < 0.001;
 }
 
 CXHTMLTextItem* TextAt(const CXHTMLVector& items, size_t index) {
@@ -232,9 +241,11 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
             while (end > first && run->text[end - 1] == u' ') --end;
           if (first < end) {
             if (style->IsUnderline())
-              decorations.push_back({start + first, start + end, true, size / 12, style->GetColor()});
+              decorations.push_back(
+                  {start + first, start + end, true, size / 12, OpaqueColor(style->GetColor())});
             if (style->IsLineThrough())
-              decorations.push_back({start + first, start + end, false, size / 12, style->GetColor()});
+              decorations.push_back(
+                  {start + first, start + end, false, size / 12, OpaqueColor(style->GetColor())});
           }
         }
         const bool shapedAlone = run->flags == FragmentShaped && !run->GetAnchor();

@@ -177,8 +177,10 @@ void CXHTMLPlaceContext::PushBlock(IStyle* style, IRefObject* owner) {
   const double bandLeft = band.x;
   const double bandRight = band.x + band.width;
   m_bands.insert(m_bands.begin() + static_cast<ptrdiff_t>(found + 1), band);
+  tq_vector<PlaceBand>& clipped = m_clipped.emplace_back();
   for (size_t j = found + 2; j < m_bands.size(); ++j) {
     PlaceBand& later = m_bands[j];
+    if (!later.owner) clipped.push_back(later);
     const double end = std::min(later.x + later.width, bandRight);
     later.x = std::max(later.x, bandLeft);
     later.width = std::max(0.0, end - later.x);
@@ -195,6 +197,20 @@ void CXHTMLPlaceContext::PopBlock() {
       m_bands.erase(m_bands.begin() + static_cast<ptrdiff_t>(i));
       break;
     }
+  }
+  // Floats that stood beside the block before it opened regain the width it took from them.
+  if (!m_clipped.empty()) {
+    for (const PlaceBand& saved : m_clipped.back()) {
+      for (PlaceBand& band : m_bands) {
+        if (!band.owner && band.y == saved.y && band.height == saved.height &&
+            band.leftFloat == saved.leftFloat && band.rightFloat == saved.rightFloat) {
+          band.x = saved.x;
+          band.width = saved.width;
+          break;
+        }
+      }
+    }
+    m_clipped.pop_back();
   }
   m_current = m_blockStack.back();
   m_blockStack.pop_back();

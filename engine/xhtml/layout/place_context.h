@@ -92,6 +92,9 @@ class CXHTMLPlaceContext final : public CBaseHTMLObject {
  private:
   ISmartPtr<CXHTMLBlock> m_root;
   tq_vector<CXHTMLBlock*> m_blockStack;
+  // The float bands each open block clipped to its own extent, as they were before: they get that
+  // extent back when the block closes.
+  tq_vector<tq_vector<PlaceBand>> m_clipped;
   tq_vector<ISmartPtr<IStyle>> m_inlineStyles;
   CXHTMLBlock* m_current = nullptr;
   tq_vector<PlaceBand> m_bands;
