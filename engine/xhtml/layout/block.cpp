@@ -81,11 +81,13 @@ double CXHTMLBlock::GetOuterWidth(double reference) const {
 
 void CXHTMLBlock::Arrange(const tq_point& origin, double& pendingMargin, tq_rect& rect) {
   IStyle* style = m_style.Get();
-  if (IHTMLObject* last = m_children.Back()) {
-    if (last->GetLayoutKind() == LayoutLine) {
-      auto* line = static_cast<CXHTMLLine*>(last);
-      if (line->GetItems().Empty() && line->height == 0) m_children.PopBack();
-    }
+  // Lines that hold nothing and take no height are dropped: the line the walk opens after every
+  // flush would otherwise take the margin between two blocks or keep a marker from its item.
+  for (size_t i = m_children.Size(); i-- > 0;) {
+    IHTMLObject* child = m_children.At(i);
+    if (!child || child->GetLayoutKind() != LayoutLine) continue;
+    auto* line = static_cast<CXHTMLLine*>(child);
+    if (line->GetItems().Empty() && line->height == 0) m_children.Erase(i);
   }
 
   // A list marker does not stand on a line of its own: it joins the line or block after it.
