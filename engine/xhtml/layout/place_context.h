@@ -72,12 +72,29 @@ class CXHTMLPlaceContext final : public CBaseHTMLObject {
   // Arranges and measures the context.
   void Finish(tq_size& size);
 
+  // The line new items go to: the last child of the current block when it is a line, or null.
+  CXHTMLLine* GetCurrentLine() const;
+  CXHTMLBlock* GetCurrentBlock() const { return m_current; }
+  // A floated item of size (w, h) takes its width from the band lines are placed in.
+  void AddFloatBand(IStyle* style, double w, double h);
+  // The widest line so far follows the current line (floats included).
+  void UpdateWidest();
+  double GetY() const { return m_y; }
+  double GetPendingMargin() const { return m_pendingMargin; }
+  double GetFloatBottom() const { return m_floatBottom; }
+  double GetWidestLine() const { return m_widest; }
+  const tq_vector<PlaceBand>& GetBands() const { return m_bands; }
+  const tq_vector<ISmartPtr<CContentFragment>>& GetPending() const { return m_pending; }
+
  protected:
   ~CXHTMLPlaceContext() override;
 
  private:
   ISmartPtr<CXHTMLBlock> m_root;
   tq_vector<CXHTMLBlock*> m_blockStack;
+  // The float bands each open block clipped to its own extent, as they were before: they get that
+  // extent back when the block closes.
+  tq_vector<tq_vector<PlaceBand>> m_clipped;
   tq_vector<ISmartPtr<IStyle>> m_inlineStyles;
   CXHTMLBlock* m_current = nullptr;
   tq_vector<PlaceBand> m_bands;
@@ -91,6 +108,7 @@ class CXHTMLPlaceContext final : public CBaseHTMLObject {
   ISmartPtr<CEntity> m_entity;
   uint8_t m_blockStart = 1;
   uint8_t m_lineStart = 1;
+  uint8_t m_shrink = 0;
   tq_vector<ISmartPtr<CContentFragment>> m_pending;
 };
 

@@ -42,7 +42,8 @@ const char kHtmlUserAgentSheet[] =
     "ol ul, ul ol, ul ul, ol ol {margin-top: 0px; margin-bottom: 0px}"
     "ul ul, ol ul {list-style-type: circle}"
     "small {font-size: smaller}"
-    "table {line-height: normal; font-weight: normal; font-size: medium; font-style: normal; text-align: left; "
+    "table {line-height: normal; font-weight: normal; font-size: medium; font-style: normal; text-align: "
+    "left; "
     "border-spacing:2px; display:table; border-width: 0}"
     "td, th {border-color: gray; border-style: outset; border-width: 0; display:table-cell}"
     "th {font-weight: bold; text-align: center}"
@@ -59,7 +60,8 @@ const char kHtmlUserAgentSheet[] =
     "input {background-color: white; padding: 1px; border-width: 1px; border-style: inset; "
     "border-color: initial; border-image: initial}"
     "input[type='button' i], input[type='submit' i], input[type='reset' i], input[type='file' i], button "
-    "{text-align: center; color: initial; background-color: #EEEEEE; padding:  2px 6px 3px; border-width: 1px; "
+    "{text-align: center; color: initial; background-color: #EEEEEE; padding:  2px 6px 3px; border-width: "
+    "1px; "
     "border-style: outset; border-color: #BBBBBB; white-space: pre}";
 
 const char kFictionBookUserAgentSheet[] =
@@ -89,7 +91,8 @@ const char kFictionBookUserAgentSheet[] =
     "bodyex[name='notes'] * title {font-size: 0.6em}"
     "bodyex[name='notes'] > title {font-size: 1.2em; margin-bottom: 1em}"
     "bodyex[name='notes'] section {page-break-after: auto; margin-bottom: 1em}"
-    "table {line-height: normal; font-weight: normal; font-size: medium; font-style: normal; text-align: left; "
+    "table {line-height: normal; font-weight: normal; font-size: medium; font-style: normal; text-align: "
+    "left; "
     "border-spacing:2px; display:table; border-width: 0}"
     "td, th {border-color: gray; border-style: outset; border-width: 0; display:table-cell}"
     "tr {display: table-row}"
