@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/allocator.h"
+#include "engine/xhtml/layout/box_painter.h"
 #include "engine/xhtml/layout/layout_objects.h"
 
 namespace TQ {
@@ -16,6 +18,10 @@ class IRichCollectionEx;
 namespace XHTML {
 
 class CXHTMLPlaceContext;
+
+// Spans above these are taken as these, as browsers do, before the grid is filled.
+constexpr int32_t kMaxColspan = 1000;
+constexpr int32_t kMaxRowspan = 65534;
 
 class CTCell final : public CBaseHTMLObject {
  public:
@@ -27,10 +33,15 @@ class CTCell final : public CBaseHTMLObject {
   // Made with `width` on the first request with a positive width; null before.
   CXHTMLPlaceContext* GetCellContext(double width);
   CEntity* GetCellEntity() const { return m_entity.Get(); }
-  void AppendNode(CEntity* node);
+  // Null when none has been made yet.
+  CXHTMLPlaceContext* GetContext() const { return m_context.Get(); }
+  // Entities, and the nested tables gathered in place of their elements.
+  void AppendNode(IHTMLObject* node);
+  size_t GetNodeCount() const { return m_nodes.size(); }
   // The next content node for the walk; a container comes twice, at its start and (closed) at its
-  // end, tracked on `stack`. Null at the end.
-  CEntity* NextNode(tq_vector<CEntity*>& stack);
+  // end, tracked on `stack`: at its start it is left on top of the stack, at its end it has just
+  // been taken off. Null at the end.
+  IHTMLObject* NextNode(tq_vector<CEntity*>& stack);
 
  protected:
   ~CTCell() override;
@@ -38,9 +49,47 @@ class CTCell final : public CBaseHTMLObject {
  private:
   ISmartPtr<CEntity> m_entity;
   ISmartPtr<CXHTMLPlaceContext> m_context;
-  tq_vector<ISmartPtr<CEntity>> m_nodes;
+  tq_vector<ISmartPtr<IHTMLObject>> m_nodes;
   uint32_t m_next = 0;
 };
+
+// One painted cell of a collapsed table, kept in every grid slot it covers while its page's
+// grid lines are drawn.
+class CCollapseCellInfo final : public CRefCounter<IRefObject> {
+ public:
+  CCollapseCellInfo(IStyle* rowStyle, IStyle* cellStyle, const tq_rect& cellRect, int32_t columnSpan,
+                    int32_t rowSpan, int32_t firstColumn, int32_t firstRow);
+
+  ISmartPtr<IStyle> rowStyle;
+  ISmartPtr<IStyle> cellStyle;
+  // Page coordinates, out to the middle of the grid lines around the cell.
+  tq_rect rect;
+  int32_t colspan;
+  int32_t rowspan;
+  int32_t column;
+  int32_t row;
+
+ protected:
+  ~CCollapseCellInfo() override;
+};
+
+// One straight piece of a collapsed grid line: the border that won there, from `start` to `end`
+// along the line that lies at `position` (y for a row line, x for a column line).
+struct BorderSegment {
+  BorderRecord edge;
+  double start = 0;
+  double end = 0;
+  double position = 0;
+};
+
+// The pieces of one grid line where `current` (the cells on one side) and `candidate` (the
+// other side) meet: every start and end of either splits the line, each piece keeps the border
+// that wins there, and a piece only one side covers keeps that side's border. Both lists are in
+// order along the line and do not overlap within themselves.
+void MergeBorderSegments(const tq_vector<BorderSegment>& current, const tq_vector<BorderSegment>& candidate,
+                         tq_vector<BorderSegment>& out);
+// Joins neighbours that touch with equal borders, marks where runs start and end, and draws them.
+void DrawBorderSegments(tq_vector<BorderSegment>& segments, bool vertical, Content::IRichCollectionEx* group);
 
 // The reference of a spanning cell in each grid slot it covers; (1, 1) is the anchor.
 class CTCellRef final : public CBaseHTMLObject {
@@ -92,8 +141,12 @@ class CTable final : public CBaseHTMLObject {
   int32_t GetLayoutKind() const override { return LayoutTable; }
   IStyle* GetStyle() const override;
 
-  // Feeds one node of the walk; 1 when it is the table's own entity (the table is complete).
-  int32_t AddNode(CEntity* node);
+  // Feeds one node of the walk (an entity, or a nested table gathered from the walk); 1 when it
+  // is the table's own entity come back closed (the table is complete).
+  int32_t AddNode(IHTMLObject* node);
+  // Ends the grid: an open row is closed, rows are padded to the column count and spans that
+  // reach past the last row are cut there. Done once; later calls change nothing.
+  void CloseGrid();
   // Fixed (flag 0) and absolutely positioned (flag 1) descendants.
   void AddPositioned(CXHTMLPlaceContext* context, int32_t listFlag);
   // The cell of a grid slot with its spans, or null.
@@ -108,11 +161,22 @@ class CTable final : public CBaseHTMLObject {
   void ComputeSize(tq_rect& rect);
 
   void ComputeCollapsedWidths();
+  // Where the table's box is placed when it is painted (the document root's origin moves up
+  // page by page; a nested table stands at its line item).
+  void SetOrigin(const tq_point& origin) { m_origin = origin; }
   // Paints rows from the resume row; answers the output state.
   int32_t Paint(Content::IRichCollectionEx* group, const tq_rect& page, ILayouter* layouter, double& breakY,
                 OS::CSysLocale* locale);
 
   CXHTMLVector& GetRows() { return m_rows; }
+  size_t GetColumnCount() const { return m_columns.size(); }
+  // The column's specified width as layout left it, and its weight from the text in it.
+  double GetColumnWidth(size_t column) const { return m_columns[column].specifiedWidth; }
+  int32_t GetColumnWeight(size_t column) const { return m_columns[column].weight; }
+  double GetColumnEstimate(size_t column) const { return m_columns[column].estimate; }
+  int32_t GetGroupMode() const { return m_groupMode; }
+  const tq_vector<double>& GetHorizontalBorders() const { return m_hBorders; }
+  const tq_vector<double>& GetVerticalBorders() const { return m_vBorders; }
   CEntity* GetEntity() const { return m_entity.Get(); }
   bool IsDocumentTable() const { return m_document != 0; }
   uint32_t GetTextLength() const { return m_textLength; }
@@ -131,6 +195,28 @@ class CTable final : public CBaseHTMLObject {
     int32_t weight = 1;
     double estimate = 0;
   };
+
+  void AddRow(CEntity* entity);
+  void CloseRow();
+  void AddCell(CEntity* entity);
+  int32_t FillSpannedColumns(int32_t cursor);
+  void AddToCell(IHTMLObject* node);
+  void GrowColumns(size_t count);
+  // The cell width of a column and the row height of a row against the inner width.
+  double ColumnWidth(size_t column, double reference) const;
+  double RowHeight(size_t row, double reference) const;
+  // The span's width over its columns; with `content`, less the cell's own padding and borders.
+  double SpanWidth(IHTMLObject* slot, int32_t column, bool content) const;
+  void LayoutPositioned(tq_vector<ISmartPtr<CXHTMLPlaceContext>>& list, tq_rect& frame);
+  void DrawCollapsedBorders(Content::IRichCollectionEx* group, int32_t firstRow, int32_t lastRow);
+  // The segments of one side of the cells along a row (top or bottom) or a column (left or right).
+  void MakeRowEdge(int32_t row, bool bottom, int32_t firstRow, int32_t lastRow,
+                   tq_vector<BorderSegment>& out);
+  void MakeColumnEdge(int32_t column, bool right, int32_t firstRow, int32_t lastRow,
+                      tq_vector<BorderSegment>& out);
+  int32_t PaintPositioned(tq_vector<ISmartPtr<CXHTMLPlaceContext>>& list, Content::IRichCollectionEx* group,
+                          const tq_rect& page, ILayouter* layouter, OS::CSysLocale* locale, double& breakY,
+                          const tq_point& origin);
 
   CXHTMLVector m_rows;
   double m_width = 0;
@@ -157,6 +243,14 @@ class CTable final : public CBaseHTMLObject {
   tq_vector<double> m_hBorders;
   tq_vector<double> m_vBorders;
   double m_vBordersTotal = 0;
+  tq_vector<ISmartPtr<CCollapseCellInfo>> m_collapseGrid;
+  int32_t m_gridRows = 0;
+  int32_t m_gridColumns = 0;
+  ISmartPtr<IStyle> m_style;
+  tq_point m_origin{0, 0};
+  uint8_t m_gridClosed = 0;
+  // Set once the first page painted something of the table.
+  uint8_t m_started = 0;
 };
 
 }  // namespace XHTML

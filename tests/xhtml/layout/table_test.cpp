@@ -1,0 +1,468 @@
+#include "engine/xhtml/layout/table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/utf8.h"
+#include "engine/xhtml/css/html_document.h"
+#include "engine/xhtml/entity.h"
+#include "engine/xhtml/html_provider.h"
+#include "engine/xhtml/layout/place_context.h"
+#include "engine/xhtml/layout/table_builder.h"
+#include "engine/xhtml/style.h"
+#include "engine/xhtml/xhtml_style.h"
+
+namespace TQ::XHTML {
+namespace {
+
+std::string Narrow(const WString& text) {
+  return Utf16ToUtf8<std::string>(std::u16string_view(text.data(), text.size()));
+}
+
+// A page parsed and walked into its document root, as the layouter builds it.
+struct Page {
+  CHtmlDocument document;
+  ISmartPtr<IStyle> root = CXHTMLStyle::CreateRootStyle(StyleRootSettings{}, 0);
+  std::unique_ptr<CGumboProvider> provider;
+  ISmartPtr<CTable> table;
+
+  explicit Page(const std::string& html) {
+    ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+    stream->Write(html.data(), static_cast<uint32_t>(html.size()));
+    stream->Rewind();
+    document.Parse(stream.Get());
+    provider = std::make_unique<CGumboProvider>(document.GetRoot(), root.Get());
+    ISmartPtr<CEntity> first, body;
+    WString title;
+    provider->CollectStylesheets(first, nullptr, body, title);
+    table = BuildTable(*provider, body.Get(), first.Get());
+  }
+
+  // The document root's one cell.
+  CTCell* RootCell() const {
+    int32_t colspan = 0, rowspan = 0;
+    return CTable::GetAnchorCell(static_cast<CTRow*>(table->GetRows().At(0))->GetSlots().At(0), colspan,
+                                 rowspan);
+  }
+  // The n-th table among the root cell's content.
+  CTable* Nested(size_t n = 0) const {
+    tq_vector<CEntity*> stack;
+    CTCell* cell = RootCell();
+    for (IHTMLObject* node = cell->NextNode(stack); node; node = cell->NextNode(stack))
+      if (node->GetLayoutKind() == LayoutTable && n-- == 0) return static_cast<CTable*>(node);
+    return nullptr;
+  }
+};
+
+// Each row's slots: the id of the cell at each column with the span position of a reference
+// ("A1,2"), "-" for an empty slot; rows separated by " | ".
+std::string Grid(CTable* table) {
+  std::string out;
+  CXHTMLVector& rows = table->GetRows();
+  for (size_t r = 0; r < rows.Size(); ++r) {
+    if (r) out += " | ";
+    CXHTMLVector& slots = static_cast<CTRow*>(rows.At(r))->GetSlots();
+    for (size_t c = 0; c < slots.Size(); ++c) {
+      if (c) out += " ";
+      IHTMLObject* slot = slots.At(c);
+      if (!slot) {
+        out += "-";
+      } else if (slot->GetLayoutKind() == LayoutTableCell) {
+        out += Narrow(static_cast<CTCell*>(slot)->GetCellEntity()->GetAttributeText(u"id"));
+      } else {
+        auto* ref = static_cast<CTCellRef*>(slot);
+        out += Narrow(ref->GetCell()->GetCellEntity()->GetAttributeText(u"id")) +
+               std::to_string(ref->column) + "," + std::to_string(ref->row);
+      }
+    }
+  }
+  return out;
+}
+
+TEST(TableGrid, SpansPlaceReferencesAndKeepSlotsInTheirColumns) {
+  struct Case {
+    const char* rows;
+    const char* grid;
+  };
+  const Case cases[] = {
+      // rowspan=3 reaches into the next two rows and pushes their cells one column right.
+      {"<tr><td id=A rowspan=3>a<td id=B>b<tr><td id=C>c<tr><td id=D>d", "A1,1 B | A1,2 C | A1,3 D"},
+      // A span ending in the row above between two that go on: the new row's cell takes the
+      // free middle column, and the span on the right stays in its own column.
+      {"<tr><td id=X rowspan=2><td id=Y><td id=Z rowspan=2><tr><td id=W>", "X1,1 Y Z1,1 | X1,2 W Z1,2"},
+      // A row whose cells end before a span from above that goes on: an empty slot keeps the gap.
+      {"<tr><td id=A><td id=B><td id=C rowspan=2><tr>", "A B C1,1 | - - C1,2"},
+      {"<tr><td id=A colspan=2><td id=B><tr><td id=C><td id=D><td id=E>", "A1,1 A2,1 B | C D E"},
+      // A later row with more cells than the first widens the table; the first is padded.
+      {"<tr><td id=A><tr><td id=B><td id=C><td id=D>", "A - - | B C D"},
+      // A first row without cells leaves nothing behind.
+      {"<tr></tr><tr><td id=A><td id=B>", "A B"},
+      // A span reaching past the last row ends there.
+      {"<tr><td id=A rowspan=9><td id=B><tr><td id=C>", "A1,1 B | A1,2 C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    Page page(std::string("<html><body><table>") + c.rows + "</table></body></html>");
+    CTable* table = page.Nested();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Grid(table), c.grid);
+  }
+}
+
+TEST(TableGrid, SpanAttributesReadAsHtmlIntegersAndAreClamped) {
+  struct Case {
+    const char* colspan;
+    int32_t columns;
+  };
+  const Case cases[] = {{"0", 1},
+                        {"", 1},
+                        {"abc", 1},
+                        {"-2", 1},
+                        {" 3x", 3},
+                        {"+2", 2},
+                        {"5000", kMaxColspan},
+                        {"99999999999999999999", kMaxColspan}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colspan);
+    Page page(std::string("<html><body><table><tr><td colspan=\"") + c.colspan +
+              "\">x</table></body></html>");
+    CTable* table = page.Nested();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetColumnCount(), static_cast<size_t>(c.columns));
+    CXHTMLVector& slots = static_cast<CTRow*>(table->GetRows().At(0))->GetSlots();
+    int32_t colspan = 0, rowspan = 0;
+    ASSERT_NE(CTable::GetAnchorCell(slots.At(0), colspan, rowspan), nullptr);
+    EXPECT_EQ(colspan, c.columns);
+    EXPECT_EQ(rowspan, 1);
+  }
+  // A huge rowspan is taken as the clamp and then ends at the table's last row.
+  Page page("<html><body><table><tr><td rowspan=99999999999>a<td>b<tr><td>c</table></body></html>");
+  CXHTMLVector& last = static_cast<CTRow*>(page.Nested()->GetRows().At(1))->GetSlots();
+  ASSERT_EQ(last.At(0)->GetLayoutKind(), LayoutTableCellRef);
+  EXPECT_EQ(static_cast<CTCellRef*>(last.At(0))->rowspan, 2);
+  EXPECT_EQ(static_cast<CTCellRef*>(last.At(0))->row, 2);
+}
+
+TEST(TableGrid, RowGroupsAndHeaderCellsSetTheRowsGroupMode) {
+  Page page(
+      "<html><body><table><thead><tr><td>h</thead><tfoot><tr><td>f</tfoot>"
+      "<tbody><tr><td>b<tr><th>t<td>u</tbody></table></body></html>");
+  CTable* table = page.Nested();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->GetRows().Size(), 4u);
+  const int32_t modes[] = {1, 2, 0, 1};
+  for (size_t r = 0; r < 4; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(static_cast<CTRow*>(table->GetRows().At(r))->groupMode, modes[r]);
+  }
+}
+
+TEST(TableGrid, DocumentRootHoldsTheBodyAndItsTablesInOneCell) {
+  Page page(
+      "<html><body><p>before</p><table><tr><td>in<table><tr><td>deep</table></table>after</body></html>");
+  ASSERT_TRUE(page.table->IsDocumentTable());
+  ASSERT_EQ(page.table->GetRows().Size(), 1u);
+  CTCell* cell = page.RootCell();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->GetCellEntity()->GetKind(), KindBody);
+  // Content in walk order, nested tables in place of their elements.
+  std::string walk;
+  tq_vector<CEntity*> stack;
+  for (IHTMLObject* node = cell->NextNode(stack); node; node = cell->NextNode(stack)) {
+    if (node->GetLayoutKind() == LayoutTable) {
+      walk += "[table] ";
+      CTable* outer = static_cast<CTable*>(node);
+      int32_t colspan = 0, rowspan = 0;
+      CTCell* inner = CTable::GetAnchorCell(static_cast<CTRow*>(outer->GetRows().At(0))->GetSlots().At(0),
+                                            colspan, rowspan);
+      ASSERT_NE(inner, nullptr);
+      EXPECT_EQ(inner->GetNodeCount(), 2u);  // "in" and the inner table
+      continue;
+    }
+    auto* entity = static_cast<CEntity*>(node);
+    if (entity->GetKind() == KindText) {
+      walk += "'" + Narrow(entity->GetText()) + "' ";
+    } else {
+      const bool start = !stack.empty() && stack.back() == entity;
+      walk += std::string(start ? "<" : ">") + entity->GetTagName().c_str() + " ";
+    }
+  }
+  EXPECT_EQ(walk, "<p 'before' >p [table] 'after' ");
+}
+
+TEST(TableGrid, DeepNestingEndsCleanly) {
+  // Far past the provider's cap of open elements: the tables it still hands out open nest, the
+  // rest come flattened, and gathering them takes no stack per level.
+  std::string html = "<html><body>";
+  for (int i = 0; i < 500; ++i) html += "<table><tr><td>";
+  html += "x";
+  for (int i = 0; i < 500; ++i) html += "</td></tr></table>";
+  html += "</body></html>";
+  Page page(html);
+  size_t depth = 0;
+  for (CTable* table = page.Nested(); table; ++depth) {
+    int32_t colspan = 0, rowspan = 0;
+    if (table->GetRows().Empty()) break;
+    CTCell* cell = CTable::GetAnchorCell(static_cast<CTRow*>(table->GetRows().At(0))->GetSlots().At(0),
+                                         colspan, rowspan);
+    CTable* inner = nullptr;
+    tq_vector<CEntity*> stack;
+    for (IHTMLObject* node = cell ? cell->NextNode(stack) : nullptr; node; node = cell->NextNode(stack))
+      if (node->GetLayoutKind() == LayoutTable) inner = static_cast<CTable*>(node);
+    table = inner;
+  }
+  EXPECT_GT(depth, 64u) << depth;
+  EXPECT_LE(depth, CBaseHTMLProvider::kMaxOpenEntities);
+}
+
+// Column widths of the first table of `html` laid out in a container.
+struct Columns {
+  Page page;
+  CTable* table;
+  tq_rect rect{0, 0, 0, 0};
+  Columns(const std::string& rows, const std::string& tableStyle, double container = 600)
+      : page(
+            "<html><head><style>td{padding:0;border:0;font-size:10pt} table{border-spacing:0}</style></head>"
+            "<body><table style=\"" +
+            tableStyle + "\">" + rows + "</table></body></html>"),
+        table(page.Nested()) {
+    table->ComputeColumns(container);
+    table->ComputeSize(rect);
+  }
+  std::string Widths() const {
+    std::string out;
+    for (size_t c = 0; c < table->GetColumnCount(); ++c) {
+      char text[32];
+      snprintf(text, sizeof text, "%s%g", c ? " " : "", table->GetColumnWidth(c));
+      out += text;
+    }
+    return out;
+  }
+};
+
+TEST(TableColumns, WidthsShareTheTableByWidthsFractionsAndText) {
+  const std::string a30(29, 'a');
+  const std::string a90(89, 'a');
+  const std::string a60(60, 'a');
+  struct Case {
+    const char* name;
+    std::string rows;
+    std::string style;
+    const char* widths;
+    double tableWidth;
+  };
+  const Case cases[] = {
+      {"three automatic columns", "<tr><td><td><td>", "width:300pt", "100 100 100", 300},
+      {"a percentage and two automatic", "<tr><td style='width:50%'><td><td>", "width:300pt", "150 75 75",
+       300},
+      {"fixed layout shares equally whatever the text", "<tr><td>" + a30 + "<td>" + a90,
+       "width:400pt;table-layout:fixed", "200 200", 400},
+      {"automatic layout weighs the text", "<tr><td>" + a30 + "<td>" + a90, "width:400pt", "100 300", 400},
+      // With more than one row a column of one short word is capped at 0.8 em per character.
+      {"a short word is capped", "<tr><td>ab<td>" + a60 + "<tr><td>ab<td>" + a60, "width:400pt", "16 384",
+       400},
+      {"fixed widths over the table are kept", "<tr><td style='width:200pt'><td style='width:250pt'>",
+       "width:300pt", "200 250", 450},
+      // A width on a cell spanning two columns sets no column's width.
+      {"a spanning cell's width is not a column's", "<tr><td colspan=2 style='width:250pt'><tr><td><td>",
+       "width:300pt", "150 150", 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Columns columns(c.rows, c.style);
+    ASSERT_NE(columns.table, nullptr);
+    EXPECT_EQ(columns.Widths(), c.widths);
+    EXPECT_NEAR(columns.rect.width, c.tableWidth, 0.001);
+  }
+}
+
+TEST(TableColumns, CellPaddingAndSpacingStayInsideTheGivenWidth) {
+  // 300 pt less 4 × 6 pt spacing and 3 × 10 pt padding leaves 246 pt of content: 82 a column.
+  Columns columns("<tr><td style='padding:0 5pt'><td style='padding:0 5pt'><td style='padding:0 5pt'>",
+                  "width:300pt;border-spacing:6pt");
+  EXPECT_EQ(columns.Widths(), "82 82 82");
+  EXPECT_NEAR(columns.rect.width, 300, 0.001);
+  CXHTMLVector& slots = static_cast<CTRow*>(columns.table->GetRows().At(0))->GetSlots();
+  EXPECT_NEAR(columns.table->GetSpanWidth(slots.At(1), 1), 82, 0.001);
+  const tq_rect cell = columns.table->GetCellRect(slots.At(1), 1, 0);
+  EXPECT_NEAR(cell.x, 6 + 92 + 6, 0.001);
+  EXPECT_NEAR(cell.width, 92, 0.001);
+}
+
+TEST(TableRows, PercentageHeightIsOfTheInnerWidth) {
+  Columns columns("<tr><td style='height:10%'>a<tr><td style='height:12pt'>b", "width:300pt");
+  columns.table->FinishLayout(600, 0);
+  EXPECT_NEAR(columns.table->GetRows().At(0)->GetBox()->height, 30, 0.001);
+  EXPECT_NEAR(columns.table->GetRows().At(1)->GetBox()->y, 30, 0.001);
+  EXPECT_NEAR(columns.table->GetRows().At(1)->GetBox()->height, 12, 0.001);
+  EXPECT_NEAR(columns.table->GetBox()->height, 42, 0.001);
+}
+
+// Needs the place contexts of the core layout.
+TEST(TableRows, TallRowspanContentGrowsTheSpansLastRow) {
+  Columns columns("<tr><td id=A rowspan=2><td style='height:20pt'><tr><td style='height:20pt'>",
+                  "width:300pt");
+  CTable* table = columns.table;
+  CXHTMLVector& slots = static_cast<CTRow*>(table->GetRows().At(0))->GetSlots();
+  int32_t colspan = 0, rowspan = 0;
+  CTCell* cell = CTable::GetAnchorCell(slots.At(0), colspan, rowspan);
+  ASSERT_EQ(rowspan, 2);
+  const double width = table->GetSpanWidth(slots.At(0), 0);
+  CXHTMLPlaceContext* context = cell->GetCellContext(width);
+  ASSERT_NE(context, nullptr);
+  ISmartPtr<CXHTMLPlaceContext> tall =
+      MakeRef<CXHTMLPlaceContext>(width, cell->GetStyle(), cell->GetCellEntity());
+  context->AddContext(tall.Get(), nullptr, tq_size{width, 120});
+  table->FinishLayout(600, 0);
+  EXPECT_NEAR(table->GetRows().At(0)->GetBox()->height, 20, 0.001);
+  EXPECT_NEAR(table->GetRows().At(1)->GetBox()->height, 100, 0.001);
+}
+
+// Needs the core layout's relative offsets and the box painter.
+TEST(TablePaint, RowsSplitOverPagesRepeatNothingAndLoseNothing) {
+  Columns columns(
+      "<tr><td style='height:100pt'>a<tr><td style='height:100pt'>b<tr><td style='height:100pt'>c",
+      "width:300pt");
+  CTable* table = columns.table;
+  table->FinishLayout(600, 0);
+  Content::CRCHolder holder;
+  const tq_rect page(0, 0, 500, 250);
+  // The third row starts on the first page and ends on the second.
+  ISmartPtr<Content::IRichContentEx> first = holder.AddPage(612, 792, 0);
+  double breakY = 0;
+  table->SetOrigin(tq_point{0, 0});
+  EXPECT_EQ(table->Paint(first->GetRootCollection(), page, nullptr, breakY, nullptr), OutputPartial);
+  EXPECT_NEAR(breakY, 200, 0.001);
+  EXPECT_EQ(first->GetRootCollection()->GetCount(), 3u);
+  ISmartPtr<Content::IRichContentEx> second = holder.AddPage(612, 792, 0);
+  breakY = 0;
+  table->SetOrigin(tq_point{0, -200});
+  EXPECT_EQ(table->Paint(second->GetRootCollection(), page, nullptr, breakY, nullptr), OutputDone);
+  EXPECT_EQ(second->GetRootCollection()->GetCount(), 1u);
+  for (size_t r = 0; r < 3; ++r) EXPECT_EQ(table->GetRows().At(r)->GetState(), OutputDone) << r;
+}
+
+// Needs the core layout's relative offsets.
+TEST(TablePaint, TableStartingNearThePageBottomMovesWhole) {
+  Columns columns("<tr><td style='height:10pt'>a<tr><td style='height:10pt'>b", "width:300pt");
+  CTable* table = columns.table;
+  table->FinishLayout(600, 0);
+  Content::CRCHolder holder;
+  ISmartPtr<Content::IRichContentEx> content = holder.AddPage(612, 792, 0);
+  const tq_rect page(0, 0, 500, 250);
+  double breakY = 300;
+  table->SetOrigin(tq_point{0, 225});
+  EXPECT_EQ(table->Paint(content->GetRootCollection(), page, nullptr, breakY, nullptr), OutputNothing);
+  EXPECT_NEAR(breakY, 225, 0.001);
+  EXPECT_EQ(content->GetRootCollection()->GetCount(), 0u);
+  // 30 pt of room is enough to start.
+  table->SetOrigin(tq_point{0, 220});
+  breakY = 0;
+  EXPECT_EQ(table->Paint(content->GetRootCollection(), page, nullptr, breakY, nullptr), OutputDone);
+  EXPECT_EQ(content->GetRootCollection()->GetCount(), 2u);
+}
+
+TEST(TableCollapsedBorders, GridLinesTakeTheWidestBorderOnThemAndShareTheWidth) {
+  Columns columns(
+      "<tr style='border-bottom:2pt solid'><td style='border:1pt solid'>a<td style='border:1pt "
+      "solid;border-right:5pt solid'>b"
+      "<tr><td style='border-top:4pt solid'>c<td>d",
+      "width:300pt;border:3pt solid;border-collapse:collapse");
+  CTable* table = columns.table;
+  EXPECT_EQ(table->GetVerticalBorders(), (tq_vector<double>{3, 1, 5}));
+  EXPECT_EQ(table->GetHorizontalBorders(), (tq_vector<double>{3, 4, 3}));
+  // The lines share the table's width with the columns: 300 − 9 leaves 145.5 a column.
+  EXPECT_EQ(columns.Widths(), "145.5 145.5");
+  EXPECT_NEAR(columns.rect.x, 3, 0.001);
+  EXPECT_NEAR(columns.rect.width, 145.5 + 1 + 145.5, 0.001);
+}
+
+BorderSegment Segment(int32_t style, double width, uint32_t side, uint32_t rank, double start, double end) {
+  BorderSegment segment;
+  segment.edge.style = style;
+  segment.edge.width = width;
+  segment.edge.flags = side;
+  segment.edge.SetRank(rank);
+  segment.start = start;
+  segment.end = end;
+  return segment;
+}
+
+// Needs the box painter's border rule.
+TEST(TableCollapsedBorders, SharedLinesKeepTheWinningBorder) {
+  using R = BorderRecord;
+  struct Case {
+    const char* name;
+    BorderSegment current;
+    BorderSegment candidate;
+    int32_t style;
+    double width;
+    uint32_t side;
+  };
+  const Case cases[] = {
+      {"wider wins", Segment(BorderDouble, 1, R::SideLeft, R::RankCell, 0, 10),
+       Segment(BorderSolid, 2, R::SideRight, R::RankCell, 0, 10), BorderSolid, 2, R::SideRight},
+      {"equal widths: double over solid", Segment(BorderSolid, 1, R::SideLeft, R::RankCell, 0, 10),
+       Segment(BorderDouble, 1, R::SideRight, R::RankCell, 0, 10), BorderDouble, 1, R::SideRight},
+      {"equal widths: solid over dashed", Segment(BorderSolid, 1, R::SideTop, R::RankCell, 0, 10),
+       Segment(BorderDashed, 1, R::SideBottom, R::RankCell, 0, 10), BorderSolid, 1, R::SideTop},
+      {"hidden held stays", Segment(BorderHidden, 0, R::SideLeft, R::RankCell, 0, 10),
+       Segment(BorderSolid, 4, R::SideRight, R::RankCell, 0, 10), BorderHidden, 0, R::SideLeft},
+      {"hidden candidate wins", Segment(BorderSolid, 4, R::SideLeft, R::RankCell, 0, 10),
+       Segment(BorderHidden, 0, R::SideRight, R::RankCell, 0, 10), BorderHidden, 0, R::SideRight},
+      {"a style over none", Segment(BorderNone, 3, R::SideLeft, R::RankCell, 0, 10),
+       Segment(BorderDotted, 1, R::SideRight, R::RankCell, 0, 10), BorderDotted, 1, R::SideRight},
+      {"cell over row", Segment(BorderSolid, 1, R::SideTop, R::RankRow, 0, 10),
+       Segment(BorderSolid, 1, R::SideTop, R::RankCell, 0, 10), BorderSolid, 1, R::SideTop},
+      // Equal borders: the one of the cell further left (its right side) is drawn.
+      {"equal: the left cell's right side", Segment(BorderSolid, 1, R::SideLeft, R::RankCell, 0, 10),
+       Segment(BorderSolid, 1, R::SideRight, R::RankCell, 0, 10), BorderSolid, 1, R::SideRight},
+      {"equal: the upper cell's bottom side", Segment(BorderSolid, 1, R::SideTop, R::RankCell, 0, 10),
+       Segment(BorderSolid, 1, R::SideBottom, R::RankCell, 0, 10), BorderSolid, 1, R::SideBottom},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tq_vector<BorderSegment> out;
+    MergeBorderSegments({c.current}, {c.candidate}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].edge.style, c.style);
+    EXPECT_NEAR(out[0].edge.width, c.width, 0.001);
+    EXPECT_EQ(out[0].edge.GetSide(), c.side);
+  }
+}
+
+TEST(TableCollapsedBorders, OverlappingSegmentsSplitWhereEitherSideChanges) {
+  using R = BorderRecord;
+  // Upper row: one cell over 0..100; lower row: cells over 0..40 (thick) and 40..100 (thin).
+  tq_vector<BorderSegment> lower = {Segment(BorderSolid, 3, R::SideTop, R::RankCell, 0, 40),
+                                    Segment(BorderSolid, 1, R::SideTop, R::RankCell, 40.0004, 100)};
+  tq_vector<BorderSegment> upper = {Segment(BorderSolid, 2, R::SideBottom, R::RankCell, 0, 100)};
+  tq_vector<BorderSegment> out;
+  MergeBorderSegments(lower, upper, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_NEAR(out[0].end, 40, 0.001);
+  EXPECT_NEAR(out[0].edge.width, 3, 0.001);
+  EXPECT_NEAR(out[1].start, 40, 0.001);
+  EXPECT_NEAR(out[1].edge.width, 2, 0.001);
+  EXPECT_EQ(out[1].edge.GetSide(), R::SideBottom);
+  // Where only one side has cells its border stands alone; pieces with equal borders join.
+  tq_vector<BorderSegment> shortRow = {Segment(BorderSolid, 2, R::SideTop, R::RankCell, 0, 30)};
+  MergeBorderSegments(shortRow, upper, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_NEAR(out[1].start, 30, 0.001);
+  EXPECT_NEAR(out[1].end, 100, 0.001);
+  DrawBorderSegments(out, false, nullptr);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_NEAR(out[0].start, 0, 0.001);
+  EXPECT_NEAR(out[0].end, 100, 0.001);
+}
+
+}  // namespace
+}  // namespace TQ::XHTML
