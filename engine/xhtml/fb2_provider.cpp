@@ -37,7 +37,7 @@ size_t DecodedSizeBound(const XML::Node* node) {
 }  // namespace
 
 CFB2Provider::CFB2Provider(XML::Node* bookRoot, IStyle* rootStyle, CSS::CManager* defaultManager)
-    : CBaseHTMLProvider(rootStyle, defaultManager), m_book(bookRoot) {}
+    : CBaseHTMLProvider(rootStyle, defaultManager, nullptr), m_book(bookRoot) {}
 
 int32_t CFB2Provider::LookupElementKind(const WString& tag, bool& authorStyles) {
   return LookupFictionBookElementKind(tag, authorStyles);

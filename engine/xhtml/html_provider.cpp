@@ -1,6 +1,8 @@
 #include "engine/xhtml/html_provider.h"
 
+#include "engine/content/text/rich_font_stream.h"
 #include "engine/documents/doc_loader.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/text/string_utils.h"
@@ -8,6 +10,7 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/os/system_tools.h"
 #include "engine/xhtml/css/html_document.h"
+#include "engine/xhtml/layout/css_font_finder.h"
 #include "engine/xhtml/provider_walk.h"
 #include "engine/xhtml/style.h"
 #include "engine/xhtml/url_parts.h"
@@ -33,8 +36,9 @@ void LogSkippedImport(const WString& path, const char* why) {
 
 }  // namespace
 
-CBaseHTMLProvider::CBaseHTMLProvider(IStyle* rootStyle, CSS::CManager* defaultManager)
-    : m_rootStyle(rootStyle), m_defaultManager(defaultManager) {}
+CBaseHTMLProvider::CBaseHTMLProvider(IStyle* rootStyle, CSS::CManager* defaultManager,
+                                     ICssFontFinder* fontFinder)
+    : m_rootStyle(rootStyle), m_defaultManager(defaultManager), m_fontFinder(fontFinder) {}
 
 void CBaseHTMLProvider::ApplyStyles(CSS::INodeStyler* styler, bool defaultSheetOnly) {
   if (defaultSheetOnly) {
@@ -147,8 +151,90 @@ void CBaseHTMLProvider::LoadSheetInChain(const WString& path, ILoadProvider* loa
   AddStylesheet(sheet.Get(), path);
 }
 
-// Fonts are resolved by the layouter's font finder, which this walk does not have yet.
-void CBaseHTMLProvider::FindFont(IStyle*) {}
+namespace {
+
+WString Decimal(uint32_t value) {
+  WString text;
+  do {
+    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
+    value /= 10;
+  } while (value);
+  return text;
+}
+
+// One name of a family list, without the blanks and quotes around it.
+std::u16string_view TrimFamily(std::u16string_view name) {
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; };
+  while (!name.empty() && blank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+  if (name.size() >= 2 && (name.front() == u'"' || name.front() == u'\'') && name.back() == name.front())
+    name = name.substr(1, name.size() - 2);
+  return name;
+}
+
+}  // namespace
+
+void CBaseHTMLProvider::FindFont(IStyle* style) {
+  if (!style) return;
+  const uint32_t styleKey = ((static_cast<uint32_t>(style->GetFontStretch()) << 8) & 0xFFF) |
+                            (static_cast<uint32_t>(style->GetFontWeight() / 50) & 0xFF) |
+                            ((static_cast<uint32_t>(style->GetFontStyle()) << 12) & 0x3FFF);
+  const std::u16string_view families = style->GetFontFamily();
+  WString key(families);
+  key += Decimal(styleKey);
+  auto found = m_fonts.find(key);
+  if (found == m_fonts.end()) {
+    WString chosen;
+    ISmartPtr<IRefObject> font;
+    bool available = false;
+    for (size_t start = 0; !available && start <= families.size();) {
+      size_t end = families.find(u',', start);
+      if (end == std::u16string_view::npos) end = families.size();
+      const std::u16string_view name = TrimFamily(families.substr(start, end - start));
+      start = end + 1;
+      if (name.empty()) continue;
+      WString family(name);
+      uint32_t answerStyle = styleKey;
+      const int32_t answer = CApp::Instance()->RequestFont(family, answerStyle, 1 | 2);
+      if (answer == 1) {
+        chosen = family;
+        available = true;
+      } else if (answer == 2 && !m_fontFinder) {
+        // Without a finder a registered family is still drawn by name.
+        chosen = family;
+        available = true;
+      } else if (answer == 2) {
+        const WString fontKey = WString(name) + Decimal(styleKey);
+        ISmartPtr<Content::IRichFontStream> registered = m_fontFinder->AddFontStream(fontKey, nullptr);
+        if (!registered) {
+          ISmartPtr<IStream> stream;
+          CApp::Instance()->GetCustomFontStream(stream, WString(name).c_str(), styleKey);
+          if (stream) registered = m_fontFinder->AddFontStream(fontKey, stream.Get());
+        }
+        if (registered) {
+          chosen = family;
+          font = ISmartPtr<IRefObject>(registered.Get());
+          available = true;
+        }
+      } else if (m_fontFinder) {
+        if (const char16_t* source = FindFontFace(name, styleKey)) {
+          if (ISmartPtr<Content::IRichFontStream> file = m_fontFinder->FindFontFile(WString(source))) {
+            chosen = WString(name);
+            font = ISmartPtr<IRefObject>(file.Get());
+            available = true;
+          }
+        }
+      }
+    }
+    if (!available) {
+      chosen = m_rootStyle ? WString(m_rootStyle->GetFontFamily()) : WString();
+      if (chosen.empty()) chosen = u"Arial";
+    }
+    found = m_fonts.emplace(std::move(key), std::make_pair(std::move(chosen), std::move(font))).first;
+  }
+  const auto& [family, font] = found->second;
+  if (font || std::u16string_view(family) != families) style->SetFont(family, font.Get());
+}
 
 bool CBaseHTMLProvider::SharesStyles() const {
   return m_shareStyles && !TestsPosition() && !(m_defaultManager && m_defaultManager->TestsPosition());
@@ -250,8 +336,9 @@ void CBaseHTMLProvider::NextEntity(ISmartPtr<CEntity>& out) {
   }
 }
 
-CGumboProvider::CGumboProvider(CHtmlNode* root, IStyle* rootStyle, CSS::CManager* defaultManager)
-    : CBaseHTMLProvider(rootStyle, defaultManager) {
+CGumboProvider::CGumboProvider(CHtmlNode* root, IStyle* rootStyle, CSS::CManager* defaultManager,
+                               ICssFontFinder* fontFinder)
+    : CBaseHTMLProvider(rootStyle, defaultManager, fontFinder) {
   if (!root) return;
   m_current = CEntity::Create(root, this, m_rootStyle.Get());
   if (m_current->GetKind() == KindUnknown) m_current = nullptr;
@@ -275,8 +362,9 @@ void CGumboProvider::NextNode(ISmartPtr<CEntity>& out) {
   WalkNextNode<CHtmlNode, HtmlNodes>(*this, m_current, m_stack, m_flattened, m_descend, out);
 }
 
-CXHTMLProvider::CXHTMLProvider(XML::Node* root, IStyle* rootStyle, CSS::CManager* defaultManager)
-    : CBaseHTMLProvider(rootStyle, defaultManager), m_node(root) {
+CXHTMLProvider::CXHTMLProvider(XML::Node* root, IStyle* rootStyle, CSS::CManager* defaultManager,
+                               ICssFontFinder* fontFinder)
+    : CBaseHTMLProvider(rootStyle, defaultManager, fontFinder), m_node(root) {
   if (!root) return;
   m_current = CEntity::Create(root, this, m_rootStyle.Get());
   if (m_current->GetKind() == KindUnknown) {

@@ -3,8 +3,10 @@
 // then closed), every other node once, hidden elements skipped and generated boxes put in place.
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -20,6 +22,8 @@ namespace XML {
 class Node;
 }
 namespace XHTML {
+
+class ICssFontFinder;
 
 // The document's own stylesheets live in the CSS manager it derives from; the user-agent sheet
 // lives in the layouter's default manager.
@@ -59,7 +63,7 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
   IStyle* GetRootStyle() const { return m_rootStyle.Get(); }
 
  protected:
-  CBaseHTMLProvider(IStyle* rootStyle, CSS::CManager* defaultManager);
+  CBaseHTMLProvider(IStyle* rootStyle, CSS::CManager* defaultManager, ICssFontFinder* fontFinder);
   ~CBaseHTMLProvider() = default;
 
   ISmartPtr<CEntity> m_current;
@@ -71,6 +75,12 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
   void LoadSheetInChain(const WString& path, ILoadProvider* loader, tq_vector<WString>& chain);
 
   CSS::CManager* m_defaultManager;
+  // Where "font-face" files and the application's registered fonts are loaded; without one the
+  // families are resolved by name only.
+  ICssFontFinder* m_fontFinder;
+  // By family list and packed style: the family chosen and its font object (null for an
+  // installed font).
+  std::map<WString, std::pair<WString, ISmartPtr<IRefObject>>> m_fonts;
   // While a hidden container is skipped: that container.
   ISmartPtr<CEntity> m_hidden;
   size_t m_linkedSheets = 0;
@@ -93,7 +103,8 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
 
 class CGumboProvider final : public CBaseHTMLProvider {
  public:
-  CGumboProvider(CHtmlNode* root, IStyle* rootStyle, CSS::CManager* defaultManager = nullptr);
+  CGumboProvider(CHtmlNode* root, IStyle* rootStyle, CSS::CManager* defaultManager = nullptr,
+                 ICssFontFinder* fontFinder = nullptr);
 
   int32_t LookupElementKind(const WString& tag, bool& authorStyles) override;
   void NextNode(ISmartPtr<CEntity>& out) override;
@@ -109,7 +120,8 @@ class CGumboProvider final : public CBaseHTMLProvider {
 // before the block and opened again after it, as a paragraph cannot hold blocks.
 class CXHTMLProvider final : public CBaseHTMLProvider {
  public:
-  CXHTMLProvider(XML::Node* root, IStyle* rootStyle, CSS::CManager* defaultManager = nullptr);
+  CXHTMLProvider(XML::Node* root, IStyle* rootStyle, CSS::CManager* defaultManager = nullptr,
+                 ICssFontFinder* fontFinder = nullptr);
 
   int32_t LookupElementKind(const WString& tag, bool& authorStyles) override;
   void NextNode(ISmartPtr<CEntity>& out) override;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/text/ref_string.h"
 
 namespace TQ {
 namespace XHTML {
@@ -53,6 +55,31 @@ tq_rect CImportProps::GetSecondColumnRect() const {
   if (!HasTwoColumns()) return {0, 0, 0, 0};
   const double width = GetColumnWidth();
   return {m_leftMargin + width + m_columnGap, m_topMargin, width, GetContentHeight()};
+}
+
+// The application's lookup answers the family and packed style it would draw; the packed request
+// carries the slant as 0x20 in its second byte, as the lookup reads it.
+void CImportProps::ResolveFont() {
+  ISmartPtr<IStr> name = GetFontName();
+  WString family(name ? name->GetView() : std::u16string_view());
+  const int32_t weight = GetWeight();
+  if (family.empty() || weight < 100 || weight > 950 || !(GetFontSize() > 0))
+    ThrowEngineError(ErrorInvalidParam);
+  uint32_t style = (static_cast<uint32_t>(weight / 50) & 0xFF) |
+                   (((static_cast<uint32_t>(GetStretch()) & 0xF) | (IsItalic() ? 0x20u : 0u)) << 8);
+  SetResolvedFontBits(style);
+  CApp::Instance()->RequestFont(family, style, 7);
+  SetFontName(family.c_str());
+  SetStretch(static_cast<int32_t>((style >> 8) & 0xF));
+  SetWeight(static_cast<int32_t>(style & 0xFF) * 50);
+  SetItalic((style & 0x3000) != 0);
+  if (IsRightToLeft()) {
+    SetTextAlign(1);
+    SetFlags(GetFlags() & ~uint32_t{ImportWrap | ImportJustify});
+  }
+  double lineHeight = 0;
+  GetLineHeight(lineHeight);
+  if (lineHeight == 0) SetLineHeight(1);
 }
 
 }  // namespace XHTML

@@ -77,6 +77,11 @@ class CImportProps final : public CXHTMLTextStyle {
   // Packed font style of the font resolved for the default text.
   uint32_t GetResolvedFontBits() const { return m_resolvedFontBits; }
   void SetResolvedFontBits(uint32_t bits) { m_resolvedFontBits = bits; }
+  // Before plain text is laid out (on a copy of the settings): the font becomes the installed
+  // font the application chooses for it. ErrorInvalidParam without a family, for a weight
+  // outside 100 to 950 or a font size of 0 or less. Right-to-left text is neither wrapped nor
+  // justified and starts aligned as a new text style.
+  void ResolveFont();
 
  private:
   template <class T, class... Args>
