@@ -25,8 +25,9 @@ Commands (every one prints JSON on stdout; a failed comparison exits 1, a bad ca
   compare-words FILE.html OURS.jsonl [--markers] [--w3m]
       The page texts of OURS joined against the source's words; the first difference if any.
   compare-geometry OURS.jsonl WEASY.json [--dx 2] [--dy LINE_HEIGHT]
-      For every block weasyprint starts, the first of our regions on the same page whose text
-      starts with the block's first word must lie within dx in x and dy in y of it.
+      For every block weasyprint starts, the nearest of our regions on the same page whose text
+      starts with the block's first word must lie within dx in x and dy in y of it (weasyprint's
+      y is the top of the word's glyph box, ours may be the line's top: dy is a line height).
 
 Pages of a PDF as bbox_pages reads them (points, origin at the top left, y down):
 
@@ -297,7 +298,7 @@ def first_difference(expected, actual):
 
 
 def compare_geometry(ours, theirs, dx=2.0, dy=15.0):
-    """Each of weasyprint's blocks against the first of our regions on its page starting with the
+    """Each of weasyprint's blocks against the nearest of our regions on its page starting with the
     same word: returns the blocks with no such region or one too far away."""
     faults = []
     by_page = {p["page"]: p for p in ours}
