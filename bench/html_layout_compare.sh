@@ -6,10 +6,13 @@
 # Peers: `weasyprint` and `wkhtmltopdf` (offscreen Qt, or under xvfb-run when offscreen fails);
 # both write PDF. Ours: `orvane paginate FILE`, which stops at the laid-out rich content and writes
 # no PDF until the combiner can; target: ours at most 1.0x the faster peer on each file.
-# A missing peer fails; when `orvane paginate --help` fails the engine's side is skipped.
+# A missing peer fails; when `orvane paginate --help` fails (and the usage text names no paginate
+# command) the engine's side is skipped.
 # usage: html_layout_compare.sh ORVANE [WORKDIR] [REPS]
 set -euo pipefail
 orvane="${1:?usage: html_layout_compare.sh ORVANE [WORKDIR] [REPS]}"
+# The commands run inside the work folder: a path to the host is made absolute first.
+case "$orvane" in */*) orvane="$(realpath -m "$orvane")" ;; esac
 work="${2:-$(mktemp -d)}"
 reps="${3:-3}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -31,8 +34,10 @@ else
 fi
 wkhtml="$wkhtml -q --enable-local-file-access -s A4 -T 25.4mm -B 25.4mm -L 25.4mm -R 25.4mm"
 
+# The sample host answers a command it lacks with its usage text and exit code 2; once paginate
+# is there, that text names it even if --help itself counts as a usage error.
 ours=1
-if ! "$orvane" paginate --help >/dev/null 2>&1; then
+if ! help="$("$orvane" paginate --help 2>&1)" && ! grep -q "orvane paginate" <<<"$help"; then
   echo "orvane paginate is not there yet ($orvane paginate --help failed): the engine's side is skipped"
   ours=0
 fi
