@@ -85,8 +85,8 @@ def _alphabetic(value, letters):
 def counter_text(value, style):
     """The counter representation without suffix; styles out of their range fall back to decimal."""
     if style == "decimal-leading-zero":
-        # The sign counts towards the padded width: -5 is "-5", not "-05".
-        digits = str(abs(value)).rjust(1 if value < 0 else 2, "0")
+        # A zero goes before the digits of any value below ten in magnitude: -5 is "-05".
+        digits = str(abs(value)).rjust(2, "0")
         return "-" + digits if value < 0 else digits
     if style in ("lower-roman", "upper-roman") and 1 <= value <= 3999:
         text, rest = "", value
