@@ -101,6 +101,9 @@ packages=(
   # The window sample: SDL 2 for its window and clipboard; its smoke test runs under its own X
   # server and reads the clipboard back with xclip.
   libsdl2-dev xvfb xclip
+  # HTML layout compared with two other HTML-to-PDF programs: word positions of their PDFs, page
+  # counts and timings on the same pages (the second runs offscreen or under xvfb).
+  weasyprint wkhtmltopdf
 )
 
 missing=()
