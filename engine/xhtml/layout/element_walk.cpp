@@ -196,6 +196,18 @@ void CXHTMLLayouter::LayoutFlow(CTCell* container, double width) {
   contexts.push_back(ISmartPtr<CXHTMLPlaceContext>(bottom));
   tq_vector<CEntity*> stack;
   while (IHTMLObject* object = container->NextNode(stack)) {
+    if (object->GetLayoutKind() == LayoutEntity) {
+      // The walk was gathered before layout, so an entity's own flag tells only how the walk left
+      // it; which occurrence this is the node stack tells: a container left on top is starting.
+      auto* entity = static_cast<CEntity*>(object);
+      if (entity->IsContainer()) {
+        if (!stack.empty() && stack.back() == entity) {
+          entity->Reopen(nullptr);
+        } else {
+          entity->Close();
+        }
+      }
+    }
     CXHTMLPlaceContext* top = contexts.back().Get();
     CEntity* owner = contexts.size() > 1 ? top->GetEntity() : nullptr;
     const bool ownerEnds = owner && static_cast<IHTMLObject*>(owner) == object && owner->IsClosed();
@@ -253,6 +265,7 @@ ISmartPtr<CXHTMLPlaceContext> CXHTMLLayouter::HandleEntity(CEntity* node, CXHTML
   }
   if (kind == KindGenerated && node->GetText().empty()) return nullptr;
   IStyle* style = node->GetStyle();
+
   if (!style) return nullptr;
 
   const bool opensBox = open && (node->IsContainer() || kind == KindGenerated);

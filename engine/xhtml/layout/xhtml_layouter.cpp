@@ -26,17 +26,10 @@
 #include "engine/xhtml/html_provider.h"
 #include "engine/xhtml/import_props.h"
 #include "engine/xhtml/layout/table.h"
+#include "engine/xhtml/layout/table_builder.h"
 #include "engine/xhtml/layout/user_agent_sheets.h"
 #include "engine/xhtml/xhtml_style.h"
 #include "platform/html/html_parser.h"
-
-#if __has_include("engine/xhtml/layout/table_builder.h")
-#include "engine/xhtml/layout/table_builder.h"
-#else
-namespace TQ::XHTML {
-ISmartPtr<CTable> BuildTable(IXHTMLProvider& provider, CEntity* table, CEntity* first);
-}
-#endif
 
 namespace TQ::XHTML {
 namespace {
@@ -283,14 +276,14 @@ void CXHTMLLayouter::LayoutMarkup(IStream* source, CImportProps& props, ILoadPro
     LoadXml(document, source);
     XML::Node* root = document.GetRoot();
     const bool deep = root && XmlNestsDeeper(root, kCallerStackDepth);
-    CXHTMLProvider provider(root, rootStyle.Get(), &m_css);
+    CXHTMLProvider provider(root, rootStyle.Get(), &m_css, this);
     LayoutDocument(provider, props, deep);
   } else {
     CHtmlDocument document;
     document.Parse(source);
     CHtmlNode* root = document.GetRoot();
     const bool deep = root && HtmlNestsDeeper(root, kCallerStackDepth);
-    CGumboProvider provider(root, rootStyle.Get(), &m_css);
+    CGumboProvider provider(root, rootStyle.Get(), &m_css, this);
     LayoutDocument(provider, props, deep);
   }
   m_props = nullptr;
@@ -355,7 +348,7 @@ ISmartPtr<Content::IRichContentEx> CXHTMLLayouter::LayoutXmlFragment(XML::Node* 
   StoreLoader(loader);
   ReadDocumentNames(m_docLoader);
   ISmartPtr<IStyle> rootStyle = CXHTMLStyle::CreateRootStyle(&props, 0);
-  CXHTMLProvider provider(body, rootStyle.Get(), &m_css);
+  CXHTMLProvider provider(body, rootStyle.Get(), &m_css, this);
   ISmartPtr<Content::IRichContentEx> page;
   m_deep = body && XmlNestsDeeper(body, kCallerStackDepth);
   RunLayoutWork(m_deep, [&] {
@@ -370,10 +363,7 @@ ISmartPtr<Content::IRichContentEx> CXHTMLLayouter::LayoutXmlFragment(XML::Node* 
     auto* group =
         static_cast<Content::IRichGroupEx*>(root->CreateObject(root->GetCount(), Content::RichObjectGroup));
     group->SetMarkTag(u"page");
-    HtmlBox box = *m_root->GetBox();
-    box.x = origin.x;
-    box.y = origin.y;
-    m_root->SetBox(box);
+    m_root->SetOrigin(origin);
     double breakY = 0;
     m_pageUsed = 0;
     m_root->Paint(group->GetChildren(), rect, this, breakY, m_locale.Get());
@@ -439,10 +429,7 @@ void CXHTMLLayouter::Paginate(CImportProps& props) {
     }
     Content::IRichCollectionEx* group = StartPage(props);
     if (!group) return;
-    HtmlBox box = *m_root->GetBox();
-    box.x = origin.x;
-    box.y = origin.y;
-    m_root->SetBox(box);
+    m_root->SetOrigin(origin);
     const int32_t state = m_root->Paint(group, rect, this, breakY, m_locale.Get());
     if (state != OutputPartial) return;
     double consumed = breakY - rect.y;
