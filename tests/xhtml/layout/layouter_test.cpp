@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,17 @@
 #include "engine/content/model/rich_object.h"
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/path.h"
+#include "engine/content/text/text_region.h"
 #include "engine/documents/doc_loader.h"
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/documents/rc_links.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
+#include "engine/graphics/regions/region.h"
 #include "engine/xhtml/import_props.h"
 #include "engine/xhtml/layout/xhtml_layouter.h"
 
@@ -172,7 +178,6 @@ TEST_F(LayouterTest, WalkKeepsTextCountersAndBlanksAsTheStylesSay) {
        {"1.", "x", "1.", "y", "2.", "z"},
        {"3."}},
       {"a start that is no number is ignored", "<ol start=\"five\"><li>a</li></ol>", {"1.", "a"}, {}},
-      {"a floated block flows on", "<div style=\"float:left\">left</div><p>right</p>", {"left", "right"}, {}},
       {"hidden content is not laid out",
        "<p>shown<span style=\"display:none\">gone</span></p>",
        {"shown"},
@@ -196,6 +201,31 @@ TEST_F(LayouterTest, WalkKeepsTextCountersAndBlanksAsTheStylesSay) {
     for (const std::string& piece : c.absent)
       EXPECT_EQ(text.find(piece), std::string::npos) << piece << " in " << text;
   }
+}
+
+// A floated box is placed as one float: the text after it runs beside it, right of its width.
+TEST_F(LayouterTest, FloatedBoxesLeaveTheirWidthToTheTextBesideThem) {
+  ASSERT_EQ(Layout(std::string(kPlainSheet) +
+                   "<div style=\"float:left;width:100pt;height:60pt\">floated</div><p>beside</p>"),
+            1u);
+  Content::IRichContentEx* page = Store().GetPageContent(0).Get();
+  tq_matrix matrix;
+  page->GetMatrix(matrix);
+  ISmartPtr<Graphics::IRegionEx> quads = CApp::Instance()->GetFactory()->CreateRegion();
+  WString text;
+  page->GetRootCollection()->ExtractText(quads.Get(), matrix, text);
+  ISmartPtr<Content::CTextRegion> region =
+      MakeRef<Content::CTextRegion>(quads.Get(), std::u16string_view(text.data(), text.size()));
+  auto leftOf = [&](const std::u16string& word) {
+    const size_t at = text.find(word);
+    EXPECT_NE(at, WString::npos) << Narrow(WString(word.begin(), word.end()));
+    if (at == WString::npos) return -1.0;
+    tq_quad quad;
+    region->GetCharQuad(static_cast<uint32_t>(at), quad);
+    return std::min({quad.p[0].x, quad.p[1].x, quad.p[2].x, quad.p[3].x});
+  };
+  EXPECT_NEAR(leftOf(u"floated"), 50, 0.5);
+  EXPECT_NEAR(leftOf(u"beside"), 150, 0.5);
 }
 
 TEST_F(LayouterTest, LinksAndAnchorsReachTheTarget) {
