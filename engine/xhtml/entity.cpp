@@ -155,13 +155,19 @@ AString ToUtf8(const WString& text) {
   return Utf16ToUtf8<AString>(std::u16string_view(text.data(), text.size()));
 }
 
-// The value of the attribute whose local name (after any prefix) is `name`.
+// The value of the attribute whose local name (after any prefix) is `name`; a prefixed `name`
+// (a book's "l:href") is the attribute of exactly that name.
 const char16_t* XmlAttributeByLocalName(XML::Node* node, const WString& name) {
   if (!node || node->GetType() != XML::XmlElement) return nullptr;
+  const bool qualified = name.find(u':') != WString::npos;
   for (XML::Attribute* a = node->GetFirstAttribute(); a; a = a->GetNext()) {
     const char16_t* full = a->GetName();
     if (!full) continue;
     std::u16string_view local(full);
+    if (qualified) {
+      if (local == std::u16string_view(name.data(), name.size())) return a->GetValue();
+      continue;
+    }
     if (const size_t colon = local.find(u':'); colon != std::u16string_view::npos)
       local.remove_prefix(colon + 1);
     if (local == std::u16string_view(name.data(), name.size())) return a->GetValue();

@@ -140,7 +140,9 @@ int32_t CTable::AddNode(IHTMLObject* node) {
   if (!node) return 0;
   if (node == m_entity.Get()) {
     if (!m_entity->IsClosed()) return 0;
-    CloseGrid();
+    // The document root stays open for what follows its body (a book's later bodies); its
+    // builder closes the grid at the end of the walk.
+    if (!m_document) CloseGrid();
     return 1;
   }
   if (node->GetLayoutKind() != LayoutEntity) {

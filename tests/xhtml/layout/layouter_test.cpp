@@ -22,6 +22,7 @@
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
+#include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/xhtml/import_props.h"
 #include "engine/xhtml/layout/xhtml_layouter.h"
@@ -226,6 +227,63 @@ TEST_F(LayouterTest, FloatedBoxesLeaveTheirWidthToTheTextBesideThem) {
   };
   EXPECT_NEAR(leftOf(u"floated"), 50, 0.5);
   EXPECT_NEAR(leftOf(u"beside"), 150, 0.5);
+}
+
+// Markup read as HTML or as XML, FictionBook books and parsed XHTML bodies all reach pages.
+TEST_F(LayouterTest, EverySourceKindLaysItsTextOut) {
+  struct Case {
+    const char* what;
+    uint32_t creation;
+    const char* source;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"html", 0, "<p>alpha <b>beta</b></p><p>gamma</p>", {"alpha", "beta", "gamma"}},
+      {"xhtml",
+       CreateParseXml,
+       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>alpha<div>beta</div>gamma</p></body></html>",
+       {"alpha", "beta", "gamma"}},
+      {"book",
+       CreateFictionBook,
+       "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" "
+       "xmlns:l=\"http://www.w3.org/1999/xlink\"><body><section><p>alpha <a l:href=\"#n1\">beta</a></p>"
+       "</section></body><body name=\"notes\"><section id=\"n1\"><p>gamma</p></section></body></FictionBook>",
+       {"alpha", "beta", "gamma"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_owner = MakeRef<COwner>();
+    CXHTMLLayouter layouter(Transparent(), &Store(), c.creation);
+    if (c.creation & CreateFictionBook) {
+      layouter.LayoutFB2(StreamOf(c.source).Get(), Props(), nullptr);
+    } else {
+      layouter.LayoutMarkup(StreamOf(c.source).Get(), Props(), nullptr);
+    }
+    ASSERT_GE(Store().GetPageCount(), 1u);
+    const std::string text = AllText();
+    size_t at = 0;
+    for (const std::string& word : c.words) {
+      const size_t found = text.find(word, at);
+      ASSERT_NE(found, std::string::npos) << word << " in " << text;
+      at = found + word.size();
+    }
+  }
+  // The book's XLink attribute carries its links.
+  EXPECT_FALSE(Store().GetPageLinks(0).empty());
+
+  // A parsed body becomes one page without asking the loader.
+  m_owner = MakeRef<COwner>();
+  XML::Document xml;
+  const std::string body = "<body xmlns=\"http://www.w3.org/1999/xhtml\"><p>only page</p></body>";
+  xml.LoadFromText(body.data(), static_cast<uint32_t>(body.size()));
+  CTestLoader loader(nullptr, nullptr);
+  loader.pageLimit = 0;
+  CXHTMLLayouter layouter(Transparent(), &Store(), CreateParseXml);
+  ISmartPtr<Content::IRichContentEx> page = layouter.LayoutXmlFragment(xml.GetRoot(), Props(), &loader);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Store().GetPageCount(), 1u);
+  EXPECT_EQ(loader.asked, 0u);
+  EXPECT_NE(PageText(0).find("only page"), std::string::npos);
 }
 
 TEST_F(LayouterTest, LinksAndAnchorsReachTheTarget) {
