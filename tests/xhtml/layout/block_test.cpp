@@ -283,5 +283,26 @@ TEST_F(Blocks, InTheBodyPageBreaksBeforeAndAfterEndThePage) {
   }
 }
 
+// The front end lets 512 elements be open at once: blocks nested that deep arrange and paint.
+TEST_F(Blocks, BlocksNestedAsDeepAsTheFrontEndAllowsArrangeAndPaint) {
+  ISmartPtr<IStyle> nested = ChildStyle(root.Get(), "display: block; margin-top: 1pt; padding-left: 0.5pt");
+  auto context = MakeRef<CXHTMLPlaceContext>(600.0, root.Get(), nullptr);
+  constexpr int kDepth = 512;
+  for (int i = 0; i < kDepth; ++i) context->PushBlock(nested.Get(), nullptr);
+  Line(context.Get(), u"deep");
+  for (int i = 0; i < kDepth; ++i) context->PopBlock();
+  tq_size size(0, 0);
+  context->Finish(size);
+  // The top margins collapse to one.
+  EXPECT_NEAR(size.height, 1 + 14.4, 1e-5);
+  CXHTMLBlock* block = context->GetRootBlock();
+  block->SetOrigin(tq_point(0, 0));
+  double breakY = 0, bottom = 0;
+  const uint32_t from = group->GetCount();
+  EXPECT_EQ(block->Paint(tq_rect(0, 0, 600, 700), group, locale.Get(), &layouter, breakY, bottom, true),
+            OutputDone);
+  EXPECT_EQ(Painted(from), (std::vector<std::string>{"deep"}));
+}
+
 }  // namespace
 }  // namespace TQ::XHTML
