@@ -276,6 +276,8 @@ int32_t CXHTMLBlock::Paint(const tq_rect& page, Content::IRichCollectionEx* grou
         box.rect =
             tq_rect(own->x + block->GetOrigin().x, own->y + block->GetOrigin().y, own->width, own->height);
         box.style = ISmartPtr<IStyle>(childStyle);
+        // The walk opens blocks with the anchor of their element as owner.
+        box.anchor = ISmartPtr<CAnchor>(dynamic_cast<CAnchor*>(block->GetOwner()));
         box.index = index;
         box.visible = true;
         box.edges = FragmentObject;

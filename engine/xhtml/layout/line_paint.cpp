@@ -161,6 +161,8 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
   tq_vector<size_t> done;
 
   auto settle = [&](size_t index, int32_t result, bool table) {
+    // Once anything stands on the page, what does not fit the rest of it moves to the next one.
+    if (result != OutputNothing && layouter) layouter->MarkPageUsed();
     if (result == OutputDone) {
       done.push_back(index);
       return;

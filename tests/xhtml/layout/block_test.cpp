@@ -210,6 +210,32 @@ TEST_F(Blocks, PaintingOverTwoPagesResumesAtTheFirstUnpaintedLine) {
   EXPECT_EQ(block->GetState(), OutputDone);
 }
 
+TEST_F(Blocks, ALineAcrossThePageBottomWaitsOnceSomethingStandsOnThePage) {
+  auto context = MakeRef<CXHTMLPlaceContext>(300.0, root.Get(), nullptr);
+  Line(context.Get(), u"tall");
+  Line(context.Get(), u"next");
+  Line(context.Get(), u"last");
+  tq_size size(0, 0);
+  context->Finish(size);
+  CXHTMLBlock* block = context->GetRootBlock();
+  block->SetOrigin(tq_point(0, 0));
+  struct Page {
+    double top;
+    std::vector<std::string> texts;
+  } pages[] = {{0, {"tall"}}, {14.4, {"next"}}, {28.8, {"last"}}};
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.top);
+    // 20 pt pages, each empty when it starts: the line after the first crosses the bottom and waits.
+    layouter.used = false;
+    double breakY = 0, bottom = 0;
+    const uint32_t from = group->GetCount();
+    block->Paint(tq_rect(0, p.top, 300, 20), group, locale.Get(), &layouter, breakY, bottom, true);
+    EXPECT_EQ(Painted(from), p.texts);
+    EXPECT_TRUE(layouter.used);
+  }
+  EXPECT_EQ(block->GetState(), OutputDone);
+}
+
 TEST_F(Blocks, ABlockEntirelyBelowThePageAnswersNothingAndLowersTheBreak) {
   ISmartPtr<IStyle> low =
       ChildStyle(root.Get(), "display: block; margin-top: 150pt; border-top: 3pt solid black");
