@@ -36,8 +36,8 @@ Edges EdgesOf(IStyle* style, double width, bool noEdges) {
   edges.paddingRight = ClampLength(style->GetPaddingRight(&width));
   edges.paddingTop = ClampLength(style->GetPaddingTop(&width));
   edges.paddingBottom = ClampLength(style->GetPaddingBottom(&width));
-  edges.borderTop = style->GetBorderTopWidth();
-  edges.borderBottom = style->GetBorderBottomWidth();
+  edges.borderTop = ClampLength(style->GetBorderTopWidth());
+  edges.borderBottom = ClampLength(style->GetBorderBottomWidth());
   edges.marginTop = ClampLength(style->GetMarginTop(&width));
   edges.marginBottom = ClampLength(style->GetMarginBottom(&width));
   edges.left = ClampLength(style->GetMarginLeft(&width)) + style->GetBorderLeftWidth() + edges.paddingLeft;

@@ -135,7 +135,9 @@ bool CXHTMLPlaceContext::FlushFragments(OS::CSysLocale* classifier, bool force, 
     while (n < fragments.size() && isSpace(n)) ++n;
     fragments.erase(fragments.begin(), fragments.begin() + static_cast<ptrdiff_t>(n));
   };
-  if (wrap)
+  // Spaces at the end are dropped only when the text ends here: fragments that wait for more text
+  // keep the space before the next word.
+  if (wrap && force)
     while (!fragments.empty() && fragments.back()->IsSingleBlank(classifier)) fragments.pop_back();
 
   bool completed = true;

@@ -131,13 +131,14 @@ TEST_F(PlaceContexts, ACharacterWiderThanTheLineStandsAloneAndOverflows) {
 
 TEST_F(PlaceContexts, WithoutForceFittingFragmentsWaitForMoreText) {
   auto context = MakeRef<CXHTMLPlaceContext>(100.0, root.Get(), nullptr);
-  Feed(context.Get(), u"abc def", 10, root.Get());
+  // The space at the end stays: the next word comes with the next text.
+  Feed(context.Get(), u"abc def ", 10, root.Get());
   EXPECT_TRUE(context->FlushFragments(locale.Get(), false, true));
-  EXPECT_EQ(context->GetPending().size(), 7u);
+  EXPECT_EQ(context->GetPending().size(), 8u);
   EXPECT_TRUE(Lines(context.Get()).empty());
 
   // More text that no longer fits: the full line goes out, the rest keeps waiting.
-  Feed(context.Get(), u" ghij klm", 10, root.Get());
+  Feed(context.Get(), u"ghij klm", 10, root.Get());
   context->FlushFragments(locale.Get(), false, true);
   std::vector<LineView> lines = Lines(context.Get());
   ASSERT_EQ(lines.size(), 1u);
