@@ -17,6 +17,7 @@
 #include "engine/content/paths/pen.h"
 #include "engine/content/text/rich_text.h"
 #include "engine/content/text/sub_string.h"
+#include "engine/content/text/text_style.h"
 #include "engine/xhtml/layout/block.h"
 #include "engine/xhtml/layout/place_context.h"
 #include "tests/xhtml/layout/layout_test_support.h"
@@ -105,6 +106,26 @@ TEST_F(LinePainting, TheFirstRunCarriesTheAlignmentOfTheBlock) {
     text->GetMatrix(matrix);
     EXPECT_DOUBLE_EQ(matrix.f, line->ascent);
   }
+}
+
+TEST_F(LinePainting, ARelativelyPositionedRunMovesWithinTheLinesText) {
+  ISmartPtr<IStyle> moved = ChildStyle(root.Get(), "position: relative; left: 5pt; top: 2pt");
+  auto line = MakeRef<CXHTMLLine>(100.0, 0.0);
+  line->AddTextItem(u"a", root.Get(), nullptr, 10, 9, 3, 0, 0, FragmentSingle);
+  line->AddTextItem(u"b", moved.Get(), nullptr, 10, 9, 3, 0, 0, FragmentSingle);
+  line->AddTextItem(u"c", root.Get(), nullptr, 10, 9, 3, 0, 0, FragmentSingle);
+  line->SetBox(HtmlBox{0, 0, 100, line->GetHeight()});
+  const uint32_t before = group->GetCount();
+  double breakY = 0;
+  Paint(line.Get(), breakY);
+  auto* text = static_cast<Content::IRichTextEx*>(group->GetAt(before));
+  const std::vector<TextRun> runs = RunsOf(text);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_NEAR(runs[1].adjustment, -1000.0 * 5 / 12, 1e-3);
+  EXPECT_NEAR(runs[2].adjustment, 1000.0 * 5 / 12, 1e-3);
+  // 2 pt down is a rise of −2.
+  EXPECT_DOUBLE_EQ(text->GetStyleAt(1)->GetRise(), -2);
+  EXPECT_DOUBLE_EQ(text->GetStyleAt(2)->GetRise(), 0);
 }
 
 TEST_F(LinePainting, AJustifiedLineSharesItsFreeRoomAmongItsGaps) {
