@@ -62,7 +62,7 @@ bool CXHTMLLine::IsMarkerLine() const {
   if (!hasContent || m_items.Size() != 1) return false;
   IHTMLObject* item = m_items.At(0);
   return item && item->GetLayoutKind() == LayoutTextItem &&
-         static_cast<CXHTMLTextItem*>(item)->flags == FragmentShaped;
+         (static_cast<CXHTMLTextItem*>(item)->flags & FragmentShaped) != 0;
 }
 
 void CXHTMLLine::MergeMarker(CXHTMLLine& marker) {

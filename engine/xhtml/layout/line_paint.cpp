@@ -226,7 +226,7 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
           // An empty run still carries the room before it into the next one.
           pendingSpace += run->before;
         }
-        if (justify && run->flags != FragmentShaped) {
+        if (justify && !(run->flags & FragmentShaped)) {
           for (uint32_t k = 0; k < count; ++k) {
             const int32_t cls = GetBreakClass(classifier, run->text[k]);
             if (cls == BreakSpace && previousClass == BreakNone) gaps.push_back(start + k);
@@ -258,7 +258,7 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
                   {start + first, start + end, false, size / 12, OpaqueColor(style->GetColor())});
           }
         }
-        const bool shapedAlone = run->flags == FragmentShaped && !run->GetAnchor();
+        const bool shapedAlone = (run->flags & FragmentShaped) && !run->GetAnchor();
         if (!shapedAlone && (run->GetAnchor() || HasVisibleBox(style, false, false))) {
           const double reference0 = reference;
           const double paddingLeft = style->GetPaddingLeft(&reference0);
