@@ -36,8 +36,8 @@ Edges EdgesOf(IStyle* style, double width, bool noEdges) {
   edges.paddingRight = ClampLength(style->GetPaddingRight(&width));
   edges.paddingTop = ClampLength(style->GetPaddingTop(&width));
   edges.paddingBottom = ClampLength(style->GetPaddingBottom(&width));
-  edges.borderTop = style->GetBorderTopWidth();
-  edges.borderBottom = style->GetBorderBottomWidth();
+  edges.borderTop = ClampLength(style->GetBorderTopWidth());
+  edges.borderBottom = ClampLength(style->GetBorderBottomWidth());
   edges.marginTop = ClampLength(style->GetMarginTop(&width));
   edges.marginBottom = ClampLength(style->GetMarginBottom(&width));
   edges.left = ClampLength(style->GetMarginLeft(&width)) + style->GetBorderLeftWidth() + edges.paddingLeft;
@@ -276,6 +276,8 @@ int32_t CXHTMLBlock::Paint(const tq_rect& page, Content::IRichCollectionEx* grou
         box.rect =
             tq_rect(own->x + block->GetOrigin().x, own->y + block->GetOrigin().y, own->width, own->height);
         box.style = ISmartPtr<IStyle>(childStyle);
+        // The walk opens blocks with the anchor of their element as owner.
+        box.anchor = ISmartPtr<CAnchor>(dynamic_cast<CAnchor*>(block->GetOwner()));
         box.index = index;
         box.visible = true;
         box.edges = FragmentObject;

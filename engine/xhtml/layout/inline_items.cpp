@@ -351,20 +351,24 @@ int32_t CContextItem::PaintInto(Content::IRichObject* group, const tq_rect& page
   group->GetMatrix(matrix);
   matrix = tq_matrix::MakeTranslate(left, top).Multiplied(matrix);
   group->SetMatrix(matrix);
-  if (style && (HasVisibleBox(style, false, false) || m_anchor)) {
+  // The decoration stands behind the group in the collection that holds it, where link areas are
+  // reported in the same coordinates as those of the line's text.
+  Content::IRichCollectionEx* parent = group->GetCollection();
+  if (style && parent && (HasVisibleBox(style, false, false) || m_anchor)) {
     const double paddingLeft = style->GetPaddingLeft(&reference);
     const double paddingTop = style->GetPaddingTop(&reference);
     const HtmlBox* box = m_context->GetBox();
     PlacedBox placed;
-    placed.rect =
-        tq_rect(-paddingLeft, -paddingTop, box->width + paddingLeft + style->GetPaddingRight(&reference),
-                box->height + paddingTop + style->GetPaddingBottom(&reference));
+    placed.rect = tq_rect(matrix.e - paddingLeft, matrix.f - paddingTop,
+                          box->width + paddingLeft + style->GetPaddingRight(&reference),
+                          box->height + paddingTop + style->GetPaddingBottom(&reference));
     placed.style = ISmartPtr<IStyle>(style);
     placed.anchor = m_anchor;
     placed.visible = true;
     placed.edges = FragmentObject;
-    placed.index = children->GetCount();
-    PaintBox(children, placed, layouter, EdgeAll, false, false);
+    const uint32_t index = parent->IndexOf(group);
+    placed.index = index == Content::kRichNotFound ? parent->GetCount() : index;
+    PaintBox(parent, placed, layouter, EdgeAll, false, false);
   }
   // The page seen from inside the group.
   const tq_rect inner(page.x - matrix.e, page.y - matrix.f, page.width, page.height);

@@ -16,7 +16,7 @@ CXHTMLTextItem::CXHTMLTextItem(const WString& text, IStyle* style, CAnchor* anch
       text(text),
       textWidth(textWidth),
       flags(flags) {
-  SetBox(HtmlBox{0, 0, before + textWidth + after, style ? style->GetLineHeight() : 0});
+  SetBox(HtmlBox{0, 0, before + textWidth + after, style ? ClampLength(style->GetLineHeight()) : 0});
 }
 
 CXHTMLLine::CXHTMLLine(double available, double startX) : available(available), startX(startX) {}
@@ -25,7 +25,7 @@ void CXHTMLLine::AddTextItem(const WString& text, IStyle* style, CAnchor* anchor
                              double ascent, double descent, double before, double after, uint32_t flags) {
   usedWidth += before + textWidth + after;
   textAscent = std::max(textAscent, ascent);
-  const double lineHeight = style ? style->GetLineHeight() : ascent + descent;
+  const double lineHeight = ClampLength(style ? style->GetLineHeight() : ascent + descent);
   this->ascent = std::max(this->ascent, ascent + (lineHeight - (ascent + descent)) * 0.5);
   height = std::max(height, lineHeight);
   auto item = MakeRef<CXHTMLTextItem>(text, style, anchor, textWidth, before, after, flags);
@@ -62,7 +62,7 @@ bool CXHTMLLine::IsMarkerLine() const {
   if (!hasContent || m_items.Size() != 1) return false;
   IHTMLObject* item = m_items.At(0);
   return item && item->GetLayoutKind() == LayoutTextItem &&
-         static_cast<CXHTMLTextItem*>(item)->flags == FragmentShaped;
+         (static_cast<CXHTMLTextItem*>(item)->flags & FragmentShaped) != 0;
 }
 
 void CXHTMLLine::MergeMarker(CXHTMLLine& marker) {
@@ -135,7 +135,9 @@ bool CXHTMLPlaceContext::FlushFragments(OS::CSysLocale* classifier, bool force, 
     while (n < fragments.size() && isSpace(n)) ++n;
     fragments.erase(fragments.begin(), fragments.begin() + static_cast<ptrdiff_t>(n));
   };
-  if (wrap)
+  // Spaces at the end are dropped only when the text ends here: fragments that wait for more text
+  // keep the space before the next word.
+  if (wrap && force)
     while (!fragments.empty() && fragments.back()->IsSingleBlank(classifier)) fragments.pop_back();
 
   bool completed = true;

@@ -30,7 +30,7 @@ ColorRecord OpaqueColor(const ColorRecord& color) {
 
 // A text style of the rich content for a computed style: its font face when one was loaded for
 // it, else the family by name.
-Content::ITextStyle* MakeTextStyle(Content::IRichContentEx* content, IStyle* style) {
+Content::ITextStyle* MakeTextStyle(Content::IRichContentEx* content, IStyle* style, double extraRise) {
   Content::ITextStyle* text = content->CreateTextStyle(nullptr);
   const double size = style->GetFontSize();
   bool fontSet = false;
@@ -51,7 +51,7 @@ Content::ITextStyle* MakeTextStyle(Content::IRichContentEx* content, IStyle* sty
   text->SetFillColor(OpaqueColor(style->GetColor()));
   const double spacing = style->GetLetterSpacing();
   if (spacing != 0) text->SetCharSpacing(spacing);
-  const double rise = -style->GetBaselineShift();
+  const double rise = -style->GetBaselineShift() + extraRise;
   if (rise != 0) text->SetRise(rise);
   return text;
 }
@@ -145,6 +145,8 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
 
   const uint32_t recordIndex = group->GetCount();
   Content::IRichTextEx* text = nullptr;
+  tq_point textOffset(0, 0);
+  double runShift = 0;
   uint32_t length = 0;
   bool firstRun = true;
   double pendingSpace = 0;
@@ -161,6 +163,8 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
   tq_vector<size_t> done;
 
   auto settle = [&](size_t index, int32_t result, bool table) {
+    // Once anything stands on the page, what does not fit the rest of it moves to the next one.
+    if (result != OutputNothing && layouter) layouter->MarkPageUsed();
     if (result == OutputDone) {
       done.push_back(index);
       return;
@@ -201,8 +205,13 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
               group->CreateObjectAt(group->GetCount(), Content::RichObjectText));
           text->SetMatrix(
               tq_matrix::MakeTranslate(frame.lineX + relative.x, frame.top + ascent + relative.y));
+          textOffset = relative;
         }
-        double offset = size > 0 ? -1000.0 * (run->before + pendingSpace) / size : 0;
+        // Runs of relatively positioned inline boxes move within the one text object of the line:
+        // sideways by their advance, up or down by their rise.
+        const tq_point shift(relative.x - textOffset.x, relative.y - textOffset.y);
+        double offset = size > 0 ? -1000.0 * (run->before + pendingSpace + shift.x - runShift) / size : 0;
+        runShift = shift.x;
         if (firstRun && size > 0) offset += -1000.0 * alignShift / size;
         firstRun = false;
         pendingSpace = run->after;
@@ -210,15 +219,16 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
         const uint32_t gapsBefore = static_cast<uint32_t>(gaps.size());
         const auto count = static_cast<uint32_t>(run->text.size());
         if (count > 0) {
-          Content::ISubText* sub = text->AppendText(MakeTextStyle(content, style), run->text.c_str(), count,
-                                                    static_cast<float>(offset), nullptr);
+          Content::ISubText* sub =
+              text->AppendText(MakeTextStyle(content, style, -shift.y), run->text.c_str(), count,
+                               static_cast<float>(offset), nullptr);
           runs.emplace_back(start, sub);
           length += count;
         } else if (offset != 0) {
           // An empty run still carries the room before it into the next one.
           pendingSpace += run->before;
         }
-        if (justify && run->flags != FragmentShaped) {
+        if (justify && !(run->flags & FragmentShaped)) {
           for (uint32_t k = 0; k < count; ++k) {
             const int32_t cls = GetBreakClass(classifier, run->text[k]);
             if (cls == BreakSpace && previousClass == BreakNone) gaps.push_back(start + k);
@@ -250,7 +260,7 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
                   {start + first, start + end, false, size / 12, OpaqueColor(style->GetColor())});
           }
         }
-        const bool shapedAlone = run->flags == FragmentShaped && !run->GetAnchor();
+        const bool shapedAlone = (run->flags & FragmentShaped) && !run->GetAnchor();
         if (!shapedAlone && (run->GetAnchor() || HasVisibleBox(style, false, false))) {
           const double reference0 = reference;
           const double paddingLeft = style->GetPaddingLeft(&reference0);

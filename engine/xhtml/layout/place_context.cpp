@@ -14,13 +14,15 @@ namespace {
 
 // Margin, border and padding of one side.
 double LeftEdge(IStyle* style, double reference) {
-  return ClampLength(style->GetMarginLeft(&reference) + style->GetBorderLeftWidth() +
-                     style->GetPaddingLeft(&reference));
+  return ClampLength(ClampLength(style->GetMarginLeft(&reference)) +
+                     ClampLength(style->GetBorderLeftWidth()) +
+                     ClampLength(style->GetPaddingLeft(&reference)));
 }
 
 double RightEdge(IStyle* style, double reference) {
-  return ClampLength(style->GetMarginRight(&reference) + style->GetBorderRightWidth() +
-                     style->GetPaddingRight(&reference));
+  return ClampLength(ClampLength(style->GetMarginRight(&reference)) +
+                     ClampLength(style->GetBorderRightWidth()) +
+                     ClampLength(style->GetPaddingRight(&reference)));
 }
 
 CXHTMLLine* LastLineOf(CXHTMLBlock* block) {

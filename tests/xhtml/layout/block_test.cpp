@@ -210,6 +210,32 @@ TEST_F(Blocks, PaintingOverTwoPagesResumesAtTheFirstUnpaintedLine) {
   EXPECT_EQ(block->GetState(), OutputDone);
 }
 
+TEST_F(Blocks, ALineAcrossThePageBottomWaitsOnceSomethingStandsOnThePage) {
+  auto context = MakeRef<CXHTMLPlaceContext>(300.0, root.Get(), nullptr);
+  Line(context.Get(), u"tall");
+  Line(context.Get(), u"next");
+  Line(context.Get(), u"last");
+  tq_size size(0, 0);
+  context->Finish(size);
+  CXHTMLBlock* block = context->GetRootBlock();
+  block->SetOrigin(tq_point(0, 0));
+  struct Page {
+    double top;
+    std::vector<std::string> texts;
+  } pages[] = {{0, {"tall"}}, {14.4, {"next"}}, {28.8, {"last"}}};
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.top);
+    // 20 pt pages, each empty when it starts: the line after the first crosses the bottom and waits.
+    layouter.used = false;
+    double breakY = 0, bottom = 0;
+    const uint32_t from = group->GetCount();
+    block->Paint(tq_rect(0, p.top, 300, 20), group, locale.Get(), &layouter, breakY, bottom, true);
+    EXPECT_EQ(Painted(from), p.texts);
+    EXPECT_TRUE(layouter.used);
+  }
+  EXPECT_EQ(block->GetState(), OutputDone);
+}
+
 TEST_F(Blocks, ABlockEntirelyBelowThePageAnswersNothingAndLowersTheBreak) {
   ISmartPtr<IStyle> low =
       ChildStyle(root.Get(), "display: block; margin-top: 150pt; border-top: 3pt solid black");
@@ -281,6 +307,27 @@ TEST_F(Blocks, InTheBodyPageBreaksBeforeAndAfterEndThePage) {
               OutputDone);
     EXPECT_EQ(Painted(from), (std::vector<std::string>{"B", "C"}));
   }
+}
+
+// The front end lets 512 elements be open at once: blocks nested that deep arrange and paint.
+TEST_F(Blocks, BlocksNestedAsDeepAsTheFrontEndAllowsArrangeAndPaint) {
+  ISmartPtr<IStyle> nested = ChildStyle(root.Get(), "display: block; margin-top: 1pt; padding-left: 0.5pt");
+  auto context = MakeRef<CXHTMLPlaceContext>(600.0, root.Get(), nullptr);
+  constexpr int kDepth = 512;
+  for (int i = 0; i < kDepth; ++i) context->PushBlock(nested.Get(), nullptr);
+  Line(context.Get(), u"deep");
+  for (int i = 0; i < kDepth; ++i) context->PopBlock();
+  tq_size size(0, 0);
+  context->Finish(size);
+  // The top margins collapse to one.
+  EXPECT_NEAR(size.height, 1 + 14.4, 1e-5);
+  CXHTMLBlock* block = context->GetRootBlock();
+  block->SetOrigin(tq_point(0, 0));
+  double breakY = 0, bottom = 0;
+  const uint32_t from = group->GetCount();
+  EXPECT_EQ(block->Paint(tq_rect(0, 0, 600, 700), group, locale.Get(), &layouter, breakY, bottom, true),
+            OutputDone);
+  EXPECT_EQ(Painted(from), (std::vector<std::string>{"deep"}));
 }
 
 }  // namespace

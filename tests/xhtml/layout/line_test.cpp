@@ -10,11 +10,16 @@
 
 #include "engine/content/model/rc_holder.h"
 #include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_composite.h"
 #include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/pen.h"
 #include "engine/content/text/rich_text.h"
 #include "engine/content/text/sub_string.h"
+#include "engine/content/text/text_style.h"
+#include "engine/xhtml/layout/block.h"
+#include "engine/xhtml/layout/place_context.h"
 #include "tests/xhtml/layout/layout_test_support.h"
 
 namespace TQ::XHTML {
@@ -103,6 +108,26 @@ TEST_F(LinePainting, TheFirstRunCarriesTheAlignmentOfTheBlock) {
   }
 }
 
+TEST_F(LinePainting, ARelativelyPositionedRunMovesWithinTheLinesText) {
+  ISmartPtr<IStyle> moved = ChildStyle(root.Get(), "position: relative; left: 5pt; top: 2pt");
+  auto line = MakeRef<CXHTMLLine>(100.0, 0.0);
+  line->AddTextItem(u"a", root.Get(), nullptr, 10, 9, 3, 0, 0, FragmentSingle);
+  line->AddTextItem(u"b", moved.Get(), nullptr, 10, 9, 3, 0, 0, FragmentSingle);
+  line->AddTextItem(u"c", root.Get(), nullptr, 10, 9, 3, 0, 0, FragmentSingle);
+  line->SetBox(HtmlBox{0, 0, 100, line->GetHeight()});
+  const uint32_t before = group->GetCount();
+  double breakY = 0;
+  Paint(line.Get(), breakY);
+  auto* text = static_cast<Content::IRichTextEx*>(group->GetAt(before));
+  const std::vector<TextRun> runs = RunsOf(text);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_NEAR(runs[1].adjustment, -1000.0 * 5 / 12, 1e-3);
+  EXPECT_NEAR(runs[2].adjustment, 1000.0 * 5 / 12, 1e-3);
+  // 2 pt down is a rise of −2.
+  EXPECT_DOUBLE_EQ(text->GetStyleAt(1)->GetRise(), -2);
+  EXPECT_DOUBLE_EQ(text->GetStyleAt(2)->GetRise(), 0);
+}
+
 TEST_F(LinePainting, AJustifiedLineSharesItsFreeRoomAmongItsGaps) {
   ISmartPtr<IStyle> block = ChildStyle(root.Get(), "display: block; text-align: justify");
   ISmartPtr<IStyle> span = ChildStyle(block.Get(), "");
@@ -189,6 +214,200 @@ TEST_F(LinePainting, ALineBelowAUsedPageWaitsForTheNextOne) {
     // What was painted is released; what waits stays.
     EXPECT_EQ(line->GetItems().At(0) == nullptr, c.state == OutputDone);
   }
+}
+
+// The classes the breaker sees: break-after characters, spaces, everything else.
+TEST(LineBreakClasses, BracketsSeparatorsAndSpacesAreToldApart) {
+  ISmartPtr<OS::CSysLocale> locale = MakeRef<OS::CSysLocale>();
+  struct Case {
+    char16_t c;
+    int32_t withLocale;
+    int32_t withoutLocale;
+  } cases[] = {
+      {u')', BreakAfter, BreakAfter},    {u']', BreakAfter, BreakAfter}, {u'>', BreakAfter, BreakAfter},
+      {u'}', BreakAfter, BreakAfter},    {u'-', BreakAfter, BreakNone},  {u'+', BreakAfter, BreakNone},
+      {u',', BreakAfter, BreakNone},     {u'/', BreakAfter, BreakNone},  {u'\t', BreakAfter, BreakSpace},
+      {u' ', BreakSpace, BreakSpace},    {u'a', BreakNone, BreakNone},   {u'(', BreakNone, BreakNone},
+      {u'\u00E9', BreakNone, BreakNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.c));
+    EXPECT_EQ(GetBreakClass(locale.Get(), c.c), c.withLocale);
+    EXPECT_EQ(GetBreakClass(nullptr, c.c), c.withoutLocale);
+  }
+}
+
+TEST(Fragments, MergeOnlyTextOfOneStyleAndAnchorWithoutOffsetsBetween) {
+  ISmartPtr<IStyle> root = RootStyle();
+  ISmartPtr<IStyle> other = ChildStyle(root.Get(), "color: red");
+  auto link = MakeRef<CAnchor>(WString(), WString(u"#x"), nullptr);
+  auto image = MakeRef<Testing::CTestImage>(5.0, 5.0);
+  struct Case {
+    const char* name;
+    IStyle* nextStyle;
+    CAnchor* nextAnchor;
+    float trailing;
+    float nextLeading;
+    bool objects;
+    bool merges;
+  } cases[] = {
+      {"same style and anchor", root.Get(), nullptr, 0, 0, false, true},
+      {"another style", other.Get(), nullptr, 0, 0, false, false},
+      {"another anchor", root.Get(), link.Get(), 0, 0, false, false},
+      {"a trailing offset before the next", root.Get(), nullptr, 2, 0, false, false},
+      {"a leading offset on the next", root.Get(), nullptr, 0, 2, false, false},
+      {"two images stay two", root.Get(), nullptr, 0, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IRefObject* object = c.objects ? image.Get() : nullptr;
+    auto a =
+        MakeRef<CContentFragment>(WString(u"ab"), object, 20.0, 0.0, root.Get(), nullptr, FragmentStartEdge);
+    auto b = MakeRef<CContentFragment>(WString(u"c"), object, 10.0, 0.0, c.nextStyle, c.nextAnchor,
+                                       FragmentEndEdge);
+    a->SetOffsets(0, c.trailing);
+    b->SetOffsets(c.nextLeading, 0);
+    EXPECT_EQ(a->Merge(*b), c.merges);
+    EXPECT_EQ(a->text == u"abc", c.merges);
+    EXPECT_DOUBLE_EQ(a->width, c.merges ? 30 : 20);
+    EXPECT_EQ(a->flags, c.merges ? uint32_t(FragmentObject) : uint32_t(FragmentStartEdge));
+  }
+}
+
+TEST(LineItems, ObjectsRaiseTheLineByTheirVerticalAlignment) {
+  ISmartPtr<IStyle> root = RootStyle();
+  // A text item of ascent 9 and descent 3 on a 14.4 pt line: ascent 9 + 2.4 / 2.
+  struct Case {
+    const char* align;
+    double ascent;
+    double height;
+  } cases[] = {
+      {"top", 10.2, 20},       {"middle", 10.2, 20},  {"baseline", 20, 14.4 - 10.2 + 20},
+      {"text-bottom", 16, 20}, {"super", 10.2, 14.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    ISmartPtr<IStyle> style = ChildStyle(root.Get(), std::string("vertical-align: ") + c.align);
+    auto line = MakeRef<CXHTMLLine>(100.0, 0.0);
+    line->AddTextItem(u"a", root.Get(), nullptr, 10, 9, 3, 0, 0, FragmentSingle);
+    auto image = MakeRef<Testing::CTestImage>(30.0, 20.0);
+    line->AddImage(image.Get(), style.Get(), nullptr, 30, 20);
+    EXPECT_NEAR(line->ascent, c.ascent, 1e-5);
+    EXPECT_NEAR(line->height, c.height, 1e-5);
+    EXPECT_DOUBLE_EQ(line->usedWidth, 40);
+  }
+}
+
+TEST(LineItems, ALineOfFloatsOnlyIsAsTallAsItsTallestFloat) {
+  ISmartPtr<IStyle> root = RootStyle();
+  ISmartPtr<IStyle> left = ChildStyle(root.Get(), "float: left");
+  ISmartPtr<IStyle> right = ChildStyle(root.Get(), "float: right");
+  auto line = MakeRef<CXHTMLLine>(300.0, 10.0);
+  auto a = MakeRef<Testing::CTestImage>(40.0, 30.0);
+  auto b = MakeRef<Testing::CTestImage>(50.0, 70.0);
+  line->AddImage(a.Get(), left.Get(), nullptr, 40, 30);
+  line->AddImage(b.Get(), right.Get(), nullptr, 50, 70);
+  EXPECT_DOUBLE_EQ(line->GetHeight(), 70);
+  EXPECT_DOUBLE_EQ(line->usedWidth, 0);
+  EXPECT_DOUBLE_EQ(line->GetWidth(true), 90);
+  EXPECT_DOUBLE_EQ(line->startX, 50);
+  EXPECT_DOUBLE_EQ(line->available, 210);
+  EXPECT_FALSE(line->hasContent);
+  // The right float stands at the right end of what the left one left free.
+  EXPECT_DOUBLE_EQ(static_cast<CXHTMLImageItem*>(line->GetItems().At(1))->floatX, 50 + 260 - 50);
+}
+
+// A drawing given a box of another aspect ratio keeps its own and is centred in the box.
+class DrawingImage final : public CRefCounter<IXHTMLImage> {
+ public:
+  explicit DrawingImage(Content::IRichContentEx* content) : m_content(content) {}
+  int32_t GetType() const override { return kObjectType; }
+  bool IsValid() override { return true; }
+  bool IsVector() override { return true; }
+  tq_size GetSize() override { return tq_size(50, 100); }
+  Content::ISharedBitmap* GetBitmap() override { return nullptr; }
+  Content::IRichContentEx* GetContent() override { return m_content.Get(); }
+
+ private:
+  ISmartPtr<Content::IRichContentEx> m_content;
+};
+
+TEST_F(LinePainting, ADrawingKeepsItsRatioCentredInItsBox) {
+  ISmartPtr<Content::IRichContentEx> drawing = holder.AddPage(50, 100, 0);
+  auto image = MakeRef<DrawingImage>(drawing.Get());
+  ISmartPtr<IStyle> style = ChildStyle(root.Get(), "vertical-align: top");
+  auto line = MakeRef<CXHTMLLine>(300.0, 0.0);
+  line->AddImage(image.Get(), style.Get(), nullptr, 200, 100);
+  line->SetBox(HtmlBox{0, 10, 300, line->GetHeight()});
+  const uint32_t before = group->GetCount();
+  double breakY = 0;
+  EXPECT_EQ(Paint(line.Get(), breakY), OutputDone);
+  ASSERT_EQ(group->GetCount(), before + 1);
+  Content::IRichObject* composite = group->GetAt(before);
+  EXPECT_EQ(composite->GetType(), Content::RichObjectComposite);
+  tq_matrix matrix;
+  composite->GetMatrix(matrix);
+  // Scale min(200 / 50, 100 / 100) = 1; 150 pt of the box's width are left, half on each side.
+  EXPECT_DOUBLE_EQ(matrix.a, 1);
+  EXPECT_DOUBLE_EQ(matrix.d, 1);
+  EXPECT_DOUBLE_EQ(matrix.e, 75);
+  EXPECT_DOUBLE_EQ(matrix.f, 10);
+}
+
+TEST_F(LinePainting, ARuleTallerThanThePageIsPaintedOnlyWhenItsLineStartsThePage) {
+  ISmartPtr<IStyle> rule = ChildStyle(root.Get(), "width: 50pt; height: 150pt");
+  pageRect = tq_rect(0, 20, 612, 100);
+  struct Case {
+    double top;
+    int32_t state;
+  } cases[] = {{20, OutputDone}, {40, OutputNothing}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    auto line = MakeRef<CXHTMLLine>(100.0, 0.0);
+    line->AddRule(rule.Get(), 100);
+    EXPECT_DOUBLE_EQ(line->usedWidth, 50);
+    line->SetBox(HtmlBox{0, c.top, 100, line->GetHeight()});
+    double breakY = 0;
+    EXPECT_EQ(Paint(line.Get(), breakY), c.state);
+  }
+}
+
+// An inline-block on the baseline: the line's baseline and the block's last baseline meet, and
+// the block's content is painted inside its edges.
+TEST_F(LinePainting, AnInlineBlockSharesTheBaselineOfItsLastLine) {
+  ISmartPtr<IStyle> box =
+      ChildStyle(root.Get(), "display: inline-block; padding-left: 4pt; padding-top: 3pt");
+  auto nested = MakeRef<CXHTMLPlaceContext>(200.0, box.Get(), nullptr);
+  for (const char16_t* text : {u"one", u"two"}) {
+    tq_vector<ISmartPtr<CContentFragment>> list;
+    Testing::AppendText(list, text, 10, box.Get());
+    nested->FlushFragments(locale.Get(), true, true, &list);
+  }
+  tq_size size(0, 0);
+  nested->Finish(size);
+  const double baseline = nested->GetRootBlock()->GetBaseline();
+  // Fragments without a font centre their line box: the second line's baseline is 7.2 pt down.
+  EXPECT_NEAR(baseline, 14.4 + 7.2, 1e-5);
+
+  auto line = MakeRef<CXHTMLLine>(300.0, 0.0);
+  line->AddTextItem(u"ab", root.Get(), nullptr, 20, 9, 3, 0, 0, FragmentSingle);
+  line->AddContext(nested.Get(), nullptr, size.width, size.height);
+  EXPECT_NEAR(line->ascent, baseline, 1e-5);
+  EXPECT_DOUBLE_EQ(line->usedWidth, 20 + size.width);
+  line->SetBox(HtmlBox{0, 0, 300, line->GetHeight()});
+  const uint32_t before = group->GetCount();
+  double breakY = 0;
+  EXPECT_EQ(Paint(line.Get(), breakY), OutputDone);
+  ASSERT_EQ(group->GetCount(), before + 2);
+  Content::IRichObject* inner = group->GetAt(before + 1);
+  ASSERT_EQ(inner->GetType(), Content::RichObjectGroup);
+  tq_matrix matrix;
+  inner->GetMatrix(matrix);
+  // After the 20 pt of text, inside the padding; its top on the line's baseline less the block's.
+  EXPECT_NEAR(matrix.e, 20 + 4, 1e-9);
+  EXPECT_NEAR(matrix.f, line->ascent - baseline + 3, 1e-5);
+  Content::IRichCollectionEx* children = static_cast<Content::IRichGroupEx*>(inner)->GetChildren();
+  EXPECT_EQ(children->GetCount(), 2u);  // the two lines of the inline-block
 }
 
 }  // namespace

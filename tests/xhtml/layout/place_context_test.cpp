@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/xhtml/css/html_document.h"
+#include "engine/xhtml/entity.h"
+#include "engine/xhtml/html_provider.h"
 #include "engine/xhtml/layout/block.h"
 #include "engine/xhtml/layout/line.h"
 #include "tests/xhtml/layout/layout_test_support.h"
@@ -131,13 +135,14 @@ TEST_F(PlaceContexts, ACharacterWiderThanTheLineStandsAloneAndOverflows) {
 
 TEST_F(PlaceContexts, WithoutForceFittingFragmentsWaitForMoreText) {
   auto context = MakeRef<CXHTMLPlaceContext>(100.0, root.Get(), nullptr);
-  Feed(context.Get(), u"abc def", 10, root.Get());
+  // The space at the end stays: the next word comes with the next text.
+  Feed(context.Get(), u"abc def ", 10, root.Get());
   EXPECT_TRUE(context->FlushFragments(locale.Get(), false, true));
-  EXPECT_EQ(context->GetPending().size(), 7u);
+  EXPECT_EQ(context->GetPending().size(), 8u);
   EXPECT_TRUE(Lines(context.Get()).empty());
 
   // More text that no longer fits: the full line goes out, the rest keeps waiting.
-  Feed(context.Get(), u" ghij klm", 10, root.Get());
+  Feed(context.Get(), u"ghij klm", 10, root.Get());
   context->FlushFragments(locale.Get(), false, true);
   std::vector<LineView> lines = Lines(context.Get());
   ASSERT_EQ(lines.size(), 1u);
@@ -279,6 +284,89 @@ TEST_F(PlaceContexts, AContextEndingAboveAFloatIsAsTallAsTheFloat) {
   tq_size size(0, 0);
   context->Finish(size);
   EXPECT_DOUBLE_EQ(size.height, 90);
+}
+
+// Elements of a parsed page, in walk order (open occurrences only).
+class ParsedPage {
+ public:
+  explicit ParsedPage(const std::string& html) {
+    ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+    stream->Write(html.data(), static_cast<uint32_t>(html.size()));
+    stream->Rewind();
+    m_document.Parse(stream.Get());
+    CGumboProvider provider(m_document.GetRoot(), m_root.Get());
+    for (ISmartPtr<CEntity> entity;;) {
+      provider.NextEntity(entity);
+      if (!entity) break;
+      if (!entity->IsClosed()) entities.push_back(entity);
+    }
+  }
+  CEntity* First(int32_t kind, size_t skip = 0) const {
+    for (const auto& entity : entities)
+      if (entity->GetKind() == kind && skip-- == 0) return entity.Get();
+    return nullptr;
+  }
+
+  tq_vector<ISmartPtr<CEntity>> entities;
+
+ private:
+  CHtmlDocument m_document;
+  ISmartPtr<IStyle> m_root = RootStyle();
+};
+
+TEST(Anchors, NamesAndTargetsComeFromIdNameAndTheLinkAttribute) {
+  ParsedPage page(
+      "<body><a id=one name=ignored href='#t'>x</a><a name=two href='#u'>y</a><a>z</a><a id=three "
+      "href='#v'>w</a></body>");
+  struct Case {
+    const char* name;
+    size_t skip;
+    bool nameOnly;
+    const char16_t* anchorName;
+    const char16_t* target;
+  } cases[] = {
+      {"the id wins over the name", 0, false, u"one", u"#t"},
+      {"the name when there is no id", 1, false, u"two", u"#u"},
+      {"nothing at all", 2, false, u"", u""},
+      {"only the id when asked for names only", 3, true, u"three", u""},
+  };
+  auto outer = MakeRef<CAnchor>(WString(u"outer"), WString(), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEntity* link = page.First(KindAnchor, c.skip);
+    ASSERT_NE(link, nullptr);
+    auto anchor = MakeRef<CAnchor>(link, WString(u"href"), c.nameOnly, outer.Get());
+    EXPECT_EQ(anchor->GetName(), WString(c.anchorName));
+    EXPECT_EQ(anchor->GetTarget(), WString(c.target));
+    EXPECT_EQ(anchor->IsValid(), *c.anchorName || *c.target);
+    EXPECT_EQ(anchor->GetEnclosing(), outer.Get());
+  }
+}
+
+TEST_F(PlaceContexts, CellsAndTheBodyApplyNoEdgesOfTheirOwn) {
+  ParsedPage page("<body><div>d</div><table><tr><td>c</td><th>h</th></tr></table></body>");
+  ISmartPtr<IStyle> edged = ChildStyle(root.Get(), "margin: 10pt; padding: 5pt; border: 2pt solid black");
+  struct Case {
+    const char* name;
+    int32_t kind;
+    double left;
+    double width;
+  } cases[] = {
+      {"a div", KindGeneric, 17, 200 - 34},
+      {"a td", KindTableCell, 0, 200},
+      {"a th", KindTableHeaderCell, 0, 200},
+      {"the body", KindBody, 0, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEntity* entity = page.First(c.kind);
+    ASSERT_NE(entity, nullptr);
+    auto context = MakeRef<CXHTMLPlaceContext>(200.0, edged.Get(), entity);
+    EXPECT_DOUBLE_EQ(context->GetLeftEdge(), c.left);
+    EXPECT_DOUBLE_EQ(context->GetAvailableWidth(), c.width);
+    EXPECT_EQ(context->GetRootBlock()->HasNoEdges(), c.left == 0);
+    EXPECT_EQ(context->GetRootBlock()->IsBody(), c.kind == KindBody);
+  }
 }
 
 }  // namespace
