@@ -14,6 +14,7 @@ namespace TQ {
 namespace Content {
 class IBrush;
 class IRichCollectionEx;
+class IRichContentEx;
 }  // namespace Content
 namespace XHTML {
 
@@ -97,8 +98,9 @@ bool HasVisibleBox(IStyle* style, bool ignoreBorders, bool withAncestors);
 
 // The float RGBA colour with its colour components times 0.67.
 ColorRecord DarkenColor(const ColorRecord& color);
-// Null when the colour's alpha is 0 or less.
-ISmartPtr<Content::IBrush> MakeColorBrush(const ColorRecord& color);
+// A solid brush of the colour's RGB components with its alpha as opacity, made in `content` (a
+// brush belongs to one content); null when the alpha is 0 or less.
+Content::IBrush* MakeColorBrush(Content::IRichContentEx* content, const ColorRecord& color);
 
 // Background, background image, borders and anchor of one box.
 void PaintBox(Content::IRichCollectionEx* group, PlacedBox& box, ILayouter* layouter, uint32_t edges,
