@@ -237,8 +237,7 @@ void CXHTMLLayouter::LayoutImage(IStream* source, CImportProps& props, ILoadProv
         source->Rewind();
         frames = library->DecodeStream(source, nullptr);
       }
-    } catch (const IException& e) {
-      if (e.GetCode() == ErrorOutOfMemory) throw;
+    } catch (const IException&) {
       frames.Reset();
     }
   }
@@ -265,8 +264,7 @@ void CXHTMLLayouter::LayoutImage(IStream* source, CImportProps& props, ILoadProv
   ISmartPtr<IRefObject> drawing;
   try {
     drawing = ISmartPtr<IRefObject>(target->GetHolderDocument()->ImportEMF(source, props.GetResolution(), 0));
-  } catch (const IException& e) {
-    if (e.GetCode() == ErrorOutOfMemory) throw;
+  } catch (const IException&) {
     drawing.Reset();
   }
   if (!drawing) return;
@@ -297,8 +295,7 @@ void CXHTMLLayouter::LayoutSvg(IStream* source, CImportProps& props, ILoadProvid
     source->Rewind();
     const tq_rect viewport{0, 0, m_contentSize.width, m_contentSize.height};
     drawing = ISmartPtr<IRefObject>(target->GetHolderDocument()->ForwardToDocProps(source, 0, &viewport));
-  } catch (const IException& e) {
-    if (e.GetCode() == ErrorOutOfMemory) throw;
+  } catch (const IException&) {
     drawing.Reset();
   }
   if (!drawing) return;
