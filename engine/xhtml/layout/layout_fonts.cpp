@@ -1,7 +1,6 @@
 #include "engine/xhtml/layout/layout_fonts.h"
 
 #include <cstdio>
-#include <type_traits>
 
 #include "engine/content/text/rich_font_stream.h"
 #include "engine/documents/doc_loader.h"
@@ -11,7 +10,6 @@
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/graphics/d2d/font_metrics.h"
-#include "engine/xhtml/layout/xhtml_layouter.h"
 #include "engine/xhtml/style.h"
 
 namespace TQ::XHTML {
@@ -167,36 +165,6 @@ ISmartPtr<Graphics::IFontMetrics> FindFallbackFont(char32_t c, uint32_t packedSt
       MakeMetrics([&] { return Graphics::CreateFontMetrics(family.c_str(), style); });
   if (!metrics || !metrics->HasCharacter(c)) return nullptr;
   return metrics;
-}
-
-namespace {
-
-// The page store the layouter fills.
-template <class Target>
-Content::CRCDocProvider* StoreOf(Target* target) {
-  if constexpr (std::is_same_v<Target, Content::CRCDocProvider>) {
-    return target;
-  } else {
-    return reinterpret_cast<Content::CRCDocProvider*>(target);
-  }
-}
-
-}  // namespace
-
-ISmartPtr<Graphics::IFontMetrics> CXHTMLLayouter::GetStyleFont(IStyle* style) {
-  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).GetStyleFont(style);
-}
-
-ISmartPtr<Content::IRichFontStream> CXHTMLLayouter::FindFontFile(const WString& url) {
-  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).FindFontFile(url);
-}
-
-ISmartPtr<Content::IRichFontStream> CXHTMLLayouter::AddFontStream(const WString& name, IStream* stream) {
-  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).AddFontStream(name, stream);
-}
-
-ISmartPtr<Graphics::IFontMetrics> CXHTMLLayouter::FindFallbackFont(char32_t c, uint32_t packedStyle) {
-  return XHTML::FindFallbackFont(c, packedStyle);
 }
 
 }  // namespace TQ::XHTML

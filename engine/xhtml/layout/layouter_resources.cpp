@@ -1,5 +1,6 @@
-// The layouter's images: image elements resolved and placed on lines, CSS background bitmaps,
-// and whole raster, EMF and SVG files laid out as pages or columns of their own.
+// The layouter's fonts and images: fonts and font files through the target's resource cache,
+// image elements resolved and placed on lines, CSS background bitmaps, and whole raster, EMF and
+// SVG files laid out as pages or columns of their own.
 
 #include <algorithm>
 #include <type_traits>
@@ -12,6 +13,7 @@
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/model/shared_bitmap.h"
 #include "engine/content/paths/path.h"
+#include "engine/content/text/rich_font_stream.h"
 #include "engine/documents/doc_loader.h"
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/foundation/errors.h"
@@ -20,11 +22,13 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/wic_library.h"
+#include "engine/graphics/d2d/font_metrics.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/xhtml/entity.h"
 #include "engine/xhtml/import_props.h"
+#include "engine/xhtml/layout/layout_fonts.h"
 #include "engine/xhtml/layout/layout_images.h"
 #include "engine/xhtml/layout/place_context.h"
 #include "engine/xhtml/layout/xhtml_layouter.h"
@@ -68,6 +72,22 @@ double ColumnScale(uint32_t flags, const tq_size& size, const tq_size& column) {
 }
 
 }  // namespace
+
+ISmartPtr<Graphics::IFontMetrics> CXHTMLLayouter::GetStyleFont(IStyle* style) {
+  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).GetStyleFont(style);
+}
+
+ISmartPtr<Content::IRichFontStream> CXHTMLLayouter::FindFontFile(const WString& url) {
+  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).FindFontFile(url);
+}
+
+ISmartPtr<Content::IRichFontStream> CXHTMLLayouter::AddFontStream(const WString& name, IStream* stream) {
+  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).AddFontStream(name, stream);
+}
+
+ISmartPtr<Graphics::IFontMetrics> CXHTMLLayouter::FindFallbackFont(char32_t c, uint32_t packedStyle) {
+  return XHTML::FindFallbackFont(c, packedStyle);
+}
 
 ISmartPtr<IXHTMLImage> CXHTMLLayouter::LoadImage(const WString& source, const WString& url, double sizeLimit,
                                                  uint32_t resolution) {
