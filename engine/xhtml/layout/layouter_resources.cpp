@@ -24,8 +24,10 @@
 #include "engine/graphics/bitmaps/wic_library.h"
 #include "engine/graphics/d2d/font_metrics.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
 #include "engine/xhtml/entity.h"
 #include "engine/xhtml/import_props.h"
 #include "engine/xhtml/layout/layout_fonts.h"
@@ -294,15 +296,13 @@ void CXHTMLLayouter::LayoutImage(IStream* source, CImportProps& props, ILoadProv
 
 void CXHTMLLayouter::LayoutSvg(IStream* source, CImportProps& props, ILoadProvider* loader) {
   if (!source) ThrowEngineError(ErrorInvalidParam);
-  {
-    XML::Document document;
-    document.SetOptions(6);
-    source->Rewind();
-    document.Load(source, false);
-    XML::Node* root = document.GetRoot();
-    const char16_t* name = root ? root->GetName() : nullptr;
-    if (!name || WString(name) != u"svg") ThrowEngineError(ErrorInvalidFormat);
-  }
+  XML::Document document;
+  document.SetOptions(6);
+  source->Rewind();
+  document.Load(source, false);
+  XML::Node* root = document.GetRoot();
+  const char16_t* name = root ? root->GetName() : nullptr;
+  if (!name || WString(name) != u"svg") ThrowEngineError(ErrorInvalidFormat);
   StoreLoader(loader);
   SettleImageMode(props);
   m_flags = props.GetFlags();
@@ -312,9 +312,8 @@ void CXHTMLLayouter::LayoutSvg(IStream* source, CImportProps& props, ILoadProvid
   // A drawing that cannot be imported makes no page, as a missing image shows nothing.
   ISmartPtr<IRefObject> drawing;
   try {
-    source->Rewind();
-    const tq_rect viewport{0, 0, m_contentSize.width, m_contentSize.height};
-    drawing = ISmartPtr<IRefObject>(target->GetHolderDocument()->ForwardToDocProps(source, 0, &viewport));
+    drawing = ISmartPtr<IRefObject>(target->GetHolderDocument()->GetDom().GetDocProps()->ImportSVGElement(
+        root, props.GetResolution(), 0, m_contentSize.width, m_contentSize.height, nullptr));
   } catch (const IException&) {
     drawing.Reset();
   }
