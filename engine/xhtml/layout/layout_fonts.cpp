@@ -1,7 +1,6 @@
 #include "engine/xhtml/layout/layout_fonts.h"
 
 #include <cstdio>
-#include <type_traits>
 
 #include "engine/content/text/rich_font_stream.h"
 #include "engine/documents/doc_loader.h"
@@ -11,7 +10,6 @@
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/graphics/d2d/font_metrics.h"
-#include "engine/xhtml/layout/xhtml_layouter.h"
 #include "engine/xhtml/style.h"
 
 namespace TQ::XHTML {
@@ -32,8 +30,15 @@ class CFontRequestCount final : public CRefCounter<IRefObject> {
   ~CFontRequestCount() override = default;
 };
 
-// Metrics that describe no font are no metrics.
-ISmartPtr<Graphics::IFontMetrics> Usable(ISmartPtr<Graphics::IFontMetrics> metrics) {
+// Metrics that cannot be made, or describe no font, are none.
+template <class Make>
+ISmartPtr<Graphics::IFontMetrics> MakeMetrics(Make&& make) {
+  ISmartPtr<Graphics::IFontMetrics> metrics;
+  try {
+    metrics = make();
+  } catch (const IException&) {
+    metrics.Reset();
+  }
   if (metrics && !metrics->IsValid()) metrics.Reset();
   return metrics;
 }
@@ -57,10 +62,8 @@ ISmartPtr<Graphics::IFontMetrics> CachedMetrics(IRefObject* entry) {
 }  // namespace
 
 bool CLayoutFonts::TakeFontRequest() {
-  auto& slot = m_target->GetResourceCache()
-                   [u"\x01"
-                    u"font requests of " +
-                    m_document];
+  // A control character starts no address or family name.
+  auto& slot = m_target->GetResourceCache()[u"\u0001font requests of " + m_document];
   if (!slot) slot = MakeRef<CFontRequestCount>();
   auto* counter = static_cast<CFontRequestCount*>(slot.Get());
   if (counter->count >= kMaxFontFilesPerDocument) return false;
@@ -78,13 +81,9 @@ ISmartPtr<Graphics::IFontMetrics> CLayoutFonts::GetStyleFont(IStyle* style) {
     Content::IFont* view = face->GetFontView();
     const uint32_t packed = PackFontStyle(view->GetWeight(), view->GetStretch(), view->GetStyle() ? 2 : 0);
     ISmartPtr<IStr> family = view->GetFamilyName();
-    ISmartPtr<Graphics::IFontMetrics> metrics;
-    try {
-      metrics = Usable(
-          Graphics::CreateFontMetricsByName(face->GetStream(), family ? family->GetText() : u"", packed));
-    } catch (const IException& e) {
-      if (e.GetCode() == ErrorOutOfMemory) throw;
-    }
+    ISmartPtr<Graphics::IFontMetrics> metrics = MakeMetrics([&] {
+      return Graphics::CreateFontMetricsByName(face->GetStream(), family ? family->GetText() : u"", packed);
+    });
     cache[name] = ISmartPtr<IRefObject>(metrics.Get());
     return metrics;
   }
@@ -97,7 +96,8 @@ ISmartPtr<Graphics::IFontMetrics> CLayoutFonts::GetStyleFont(IStyle* style) {
   for (const char* c = text; *c; ++c) key.push_back(static_cast<char16_t>(*c));
   if (auto found = cache.find(key); found != cache.end()) return CachedMetrics(found->second.Get());
   WString name(family);
-  ISmartPtr<Graphics::IFontMetrics> metrics = Usable(Graphics::CreateFontMetrics(name.c_str(), packed));
+  ISmartPtr<Graphics::IFontMetrics> metrics =
+      MakeMetrics([&] { return Graphics::CreateFontMetrics(name.c_str(), packed); });
   cache[key] = ISmartPtr<IRefObject>(metrics.Get());
   return metrics;
 }
@@ -119,8 +119,7 @@ ISmartPtr<Content::IRichFontStream> CLayoutFonts::FindFontFile(const WString& ur
   try {
     ISmartPtr<IStream> stream = m_loader->Load(url.c_str(), u"*/*");
     if (stream && stream->GetSize() <= kMaxFontFileBytes) font = ReadFontProgram(stream.Get());
-  } catch (const IException& e) {
-    if (e.GetCode() == ErrorOutOfMemory) throw;
+  } catch (const IException&) {
     font.Reset();
   }
   if (!font) {
@@ -141,8 +140,7 @@ ISmartPtr<Content::IRichFontStream> CLayoutFonts::AddFontStream(const WString& n
   ISmartPtr<Content::IRichFontStream> font;
   try {
     font = ReadFontProgram(stream);
-  } catch (const IException& e) {
-    if (e.GetCode() == ErrorOutOfMemory) throw;
+  } catch (const IException&) {
     font.Reset();
   }
   if (!font) LogFont(6, "XHTML - custom font err: ", name);
@@ -163,39 +161,10 @@ ISmartPtr<Graphics::IFontMetrics> FindFallbackFont(char32_t c, uint32_t packedSt
   }
   WString family;
   if (!CApp::Instance()->SelectFontForText(family, style, text, length) || family.empty()) return nullptr;
-  ISmartPtr<Graphics::IFontMetrics> metrics = Usable(Graphics::CreateFontMetrics(family.c_str(), style));
+  ISmartPtr<Graphics::IFontMetrics> metrics =
+      MakeMetrics([&] { return Graphics::CreateFontMetrics(family.c_str(), style); });
   if (!metrics || !metrics->HasCharacter(c)) return nullptr;
   return metrics;
-}
-
-namespace {
-
-// The page store the layouter fills.
-template <class Target>
-Content::CRCDocProvider* StoreOf(Target* target) {
-  if constexpr (std::is_same_v<Target, Content::CRCDocProvider>) {
-    return target;
-  } else {
-    return reinterpret_cast<Content::CRCDocProvider*>(target);
-  }
-}
-
-}  // namespace
-
-ISmartPtr<Graphics::IFontMetrics> CXHTMLLayouter::GetStyleFont(IStyle* style) {
-  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).GetStyleFont(style);
-}
-
-ISmartPtr<Content::IRichFontStream> CXHTMLLayouter::FindFontFile(const WString& url) {
-  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).FindFontFile(url);
-}
-
-ISmartPtr<Content::IRichFontStream> CXHTMLLayouter::AddFontStream(const WString& name, IStream* stream) {
-  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).AddFontStream(name, stream);
-}
-
-ISmartPtr<Graphics::IFontMetrics> CXHTMLLayouter::FindFallbackFont(char32_t c, uint32_t packedStyle) {
-  return XHTML::FindFallbackFont(c, packedStyle);
 }
 
 }  // namespace TQ::XHTML

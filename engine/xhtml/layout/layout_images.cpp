@@ -9,13 +9,14 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
-#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/wic_library.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
 #include "engine/xhtml/style.h"
 #include "engine/xhtml/url_parts.h"
 
@@ -124,18 +125,16 @@ ISmartPtr<IXHTMLImage> CLayoutImages::ImageFromStream(IStream* stream, double si
     document.Load(stream, false);
     XML::Node* root = document.GetRoot();
     if (!root || !IsSvgName(root->GetName())) ThrowEngineError(ErrorInvalidFormat);
-    return ImportDrawing(stream, sizeLimit);
+    return ImportDrawing(root, sizeLimit);
   } catch (const IException&) {
     return nullptr;
   }
 }
 
 ISmartPtr<IXHTMLImage> CLayoutImages::ImageFromSvgNode(XML::Node* svg, double widthLimit) {
-  if (!svg || !svg->GetDocument()) return nullptr;
+  if (!svg) return nullptr;
   try {
-    ISmartPtr<CMemoryStream> text = CMemoryStream::Create();
-    svg->GetDocument()->SaveNode(text.Get(), svg, false);
-    return ImportDrawing(text.Get(), widthLimit);
+    return ImportDrawing(svg, widthLimit);
   } catch (const IException&) {
     return nullptr;
   }
@@ -152,13 +151,14 @@ ISmartPtr<Content::ISharedBitmap> CLayoutImages::GetBackgroundImage(const CUrlPa
   return ISmartPtr<Content::ISharedBitmap>(image->GetBitmap());
 }
 
-ISmartPtr<IXHTMLImage> CLayoutImages::ImportDrawing(IStream* svg, double sizeLimit) {
+ISmartPtr<IXHTMLImage> CLayoutImages::ImportDrawing(XML::Node* svg, double sizeLimit) {
   PDF::CDoc* holder = m_target->GetHolderDocument();
   if (!holder) return nullptr;
-  svg->Rewind();
   const double limit = std::max(sizeLimit, 0.0);
-  const tq_rect viewport{0, 0, limit, limit};
-  ISmartPtr<IRefObject> drawing = ISmartPtr<IRefObject>(holder->ForwardToDocProps(svg, 0, &viewport));
+  // Lengths at 96 per inch, as the page's own pixels; what the drawing refers to comes through
+  // the page's loader.
+  ISmartPtr<IRefObject> drawing(holder->GetDom().GetDocProps()->ImportSVGElement(
+      svg, 96, 0, limit, limit, dynamic_cast<IDocLoader*>(m_loader)));
   if (!drawing) return nullptr;
   ISmartPtr<Content::IRichContentEx> content = m_target->AddPageContent(drawing.Get(), 0);
   if (!content) return nullptr;

@@ -64,8 +64,8 @@ class CLayoutImages {
   ISmartPtr<Content::ISharedBitmap> GetBackgroundImage(const CUrlParts& base, const WString& reference);
 
  private:
-  // The drawing of an SVG text as a content of the target, or null.
-  ISmartPtr<IXHTMLImage> ImportDrawing(IStream* svg, double sizeLimit);
+  // The drawing of an svg element as a content of the target, or null.
+  ISmartPtr<IXHTMLImage> ImportDrawing(XML::Node* svg, double sizeLimit);
 
   Content::CRCDocProvider* m_target;
   ILoadProvider* m_loader;

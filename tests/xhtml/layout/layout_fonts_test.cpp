@@ -146,7 +146,7 @@ TEST_F(LayoutFonts, ARegisteredFontIsMadeFromItsStreamOnlyWhenOneIsGiven) {
 }
 
 TEST(LayoutFallbackFonts, ACharacterFindsAFontThatHasIt) {
-  for (const char32_t c : {U'\u03A9', U'\u0416'}) {
+  for (const char32_t c : {U'\u03A9', U'\u0416', U'\u4E2D'}) {
     SCOPED_TRACE(static_cast<uint32_t>(c));
     ISmartPtr<Graphics::IFontMetrics> metrics = FindFallbackFont(c, 0);
     ASSERT_TRUE(metrics);

@@ -1,5 +1,6 @@
-// The layouter's images: image elements resolved and placed on lines, CSS background bitmaps,
-// and whole raster, EMF and SVG files laid out as pages or columns of their own.
+// The layouter's fonts and images: fonts and font files through the target's resource cache,
+// image elements resolved and placed on lines, CSS background bitmaps, and whole raster, EMF and
+// SVG files laid out as pages or columns of their own.
 
 #include <algorithm>
 #include <type_traits>
@@ -12,6 +13,7 @@
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/model/shared_bitmap.h"
 #include "engine/content/paths/path.h"
+#include "engine/content/text/rich_font_stream.h"
 #include "engine/documents/doc_loader.h"
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/foundation/errors.h"
@@ -20,11 +22,15 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/wic_library.h"
+#include "engine/graphics/d2d/font_metrics.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/pdf/objects/dom/dom.h"
 #include "engine/xhtml/entity.h"
 #include "engine/xhtml/import_props.h"
+#include "engine/xhtml/layout/layout_fonts.h"
 #include "engine/xhtml/layout/layout_images.h"
 #include "engine/xhtml/layout/place_context.h"
 #include "engine/xhtml/layout/xhtml_layouter.h"
@@ -68,6 +74,22 @@ double ColumnScale(uint32_t flags, const tq_size& size, const tq_size& column) {
 }
 
 }  // namespace
+
+ISmartPtr<Graphics::IFontMetrics> CXHTMLLayouter::GetStyleFont(IStyle* style) {
+  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).GetStyleFont(style);
+}
+
+ISmartPtr<Content::IRichFontStream> CXHTMLLayouter::FindFontFile(const WString& url) {
+  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).FindFontFile(url);
+}
+
+ISmartPtr<Content::IRichFontStream> CXHTMLLayouter::AddFontStream(const WString& name, IStream* stream) {
+  return CLayoutFonts(StoreOf(m_target), m_resources, m_documentPath).AddFontStream(name, stream);
+}
+
+ISmartPtr<Graphics::IFontMetrics> CXHTMLLayouter::FindFallbackFont(char32_t c, uint32_t packedStyle) {
+  return XHTML::FindFallbackFont(c, packedStyle);
+}
 
 ISmartPtr<IXHTMLImage> CXHTMLLayouter::LoadImage(const WString& source, const WString& url, double sizeLimit,
                                                  uint32_t resolution) {
@@ -237,8 +259,7 @@ void CXHTMLLayouter::LayoutImage(IStream* source, CImportProps& props, ILoadProv
         source->Rewind();
         frames = library->DecodeStream(source, nullptr);
       }
-    } catch (const IException& e) {
-      if (e.GetCode() == ErrorOutOfMemory) throw;
+    } catch (const IException&) {
       frames.Reset();
     }
   }
@@ -265,8 +286,7 @@ void CXHTMLLayouter::LayoutImage(IStream* source, CImportProps& props, ILoadProv
   ISmartPtr<IRefObject> drawing;
   try {
     drawing = ISmartPtr<IRefObject>(target->GetHolderDocument()->ImportEMF(source, props.GetResolution(), 0));
-  } catch (const IException& e) {
-    if (e.GetCode() == ErrorOutOfMemory) throw;
+  } catch (const IException&) {
     drawing.Reset();
   }
   if (!drawing) return;
@@ -276,15 +296,13 @@ void CXHTMLLayouter::LayoutImage(IStream* source, CImportProps& props, ILoadProv
 
 void CXHTMLLayouter::LayoutSvg(IStream* source, CImportProps& props, ILoadProvider* loader) {
   if (!source) ThrowEngineError(ErrorInvalidParam);
-  {
-    XML::Document document;
-    document.SetOptions(6);
-    source->Rewind();
-    document.Load(source, false);
-    XML::Node* root = document.GetRoot();
-    const char16_t* name = root ? root->GetName() : nullptr;
-    if (!name || WString(name) != u"svg") ThrowEngineError(ErrorInvalidFormat);
-  }
+  XML::Document document;
+  document.SetOptions(6);
+  source->Rewind();
+  document.Load(source, false);
+  XML::Node* root = document.GetRoot();
+  const char16_t* name = root ? root->GetName() : nullptr;
+  if (!name || WString(name) != u"svg") ThrowEngineError(ErrorInvalidFormat);
   StoreLoader(loader);
   SettleImageMode(props);
   m_flags = props.GetFlags();
@@ -294,11 +312,9 @@ void CXHTMLLayouter::LayoutSvg(IStream* source, CImportProps& props, ILoadProvid
   // A drawing that cannot be imported makes no page, as a missing image shows nothing.
   ISmartPtr<IRefObject> drawing;
   try {
-    source->Rewind();
-    const tq_rect viewport{0, 0, m_contentSize.width, m_contentSize.height};
-    drawing = ISmartPtr<IRefObject>(target->GetHolderDocument()->ForwardToDocProps(source, 0, &viewport));
-  } catch (const IException& e) {
-    if (e.GetCode() == ErrorOutOfMemory) throw;
+    drawing = ISmartPtr<IRefObject>(target->GetHolderDocument()->GetDom().GetDocProps()->ImportSVGElement(
+        root, props.GetResolution(), 0, m_contentSize.width, m_contentSize.height, nullptr));
+  } catch (const IException&) {
     drawing.Reset();
   }
   if (!drawing) return;
