@@ -230,7 +230,6 @@ int32_t CXHTMLImageItem::Paint(const LinePaintFrame& frame, double x, tq_rect& r
     if (py + height > frame.page.y + frame.page.height && frame.layouter && frame.layouter->IsPageUsed())
       return 0;
   }
-  if (frame.layouter) frame.layouter->MarkPageUsed();
   const double destWidth = width - left - right;
   const double destHeight = height - top - bottom;
   rect = tq_rect(px, py + top, destWidth, destHeight);

@@ -193,8 +193,6 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
           pendingSpace += run->before + run->textWidth + run->after;
           break;
         }
-        // Placed here: later content that does not fit may move to the next page.
-        if (layouter) layouter->MarkPageUsed();
         if (!style || !content) {
           settle(i, OutputDone, false);
           break;

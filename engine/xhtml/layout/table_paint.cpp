@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
@@ -68,7 +69,15 @@ void MergeBorderSegments(const tq_vector<BorderSegment>& current, const tq_vecto
         b < candidate.size() && candidate[b].start <= middle ? &candidate[b] : nullptr;
     if (!first && !second) continue;
     BorderSegment piece = first ? *first : *second;
-    if (first && second) MergeBorder(piece.edge, second->edge);
+    if (first && second) {
+      // The merge keeps the side of the place it merges into; the piece takes the side of the
+      // border that won, so that the cell whose border it is draws it. The merge rules never
+      // look at the colour, which marks whether the candidate was taken.
+      BorderRecord trial = first->edge;
+      std::memset(&trial.color, 0xA5, sizeof trial.color);
+      MergeBorder(trial, second->edge);
+      if (std::memcmp(&trial.color, &second->edge.color, sizeof trial.color) == 0) piece.edge = second->edge;
+    }
     piece.start = from;
     piece.end = to;
     out.push_back(piece);

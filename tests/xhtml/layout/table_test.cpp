@@ -11,6 +11,7 @@
 #include "engine/content/model/rich_content.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
+#include "engine/os/sys_locale.h"
 #include "engine/xhtml/css/html_document.h"
 #include "engine/xhtml/entity.h"
 #include "engine/xhtml/html_provider.h"
@@ -320,6 +321,9 @@ TEST(TableRows, TallRowspanContentGrowsTheSpansLastRow) {
   ISmartPtr<CXHTMLPlaceContext> tall =
       MakeRef<CXHTMLPlaceContext>(width, cell->GetStyle(), cell->GetCellEntity());
   context->AddContext(tall.Get(), nullptr, tq_size{width, 120});
+  // The walk flushes a cell's last line before the table is finished.
+  ISmartPtr<OS::CSysLocale> locale = MakeRef<OS::CSysLocale>();
+  context->FlushFragments(locale.Get(), true, true);
   table->FinishLayout(600, 0);
   EXPECT_NEAR(table->GetRows().At(0)->GetBox()->height, 20, 0.001);
   EXPECT_NEAR(table->GetRows().At(1)->GetBox()->height, 100, 0.001);
