@@ -204,29 +204,34 @@ TEST_F(LayouterTest, WalkKeepsTextCountersAndBlanksAsTheStylesSay) {
   }
 }
 
-// A floated box is placed as one float: the text after it runs beside it, right of its width.
+// A floated box is placed as one float: the text after it runs beside it, right of its width,
+// whether the box is an inline element or a block.
 TEST_F(LayouterTest, FloatedBoxesLeaveTheirWidthToTheTextBesideThem) {
-  ASSERT_EQ(Layout(std::string(kPlainSheet) +
-                   "<div style=\"float:left;width:100pt;height:60pt\">floated</div><p>beside</p>"),
-            1u);
-  Content::IRichContentEx* page = Store().GetPageContent(0).Get();
-  tq_matrix matrix;
-  page->GetMatrix(matrix);
-  ISmartPtr<Graphics::IRegionEx> quads = CApp::Instance()->GetFactory()->CreateRegion();
-  WString text;
-  page->GetRootCollection()->ExtractText(quads.Get(), matrix, text);
-  ISmartPtr<Content::CTextRegion> region =
-      MakeRef<Content::CTextRegion>(quads.Get(), std::u16string_view(text.data(), text.size()));
-  auto leftOf = [&](const std::u16string& word) {
-    const size_t at = text.find(word);
-    EXPECT_NE(at, WString::npos) << Narrow(WString(word.begin(), word.end()));
-    if (at == WString::npos) return -1.0;
-    tq_quad quad;
-    region->GetCharQuad(static_cast<uint32_t>(at), quad);
-    return std::min({quad.p[0].x, quad.p[1].x, quad.p[2].x, quad.p[3].x});
-  };
-  EXPECT_NEAR(leftOf(u"floated"), 50, 0.5);
-  EXPECT_NEAR(leftOf(u"beside"), 150, 0.5);
+  for (const char* tag : {"span", "div"}) {
+    SCOPED_TRACE(tag);
+    m_owner = MakeRef<COwner>();
+    const std::string html = std::string(kPlainSheet) + "<" + tag +
+                             " style=\"float:left;width:100pt\">floated</" + tag + ">beside";
+    ASSERT_EQ(Layout(html), 1u);
+    Content::IRichContentEx* page = Store().GetPageContent(0).Get();
+    tq_matrix matrix;
+    page->GetMatrix(matrix);
+    ISmartPtr<Graphics::IRegionEx> quads = CApp::Instance()->GetFactory()->CreateRegion();
+    WString text;
+    page->GetRootCollection()->ExtractText(quads.Get(), matrix, text);
+    ISmartPtr<Content::CTextRegion> region =
+        MakeRef<Content::CTextRegion>(quads.Get(), std::u16string_view(text.data(), text.size()));
+    auto leftOf = [&](const std::u16string& word) {
+      const size_t at = text.find(word);
+      EXPECT_NE(at, WString::npos) << Narrow(WString(word.begin(), word.end()));
+      if (at == WString::npos) return -1.0;
+      tq_quad quad;
+      region->GetCharQuad(static_cast<uint32_t>(at), quad);
+      return std::min({quad.p[0].x, quad.p[1].x, quad.p[2].x, quad.p[3].x});
+    };
+    EXPECT_NEAR(leftOf(u"floated"), 50, 0.5);
+    EXPECT_NEAR(leftOf(u"beside"), 150, 0.5);
+  }
 }
 
 // Markup read as HTML or as XML, FictionBook books and parsed XHTML bodies all reach pages.
