@@ -3,7 +3,9 @@
 sequence as tests/xhtml/layout_peers.py reads it, the page counts are those fixtures.json gives,
 and every hostile file ends in time with a partial result or an engine error.
 
-Usage: orvane_paginate_vs_peers.py ORVANE [FIXTURE ...]   (exit 1 on a difference)
+Usage: orvane_paginate_vs_peers.py ORVANE [--except FIXTURE]... [FIXTURE ...]   (exit 1 on a
+difference). Named fixtures alone are checked when given (hostile files then are not); --except
+leaves a fixture out.
 """
 
 import json
@@ -80,7 +82,13 @@ def main(argv):
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    orvane, only = argv[1], set(argv[2:])
+    orvane, rest = argv[1], argv[2:]
+    left_out = set()
+    while "--except" in rest:
+        at = rest.index("--except")
+        left_out.add(rest[at + 1])
+        del rest[at:at + 2]
+    only = set(rest)
     with open(os.path.join(FIXTURES, "fixtures.json"), encoding="utf-8") as f:
         description = json.load(f)
     geometry = description.get("geometry", {})
@@ -92,7 +100,7 @@ def main(argv):
             if os.path.exists(script):
                 subprocess.run([sys.executable, script, folder], stdout=subprocess.DEVNULL, check=True)
         for fixture in description.get("fixtures", []):
-            if only and fixture["file"] not in only:
+            if (only and fixture["file"] not in only) or fixture["file"] in left_out:
                 continue
             faults += check_fixture(orvane, folder, fixture, geometry, work)
         if not only:
@@ -101,6 +109,8 @@ def main(argv):
     for fault in faults:
         print(fault)
     print(json.dumps({"faults": len(faults)}))
+    if not faults:
+        print("paginate agrees with the source words")
     return 1 if faults else 0
 
 
