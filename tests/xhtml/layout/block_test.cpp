@@ -183,7 +183,10 @@ TEST_F(Blocks, ShrinkingNarrowsTheLinesOfNestedBlocks) {
 
 TEST_F(Blocks, PaintingOverTwoPagesResumesAtTheFirstUnpaintedLine) {
   auto context = MakeRef<CXHTMLPlaceContext>(300.0, root.Get(), nullptr);
-  for (char16_t c = u'0'; c <= u'9'; ++c) Line(context.Get(), std::u16string(u"line") + c);
+  for (char16_t c = u'0'; c <= u'9'; ++c) {
+    const char16_t text[] = {u'l', u'i', u'n', u'e', c};
+    Line(context.Get(), std::u16string_view(text, 5));
+  }
   tq_size size(0, 0);
   context->Finish(size);
   CXHTMLBlock* block = context->GetRootBlock();

@@ -188,6 +188,16 @@ TEST_F(LinePainting, UnderlinesAreAPenOfAtwelfthOfTheSizeAndSkipLoneSpaces) {
   }
 }
 
+TEST_F(LinePainting, AFamilyTheMachineLacksStillPaintsItsText) {
+  ISmartPtr<IStyle> style = ChildStyle(root.Get(), "font-family: NoSuchFamilyAnywhere");
+  ISmartPtr<CXHTMLLine> line = MakeLine(u"ab", style.Get(), 20);
+  const uint32_t before = group->GetCount();
+  double breakY = 0;
+  EXPECT_EQ(Paint(line.Get(), breakY), OutputDone);
+  ASSERT_EQ(group->GetCount(), before + 1);
+  EXPECT_EQ(RunsOf(group->GetAt(before)).size(), 1u);
+}
+
 TEST_F(LinePainting, ALineBelowAUsedPageWaitsForTheNextOne) {
   pageRect = tq_rect(0, 0, 612, 100);
   struct Case {
