@@ -225,6 +225,15 @@ TEST(BoxBorders, ShadedStylesDarkenTheirSidesAndACutTopLetsTheSidesRunUp) {
   EXPECT_EQ(Paint(sides->GetAt(1)), "26 53 13");
   EXPECT_EQ(Paint(sides->GetAt(2)), "39 78 20");
 
+  // Cut at the bottom by the page end: the sides run down as far as the bottom would reach.
+  Page cut;
+  style = cut.Style({{"border", "2pt solid red"}});
+  PaintBorders(cut.group, Box({10, 20, 100, 50}, style.Get()), style.Get(), 0,
+               EdgeLeft | EdgeRight | EdgeTop);
+  sides = Content::GetChildCollection(cut.group->GetAt(0));
+  ASSERT_EQ(sides->GetCount(), 3u);
+  ExpectRect(Bounds(sides->GetAt(1)), {110, 18, 2, 54});
+
   Page groove;
   style = groove.Style({{"border", "2pt groove rgb(100, 200, 50)"}});
   PaintBorders(groove.group, Box({10, 20, 100, 50}, style.Get()), style.Get(), 0, EdgeAll);
@@ -331,13 +340,16 @@ TEST(BoxBackgroundImages, RepeatedImagesFillTheirAreaWithTilesOfThreeQuartersThe
   struct Case {
     const char* repeat;
     const char* position;
+    tq_rect box;
     tq_rect area;
     tq_point origin;
   } cases[] = {
-      {"repeat", "0% 0%", {10, 20, 200, 100}, {10, 20}},
+      {"repeat", "0% 0%", {10, 20, 200, 100}, {10, 20, 200, 100}, {10, 20}},
       // The free space is 128 × 64: at 50% the tile starts 64 and 32 points in.
-      {"repeat-x", "50% 50%", {10, 52, 200, 36}, {74, 52}},
-      {"repeat-y", "100% 0%", {138, 20, 72, 100}, {138, 20}},
+      {"repeat-x", "50% 50%", {10, 20, 200, 100}, {10, 52, 200, 36}, {74, 52}},
+      {"repeat-y", "100% 0%", {10, 20, 200, 100}, {138, 20, 72, 100}, {138, 20}},
+      // A box lower than the tile: the row starts above it and is cut to it.
+      {"repeat-x", "0% 100%", {10, 20, 200, 20}, {10, 20, 200, 20}, {10, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.repeat);
@@ -347,7 +359,7 @@ TEST(BoxBackgroundImages, RepeatedImagesFillTheirAreaWithTilesOfThreeQuartersThe
     ISmartPtr<IStyle> style = page.Style({{"background-image", "url(tile.png)"},
                                           {"background-repeat", c.repeat},
                                           {"background-position", c.position}});
-    EXPECT_EQ(PaintBackgroundImage(0, page.group, style.Get(), {10, 20, 200, 100}, &layouter), 1u);
+    EXPECT_EQ(PaintBackgroundImage(0, page.group, style.Get(), c.box, &layouter), 1u);
     ASSERT_EQ(layouter.imageRequests.size(), 1u);
     EXPECT_EQ(layouter.imageRequests[0], "tile.png");
     ASSERT_EQ(page.group->GetCount(), 1u);
@@ -521,12 +533,15 @@ TEST(CollapsedBorders, TheConflictRuleKeepsHiddenThenWiderThenStrongerStylesThen
     SCOPED_TRACE(c.what);
     BorderRecord current = c.current;
     current.flags |= R::ExtendStart;
-    MergeBorder(current, c.candidate);
-    const BorderRecord& expected = c.taken ? c.candidate : c.current;
+    // The candidate's colour tells it apart where everything else is alike.
+    BorderRecord candidate = c.candidate;
+    candidate.color.SetFloat(1, 0.5f);
+    MergeBorder(current, candidate);
+    const BorderRecord& expected = c.taken ? candidate : c.current;
     EXPECT_EQ(current.style, expected.style);
     EXPECT_EQ(current.width, expected.width);
     EXPECT_EQ(current.GetRank(), expected.GetRank());
-    EXPECT_EQ(current.color.GetFloat(0), expected.color.GetFloat(0));
+    EXPECT_EQ(current.color.GetFloat(1), expected.color.GetFloat(1));
     // The side and the run marks belong to the place, not to the border.
     EXPECT_EQ(current.GetSide(), c.current.GetSide());
     EXPECT_TRUE(current.flags & R::ExtendStart);
