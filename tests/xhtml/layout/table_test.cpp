@@ -9,11 +9,13 @@
 #include "engine/content/model/rc_holder.h"
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
+#include "engine/content/model/shared_bitmap.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/xhtml/css/html_document.h"
 #include "engine/xhtml/entity.h"
 #include "engine/xhtml/html_provider.h"
+#include "engine/xhtml/layout/block.h"
 #include "engine/xhtml/layout/place_context.h"
 #include "engine/xhtml/layout/table_builder.h"
 #include "engine/xhtml/style.h"
@@ -382,6 +384,46 @@ TEST(TableCollapsedBorders, GridLinesTakeTheWidestBorderOnThemAndShareTheWidth) 
   EXPECT_EQ(columns.Widths(), "145.5 145.5");
   EXPECT_NEAR(columns.rect.x, 3, 0.001);
   EXPECT_NEAR(columns.rect.width, 145.5 + 1 + 145.5, 0.001);
+}
+
+// Takes what painting hands the layouter and keeps nothing.
+class CPageLayouter final : public ILayouter {
+ public:
+  void AddLink(const tq_rect&, const WString&) override {}
+  void AddAnchor(const tq_point&, const WString&) override {}
+  void MarkPageUsed() override { used = true; }
+  bool IsPageUsed() override { return used; }
+  ISmartPtr<Content::ISharedBitmap> GetBackgroundImage(const WString&) override { return nullptr; }
+  bool used = false;
+};
+
+// Needs the place contexts and blocks of the core layout.
+TEST(TablePaint, VerticalAlignPlacesContentInTheRow) {
+  struct Case {
+    const char* align;
+    double y;
+  };
+  const Case cases[] = {{"top", 0}, {"middle", 40}, {"bottom", 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    Columns columns(std::string("<tr><td style='vertical-align:") + c.align + "'>a<td style='height:100pt'>b",
+                    "width:300pt");
+    CTable* table = columns.table;
+    CXHTMLVector& slots = static_cast<CTRow*>(table->GetRows().At(0))->GetSlots();
+    auto* cell = static_cast<CTCell*>(slots.At(0));
+    const double width = table->GetSpanWidth(cell, 0);
+    ISmartPtr<CXHTMLPlaceContext> line =
+        MakeRef<CXHTMLPlaceContext>(width, cell->GetStyle(), cell->GetCellEntity());
+    cell->GetCellContext(width)->AddContext(line.Get(), nullptr, tq_size{width, 20});
+    table->FinishLayout(600, 0);
+    Content::CRCHolder holder;
+    ISmartPtr<Content::IRichContentEx> content = holder.AddPage(612, 792, 0);
+    CPageLayouter layouter;
+    double breakY = 0;
+    EXPECT_EQ(table->Paint(content->GetRootCollection(), tq_rect(0, 0, 500, 700), &layouter, breakY, nullptr),
+              OutputDone);
+    EXPECT_NEAR(cell->GetContext()->GetRootBlock()->GetOrigin().y, c.y, 0.001);
+  }
 }
 
 BorderSegment Segment(int32_t style, double width, uint32_t side, uint32_t rank, double start, double end) {
