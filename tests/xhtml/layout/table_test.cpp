@@ -116,6 +116,16 @@ TEST(TableGrid, SpansPlaceReferencesAndKeepSlotsInTheirColumns) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(Grid(table), c.grid);
   }
+  // A wider cell of the next row takes the column of a span from above: the span ends there, so
+  // its rows and heights are those of its anchor row alone.
+  Page page(
+      "<html><body><table><tr><td id=A><td id=B rowspan=3><tr><td id=C colspan=2><tr><td id=D></table>");
+  CTable* blocked = page.Nested();
+  ASSERT_NE(blocked, nullptr);
+  EXPECT_EQ(Grid(blocked), "A B1,1 | C1,1 C2,1 | D -");
+  int32_t colspan = 0, rowspan = 0;
+  CTable::GetAnchorCell(static_cast<CTRow*>(blocked->GetRows().At(0))->GetSlots().At(1), colspan, rowspan);
+  EXPECT_EQ(rowspan, 1);
 }
 
 TEST(TableGrid, SpanAttributesReadAsHtmlIntegersAndAreClamped) {
