@@ -234,6 +234,40 @@ TEST(TableGrid, DeepNestingEndsCleanly) {
   EXPECT_LE(depth, CBaseHTMLProvider::kMaxOpenEntities);
 }
 
+// Needs the core layout's relative offsets.
+TEST(TableGrid, OddMarkupLaysOutAndPaintsWithinTheGrid) {
+  const char* tables[] = {
+      "<table><td>x",
+      "<table><tr><td colspan=1000 rowspan=65534>a<td>b<tr><td colspan=3>c",
+      "<table><tr><th rowspan=0>a<td rowspan=2 colspan=2>b<tr><td>c<td>d<td>e<td>f",
+      "<table><caption>t</caption><colgroup><col></colgroup><tr><td>a</table>",
+      "<table><tr><td>a<table><tr><td rowspan=5>b</table>c<td>d</table>",
+      "<table><thead><tr><td>a<tbody><tr><td>b<tfoot><tr><td colspan=2>c</table>",
+      "<table style='border-collapse:collapse;border:2pt solid'><tr><td rowspan=2 style='border:1pt solid'>a"
+      "<td>b<td rowspan=3>c<tr><td colspan=2>d<tr><td>e</table>",
+      "<table></table>",
+      "<table><tr></tr><tr></tr></table>",
+  };
+  for (const char* markup : tables) {
+    SCOPED_TRACE(markup);
+    Page page(std::string("<html><body>") + markup + "</body></html>");
+    CTable* table = page.Nested();
+    ASSERT_NE(table, nullptr);
+    for (size_t r = 0; r < table->GetRows().Size(); ++r)
+      EXPECT_EQ(static_cast<CTRow*>(table->GetRows().At(r))->GetSlots().Size(), table->GetColumnCount()) << r;
+    table->ComputeColumns(400);
+    const tq_rect rect = table->FinishLayout(400, 0);
+    EXPECT_GE(rect.width, 0);
+    Content::CRCHolder holder;
+    ISmartPtr<Content::IRichContentEx> content = holder.AddPage(612, 792, 0);
+    double breakY = 0;
+    int32_t state = OutputPartial;
+    for (int pages = 0; pages < 4 && state == OutputPartial; ++pages)
+      state = table->Paint(content->GetRootCollection(), tq_rect(0, 0, 500, 700), nullptr, breakY, nullptr);
+    EXPECT_EQ(state, OutputDone);
+  }
+}
+
 // Column widths of the first table of `html` laid out in a container.
 struct Columns {
   Page page;
