@@ -376,24 +376,31 @@ void CTable::CloseGrid() {
     auto& slots = static_cast<CTRow*>(m_rows.At(r))->GetSlots();
     while (slots.Size() < m_columns.size()) slots.Append(nullptr);
   }
-  // A span that reaches past the last row ends there, so that its last row holds the reference
-  // the row heights are taken from.
+  // A span ends where its references do: at the last row, or where a wider cell of a later row
+  // took its column. Its last row then holds the reference the row heights are taken from.
+  auto sameCell = [](IHTMLObject* slot, CTCell* cell) {
+    return slot && slot->GetLayoutKind() == LayoutTableCellRef &&
+           static_cast<CTCellRef*>(slot)->GetCell() == cell;
+  };
   for (size_t r = 0; r < rows; ++r) {
     auto& slots = static_cast<CTRow*>(m_rows.At(r))->GetSlots();
     for (size_t c = 0; c < slots.Size(); ++c) {
       int32_t colspan = 1;
       int32_t rowspan = 1;
       CTCell* cell = GetAnchorCell(slots.At(c), colspan, rowspan);
-      if (!cell || static_cast<size_t>(rowspan) <= rows - r) continue;
-      const auto cut = static_cast<int32_t>(rows - r);
-      for (size_t rr = r; rr < rows; ++rr) {
+      if (!cell || rowspan == 1) continue;
+      size_t reached = 1;
+      while (reached < static_cast<size_t>(rowspan) && r + reached < rows) {
+        auto& below = static_cast<CTRow*>(m_rows.At(r + reached))->GetSlots();
+        if (c >= below.Size() || !sameCell(below.At(c), cell)) break;
+        ++reached;
+      }
+      if (reached == static_cast<size_t>(rowspan)) continue;
+      for (size_t rr = r; rr < r + reached; ++rr) {
         auto& covered = static_cast<CTRow*>(m_rows.At(rr))->GetSlots();
-        for (size_t cc = c; cc < c + static_cast<size_t>(colspan) && cc < covered.Size(); ++cc) {
-          IHTMLObject* slot = covered.At(cc);
-          if (slot && slot->GetLayoutKind() == LayoutTableCellRef &&
-              static_cast<CTCellRef*>(slot)->GetCell() == cell)
-            static_cast<CTCellRef*>(slot)->rowspan = cut;
-        }
+        for (size_t cc = c; cc < c + static_cast<size_t>(colspan) && cc < covered.Size(); ++cc)
+          if (sameCell(covered.At(cc), cell))
+            static_cast<CTCellRef*>(covered.At(cc))->rowspan = static_cast<int32_t>(reached);
       }
     }
   }

@@ -366,7 +366,11 @@ void CTable::MakeRowEdge(int32_t row, bool bottom, int32_t firstRow, int32_t las
   const int32_t neighbour = bottom ? row + 1 : row - 1;
   for (int32_t c = 0; c < m_gridColumns;) {
     CCollapseCellInfo* info = m_collapseGrid[static_cast<size_t>(row) * m_gridColumns + c].Get();
-    if (!info) break;
+    // A column the row leaves empty has no edge; the cells after it still have theirs.
+    if (!info) {
+      ++c;
+      continue;
+    }
     const int32_t step = std::max(1, info->column + info->colspan - c);
     const bool spansLine = neighbour >= 0 && neighbour < m_gridRows &&
                            m_collapseGrid[static_cast<size_t>(neighbour) * m_gridColumns + c].Get() == info;
@@ -393,7 +397,10 @@ void CTable::MakeColumnEdge(int32_t column, bool right, int32_t firstRow, int32_
   const int32_t neighbour = right ? column + 1 : column - 1;
   for (int32_t r = std::max(firstRow, 0); r <= lastRow && r < m_gridRows;) {
     CCollapseCellInfo* info = m_collapseGrid[static_cast<size_t>(r) * m_gridColumns + column].Get();
-    if (!info) break;
+    if (!info) {
+      ++r;
+      continue;
+    }
     const int32_t step = std::max(1, info->row + info->rowspan - r);
     const bool spansLine = neighbour >= 0 && neighbour < m_gridColumns &&
                            m_collapseGrid[static_cast<size_t>(r) * m_gridColumns + neighbour].Get() == info;

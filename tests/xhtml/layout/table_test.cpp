@@ -9,12 +9,14 @@
 #include "engine/content/model/rc_holder.h"
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
+#include "engine/content/model/shared_bitmap.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/os/sys_locale.h"
 #include "engine/xhtml/css/html_document.h"
 #include "engine/xhtml/entity.h"
 #include "engine/xhtml/html_provider.h"
+#include "engine/xhtml/layout/block.h"
 #include "engine/xhtml/layout/place_context.h"
 #include "engine/xhtml/layout/table_builder.h"
 #include "engine/xhtml/style.h"
@@ -115,6 +117,16 @@ TEST(TableGrid, SpansPlaceReferencesAndKeepSlotsInTheirColumns) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(Grid(table), c.grid);
   }
+  // A wider cell of the next row takes the column of a span from above: the span ends there, so
+  // its rows and heights are those of its anchor row alone.
+  Page page(
+      "<html><body><table><tr><td id=A><td id=B rowspan=3><tr><td id=C colspan=2><tr><td id=D></table>");
+  CTable* blocked = page.Nested();
+  ASSERT_NE(blocked, nullptr);
+  EXPECT_EQ(Grid(blocked), "A B1,1 | C1,1 C2,1 | D -");
+  int32_t colspan = 0, rowspan = 0;
+  CTable::GetAnchorCell(static_cast<CTRow*>(blocked->GetRows().At(0))->GetSlots().At(1), colspan, rowspan);
+  EXPECT_EQ(rowspan, 1);
 }
 
 TEST(TableGrid, SpanAttributesReadAsHtmlIntegersAndAreClamped) {
@@ -221,6 +233,40 @@ TEST(TableGrid, DeepNestingEndsCleanly) {
   }
   EXPECT_GT(depth, 64u) << depth;
   EXPECT_LE(depth, CBaseHTMLProvider::kMaxOpenEntities);
+}
+
+// Needs the core layout's relative offsets.
+TEST(TableGrid, OddMarkupLaysOutAndPaintsWithinTheGrid) {
+  const char* tables[] = {
+      "<table><td>x",
+      "<table><tr><td colspan=1000 rowspan=65534>a<td>b<tr><td colspan=3>c",
+      "<table><tr><th rowspan=0>a<td rowspan=2 colspan=2>b<tr><td>c<td>d<td>e<td>f",
+      "<table><caption>t</caption><colgroup><col></colgroup><tr><td>a</table>",
+      "<table><tr><td>a<table><tr><td rowspan=5>b</table>c<td>d</table>",
+      "<table><thead><tr><td>a<tbody><tr><td>b<tfoot><tr><td colspan=2>c</table>",
+      "<table style='border-collapse:collapse;border:2pt solid'><tr><td rowspan=2 style='border:1pt solid'>a"
+      "<td>b<td rowspan=3>c<tr><td colspan=2>d<tr><td>e</table>",
+      "<table></table>",
+      "<table><tr></tr><tr></tr></table>",
+  };
+  for (const char* markup : tables) {
+    SCOPED_TRACE(markup);
+    Page page(std::string("<html><body>") + markup + "</body></html>");
+    CTable* table = page.Nested();
+    ASSERT_NE(table, nullptr);
+    for (size_t r = 0; r < table->GetRows().Size(); ++r)
+      EXPECT_EQ(static_cast<CTRow*>(table->GetRows().At(r))->GetSlots().Size(), table->GetColumnCount()) << r;
+    table->ComputeColumns(400);
+    const tq_rect rect = table->FinishLayout(400, 0);
+    EXPECT_GE(rect.width, 0);
+    Content::CRCHolder holder;
+    ISmartPtr<Content::IRichContentEx> content = holder.AddPage(612, 792, 0);
+    double breakY = 0;
+    int32_t state = OutputPartial;
+    for (int pages = 0; pages < 4 && state == OutputPartial; ++pages)
+      state = table->Paint(content->GetRootCollection(), tq_rect(0, 0, 500, 700), nullptr, breakY, nullptr);
+    EXPECT_EQ(state, OutputDone);
+  }
 }
 
 // Column widths of the first table of `html` laid out in a container.
@@ -386,6 +432,46 @@ TEST(TableCollapsedBorders, GridLinesTakeTheWidestBorderOnThemAndShareTheWidth) 
   EXPECT_EQ(columns.Widths(), "145.5 145.5");
   EXPECT_NEAR(columns.rect.x, 3, 0.001);
   EXPECT_NEAR(columns.rect.width, 145.5 + 1 + 145.5, 0.001);
+}
+
+// Takes what painting hands the layouter and keeps nothing.
+class CPageLayouter final : public ILayouter {
+ public:
+  void AddLink(const tq_rect&, const WString&) override {}
+  void AddAnchor(const tq_point&, const WString&) override {}
+  void MarkPageUsed() override { used = true; }
+  bool IsPageUsed() override { return used; }
+  ISmartPtr<Content::ISharedBitmap> GetBackgroundImage(const WString&) override { return nullptr; }
+  bool used = false;
+};
+
+// Needs the place contexts and blocks of the core layout.
+TEST(TablePaint, VerticalAlignPlacesContentInTheRow) {
+  struct Case {
+    const char* align;
+    double y;
+  };
+  const Case cases[] = {{"top", 0}, {"middle", 40}, {"bottom", 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    Columns columns(std::string("<tr><td style='vertical-align:") + c.align + "'>a<td style='height:100pt'>b",
+                    "width:300pt");
+    CTable* table = columns.table;
+    CXHTMLVector& slots = static_cast<CTRow*>(table->GetRows().At(0))->GetSlots();
+    auto* cell = static_cast<CTCell*>(slots.At(0));
+    const double width = table->GetSpanWidth(cell, 0);
+    ISmartPtr<CXHTMLPlaceContext> line =
+        MakeRef<CXHTMLPlaceContext>(width, cell->GetStyle(), cell->GetCellEntity());
+    cell->GetCellContext(width)->AddContext(line.Get(), nullptr, tq_size{width, 20});
+    table->FinishLayout(600, 0);
+    Content::CRCHolder holder;
+    ISmartPtr<Content::IRichContentEx> content = holder.AddPage(612, 792, 0);
+    CPageLayouter layouter;
+    double breakY = 0;
+    EXPECT_EQ(table->Paint(content->GetRootCollection(), tq_rect(0, 0, 500, 700), &layouter, breakY, nullptr),
+              OutputDone);
+    EXPECT_NEAR(cell->GetContext()->GetRootBlock()->GetOrigin().y, c.y, 0.001);
+  }
 }
 
 BorderSegment Segment(int32_t style, double width, uint32_t side, uint32_t rank, double start, double end) {
