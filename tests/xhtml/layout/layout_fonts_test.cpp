@@ -8,8 +8,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/content/text/rich_font_stream.h"
+#include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/d2d/font_metrics.h"
 #include "engine/xhtml/css/html_document.h"
@@ -243,6 +245,52 @@ TEST_F(LayoutFonts, TheProviderTakesTheFirstAvailableFamilyOfAList) {
   // One fetch serves every style that names the face.
   EXPECT_EQ(styles["d"]->GetFont(), styles["a"]->GetFont());
   EXPECT_EQ(loader.Requests(u"\\webby.ttf"), 1);
+}
+
+// A copy of a program whose names say `family` (as long as "DejaVu Sans"), so that no installed
+// font has its family.
+std::string Renamed(std::string program, const std::string& family) {
+  const std::string from = "DejaVu Sans";
+  std::string wideFrom, wideTo;
+  for (size_t i = 0; i < from.size(); ++i) {
+    wideFrom += std::string(1, '\0') + from[i];
+    wideTo += std::string(1, '\0') + family[i];
+  }
+  for (const auto& [a, b] : {std::pair{from, family}, std::pair{wideFrom, wideTo}})
+    for (size_t at = program.find(a); at != std::string::npos; at = program.find(a, at + 1))
+      program.replace(at, a.size(), b);
+  return program;
+}
+
+TEST_F(LayoutFonts, AFamilyTheApplicationRegistersIsMadeFromItsStreamOnce) {
+  CApp::Instance()->Settings().AddCustomFont(u"Zqxtst Sans",
+                                             Testing::StreamOf(Renamed(sans, "Zqxtst Sans")).Get());
+  CStoreFontFinder finder(store, &loader);
+  const std::string html =
+      "<html><head><style>p { font-family: Nowhere, 'Zqxtst Sans' }</style></head>"
+      "<body><p>a</p><p>b</p></body></html>";
+  CHtmlDocument document;
+  document.Parse(Testing::StreamOf(html).Get());
+  ISmartPtr<IStyle> root = CXHTMLStyle::CreateRootStyle(StyleRootSettings{}, 0);
+  CGumboProvider provider(document.GetRoot(), root.Get(), nullptr, &finder);
+  ISmartPtr<CEntity> entity, body;
+  WString title;
+  provider.CollectStylesheets(entity, &loader, body, title);
+  tq_vector<IStyle*> paragraphs;
+  tq_vector<ISmartPtr<CEntity>> kept;
+  for (; entity; provider.NextEntity(entity)) {
+    kept.push_back(entity);
+    if (entity->GetTagName() == "p" && !entity->IsClosedContainer()) paragraphs.push_back(entity->GetStyle());
+  }
+  ASSERT_EQ(paragraphs.size(), 2u);
+  EXPECT_EQ(paragraphs[0]->GetFontFamily(), u"Zqxtst Sans");
+  Content::IRichFontStream* font = Content::AsRichFontStream(paragraphs[0]->GetFont());
+  ASSERT_TRUE(font);
+  EXPECT_EQ(paragraphs[1]->GetFont(), paragraphs[0]->GetFont());
+  // Kept under the family and packed style, the only entry the question without a stream left.
+  auto& cache = store->GetResourceCache();
+  ASSERT_EQ(cache.count(u"Zqxtst Sans1288"), 1u);
+  EXPECT_EQ(cache.at(u"Zqxtst Sans1288").Get(), static_cast<IRefObject*>(font));
 }
 
 }  // namespace
