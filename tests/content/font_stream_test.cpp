@@ -168,6 +168,35 @@ TEST(RichFontStreams, KeysTellApartCjkNamesShortNamesSubsetsAndInstances) {
   EXPECT_NE(Key(regular.Get()), Key(bold.Get()));
 }
 
+// The key is made when first asked for: it still names the instance the program had when the
+// stream took it, and the last program a stream took.
+TEST(RichFontStreams, AKeyAskedForLateNamesTheProgramAndInstanceTheStreamTook) {
+  const std::string bytes = ReadFileBytes(kInter);
+  ISmartPtr<IRichFontStream> regular = CRichFontStream::CreateRichFontStream();
+  ISmartPtr<IRichFontStream> bold = CRichFontStream::CreateRichFontStream();
+  regular->Load(StreamOf(bytes).Get());
+  bold->LoadWithStyle(StreamOf(bytes).Get(), FontStyleWord::Pack(700, false, 5));
+  const std::string regularKey = Key(regular.Get());
+  const std::string boldKey = Key(bold.Get());
+  ASSERT_NE(regularKey, boldKey);
+
+  ISmartPtr<CTrueTypeFont> program =
+      MakeRef<CTrueTypeFont>(StreamOf(bytes).Get(), false, nullptr, nullptr, 0, nullptr, 1, false);
+  ISmartPtr<IRichFontStream> early = CRichFontStream::CreateRichFontStream();
+  early->SetFontFile(program.Get());
+  program->SelectVariation(static_cast<uint16_t>(FontStyleWord::Pack(700, false, 5) & 0x3FFF));
+  ISmartPtr<IRichFontStream> late = CRichFontStream::CreateRichFontStream();
+  late->SetFontFile(program.Get());
+  EXPECT_EQ(Key(early.Get()), regularKey);
+  EXPECT_EQ(Key(late.Get()), boldKey);
+
+  // A stream that takes another program answers with the key of that one.
+  ISmartPtr<IRichFontStream> replaced = CRichFontStream::CreateRichFontStream();
+  replaced->Load(StreamOf(ReadFileBytes(kLiberation)).Get());
+  replaced->LoadWithStyle(StreamOf(bytes).Get(), FontStyleWord::Pack(700, false, 5));
+  EXPECT_EQ(Key(replaced.Get()), boldKey);
+}
+
 // The advance of one character in font units as HarfBuzz shapes it with the variation.
 int PeerAdvance(const std::string& path, const std::string& variations, const std::string& text) {
   auto result = RunProgram({"hb-shape", "--font-file=" + path, "--variations=" + variations,

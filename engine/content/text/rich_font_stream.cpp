@@ -13,8 +13,9 @@ namespace {
 
 // Digests the program's bytes, the face it reads and the instance it draws, so that subsets
 // sharing a name, the faces of one collection and the instances of one variable font all get
-// keys of their own, while the same font loaded twice keeps one key.
-AString ProgramDigest(IFontFile* font) {
+// keys of their own, while the same font loaded twice keeps one key. The face and the instance
+// are those the program had when the stream took it.
+AString ProgramDigest(IFontFile* font, const tq_vector<uint8_t>& instance) {
   Encoders::CEncoderMD5 md5;
   if (IStream* stream = font->GetStream()) {
     const uint64_t size = stream->GetSize();
@@ -29,12 +30,7 @@ AString ProgramDigest(IFontFile* font) {
       stream->Seek(position, SeekFromStart);
     }
   }
-  if (auto* sfnt = dynamic_cast<CTrueTypeFont*>(font)) {
-    const uint32_t face = sfnt->GetFaceIndex();
-    md5.Update(&face, sizeof face);
-    const auto& coords = sfnt->GetVariationCoordinates();
-    if (!coords.empty()) md5.Update(coords.data(), coords.size() * sizeof(coords[0]));
-  }
+  if (!instance.empty()) md5.Update(instance.data(), instance.size());
   AString digest;
   md5.Finish(digest);
   static const char kHex[] = "0123456789abcdef";
@@ -81,9 +77,32 @@ void CRichFontStream::SetFontFile(IFontFile* font) {
   font->GetFullName(name);
   AString key = Utf16ToUtf8<AString>(name);
   key.push_back('#');
-  key += ProgramDigest(font);
+  tq_vector<uint8_t> instance;
+  if (auto* sfnt = dynamic_cast<CTrueTypeFont*>(font)) {
+    const uint32_t face = sfnt->GetFaceIndex();
+    const auto& coords = sfnt->GetVariationCoordinates();
+    instance.resize(sizeof face + coords.size() * sizeof(coords[0]));
+    std::memcpy(instance.data(), &face, sizeof face);
+    if (!coords.empty())
+      std::memcpy(instance.data() + sizeof face, coords.data(), coords.size() * sizeof(coords[0]));
+  }
+  // Digesting a whole program costs more than most pages take to lay out, and most streams are
+  // never asked for their key: the digest waits for the first GetKey.
+  std::lock_guard<std::mutex> lock(m_keyLock);
   m_font = ISmartPtr<IFontFile>(font);
   m_key.swap(key);
+  m_instance.swap(instance);
+  m_keyDone = false;
+}
+
+const AString& CRichFontStream::GetKey() {
+  std::lock_guard<std::mutex> lock(m_keyLock);
+  if (!m_keyDone && m_font) {
+    m_key += ProgramDigest(m_font.Get(), m_instance);
+    m_instance.clear();
+    m_keyDone = true;
+  }
+  return m_key;
 }
 
 ISmartPtr<IStr> CRichFontStream::GetFamilyName() {

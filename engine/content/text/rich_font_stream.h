@@ -3,6 +3,7 @@
 // described through IFont, with a key that tells font streams apart.
 
 #include <cstdint>
+#include <mutex>
 
 #include "engine/content/text/rich_font.h"
 #include "engine/fonts/programs/font_file.h"
@@ -53,7 +54,7 @@ class CRichFontStream final : public CRefCounter<IRichFontStream>, public IFont 
   void Load(IStream* stream) override { LoadWithStyle(stream, 0, false); }
   IFontFile* GetFontFile() override { return m_font.Get(); }
   IStream* GetStream() override { return m_font ? m_font->GetStream() : nullptr; }
-  const AString& GetKey() override { return m_key; }
+  const AString& GetKey() override;
   bool IsGlyphIndexed() override { return m_glyphIndexed; }
   void SetGlyphIndexed(bool glyphIndexed) override;
   bool IsLoaded() override { return m_font != nullptr; }
@@ -74,7 +75,12 @@ class CRichFontStream final : public CRefCounter<IRichFontStream>, public IFont 
   void LoadWithStyle(IStream* stream, uint32_t style, bool useStyle);
 
   ISmartPtr<IFontFile> m_font;
+  // The program's name and '#' until the first GetKey appends the digest.
   AString m_key;
+  // The face index and the variation coordinates the digest covers beside the program's bytes.
+  tq_vector<uint8_t> m_instance;
+  bool m_keyDone = false;
+  std::mutex m_keyLock;
   bool m_glyphIndexed = false;
 };
 

@@ -394,19 +394,26 @@ void RCTextLayoutContext::Lookup(uint32_t unit, uint32_t& glyph, double& advance
   }
   if (m_cache.program != m_program) {
     m_cache.program = m_program;
-    m_cache.known.assign(0x10000, 0);
-    m_cache.glyphs.assign(0x10000, 0);
-    m_cache.advances.assign(0x10000, 0.0);
+    std::fill(std::begin(m_cache.blockOf), std::end(m_cache.blockOf), uint16_t{0});
+    m_cache.blocks.clear();
   }
-  if (!m_cache.known[unit]) {
+  uint16_t& slot = m_cache.blockOf[unit >> 8];
+  if (!slot) {
+    m_cache.blocks.emplace_back();
+    std::fill(std::begin(m_cache.blocks.back().known), std::end(m_cache.blocks.back().known), uint8_t{0});
+    slot = static_cast<uint16_t>(m_cache.blocks.size());
+  }
+  GlyphCache::Block& block = m_cache.blocks[slot - 1];
+  const uint32_t at = unit & 0xFF;
+  if (!block.known[at]) {
     const uint16_t id = m_program->GlyphIdFromCode(unit, true);
     const double w = m_program->GetAdvanceWidth(id);
-    m_cache.glyphs[unit] = id;
-    m_cache.advances[unit] = std::isfinite(w) ? w : 0.0;
-    m_cache.known[unit] = 1;
+    block.glyphs[at] = id;
+    block.advances[at] = std::isfinite(w) ? w : 0.0;
+    block.known[at] = 1;
   }
-  glyph = m_cache.glyphs[unit];
-  advance = m_cache.advances[unit];
+  glyph = block.glyphs[at];
+  advance = block.advances[at];
 }
 
 uint32_t RCTextLayoutContext::GlyphOf(uint32_t unit) {

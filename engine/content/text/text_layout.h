@@ -193,11 +193,18 @@ class RCTextLayoutContext {
   // The program of a font stream, which measures with its own variation instance selected.
   IFontFile* m_program = nullptr;
   // Glyphs and advances of the basic plane's characters, per program, filled as they are met.
+  // A context lives for one text object, so the table is kept in blocks of 256 characters made
+  // as the text reaches them: a whole plane cleared for every object costs more than the text.
   struct GlyphCache {
+    struct Block {
+      uint16_t glyphs[256];
+      double advances[256];
+      uint8_t known[256];
+    };
     const void* program = nullptr;
-    tq_vector<uint16_t> glyphs;
-    tq_vector<double> advances;
-    tq_vector<uint8_t> known;
+    // 1 + the index in blocks of the block of each 256 characters, 0 while none is made.
+    uint16_t blockOf[256] = {};
+    tq_vector<Block> blocks;
   };
   GlyphCache m_cache;
   void Lookup(uint32_t unit, uint32_t& glyph, double& advance);
