@@ -32,19 +32,43 @@ CFontMetrics::CFontMetrics(IDWriteFontFace* face, IDWriteFont* font, const char1
 
 CFontMetrics::~CFontMetrics() = default;
 
+bool CFontMetrics::AskAdvance(uint32_t code, bool isGlyphIndex, uint32_t& designAdvance) {
+  uint16_t glyph = static_cast<uint16_t>(code);
+  if (!isGlyphIndex && FAILED(m_face->GetGlyphIndices(&code, 1, &glyph))) return false;
+  if (isGlyphIndex && code > 0xFFFF) return false;
+  DWRITE_GLYPH_METRICS metrics{};
+  if (FAILED(m_face->GetDesignGlyphMetrics(&glyph, 1, &metrics, false))) return false;
+  designAdvance = metrics.advanceWidth;
+  return true;
+}
+
 double CFontMetrics::GetAdvance(uint32_t code, bool isGlyphIndex) {
   if (!m_face || m_unitsPerEm <= 0) return 0;
-  uint16_t glyph = static_cast<uint16_t>(code);
-  if (!isGlyphIndex && FAILED(m_face->GetGlyphIndices(&code, 1, &glyph))) return 0;
-  if (isGlyphIndex && code > 0xFFFF) return 0;
-  DWRITE_GLYPH_METRICS metrics{};
-  if (FAILED(m_face->GetDesignGlyphMetrics(&glyph, 1, &metrics, false))) return 0;
-  return metrics.advanceWidth / m_unitsPerEm;
+  uint32_t designAdvance = 0;
+  if (isGlyphIndex || code >= kKeptCodes)
+    return AskAdvance(code, isGlyphIndex, designAdvance) ? designAdvance / m_unitsPerEm : 0;
+  uint64_t kept = m_keptAdvances[code].load(std::memory_order_relaxed);
+  if (!kept) {
+    kept = AskAdvance(code, false, designAdvance) ? kKnown | designAdvance : kKnown | kNoAdvance;
+    m_keptAdvances[code].store(kept, std::memory_order_relaxed);
+  }
+  if (kept & kNoAdvance) return 0;
+  return static_cast<uint32_t>(kept) / m_unitsPerEm;
 }
 
 bool CFontMetrics::HasCharacter(uint32_t code) {
-  bool exists = false;
-  return m_font && SUCCEEDED(m_font->HasCharacter(code, &exists)) && exists;
+  if (!m_font) return false;
+  if (code >= kKeptCodes) {
+    bool exists = false;
+    return SUCCEEDED(m_font->HasCharacter(code, &exists)) && exists;
+  }
+  uint8_t kept = m_keptCharacters[code].load(std::memory_order_relaxed);
+  if (!kept) {
+    bool exists = false;
+    kept = SUCCEEDED(m_font->HasCharacter(code, &exists)) && exists ? 2 : 1;
+    m_keptCharacters[code].store(kept, std::memory_order_relaxed);
+  }
+  return kept == 2;
 }
 
 double CFontMetrics::GetInkHeight(const uint32_t* codes, uint32_t count) {

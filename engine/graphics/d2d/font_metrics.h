@@ -2,6 +2,7 @@
 // The metrics of a font in units of the em: ascent, descent, line gap, decoration lines, glyph
 // advances, ink height and character coverage.
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/foundation/memory/allocator.h"
@@ -83,6 +84,15 @@ class CFontMetrics final : public CRefCounter<IFontMetrics> {
   double m_strikethroughThickness = 0;
   WString m_name;
   uint32_t m_style = 0;
+  // Latin-1 makes most text, and layout asks for every character it places: those answers are
+  // kept once asked. An advance entry holds kKnown with the design advance, or kKnown|kNoAdvance;
+  // a character entry 0 while not asked, 1 absent, 2 present.
+  static constexpr uint32_t kKeptCodes = 256;
+  static constexpr uint64_t kKnown = uint64_t{1} << 32;
+  static constexpr uint64_t kNoAdvance = uint64_t{1} << 33;
+  std::atomic<uint64_t> m_keptAdvances[kKeptCodes] = {};
+  std::atomic<uint8_t> m_keptCharacters[kKeptCodes] = {};
+  bool AskAdvance(uint32_t code, bool isGlyphIndex, uint32_t& designAdvance);
 };
 
 // By family name and style word.

@@ -20,7 +20,8 @@ int32_t GetBreakClass(OS::CSysLocale* locale, char16_t c) {
       break;
   }
   if (locale) {
-    tq_array<uint16_t> types;
+    // Asked for every character laid out: the answer's array is kept rather than made each time.
+    thread_local tq_array<uint16_t> types;
     if (locale->GetCharTypes(&c, 1, types) && types.Count() >= 1) {
       switch (types[0]) {
         case OS::CharLayoutEuropeanSeparator:

@@ -147,6 +147,31 @@ TEST(FontMetrics, LiberationSansAndItsAliasInUnitsOfTheEm) {
   }
 }
 
+// Answers for Latin-1 are kept after the first question; asked again, and beside characters past
+// Latin-1 that are asked afresh every time, they stay those of the font.
+TEST(FontMetrics, KeptAnswersForLatin1StayThoseOfTheFont) {
+  ISmartPtr<IFontMetrics> metrics = CreateFontMetrics(u"Liberation Sans", 0x508);
+  ASSERT_TRUE(metrics->IsValid());
+  const double missing = metrics->GetAdvance(0, true);
+  struct Case {
+    uint32_t code;
+    double advance;  // in design units; < 0: glyph 0's advance
+    bool present;
+  };
+  const Case cases[] = {
+      {u'A', 1366, true}, {u' ', 569, true},   {0xE9, 1139, true},  {0xFF, 1024, true},
+      {0x01, -1, false},  {0x100, 1366, true}, {0x4E00, -1, false},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "pass " << pass << " U+" << std::hex << c.code);
+      const double expected = c.advance < 0 ? missing : c.advance / 2048;
+      EXPECT_NEAR(metrics->GetAdvance(c.code, false), expected, 1e-12);
+      EXPECT_EQ(metrics->HasCharacter(c.code), c.present);
+    }
+  }
+}
+
 TEST(FontMetrics, NoFontGivesZerosAndByNameAnswersInstalledFamilies) {
   ISmartPtr<IFontMetrics> metrics =
       ISmartPtr<IFontMetrics>::Adopt(new CFontMetrics(nullptr, nullptr, u"x", 0x508));
