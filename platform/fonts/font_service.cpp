@@ -143,14 +143,35 @@ std::vector<InstalledFace> ListInstalledFaces() {
   return faces;
 }
 
+namespace {
+
+// The configuration never changes once loaded, so the faces of a family stay what the first
+// question found: every page of a long document asks again for the families it draws with.
+// Names from documents are many and arbitrary; past the limits they are asked afresh.
+constexpr size_t kMaxKeptFamilies = 512;
+constexpr size_t kMaxKeptFamilyLength = 256;
+std::mutex g_familiesMutex;
+std::map<std::u16string, std::vector<InstalledFace>> g_families;
+
+}  // namespace
+
 std::vector<InstalledFace> FacesOfFamily(const std::u16string& family) {
   if (family.empty()) return {};
+  const bool keep = family.size() <= kMaxKeptFamilyLength;
+  if (keep) {
+    std::lock_guard<std::mutex> lock(g_familiesMutex);
+    if (auto found = g_families.find(family); found != g_families.end()) return found->second;
+  }
   FcPattern* filter = FcPatternCreate();
   if (!filter) return {};
   const std::string name = ToUtf8(family);
   FcPatternAddString(filter, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   std::vector<InstalledFace> faces = List(filter);
   FcPatternDestroy(filter);
+  if (keep) {
+    std::lock_guard<std::mutex> lock(g_familiesMutex);
+    if (g_families.size() < kMaxKeptFamilies) g_families.emplace(family, faces);
+  }
   return faces;
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -50,6 +52,38 @@ struct TableSettings {
 
 // A sequential stream that is no IStream.
 class CSequentialOnly final : public CRefCounter<ISequentialStream> {};
+
+// The faces of a family are kept after the first question: asked again, in another case, or
+// beside other families, they are the installed faces of that family.
+TEST(FontRegistry, FacesOfAFamilyAskedAgainAreTheInstalledFacesOfIt) {
+  auto describe = [](const std::vector<Platform::InstalledFace>& faces) {
+    std::vector<std::string> out;
+    for (const Platform::InstalledFace& face : faces)
+      out.push_back(face.file + "#" + std::to_string(face.index) + "/" + std::to_string(face.style) + "/" +
+                    Narrow(WString(face.postScriptName.begin(), face.postScriptName.end())));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  std::map<std::u16string, std::vector<Platform::InstalledFace>> installed;
+  for (const Platform::InstalledFace& face : Platform::ListInstalledFaces())
+    installed[face.family].push_back(face);
+  struct Case {
+    const char16_t* asked;
+    const char16_t* family;
+  };
+  const Case cases[] = {{u"Liberation Sans", u"Liberation Sans"},
+                        {u"DejaVu Serif", u"DejaVu Serif"},
+                        {u"liberation  SANS", u"Liberation Sans"},
+                        {u"No Such Family At All", u""}};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "pass " << pass << " " << Narrow(c.asked));
+      const std::vector<std::string> expected = describe(installed[c.family]);
+      EXPECT_EQ(describe(Platform::FacesOfFamily(c.asked)), expected);
+      if (*c.family) EXPECT_FALSE(expected.empty());
+    }
+  }
+}
 
 TEST(FontRegistry, RequestsResolveFamiliesNearestStylesAndTheArialFallback) {
   TableSettings t;
