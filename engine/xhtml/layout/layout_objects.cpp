@@ -1,6 +1,8 @@
 #include "engine/xhtml/layout/layout_objects.h"
 
+#include <algorithm>
 #include <cwctype>
+#include <iterator>
 
 #include "engine/foundation/memory/tq_array.h"
 #include "engine/os/sys_locale.h"
@@ -9,7 +11,9 @@
 
 namespace TQ::XHTML {
 
-int32_t GetBreakClass(OS::CSysLocale* locale, char16_t c) {
+namespace {
+
+int32_t AskBreakClass(OS::CSysLocale* locale, char16_t c) {
   switch (c) {
     case u'>':
     case u']':
@@ -37,6 +41,22 @@ int32_t GetBreakClass(OS::CSysLocale* locale, char16_t c) {
   }
   // Without a classification only white space is told apart.
   return std::iswspace(static_cast<wint_t>(c)) ? BreakSpace : BreakNone;
+}
+
+}  // namespace
+
+int32_t GetBreakClass(OS::CSysLocale* locale, char16_t c) {
+  if (!locale || c >= 0x80) return AskBreakClass(locale, c);
+  // Most text is ASCII, and each character is asked about several times as lines are broken and
+  // justified: the classes of the last locale asked are kept per thread.
+  thread_local OS::CSysLocale* keptLocale = nullptr;
+  thread_local int8_t kept[0x80];
+  if (keptLocale != locale) {
+    keptLocale = locale;
+    std::fill(std::begin(kept), std::end(kept), int8_t{-1});
+  }
+  if (kept[c] < 0) kept[c] = static_cast<int8_t>(AskBreakClass(locale, c));
+  return kept[c];
 }
 
 void CXHTMLVector::Append(IHTMLObject* object) {

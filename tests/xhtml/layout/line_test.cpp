@@ -240,10 +240,14 @@ TEST(LineBreakClasses, BracketsSeparatorsAndSpacesAreToldApart) {
       {u' ', BreakSpace, BreakSpace},    {u'a', BreakNone, BreakNone},   {u'(', BreakNone, BreakNone},
       {u'\u00E9', BreakNone, BreakNone},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.c));
-    EXPECT_EQ(GetBreakClass(locale.Get(), c.c), c.withLocale);
-    EXPECT_EQ(GetBreakClass(nullptr, c.c), c.withoutLocale);
+  // Asked again, and of another locale, the kept classes of ASCII stay the locale's.
+  ISmartPtr<OS::CSysLocale> other = MakeRef<OS::CSysLocale>();
+  for (OS::CSysLocale* asked : {locale.Get(), locale.Get(), other.Get()}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(static_cast<int>(c.c));
+      EXPECT_EQ(GetBreakClass(asked, c.c), c.withLocale);
+      EXPECT_EQ(GetBreakClass(nullptr, c.c), c.withoutLocale);
+    }
   }
 }
 
