@@ -353,6 +353,14 @@ TEST_F(LayouterTest, AnchorsSitThreePointsUpAndLeftWithinThePage) {
 }
 
 TEST_F(LayouterTest, ALoaderThatStopsAtOnceLeavesTheTargetUnchanged) {
+  // Nothing is left that leads to the page that never came.
+  CTestLoader named(u"page.html", u"page");
+  named.pageLimit = 0;
+  Props().SetFlags(Props().GetFlags() | LayoutTitleOutline);
+  EXPECT_EQ(Layout("<title>T</title><p>one</p>", &named), 0u);
+  EXPECT_TRUE(Store().GetNamedDestinations().empty());
+  EXPECT_EQ(Store().GetOutlineRoot()->GetChildCount(), 0u);
+
   CTestLoader loader(nullptr, nullptr);
   loader.pageLimit = 0;
   EXPECT_EQ(Layout("<p>one</p><div style=\"page-break-before:always\">two</div>", &loader), 0u);
