@@ -28,11 +28,11 @@ WORD_CHECKS = {"words": [], "words-markers": ["--markers"], "words-w3m": ["--w3m
 HOSTILE_SECONDS = 60
 
 
-def paginate(orvane, source, out_path, geometry):
+def paginate(orvane, source, out_path, geometry, columns=1):
     margins = geometry.get("margins", 72)
     width, height = geometry.get("page", [595.28, 841.89])
     command = [orvane, "paginate", source, "--page", "%gx%g" % (width, height),
-               "--margins", ",".join(["%g" % margins] * 4)]
+               "--margins", ",".join(["%g" % margins] * 4), "--columns", str(columns)]
     with open(out_path, "w", encoding="utf-8") as out:
         return subprocess.run(command, stdout=out, stderr=subprocess.PIPE, timeout=300).returncode
 
@@ -60,6 +60,13 @@ def check_fixture(orvane, folder, fixture, geometry, work):
         pages = page_count(ours)
         if pages != fixture["pages"]:
             faults.append("%s: %d pages, fixtures.json says %d" % (name, pages, fixture["pages"]))
+    if "columns" in fixture.get("checks", []):
+        for columns, expected in sorted(fixture.get("pages_in_columns", {}).items()):
+            ours = os.path.join(work, "%s.%s-columns.jsonl" % (name, columns))
+            status = paginate(orvane, source, ours, geometry, int(columns))
+            pages = page_count(ours) if status == 0 else -1
+            if pages != expected:
+                faults.append("%s: %d pages in %s columns, fixtures.json says %d" % (name, pages, columns, expected))
     return faults
 
 
