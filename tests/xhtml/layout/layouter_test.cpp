@@ -179,6 +179,10 @@ TEST_F(LayouterTest, WalkKeepsTextCountersAndBlanksAsTheStylesSay) {
        {"1.", "x", "1.", "y", "2.", "z"},
        {"3."}},
       {"a start that is no number is ignored", "<ol start=\"five\"><li>a</li></ol>", {"1.", "a"}, {}},
+      {"a floated block makes no block",
+       "<div style=\"float:left\">left</div><p>right</p>",
+       {"left", "right"},
+       {}},
       {"hidden content is not laid out",
        "<p>shown<span style=\"display:none\">gone</span></p>",
        {"shown"},
@@ -204,10 +208,10 @@ TEST_F(LayouterTest, WalkKeepsTextCountersAndBlanksAsTheStylesSay) {
   }
 }
 
-// A floated box is placed as one float: the text after it runs beside it, right of its width,
-// whether the box is an inline element or a block.
+// A floated inline box is placed as one float: the text after it runs beside it, right of its
+// width. A floated block makes no box: its text flows on in place.
 TEST_F(LayouterTest, FloatedBoxesLeaveTheirWidthToTheTextBesideThem) {
-  for (const char* tag : {"span", "div"}) {
+  for (const char* tag : {"span"}) {
     SCOPED_TRACE(tag);
     m_owner = MakeRef<COwner>();
     const std::string html = std::string(kPlainSheet) + "<" + tag +
@@ -231,6 +235,28 @@ TEST_F(LayouterTest, FloatedBoxesLeaveTheirWidthToTheTextBesideThem) {
     };
     EXPECT_NEAR(leftOf(u"floated"), 50, 0.5);
     EXPECT_NEAR(leftOf(u"beside"), 150, 0.5);
+  }
+}
+
+// Absolutely positioned boxes are laid out and painted; fixed ones only with the flag that asks
+// for them, their content skipped otherwise.
+TEST_F(LayouterTest, PositionedBoxesFollowTheFixedBoxFlag) {
+  const std::string html =
+      std::string(kPlainSheet) +
+      "<p>flow</p><div style=\"position:absolute;top:100pt;left:100pt\">absolute</div>"
+      "<div style=\"position:fixed;top:200pt;left:10pt\">fixed <b>box</b></div><p>after</p>";
+  for (bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed);
+    m_owner = MakeRef<COwner>();
+    Props().SetFlags(fixed ? Props().GetFlags() | LayoutFixedBoxes
+                           : Props().GetFlags() & ~uint32_t(LayoutFixedBoxes));
+    ASSERT_EQ(Layout(html), 1u);
+    const std::string text = PageText(0);
+    EXPECT_NE(text.find("flow"), std::string::npos) << text;
+    EXPECT_NE(text.find("after"), std::string::npos) << text;
+    EXPECT_NE(text.find("absolute"), std::string::npos) << text;
+    EXPECT_EQ(text.find("fixed") != std::string::npos, fixed) << text;
+    EXPECT_EQ(text.find("box") != std::string::npos, fixed) << text;
   }
 }
 
@@ -320,6 +346,12 @@ TEST_F(LayouterTest, LinksAndAnchorsReachTheTarget) {
   EXPECT_EQ(names.count(u"page"), 1u);
   EXPECT_EQ(names.count(u"page#top"), 1u);
   EXPECT_EQ(names.count(u"page#sec"), 1u);
+  // After the load the link to this document's fragment leads to its page.
+  Store().ResolveLinks();
+  auto* local = dynamic_cast<Content::CRCLocalLink*>(Store().GetPageLinks(0)[1].Get());
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->GetPage(), 0);
+  EXPECT_NE(dynamic_cast<Content::CRCExtLink*>(Store().GetPageLinks(0)[0].Get()), nullptr);
 }
 
 TEST_F(LayouterTest, NoLinksFlagLeavesNeitherLinksNorAnchors) {
@@ -347,6 +379,14 @@ TEST_F(LayouterTest, AnchorsSitThreePointsUpAndLeftWithinThePage) {
 }
 
 TEST_F(LayouterTest, ALoaderThatStopsAtOnceLeavesTheTargetUnchanged) {
+  // Nothing is left that leads to the page that never came.
+  CTestLoader named(u"page.html", u"page");
+  named.pageLimit = 0;
+  Props().SetFlags(Props().GetFlags() | LayoutTitleOutline);
+  EXPECT_EQ(Layout("<title>T</title><p>one</p>", &named), 0u);
+  EXPECT_TRUE(Store().GetNamedDestinations().empty());
+  EXPECT_EQ(Store().GetOutlineRoot()->GetChildCount(), 0u);
+
   CTestLoader loader(nullptr, nullptr);
   loader.pageLimit = 0;
   EXPECT_EQ(Layout("<p>one</p><div style=\"page-break-before:always\">two</div>", &loader), 0u);
@@ -452,6 +492,8 @@ TEST_F(LayouterTest, HostilePagesEndWithinBounds) {
   for (int i = 0; i < 40; ++i) breaks += "<div style=\"page-break-before:always\">b</div>";
   const std::vector<Case> cases = {
       {"huge top margin", "<p style=\"margin-top:1e9px\">x</p>", 10000},
+      {"huge top margin in digits", "<p style=\"margin-top:1000000000px\">x</p><p>y</p>", 10000},
+      {"huge negative margin", "<p style=\"margin-top:-1000000000px\">x</p><p>y</p>", 10000},
       {"huge font", "<p style=\"font-size:1e9px\">x y z</p>", 10000},
       {"huge spans", "<table><tr><td colspan=\"1000000\" rowspan=\"1000000\">x</td><td>y</td></tr></table>",
        10},
