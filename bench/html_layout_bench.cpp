@@ -29,7 +29,8 @@ using namespace TQ;
 namespace {
 
 // The document that owns the page store, as the rich-text documents do.
-class CBenchOwner final : public CRefCounter<CBaseEventDocument<IBaseDocument>>, public Content::IRCDocExtension {
+class CBenchOwner final : public CRefCounter<CBaseEventDocument<IBaseDocument>>,
+                          public Content::IRCDocExtension {
  public:
   CBenchOwner() : m_store(MakeRef<Content::CRCDocProvider>(this)) {}
 
