@@ -365,7 +365,8 @@ int RunPaginate(int argc, char** argv) {
       props->SetFontName(font.c_str());
     }
     if (options.size > 0) props->SetFontSize(options.size);
-    props->SetFlags(props->GetFlags() | XHTML::LayoutTitleOutline);
+    // Elements with an id are link targets, as in a browser; each document's title is an outline entry.
+    props->SetFlags(props->GetFlags() | XHTML::LayoutIdAnchors | XHTML::LayoutTitleOutline);
     CFileLoader loader(folder, name);
     const bool book = EndsWith(options.file, ".fb2");
     const bool xhtml = EndsWith(options.file, ".xhtml") || EndsWith(options.file, ".xht");

@@ -399,6 +399,11 @@ void CXHTMLLayouter::ApplyDocumentProperties(CBaseHTMLProvider& provider, CImpor
     const uint32_t page = m_target->GetPageCount();
     const tq_point point{props.GetContentLeft(), props.GetTopMargin()};
     m_target->RegisterDocumentName(m_documentName.c_str(), m_documentPath.c_str());
+    // Links reach the target in the parsed form of their address: the path is known in that form
+    // too, so that links to this document's fragments resolve to its pages.
+    const WString parsed = CUrlParts(m_documentPath, &m_base).ToString(true);
+    if (!parsed.empty() && parsed != m_documentPath)
+      m_target->RegisterDocumentName(m_documentName.c_str(), parsed.c_str());
     m_target->AddBookmark(m_documentName.c_str(), page, point);
     if (!title.empty()) {
       if (page == 0) m_target->SetDocumentInfo(u"Title", title.c_str());

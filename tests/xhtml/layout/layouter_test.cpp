@@ -320,6 +320,12 @@ TEST_F(LayouterTest, LinksAndAnchorsReachTheTarget) {
   EXPECT_EQ(names.count(u"page"), 1u);
   EXPECT_EQ(names.count(u"page#top"), 1u);
   EXPECT_EQ(names.count(u"page#sec"), 1u);
+  // After the load the link to this document's fragment leads to its page.
+  Store().ResolveLinks();
+  auto* local = dynamic_cast<Content::CRCLocalLink*>(Store().GetPageLinks(0)[1].Get());
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->GetPage(), 0);
+  EXPECT_NE(dynamic_cast<Content::CRCExtLink*>(Store().GetPageLinks(0)[0].Get()), nullptr);
 }
 
 TEST_F(LayouterTest, NoLinksFlagLeavesNeitherLinksNorAnchors) {

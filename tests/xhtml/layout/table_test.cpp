@@ -458,11 +458,15 @@ TEST(TablePaint, VerticalAlignPlacesContentInTheRow) {
                     "width:300pt");
     CTable* table = columns.table;
     CXHTMLVector& slots = static_cast<CTRow*>(table->GetRows().At(0))->GetSlots();
-    auto* cell = static_cast<CTCell*>(slots.At(0));
-    const double width = table->GetSpanWidth(cell, 0);
+    // Painting releases the painted cells from their slots: the test keeps its own reference.
+    ISmartPtr<CTCell> cell(static_cast<CTCell*>(slots.At(0)));
+    const double width = table->GetSpanWidth(cell.Get(), 0);
     ISmartPtr<CXHTMLPlaceContext> line =
         MakeRef<CXHTMLPlaceContext>(width, cell->GetStyle(), cell->GetCellEntity());
     cell->GetCellContext(width)->AddContext(line.Get(), nullptr, tq_size{width, 20});
+    // The walk flushes a cell's last line before the table is finished.
+    ISmartPtr<OS::CSysLocale> locale = MakeRef<OS::CSysLocale>();
+    cell->GetCellContext(width)->FlushFragments(locale.Get(), true, true);
     table->FinishLayout(600, 0);
     Content::CRCHolder holder;
     ISmartPtr<Content::IRichContentEx> content = holder.AddPage(612, 792, 0);
