@@ -388,24 +388,27 @@ def check_images(fixture, ours, image):
     at that place; weasyprint's geometry check holds the same words to within 2 pt."""
     name, faults = fixture["file"], []
     regions = [r for p in ours for r in p.get("regions", [])]
-    # Each run of text before a picture ends where the picture starts (one space apart).
+    # Each run of text before a picture ends where the picture starts, a space of 12pt Liberation
+    # Serif (3 pt) either side; a picture first on its line starts at the margin.
     pairs = [("Intrinsic: png", "jpeg", 30), ("jpeg", "gif", 48), ("gif", "bmp", 24), ("bmp", "end.", 18),
-             ("Attributes:", "and", 60)]
+             ("Attributes:", "and", 60), ("and stretched", "end.", 48), ("Width only keeps", "height", 150),
+             ("Capped:", "end.", 100), (None, "end.", 96)]
     for before, after, width in pairs:
-        left = [r for r in regions if r["text"].startswith(before)]
+        left = [r for r in regions if r["text"].startswith(before)] if before else \
+               [{"x": 72, "w": 0, "y": r["y"], "h": r["h"]} for r in regions if r["text"] == after and r["x"] < 200]
         right = [r for r in regions if r["text"].split()[:1] == [after]]
         if not left or not right:
             faults.append("%s: no text runs %r and %r around a picture" % (name, before, after))
             continue
         a = left[0]
-        b = min(right, key=lambda r: abs(r["y"] - a["y"]) + max(0, a["x"] - r["x"]) * 10)
-        gap = b["x"] - (a["x"] + a["w"])
-        # Two spaces of 12pt Liberation Serif (3 pt each) beside the picture.
-        if abs(gap - width - 6) > DX:
+        b = min(right, key=lambda r: abs(r["y"] - a["y"]) + (1000 if r["x"] < a["x"] + a["w"] else 0))
+        spaces = 6 if before else 3
+        gap = b["x"] - (a["x"] + a["w"]) - spaces
+        if abs(gap - width) > DX:
             faults.append("%s: picture between %r and %r is %.2f pt wide, expected %g" %
-                          (name, before, after, gap - 6, width))
+                          (name, before, after, gap, width))
         elif image is not None:
-            inked = pixel(image, a["x"] + a["w"] + 3 + width / 2, a["y"] + a["h"] - 4)
+            inked = pixel(image, a["x"] + a["w"] + spaces / 2 + width / 2, a["y"] + a["h"] - 4)
             if inked == (255, 255, 255):
                 faults.append("%s: picture between %r and %r is not painted" % (name, before, after))
     return faults
