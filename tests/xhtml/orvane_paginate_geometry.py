@@ -389,11 +389,13 @@ def check_images(fixture, ours, image):
     name, faults = fixture["file"], []
     regions = [r for p in ours for r in p.get("regions", [])]
     # Each run of text before a picture ends where the picture starts, a space of 12pt Liberation
-    # Serif (3 pt) either side; a picture first on its line starts at the margin.
-    pairs = [("Intrinsic: png", "jpeg", 30), ("jpeg", "gif", 48), ("gif", "bmp", 24), ("bmp", "end.", 18),
-             ("Attributes:", "and", 60), ("and stretched", "end.", 48), ("Width only keeps", "height", 150),
-             ("Capped:", "end.", 100), (None, "end.", 96)]
-    for before, after, width in pairs:
+    # Serif (3 pt) either side; a picture first on its line starts at the margin. The height is the
+    # painted column through the picture, standing on the baseline (the checkerboard GIF
+    # has white squares, so its height is not measured).
+    pairs = [("Intrinsic: png", "jpeg", 30, 22.5), ("jpeg", "gif", 48, 36), ("gif", "bmp", 24, None),
+             ("bmp", "end.", 18, 12), ("Attributes:", "and", 60, 45), ("and stretched", "end.", 48, None),
+             ("Width only keeps", "height", 150, 50), ("Capped:", "end.", 100, 100 / 3), (None, "end.", 96, 72)]
+    for before, after, width, height in pairs:
         left = [r for r in regions if r["text"].startswith(before)] if before else \
                [{"x": 72, "w": 0, "y": r["y"], "h": r["h"]} for r in regions if r["text"] == after and r["x"] < 200]
         right = [r for r in regions if r["text"].split()[:1] == [after]]
@@ -407,10 +409,26 @@ def check_images(fixture, ours, image):
         if abs(gap - width) > DX:
             faults.append("%s: picture between %r and %r is %.2f pt wide, expected %g" %
                           (name, before, after, gap, width))
-        elif image is not None:
-            inked = pixel(image, a["x"] + a["w"] + spaces / 2 + width / 2, a["y"] + a["h"] - 4)
-            if inked == (255, 255, 255):
-                faults.append("%s: picture between %r and %r is not painted" % (name, before, after))
+            continue
+        if image is None:
+            continue
+        x = a["x"] + a["w"] + spaces / 2 + width / 2
+        y = a["y"] + a["h"] - 4
+        if pixel(image, x, y) == (255, 255, 255):
+            faults.append("%s: picture between %r and %r is not painted" % (name, before, after))
+        elif height is not None:
+            # Text of the line above may touch the picture's top: the shortest of three columns.
+            measured = []
+            for column in (x - width / 4, x, x + width / 4):
+                top = bottom = y
+                while top > 0 and pixel(image, column, top - 1) != (255, 255, 255):
+                    top -= 1
+                while bottom < 841 and pixel(image, column, bottom + 1) != (255, 255, 255):
+                    bottom += 1
+                measured.append(bottom - top + 1)
+            if abs(min(measured) - height) > DX:
+                faults.append("%s: picture between %r and %r is %g pt tall, expected %g" %
+                              (name, before, after, min(measured), height))
     return faults
 
 
