@@ -288,15 +288,8 @@ ISmartPtr<CXHTMLPlaceContext> CXHTMLLayouter::HandleEntity(CEntity* node, CXHTML
             return MakeRef<CXHTMLPlaceContext>(m_root->GetInnerWidth(true), style, node);
           if (node->IsContainer()) return nullptr;
         }
-        if (floated) {
-          // A floated box is laid out on its own and placed as one floating object, as every
-          // browser floats it; other floated elements make no block and flow on in place.
-          if (opensBox && (kind == KindGeneric || kind == KindParagraph || kind == KindAnchor))
-            return MakeRef<CXHTMLPlaceContext>(context->GetAvailableWidth(), style, node);
-          if (node->IsContainer() && (kind == KindGeneric || kind == KindParagraph || kind == KindAnchor))
-            return nullptr;
-          break;
-        }
+        // A float makes no block of its own: its content goes on in the current context.
+        if (floated) break;
         if (!HandleBlock(node, context)) return nullptr;
         break;
       }

@@ -359,6 +359,7 @@ ISmartPtr<Content::IRichContentEx> CXHTMLLayouter::LayoutXmlFragment(XML::Node* 
     const tq_point origin{props.GetContentLeft(), props.GetTopMargin()};
     const tq_rect rect{origin.x, origin.y, m_contentSize.width, m_contentSize.height};
     page = m_target->NewPage(props.GetPageWidth(), props.GetPageHeight(), props.IsRightToLeft());
+    EnterDestination();
     Content::IRichCollectionEx* root = page->GetRootCollection();
     auto* group =
         static_cast<Content::IRichGroupEx*>(root->CreateObject(root->GetCount(), Content::RichObjectGroup));
@@ -404,19 +405,26 @@ void CXHTMLLayouter::ApplyDocumentProperties(CBaseHTMLProvider& provider, CImpor
     const WString parsed = CUrlParts(m_documentPath, &m_base).ToString(true);
     if (!parsed.empty() && parsed != m_documentPath)
       m_target->RegisterDocumentName(m_documentName.c_str(), parsed.c_str());
-    m_target->AddBookmark(m_documentName.c_str(), page, point);
-    if (!title.empty()) {
-      if (page == 0) m_target->SetDocumentInfo(u"Title", title.c_str());
-      if (m_flags & LayoutTitleOutline) {
-        if (ISmartPtr<Content::CRCOutline> outline = m_target->GetOutlineRoot()) {
-          Content::CRCOutline* item = outline->AddChild(title.c_str());
-          item->SetLocalTarget(static_cast<int32_t>(page), point, m_documentName.c_str());
-        }
-      }
-    }
+    // The destination and the outline entry lead to the page that comes next; they are entered
+    // once it is there, so that a load the loader stops at once leaves nothing leading past the
+    // last page.
+    m_destination = {true, page, point, (m_flags & LayoutTitleOutline) ? title : WString()};
+    if (!title.empty() && page == 0) m_target->SetDocumentInfo(u"Title", title.c_str());
   }
 
   m_root = BuildTable(provider, body.Get(), first.Get());
+}
+
+void CXHTMLLayouter::EnterDestination() {
+  if (!m_destination.pending) return;
+  m_destination.pending = false;
+  const Destination& d = m_destination;
+  m_target->AddBookmark(m_documentName.c_str(), d.page, d.point);
+  if (d.title.empty()) return;
+  if (ISmartPtr<Content::CRCOutline> outline = m_target->GetOutlineRoot()) {
+    Content::CRCOutline* item = outline->AddChild(d.title.c_str());
+    item->SetLocalTarget(static_cast<int32_t>(d.page), d.point, m_documentName.c_str());
+  }
 }
 
 void CXHTMLLayouter::Paginate(CImportProps& props) {
@@ -434,6 +442,7 @@ void CXHTMLLayouter::Paginate(CImportProps& props) {
     }
     Content::IRichCollectionEx* group = StartPage(props);
     if (!group) return;
+    EnterDestination();
     m_root->SetOrigin(origin);
     const int32_t state = m_root->Paint(group, rect, this, breakY, m_locale.Get());
     if (state != OutputPartial) return;

@@ -168,6 +168,8 @@ class CXHTMLLayouter final : public ILayouter, public ICssFontFinder, public CTe
   // The walk, the finish and the pages of a markup source whose provider exists; on the large
   // stack when the source nests deeply.
   void LayoutDocument(CBaseHTMLProvider& provider, CImportProps& props, bool deep);
+  // Enters the document's waiting destination and outline entry, now that their page exists.
+  void EnterDestination();
 
   tq_vector<int32_t> m_listCounters{1};
   tq_vector<ISmartPtr<CAnchor>> m_anchors;
@@ -187,6 +189,14 @@ class CXHTMLLayouter final : public ILayouter, public ICssFontFinder, public CTe
   CImportProps* m_props = nullptr;
   // The source nests deeper than the caller's stack is trusted with.
   bool m_deep = false;
+  // The document's destination (and outline entry, with a title) waiting for its page.
+  struct Destination {
+    bool pending = false;
+    uint32_t page = 0;
+    tq_point point{0, 0};
+    WString title;
+  };
+  Destination m_destination;
 };
 
 }  // namespace XHTML

@@ -179,6 +179,10 @@ TEST_F(LayouterTest, WalkKeepsTextCountersAndBlanksAsTheStylesSay) {
        {"1.", "x", "1.", "y", "2.", "z"},
        {"3."}},
       {"a start that is no number is ignored", "<ol start=\"five\"><li>a</li></ol>", {"1.", "a"}, {}},
+      {"a floated block makes no block",
+       "<div style=\"float:left\">left</div><p>right</p>",
+       {"left", "right"},
+       {}},
       {"hidden content is not laid out",
        "<p>shown<span style=\"display:none\">gone</span></p>",
        {"shown"},
@@ -204,10 +208,10 @@ TEST_F(LayouterTest, WalkKeepsTextCountersAndBlanksAsTheStylesSay) {
   }
 }
 
-// A floated box is placed as one float: the text after it runs beside it, right of its width,
-// whether the box is an inline element or a block.
+// A floated inline box is placed as one float: the text after it runs beside it, right of its
+// width. A floated block makes no box: its text flows on in place.
 TEST_F(LayouterTest, FloatedBoxesLeaveTheirWidthToTheTextBesideThem) {
-  for (const char* tag : {"span", "div"}) {
+  for (const char* tag : {"span"}) {
     SCOPED_TRACE(tag);
     m_owner = MakeRef<COwner>();
     const std::string html = std::string(kPlainSheet) + "<" + tag +
@@ -353,6 +357,14 @@ TEST_F(LayouterTest, AnchorsSitThreePointsUpAndLeftWithinThePage) {
 }
 
 TEST_F(LayouterTest, ALoaderThatStopsAtOnceLeavesTheTargetUnchanged) {
+  // Nothing is left that leads to the page that never came.
+  CTestLoader named(u"page.html", u"page");
+  named.pageLimit = 0;
+  Props().SetFlags(Props().GetFlags() | LayoutTitleOutline);
+  EXPECT_EQ(Layout("<title>T</title><p>one</p>", &named), 0u);
+  EXPECT_TRUE(Store().GetNamedDestinations().empty());
+  EXPECT_EQ(Store().GetOutlineRoot()->GetChildCount(), 0u);
+
   CTestLoader loader(nullptr, nullptr);
   loader.pageLimit = 0;
   EXPECT_EQ(Layout("<p>one</p><div style=\"page-break-before:always\">two</div>", &loader), 0u);
