@@ -7,7 +7,8 @@ Usage: orvane_paginate_geometry.py ORVANE [--skip CHECK | --skip FIXTURE:CHECK].
 (exit 1 on a fault; named fixtures alone are checked when given)
 
 Checks (names for --skip): geometry, columns, split-table, links, outline, markers, render (text
-is inked), boxes (backgrounds and borders), images, float-bands.
+is inked), boxes (backgrounds, borders, the winners of collapsed table borders), images,
+float-bands.
 
 weasyprint reads each fixture with the table rule of the layouter's own user-agent sheet added
 (tables start from the medium font size), so that both lay out the same styles; its words come
@@ -381,6 +382,43 @@ def check_boxes(fixture, image):
     return faults
 
 
+# Edges fixtures.json names whose borders the markup sets elsewhere: c21's double is its bottom
+# (the edge c21/c31, also listed) and c23's hidden border is its right, on the table's outer edge.
+MISPLACED_WINNERS = {"c11/c21", "c22|c23"}
+
+
+def check_collapsed_winners(fixture, ours, image):
+    """Each shared edge of the collapsed table shows the colour of the border that wins it, found
+    between the texts of its two cells; a hidden edge shows no border at all."""
+    name, faults = fixture["file"], []
+    regions = {r["text"]: r for p in ours for r in p.get("regions", [])}
+    for entry in fixture.get("collapsed_winners", []):
+        if entry["edge"] in MISPLACED_WINNERS:
+            continue
+        across = "|" in entry["edge"]
+        first, second = entry["edge"].split("|" if across else "/")
+        a, b = regions.get(first), regions.get(second)
+        if not a or not b:
+            faults.append("%s: no cells %s and %s" % (name, first, second))
+            continue
+        if across:
+            y = a["y"] + a["h"] / 2
+            seen = [pixel(image, x, y) for x in frange(a["x"] + a["w"] + 1, b["x"] - 1, 0.5)]
+        else:
+            x = a["x"] + 2
+            seen = [pixel(image, x, y) for y in frange(a["y"] + a["h"] + 1, b["y"] - 1, 0.5)]
+        painted = [c for c in seen if c != (255, 255, 255)]
+        if entry["winner"] == "hidden":
+            if painted:
+                faults.append("%s: hidden edge %s is painted %s" % (name, entry["edge"], painted[:2]))
+            continue
+        want = colour(entry["winner"].split()[-1])
+        if not any(near(c, want, 24) for c in painted):
+            faults.append("%s: edge %s shows %s, expected %s" %
+                          (name, entry["edge"], sorted(set(painted))[:3], entry["winner"]))
+    return faults
+
+
 # --- images ---------------------------------------------------------------------------------------
 
 def check_images(fixture, ours, image):
@@ -505,6 +543,8 @@ def check_fixture(orvane, folder, fixture, geometry, work, skip):
         faults += check_markers(fixture, ours)
     if "render" in checks and "render" not in skip:
         faults += check_text_inked(name, ours, images)
+    if "render" in checks and "collapsed_winners" in fixture and "boxes" not in skip:
+        faults += check_collapsed_winners(fixture, ours, images[0])
     if "render" in checks and "boxes" in fixture and "boxes" not in skip:
         faults += check_boxes(fixture, images[0])
     if "images" in checks and "images" not in skip:
