@@ -173,11 +173,7 @@ def covers(rect, region):
 
 def check_links(fixture, ours):
     name, faults = fixture["file"], []
-    anchors = {a["name"]: p["page"] for p in ours for a in p.get("anchors", [])}
-    for anchor in fixture.get("anchors", []):
-        if anchors.get(anchor["name"]) != anchor["page"]:
-            faults.append("%s: anchor %s on page %s, expected %d" %
-                          (name, anchor["name"], anchors.get(anchor["name"]), anchor["page"]))
+    # The anchors' own pages are the word check's (orvane_paginate_vs_peers.py).
     links = [(p, link) for p in ours for link in p.get("links", [])]
     for page, link in links:
         if not any(covers(link["rect"], r) for r in page.get("regions", [])):
