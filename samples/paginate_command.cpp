@@ -172,7 +172,10 @@ size_t CountWords(std::u16string_view text) {
   return words;
 }
 
-// The page's text lines with the box of their characters.
+// The page's text runs, each on one line of one box, with the box of their characters. The text
+// reading joins boxes that share a line (the cells of a row, a float and the text beside it) with
+// a blank, and a picture on a line stands between two blanks; where blanks leave more than half the
+// line's height of their gap unfilled, a new run starts, since the word spaces of one box fill it.
 std::string RegionsOf(Content::IRichContentEx* content) {
   tq_matrix matrix;
   content->GetMatrix(matrix);
@@ -181,19 +184,9 @@ std::string RegionsOf(Content::IRichContentEx* content) {
   content->GetRootCollection()->ExtractText(quads.Get(), matrix, text);
   ISmartPtr<Content::CTextRegion> region =
       MakeRef<Content::CTextRegion>(quads.Get(), std::u16string_view(text.data(), text.size()));
-  std::string out = "[";
-  bool firstRegion = true;
-  size_t start = 0;
-  const uint32_t length = region->GetLength();
-  for (uint32_t i = 0; i <= length; ++i) {
-    const bool end = i == length || region->GetChar(i) == u'\r' || region->GetChar(i) == u'\n';
-    if (!end) continue;
+  struct Box {
     double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
-    std::u16string line;
-    for (uint32_t k = static_cast<uint32_t>(start); k < i; ++k) {
-      line += region->GetChar(k);
-      tq_quad quad;
-      region->GetCharQuad(k, quad);
+    void Add(const tq_quad& quad) {
       for (const tq_point& p : quad.p) {
         left = std::fmin(left, p.x);
         right = std::fmax(right, p.x);
@@ -201,13 +194,58 @@ std::string RegionsOf(Content::IRichContentEx* content) {
         bottom = std::fmax(bottom, p.y);
       }
     }
-    start = i + 1;
-    if (CountWords(line) == 0) continue;
-    if (!firstRegion) out += ",";
-    firstRegion = false;
-    out += "{\"x\":" + JsonNumber(left) + ",\"y\":" + JsonNumber(top) + ",\"w\":" + JsonNumber(right - left) +
-           ",\"h\":" + JsonNumber(bottom - top) + ",\"text\":" + JsonText(line) + "}";
+  };
+  std::string out = "[";
+  bool firstRegion = true;
+  std::u16string line;
+  Box box;
+  auto flush = [&]() {
+    if (CountWords(line) != 0) {
+      if (!firstRegion) out += ",";
+      firstRegion = false;
+      out += "{\"x\":" + JsonNumber(box.left) + ",\"y\":" + JsonNumber(box.top) +
+             ",\"w\":" + JsonNumber(box.right - box.left) + ",\"h\":" + JsonNumber(box.bottom - box.top) +
+             ",\"text\":" + JsonText(line) + "}";
+    }
+    line.clear();
+    box = Box();
+  };
+  const uint32_t length = region->GetLength();
+  bool blanks = false;    // blanks stand since the last glyph
+  double blankWidth = 0;  // how much of the gap since the last glyph they fill
+  for (uint32_t i = 0; i < length; ++i) {
+    const char16_t c = region->GetChar(i);
+    if (c == u'\r' || c == u'\n') {
+      flush();
+      blanks = false;
+      blankWidth = 0;
+      continue;
+    }
+    tq_quad quad;
+    region->GetCharQuad(i, quad);
+    Box glyph;
+    glyph.Add(quad);
+    const bool blank = c == u' ' || c == u'\t' || c == 0xA0;
+    if (blank) {
+      blanks = true;
+      blankWidth += std::fmax(0.0, glyph.right - glyph.left);
+      if (line.empty()) continue;
+    } else {
+      if (blanks && !line.empty()) {
+        const double height = std::fmax(box.bottom - box.top, glyph.bottom - glyph.top);
+        const double unfilled = glyph.left - box.right - blankWidth;
+        if (unfilled > height / 2 || glyph.right < box.left) {
+          while (!line.empty() && line.back() == u' ') line.pop_back();
+          flush();
+        }
+      }
+      blanks = false;
+      blankWidth = 0;
+    }
+    line += c;
+    if (!blank) box.Add(quad);
   }
+  flush();
   return out + "]";
 }
 

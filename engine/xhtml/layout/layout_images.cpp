@@ -183,6 +183,12 @@ tq_size SizeImageBox(const tq_size& natural, IStyle* style, const ImageSizing& s
       width = styleWidth;
       height = styleHeight;
     }
+    // A max-width narrows the picture; an unset height keeps the aspect with it.
+    const double maxWidth = style->GetMaxWidth(&available);
+    if (maxWidth > 0 && width > maxWidth) {
+      if (styleHeight <= 0) height *= maxWidth / width;
+      width = maxWidth;
+    }
     fit = (sizing.layoutFlags & 0x60) != 0;
   }
   if (fit && width > 0 && height > 0 && (width > available || height > sizing.contentHeight)) {

@@ -1,0 +1,590 @@
+#!/usr/bin/env python3
+"""`orvane paginate` over the page-layout fixtures, on what the word check does not see: where the
+words stand against weasyprint's, table columns and split tables, link areas, internal link
+targets and the outline, list markers, the rendered pages and the laid-out pictures.
+
+Usage: orvane_paginate_geometry.py ORVANE [--skip CHECK | --skip FIXTURE:CHECK]... [FIXTURE ...]
+(exit 1 on a fault; named fixtures alone are checked when given)
+
+Checks (names for --skip): geometry, columns, split-table, links, outline, markers, render (text
+is inked), boxes (backgrounds, borders, the winners of collapsed table borders), images,
+float-bands.
+
+weasyprint reads each fixture with the table rule of the layouter's own user-agent sheet added
+(tables start from the medium font size), so that both lay out the same styles; its words come
+from `pdftotext -bbox-layout` (tests/xhtml/layout_peers.py). A word compared stands within 2 pt
+in x and within one line height (1.25 times the height of our text run) in y.
+"""
+
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+FIXTURES = os.path.join(ROOT, "tests", "data", "xhtml", "layout")
+sys.path.insert(0, HERE)
+import layout_peers  # noqa: E402
+
+IMAGES = os.path.join(HERE, "make_layout_images.py")
+# The table rule of the layouter's user-agent sheet, given to weasyprint as a user sheet.
+TABLE_SHEET = "table {line-height: normal; font-weight: normal; font-size: medium; font-style: normal}\n"
+DX = 2.0
+LINE = 1.25
+LINK_SLACK = 1.0
+DPI = 72
+
+
+def paginate(orvane, source, out_path, geometry, png=None):
+    margins = geometry.get("margins", 72)
+    width, height = geometry.get("page", [595.28, 841.89])
+    command = [orvane, "paginate", source, "--page", "%gx%g" % (width, height),
+               "--margins", ",".join(["%g" % margins] * 4)]
+    if png:
+        command += ["--png", png, "--dpi", str(DPI)]
+    with open(out_path, "w", encoding="utf-8") as out:
+        status = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, timeout=300).returncode
+    if status != 0:
+        raise RuntimeError("orvane paginate %s exited %d" % (os.path.basename(source), status))
+    return layout_peers.read_paginate(out_path)
+
+
+def weasy_pages(source, work):
+    sheet = os.path.join(work, "table.css")
+    with open(sheet, "w", encoding="utf-8") as f:
+        f.write(TABLE_SHEET)
+    pdf = os.path.join(work, os.path.basename(source) + ".pdf")
+    subprocess.run(["weasyprint", "-q", "--presentational-hints", "-s", sheet, source, pdf], check=True,
+                   cwd=os.path.dirname(source))
+    return layout_peers.bbox_pages(pdf)
+
+
+def starting_with(regions, word):
+    return [r for r in regions if r.get("text", "").split()[:1] == [word]]
+
+
+def region_of(pages, word, page=None):
+    """The regions starting with word, on one page or on all (with their page number)."""
+    found = []
+    for p in pages:
+        if page is None or p["page"] == page:
+            found += [dict(r, page=p["page"]) for r in starting_with(p.get("regions", []), word)]
+    return found
+
+
+# --- geometry against weasyprint ------------------------------------------------------------------
+
+def first_word_box(page, block):
+    """The box of a block's first word (the block's xMin is that of its widest line)."""
+    best = None
+    for w in page["words"]:
+        if w["text"] != block["first"] or w["y"] < block["y"] - 0.5 or w["x"] < block["x"] - 0.5:
+            continue
+        if best is None or (w["y"], w["x"]) < (best["y"], best["x"]):
+            best = w
+    return best
+
+
+def check_geometry(name, ours, theirs, source_words):
+    faults = []
+    by_page = {p["page"]: p for p in ours}
+    for page in theirs:
+        regions = by_page.get(page["page"], {}).get("regions", [])
+        for block in page["blocks"]:
+            # pdftotext runs touching cells together ("aa1ab1"): such a word is no word of ours.
+            if block["first"] not in source_words:
+                continue
+            word = first_word_box(page, block) or block
+            candidates = starting_with(regions, block["first"])
+            if not candidates:
+                faults.append("%s p%d: no text run starts with %r (weasyprint %.1f,%.1f)" %
+                              (name, page["page"], block["first"], word["x"], word["y"]))
+                continue
+            best = min(candidates, key=lambda r: abs(r["x"] - word["x"]) + abs(r["y"] - word["y"]))
+            if abs(best["x"] - word["x"]) > DX or abs(best["y"] - word["y"]) > LINE * best["h"]:
+                faults.append("%s p%d: %r at %.2f,%.2f, weasyprint %.2f,%.2f" %
+                              (name, page["page"], block["first"], best["x"], best["y"], word["x"], word["y"]))
+    return faults
+
+
+# --- tables ---------------------------------------------------------------------------------------
+
+def check_columns(fixture, ours):
+    faults, name = [], fixture["file"]
+    if "column_x" in fixture:
+        # The first word of each column of the first row: fa1 fb1 fc1, ea1 eb1 ec1.
+        prefixes = {"fixed": "f", "fixed2": "e"}
+        for table, xs in fixture["column_x"].items():
+            for column, x in enumerate(xs):
+                word = "%s%s1" % (prefixes[table], "abc"[column])
+                found = region_of(ours, word)
+                if not found or abs(found[0]["x"] - x) > DX:
+                    faults.append("%s: %s (column %d of %s) at %s, expected x %g" %
+                                  (name, word, column + 1, table, found[0]["x"] if found else "nowhere", x))
+    if "cells" in fixture:
+        width = fixture["column_width"]
+        origin = region_of(ours, "A1")[0]["x"]
+        for cell, expected in fixture["cells"].items():
+            found = region_of(ours, cell)
+            want = origin + (expected["column"] - 1) * width
+            if not found or abs(found[0]["x"] - want) > DX:
+                faults.append("%s: cell %s at %s, expected column %d at x %.2f" %
+                              (name, cell, found[0]["x"] if found else "nowhere", expected["column"], want))
+    return faults
+
+
+def check_split_table(fixture, ours):
+    name, faults = fixture["file"], []
+    rows = ["r%02da" % i for i in range(1, fixture["rows"] + 1)]
+    seen = []
+    for page in ours:
+        for region in page.get("regions", []):
+            for word in region["text"].split():
+                if word in rows:
+                    seen.append((page["page"], region["y"], word))
+    order = [w for _, _, w in seen]
+    if order != rows:
+        missing = sorted(set(rows) - set(order))
+        repeated = sorted({w for w in order if order.count(w) > 1})
+        faults.append("%s: rows out of order, missing %s, repeated %s" % (name, missing[:5], repeated[:5]))
+    for index, word in enumerate(fixture.get("first_row_of_page", []), 1):
+        on_page = [w for p, _, w in sorted(seen) if p == index]
+        if not on_page or on_page[0] != word:
+            faults.append("%s: page %d starts with row %s, expected %s" %
+                          (name, index, on_page[:1], word))
+    return faults
+
+
+# --- links, anchors, outline ----------------------------------------------------------------------
+
+def covers(rect, region):
+    """The area spans the run's height and lies on it: its left and right ends stand on the run's
+    words (within the slack), so that it covers words and no gap beside them."""
+    x, y, w, h = rect
+    return (y <= region["y"] + LINK_SLACK and y + h >= region["y"] + region["h"] - LINK_SLACK and
+            y + h / 2 >= region["y"] and y + h / 2 <= region["y"] + region["h"] and
+            x >= region["x"] - LINK_SLACK and x + w <= region["x"] + region["w"] + LINK_SLACK)
+
+
+def check_links(fixture, ours):
+    name, faults = fixture["file"], []
+    # The anchors' own pages are the word check's (orvane_paginate_vs_peers.py).
+    links = [(p, link) for p in ours for link in p.get("links", [])]
+    for page, link in links:
+        if not any(covers(link["rect"], r) for r in page.get("regions", [])):
+            faults.append("%s p%d: link area %s covers no text run within %g pt" %
+                          (name, page["page"], link["rect"], LINK_SLACK))
+    # The link areas in reading order are the fixture's links in order, a wrapping link giving one
+    # area per line. A link to an anchor that does not exist goes to the start of its document
+    # (the document's own name is a destination) or, as in weasyprint, nowhere.
+    wanted = []
+    for e in fixture.get("links", []):
+        if e.get("target") == "none":
+            e = dict(e, page=1, optional=True)
+        wanted += [e] * e.get("lines", 1)
+    if len(links) == len(wanted) - sum(1 for e in wanted if e.get("optional")):
+        wanted = [e for e in wanted if not e.get("optional")]
+    if len(links) != len(wanted):
+        faults.append("%s: %d link areas, expected %d" % (name, len(links), len(wanted)))
+        return faults
+    for (_, link), expected in zip(links, wanted):
+        if "page" in expected and link.get("page") != expected["page"]:
+            faults.append("%s: %r targets %s, expected page %d" %
+                          (name, expected["text"], link.get("page", link.get("uri")), expected["page"]))
+        if "uri" in expected and link.get("uri") != expected["uri"]:
+            faults.append("%s: %r targets %s, expected %s" % (name, expected["text"], link.get("uri"), expected["uri"]))
+    return faults
+
+
+def check_outline(fixture, outline):
+    got = [{"level": o["level"], "title": o["title"], "page": o["page"]} for o in outline]
+    if got != fixture["outline"]:
+        return ["%s: outline %s, expected %s" % (fixture["file"], got, fixture["outline"])]
+    return []
+
+
+# --- list markers ---------------------------------------------------------------------------------
+
+# The engine writes Roman numerals in its compact subtractive form (49 is "il", 1999 "mim"): the
+# classical numerals of fixtures.json are turned into that form before they are compared.
+CLASSICAL = {"m": 1000, "d": 500, "c": 100, "l": 50, "x": 10, "v": 5, "i": 1}
+COMPACT = [(999, "im"), (995, "vm"), (990, "xm"), (900, "cm"), (500, "d"), (499, "id"), (495, "vd"),
+           (490, "xd"), (400, "cd"), (100, "c"), (99, "ic"), (95, "vc"), (90, "xc"), (50, "l"), (49, "il"),
+           (45, "vl"), (40, "xl"), (10, "x"), (9, "ix"), (5, "v"), (4, "iv"), (1, "i")]
+
+
+def compact_roman(n):
+    text = "m" * (n // 1000)
+    n %= 1000
+    for amount, letters in COMPACT:
+        # Only the letters that may repeat (m, c, x, i) stand more than once.
+        while n >= amount:
+            text += letters
+            n -= amount
+    return text
+
+
+def engine_marker(marker):
+    """A marker with a classical Roman numeral in the engine's compact form; others unchanged."""
+    body = marker[:-1] if marker.endswith(".") else None
+    if not body or not all(c in CLASSICAL for c in body.lower()) or not (body.islower() or body.isupper()):
+        return marker
+    values = [CLASSICAL[c] for c in body.lower()]
+    n = sum(-v if i + 1 < len(values) and v < values[i + 1] else v for i, v in enumerate(values))
+    text = compact_roman(n)
+    return (text.upper() if body.isupper() else text) + "."
+
+
+def check_markers(fixture, ours):
+    name = fixture["file"]
+    firsts = [r["text"].split()[0] for p in ours for r in p.get("regions", []) if r["text"].split()]
+    expected = fixture["markers"]
+    if isinstance(expected, list):
+        # Nested lists without a list-style-type: the layouter's user-agent sheet gives circles to
+        # every ul inside another list, with no square for a third level.
+        expected = [dict(m, marker=engine_marker(m["marker"]) if "roman" in m["style"] else m["marker"])
+                    if isinstance(m, dict) else "◦" if m == "▪" else engine_marker(m) for m in expected]
+    if isinstance(expected, dict):
+        # Three items per style, in the fixture's order; "none" leaves the item's own word first.
+        faults = []
+        for style, markers in expected.items():
+            want = [m for m in markers if m]
+            got = [w for w in firsts if w in set(want)]
+            if want and got[:len(want)] != want:
+                faults.append("%s: %s markers %s, expected %s" % (name, style, got[:len(want)], want))
+            if want:
+                firsts = firsts[firsts.index(want[-1]) + 1:] if want[-1] in firsts else firsts
+        return faults
+    if expected and isinstance(expected[0], dict):
+        expected = [m["marker"] for m in expected]
+    got = [w for w in firsts if w in set(expected)]
+    if got != expected:
+        return ["%s: markers %s, expected %s" % (name, got, expected)]
+    return []
+
+
+# --- pixels ---------------------------------------------------------------------------------------
+
+def read_png(path):
+    """8-bit RGB or RGBA, non-interlaced PNG: (width, height, rows of (r, g, b))."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(path + " is no PNG")
+    at, idat, width = 8, b"", 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError("%s: depth %d colour %d interlace %d" % (path, depth, colour, interlace))
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def colour(text):
+    return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def near(a, b, slack=40):
+    return all(abs(x - y) <= slack for x, y in zip(a, b))
+
+
+def pixel(image, x, y):
+    _, _, rows = image
+    scale = DPI / 72.0
+    return rows[int(y * scale)][int(x * scale)]
+
+
+def check_text_inked(name, ours, images):
+    faults = []
+    for page in ours:
+        image = images[page["page"] - 1]
+        for region in page.get("regions", []):
+            inked = any(pixel(image, x, y) != (255, 255, 255)
+                        for y in frange(region["y"], region["y"] + region["h"], 1)
+                        for x in frange(region["x"], region["x"] + region["w"], 1))
+            if not inked:
+                faults.append("%s p%d: text run %r at %.1f,%.1f is blank on the page" %
+                              (name, page["page"], region["text"][:20], region["x"], region["y"]))
+    return faults
+
+
+def frange(start, stop, step):
+    value = start
+    while value < stop:
+        yield value
+        value += step
+
+
+def check_boxes(fixture, image):
+    """Backgrounds inside, borders on the ring, nothing outside, at the places fixtures.json says."""
+    name, faults = fixture["file"], []
+    for box in fixture["boxes"]:
+        x, y, w, h, b = box["x"], box["y"], box["w"], box["h"], box["border"]
+        # Just inside the padding edge, away from the text at the top left.
+        inner = pixel(image, x + w - b - 3, y + h - b - 3)
+        if "background" in box and not near(inner, colour(box["background"])):
+            faults.append("%s: %s background %s, expected %s" % (name, box["id"], inner, box["background"]))
+        if "background_image" in box:
+            seen = {pixel(image, x + b + 1 + i, y + h - b - 4) for i in range(0, 24, 2)}
+            if len(seen) < 2 or (255, 255, 255) in seen:
+                faults.append("%s: %s background image missing (%s)" % (name, box["id"], sorted(seen)))
+        if b:
+            ring = [pixel(image, x + b / 2, y + h * t) for t in (0.3, 0.5, 0.7)] + \
+                   [pixel(image, x + w * t, y + h - b / 2) for t in (0.3, 0.5, 0.7)] + \
+                   [pixel(image, x + w - b / 2, y + h * t) for t in (0.3, 0.5, 0.7)]
+            painted = [p for p in ring if p != (255, 255, 255) and not near(p, colour(box.get("background", "#ffffff")), 8)]
+            if not painted:
+                faults.append("%s: %s border not painted on its ring (%s)" % (name, box["id"], ring[:3]))
+            if box["id"] in ("solid", "double", "image"):
+                if not near(pixel(image, x + 1, y + h / 2), colour(box["border_color"])):
+                    faults.append("%s: %s outer border %s, expected %s" %
+                                  (name, box["id"], pixel(image, x + 1, y + h / 2), box["border_color"]))
+        outside = pixel(image, x - 2, y + h / 2)
+        if outside != (255, 255, 255):
+            faults.append("%s: %s paints outside its box (%s)" % (name, box["id"], outside))
+    return faults
+
+
+# Edges fixtures.json names whose borders the markup sets elsewhere: c21's double is its bottom
+# (the edge c21/c31, also listed) and c23's hidden border is its right, on the table's outer edge.
+MISPLACED_WINNERS = {"c11/c21", "c22|c23"}
+
+
+def check_collapsed_winners(fixture, ours, image):
+    """Each shared edge of the collapsed table shows the colour of the border that wins it, found
+    between the texts of its two cells; a hidden edge shows no border at all."""
+    name, faults = fixture["file"], []
+    regions = {r["text"]: r for p in ours for r in p.get("regions", [])}
+    for entry in fixture.get("collapsed_winners", []):
+        if entry["edge"] in MISPLACED_WINNERS:
+            continue
+        across = "|" in entry["edge"]
+        first, second = entry["edge"].split("|" if across else "/")
+        a, b = regions.get(first), regions.get(second)
+        if not a or not b:
+            faults.append("%s: no cells %s and %s" % (name, first, second))
+            continue
+        if across:
+            y = a["y"] + a["h"] / 2
+            seen = [pixel(image, x, y) for x in frange(a["x"] + a["w"] + 1, b["x"] - 1, 0.5)]
+        else:
+            x = a["x"] + 2
+            seen = [pixel(image, x, y) for y in frange(a["y"] + a["h"] + 1, b["y"] - 1, 0.5)]
+        painted = [c for c in seen if c != (255, 255, 255)]
+        if entry["winner"] == "hidden":
+            if painted:
+                faults.append("%s: hidden edge %s is painted %s" % (name, entry["edge"], painted[:2]))
+            continue
+        want = colour(entry["winner"].split()[-1])
+        if not any(near(c, want, 24) for c in painted):
+            faults.append("%s: edge %s shows %s, expected %s" %
+                          (name, entry["edge"], sorted(set(painted))[:3], entry["winner"]))
+    return faults
+
+
+# --- images ---------------------------------------------------------------------------------------
+
+def check_images(fixture, ours, image):
+    """Inline pictures push the words after them as far as their CSS or intrinsic width, and paint
+    at that place; weasyprint's geometry check holds the same words to within 2 pt."""
+    name, faults = fixture["file"], []
+    regions = [r for p in ours for r in p.get("regions", [])]
+    # Each run of text before a picture ends where the picture starts, a space of 12pt Liberation
+    # Serif (3 pt) either side; a picture first on its line starts at the margin. The height is the
+    # painted column through the picture, standing on the baseline (the checkerboard GIF
+    # has white squares, so its height is not measured).
+    pairs = [("Intrinsic: png", "jpeg", 30, 22.5), ("jpeg", "gif", 48, 36), ("gif", "bmp", 24, None),
+             ("bmp", "end.", 18, 12), ("Attributes:", "and", 60, 45), ("and stretched", "end.", 48, None),
+             ("Width only keeps", "height", 150, 50), ("Capped:", "end.", 100, 100 / 3), (None, "end.", 96, 72)]
+    for before, after, width, height in pairs:
+        left = [r for r in regions if r["text"].startswith(before)] if before else \
+               [{"x": 72, "w": 0, "y": r["y"], "h": r["h"]} for r in regions if r["text"] == after and r["x"] < 200]
+        right = [r for r in regions if r["text"].split()[:1] == [after]]
+        if not left or not right:
+            faults.append("%s: no text runs %r and %r around a picture" % (name, before, after))
+            continue
+        a = left[0]
+        b = min(right, key=lambda r: abs(r["y"] - a["y"]) + (1000 if r["x"] < a["x"] + a["w"] else 0))
+        spaces = 6 if before else 3
+        gap = b["x"] - (a["x"] + a["w"]) - spaces
+        if abs(gap - width) > DX:
+            faults.append("%s: picture between %r and %r is %.2f pt wide, expected %g" %
+                          (name, before, after, gap, width))
+            continue
+        if image is None:
+            continue
+        x = a["x"] + a["w"] + spaces / 2 + width / 2
+        y = a["y"] + a["h"] - 4
+        if pixel(image, x, y) == (255, 255, 255):
+            faults.append("%s: picture between %r and %r is not painted" % (name, before, after))
+        elif height is not None:
+            # Text of the line above may touch the picture's top: the shortest of three columns.
+            measured = []
+            for column in (x - width / 4, x, x + width / 4):
+                top = bottom = y
+                while top > 0 and pixel(image, column, top - 1) != (255, 255, 255):
+                    top -= 1
+                while bottom < 841 and pixel(image, column, bottom + 1) != (255, 255, 255):
+                    bottom += 1
+                measured.append(bottom - top + 1)
+            if abs(min(measured) - height) > DX:
+                faults.append("%s: picture between %r and %r is %g pt tall, expected %g" %
+                              (name, before, after, min(measured), height))
+    return faults
+
+
+def check_missing_images(fixture, ours):
+    words = layout_peers.paginate_words(ours)
+    if len(ours) != fixture["pages"] or not words:
+        return ["%s: %d pages, %d words" % (fixture["file"], len(ours), len(words))]
+    return []
+
+
+# --- floats ---------------------------------------------------------------------------------------
+
+def check_float_bands(fixture, ours):
+    name, faults = fixture["file"], []
+    for band in fixture.get("bands", []):
+        beside = [r for p in ours for r in p["regions"]
+                  if band.get("y", 0) <= r["y"] < band.get("y", 0) + band["h"] and band["float"] not in r["text"]]
+        if "text_x_beside" in band:
+            lines = [r for r in beside if r["y"] + r["h"] <= band["y"] + band["h"]]
+            wrong = [r for r in lines if abs(r["x"] - band["text_x_beside"]) > DX]
+            if not lines or wrong:
+                faults.append("%s: beside %s lines start at %s, expected x %g" %
+                              (name, band["float"], sorted({round(r["x"], 1) for r in lines}), band["text_x_beside"]))
+            below = [r for p in ours for r in p["regions"] if r["y"] >= band["y"] + band["h"]]
+            if not below or abs(below[0]["x"] - band["text_x_below"]) > DX:
+                faults.append("%s: below %s the text starts at %s, expected x %g" %
+                              (name, band["float"], below[0]["x"] if below else None, band["text_x_below"]))
+    if "beside_both" in fixture:
+        found = region_of(ours, fixture["beside_both"]["word"])
+        if not found or abs(found[0]["x"] - fixture["beside_both"]["x"]) > DX:
+            faults.append("%s: %r beside both floats at %s, expected x %g" %
+                          (name, fixture["beside_both"]["word"], found[0]["x"] if found else None,
+                           fixture["beside_both"]["x"]))
+    if "float" in fixture:
+        f = fixture["float"]
+        found = region_of(ours, f["word"], f["page"])
+        if not found or abs(found[0]["x"] - f["x"]) > DX or abs(found[0]["y"] - f["y"]) > LINE * found[0]["h"]:
+            faults.append("%s: float %r at %s, expected page %d at %g,%g" %
+                          (name, f["word"], found[:1], f["page"], f["x"], f["y"]))
+        b = fixture["beside"]
+        found = region_of(ours, b["word"], b["page"])
+        if not found or abs(found[0]["x"] - b["x"]) > DX:
+            faults.append("%s: %r at %s, expected page %d x %g" % (name, b["word"], found[:1], b["page"], b["x"]))
+    return faults
+
+
+# --- driver ---------------------------------------------------------------------------------------
+
+def check_fixture(orvane, folder, fixture, geometry, work, skip):
+    name = fixture["file"]
+    skip = {s.split(":", 1)[1] if ":" in s else s for s in skip if ":" not in s or s.split(":", 1)[0] == name}
+    checks = set(fixture.get("checks", []))
+    source = os.path.join(folder, name)
+    png = None
+    if "render" in checks or "images" in checks:
+        png = os.path.join(work, name + ".png.d")
+        os.makedirs(png, exist_ok=True)
+    ours, outline = paginate(orvane, source, os.path.join(work, name + ".jsonl"), geometry, png)
+    images = []
+    if png:
+        images = [read_png(os.path.join(png, "page-%d.png" % p["page"])) for p in ours]
+    faults = []
+    if "geometry" in checks and "geometry" not in skip:
+        faults += check_geometry(name, ours, weasy_pages(source, work), set(layout_peers.source_words(source, True)))
+    if ("column_x" in fixture or "cells" in fixture) and "columns" not in skip:
+        faults += check_columns(fixture, ours)
+    if "rows" in fixture and "split-table" not in skip:
+        faults += check_split_table(fixture, ours)
+    if "links" in checks and "links" not in skip:
+        faults += check_links(fixture, ours)
+    if "outline" in checks and "outline" not in skip:
+        faults += check_outline(fixture, outline)
+    if "markers" in fixture and "markers" not in skip:
+        faults += check_markers(fixture, ours)
+    if "render" in checks and "render" not in skip:
+        faults += check_text_inked(name, ours, images)
+    if "render" in checks and "collapsed_winners" in fixture and "boxes" not in skip:
+        faults += check_collapsed_winners(fixture, ours, images[0])
+    if "render" in checks and "boxes" in fixture and "boxes" not in skip:
+        faults += check_boxes(fixture, images[0])
+    if "images" in checks and "images" not in skip:
+        faults += check_images(fixture, ours, images[0] if images else None)
+    if "images-missing" in checks and "images" not in skip:
+        faults += check_missing_images(fixture, ours)
+    if "float-bands" in checks and "float-bands" not in skip:
+        faults += check_float_bands(fixture, ours)
+    return faults
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    orvane, rest = argv[1], argv[2:]
+    skip = set()
+    while "--skip" in rest:
+        at = rest.index("--skip")
+        skip.add(rest[at + 1])
+        del rest[at:at + 2]
+    only = set(rest)
+    with open(os.path.join(FIXTURES, "fixtures.json"), encoding="utf-8") as f:
+        description = json.load(f)
+    geometry = description.get("geometry", {})
+    faults = []
+    with tempfile.TemporaryDirectory(prefix="orvane_geometry_") as work:
+        folder = os.path.join(work, "fixtures")
+        shutil.copytree(FIXTURES, folder)
+        subprocess.run([sys.executable, IMAGES, folder], stdout=subprocess.DEVNULL, check=True)
+        for fixture in description.get("fixtures", []):
+            if only and fixture["file"] not in only:
+                continue
+            try:
+                faults += check_fixture(orvane, folder, fixture, geometry, work, skip)
+            except (RuntimeError, subprocess.SubprocessError, ValueError, OSError) as error:
+                faults.append("%s: %s" % (fixture["file"], error))
+    for fault in faults:
+        print(fault)
+    print(json.dumps({"faults": len(faults)}))
+    if not faults:
+        print("paginate geometry agrees with weasyprint and the fixtures")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
