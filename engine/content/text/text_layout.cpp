@@ -394,19 +394,25 @@ void RCTextLayoutContext::Lookup(uint32_t unit, uint32_t& glyph, double& advance
   }
   if (m_cache.program != m_program) {
     m_cache.program = m_program;
-    m_cache.known.assign(0x10000, 0);
-    m_cache.glyphs.assign(0x10000, 0);
-    m_cache.advances.assign(0x10000, 0.0);
+    m_cache.index.assign(0x100, 0);
+    m_cache.blocks.clear();
   }
-  if (!m_cache.known[unit]) {
+  uint16_t& slot = m_cache.index[unit >> 8];
+  if (!slot) {
+    m_cache.blocks.emplace_back();
+    slot = static_cast<uint16_t>(m_cache.blocks.size());
+  }
+  GlyphBlock& block = m_cache.blocks[slot - 1];
+  const uint32_t low = unit & 0xFF;
+  if (!block.known[low]) {
     const uint16_t id = m_program->GlyphIdFromCode(unit, true);
     const double w = m_program->GetAdvanceWidth(id);
-    m_cache.glyphs[unit] = id;
-    m_cache.advances[unit] = std::isfinite(w) ? w : 0.0;
-    m_cache.known[unit] = 1;
+    block.glyphs[low] = id;
+    block.advances[low] = std::isfinite(w) ? w : 0.0;
+    block.known[low] = 1;
   }
-  glyph = m_cache.glyphs[unit];
-  advance = m_cache.advances[unit];
+  glyph = block.glyphs[low];
+  advance = block.advances[low];
 }
 
 uint32_t RCTextLayoutContext::GlyphOf(uint32_t unit) {

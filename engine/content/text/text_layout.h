@@ -193,11 +193,18 @@ class RCTextLayoutContext {
   // The program of a font stream, which measures with its own variation instance selected.
   IFontFile* m_program = nullptr;
   // Glyphs and advances of the basic plane's characters, per program, filled as they are met.
+  // The plane is kept in blocks of 256 made on first use: a context often measures a few words
+  // only, and clearing the whole plane for each of them costs more than the measuring.
+  struct GlyphBlock {
+    uint16_t glyphs[256]{};
+    double advances[256]{};
+    uint8_t known[256]{};
+  };
   struct GlyphCache {
     const void* program = nullptr;
-    tq_vector<uint16_t> glyphs;
-    tq_vector<double> advances;
-    tq_vector<uint8_t> known;
+    // Per high byte, 1 + the block's index in `blocks`, or 0 while it has none.
+    tq_vector<uint16_t> index;
+    tq_vector<GlyphBlock> blocks;
   };
   GlyphCache m_cache;
   void Lookup(uint32_t unit, uint32_t& glyph, double& advance);
