@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """`orvane paginate` over the page-layout fixtures: the page texts joined equal the source's word
-sequence as tests/xhtml/layout_peers.py reads it, the page counts are those fixtures.json gives,
-and every hostile file ends in time with a partial result or an engine error.
+sequence as tests/xhtml/layout_peers.py reads it, the page counts (in one and in two columns) and
+the pages of the named anchors are those fixtures.json gives, and every hostile file ends in time
+with a partial result or an engine error.
 
 Usage: orvane_paginate_vs_peers.py ORVANE [--except FIXTURE]... [FIXTURE ...]   (exit 1 on a
 difference). Named fixtures alone are checked when given (hostile files then are not); --except
@@ -33,17 +34,17 @@ HOSTILE_SECONDS = 60
 HOSTILE_MEGABYTES = 2048
 
 
-def paginate_command(orvane, source, geometry):
+def paginate_command(orvane, source, geometry, columns=1):
     margins = geometry.get("margins", 72)
     width, height = geometry.get("page", [595.28, 841.89])
     return [orvane, "paginate", source, "--page", "%gx%g" % (width, height),
-            "--margins", ",".join(["%g" % margins] * 4)]
+            "--margins", ",".join(["%g" % margins] * 4), "--columns", str(columns)]
 
 
-def paginate(orvane, source, out_path, geometry):
+def paginate(orvane, source, out_path, geometry, columns=1):
     with open(out_path, "w", encoding="utf-8") as out:
-        return subprocess.run(paginate_command(orvane, source, geometry), stdout=out, stderr=subprocess.PIPE,
-                              timeout=300).returncode
+        return subprocess.run(paginate_command(orvane, source, geometry, columns), stdout=out,
+                              stderr=subprocess.PIPE, timeout=300).returncode
 
 
 def peak_kilobytes(pid):
@@ -101,6 +102,24 @@ def check_fixture(orvane, folder, fixture, geometry, work):
         pages = page_count(ours)
         if pages != fixture["pages"]:
             faults.append("%s: %d pages, fixtures.json says %d" % (name, pages, fixture["pages"]))
+    if "anchors" in fixture.get("checks", []):
+        with open(ours, encoding="utf-8") as f:
+            records = [json.loads(line) for line in f if line.strip()]
+        where = {}
+        for record in records:
+            for anchor in record.get("anchors", []) if "page" in record and "outline" not in record else []:
+                where.setdefault(anchor["name"], record["page"])
+        for anchor in fixture.get("anchors", []):
+            if where.get(anchor["name"]) != anchor["page"]:
+                faults.append("%s: anchor %s on page %s, fixtures.json says %d" %
+                              (name, anchor["name"], where.get(anchor["name"]), anchor["page"]))
+    if "columns" in fixture.get("checks", []):
+        for columns, expected in sorted(fixture.get("pages_in_columns", {}).items()):
+            ours = os.path.join(work, "%s.%s-columns.jsonl" % (name, columns))
+            status = paginate(orvane, source, ours, geometry, int(columns))
+            pages = page_count(ours) if status == 0 else -1
+            if pages != expected:
+                faults.append("%s: %d pages in %s columns, fixtures.json says %d" % (name, pages, columns, expected))
     return faults
 
 

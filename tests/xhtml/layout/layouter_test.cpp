@@ -470,6 +470,8 @@ TEST_F(LayouterTest, HostilePagesEndWithinBounds) {
   for (int i = 0; i < 40; ++i) breaks += "<div style=\"page-break-before:always\">b</div>";
   const std::vector<Case> cases = {
       {"huge top margin", "<p style=\"margin-top:1e9px\">x</p>", 10000},
+      {"huge top margin in digits", "<p style=\"margin-top:1000000000px\">x</p><p>y</p>", 10000},
+      {"huge negative margin", "<p style=\"margin-top:-1000000000px\">x</p><p>y</p>", 10000},
       {"huge font", "<p style=\"font-size:1e9px\">x y z</p>", 10000},
       {"huge spans", "<table><tr><td colspan=\"1000000\" rowspan=\"1000000\">x</td><td>y</td></tr></table>",
        10},
