@@ -232,8 +232,11 @@ void CTable::MakeCellStarts(double reference) const {
 
 tq_rect CTable::GetCellRect(IHTMLObject* slot, int32_t column, int32_t row) const {
   const double reference = GetInnerWidth(true);
+  // A width that is not a number still matches itself, so that it does not rebuild every time.
+  const bool sameReference =
+      m_startsReference == reference || (reference != reference && m_startsReference != m_startsReference);
   if (m_columnStarts.size() != m_columns.size() + 1 || m_rowStarts.size() != m_rows.Size() + 1 ||
-      m_startsReference != reference)
+      !sameReference)
     MakeCellStarts(reference);
   const double x = m_columnStarts[std::min(static_cast<size_t>(std::max(column, 0)), m_columns.size())];
   const double y = m_rowStarts[std::min(static_cast<size_t>(std::max(row, 0)), m_rows.Size())];

@@ -39,7 +39,8 @@ std::vector<std::string> LineTexts(CXHTMLPlaceContext* context) {
     std::string text;
     for (size_t k = 0; k < line->GetItems().Size(); ++k) {
       IHTMLObject* item = line->GetItems().At(k);
-      if (item && item->GetLayoutKind() == LayoutTextItem) text += Narrow(static_cast<CXHTMLTextItem*>(item)->text);
+      if (item && item->GetLayoutKind() == LayoutTextItem)
+        text += Narrow(static_cast<CXHTMLTextItem*>(item)->text);
     }
     out.push_back(text);
   }
@@ -133,8 +134,8 @@ struct TablePage {
     provider->CollectStylesheets(first, nullptr, body, title);
     outer = BuildTable(*provider, body.Get(), first.Get());
     int32_t colspan = 0, rowspan = 0;
-    CTCell* cell =
-        CTable::GetAnchorCell(static_cast<CTRow*>(outer->GetRows().At(0))->GetSlots().At(0), colspan, rowspan);
+    CTCell* cell = CTable::GetAnchorCell(static_cast<CTRow*>(outer->GetRows().At(0))->GetSlots().At(0),
+                                         colspan, rowspan);
     tq_vector<CEntity*> stack;
     for (IHTMLObject* node = cell->NextNode(stack); node && !table; node = cell->NextNode(stack))
       if (node->GetLayoutKind() == LayoutTable) table = static_cast<CTable*>(node);
