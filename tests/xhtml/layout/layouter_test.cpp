@@ -238,6 +238,28 @@ TEST_F(LayouterTest, FloatedBoxesLeaveTheirWidthToTheTextBesideThem) {
   }
 }
 
+// Absolutely positioned boxes are laid out and painted; fixed ones only with the flag that asks
+// for them, their content skipped otherwise.
+TEST_F(LayouterTest, PositionedBoxesFollowTheFixedBoxFlag) {
+  const std::string html =
+      std::string(kPlainSheet) +
+      "<p>flow</p><div style=\"position:absolute;top:100pt;left:100pt\">absolute</div>"
+      "<div style=\"position:fixed;top:200pt;left:10pt\">fixed <b>box</b></div><p>after</p>";
+  for (bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed);
+    m_owner = MakeRef<COwner>();
+    Props().SetFlags(fixed ? Props().GetFlags() | LayoutFixedBoxes
+                           : Props().GetFlags() & ~uint32_t(LayoutFixedBoxes));
+    ASSERT_EQ(Layout(html), 1u);
+    const std::string text = PageText(0);
+    EXPECT_NE(text.find("flow"), std::string::npos) << text;
+    EXPECT_NE(text.find("after"), std::string::npos) << text;
+    EXPECT_NE(text.find("absolute"), std::string::npos) << text;
+    EXPECT_EQ(text.find("fixed") != std::string::npos, fixed) << text;
+    EXPECT_EQ(text.find("box") != std::string::npos, fixed) << text;
+  }
+}
+
 // Markup read as HTML or as XML, FictionBook books and parsed XHTML bodies all reach pages.
 TEST_F(LayouterTest, EverySourceKindLaysItsTextOut) {
   struct Case {
