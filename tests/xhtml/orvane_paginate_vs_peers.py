@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -27,15 +28,55 @@ HOSTILE = os.path.join(HERE, "make_layout_hostile.py")
 WORD_CHECKS = {"words": [], "words-markers": ["--markers"], "words-w3m": ["--w3m"]}
 # Sanitized builds run several times slower than the 2 s a hostile file may take.
 HOSTILE_SECONDS = 60
+# Peak resident memory a hostile file may take. The Release build stays within 256 MB; the
+# sanitizers' shadow memory and quarantine take several times that, so this catches a runaway
+# allocation rather than a small excess.
+HOSTILE_MEGABYTES = 2048
+
+
+def paginate_command(orvane, source, geometry, columns=1):
+    margins = geometry.get("margins", 72)
+    width, height = geometry.get("page", [595.28, 841.89])
+    return [orvane, "paginate", source, "--page", "%gx%g" % (width, height),
+            "--margins", ",".join(["%g" % margins] * 4), "--columns", str(columns)]
 
 
 def paginate(orvane, source, out_path, geometry, columns=1):
-    margins = geometry.get("margins", 72)
-    width, height = geometry.get("page", [595.28, 841.89])
-    command = [orvane, "paginate", source, "--page", "%gx%g" % (width, height),
-               "--margins", ",".join(["%g" % margins] * 4), "--columns", str(columns)]
     with open(out_path, "w", encoding="utf-8") as out:
-        return subprocess.run(command, stdout=out, stderr=subprocess.PIPE, timeout=300).returncode
+        return subprocess.run(paginate_command(orvane, source, geometry, columns), stdout=out,
+                              stderr=subprocess.PIPE, timeout=300).returncode
+
+
+def peak_kilobytes(pid):
+    try:
+        with open("/proc/%d/status" % pid, encoding="ascii") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def paginate_bounded(command, out_path):
+    """Runs `command` within HOSTILE_SECONDS and HOSTILE_MEGABYTES; answers (exit status, or None when
+    it was stopped, and the peak resident size in KB)."""
+    limit = HOSTILE_MEGABYTES * 1024
+    with open(out_path, "w", encoding="utf-8") as out:
+        process = subprocess.Popen(command, stdout=out, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + HOSTILE_SECONDS
+    while True:
+        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+        if pid:
+            process.returncode = os.waitstatus_to_exitcode(status)
+            return process.returncode, usage.ru_maxrss
+        peak = peak_kilobytes(process.pid)
+        if peak > limit or time.monotonic() > deadline:
+            process.kill()
+            _, _, usage = os.wait4(process.pid, 0)
+            process.returncode = -9
+            return None, max(peak, usage.ru_maxrss)
+        time.sleep(0.02)
 
 
 def page_count(jsonl):
@@ -87,10 +128,10 @@ def check_hostile(orvane, folder, entry, geometry, work):
     if not os.path.exists(source):
         return []
     ours = os.path.join(work, os.path.basename(entry["file"]) + ".jsonl")
-    try:
-        status = paginate(orvane, source, ours, geometry)
-    except subprocess.TimeoutExpired:
-        return ["%s: did not end" % entry["file"]]
+    status, peak = paginate_bounded(paginate_command(orvane, source, geometry), ours)
+    if status is None or peak > HOSTILE_MEGABYTES * 1024:
+        return ["%s: did not end within %d s and %d MB (peak %d MB)" %
+                (entry["file"], HOSTILE_SECONDS, HOSTILE_MEGABYTES, peak // 1024)]
     # 0 with the pages made, 1 for an engine error; anything else is a crash.
     if status not in (0, 1):
         return ["%s: orvane paginate exited %d" % (entry["file"], status)]

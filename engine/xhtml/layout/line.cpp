@@ -129,11 +129,29 @@ bool CXHTMLPlaceContext::FlushFragments(OS::CSysLocale* classifier, bool force, 
                                         tq_vector<ISmartPtr<CContentFragment>>* list) {
   tq_vector<ISmartPtr<CContentFragment>>& fragments = list ? *list : m_pending;
   const bool any = !fragments.empty();
-  auto isSpace = [&](size_t i) { return fragments[i]->IsSingleBlank(classifier); };
+  // Lines come off the front of the list. They are not erased one by one, which would move the
+  // whole rest for every line: `head` is where the fragments still to place start, and the list
+  // is compacted once on the way out.
+  size_t head = 0;
+  auto at = [&](size_t i) -> ISmartPtr<CContentFragment>& { return fragments[head + i]; };
+  auto remaining = [&] { return fragments.size() - head; };
+  auto consume = [&](size_t n) {
+    for (size_t k = 0; k < n; ++k) fragments[head + k] = nullptr;
+    head += n;
+  };
+  // Takes out the fragment at i by moving the few before it on by one.
+  auto removeAt = [&](size_t i) {
+    std::move_backward(fragments.begin() + static_cast<ptrdiff_t>(head),
+                       fragments.begin() + static_cast<ptrdiff_t>(head + i),
+                       fragments.begin() + static_cast<ptrdiff_t>(head + i + 1));
+    fragments[head] = nullptr;
+    ++head;
+  };
+  auto isSpace = [&](size_t i) { return at(i)->IsSingleBlank(classifier); };
   auto dropLeadingSpaces = [&] {
     size_t n = 0;
-    while (n < fragments.size() && isSpace(n)) ++n;
-    fragments.erase(fragments.begin(), fragments.begin() + static_cast<ptrdiff_t>(n));
+    while (n < remaining() && isSpace(n)) ++n;
+    consume(n);
   };
   // Spaces at the end are dropped only when the text ends here: fragments that wait for more text
   // keep the space before the next word.
@@ -141,24 +159,24 @@ bool CXHTMLPlaceContext::FlushFragments(OS::CSysLocale* classifier, bool force, 
     while (!fragments.empty() && fragments.back()->IsSingleBlank(classifier)) fragments.pop_back();
 
   bool completed = true;
-  while (!fragments.empty() && (completed || force)) {
+  while (remaining() > 0 && (completed || force)) {
     const bool afterLine = completed;
     completed = false;
     bool broken = false;
-    const bool pre = fragments.front()->IsPre();
+    const bool pre = at(0)->IsPre();
     EnsureLine();
     CXHTMLLine* line = GetCurrentLine();
     double x = line->usedWidth;
     const double avail = m_bands.back().width;
     if (afterLine && !pre) {
       dropLeadingSpaces();
-      if (fragments.empty()) break;
+      if (remaining() == 0) break;
     }
 
-    const size_t count = fragments.size();
+    const size_t count = remaining();
     size_t end = count;
     if (!wrap) {
-      for (auto& fragment : fragments) fragment->SetLineFlag(true);
+      for (size_t i = 0; i < count; ++i) at(i)->SetLineFlag(true);
     } else {
       constexpr size_t kNone = static_cast<size_t>(-1);
       size_t lastBreak = kNone;
@@ -171,7 +189,7 @@ bool CXHTMLPlaceContext::FlushFragments(OS::CSysLocale* classifier, bool force, 
         return std::max(lastBreak, lastFloat);
       };
       for (size_t i = 0; i < count; ++i) {
-        CContentFragment* fragment = fragments[i].Get();
+        CContentFragment* fragment = at(i).Get();
         fragment->SetLineFlag(false);
         const bool space = isSpace(i);
         if (space && i > 0 && !previousSpace) lastBreak = i;
@@ -201,9 +219,9 @@ bool CXHTMLPlaceContext::FlushFragments(OS::CSysLocale* classifier, bool force, 
               // Spaces before the break stay off the line; floats among them stay on it.
               for (size_t j = end; j-- > 0;) {
                 if (isSpace(j)) {
-                  fragments.erase(fragments.begin() + static_cast<ptrdiff_t>(j));
+                  removeAt(j);
                   --end;
-                } else if (!fragments[j]->IsFloatingObject()) {
+                } else if (!at(j)->IsFloatingObject()) {
                   break;
                 }
               }
@@ -222,13 +240,13 @@ bool CXHTMLPlaceContext::FlushFragments(OS::CSysLocale* classifier, bool force, 
     // A line that holds nothing yet always takes one fragment, so that every pass moves on.
     if (end == 0 && line->GetItems().Empty()) {
       end = 1;
-      fragments.front()->SetLineFlag(true);
+      at(0)->SetLineFlag(true);
     }
     tq_vector<ISmartPtr<CContentFragment>> aside;
     ISmartPtr<CContentFragment> previous;
     bool placed = false;
-    for (size_t k = 0; k < end && k < fragments.size(); ++k) {
-      ISmartPtr<CContentFragment>& fragment = fragments[k];
+    for (size_t k = 0; k < end && k < remaining(); ++k) {
+      ISmartPtr<CContentFragment>& fragment = at(k);
       if (!fragment->HasLineFlag()) {
         const bool lastAlone = k + 1 == end && !placed && !previous && line->GetItems().Empty();
         if (!lastAlone) {
@@ -245,17 +263,19 @@ bool CXHTMLPlaceContext::FlushFragments(OS::CSysLocale* classifier, bool force, 
       previous = fragment;
     }
     if (previous) PlaceFragment(previous.Get(), this);
-    fragments.erase(fragments.begin(),
-                    fragments.begin() + static_cast<ptrdiff_t>(std::min(end, fragments.size())));
+    consume(std::min(end, remaining()));
     if (!aside.empty()) {
       dropLeadingSpaces();
-      fragments.insert(fragments.begin(), aside.begin(), aside.end());
+      // The fragments set aside came off the front just now, so their slots are free again.
+      head -= aside.size();
+      std::move(aside.begin(), aside.end(), fragments.begin() + static_cast<ptrdiff_t>(head));
     }
     line = GetCurrentLine();
     if (completed && line) line->endedByWrap = 1;
     NewLine(false, line ? line->height : 0);
     if (broken) completed = true;
   }
+  fragments.erase(fragments.begin(), fragments.begin() + static_cast<ptrdiff_t>(head));
   return any;
 }
 

@@ -251,6 +251,14 @@ class CTable final : public CBaseHTMLObject {
   uint8_t m_gridClosed = 0;
   // Set once the first page painted something of the table.
   uint8_t m_started = 0;
+  // Where each column and row starts, as GetCellRect sums them, so that painting a row of many
+  // cells does not add up the columns before each cell again. Built on first use after layout
+  // and dropped whenever the widths or heights may change.
+  mutable tq_vector<double> m_columnStarts;
+  mutable tq_vector<double> m_rowStarts;
+  mutable double m_startsReference = 0;
+  void DropCellStarts() const;
+  void MakeCellStarts(double reference) const;
 };
 
 }  // namespace XHTML

@@ -57,6 +57,7 @@ double CTable::GetInnerWidth(bool content) const {
 }
 
 void CTable::ComputeColumns(double containerWidth) {
+  DropCellStarts();
   m_containerWidth = containerWidth;
   if (m_collapse) ComputeCollapsedWidths();
   m_extrasTotal = 0;
@@ -201,23 +202,44 @@ double CTable::GetSpanHeight(int32_t firstRow, int32_t rowspan, IStyle* cellStyl
   return height;
 }
 
-tq_rect CTable::GetCellRect(IHTMLObject* slot, int32_t column, int32_t row) const {
-  const double reference = GetInnerWidth(true);
+void CTable::DropCellStarts() const {
+  m_columnStarts.clear();
+  m_rowStarts.clear();
+}
+
+void CTable::MakeCellStarts(double reference) const {
+  m_startsReference = reference;
+  m_columnStarts.assign(1, m_hSpacing);
   double x = m_hSpacing;
-  for (size_t c = 0; c < static_cast<size_t>(std::max(column, 0)) && c < m_columns.size(); ++c) {
+  for (size_t c = 0; c < m_columns.size(); ++c) {
     if (m_document) {
       x += ColumnWidth(c, reference);
     } else {
       x += m_columns[c].leftExtra + ColumnWidth(c, reference) + m_columns[c].rightExtra + m_hSpacing;
     }
     if (m_collapse && c + 1 < m_vBorders.size()) x += m_vBorders[c + 1];
+    m_columnStarts.push_back(x);
   }
+  m_rowStarts.assign(1, m_vSpacing);
   double y = m_vSpacing;
-  for (size_t r = 0; r < static_cast<size_t>(std::max(row, 0)) && r < m_rows.Size(); ++r) {
+  for (size_t r = 0; r < m_rows.Size(); ++r) {
     const auto* record = static_cast<const CTRow*>(m_rows.At(r));
     y += record->topExtra + RowHeight(r, reference) + record->bottomExtra + m_vSpacing;
     if (m_collapse && r + 1 < m_hBorders.size()) y += m_hBorders[r + 1];
+    m_rowStarts.push_back(y);
   }
+}
+
+tq_rect CTable::GetCellRect(IHTMLObject* slot, int32_t column, int32_t row) const {
+  const double reference = GetInnerWidth(true);
+  // A width that is not a number still matches itself, so that it does not rebuild every time.
+  const bool sameReference =
+      m_startsReference == reference || (reference != reference && m_startsReference != m_startsReference);
+  if (m_columnStarts.size() != m_columns.size() + 1 || m_rowStarts.size() != m_rows.Size() + 1 ||
+      !sameReference)
+    MakeCellStarts(reference);
+  const double x = m_columnStarts[std::min(static_cast<size_t>(std::max(column, 0)), m_columns.size())];
+  const double y = m_rowStarts[std::min(static_cast<size_t>(std::max(row, 0)), m_rows.Size())];
   int32_t rowspan = 1;
   if (slot && slot->GetLayoutKind() == LayoutTableCellRef) rowspan = static_cast<CTCellRef*>(slot)->rowspan;
   return tq_rect(x, y, SpanWidth(slot, column, false), GetSpanHeight(row, rowspan, nullptr));
@@ -225,6 +247,7 @@ tq_rect CTable::GetCellRect(IHTMLObject* slot, int32_t column, int32_t row) cons
 
 tq_rect CTable::FinishLayout(double width, double height) {
   (void)width;
+  DropCellStarts();
   const double reference = GetInnerWidth(true);
   for (size_t r = 0; r < m_rows.Size(); ++r) {
     auto* row = static_cast<CTRow*>(m_rows.At(r));

@@ -109,6 +109,7 @@ void DrawBorderSegments(tq_vector<BorderSegment>& segments, bool vertical,
 }
 
 void CTable::ComputeCollapsedWidths() {
+  DropCellStarts();
   if (m_document || m_rows.Empty() || m_columns.empty()) return;
   m_gridRows = static_cast<int32_t>(m_rows.Size());
   m_gridColumns = static_cast<int32_t>(m_columns.size());
