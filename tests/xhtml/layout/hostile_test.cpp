@@ -86,7 +86,9 @@ TEST(HostileLines, LongRunsBreakIntoFullLinesWithNothingLostOrReordered) {
         if (ch != ' ') joined += ch;
     }
     EXPECT_EQ(joined, expected);
-    if (c.text.find(' ') == std::string::npos) EXPECT_EQ(lines.size(), c.text.size() / 10);
+    if (c.text.find(' ') == std::string::npos) {
+      EXPECT_EQ(lines.size(), c.text.size() / 10);
+    }
   }
 }
 
