@@ -34,11 +34,12 @@ else
 fi
 wkhtml="$wkhtml -q --enable-local-file-access -s A4 -T 25.4mm -B 25.4mm -L 25.4mm -R 25.4mm"
 
-# The sample host answers a command it lacks with its usage text and exit code 2; once paginate
-# is there, that text names it even if --help itself counts as a usage error.
+# The sample host's usage text, printed when it is run without a command, names every command it
+# has; paginate takes no --help of its own.
 ours=1
-if ! help="$("$orvane" paginate --help 2>&1)" && ! grep -q "orvane paginate" <<<"$help"; then
-  echo "orvane paginate is not there yet ($orvane paginate --help failed): the engine's side is skipped"
+usage="$("$orvane" 2>&1 || true)"
+if ! grep -q "orvane paginate" <<<"$usage"; then
+  echo "orvane paginate is not there yet (the host's usage text does not name it): the engine's side is skipped"
   ours=0
 fi
 
