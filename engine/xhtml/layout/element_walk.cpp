@@ -165,8 +165,10 @@ void CXHTMLLayouter::LayoutTable(CTable* table, double width) {
       int32_t colspan = 1;
       int32_t rowspan = 1;
       CTCell* cell = slot ? CTable::GetAnchorCell(slot, colspan, rowspan) : nullptr;
-      if (cell && !cell->GetCellContext(0))
-        LayoutFlow(cell, table->GetSpanWidth(slot, static_cast<int32_t>(column)));
+      // Padding wider than its columns leaves a cell no content width; its words still go in,
+      // each standing out of a line of 0.
+      if (cell && !cell->GetContext())
+        LayoutFlow(cell, std::max(0.0, table->GetSpanWidth(slot, static_cast<int32_t>(column))));
       column += static_cast<size_t>(std::max(colspan, 1));
     }
   }

@@ -58,7 +58,7 @@ CTCell::~CTCell() = default;
 IStyle* CTCell::GetStyle() const { return m_entity ? m_entity->GetStyle() : nullptr; }
 
 CXHTMLPlaceContext* CTCell::GetCellContext(double width) {
-  if (!m_context && width > 0) m_context = MakeRef<CXHTMLPlaceContext>(width, GetStyle(), m_entity.Get());
+  if (!m_context && width >= 0) m_context = MakeRef<CXHTMLPlaceContext>(width, GetStyle(), m_entity.Get());
   return m_context.Get();
 }
 
@@ -283,6 +283,9 @@ void CTable::CloseRow() {
   }
   GrowColumns(slots.Size());
   while (slots.Size() < m_columns.size()) slots.Append(nullptr);
+  // A fixed layout takes its column widths from the first row alone: a wider cell further down
+  // would otherwise squeeze the automatic columns out of the table's width.
+  const bool columnWidths = m_autoLayout || m_rows.Size() == 1;
   for (size_t column = 0; column < slots.Size(); ++column) {
     IHTMLObject* slot = slots.At(column);
     if (!slot) continue;
@@ -295,7 +298,7 @@ void CTable::CloseRow() {
     IStyle* style = slot->GetStyle();
     if (!style) continue;
     const bool highDpi = IsHighDpi(style);
-    if (colspan == 1) {
+    if (colspan == 1 && columnWidths) {
       Column& record = m_columns[column];
       const double width = style->GetWidth(nullptr, false, highDpi);
       if (width > 0) {

@@ -30,7 +30,8 @@ class CTCell final : public CBaseHTMLObject {
   int32_t GetLayoutKind() const override { return LayoutTableCell; }
   IStyle* GetStyle() const override;
 
-  // Made with `width` on the first request with a positive width; null before.
+  // Made with `width` on the first request whose width is not negative (a cell of no width still
+  // holds its content); null before.
   CXHTMLPlaceContext* GetCellContext(double width);
   CEntity* GetCellEntity() const { return m_entity.Get(); }
   // Null when none has been made yet.

@@ -119,10 +119,12 @@ void CTable::ComputeColumns(double containerWidth) {
       return record.specifiedWidth <= 0 && record.widthFraction <= 0;
     };
     if (automatic > 0 && (totalWeight <= 0 || automatic < 2 || !m_autoLayout)) {
+      // Fixed columns wider than the table leave the automatic ones their 1 pt floor, not nothing:
+      // a column of 0 would have no room for its cells' content.
       const double each = std::max((available - fixedSum) / automatic, 1.0);
       sum += automatic * each;
       for (Column& record : m_columns)
-        if (isAutomatic(record) && each > 1.0) record.specifiedWidth = std::max(record.specifiedWidth, each);
+        if (isAutomatic(record)) record.specifiedWidth = std::max(record.specifiedWidth, each);
     } else if (automatic > 0) {
       double remaining = available - fixedSum;
       int32_t count = automatic;
@@ -146,7 +148,7 @@ void CTable::ComputeColumns(double containerWidth) {
           if (capped[c] || !isAutomatic(record)) continue;
           const double width = std::max(record.weight * remaining / static_cast<double>(totalWeight), 1.0);
           sum += width;
-          if (width > 1.0) record.specifiedWidth = std::max(record.specifiedWidth, width);
+          record.specifiedWidth = std::max(record.specifiedWidth, width);
         }
       }
     }

@@ -317,6 +317,19 @@ TEST_F(LayouterTest, EverySourceKindLaysItsTextOut) {
   EXPECT_NE(PageText(0).find("only page"), std::string::npos);
 }
 
+TEST_F(LayouterTest, FixedTableCellsKeepTheirWords) {
+  // The second row's 300 pt does not widen the first column of a fixed table: the third column
+  // keeps the 150 pt the first row leaves it, and its cells their words.
+  const std::string html = std::string(kPlainSheet) +
+                           "<table style='table-layout:fixed;width:400pt;border-spacing:0'>"
+                           "<tr><td style='width:100pt'>fa1<td style='width:150pt'>fb1<td>fc1"
+                           "<tr><td style='width:300pt'>fa2<td>fb2<td>fc2</table>";
+  ASSERT_GE(Layout(html), 1u);
+  const std::string text = AllText();
+  for (const char* word : {"fa1", "fb1", "fc1", "fa2", "fb2", "fc2"})
+    EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+}
+
 TEST_F(LayouterTest, LinksAndAnchorsReachTheTarget) {
   CTestLoader loader(u"docs/page.html", u"page");
   Props().SetFlags(Props().GetFlags() | LayoutIdAnchors);

@@ -317,6 +317,18 @@ TEST(TableColumns, WidthsShareTheTableByWidthsFractionsAndText) {
        400},
       {"fixed widths over the table are kept", "<tr><td style='width:200pt'><td style='width:250pt'>",
        "width:300pt", "200 250", 450},
+      // A fixed layout takes the first row's widths; an automatic one the widest of every row.
+      {"fixed layout: the first row's widths decide",
+       "<tr><td style='width:100pt'><td style='width:150pt'><td><tr><td style='width:300pt'><td><td>",
+       "width:400pt;table-layout:fixed", "100 150 150", 400},
+      {"automatic layout: later rows widen columns",
+       "<tr><td style='width:100pt'><td style='width:150pt'><td><tr><td style='width:300pt'><td><td>",
+       "width:400pt", "300 150 1", 451},
+      // Fixed columns past the table leave the automatic ones a floor of 1 pt, equal or weighted.
+      {"fixed columns past the table leave 1 pt", "<tr><td style='width:250pt'><td style='width:200pt'><td>",
+       "width:400pt;table-layout:fixed", "250 200 1", 451},
+      {"weighted columns past the table keep 1 pt each", "<tr><td style='width:500pt'>x<td>aa<td>bbbb",
+       "width:400pt", "500 1 1", 502},
       // A width on a cell spanning two columns sets no column's width.
       {"a spanning cell's width is not a column's", "<tr><td colspan=2 style='width:250pt'><tr><td><td>",
        "width:300pt", "150 150", 300},
@@ -328,6 +340,15 @@ TEST(TableColumns, WidthsShareTheTableByWidthsFractionsAndText) {
     EXPECT_EQ(columns.Widths(), c.widths);
     EXPECT_NEAR(columns.rect.width, c.tableWidth, 0.001);
   }
+}
+
+TEST(TableCells, ACellOfNoContentWidthStillGetsItsContext) {
+  Columns columns("<tr><td>a", "width:300pt");
+  CTCell* cell = static_cast<CTCell*>(static_cast<CTRow*>(columns.table->GetRows().At(0))->GetSlots().At(0));
+  EXPECT_EQ(cell->GetCellContext(-1), nullptr);
+  CXHTMLPlaceContext* context = cell->GetCellContext(0);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(cell->GetCellContext(100), context);
 }
 
 TEST(TableColumns, CellPaddingAndSpacingStayInsideTheGivenWidth) {
