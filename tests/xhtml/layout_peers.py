@@ -69,8 +69,24 @@ TYPE_ATTRIBUTE = {"1": "decimal", "a": "lower-alpha", "A": "upper-alpha", "i": "
                   "I": "upper-roman"}
 BULLETS = {"disc": "•", "circle": "◦", "square": "▪"}
 GREEK = "αβγδεζηθικλμνξοπρστυφχψω"
-ROMAN = [(1000, "m"), (900, "cm"), (500, "d"), (400, "cd"), (100, "c"), (90, "xc"), (50, "l"),
-         (40, "xl"), (10, "x"), (9, "ix"), (5, "v"), (4, "iv"), (1, "i")]
+# Roman counters in the engine's compact subtractive form: a smaller numeral goes before a larger
+# one wherever that is shorter, so 49 is "il", 99 "ic" and 1999 "mim".
+COMPACT_ROMAN = [(999, "im"), (995, "vm"), (990, "xm"), (900, "cm"), (500, "d"), (499, "id"),
+                 (495, "vd"), (490, "xd"), (400, "cd"), (100, "c"), (99, "ic"), (95, "vc"), (90, "xc"),
+                 (50, "l"), (49, "il"), (45, "vl"), (40, "xl"), (10, "x"), (9, "ix"), (5, "v"), (4, "iv"),
+                 (1, "i")]
+
+
+def compact_roman(n):
+    """The lower-case compact Roman numeral of a positive n."""
+    text = "m" * (n // 1000)
+    n %= 1000
+    for amount, letters in COMPACT_ROMAN:
+        # Only the letters that may repeat (m, c, x, i) stand more than once.
+        while n >= amount:
+            text += letters
+            n -= amount
+    return text
 
 
 def _alphabetic(value, letters):
@@ -89,11 +105,7 @@ def counter_text(value, style):
         digits = str(abs(value)).rjust(2, "0")
         return "-" + digits if value < 0 else digits
     if style in ("lower-roman", "upper-roman") and 1 <= value <= 3999:
-        text, rest = "", value
-        for amount, letters in ROMAN:
-            while rest >= amount:
-                text += letters
-                rest -= amount
+        text = compact_roman(value)
         return text if style == "lower-roman" else text.upper()
     if style in ("lower-alpha", "lower-latin") and value >= 1:
         return _alphabetic(value, "abcdefghijklmnopqrstuvwxyz")
@@ -147,8 +159,9 @@ class _WordReader(html.parser.HTMLParser):
                 if tag == "ol":
                     style = "decimal"
                 else:
-                    depth = len(self.lists)
-                    style = "disc" if depth == 0 else "circle" if depth == 1 else "square"
+                    # As the layouter's user-agent sheet has it: circles for every ul inside
+                    # another list, with no square for a third level.
+                    style = "disc" if not self.lists else "circle"
             start = attrs.get("start")
             self.lists.append([style, int(start) if tag == "ol" and start not in (None, "") else 1])
         elif tag == "li" and self.lists:

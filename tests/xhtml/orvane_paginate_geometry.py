@@ -211,22 +211,9 @@ def check_outline(fixture, outline):
 # --- list markers ---------------------------------------------------------------------------------
 
 # The engine writes Roman numerals in its compact subtractive form (49 is "il", 1999 "mim"): the
-# classical numerals of fixtures.json are turned into that form before they are compared.
+# classical numerals of fixtures.json are turned into that form (layout_peers.compact_roman, the
+# same form the word check's counters take) before they are compared.
 CLASSICAL = {"m": 1000, "d": 500, "c": 100, "l": 50, "x": 10, "v": 5, "i": 1}
-COMPACT = [(999, "im"), (995, "vm"), (990, "xm"), (900, "cm"), (500, "d"), (499, "id"), (495, "vd"),
-           (490, "xd"), (400, "cd"), (100, "c"), (99, "ic"), (95, "vc"), (90, "xc"), (50, "l"), (49, "il"),
-           (45, "vl"), (40, "xl"), (10, "x"), (9, "ix"), (5, "v"), (4, "iv"), (1, "i")]
-
-
-def compact_roman(n):
-    text = "m" * (n // 1000)
-    n %= 1000
-    for amount, letters in COMPACT:
-        # Only the letters that may repeat (m, c, x, i) stand more than once.
-        while n >= amount:
-            text += letters
-            n -= amount
-    return text
 
 
 def engine_marker(marker):
@@ -236,7 +223,7 @@ def engine_marker(marker):
         return marker
     values = [CLASSICAL[c] for c in body.lower()]
     n = sum(-v if i + 1 < len(values) and v < values[i + 1] else v for i, v in enumerate(values))
-    text = compact_roman(n)
+    text = layout_peers.compact_roman(n)
     return (text.upper() if body.isupper() else text) + "."
 
 
