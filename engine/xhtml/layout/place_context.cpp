@@ -31,6 +31,32 @@ CXHTMLLine* LastLineOf(CXHTMLBlock* block) {
   return last && last->GetLayoutKind() == LayoutLine ? static_cast<CXHTMLLine*>(last) : nullptr;
 }
 
+// The lowest bottom edge of the floats on the arranged lines of a block: a float stands at the top
+// of its line. The running position the walk keeps counts list-marker lines that arranging merges
+// away, so only the arranged boxes say where the floats ended up.
+double ArrangedFloatBottom(CXHTMLBlock& block) {
+  double bottom = 0;
+  CXHTMLVector& children = block.GetChildren();
+  for (size_t i = 0; i < children.Size(); ++i) {
+    IHTMLObject* child = children.At(i);
+    if (!child) continue;
+    if (child->GetLayoutKind() == LayoutBlock) {
+      bottom = std::max(bottom, ArrangedFloatBottom(*static_cast<CXHTMLBlock*>(child)));
+      continue;
+    }
+    if (child->GetLayoutKind() != LayoutLine) continue;
+    const double top = child->GetBox()->y;
+    CXHTMLVector& items = static_cast<CXHTMLLine*>(child)->GetItems();
+    for (size_t j = 0; j < items.Size(); ++j) {
+      IHTMLObject* item = items.At(j);
+      IStyle* style = item ? item->GetStyle() : nullptr;
+      if (style && style->GetFloat() != 0 && item->GetLayoutKind() != LayoutTextItem)
+        bottom = std::max(bottom, top + item->GetBox()->height);
+    }
+  }
+  return bottom;
+}
+
 }  // namespace
 
 bool IsShrinkToFit(IStyle* style) {
@@ -259,7 +285,7 @@ void CXHTMLPlaceContext::Finish(tq_size& size) {
   double pending = 0;
   tq_rect rect(0, 0, 0, 0);
   m_root->Arrange(tq_point(0, 0), pending, rect);
-  rect.height = std::max(rect.height, m_floatBottom);
+  if (m_floatBottom > 0) rect.height = std::max(rect.height, ArrangedFloatBottom(*m_root));
   const double content = m_fixedWidth > 0 ? m_fixedWidth : m_widest;
   IStyle* style = m_style.Get();
   double width = m_width;

@@ -286,6 +286,33 @@ TEST_F(PlaceContexts, AContextEndingAboveAFloatIsAsTallAsTheFloat) {
   EXPECT_DOUBLE_EQ(size.height, 90);
 }
 
+// Marker lines count in the walk's running position but are merged into their items' lines when
+// the context is arranged; a float after a list must not make the context taller than the list.
+TEST_F(PlaceContexts, AFloatAfterListItemsEndsWhereItsArrangedLineStarts) {
+  ISmartPtr<IStyle> floating = ChildStyle(root.Get(), "float: right");
+  ISmartPtr<IStyle> item = ChildStyle(root.Get(), "display: list-item");
+  auto context = MakeRef<CXHTMLPlaceContext>(400.0, root.Get(), nullptr);
+  for (int i = 0; i < 5; ++i) {
+    context->PushBlock(item.Get(), nullptr);
+    for (const char16_t* text : {u"1.", u"item"}) {
+      tq_vector<ISmartPtr<CContentFragment>> list;
+      AppendText(list, text, 10, root.Get());
+      if (text[0] == u'1')
+        for (auto& fragment : list) fragment->flags = FragmentShaped;
+      context->FlushFragments(locale.Get(), true, true, &list);
+    }
+    context->PopBlock();
+  }
+  auto image = MakeRef<Testing::CTestImage>(50.0, 20.0);
+  context->AddImage(image.Get(), floating.Get(), nullptr, tq_size(50, 20));
+  context->FlushFragments(locale.Get(), true, true);
+  tq_size size(0, 0);
+  context->Finish(size);
+  // Five arranged lines of 14.4 pt, then the float's line.
+  EXPECT_NEAR(size.height, 5 * 14.4 + 20, 1e-4);
+  EXPECT_NEAR(context->GetBox()->height, 5 * 14.4 + 20, 1e-4);
+}
+
 // Elements of a parsed page, in walk order (open occurrences only).
 class ParsedPage {
  public:
