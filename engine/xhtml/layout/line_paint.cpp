@@ -112,6 +112,24 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
   frame.reference = reference;
   const double pageBottom = page.y + page.height;
 
+  // A float hangs from the top of its line by its own height, which the line's box does not
+  // count. One that would run past the bottom of a page that already holds something takes its
+  // line to the next page, as a picture on the line does, instead of being cut at the page's edge.
+  if (layouter && layouter->IsPageUsed()) {
+    for (size_t i = 0; i < m_items.Size(); ++i) {
+      IHTMLObject* item = m_items.At(i);
+      const int32_t kind = item ? item->GetLayoutKind() : 0;
+      if (kind != LayoutImageItem && kind != LayoutPlaceContext) continue;
+      IStyle* style = item->GetStyle();
+      if (!style || style->GetFloat() == 0) continue;
+      const double top = frame.top + CXHTMLBlock::GetRelativeOffset(item, reference).y;
+      if (top + item->GetBox()->height > pageBottom) {
+        if (breakY <= 0 || frame.top < breakY) breakY = frame.top;
+        return OutputNothing;
+      }
+    }
+  }
+
   // Alignment follows the block the line stands in: the first item's nearest ancestor that is not
   // inline.
   int32_t align = 1;

@@ -238,6 +238,20 @@ TEST_F(LayouterTest, FloatedBoxesLeaveTheirWidthToTheTextBesideThem) {
   }
 }
 
+// A float that does not fit below the lines already on a page goes to the next page, and the
+// text that starts beside it goes with it; on the new page the text still stands beside it.
+TEST_F(LayouterTest, AFloatAtThePageEndMovesToTheNextPageWithItsLine) {
+  std::string html = std::string(kPlainSheet);
+  for (int i = 1; i <= 18; ++i) html += "<p>filler" + std::to_string(i) + "</p>";
+  // Five lines of 20 pt: 100 pt from the top of line 19, where 40 pt of the page are left.
+  html += "<p><span style=\"float:left;width:100pt\">f1<br>f2<br>f3<br>f4<br>f5</span>beside</p>";
+  ASSERT_EQ(Layout(html), 2u);
+  EXPECT_EQ(PageText(0).find("beside"), std::string::npos) << PageText(0);
+  EXPECT_EQ(PageText(0).find("f1"), std::string::npos) << PageText(0);
+  const std::string second = PageText(1);
+  for (const char* word : {"f1", "f5", "beside"}) EXPECT_NE(second.find(word), std::string::npos) << second;
+}
+
 // Absolutely positioned boxes are laid out and painted; fixed ones only with the flag that asks
 // for them, their content skipped otherwise.
 TEST_F(LayouterTest, PositionedBoxesFollowTheFixedBoxFlag) {

@@ -226,6 +226,56 @@ TEST_F(LinePainting, ALineBelowAUsedPageWaitsForTheNextOne) {
   }
 }
 
+// A float reaches below its line by its own height: when that would run past the bottom of a used
+// page, the whole line waits for the next page, the text beside the float included.
+TEST_F(LinePainting, AFloatRunningPastAUsedPageTakesItsLineToTheNextPage) {
+  pageRect = tq_rect(0, 0, 612, 100);
+  ISmartPtr<IStyle> left = ChildStyle(root.Get(), "float: left");
+  struct Case {
+    const char* name;
+    double top;
+    bool used;
+    bool context;
+    int32_t state;
+    double breakY;
+  } cases[] = {
+      {"a picture inside the page", 30, true, false, OutputDone, 0},
+      {"a picture across the bottom of a used page", 50, true, false, OutputNothing, 50},
+      {"a picture across the bottom of an empty page", 50, false, false, OutputDone, 0},
+      {"a box across the bottom of a used page", 50, true, true, OutputNothing, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layouter.used = c.used;
+    // A float 60 pt tall on a line of 12 pt: only the float reaches the page bottom at top 50.
+    auto line = MakeRef<CXHTMLLine>(100.0, 0.0);
+    auto image = MakeRef<Testing::CTestImage>(40.0, 60.0);
+    ISmartPtr<CXHTMLPlaceContext> box;
+    if (c.context) {
+      ISmartPtr<IStyle> floated = ChildStyle(root.Get(), "float: left; width: 40pt");
+      box = MakeRef<CXHTMLPlaceContext>(100.0, floated.Get(), nullptr);
+      box->NewLine(true, 60);
+      tq_size size(0, 0);
+      box->Finish(size);
+      ASSERT_DOUBLE_EQ(size.height, 60);
+      line->AddContext(box.Get(), nullptr, size.width, size.height);
+    } else {
+      line->AddImage(image.Get(), left.Get(), nullptr, 40, 60);
+    }
+    line->AddTextItem(u"ab", root.Get(), nullptr, 20, 9, 3, 0, 0, FragmentSingle);
+    line->SetBox(HtmlBox{0, c.top, 100, line->GetHeight()});
+    ASSERT_LT(c.top + line->GetHeight(), pageRect.height);
+    const uint32_t before = group->GetCount();
+    double breakY = 0;
+    EXPECT_EQ(Paint(line.Get(), breakY), c.state);
+    EXPECT_DOUBLE_EQ(breakY, c.breakY);
+    const bool waits = c.state == OutputNothing;
+    EXPECT_EQ(group->GetCount() == before, waits);
+    EXPECT_EQ(line->GetItems().At(0) != nullptr, waits);
+    EXPECT_EQ(line->GetItems().At(1) != nullptr, waits);
+  }
+}
+
 // The classes the breaker sees: break-after characters, spaces, everything else.
 TEST(LineBreakClasses, BracketsSeparatorsAndSpacesAreToldApart) {
   ISmartPtr<OS::CSysLocale> locale = MakeRef<OS::CSysLocale>();
