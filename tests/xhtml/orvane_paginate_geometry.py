@@ -463,36 +463,40 @@ def check_missing_images(fixture, ours):
 # --- floats ---------------------------------------------------------------------------------------
 
 def check_float_bands(fixture, ours):
+    """Each band is the float's box (on its page when one is named; "float" names the float, a
+    word of its own or its picture): the lines wholly beside it start right of a left float or end
+    left of a right one, and the first line below it is back at the margin."""
     name, faults = fixture["file"], []
     for band in fixture.get("bands", []):
-        beside = [r for p in ours for r in p["regions"]
-                  if band.get("y", 0) <= r["y"] < band.get("y", 0) + band["h"] and band["float"] not in r["text"]]
+        regions = [r for p in ours if p["page"] == band.get("page", p["page"]) for r in p["regions"]]
+        top = band.get("y", 0)
+        bottom = top + band["h"]
+        lines = [r for r in regions
+                 if top <= r["y"] and r["y"] + r["h"] <= bottom and band["float"] not in r["text"]]
+        below = [r for r in regions if r["y"] >= bottom]
         if "text_x_beside" in band:
-            lines = [r for r in beside if r["y"] + r["h"] <= band["y"] + band["h"]]
             wrong = [r for r in lines if abs(r["x"] - band["text_x_beside"]) > DX]
             if not lines or wrong:
                 faults.append("%s: beside %s lines start at %s, expected x %g" %
                               (name, band["float"], sorted({round(r["x"], 1) for r in lines}), band["text_x_beside"]))
-            below = [r for p in ours for r in p["regions"] if r["y"] >= band["y"] + band["h"]]
             if not below or abs(below[0]["x"] - band["text_x_below"]) > DX:
                 faults.append("%s: below %s the text starts at %s, expected x %g" %
                               (name, band["float"], below[0]["x"] if below else None, band["text_x_below"]))
+        if "text_right_beside" in band:
+            limit = band["text_right_beside"]
+            wrong = [r for r in lines if r["x"] + r["w"] > limit + DX]
+            if not lines or wrong:
+                faults.append("%s: beside %s lines end at %s, expected at most x %g" %
+                              (name, band["float"], sorted({round(r["x"] + r["w"], 1) for r in lines}), limit))
+            if not below or below[0]["x"] + below[0]["w"] <= limit + DX:
+                faults.append("%s: below %s the first line ends at %s, expected past x %g" %
+                              (name, band["float"], below[0]["x"] + below[0]["w"] if below else None, limit))
     if "beside_both" in fixture:
         found = region_of(ours, fixture["beside_both"]["word"])
         if not found or abs(found[0]["x"] - fixture["beside_both"]["x"]) > DX:
             faults.append("%s: %r beside both floats at %s, expected x %g" %
                           (name, fixture["beside_both"]["word"], found[0]["x"] if found else None,
                            fixture["beside_both"]["x"]))
-    if "float" in fixture:
-        f = fixture["float"]
-        found = region_of(ours, f["word"], f["page"])
-        if not found or abs(found[0]["x"] - f["x"]) > DX or abs(found[0]["y"] - f["y"]) > LINE * found[0]["h"]:
-            faults.append("%s: float %r at %s, expected page %d at %g,%g" %
-                          (name, f["word"], found[:1], f["page"], f["x"], f["y"]))
-        b = fixture["beside"]
-        found = region_of(ours, b["word"], b["page"])
-        if not found or abs(found[0]["x"] - b["x"]) > DX:
-            faults.append("%s: %r at %s, expected page %d x %g" % (name, b["word"], found[:1], b["page"], b["x"]))
     return faults
 
 
