@@ -226,15 +226,11 @@ def check_links(fixture, ours):
             faults.append("%s p%d: link area %s covers no text run within %g pt" %
                           (name, page["page"], link["rect"], LINK_SLACK))
     # The link areas in reading order are the fixture's links in order, a wrapping link giving one
-    # area per line. A link to an anchor that does not exist goes to the start of its document
-    # (the document's own name is a destination) or, as in weasyprint, nowhere.
+    # area per line. A link to an anchor that does not exist makes no area, as in weasyprint.
     wanted = []
     for e in fixture.get("links", []):
-        if e.get("target") == "none":
-            e = dict(e, page=1, optional=True)
-        wanted += [e] * e.get("lines", 1)
-    if len(links) == len(wanted) - sum(1 for e in wanted if e.get("optional")):
-        wanted = [e for e in wanted if not e.get("optional")]
+        if e.get("target") != "none":
+            wanted += [e] * e.get("lines", 1)
     if len(links) != len(wanted):
         faults.append("%s: %d link areas, expected %d" % (name, len(links), len(wanted)))
         return faults
