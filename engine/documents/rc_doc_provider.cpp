@@ -117,6 +117,16 @@ void CRCDocProvider::AddExtLink(const tq_rect& rect, const char16_t* target) {
   m_pages.back()->links.push_back(MakeRef<CRCExtLink>(rect, target));
 }
 
+void CRCDocProvider::RemovePageLink(uint32_t page, Viewer::IHotSpot* link) {
+  auto& links = Page(page).links;
+  for (auto it = links.begin(); it != links.end(); ++it) {
+    if (it->Get() == link) {
+      links.erase(it);
+      return;
+    }
+  }
+}
+
 void CRCDocProvider::AddAnchorReference(const char16_t* documentName, uint32_t offset,
                                         const char16_t* anchor) {
   m_anchors[WString(documentName ? documentName : u"")].emplace_back(offset, WString(anchor ? anchor : u""));

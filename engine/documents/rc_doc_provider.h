@@ -144,6 +144,8 @@ class CRCDocProvider final : public CRefCounter<ISimpleDocument>, public IAutoTe
   void AddBookmark(const char16_t* name, uint32_t page, const tq_point& point);
   // Appends to the last page's links; ErrorInvalidUse while there is no page.
   void AddExtLink(const tq_rect& rect, const char16_t* target);
+  // Takes `link` out of the page's links; nothing when the page does not hold it.
+  void RemovePageLink(uint32_t page, Viewer::IHotSpot* link);
   void AddAnchorReference(const char16_t* documentName, uint32_t offset, const char16_t* anchor);
   // The document name of the source file at `path`, replacing an earlier one.
   void RegisterDocumentName(const char16_t* name, const char16_t* path);

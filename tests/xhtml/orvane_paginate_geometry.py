@@ -112,6 +112,52 @@ def check_geometry(name, ours, theirs, source_words):
     return faults
 
 
+def weasy_lines(page):
+    """weasyprint's words grouped into lines (words of one y), each in reading order."""
+    lines = []
+    for word in sorted(page["words"], key=lambda w: (round(w["y"], 1), w["x"])):
+        if lines and abs(lines[-1][0]["y"] - word["y"]) < 0.5:
+            lines[-1].append(word)
+        else:
+            lines.append([word])
+    return lines
+
+
+def check_marker_geometry(fixture, ours, theirs):
+    """Every list item's line: its text starts where weasyprint's does, and an outside marker ends
+    the fixture's marker gap before it. weasyprint leaves a space there, the layouter half the font
+    size, so the marker itself is not compared with weasyprint's. Our runs hold marker and text
+    together; the text's start is the run's right end less the width weasyprint's words of the
+    same text and font span, and the marker's right end its left plus weasyprint's marker width."""
+    name, faults = fixture["file"], []
+    gap = fixture["marker_gap"]
+    markers = {m for ms in fixture["markers"].values() for m in ms if m}
+    by_page = {p["page"]: p for p in ours}
+    for page in theirs:
+        regions = by_page.get(page["page"], {}).get("regions", [])
+        for line in weasy_lines(page):
+            text = " ".join(w["text"] for w in line)
+            found = [r for r in regions if r["text"] == text]
+            if not found:
+                faults.append("%s p%d: no text run %r" % (name, page["page"], text))
+                continue
+            run = min(found, key=lambda r: abs(r["y"] - line[0]["y"]))
+            if abs(run["y"] - line[0]["y"]) > LINE * run["h"]:
+                faults.append("%s p%d: %r at y %.2f, weasyprint %.2f" % (name, page["page"], text, run["y"], line[0]["y"]))
+            marked = len(line) > 1 and line[0]["text"] in markers
+            words = line[1:] if marked else line
+            start = run["x"] + run["w"] - (words[-1]["x"] + words[-1]["w"] - words[0]["x"])
+            if abs(start - words[0]["x"]) > DX:
+                faults.append("%s p%d: %r starts at %.2f, weasyprint %.2f" %
+                              (name, page["page"], text, start, words[0]["x"]))
+            if marked:
+                end = run["x"] + line[0]["w"]
+                if abs(end - (start - gap)) > 1.0:
+                    faults.append("%s p%d: marker %r ends at %.2f, expected %.2f (%g before the text)" %
+                                  (name, page["page"], line[0]["text"], end, start - gap, gap))
+    return faults
+
+
 # --- tables ---------------------------------------------------------------------------------------
 
 def check_columns(fixture, ours):
@@ -180,15 +226,11 @@ def check_links(fixture, ours):
             faults.append("%s p%d: link area %s covers no text run within %g pt" %
                           (name, page["page"], link["rect"], LINK_SLACK))
     # The link areas in reading order are the fixture's links in order, a wrapping link giving one
-    # area per line. A link to an anchor that does not exist goes to the start of its document
-    # (the document's own name is a destination) or, as in weasyprint, nowhere.
+    # area per line. A link to an anchor that does not exist makes no area, as in weasyprint.
     wanted = []
     for e in fixture.get("links", []):
-        if e.get("target") == "none":
-            e = dict(e, page=1, optional=True)
-        wanted += [e] * e.get("lines", 1)
-    if len(links) == len(wanted) - sum(1 for e in wanted if e.get("optional")):
-        wanted = [e for e in wanted if not e.get("optional")]
+        if e.get("target") != "none":
+            wanted += [e] * e.get("lines", 1)
     if len(links) != len(wanted):
         faults.append("%s: %d link areas, expected %d" % (name, len(links), len(wanted)))
         return faults
@@ -349,9 +391,12 @@ def check_boxes(fixture, image):
             if len(seen) < 2 or (255, 255, 255) in seen:
                 faults.append("%s: %s background image missing (%s)" % (name, box["id"], sorted(seen)))
         if b:
-            ring = [pixel(image, x + b / 2, y + h * t) for t in (0.3, 0.5, 0.7)] + \
-                   [pixel(image, x + w * t, y + h - b / 2) for t in (0.3, 0.5, 0.7)] + \
-                   [pixel(image, x + w - b / 2, y + h * t) for t in (0.3, 0.5, 0.7)]
+            # The middle of the ring, or of a double border's outer line: its middle third is the
+            # gap, where the background shows through.
+            d = b / 6 if box["id"] == "double" else b / 2
+            ring = [pixel(image, x + d, y + h * t) for t in (0.3, 0.5, 0.7)] + \
+                   [pixel(image, x + w * t, y + h - d) for t in (0.3, 0.5, 0.7)] + \
+                   [pixel(image, x + w - d, y + h * t) for t in (0.3, 0.5, 0.7)]
             painted = [p for p in ring if p != (255, 255, 255) and not near(p, colour(box.get("background", "#ffffff")), 8)]
             if not painted:
                 faults.append("%s: %s border not painted on its ring (%s)" % (name, box["id"], ring[:3]))
@@ -516,7 +561,9 @@ def check_fixture(orvane, folder, fixture, geometry, work, skip):
     if png:
         images = [read_png(os.path.join(png, "page-%d.png" % p["page"])) for p in ours]
     faults = []
-    if "geometry" in checks and "geometry" not in skip:
+    if "geometry" in checks and "geometry" not in skip and "marker_gap" in fixture:
+        faults += check_marker_geometry(fixture, ours, weasy_pages(source, work))
+    elif "geometry" in checks and "geometry" not in skip:
         faults += check_geometry(name, ours, weasy_pages(source, work), set(layout_peers.source_words(source, True)))
     if ("column_x" in fixture or "cells" in fixture) and "columns" not in skip:
         faults += check_columns(fixture, ours)

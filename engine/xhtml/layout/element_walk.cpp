@@ -178,6 +178,7 @@ void CXHTMLLayouter::ClosePlaceContext(tq_vector<ISmartPtr<CXHTMLPlaceContext>>&
   ISmartPtr<CXHTMLPlaceContext> done = contexts.back();
   contexts.pop_back();
   FlushLine(done.Get());
+  done->ReleaseFragmentRoom();
   IStyle* style = done->GetStyle();
   const int32_t position = style ? style->GetPositioning() : -1;
   if (position == PositionFixed && (m_flags & LayoutFixedBoxes)) {
@@ -252,6 +253,7 @@ void CXHTMLLayouter::LayoutFlow(CTCell* container, double width) {
   }
   while (contexts.size() > 1) ClosePlaceContext(contexts);
   FlushLine(bottom);
+  bottom->ReleaseFragmentRoom();
 }
 
 ISmartPtr<CXHTMLPlaceContext> CXHTMLLayouter::HandleEntity(CEntity* node, CXHTMLPlaceContext* context) {

@@ -72,11 +72,20 @@ CXHTMLTextItem* TextAt(const CXHTMLVector& items, size_t index) {
 }
 
 struct Decoration {
+  size_t segment;
   uint32_t first;
   uint32_t end;
   bool underline;
   double width;
   ColorRecord color;
+};
+
+// One text object of the line. Nested content (an inline-block, an inline table) paints into
+// objects of its own at its place in the group; the text after it goes into a new text object
+// behind them, so that the group's order is the order in which the line reads.
+struct TextSegment {
+  Content::IRichTextEx* text;
+  uint32_t base;  // the line's characters in the segments before it
 };
 
 struct DeferredContext {
@@ -175,6 +184,7 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
   tq_vector<Decoration> decorations;
   tq_vector<DeferredContext> deferred;
   tq_vector<ShiftedObject> shifted;
+  tq_vector<TextSegment> segments;
   // The class of the character before the one looked at: the start of the line counts as a space.
   int32_t previousClass = BreakSpace;
   int32_t state = OutputDone;
@@ -219,9 +229,16 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
         if (!text) {
           text = static_cast<Content::IRichTextEx*>(
               group->CreateObjectAt(group->GetCount(), Content::RichObjectText));
-          text->SetMatrix(
-              tq_matrix::MakeTranslate(frame.lineX + relative.x, frame.top + ascent + relative.y));
+          // A segment after nested content starts where the run stands; everything before the
+          // run is behind it.
+          const double startX = segments.empty() ? frame.lineX : itemX;
+          if (!segments.empty()) {
+            pendingSpace = 0;
+            runShift = 0;
+          }
+          text->SetMatrix(tq_matrix::MakeTranslate(startX + relative.x, frame.top + ascent + relative.y));
           textOffset = relative;
+          segments.push_back({text, length});
         }
         // Runs of relatively positioned inline boxes move within the one text object of the line:
         // sideways by their advance, up or down by their rise.
@@ -269,11 +286,11 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
             while (end > first && run->text[end - 1] == u' ') --end;
           if (first < end) {
             if (style->IsUnderline())
-              decorations.push_back(
-                  {start + first, start + end, true, size / 12, OpaqueColor(style->GetColor())});
+              decorations.push_back({segments.size() - 1, start + first, start + end, true, size / 12,
+                                     OpaqueColor(style->GetColor())});
             if (style->IsLineThrough())
-              decorations.push_back(
-                  {start + first, start + end, false, size / 12, OpaqueColor(style->GetColor())});
+              decorations.push_back({segments.size() - 1, start + first, start + end, false, size / 12,
+                                     OpaqueColor(style->GetColor())});
           }
         }
         const bool shapedAlone = (run->flags & FragmentShaped) && !run->GetAnchor();
@@ -370,10 +387,12 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
           const double width = nested->GetBox()->width;
           x += width;
           pendingSpace += width;
-          if (target)
+          if (target) {
             deferred.push_back({nested, target, static_cast<uint32_t>(gaps.size())});
-          else
+            text = nullptr;
+          } else {
             settle(i, OutputDone, false);
+          }
         }
         break;
       }
@@ -383,7 +402,9 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
         placed.x = x;
         placed.y = frame.top;
         table->SetBox(placed);
+        const uint32_t objects = group->GetCount();
         const int32_t result = table->Paint(group, page, layouter, breakY, classifier);
+        if (group->GetCount() > objects) text = nullptr;
         if (result == OutputDone)
           table->MarkDone();
         else
@@ -404,11 +425,11 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
   }
 
   // Justification: the free room is shared by the gaps between words.
-  if (justify && text && !gaps.empty() && free > 0) {
+  if (justify && !segments.empty() && !gaps.empty() && free > 0) {
     if (gaps.back() >= length) gaps.pop_back();
   }
   double extra = 0;
-  if (justify && text && !gaps.empty() && free > 0) {
+  if (justify && !segments.empty() && !gaps.empty() && free > 0) {
     extra = free / static_cast<double>(gaps.size());
     tq_vector<uint32_t> inside;
     size_t r = 0;
@@ -423,9 +444,23 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
         inside.push_back(gap);
       }
     }
-    if (!inside.empty())
-      text->InsertSpacing(inside.data(), static_cast<uint32_t>(inside.size()), true,
-                          static_cast<float>(extra));
+    // Gaps inside runs widen their own segment; a later segment moves by the gaps before it.
+    size_t next = 0;
+    for (size_t k = 0; k < segments.size(); ++k) {
+      const uint32_t base = segments[k].base;
+      const uint32_t end = k + 1 < segments.size() ? segments[k + 1].base : length;
+      tq_vector<uint32_t> local;
+      while (next < inside.size() && inside[next] < end) local.push_back(inside[next++] - base);
+      if (!local.empty())
+        segments[k].text->InsertSpacing(local.data(), static_cast<uint32_t>(local.size()), true,
+                                        static_cast<float>(extra));
+      const auto before =
+          static_cast<uint32_t>(std::lower_bound(gaps.begin(), gaps.end(), base) - gaps.begin());
+      if (k == 0 || before == 0) continue;
+      tq_matrix matrix;
+      segments[k].text->GetMatrix(matrix);
+      segments[k].text->SetMatrix(matrix.Multiplied(tq_matrix::MakeTranslate(before * extra, 0)));
+    }
     for (PlacedBox& record : records) {
       record.rect.x += record.gapsBefore * extra;
       record.rect.width += record.gapsInside * extra;
@@ -444,14 +479,16 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
     }
   }
 
-  if (text && content) {
-    tq_matrix matrix;
-    text->GetMatrix(matrix);
+  if (!segments.empty() && content) {
     for (const Decoration& decoration : decorations) {
+      const TextSegment& segment = segments[decoration.segment];
+      tq_matrix matrix;
+      segment.text->GetMatrix(matrix);
+      const uint32_t first = decoration.first - segment.base;
+      const uint32_t end = decoration.end - segment.base;
       Content::IPath* path = content->CreatePath();
-      const bool added = decoration.underline
-                             ? path->AddTextUnderline(text, decoration.first, decoration.end)
-                             : path->AddTextStrikeout(text, decoration.first, decoration.end);
+      const bool added = decoration.underline ? path->AddTextUnderline(segment.text, first, end)
+                                              : path->AddTextStrikeout(segment.text, first, end);
       if (!added) continue;
       auto* vector = static_cast<Content::IRichVectorEx*>(
           group->CreateObjectAt(group->GetCount(), Content::RichObjectVector));

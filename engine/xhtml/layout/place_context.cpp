@@ -248,6 +248,10 @@ void CXHTMLPlaceContext::AppendFragment(CContentFragment* fragment) {
   if (fragment) m_pending.emplace_back(fragment);
 }
 
+void CXHTMLPlaceContext::ReleaseFragmentRoom() {
+  if (m_pending.empty()) tq_vector<ISmartPtr<CContentFragment>>().swap(m_pending);
+}
+
 CContentFragment* CXHTMLPlaceContext::GetLastFragment() const {
   return m_pending.empty() ? nullptr : m_pending.back().Get();
 }

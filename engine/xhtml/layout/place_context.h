@@ -52,6 +52,10 @@ class CXHTMLPlaceContext final : public CBaseHTMLObject {
   // Breaks `list` (the pending fragments when null) into lines; true when it held anything.
   bool FlushFragments(OS::CSysLocale* classifier, bool force, bool wrap,
                       tq_vector<ISmartPtr<CContentFragment>>* list = nullptr);
+  // Once the walk has placed all of the context's content: gives back the room of the list of
+  // fragments waiting for their line, which a large table would otherwise keep once per cell
+  // until its pages are painted.
+  void ReleaseFragmentRoom();
 
   void PushInlineStyle(IStyle* style);
   void PopInlineStyle();

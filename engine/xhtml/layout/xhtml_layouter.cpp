@@ -76,6 +76,49 @@ bool XmlNestsDeeper(XML::Node* root, uint32_t limit) {
       [](XML::Node* n) { return n->GetNextSibling(); }, [](XML::Node* n) { return n->GetParent(); });
 }
 
+// Visits every node under `root` in document order, without recursion.
+template <class Node, class Visit>
+void VisitTree(Node* root, Node* (*first)(Node*), Node* (*next)(Node*), Node* (*up)(Node*), Visit&& visit) {
+  Node* node = root;
+  while (node) {
+    visit(node);
+    if (Node* child = first(node)) {
+      node = child;
+      continue;
+    }
+    while (node && node != root && !next(node)) node = up(node);
+    if (!node || node == root) break;
+    node = next(node);
+  }
+}
+
+// The ids and names of every element: the fragments a link into the document can name.
+void CollectElementNames(CHtmlNode* root, std::set<WString>& names) {
+  VisitTree<CHtmlNode>(
+      root, [](CHtmlNode* n) { return n->FirstChild(); }, [](CHtmlNode* n) { return n->NextSibling(); },
+      [](CHtmlNode* n) { return n->GetParent(); },
+      [&](CHtmlNode* n) {
+        if (n->GetKind() != 1) return;
+        for (const char16_t* attribute : {u"id", u"name"}) {
+          WString value = n->GetAttribute(attribute);
+          if (!value.empty()) names.insert(std::move(value));
+        }
+      });
+}
+
+void CollectElementNames(XML::Node* root, std::set<WString>& names) {
+  VisitTree<XML::Node>(
+      root, [](XML::Node* n) { return n->GetFirstChild(); }, [](XML::Node* n) { return n->GetNextSibling(); },
+      [](XML::Node* n) { return n->GetParent(); },
+      [&](XML::Node* n) {
+        if (n->GetType() != XML::XmlElement) return;
+        for (const char16_t* attribute : {u"id", u"name"}) {
+          const char16_t* value = n->GetAttribute(attribute);
+          if (value && *value) names.emplace(value);
+        }
+      });
+}
+
 // Runs `work` on the large stack when `deep`, on this thread otherwise; an engine error raised on
 // the helper thread reaches the caller as if raised here.
 template <class Work>
@@ -271,10 +314,14 @@ void CXHTMLLayouter::LayoutMarkup(IStream* source, CImportProps& props, ILoadPro
   ReadDocumentNames(m_docLoader);
   const uint32_t options = ProviderOptions(m_flags, m_creationFlags);
   ISmartPtr<IStyle> rootStyle = CXHTMLStyle::CreateRootStyle(&props, options);
+  // Links to this document's fragments are checked against its elements once it is laid out;
+  // numbered anchors of recorded source offsets are the page store's to translate.
+  m_trackFragments = !m_documentName.empty() && !(m_creationFlags & CreateSourceOffsets);
   if (m_creationFlags & CreateParseXml) {
     XML::Document document;
     LoadXml(document, source);
     XML::Node* root = document.GetRoot();
+    if (m_trackFragments) CollectElementNames(root, m_elementNames);
     const bool deep = root && XmlNestsDeeper(root, kCallerStackDepth);
     CXHTMLProvider provider(root, rootStyle.Get(), &m_css, this);
     LayoutDocument(provider, props, deep);
@@ -282,6 +329,7 @@ void CXHTMLLayouter::LayoutMarkup(IStream* source, CImportProps& props, ILoadPro
     CHtmlDocument document;
     document.Parse(source);
     CHtmlNode* root = document.GetRoot();
+    if (m_trackFragments) CollectElementNames(root, m_elementNames);
     const bool deep = root && HtmlNestsDeeper(root, kCallerStackDepth);
     CGumboProvider provider(root, rootStyle.Get(), &m_css, this);
     LayoutDocument(provider, props, deep);
@@ -299,6 +347,7 @@ void CXHTMLLayouter::LayoutDocument(CBaseHTMLProvider& provider, CImportProps& p
     const uint32_t first = m_target->GetPageCount();
     Paginate(props);
     ClipPageGroups(props, first);
+    DropLinksToMissingFragments();
   });
 }
 
@@ -467,7 +516,26 @@ void CXHTMLLayouter::AddLink(const tq_rect& rect, const WString& target) {
   if (parts.IsEmpty()) return;
   parts.Unescape();
   m_target->AddExtLink(rect, parts.ToString(false).c_str());
+  if (local && m_trackFragments) {
+    const uint32_t page = m_target->GetPageCount() - 1;
+    m_fragmentLinks.emplace_back(page, m_target->GetPageLinks(page).back());
+  }
   if (!local && m_docLoader) m_docLoader->OnLink(parts.ToString(true).c_str());
+}
+
+void CXHTMLLayouter::DropLinksToMissingFragments() {
+  if (!m_trackFragments) return;
+  for (const auto& [page, link] : m_fragmentLinks) {
+    auto* ext = dynamic_cast<Content::CRCExtLink*>(link.Get());
+    if (!ext) continue;
+    const WString& text = ext->GetTargetText();
+    const size_t hash = text.find(u'#');
+    if (hash == WString::npos || m_elementNames.count(text.substr(hash + 1))) continue;
+    m_target->RemovePageLink(page, link.Get());
+  }
+  m_fragmentLinks.clear();
+  m_elementNames.clear();
+  m_trackFragments = false;
 }
 
 void CXHTMLLayouter::AddAnchor(const tq_point& point, const WString& name) {

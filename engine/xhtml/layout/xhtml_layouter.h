@@ -4,12 +4,15 @@
 // whole raster and SVG files as pages of their own.
 
 #include <cstdint>
+#include <set>
+#include <utility>
 
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/records/color_record.h"
+#include "engine/viewer/hot_spot.h"
 #include "engine/xhtml/css/css_manager.h"
 #include "engine/xhtml/layout/css_font_finder.h"
 #include "engine/xhtml/layout/layout_objects.h"
@@ -170,6 +173,8 @@ class CXHTMLLayouter final : public ILayouter, public ICssFontFinder, public CTe
   void LayoutDocument(CBaseHTMLProvider& provider, CImportProps& props, bool deep);
   // Enters the document's waiting destination and outline entry, now that their page exists.
   void EnterDestination();
+  // Takes back the links to fragments of this document that name no element of it.
+  void DropLinksToMissingFragments();
 
   tq_vector<int32_t> m_listCounters{1};
   tq_vector<ISmartPtr<CAnchor>> m_anchors;
@@ -197,6 +202,12 @@ class CXHTMLLayouter final : public ILayouter, public ICssFontFinder, public CTe
     WString title;
   };
   Destination m_destination;
+  // The ids and names of the document's elements, and the links to its own fragments with the
+  // page that holds each: a fragment no element names has no place to lead to (the page store
+  // would send it to the document's start).
+  bool m_trackFragments = false;
+  std::set<WString> m_elementNames;
+  tq_vector<std::pair<uint32_t, ISmartPtr<Viewer::IHotSpot>>> m_fragmentLinks;
 };
 
 }  // namespace XHTML

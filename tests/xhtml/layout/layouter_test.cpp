@@ -381,6 +381,41 @@ TEST_F(LayouterTest, LinksAndAnchorsReachTheTarget) {
   EXPECT_NE(dynamic_cast<Content::CRCExtLink*>(Store().GetPageLinks(0)[0].Get()), nullptr);
 }
 
+// A link to a fragment that no element of the document names leads nowhere, rather than to the
+// document's own destination on its first page; links to fragments that exist, to other files and
+// to the document itself stay.
+TEST_F(LayouterTest, ALinkToAFragmentNoElementNamesIsDropped) {
+  CTestLoader loader(u"page.html", u"page");
+  Props().SetFlags(Props().GetFlags() | LayoutIdAnchors);
+  const std::string html = std::string(kPlainSheet) +
+                           "<p><a href=\"#sec\">a</a> <a href=\"#nowhere\">b</a> <a href=\"#tbl\">c</a> "
+                           "<a href=\"other.html#nowhere\">d</a> <a href=\"page.html\">e</a></p>"
+                           "<div id=\"sec\">section</div><table id=\"tbl\"><tr><td>cell</td></tr></table>";
+  ASSERT_EQ(Layout(html, &loader), 1u);
+  Store().ResolveLinks();
+  struct Case {
+    const char* text;
+    int32_t page;  // -1: an external link
+  };
+  // The table's id is no destination of its own: its link goes where the page store sends it.
+  const Case cases[] = {{"#sec", 0}, {"#tbl", 0}, {"other.html#nowhere", -1}, {"page.html", 0}};
+  const auto& links = Store().GetPageLinks(0);
+  ASSERT_EQ(links.size(), std::size(cases));
+  for (size_t i = 0; i < links.size(); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    auto* local = dynamic_cast<Content::CRCLocalLink*>(links[i].Get());
+    auto* ext = dynamic_cast<Content::CRCExtLink*>(links[i].Get());
+    if (cases[i].page < 0) {
+      ASSERT_NE(ext, nullptr);
+      EXPECT_NE(Narrow(ext->GetTargetText()).find(cases[i].text), std::string::npos);
+    } else {
+      ASSERT_NE(local, nullptr);
+      EXPECT_EQ(local->GetPage(), cases[i].page);
+    }
+  }
+  EXPECT_EQ(Narrow(dynamic_cast<Content::CRCLocalLink*>(links[0].Get())->GetName()), "page#sec");
+}
+
 TEST_F(LayouterTest, NoLinksFlagLeavesNeitherLinksNorAnchors) {
   CTestLoader loader(u"page.html", u"page");
   Props().SetFlags(Props().GetFlags() | LayoutNoLinks);

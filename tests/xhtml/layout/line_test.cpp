@@ -474,5 +474,60 @@ TEST_F(LinePainting, AnInlineBlockSharesTheBaselineOfItsLastLine) {
   EXPECT_EQ(children->GetCount(), 2u);  // the two lines of the inline-block
 }
 
+// Text after an inline-block goes into a text object of its own behind the block's objects, so
+// that the group (and the text read from it) follows the line's order; it starts where the pen
+// stands after the block, and a justified line still moves it, and the block, by the gaps before.
+TEST_F(LinePainting, TextAfterAnInlineBlockFollowsItInTheGroup) {
+  ISmartPtr<IStyle> block = ChildStyle(root.Get(), "display: block; text-align: justify");
+  ISmartPtr<IStyle> span = ChildStyle(block.Get(), "");
+  ISmartPtr<IStyle> box = ChildStyle(span.Get(), "display: inline-block");
+  struct Case {
+    const char* name;
+    bool wrapped;
+    double extra;  // each gap's share of the free room
+  } cases[] = {
+      {"a last line keeps its spacing", false, 0},
+      {"a wrapped line shares 20 pt between two gaps", true, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto nested = MakeRef<CXHTMLPlaceContext>(200.0, box.Get(), nullptr);
+    tq_vector<ISmartPtr<CContentFragment>> list;
+    Testing::AppendText(list, u"mid", 10, box.Get());
+    nested->FlushFragments(locale.Get(), true, true, &list);
+    tq_size size(0, 0);
+    nested->Finish(size);
+    auto line = MakeRef<CXHTMLLine>(80.0 + size.width, 0.0);
+    line->AddTextItem(u"aa bb", span.Get(), nullptr, 30, 9, 3, 0, 0, FragmentSingle);
+    line->AddContext(nested.Get(), nullptr, size.width, size.height);
+    line->AddTextItem(u"cc dd", span.Get(), nullptr, 30, 9, 3, 0, 0, FragmentSingle);
+    line->endedByWrap = c.wrapped ? 1 : 0;
+    line->SetBox(HtmlBox{0, 0, 80 + size.width, line->GetHeight()});
+    const uint32_t before = group->GetCount();
+    double breakY = 0;
+    EXPECT_EQ(Paint(line.Get(), breakY), OutputDone);
+    ASSERT_EQ(group->GetCount(), before + 3);
+    ASSERT_EQ(group->GetAt(before)->GetType(), Content::RichObjectText);
+    ASSERT_EQ(group->GetAt(before + 1)->GetType(), Content::RichObjectGroup);
+    ASSERT_EQ(group->GetAt(before + 2)->GetType(), Content::RichObjectText);
+    tq_matrix inner, after;
+    group->GetAt(before + 1)->GetMatrix(inner);
+    group->GetAt(before + 2)->GetMatrix(after);
+    EXPECT_NEAR(inner.e, 30 + c.extra, 1e-6);
+    EXPECT_NEAR(after.e, 30 + size.width + c.extra, 1e-6);
+    const std::vector<TextRun> first = RunsOf(group->GetAt(before));
+    const std::vector<TextRun> second = RunsOf(group->GetAt(before + 2));
+    ASSERT_EQ(second.size(), c.wrapped ? 2u : 1u);
+    EXPECT_EQ(second[0].text, c.wrapped ? "cc" : "cc dd");
+    EXPECT_NEAR(second[0].adjustment, 0, 1e-3);
+    if (c.wrapped) {
+      EXPECT_EQ(second[1].text, " dd");
+      EXPECT_NEAR(second[1].adjustment, -1000 * c.extra / 12, 1e-3);
+      ASSERT_EQ(first.size(), 2u);
+      EXPECT_NEAR(first[1].adjustment, -1000 * c.extra / 12, 1e-3);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace TQ::XHTML
