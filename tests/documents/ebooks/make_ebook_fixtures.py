@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the e-book fixtures into OUTDIR: EPUB 2 and EPUB 3 books and a FictionBook book made by
 pandoc from one Markdown source (chapters, nested headings, a figure, internal and external
-links, a cover), and small hostile books made here (entity bombs in the package document, the
+links, a cover; the EPUB 3 book once more without its spine's table of contents), and small hostile books made here (entity bombs in the package document, the
 container and a FictionBook file; a package document naming files outside the book; a table of
 contents that points back at itself and nests very deep)."""
 
@@ -162,6 +162,14 @@ def main():
     for target, name in (("epub2", "book2.epub"), ("epub3", "book3.epub"), ("fb2", "book.fb2")):
         subprocess.run(["pandoc", "--resource-path", out, "-s", "book.md", "-t", target, "-o", name],
                        cwd=out, check=True)
+    # The EPUB 3 book without the spine's "toc", so that its outline comes from the nav document.
+    with zipfile.ZipFile(os.path.join(out, "book3.epub")) as source, \
+            zipfile.ZipFile(os.path.join(out, "book3_nav.epub"), "w") as copy:
+        for info in source.infolist():
+            data = source.read(info.filename)
+            if info.filename.endswith(".opf"):
+                data = data.replace(b'<spine toc="ncx">', b"<spine>")
+            copy.writestr(info, data)
     hostile(out)
 
 
