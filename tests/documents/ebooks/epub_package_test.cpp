@@ -361,7 +361,7 @@ TEST(EpubPackage, HostileBooksEndQuicklyAndReadNothingOutsideTheArchive) {
     const char* name;
     int state;
   } cases[] = {
-      {"laughs_opf.epub", -1}, {"laughs_container.epub", -1}, {"escape.epub", 1}, {"ncx_cycle.epub", 1}};
+      {"laughs_opf.epub", -1}, {"laughs_container.epub", -1}, {"external_entity.epub", -1}, {"escape.epub", 1}, {"ncx_cycle.epub", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ISmartPtr<IStream> stream = EbookFixture(c.name);
@@ -372,7 +372,10 @@ TEST(EpubPackage, HostileBooksEndQuicklyAndReadNothingOutsideTheArchive) {
       const int64_t peak = Testing::HeapPeak::Of([&] {
         book = Opened(stream);
         if (book->GetState() == 0) return;
-        if (book->GetTitle()) EXPECT_LT(Narrow(book->GetTitle()).size(), size_t{1} << 20);
+        if (book->GetTitle()) {
+          EXPECT_LT(Narrow(book->GetTitle()).size(), size_t{1} << 20);
+          EXPECT_EQ(Narrow(book->GetTitle()).find("root:"), std::string::npos);
+        }
         book->FindText(u"passwd", 0);
         book->GetCover(false, 0);
         Import(*book, imported, &spy);

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Writes the e-book fixtures into OUTDIR: EPUB 2 and EPUB 3 books and a FictionBook book made by
 pandoc from one Markdown source (chapters, nested headings, a figure, internal and external
-links, a cover; the EPUB 3 book once more without its spine's table of contents), and small hostile books made here (entity bombs in the package document, the
-container and a FictionBook file; a package document naming files outside the book; a table of
-contents that points back at itself and nests very deep)."""
+links, a cover; the EPUB 3 book once more without its spine's table of contents), and small hostile
+books made here (entity bombs in the package document, the container and a FictionBook file; an
+external entity and DTD; a package document naming files outside the book; a table of contents
+that points back at itself and nests very deep)."""
 
 import os
 import struct
@@ -103,6 +104,14 @@ def hostile(out):
         "META-INF/container.xml": laughs("container") + CONTAINER.split("?>", 1)[1].replace(
             "<rootfiles>", "<rootfiles>&k;"),
         "OEBPS/content.opf": opf(item, "<itemref idref='c1'/>"),
+        "OEBPS/c1.xhtml": xhtml("<p>one</p>"),
+    })
+    # A package document that names a DTD on the web and takes its title from a local file.
+    write_epub(os.path.join(out, "external_entity.epub"), {
+        "META-INF/container.xml": CONTAINER,
+        "OEBPS/content.opf": opf(item, "<itemref idref='c1'/>", "<dc:title>&x;</dc:title>", prolog=(
+            "<?xml version='1.0'?><!DOCTYPE package SYSTEM 'http://127.0.0.1:9/opf.dtd' "
+            "[<!ENTITY x SYSTEM 'file:///etc/passwd'>]>")),
         "OEBPS/c1.xhtml": xhtml("<p>one</p>"),
     })
     with open(os.path.join(out, "laughs.fb2"), "w") as book:

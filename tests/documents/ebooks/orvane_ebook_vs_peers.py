@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """`orvane ebook` on pandoc's EPUB 2, EPUB 3 and FictionBook books (make_ebook_fixtures.py) against
 the peers: title and authors as xmllint reads them from the package document, the outline as the
-NCX or the nav document lists it (nested), the body text word for word as `pandoc -t plain` gives
-it, the part that holds a phrase as the archive's entries show, and the cover's size as the image
+NCX or the nav document lists it (nested), the body text (and the words of the laid-out pages)
+word for word as `pandoc -t plain` gives it, the part that holds a phrase as the archive's entries show, and the cover's size as the image
 file in the book. For the FictionBook book: the words of `pandoc -f fb2 -t plain`, the title and
 authors of its description, the entries of its body title and chapters, and the cover binary."""
 
@@ -117,6 +117,10 @@ def check_epub(folder, name, outline_from):
 
     # pandoc's reader leaves documents whose body is front matter out of the text.
     parts = [line for line in ebook(book, "--text") if "part" in line]
+    # The pages laid out hold the same words as the documents' body text.
+    laid_out = [word for line in ebook(book, "--pages") if "page" in line for word in words(line["text"])]
+    every = [word for part in parts for word in words(part["text"])]
+    check(laid_out == every, "%s laid-out words differ:\n  pages %s\n  parts %s" % (name, laid_out, every))
     ours = []
     for part in parts:
         entry = part["path"][len("\\\\tq\\epub\\"):].replace("\\", "/")
@@ -166,6 +170,8 @@ def check_fb2(folder):
         if image.get("alt"):
             plain = plain.replace("[%s]" % image.get("alt"), " ", 1)
     theirs = words(plain)
+    laid_out = [word for line in ebook(book, "--pages") if "page" in line for word in words(line["text"])]
+    check(laid_out == ours, "fb2 laid-out words differ:\n  pages %s\n  text  %s" % (laid_out, ours))
     check(ours == theirs, "fb2 words differ:\n  ours   %s\n  pandoc %s" % (ours, theirs))
 
     body = root.find("f:body", ns)
