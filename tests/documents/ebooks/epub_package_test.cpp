@@ -183,12 +183,14 @@ TEST(EpubPackage, OpensThroughTheContainerOrBySearchingForThePackageDocument) {
   ISmartPtr<IStream> junk = Testing::BookStream("not a zip file");
   book->Open(junk.Get());
   EXPECT_EQ(book->GetState(), 0);
+  EXPECT_EQ(ErrorOf([&] { book->Import(nullptr, 0); }), ErrorInvalidFormat);
   ISmartPtr<IStream> good = ZipOf({{"a.opf", opf}});
   book->Open(good.Get());
   EXPECT_EQ(book->GetState(), 2);
   EXPECT_EQ(ErrorOf([&] { book->Open(good.Get()); }), ErrorInvalidUse);
   EXPECT_EQ(ErrorOf([&] { book->FindText(u"", 0); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { book->GetCover(true, 20); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { book->Import(nullptr, 0); }), ErrorInvalidParam);
 }
 
 TEST(EpubPackage, MetadataJoinsAuthorsAndSubjectsAndKeepsTheRightTitleAndDate) {
@@ -360,8 +362,11 @@ TEST(EpubPackage, HostileBooksEndQuicklyAndReadNothingOutsideTheArchive) {
   struct Case {
     const char* name;
     int state;
-  } cases[] = {
-      {"laughs_opf.epub", -1}, {"laughs_container.epub", -1}, {"external_entity.epub", -1}, {"escape.epub", 1}, {"ncx_cycle.epub", 1}};
+  } cases[] = {{"laughs_opf.epub", -1},
+               {"laughs_container.epub", -1},
+               {"external_entity.epub", -1},
+               {"escape.epub", 1},
+               {"ncx_cycle.epub", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ISmartPtr<IStream> stream = EbookFixture(c.name);
