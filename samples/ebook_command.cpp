@@ -137,6 +137,17 @@ void ReportOutline(Content::CRCDocProvider& store) {
   }
 }
 
+// The pages whose text holds the phrase, line ends taken as spaces.
+void ReportPageMatches(Content::CRCDocProvider& store, const WString& phrase) {
+  for (uint32_t page = 0; page < store.GetPageCount(); ++page) {
+    WString text = store.GetPageText(page);
+    for (char16_t& c : text)
+      if (c == u'\r' || c == u'\n') c = u' ';
+    if (CSearchProvider::TextContainsMatch(text, phrase, 0))
+      std::printf("{\"match\":{\"page\":%u}}\n", page + 1);
+  }
+}
+
 void ReportPages(Content::CRCDocProvider& store) {
   for (uint32_t page = 0; page < store.GetPageCount(); ++page) {
     const WString text = store.GetPageText(page);
@@ -177,9 +188,10 @@ int RunEpub(const Options& options, IStream* stream) {
     if (options.find) std::printf("{\"found\":%s}\n", book->FindText(phrase.c_str(), 0) ? "true" : "false");
   }
   if (!options.cover.empty() && !ReportCover(book->GetCover(false, 0), options.cover)) return 1;
-  if (options.toc || options.pages) {
+  if (options.toc || options.pages || options.find) {
     CLayoutImportTarget target;
     package->ImportInto(target, 0);
+    if (options.find) ReportPageMatches(*target.GetPageProvider(), Wide(options.phrase));
     if (options.pages) ReportPages(*target.GetPageProvider());
     if (options.toc) ReportOutline(*target.GetPageProvider());
   }
@@ -226,10 +238,11 @@ int RunFictionBook(const Options& options, IStream* stream) {
       for (uint32_t i = item->GetChildCount(); i-- > 0;) stack.emplace_back(item->GetChild(i), level + 1);
     }
   }
-  if (options.pages) {
+  if (options.pages || options.find) {
     CLayoutImportTarget target;
     static_cast<FB::CFBPackage*>(book.Get())->ImportInto(target, 0);
-    ReportPages(*target.GetPageProvider());
+    if (options.find) ReportPageMatches(*target.GetPageProvider(), Wide(options.phrase));
+    if (options.pages) ReportPages(*target.GetPageProvider());
   }
   return 0;
 }

@@ -132,8 +132,14 @@ def check_epub(folder, name, outline_from):
 
     phrase = "marmalade horizon"
     found = ebook(book, "--find", phrase)
-    matches = [line["match"]["path"] for line in found if "match" in line]
-    check(found[-1] == {"found": True}, "%s does not find %r" % (name, phrase))
+    matches = [line["match"]["path"] for line in found if "path" in line.get("match", {})]
+    check({"found": True} in found, "%s does not find %r" % (name, phrase))
+    # The page that shows the phrase is the one the outline gives for the start of its chapter.
+    pages = [line["match"]["page"] for line in found if "page" in line.get("match", {})]
+    chapter = [line["outline"]["page"] for line in ebook(book, "--toc")
+               if matches and line["outline"]["target"].split("#")[0] == matches[0]]
+    check(len(pages) == 1 and pages[0] in chapter, "%s shows %r on pages %r, its chapter starts on %r" %
+          (name, phrase, pages, chapter))
     holders = [entry for entry in run("unzip", "-Z1", book).decode().split()
                if entry.endswith(".xhtml") and phrase.encode() in run("unzip", "-p", book, entry)]
     check([m.split("\\")[-1] for m in matches] == [h.split("/")[-1] for h in holders],
