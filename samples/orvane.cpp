@@ -28,6 +28,7 @@
 #include "samples/css_command.h"
 #include "samples/dests_command.h"
 #include "samples/document_walk.h"
+#include "samples/ebook_command.h"
 #include "samples/edit_command.h"
 #include "samples/embed_command.h"
 #include "samples/fields_command.h"
@@ -179,6 +180,8 @@ int Usage() {
       "       orvane shape --family NAME [--weight W] [--italic] [--rtl] TEXT|--text-file F\n"
       "       orvane css FILE.css [--match FILE.html]\n"
       "       orvane style FILE.html|.xhtml|.fb2 [--settings JSON]\n"
+      "       orvane ebook FILE.epub|.fb2 [--meta] [--toc] [--text] [--find PHRASE] [--cover OUT.png]\n"
+      "                    [--pages] [--export-zip OUT.zip]\n"
       "       orvane paginate FILE.html|.xhtml|.fb2 [--page a4|letter|WxH] [--margins T,R,B,L]\n"
       "                       [--columns N] [--font FAMILY] [--size PT] [--png DIR --dpi N]\n"
       "       orvane richtext [--font FAMILY] [--size S] [--width W] [--align left|center|right] [--rtl]\n"
@@ -566,6 +569,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "style") == 0) {
     const int status = Sample::RunStyle(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "ebook") == 0) {
+    const int status = Sample::RunEbook(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "paginate") == 0) {

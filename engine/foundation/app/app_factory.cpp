@@ -4,6 +4,8 @@
 
 #include "engine/documents/acquisition_document.h"
 #include "engine/documents/composite_document.h"
+#include "engine/documents/ebooks/epub_package.h"
+#include "engine/documents/ebooks/fb2_package.h"
 #include "engine/documents/fragment_document.h"
 #include "engine/documents/image_document.h"
 #include "engine/documents/packages/ooxml_package.h"
@@ -143,9 +145,9 @@ ISmartPtr<IImageDocument> CAppFactory::CreateImageDocument() { return MakeRef<CI
 ISmartPtr<PDF::IDocumentEx> CAppFactory::CreatePDFDocument() { return PDF::CDoc::CreateNew(); }
 ISmartPtr<XPS::IPackageEx> CAppFactory::CreateXPSPackage() { return MakeRef<XPS::CPackage>(); }
 ISmartPtr<OOXML::IPackage> CAppFactory::CreateOOXMLPackage() { return MakeRef<OOXML::CPackage>(); }
-ISmartPtr<OCF::IPackage> CAppFactory::CreateEPUBPackage() { NotBuilt(); }
+ISmartPtr<OCF::IPackage> CAppFactory::CreateEPUBPackage() { return MakeRef<OCF::COCFPackage>(); }
 ISmartPtr<PALM::IPackage> CAppFactory::CreatePalmPackage() { NotBuilt(); }
-ISmartPtr<FB::IPackage> CAppFactory::CreateFictionBookPackage() { NotBuilt(); }
+ISmartPtr<FB::IPackage> CAppFactory::CreateFictionBookPackage() { return MakeRef<FB::CFBPackage>(); }
 ISmartPtr<ZIP::IPackage> CAppFactory::CreateZipPackage() { return MakeRef<ZIP::CPackage>(); }
 ISmartPtr<IFragmentDocument> CAppFactory::CreateFragmentDocument() { return MakeRef<CFragmentDocument>(); }
 ISmartPtr<ICompositeDocument> CAppFactory::CreateCompositeDocument() { return MakeRef<CCompositeDocument>(); }

@@ -1,0 +1,43 @@
+// Opens arbitrary bytes as an EPUB book: its metadata, the spine's documents and their body text,
+// a phrase search, the cover, and an import laid out into pages with its outline. Any engine
+// error is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/documents/body_text.h"
+#include "engine/documents/ebooks/epub_package.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "fuzz/fuzz_step.h"
+#include "samples/book_layout_target.h"
+
+using namespace TQ;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ISmartPtr<CMemoryStream> input = CMemoryStream::Create();
+  if (size) input->Write(data, static_cast<uint32_t>(size));
+  input->Rewind();
+  ISmartPtr<OCF::COCFPackage> book = MakeRef<OCF::COCFPackage>();
+  Fuzz::Step([&] { book->Open(input.Get()); });
+  if (book->GetState() == 0) return 0;
+  book->GetTitle();
+  book->GetAuthors();
+  Fuzz::Step([&] {
+    tq_vector<std::pair<WString, WString>> parts;
+    book->GetSpine(parts);
+    for (const auto& part : parts)
+      Fuzz::Step([&] {
+        if (ISmartPtr<IStream> text = book->OpenPath(part.second))
+          MarkupTextWalker::Init(false).LoadBodyText(text.Get());
+      });
+  });
+  Fuzz::Step([&] { book->FindText(u"the", 0); });
+  Fuzz::Step([&] { book->GetCover(false, 0); });
+  Fuzz::Step([&] {
+    Sample::CLayoutImportTarget target;
+    book->ImportInto(target, 0);
+  });
+  return 0;
+}

@@ -1,0 +1,50 @@
+// Opens arbitrary bytes as a FictionBook book: its description, a phrase search, the cover and
+// the binaries, the section outline of every body, and an import laid out into pages. Any engine
+// error is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/documents/ebooks/fb2_package.h"
+#include "engine/documents/rc_links.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "fuzz/fuzz_step.h"
+#include "samples/book_layout_target.h"
+
+using namespace TQ;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ISmartPtr<CMemoryStream> input = CMemoryStream::Create();
+  if (size) input->Write(data, static_cast<uint32_t>(size));
+  input->Rewind();
+  ISmartPtr<FB::CFBPackage> book = MakeRef<FB::CFBPackage>();
+  Fuzz::Step([&] { book->Open(input.Get()); });
+  if (book->GetState() != 1) return 0;
+  book->GetTitle();
+  book->GetAuthors();
+  Fuzz::Step([&] { book->FindText(u"the", 0); });
+  Fuzz::Step([&] { book->GetCover(false, 0); });
+  Fuzz::Step([&] {
+    XML::Document document;
+    input->Rewind();
+    document.Load(input.Get(), false);
+    XML::Node* root = document.GetRoot();
+    if (!root) return;
+    FB::FindBinary(book->GetCoverReference(), root);
+    uint32_t counter = 0;
+    for (XML::Node* child = root->GetFirstChild(); child; child = child->GetNextSibling()) {
+      if (child->GetType() != XML::XmlElement) continue;
+      FB::GetXLinkHref(child);
+      ISmartPtr<Content::CRCOutline> outline = MakeRef<Content::CRCOutline>(u"");
+      FB::BuildSectionOutline(child, outline.Get(), counter, -1);
+    }
+  });
+  Fuzz::Step([&] {
+    Sample::CLayoutImportTarget target;
+    book->ImportInto(target, 0);
+  });
+  return 0;
+}

@@ -1,0 +1,280 @@
+#include "samples/ebook_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/documents/body_text.h"
+#include "engine/documents/ebooks/epub_package.h"
+#include "engine/documents/ebooks/fb2_package.h"
+#include "engine/documents/rc_doc_provider.h"
+#include "engine/documents/rc_links.h"
+#include "engine/documents/search/search_provider.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/objects/model/text_string.h"
+#include "samples/book_layout_target.h"
+#include "samples/files_commands.h"
+#include "samples/json_text.h"
+#include "samples/png_writer.h"
+
+namespace TQ {
+namespace Sample {
+namespace {
+
+constexpr int kUsage = 2;
+
+struct Options {
+  std::string file;
+  bool meta = false;
+  bool toc = false;
+  bool text = false;
+  bool pages = false;
+  bool find = false;
+  std::string phrase;
+  std::string cover;
+  std::string exportZip;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  if (argc < 3) return false;
+  options.file = argv[2];
+  for (int i = 3; i < argc; ++i) {
+    const std::string option = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (option == "--meta") {
+      options.meta = true;
+    } else if (option == "--toc") {
+      options.toc = true;
+    } else if (option == "--text") {
+      options.text = true;
+    } else if (option == "--pages") {
+      options.pages = true;
+    } else if (option == "--find" && hasValue) {
+      options.find = true;
+      options.phrase = argv[++i];
+      if (options.phrase.empty()) return false;
+    } else if (option == "--cover" && hasValue) {
+      options.cover = argv[++i];
+    } else if (option == "--export-zip" && hasValue) {
+      options.exportZip = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::u16string_view View(const WString& text) { return std::u16string_view(text.data(), text.size()); }
+
+std::string JsonOrNull(const char16_t* text) { return text ? JsonText(std::u16string_view(text)) : "null"; }
+
+WString Wide(const std::string& text) { return PDF::Utf8ToWide(AString(text.c_str())); }
+
+bool WritePng(const std::string& path, Graphics::IBitmapDataEx* bitmap) {
+  const uint32_t width = bitmap->GetWidth();
+  const uint32_t height = bitmap->GetHeight();
+  std::vector<uint8_t> bgra(static_cast<size_t>(width) * 4);
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (uint32_t y = 0; y < height; ++y) {
+    bitmap->ReadBGRA(0, y, width, 1, bgra.data(), nullptr);
+    for (uint32_t x = 0; x < width; ++x) {
+      uint8_t* out = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      out[0] = bgra[x * 4 + 2];
+      out[1] = bgra[x * 4 + 1];
+      out[2] = bgra[x * 4];
+    }
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = WriteRgbPng(file, rgb.data(), width, height);
+  return std::fclose(file) == 0 && written;
+}
+
+bool ReportCover(ISmartPtr<Graphics::IBitmapDataEx> bitmap, const std::string& path) {
+  if (!bitmap) {
+    std::printf("{\"cover\":null}\n");
+    return true;
+  }
+  if (!WritePng(path, bitmap.Get())) {
+    std::fprintf(stderr, "orvane: cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("{\"cover\":{\"width\":%u,\"height\":%u}}\n", bitmap->GetWidth(), bitmap->GetHeight());
+  return true;
+}
+
+// The outline entries with their targets before the links are resolved, and their pages after.
+void ReportOutline(Content::CRCDocProvider& store) {
+  struct Entry {
+    int level;
+    ISmartPtr<Content::CRCOutline> item;
+    WString target;
+  };
+  std::vector<Entry> entries;
+  std::vector<std::pair<ISmartPtr<Content::CRCOutline>, int>> stack{{store.GetOutlineRoot(), 0}};
+  while (!stack.empty()) {
+    auto [item, level] = stack.back();
+    stack.pop_back();
+    if (level > 0) {
+      WString target;
+      if (item->GetLink() && !item->IsLocalLink()) target = item->GetURI();
+      entries.push_back({level, item, target});
+    }
+    for (uint32_t i = item->GetChildCount(); i-- > 0;) stack.emplace_back(item->GetChild(i), level + 1);
+  }
+  store.ResolveLinks();
+  for (const Entry& entry : entries) {
+    const int page = entry.item->IsLocalLink() ? entry.item->GetTargetPage() + 1 : 0;
+    std::printf("{\"outline\":{\"level\":%d,\"title\":%s,\"target\":%s,\"page\":%d}}\n", entry.level,
+                JsonText(std::u16string_view(entry.item->GetTitle())).c_str(),
+                JsonText(View(entry.target)).c_str(), page);
+  }
+}
+
+// The pages whose text holds the phrase, line ends taken as spaces.
+void ReportPageMatches(Content::CRCDocProvider& store, const WString& phrase) {
+  for (uint32_t page = 0; page < store.GetPageCount(); ++page) {
+    WString text = store.GetPageText(page);
+    for (char16_t& c : text)
+      if (c == u'\r' || c == u'\n') c = u' ';
+    if (CSearchProvider::TextContainsMatch(text, phrase, 0))
+      std::printf("{\"match\":{\"page\":%u}}\n", page + 1);
+  }
+}
+
+void ReportPages(Content::CRCDocProvider& store) {
+  for (uint32_t page = 0; page < store.GetPageCount(); ++page) {
+    const WString text = store.GetPageText(page);
+    std::printf("{\"page\":%u,\"text\":%s}\n", page + 1, JsonText(View(text)).c_str());
+  }
+  std::printf("{\"pages\":%u,\"width\":595.276,\"height\":841.89}\n", store.GetPageCount());
+}
+
+int RunEpub(const Options& options, IStream* stream) {
+  ISmartPtr<OCF::IPackage> book = CApp::Instance()->GetFactory()->CreateEPUBPackage();
+  book->Open(stream);
+  if (book->GetState() == 0) {
+    std::fprintf(stderr, "orvane: %s: no EPUB book\n", options.file.c_str());
+    return 1;
+  }
+  auto* package = static_cast<OCF::COCFPackage*>(book.Get());
+  if (options.meta) {
+    std::printf("{\"meta\":{\"title\":%s,\"authors\":%s,\"language\":%s,\"identifier\":%s,\"state\":%d}}\n",
+                JsonOrNull(book->GetTitle()).c_str(), JsonOrNull(book->GetAuthors()).c_str(),
+                JsonText(View(package->GetMetadata(OCF::MetaLanguage))).c_str(),
+                JsonText(View(package->GetMetadata(OCF::MetaIdentifier))).c_str(), book->GetState());
+  }
+  if (options.text || options.find) {
+    tq_vector<std::pair<WString, WString>> parts;
+    package->GetSpine(parts);
+    const WString phrase = Wide(options.phrase);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      ISmartPtr<IStream> data = package->OpenPath(parts[i].second);
+      if (!data) continue;
+      const WString text = MarkupTextWalker::Init(false).LoadBodyText(data.Get());
+      if (options.text)
+        std::printf("{\"part\":%zu,\"id\":%s,\"path\":%s,\"text\":%s}\n", i,
+                    JsonText(View(parts[i].first)).c_str(), JsonText(View(parts[i].second)).c_str(),
+                    JsonText(View(text)).c_str());
+      if (options.find && CSearchProvider::TextContainsMatch(text, phrase, 0))
+        std::printf("{\"match\":{\"part\":%zu,\"path\":%s}}\n", i, JsonText(View(parts[i].second)).c_str());
+    }
+    if (options.find) std::printf("{\"found\":%s}\n", book->FindText(phrase.c_str(), 0) ? "true" : "false");
+  }
+  if (!options.cover.empty() && !ReportCover(book->GetCover(false, 0), options.cover)) return 1;
+  if (options.toc || options.pages || options.find) {
+    CLayoutImportTarget target;
+    package->ImportInto(target, 0);
+    if (options.find) ReportPageMatches(*target.GetPageProvider(), Wide(options.phrase));
+    if (options.pages) ReportPages(*target.GetPageProvider());
+    if (options.toc) ReportOutline(*target.GetPageProvider());
+  }
+  return 0;
+}
+
+int RunFictionBook(const Options& options, IStream* stream) {
+  ISmartPtr<FB::IPackage> book = CApp::Instance()->GetFactory()->CreateFictionBookPackage();
+  book->Open(stream);
+  if (options.meta)
+    std::printf("{\"meta\":{\"title\":%s,\"authors\":%s,\"cover\":%s}}\n",
+                JsonOrNull(book->GetTitle()).c_str(), JsonOrNull(book->GetAuthors()).c_str(),
+                JsonText(View(static_cast<FB::CFBPackage*>(book.Get())->GetCoverReference())).c_str());
+  if (options.text) {
+    stream->Rewind();
+    const WString text = MarkupTextWalker::Init(true).LoadBodyText(stream);
+    std::printf("{\"part\":0,\"text\":%s}\n", JsonText(View(text)).c_str());
+  }
+  if (options.find) {
+    const WString phrase = Wide(options.phrase);
+    std::printf("{\"found\":%s}\n", book->FindText(phrase.c_str(), 0) ? "true" : "false");
+  }
+  if (!options.cover.empty() && !ReportCover(book->GetCover(false, 0), options.cover)) return 1;
+  if (options.toc) {
+    stream->Rewind();
+    XML::Document document;
+    document.Load(stream, false);
+    ISmartPtr<Content::CRCOutline> root = MakeRef<Content::CRCOutline>(u"");
+    XML::Node* body = nullptr;
+    for (XML::Node* child = document.GetRoot()->GetFirstChild(); child && !body;
+         child = child->GetNextSibling())
+      if (child->GetType() == XML::XmlElement && std::u16string_view(child->GetName()) == u"body")
+        body = child;
+    uint32_t counter = 0;
+    FB::BuildSectionOutline(body, root.Get(), counter, -1);
+    std::vector<std::pair<ISmartPtr<Content::CRCOutline>, int>> stack;
+    for (uint32_t i = root->GetChildCount(); i-- > 0;) stack.emplace_back(root->GetChild(i), 1);
+    while (!stack.empty()) {
+      auto [item, level] = stack.back();
+      stack.pop_back();
+      std::printf("{\"outline\":{\"level\":%d,\"title\":%s,\"target\":%s}}\n", level,
+                  JsonText(std::u16string_view(item->GetTitle())).c_str(),
+                  JsonText(std::u16string_view(item->GetURI())).c_str());
+      for (uint32_t i = item->GetChildCount(); i-- > 0;) stack.emplace_back(item->GetChild(i), level + 1);
+    }
+  }
+  if (options.pages || options.find) {
+    CLayoutImportTarget target;
+    static_cast<FB::CFBPackage*>(book.Get())->ImportInto(target, 0);
+    if (options.find) ReportPageMatches(*target.GetPageProvider(), Wide(options.phrase));
+    if (options.pages) ReportPages(*target.GetPageProvider());
+  }
+  return 0;
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+}  // namespace
+
+int RunEbook(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) return kUsage;
+  if (!options.exportZip.empty()) {
+    std::fprintf(stderr, "orvane: --export-zip is for MOBI books, not built yet\n");
+    return kUsage;
+  }
+  ISmartPtr<CMemoryStream> stream;
+  if (!ReadFile(options.file.c_str(), stream)) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", options.file.c_str());
+    return 1;
+  }
+  try {
+    stream->Rewind();
+    return EndsWith(options.file, ".fb2") ? RunFictionBook(options, stream.Get())
+                                          : RunEpub(options, stream.Get());
+  } catch (const IException& e) {
+    std::fprintf(stderr, "orvane: %s: %s\n", options.file.c_str(), EngineErrorText(e.GetCode()));
+    return 1;
+  }
+}
+
+}  // namespace Sample
+}  // namespace TQ

@@ -1,0 +1,183 @@
+// FictionBook books: pandoc's book (title, authors, cover, binaries, search, import) and small
+// books for the description, cover and section-outline rules.
+
+#include "engine/documents/ebooks/fb2_package.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/documents/rc_doc_provider.h"
+#include "engine/documents/rc_links.h"
+#include "engine/documents/search/search_provider.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
+#include "engine/foundation/errors.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "samples/book_layout_target.h"
+#include "tests/common/cpu_time.h"
+#include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
+#include "tests/documents/ebooks/ebook_fixtures.h"
+
+namespace TQ::FB {
+namespace {
+
+using Testing::BookStream;
+using Testing::EbookFixture;
+using Testing::ErrorOf;
+using Testing::Narrow;
+
+ISmartPtr<CFBPackage> Opened(ISmartPtr<IStream> stream) {
+  ISmartPtr<IPackage> book = CApp::Instance()->GetFactory()->CreateFictionBookPackage();
+  book->Open(stream.Get());
+  return ISmartPtr<CFBPackage>(static_cast<CFBPackage*>(book.Get()));
+}
+
+std::string Book(const std::string& info, const std::string& body, const std::string& binaries = "") {
+  return "<?xml version='1.0'?><FictionBook xmlns='http://www.gribuser.ru/xml/fictionbook/2.0' "
+         "xmlns:x='http://www.w3.org/1999/xlink'><description><title-info>" +
+         info + "</title-info></description><body>" + body + "</body>" + binaries + "</FictionBook>";
+}
+
+XML::Node* ChildNamed(XML::Node* node, const char16_t* name) {
+  for (XML::Node* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+    if (child->GetType() == XML::XmlElement && std::u16string_view(child->GetName()) == name) return child;
+  return nullptr;
+}
+
+std::string OutlineOf(Content::CRCOutline& item, int level = 0) {
+  std::string out;
+  for (uint32_t i = 0; i < item.GetChildCount(); ++i) {
+    ISmartPtr<Content::CRCOutline> child = item.GetChild(i);
+    out += std::string(level * 2, ' ') + Narrow(child->GetTitle()) + ">" + Narrow(child->GetURI()) + "\n";
+    out += OutlineOf(*child, level + 1);
+  }
+  return out;
+}
+
+TEST(FictionBookPackage, PandocBookOpensWithItsDescriptionCoverAndText) {
+  ISmartPtr<IStream> stream = EbookFixture("book.fb2");
+  ISmartPtr<CFBPackage> book = Opened(stream);
+  ASSERT_EQ(book->GetState(), 1);
+  EXPECT_EQ(Narrow(book->GetTitle()), "The Lantern Keeper");
+  EXPECT_EQ(Narrow(book->GetAuthors()), "Ada Quill, Bram \xC3\x98strov");
+  ISmartPtr<Graphics::IBitmapDataEx> cover = book->GetCover(false, 0);
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->GetWidth(), 40u);
+  EXPECT_EQ(cover->GetHeight(), 60u);
+  EXPECT_TRUE(book->FindText(u"marmalade horizon", 0));
+  EXPECT_FALSE(book->FindText(u"Marmalade", SearchMatchCase));
+  EXPECT_FALSE(book->FindText(u"iVBORw0KGgo", 0));  // the Base64 of the binaries is no text
+
+  // Binaries by id: the cover and the figure decode to their PNG files.
+  XML::Document document;
+  stream->Rewind();
+  document.Load(stream.Get(), false);
+  ISmartPtr<IStream> coverData = FindBinary(book->GetCoverReference(), document.GetRoot());
+  ASSERT_TRUE(coverData);
+  EXPECT_EQ(Testing::StreamBytes(coverData.Get()),
+            Testing::ReadFileBytes(Testing::EbookFixtures() + "/cover.png"));
+  EXPECT_EQ(FindBinary(u"image1", document.GetRoot()), nullptr);  // without "#"
+  EXPECT_EQ(FindBinary(u"#none", document.GetRoot()), nullptr);
+
+  // The section outline of the first body, with pandoc's ids. Its chapters open with paragraphs
+  // before their subsections, and the outline of a section ends at its first paragraph.
+  XML::Node* body = ChildNamed(document.GetRoot(), u"body");
+  ASSERT_NE(body, nullptr);
+  ISmartPtr<Content::CRCOutline> root = MakeRef<Content::CRCOutline>(u"");
+  uint32_t counter = 0;
+  BuildSectionOutline(body, root.Get(), counter, -1);
+  EXPECT_EQ(OutlineOf(*root), "The Lantern Keeper>#title1\nFirst Chapter>#first\nSecond Chapter>#second\n");
+
+  Sample::CLayoutImportTarget target;
+  const uint32_t added = book->ImportInto(target, 0);
+  EXPECT_GT(added, 1u);
+  EXPECT_EQ(added, target.GetPageCount());
+  EXPECT_EQ(Narrow(target.GetInfo().at(0).first), "Author");
+  EXPECT_EQ(Narrow(target.GetInfo().at(1).second), "The Lantern Keeper");
+}
+
+TEST(FictionBookPackage, DescriptionAuthorsAndCoverRules) {
+  struct Case {
+    const char* name;
+    std::string info;
+    const char* authors;
+    const char* cover;
+  } cases[] = {
+      {"last name only", "<author><last-name>Doe</last-name></author>", "Doe", ""},
+      {"parts trimmed and joined",
+       "<author><first-name> Ann "
+       "</first-name><middle-name></middle-name><last-name>\tLee\n</last-name></author>"
+       "<author><nickname>z</nickname></author><author><first-name>Bo</first-name></author>",
+       "Ann Lee, Bo", ""},
+      {"cover through the xlink prefix", "<coverpage><image x:href='#c'/></coverpage>", nullptr, "#c"},
+      {"cover without the xlink namespace", "<coverpage><image href='#plain'/></coverpage>", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<CFBPackage> book = Opened(BookStream(Book(c.info, "<section><p>t</p></section>")));
+    EXPECT_EQ(Narrow(book->GetAuthors()), c.authors ? c.authors : "");
+    EXPECT_EQ(book->GetAuthors() == nullptr, c.authors == nullptr);
+    EXPECT_EQ(Narrow(book->GetCoverReference()), c.cover);
+  }
+  // A cover that names no binary: no cover and no cover page.
+  ISmartPtr<CFBPackage> book = Opened(BookStream(
+      Book("<coverpage><image x:href='#gone'/></coverpage>", "<section><p>only page</p></section>")));
+  EXPECT_EQ(book->GetCover(false, 0), nullptr);
+  Sample::CLayoutImportTarget target;
+  EXPECT_EQ(book->ImportInto(target, 0), 1u);
+
+  ISmartPtr<IPackage> fresh = CApp::Instance()->GetFactory()->CreateFictionBookPackage();
+  EXPECT_EQ(ErrorOf([&] { fresh->Open(nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { fresh->FindText(u"x", 0); }), ErrorInvalidFormat);
+  EXPECT_EQ(ErrorOf([&] { fresh->GetCover(false, 0); }), ErrorInvalidFormat);
+  ISmartPtr<IStream> other = BookStream("<?xml version='1.0'?><html><body/></html>");
+  EXPECT_EQ(ErrorOf([&] { fresh->Open(other.Get()); }), ErrorInvalidFormat);
+  EXPECT_EQ(fresh->GetState(), 0);
+  EXPECT_EQ(ErrorOf([&] { book->FindText(u"", 0); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { book->GetCover(true, 20); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { book->Import(nullptr, 0); }), ErrorInvalidParam);
+}
+
+TEST(FictionBookPackage, SectionOutlineNamesSectionsAndStopsAtTheFirstParagraph) {
+  ISmartPtr<IStream> stream = BookStream(Book(
+      "",
+      "<title><p>Book</p><p>Title</p></title><section><title><p>One</p></title><section><title><p>One.A</p>"
+      "</title><p>text</p></section></section><section id='given'><title><p> Two </p></title></section>"
+      "<section><title/><section><title><p>Under untitled</p></title></section></section><p>a paragraph</p>"
+      "<section><title><p>After the paragraph</p></title></section>"));
+  XML::Document document;
+  document.Load(stream.Get(), false);
+  XML::Node* body = ChildNamed(document.GetRoot(), u"body");
+  ISmartPtr<Content::CRCOutline> root = MakeRef<Content::CRCOutline>(u"");
+  uint32_t counter = 0;
+  BuildSectionOutline(body, root.Get(), counter, -1);
+  EXPECT_EQ(OutlineOf(*root),
+            "Book. Title>#title1\nOne>#section2\n  One.A>#section3\nTwo>#given\nUnder untitled>#section4\n");
+  // The ids are written into the tree.
+  EXPECT_EQ(Narrow(ChildNamed(body, u"section")->GetAttribute(u"id")), "section2");
+  ISmartPtr<Content::CRCOutline> shallow = MakeRef<Content::CRCOutline>(u"");
+  BuildSectionOutline(body, shallow.Get(), counter, 0);
+  EXPECT_EQ(shallow->GetChildCount(), 3u);
+  EXPECT_EQ(shallow->GetChild(1)->GetChildCount(), 0u);
+}
+
+TEST(FictionBookPackage, EntityBombEndsQuickly) {
+  const double seconds = Testing::CpuSeconds([&] {
+    const int64_t peak = Testing::HeapPeak::Of([&] {
+      ISmartPtr<IStream> stream = EbookFixture("laughs.fb2");
+      ISmartPtr<IPackage> book = CApp::Instance()->GetFactory()->CreateFictionBookPackage();
+      if (ErrorOf([&] { book->Open(stream.Get()); }) == 0) {
+        EXPECT_LT(Narrow(book->GetTitle()).size(), size_t{1} << 20);
+        ErrorOf([&] { book->FindText(u"lol", 0); });
+      }
+    });
+    EXPECT_LT(peak, int64_t{256} << 20);
+  });
+  EXPECT_LT(seconds, Testing::CpuLimit(2.0));
+}
+
+}  // namespace
+}  // namespace TQ::FB

@@ -1,0 +1,211 @@
+#!/usr/bin/python3
+"""`orvane ebook` on pandoc's EPUB 2, EPUB 3 and FictionBook books (make_ebook_fixtures.py) against
+the peers: title and authors as xmllint reads them from the package document, the outline as the
+NCX or the nav document lists it (nested), the body text (and the words of the laid-out pages)
+word for word as `pandoc -t plain` gives it, the part that holds a phrase as the archive's entries show, and the cover's size as the image
+file in the book. For the FictionBook book: the words of `pandoc -f fb2 -t plain`, the title and
+authors of its description, the entries of its body title and chapters, and the cover binary."""
+
+import base64
+import json
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ORVANE = sys.argv[1]
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("MISMATCH:", what)
+
+
+def run(*args, data=None):
+    return subprocess.run(list(args), check=True, capture_output=True, input=data).stdout
+
+
+def ebook(path, *options):
+    lines = run(ORVANE, "ebook", path, *options).decode().splitlines()
+    return [json.loads(line) for line in lines if line.startswith("{")]
+
+
+def words(text):
+    # Punctuation is left out: the body text puts a space at every element boundary.
+    return re.findall(r"\w+", text)
+
+
+def png_size(data):
+    return struct.unpack(">II", data[16:24])
+
+
+def xpath(xml, expression):
+    return run("xmllint", "--xpath", expression, "-", data=xml).decode().strip("\n")
+
+
+def local(tag):
+    return tag.rsplit("}", 1)[-1]
+
+
+def ncx_outline(xml):
+    entries = []
+
+    def walk(node, level):
+        for child in node:
+            if local(child.tag) != "navPoint":
+                continue
+            text = next((t.text or "" for t in child.iter() if local(t.tag) == "text"), "")
+            entries.append((level, text))
+            walk(child, level + 1)
+
+    root = ET.fromstring(xml)
+    for node in root:
+        if local(node.tag) == "navMap":
+            walk(node, 1)
+    return entries
+
+
+def nav_outline(xml):
+    entries = []
+
+    def walk(ol, level):
+        for li in ol:
+            if local(li.tag) != "li":
+                continue
+            for child in li:
+                if local(child.tag) == "a":
+                    entries.append((level, "".join(child.itertext())))
+                elif local(child.tag) == "ol":
+                    walk(child, level + 1)
+
+    root = ET.fromstring(xml)
+    for nav in root.iter():
+        if local(nav.tag) == "nav" and nav.get("{http://www.idpf.org/2007/ops}type") == "toc":
+            for child in nav:
+                if local(child.tag) == "ol":
+                    walk(child, 1)
+    return entries
+
+
+def check_epub(folder, name, outline_from):
+    book = os.path.join(folder, name)
+    container = run("unzip", "-p", book, "META-INF/container.xml")
+    opf_name = xpath(container, "string(//*[local-name()='rootfile']/@full-path)")
+    opf = run("unzip", "-p", book, opf_name)
+    title = xpath(opf, "string(//*[local-name()='metadata']/*[local-name()='title'])")
+    creators = xpath(opf, "//*[local-name()='metadata']/*[local-name()='creator']/text()").splitlines()
+    meta = ebook(book, "--meta")[0]["meta"]
+    check(meta["title"] == title, "%s title %r, xmllint %r" % (name, meta["title"], title))
+    check(meta["authors"] == ", ".join(creators), "%s authors %r, xmllint %r" % (name, meta["authors"], creators))
+
+    base = os.path.dirname(opf_name)
+    if outline_from == "ncx":
+        ncx_href = xpath(opf, "string(//*[local-name()='item'][@id=//*[local-name()='spine']/@toc]/@href)")
+        expected = ncx_outline(run("unzip", "-p", book, os.path.join(base, ncx_href)))
+    else:
+        nav_href = xpath(opf, "string(//*[local-name()='item'][@properties='nav']/@href)")
+        expected = nav_outline(run("unzip", "-p", book, os.path.join(base, nav_href)))
+    got = [(line["outline"]["level"], line["outline"]["title"]) for line in ebook(book, "--toc") if "outline" in line]
+    check(got == expected, "%s outline %r, %s %r" % (name, got, outline_from, expected))
+    check(max(level for level, _ in got) >= 3, "%s outline is not nested" % name)
+
+    # pandoc's reader leaves documents whose body is front matter out of the text.
+    parts = [line for line in ebook(book, "--text") if "part" in line]
+    # The pages laid out hold the same words as the documents' body text.
+    laid_out = [word for line in ebook(book, "--pages") if "page" in line for word in words(line["text"])]
+    every = [word for part in parts for word in words(part["text"])]
+    check(laid_out == every, "%s laid-out words differ:\n  pages %s\n  parts %s" % (name, laid_out, every))
+    ours = []
+    for part in parts:
+        entry = part["path"][len("\\\\tq\\epub\\"):].replace("\\", "/")
+        body = re.search(rb"<body[^>]*>", run("unzip", "-p", book, entry))
+        if not (body and b"frontmatter" in body.group(0)):
+            ours += words(part["text"])
+    theirs = words(run("pandoc", book, "-t", "plain").decode())
+    check(ours == theirs, "%s words differ:\n  ours   %s\n  pandoc %s" % (name, ours, theirs))
+
+    phrase = "marmalade horizon"
+    found = ebook(book, "--find", phrase)
+    matches = [line["match"]["path"] for line in found if "path" in line.get("match", {})]
+    check({"found": True} in found, "%s does not find %r" % (name, phrase))
+    # The page that shows the phrase is the one the outline gives for the start of its chapter.
+    pages = [line["match"]["page"] for line in found if "page" in line.get("match", {})]
+    chapter = [line["outline"]["page"] for line in ebook(book, "--toc")
+               if matches and line["outline"]["target"].split("#")[0] == matches[0]]
+    check(len(pages) == 1 and pages[0] in chapter, "%s shows %r on pages %r, its chapter starts on %r" %
+          (name, phrase, pages, chapter))
+    holders = [entry for entry in run("unzip", "-Z1", book).decode().split()
+               if entry.endswith(".xhtml") and phrase.encode() in run("unzip", "-p", book, entry)]
+    check([m.split("\\")[-1] for m in matches] == [h.split("/")[-1] for h in holders],
+          "%s finds %r in %r, the archive holds it in %r" % (name, phrase, matches, holders))
+
+    cover_id = xpath(opf, "string(//*[local-name()='meta'][@name='cover']/@content)")
+    cover_href = xpath(opf, "string(//*[local-name()='item'][@id='%s']/@href)" % cover_id)
+    cover = run("unzip", "-p", book, os.path.join(base, cover_href))
+    out = os.path.join(folder, name + ".cover.png")
+    reported = ebook(book, "--cover", out)[-1]["cover"]
+    with open(out, "rb") as f:
+        written = f.read()
+    check((reported["width"], reported["height"]) == png_size(cover) == png_size(written),
+          "%s cover %r, the book's image %r" % (name, reported, png_size(cover)))
+
+
+def check_fb2(folder):
+    book = os.path.join(folder, "book.fb2")
+    with open(book, "rb") as f:
+        data = f.read()
+    ns = {"f": "http://www.gribuser.ru/xml/fictionbook/2.0", "l": "http://www.w3.org/1999/xlink"}
+    root = ET.fromstring(data)
+    info = root.find("f:description/f:title-info", ns)
+    title = info.find("f:book-title", ns).text
+    authors = ", ".join(" ".join(part.text for part in author if part.text) for author in info.findall("f:author", ns))
+    meta = ebook(book, "--meta")[0]["meta"]
+    check(meta["title"] == title and meta["authors"] == authors, "fb2 meta %r, the description %r" % (meta, (title, authors)))
+
+    body = root.find("f:body", ns)
+    ours = words(ebook(book, "--text")[0]["text"])
+    # pandoc writes an image as "[alt]"; the alternative text is an attribute, no body text.
+    plain = run("pandoc", "-f", "fb2", book, "-t", "plain").decode()
+    for image in body.iter("{%s}image" % ns["f"]):
+        if image.get("alt"):
+            plain = plain.replace("[%s]" % image.get("alt"), " ", 1)
+    theirs = words(plain)
+    laid_out = [word for line in ebook(book, "--pages") if "page" in line for word in words(line["text"])]
+    check(laid_out == ours, "fb2 laid-out words differ:\n  pages %s\n  text  %s" % (laid_out, ours))
+    check(ours == theirs, "fb2 words differ:\n  ours   %s\n  pandoc %s" % (ours, theirs))
+
+    body = root.find("f:body", ns)
+    expected = ["".join(body.find("f:title", ns).itertext())]
+    expected += ["".join(section.find("f:title", ns).itertext()) for section in body.findall("f:section", ns)]
+    got = [line["outline"]["title"] for line in ebook(book, "--toc") if line["outline"]["level"] == 1]
+    check(got == expected, "fb2 outline %r, the body's sections %r" % (got, expected))
+
+    href = info.find("f:coverpage/f:image", ns).get("{http://www.w3.org/1999/xlink}href")
+    binary = next(b for b in root.findall("f:binary", ns) if "#" + b.get("id") == href)
+    cover = base64.b64decode(binary.text)
+    reported = ebook(book, "--cover", os.path.join(folder, "fb2.cover.png"))[-1]["cover"]
+    check((reported["width"], reported["height"]) == png_size(cover), "fb2 cover %r, the binary %r" % (reported, png_size(cover)))
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="ebook-peers-") as folder:
+        run("/usr/bin/python3", os.path.join(HERE, "make_ebook_fixtures.py"), folder)
+        check_epub(folder, "book2.epub", "ncx")
+        check_epub(folder, "book3.epub", "ncx")
+        check_epub(folder, "book3_nav.epub", "nav")
+        check_fb2(folder)
+    if failures:
+        print("%d mismatches" % len(failures))
+        return 1
+    print("orvane ebook agrees with xmllint, unzip and pandoc")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
