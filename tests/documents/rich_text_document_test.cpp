@@ -96,7 +96,7 @@ ISmartPtr<CRichTextDocument> NewDocument() {
 const std::string kHtml = "<!DOCTYPE html><html><body><p>Hello from the markup page.</p></body></html>";
 
 TEST(RichTextDocument, FirstBytesTellImagesFromMarkup) {
-  const std::string bmp("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 22);
+  const std::string bmp("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18);
   struct Case {
     const char* what;
     std::string bytes;
