@@ -54,8 +54,12 @@ TEST(TextDocument, SetFontPacksWeightStretchAndSlant) {
     document->SetFont(nullptr, c.weight, c.style, 11, c.stretch);
     EXPECT_EQ(document->GetStyleWord(), c.word);
   }
-  // The style reaches the inner document's settings at the next load.
+  // The style and the colour reach the inner document's settings at the next load.
   document->SetFont(u"DejaVu Serif", 700, 2, 9.5, 3);
+  ColorRecord red{};
+  red.tag = ColorTagRGB8;
+  red.data[0] = 255;
+  document->SetTextColor(red);
   document->Load(StreamOf("styled text").Get(), kA4, false, 65001);
   XHTML::CImportProps& settings = document->GetInnerDocument()->GetSettings();
   ISmartPtr<IStr> name = settings.GetFontName();
@@ -64,6 +68,10 @@ TEST(TextDocument, SetFontPacksWeightStretchAndSlant) {
   EXPECT_TRUE(settings.IsItalic());
   EXPECT_EQ(settings.GetStretch(), 3);
   EXPECT_EQ(settings.GetFontSize(), 9.5);
+  const ColorRecord* color = settings.GetColor();
+  EXPECT_EQ(color->tag, ColorTagRGBFloat);
+  EXPECT_EQ(color->GetFloat(0), 1.0f);
+  EXPECT_EQ(color->GetFloat(1), 0.0f);
 }
 
 TEST(TextDocument, LoadRefusesLayoutsWithoutRoom) {
