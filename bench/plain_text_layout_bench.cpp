@@ -21,10 +21,10 @@ using namespace TQ;
 namespace {
 
 std::string GeneratedLines() {
-  static const char* const kWords[] = {"the",    "quick",  "brown", "fox",    "jumps", "over",  "lazy",
-                                       "dog",    "while",  "pages", "of",     "plain", "text",  "flow",
-                                       "into",   "columns", "and",  "lines",  "break", "where", "words",
-                                       "end,",   "quietly", "as",   "ever."};
+  static const char* const kWords[] = {"the",  "quick",   "brown", "fox",   "jumps", "over",  "lazy",
+                                       "dog",  "while",   "pages", "of",    "plain", "text",  "flow",
+                                       "into", "columns", "and",   "lines", "break", "where", "words",
+                                       "end,", "quietly", "as",    "ever."};
   std::string text;
   uint32_t seed = 7;
   for (int line = 0; line < 58000; ++line) {
@@ -72,7 +72,8 @@ void BM_PlainTextPages(benchmark::State& state) {
     benchmark::DoNotOptimize(pages);
   }
   state.counters["pages"] = pages;
-  state.counters["pages_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+  state.counters["pages_per_second"] =
+      benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainTextPages)->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -159,6 +159,14 @@ TEST(RichTextDocument, LoadsAppendAndCloseEmptiesTheDocument) {
   // The resolution held for the image alone; the flags of the last load stay.
   EXPECT_EQ(document->GetSettings().GetResolution(), 96u);
   EXPECT_EQ(document->GetSettings().GetFlags(), uint32_t{ImportWrap | ImportPagePerImage});
+  // Search runs over the page store's pages.
+  CSearchProvider* search = document->CreateSearchProvider();
+  ASSERT_TRUE(search);
+  search->Start(u"plain text", 0, 0);
+  ASSERT_TRUE(search->FindNext(nullptr));
+  EXPECT_EQ(search->GetPage(), 1u);
+  EXPECT_FALSE(search->FindNext(nullptr));
+  search->Release();
 
   ColorRecord red{};
   red.tag = ColorTagRGB8;
