@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "engine/documents/doc_loader.h"
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/graphics/d2d/font_metrics.h"
@@ -261,26 +264,57 @@ TEST_F(TextLayoutTest, AlignedLinesShiftTheirFirstRunByTheFreeSpace) {
   }
 }
 
+// The right edge of each line's last non-blank character, in the text object's own space, lines
+// told apart by where their characters stand.
+std::vector<double> LineEnds(Content::IRichTextEx* object) {
+  std::map<long, double> ends;
+  ISmartPtr<Content::ITextRegionEx> region = object->CreateTextRegionLocal();
+  for (uint32_t i = 0; i < region->GetLength(); ++i) {
+    const char16_t c = region->GetChar(i);
+    if (c == u' ' || c == u'\n' || c == u'\r') continue;
+    tq_quad quad;
+    region->GetCharQuad(i, quad);
+    double top = quad.p[0].y, right = quad.p[0].x;
+    for (const tq_point& p : quad.p) {
+      top = std::min(top, p.y);
+      right = std::max(right, p.x);
+    }
+    double& end = ends[std::lround(top * 10)];
+    end = std::max(end, right);
+  }
+  std::vector<double> lines;
+  for (const auto& [top, end] : ends) lines.push_back(end);
+  return lines;
+}
+
 TEST_F(TextLayoutTest, JustifiedLinesFillTheColumnExceptAParagraphsLast) {
-  m_props->SetFlags(ImportWrap | ImportJustify);
   std::string text;
-  for (int i = 0; i < 30; ++i) text += "lorem ipsum dolor ";
-  text += "end\nnext paragraph";
+  for (int i = 0; i < 12; ++i) text += "lorem ipsum dolor sit ";
+  text += "end\nnext paragraph\n" + std::string(24, 'w') + " " + std::string(24, 'v');
+  m_props->SetFlags(ImportWrap);
   Layout(text);
-  Content::IRichTextEx* object = FirstText();
-  uint32_t spaced = 0;
-  for (Content::ISubText* run = object->GetFirstRun(); run; run = run->GetNext())
-    if (run->GetAdjustment() < 0) ++spaced;
-  EXPECT_GT(spaced, 3u);
-  // Runs are per line: the last line of each paragraph keeps its blanks as they are.
-  const std::string all = ObjectText(object);
-  EXPECT_EQ(all.substr(all.rfind('\n') + 1), "next paragraph");
-  for (Content::ISubText* run = object->GetFirstRun(); run; run = run->GetNext()) {
-    WString part;
-    run->GetText(part);
-    const std::string piece = Narrow(part);
-    if (piece.find("next") != std::string::npos || piece.find("end") != std::string::npos)
-      EXPECT_EQ(run->GetAdjustment(), 0.0f) << piece;
+  const std::vector<double> ragged = LineEnds(FirstText());
+  m_owner = MakeRef<COwner>();
+  m_props->SetFlags(ImportWrap | ImportJustify);
+  Layout(text);
+  const std::vector<double> justified = LineEnds(FirstText());
+  ASSERT_EQ(justified.size(), ragged.size());
+  ASSERT_GE(justified.size(), 6u);
+  const std::string all = ObjectText(FirstText());
+  const std::string tail = "end\nnext paragraph\n" + std::string(24, 'w') + "\n" + std::string(24, 'v');
+  ASSERT_EQ(all.substr(all.size() - tail.size()), tail);
+  // Wrapped lines reach the column's edge; a paragraph's last line, and a wrapped line with a
+  // single blank (the two long words), stay as they were.
+  const size_t last = justified.size() - 1;
+  for (size_t line = 0; line < justified.size(); ++line) {
+    SCOPED_TRACE(line);
+    const bool paragraphEnd = line + 3 >= last;
+    if (paragraphEnd) {
+      EXPECT_NEAR(justified[line], ragged[line], 0.01);
+    } else {
+      EXPECT_LT(ragged[line], 299);
+      EXPECT_NEAR(justified[line], 300, 0.5);
+    }
   }
 }
 
