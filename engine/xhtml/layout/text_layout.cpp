@@ -1,6 +1,7 @@
 #include "engine/xhtml/layout/text_layout.h"
 
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "engine/content/model/rich_collection.h"
@@ -115,11 +116,18 @@ Graphics::IFontMetrics* CPlainTextFonts::FontFor(char32_t c, Graphics::IFontMetr
       chosen = fallback.Get();
       break;
     }
-  if (!chosen && m_lookups < kMaxLookups) {
+  if (!chosen && m_lookups < kMaxLookups && m_fallbacks.size() < kMaxFallbacks) {
     ++m_lookups;
     if (ISmartPtr<Graphics::IFontMetrics> font = FindFallbackFont(c, m_fallbackStyle)) {
-      m_fallbacks.push_back(font);
-      chosen = font.Get();
+      // The system may answer a font already kept.
+      for (const ISmartPtr<Graphics::IFontMetrics>& fallback : m_fallbacks)
+        if (std::u16string_view(fallback->GetName()) == std::u16string_view(font->GetName()) &&
+            fallback->GetStyle() == font->GetStyle())
+          chosen = fallback.Get();
+      if (!chosen) {
+        m_fallbacks.push_back(font);
+        chosen = font.Get();
+      }
     }
   }
   m_chosen[c] = chosen;

@@ -22,10 +22,13 @@ class CTextLayouter;
 
 // The fonts of one plain-text import: the main font and the fallbacks found so far for
 // characters it lacks. A text of many scripts asks the system for a fallback at most
-// kMaxLookups times; past that, characters no known font has stay in the font in use.
+// kMaxLookups times and keeps at most kMaxFallbacks of them; past that, characters no kept font
+// has stay in the font in use, so that a text of random characters costs a bounded number of
+// font lookups per character.
 class CPlainTextFonts {
  public:
-  static constexpr uint32_t kMaxLookups = 64;
+  static constexpr uint32_t kMaxLookups = 32;
+  static constexpr uint32_t kMaxFallbacks = 8;
 
   CPlainTextFonts(Graphics::IFontMetrics* main, uint32_t fallbackStyle);
   ~CPlainTextFonts();
