@@ -1,17 +1,19 @@
 // Opens arbitrary bytes as an EPUB book: its metadata, the spine's documents and their body text,
-// a phrase search, the cover, and an import laid out into pages with its outline. Any engine
-// error is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
+// a phrase search, the cover and the first page drawn small, and an import into a rich-text
+// document with its outline. Any engine error is an acceptable answer; a crash, hang, sanitizer
+// report or unbounded memory is not.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/documents/body_text.h"
 #include "engine/documents/ebooks/epub_package.h"
+#include "engine/documents/rich_text_document.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/xhtml/layout/xhtml_layouter.h"
 #include "fuzz/fuzz_step.h"
-#include "samples/book_layout_target.h"
 
 using namespace TQ;
 
@@ -35,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   Fuzz::Step([&] { book->FindText(u"the", 0); });
   Fuzz::Step([&] { book->GetCover(false, 0); });
+  Fuzz::Step([&] { book->GetCover(true, 64); });
   Fuzz::Step([&] {
-    Sample::CLayoutImportTarget target;
-    book->ImportInto(target, 0);
+    ISmartPtr<XHTML::CRichTextDocument> document = MakeRef<XHTML::CRichTextDocument>();
+    book->Import(document.Get(), XHTML::LayoutIdAnchors);
+    document->ResolveLinks();
   });
   return 0;
 }

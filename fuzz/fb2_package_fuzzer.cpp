@@ -1,18 +1,20 @@
 // Opens arbitrary bytes as a FictionBook book: its description, a phrase search, the cover and
-// the binaries, the section outline of every body, and an import laid out into pages. Any engine
-// error is an acceptable answer; a crash, hang, sanitizer report or unbounded memory is not.
+// the binaries, the section outline of every body, the first page drawn small, and an import
+// into a rich-text document. Any engine error is an acceptable answer; a crash, hang, sanitizer
+// report or unbounded memory is not.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/documents/ebooks/fb2_package.h"
 #include "engine/documents/rc_links.h"
+#include "engine/documents/rich_text_document.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/xhtml/layout/xhtml_layouter.h"
 #include "fuzz/fuzz_step.h"
-#include "samples/book_layout_target.h"
 
 using namespace TQ;
 
@@ -42,9 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FB::BuildSectionOutline(child, outline.Get(), counter, -1);
     }
   });
+  Fuzz::Step([&] { book->GetCover(true, 64); });
   Fuzz::Step([&] {
-    Sample::CLayoutImportTarget target;
-    book->ImportInto(target, 0);
+    ISmartPtr<XHTML::CRichTextDocument> document = MakeRef<XHTML::CRichTextDocument>();
+    book->Import(document.Get(), XHTML::LayoutIdAnchors);
+    document->ResolveLinks();
   });
   return 0;
 }

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/model/rich_content.h"
 #include "engine/documents/body_text.h"
 #include "engine/documents/ebooks/epub_package.h"
 #include "engine/documents/ebooks/fb2_package.h"
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/documents/rc_links.h"
+#include "engine/documents/rich_text_document.h"
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
@@ -18,7 +20,8 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/objects/model/text_string.h"
-#include "samples/book_layout_target.h"
+#include "engine/xhtml/import_props.h"
+#include "engine/xhtml/layout/xhtml_layouter.h"
 #include "samples/files_commands.h"
 #include "samples/json_text.h"
 #include "samples/png_writer.h"
@@ -148,12 +151,31 @@ void ReportPageMatches(Content::CRCDocProvider& store, const WString& phrase) {
   }
 }
 
+// Each page's text and size, then the page count.
 void ReportPages(Content::CRCDocProvider& store) {
   for (uint32_t page = 0; page < store.GetPageCount(); ++page) {
     const WString text = store.GetPageText(page);
-    std::printf("{\"page\":%u,\"text\":%s}\n", page + 1, JsonText(View(text)).c_str());
+    tq_rect box{};
+    if (ISmartPtr<Content::IRichContentEx> content = store.GetPageContent(page)) content->GetPageBox(box);
+    std::printf("{\"page\":%u,\"width\":%.3f,\"height\":%.3f,\"text\":%s}\n", page + 1, box.width, box.height,
+                JsonText(View(text)).c_str());
   }
-  std::printf("{\"pages\":%u,\"width\":595.276,\"height\":841.89}\n", store.GetPageCount());
+  std::printf("{\"pages\":%u}\n", store.GetPageCount());
+}
+
+// A new rich-text document on A4 pages with 15-point margins and the book imported into it;
+// elements with an id are link targets, as in a browser.
+template <class Book>
+ISmartPtr<XHTML::IRichTextDocumentEx> ImportBook(Book& book) {
+  ISmartPtr<XHTML::IRichTextDocumentEx> document = CApp::Instance()->GetFactory()->CreateRichTextDocument();
+  const XHTML::PageLayout a4{15, 15, 15, 15, 595.2756, 841.8898};
+  document->SetPageLayout(a4, -1);
+  book.Import(document.Get(), XHTML::LayoutIdAnchors);
+  return document;
+}
+
+Content::CRCDocProvider& PagesOf(XHTML::IRichTextDocumentEx& document) {
+  return *dynamic_cast<Content::IRCDocExtension&>(document).GetPageProvider();
 }
 
 int RunEpub(const Options& options, IStream* stream) {
@@ -189,11 +211,10 @@ int RunEpub(const Options& options, IStream* stream) {
   }
   if (!options.cover.empty() && !ReportCover(book->GetCover(false, 0), options.cover)) return 1;
   if (options.toc || options.pages || options.find) {
-    CLayoutImportTarget target;
-    package->ImportInto(target, 0);
-    if (options.find) ReportPageMatches(*target.GetPageProvider(), Wide(options.phrase));
-    if (options.pages) ReportPages(*target.GetPageProvider());
-    if (options.toc) ReportOutline(*target.GetPageProvider());
+    ISmartPtr<XHTML::IRichTextDocumentEx> document = ImportBook(*book);
+    if (options.find) ReportPageMatches(PagesOf(*document), Wide(options.phrase));
+    if (options.pages) ReportPages(PagesOf(*document));
+    if (options.toc) ReportOutline(PagesOf(*document));
   }
   return 0;
 }
@@ -239,10 +260,9 @@ int RunFictionBook(const Options& options, IStream* stream) {
     }
   }
   if (options.pages || options.find) {
-    CLayoutImportTarget target;
-    static_cast<FB::CFBPackage*>(book.Get())->ImportInto(target, 0);
-    if (options.find) ReportPageMatches(*target.GetPageProvider(), Wide(options.phrase));
-    if (options.pages) ReportPages(*target.GetPageProvider());
+    ISmartPtr<XHTML::IRichTextDocumentEx> document = ImportBook(*book);
+    if (options.find) ReportPageMatches(PagesOf(*document), Wide(options.phrase));
+    if (options.pages) ReportPages(PagesOf(*document));
   }
   return 0;
 }

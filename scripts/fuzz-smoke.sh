@@ -203,6 +203,13 @@ for name in os.listdir(sys.argv[1]):
         continue
     open(os.path.join(sys.argv[2], name + ".info"), "wb").write(info)
 PY
+# pandoc's EPUB 2, EPUB 3 and FictionBook books and the small hostile books of the e-book tests,
+# for the EPUB and FictionBook fuzzers.
+rm -rf "$build/fuzz-seeds-epub_open_fuzzer" "$build/fuzz-seeds-fb2_package_fuzzer" "$build/ebook-fixtures"
+mkdir -p "$build/fuzz-seeds-epub_open_fuzzer" "$build/fuzz-seeds-fb2_package_fuzzer"
+/usr/bin/python3 tests/documents/ebooks/make_ebook_fixtures.py "$build/ebook-fixtures" >/dev/null
+cp "$build"/ebook-fixtures/*.epub "$build/fuzz-seeds-epub_open_fuzzer"
+cp "$build"/ebook-fixtures/*.fb2 "$build/fuzz-seeds-fb2_package_fuzzer"
 # XPS and OpenXPS packages with their hostile variants.
 rm -rf "$build/fuzz-seeds-xps_package_fuzzer" && mkdir -p "$build/fuzz-seeds-xps_package_fuzzer"
 /usr/bin/python3 tests/xps/make_xps_fixtures.py "$build/fuzz-seeds-xps_package_fuzzer" >/dev/null

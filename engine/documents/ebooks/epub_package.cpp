@@ -9,10 +9,11 @@
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_object.h"
 #include "engine/documents/body_text.h"
-#include "engine/documents/ebooks/book_import_target.h"
+#include "engine/documents/ebooks/book_thumbnail.h"
 #include "engine/documents/packages/zip_archive.h"
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/documents/rc_links.h"
+#include "engine/documents/rich_text_document.h"
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -25,6 +26,7 @@
 #include "engine/os/system_tools.h"
 #include "engine/xhtml/css/html_document.h"
 #include "engine/xhtml/css/load_provider_css.h"
+#include "engine/xhtml/layout/xhtml_layouter.h"
 
 namespace TQ {
 namespace OCF {
@@ -408,32 +410,36 @@ void COCFPackage::GetSpine(tq_vector<std::pair<WString, WString>>& items) {
 
 bool COCFPackage::IsLoaded(const CUrlParts& path) const { return m_loaded.count(path.ToString(true)) != 0; }
 
-void COCFPackage::LoadContentDocument(IBookImportTarget& target, const WString& id, const CUrlParts& path,
-                                      uint32_t importFlags) {
+ISmartPtr<IStream> COCFPackage::EnterContentDocument(const WString& id, const CUrlParts& path) {
   m_currentPath = path.ToString(true);
   m_currentName = id;
   ISmartPtr<IStream> data = OpenPath(m_currentPath);
-  if (!data) return;
-  m_currentFolder = path.GetFolder();
-  m_loaded.insert(m_currentPath);
-  target.Load(data.Get(), importFlags, BookSourceMarkup);
+  // Its stylesheets, images and links are relative to its own folder.
+  if (data) m_currentFolder = path.GetFolder();
+  return data;
 }
 
-void COCFPackage::SetDocumentInfo(IBookImportTarget& target) {
+void COCFPackage::LoadContentDocument(XHTML::IRichTextDocumentEx& document, const WString& id,
+                                      const CUrlParts& path, uint32_t importFlags) {
+  ISmartPtr<IStream> data = EnterContentDocument(id, path);
+  if (!data) return;
+  m_loaded.insert(m_currentPath);
+  document.Load(data.Get(), importFlags, XHTML::SourceMarkup);
+}
+
+void COCFPackage::SetDocumentInfo(XHTML::IRichTextDocumentEx& document) {
   static constexpr const char16_t* kKeys[MetaFieldCount] = {
       u"Title",       u"Subject",   u"Author",    u"Keywords", u"CDate",
       u"Contributor", u"Publisher", u"Copyright", u"Language", u"Identifier"};
-  for (uint32_t i = 0; i < MetaFieldCount; ++i) target.SetInfo(kKeys[i], m_metadata[i].c_str());
+  for (uint32_t i = 0; i < MetaFieldCount; ++i) document.SetInfo(kKeys[i], m_metadata[i].c_str());
 }
 
 uint32_t COCFPackage::Import(XHTML::IRichTextDocumentEx* document, uint32_t importFlags) {
   if (m_state != 1 && m_state != 2) ThrowEngineError(ErrorInvalidFormat);
   if (!document) ThrowEngineError(ErrorInvalidParam);
-  return ImportInto(ImportTargetOf(document), importFlags);
-}
-
-uint32_t COCFPackage::ImportInto(IBookImportTarget& target, uint32_t importFlags) {
-  if (m_state != 1 && m_state != 2) ThrowEngineError(ErrorInvalidFormat);
+  XHTML::IRichTextDocumentEx& target = *document;
+  auto* extension = dynamic_cast<Content::IRCDocExtension*>(document);
+  Content::CRCDocProvider* pages = extension ? extension->GetPageProvider() : nullptr;
   m_cancelled = false;
   m_coverReferenced = false;
   m_outerLoader = target.GetLoader();
@@ -442,7 +448,7 @@ uint32_t COCFPackage::ImportInto(IBookImportTarget& target, uint32_t importFlags
   const uint32_t start = target.GetPageCount();
   // The document gets its own loader back however the import ends.
   struct Restore {
-    IBookImportTarget& target;
+    XHTML::IRichTextDocumentEx& target;
     ILoadProvider* loader;
     ~Restore() { target.SetLoader(loader); }
   };
@@ -453,7 +459,7 @@ uint32_t COCFPackage::ImportInto(IBookImportTarget& target, uint32_t importFlags
       m_packageBase = PackageBase();
       if (!m_coverPath.empty())
         if (ISmartPtr<IStream> cover = OpenPath(m_coverPath))
-          target.Load(cover.Get(), importFlags | kBookImportScaleToFit, BookSourceRaster);
+          target.Load(cover.Get(), importFlags | XHTML::LayoutScaleToFit, XHTML::SourceRaster);
       XML::Node* manifest = PackageChild(u"manifest");
       XML::Node* spine = PackageChild(u"spine");
       if (!manifest || !spine) ThrowEngineError(ErrorInvalidFormat);
@@ -480,7 +486,8 @@ uint32_t COCFPackage::ImportInto(IBookImportTarget& target, uint32_t importFlags
       }
       if (!m_cancelled) {
         SetDocumentInfo(target);
-        Content::CRCOutline* root = target.GetPageProvider()->GetOutlineRoot().Get();
+        ISmartPtr<Content::CRCOutline> outline = target.GetOutlineRoot();
+        Content::CRCOutline* root = outline.Get();
         if (root && !ReadNcx(root, Attribute(spine, u"toc")) && !ReadNavDocument(root, m_navPath))
           AddGuideReferences(root, PackageChild(u"guide"));
       }
@@ -490,16 +497,15 @@ uint32_t COCFPackage::ImportInto(IBookImportTarget& target, uint32_t importFlags
   }
   const uint32_t now = target.GetPageCount();
   if (m_coverReferenced && now > start) {
-    Content::CRCDocProvider* pages = target.GetPageProvider();
     if (target.IsTwoColumnLayout()) {
-      ISmartPtr<Content::IRichContentEx> content = pages->GetPageContent(start);
+      ISmartPtr<Content::IRichContentEx> content = pages ? pages->GetPageContent(start) : nullptr;
       Content::IRichCollectionEx* objects = content ? content->GetRootCollection() : nullptr;
       bool group = false;
       for (uint32_t i = 0; objects && i < objects->GetCount() && !group; ++i)
         group = objects->GetAt(i) && objects->GetAt(i)->GetType() == Content::RichObjectGroup;
       if (group) objects->RemoveAt(0);
     } else {
-      pages->DeletePage(start);
+      target.DeletePage(start);
     }
   }
   return target.GetPageCount() - start;
@@ -687,6 +693,7 @@ ISmartPtr<Graphics::IBitmapDataEx> COCFPackage::GetCover(bool render, uint32_t s
     m_currentFolder = PackageBase();
     if (size <= 20) ThrowEngineError(ErrorInvalidParam);
     ISmartPtr<IStream> first;
+    const CUrlParts folder = m_currentFolder;
     XML::Node* manifest = PackageChild(u"manifest");
     for (XML::Node* item = FirstElement(PackageChild(u"spine")); item; item = NextElement(item)) {
       if (Equals(Attribute(item, u"linear"), u"no")) continue;
@@ -698,10 +705,10 @@ ISmartPtr<Graphics::IBitmapDataEx> COCFPackage::GetCover(bool render, uint32_t s
           break;
         }
       if (!href) continue;
-      first = OpenPath(CUrlParts(href, &m_currentFolder).ToString(true));
+      first = EnterContentDocument(idref, CUrlParts(href, &folder));
       break;
     }
-    return RenderFirstPageThumbnail(this, first.Get(), BookSourceMarkup, size);
+    return RenderFirstPageThumbnail(this, first.Get(), XHTML::SourceMarkup, size);
   }
   if (m_coverPath.empty()) return nullptr;
   ISmartPtr<IStream> data = OpenPath(m_coverPath);

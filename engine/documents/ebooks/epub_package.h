@@ -25,7 +25,6 @@
 
 namespace TQ {
 class ISequentialStream;
-class IBookImportTarget;
 namespace Content {
 class CRCOutline;
 }
@@ -97,11 +96,8 @@ class COCFPackage final : public CRefCounter<IPackage>, public IDocLoader {
   void Open(ISequentialStream* source) override;
   ISmartPtr<Graphics::IBitmapDataEx> GetCover(bool render, uint32_t size) override;
   bool FindText(const char16_t* text, uint32_t flags) override;
+  // Never raises after its checks: a fault ends the import with the pages made so far.
   uint32_t Import(XHTML::IRichTextDocumentEx* document, uint32_t importFlags) override;
-
-  // The import into any target; Import hands the rich-text document here. Never raises after
-  // its state check: a fault ends the import with the pages made so far.
-  uint32_t ImportInto(IBookImportTarget& target, uint32_t importFlags);
 
   // One metadata text (empty when the book has none); the package document's archive name.
   const WString& GetMetadata(MetadataField field) const { return m_metadata[field]; }
@@ -140,9 +136,11 @@ class COCFPackage final : public CRefCounter<IPackage>, public IDocLoader {
   CUrlParts PackageBase() const;
   XML::Node* PackageChild(const char16_t* name) const;
   void BuildManifestMap(XML::Node* manifest, const CUrlParts& base);
-  void LoadContentDocument(IBookImportTarget& target, const WString& id, const CUrlParts& path,
+  // Makes the document the current one of the loader; its data, or null for a missing entry.
+  ISmartPtr<IStream> EnterContentDocument(const WString& id, const CUrlParts& path);
+  void LoadContentDocument(XHTML::IRichTextDocumentEx& document, const WString& id, const CUrlParts& path,
                            uint32_t importFlags);
-  void SetDocumentInfo(IBookImportTarget& target);
+  void SetDocumentInfo(XHTML::IRichTextDocumentEx& document);
   bool IsLoaded(const CUrlParts& path) const;
 
   // The outline from the NCX, the navigation document or the guide.

@@ -1,8 +1,9 @@
 #include "engine/documents/ebooks/fb2_package.h"
 
 #include "engine/documents/body_text.h"
-#include "engine/documents/ebooks/book_import_target.h"
+#include "engine/documents/ebooks/book_thumbnail.h"
 #include "engine/documents/rc_links.h"
+#include "engine/documents/rich_text_document.h"
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
@@ -11,6 +12,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/wic_library.h"
 #include "engine/os/system_tools.h"
+#include "engine/xhtml/layout/xhtml_layouter.h"
 
 namespace TQ {
 namespace FB {
@@ -78,8 +80,9 @@ void AddSectionEntries(XML::Node* element, Content::CRCOutline* item, uint32_t& 
   };
   if (IsElement(element, u"body"))
     if (XML::Node* title = ChildNamed(element, u"title")) addEntry(title, title);
+  // Producers write a section's own paragraphs before its subsections, so a paragraph ends
+  // nothing: every section child yields its entry.
   for (XML::Node* child = FirstElement(element); child; child = NextElement(child)) {
-    if (IsElement(child, u"p")) break;
     if (!IsElement(child, u"section")) continue;
     Content::CRCOutline* entry = addEntry(child, ChildNamed(child, u"title"));
     if (depth != 0 && level < kMaxSectionDepth)
@@ -166,8 +169,8 @@ ISmartPtr<Graphics::IBitmapDataEx> CFBPackage::GetCover(bool render, uint32_t si
   if (!root) return nullptr;
   if (render) {
     if (size <= 20) ThrowEngineError(ErrorInvalidParam);
-    return RenderFirstPageThumbnail(nullptr, (m_source->Rewind(), m_source.Get()), BookSourceFictionBook,
-                                    size);
+    m_source->Rewind();
+    return RenderFirstPageThumbnail(nullptr, m_source.Get(), XHTML::SourceFictionBook, size);
   }
   if (m_coverReference.empty()) return nullptr;
   ISmartPtr<IStream> image = FindBinary(m_coverReference, root);
@@ -186,20 +189,16 @@ bool CFBPackage::FindText(const char16_t* text, uint32_t flags) {
 uint32_t CFBPackage::Import(XHTML::IRichTextDocumentEx* document, uint32_t importFlags) {
   RequireOpened();
   if (!document) ThrowEngineError(ErrorInvalidParam);
-  return ImportInto(ImportTargetOf(document), importFlags);
-}
-
-uint32_t CFBPackage::ImportInto(IBookImportTarget& target, uint32_t importFlags) {
-  RequireOpened();
+  XHTML::IRichTextDocumentEx& target = *document;
   const uint32_t start = target.GetPageCount();
   if (!m_coverReference.empty()) {
-    XML::Document document;
-    if (XML::Node* root = ParseBook(document))
+    XML::Document book;
+    if (XML::Node* root = ParseBook(book))
       if (ISmartPtr<IStream> cover = FindBinary(m_coverReference, root))
-        target.Load(cover.Get(), importFlags | kBookImportScaleToFit, BookSourceRaster);
+        target.Load(cover.Get(), importFlags | XHTML::LayoutScaleToFit, XHTML::SourceRaster);
   }
   m_source->Rewind();
-  target.Load(m_source.Get(), importFlags, BookSourceFictionBook);
+  target.Load(m_source.Get(), importFlags, XHTML::SourceFictionBook);
   if (!m_authors.empty()) target.SetInfo(u"Author", m_authors.c_str());
   if (!m_title.empty()) target.SetInfo(u"Title", m_title.c_str());
   return target.GetPageCount() - start;

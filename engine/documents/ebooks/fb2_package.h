@@ -13,7 +13,6 @@
 namespace TQ {
 class ISequentialStream;
 class IStream;
-class IBookImportTarget;
 namespace Content {
 class CRCOutline;
 }
@@ -41,8 +40,8 @@ class IPackage : public IRefObject {
   // "FictionBook"; the XML reader's errors pass through. Another Open reads a further book: its
   // authors are added, and its title and cover replace the held ones when it has them.
   virtual void Open(ISequentialStream* stream) = 0;
-  // With `render`, the book's first page as a thumbnail of `size` pixels (above 20); without,
-  // the cover image decoded. Null when there is none.
+  // With `render`, the first page of the book's text laid out, as a thumbnail of `size` pixels
+  // (above 20); without, the cover image decoded. Null when there is none.
   virtual ISmartPtr<Graphics::IBitmapDataEx> GetCover(bool render, uint32_t size) = 0;
   // Whether the text of the book's bodies matches `text` (SearchMatchCase, SearchWholeWords,
   // SearchRegex).
@@ -66,9 +65,6 @@ class CFBPackage final : public CRefCounter<IPackage> {
   bool FindText(const char16_t* text, uint32_t flags) override;
   uint32_t Import(XHTML::IRichTextDocumentEx* document, uint32_t importFlags) override;
 
-  // The import into any target; Import hands the rich-text document here.
-  uint32_t ImportInto(IBookImportTarget& target, uint32_t importFlags);
-
   // "#" and the binary id of the cover image; empty when the book names none.
   const WString& GetCoverReference() const { return m_coverReference; }
 
@@ -87,8 +83,9 @@ class CFBPackage final : public CRefCounter<IPackage> {
 };
 
 // Appends an outline entry for every section below `element` (and, for a body, its title) under
-// `item`, stopping at the first paragraph; sections without an id get the element name and the
-// next value of `counter`, written into the tree. A negative depth has no limit.
+// `item`, in document order, sections that follow a paragraph included; sections without an id
+// get the element name and the next value of `counter`, written into the tree. A negative depth
+// has no limit.
 void BuildSectionOutline(XML::Node* element, Content::CRCOutline* item, uint32_t& counter, int32_t depth);
 
 // The name under which the element carries its XLink "href": the declared prefix and ":href",

@@ -6,17 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_object.h"
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/documents/rc_links.h"
+#include "engine/documents/rich_text_document.h"
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
-#include "samples/book_layout_target.h"
+#include "engine/xhtml/import_props.h"
+#include "engine/xhtml/layout/xhtml_layouter.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
@@ -79,17 +85,28 @@ std::string OutlineOf(Content::CRCOutline& item, int level = 0) {
   return out;
 }
 
+// A book imported into a rich-text document on A4 pages with 15-point margins, elements with an
+// id taken as link targets.
 struct Imported {
-  Sample::CLayoutImportTarget target;
+  ISmartPtr<XHTML::CRichTextDocument> document = MakeRef<XHTML::CRichTextDocument>();
   uint32_t added = 0;
   std::string outline;
+
+  Content::CRCDocProvider& Pages() { return *document->GetPageProvider(); }
+  std::string Info(const char16_t* key) {
+    const auto& info = Pages().GetDocumentInfo();
+    auto found = info.find(key);
+    return found == info.end() ? "" : Narrow(found->second);
+  }
 };
 
-void Import(COCFPackage& book, Imported& out, ILoadProvider* outer = nullptr) {
-  out.target.SetLoader(outer);
-  out.added = book.ImportInto(out.target, 0);
-  EXPECT_EQ(out.target.GetLoader(), outer);
-  out.outline = OutlineOf(*out.target.GetPageProvider()->GetOutlineRoot());
+void Import(COCFPackage& book, Imported& out, ILoadProvider* outer = nullptr, uint32_t flags = 0) {
+  const XHTML::PageLayout a4{15, 15, 15, 15, 595.2756, 841.8898};
+  out.document->SetPageLayout(a4, -1);
+  out.document->SetLoader(outer);
+  out.added = book.Import(out.document.Get(), flags | XHTML::LayoutIdAnchors);
+  EXPECT_EQ(out.document->GetLoader(), outer);
+  out.outline = OutlineOf(*out.document->GetOutlineRoot());
 }
 
 TEST(EpubPackage, PandocBooksOpenWithTheirMetadataCoverAndOutline) {
@@ -111,6 +128,12 @@ TEST(EpubPackage, PandocBooksOpenWithTheirMetadataCoverAndOutline) {
     EXPECT_EQ(bgra[2], 200);
     EXPECT_EQ(bgra[1], 30);
 
+    // The first page of the spine drawn small, on an A4 page.
+    ISmartPtr<Graphics::IBitmapDataEx> thumbnail = book->GetCover(true, 100);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->GetHeight(), 100u);
+    EXPECT_EQ(thumbnail->GetWidth(), 71u);
+
     EXPECT_TRUE(book->FindText(u"marmalade horizon", 0));
     EXPECT_TRUE(book->FindText(u"MARMALADE", 0));
     EXPECT_FALSE(book->FindText(u"MARMALADE", SearchMatchCase));
@@ -123,7 +146,7 @@ TEST(EpubPackage, PandocBooksOpenWithTheirMetadataCoverAndOutline) {
     Import(*book, imported, &spy);
     EXPECT_GT(imported.added, 0u);
     // The spine's cover document shows the cover image, so the separate cover page goes.
-    EXPECT_EQ(imported.added, imported.target.GetPageCount());
+    EXPECT_EQ(imported.added, imported.document->GetPageCount());
     EXPECT_EQ(imported.outline,
               "The Lantern Keeper>\\\\tq\\epub\\EPUB\\text\\title_page.xhtml\n"
               "First Chapter>\\\\tq\\epub\\EPUB\\text\\ch001.xhtml#first\n"
@@ -132,10 +155,25 @@ TEST(EpubPackage, PandocBooksOpenWithTheirMetadataCoverAndOutline) {
               "Second Chapter>\\\\tq\\epub\\EPUB\\text\\ch002.xhtml#second\n"
               "  Another Section>\\\\tq\\epub\\EPUB\\text\\ch002.xhtml#another-section\n");
     EXPECT_TRUE(spy.requests.empty());
-    const auto& info = imported.target.GetInfo();
-    ASSERT_GE(info.size(), 2u);
-    EXPECT_EQ(Narrow(info[0].first), "Title");
-    EXPECT_EQ(Narrow(info[1].second), "Ada Quill, Bram \xC3\x98strov");
+    // Every entry leads to a page of its document, in reading order.
+    imported.document->ResolveLinks();
+    std::vector<int32_t> pages;
+    const auto collect = [&](const auto& self, Content::CRCOutline& item) -> void {
+      for (uint32_t i = 0; i < item.GetChildCount(); ++i) {
+        ISmartPtr<Content::CRCOutline> child = item.GetChild(i);
+        pages.push_back(child->IsLocalLink() ? child->GetTargetPage() : -1);
+        self(self, *child);
+      }
+    };
+    collect(collect, *imported.document->GetOutlineRoot());
+    ASSERT_EQ(pages.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end()));
+    EXPECT_GE(pages.front(), 0);
+    EXPECT_LT(pages.back(), static_cast<int32_t>(imported.added));
+    EXPECT_LT(pages[1], pages[4]);
+    EXPECT_EQ(imported.Info(u"Title"), "The Lantern Keeper");
+    EXPECT_EQ(imported.Info(u"Author"), "Ada Quill, Bram \xC3\x98strov");
+    EXPECT_EQ(imported.Info(u"Language"), "en-GB");
   }
 }
 
@@ -170,7 +208,7 @@ TEST(EpubPackage, OpensThroughTheContainerOrBySearchingForThePackageDocument) {
     EXPECT_EQ(book->GetState(), c.state);
     if (c.state == 0) {
       Imported imported;
-      EXPECT_EQ(ErrorOf([&] { book->ImportInto(imported.target, 0); }), ErrorInvalidFormat);
+      EXPECT_EQ(ErrorOf([&] { book->Import(imported.document.Get(), 0); }), ErrorInvalidFormat);
       EXPECT_EQ(ErrorOf([&] { book->FindText(u"", 0); }), ErrorInvalidFormat);
       EXPECT_EQ(ErrorOf([&] { book->GetCover(false, 0); }), ErrorInvalidFormat);
       EXPECT_EQ(book->GetTitle(), nullptr);
@@ -191,6 +229,82 @@ TEST(EpubPackage, OpensThroughTheContainerOrBySearchingForThePackageDocument) {
   EXPECT_EQ(ErrorOf([&] { book->FindText(u"", 0); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { book->GetCover(true, 20); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { book->Import(nullptr, 0); }), ErrorInvalidParam);
+}
+
+TEST(EpubPackage, TheRenderedCoverIsTheFirstLinearDocumentWithItsOwnResources) {
+  const std::string cover = Testing::ReadFileBytes(Testing::EbookFixtures() + "/cover.png");
+  const std::string picture = Page("<p><img src='../pics/red.png' style='width:300pt;height:450pt'/></p>");
+  struct Case {
+    const char* name;
+    std::string spine;
+    bool drawn;
+    uint32_t red;
+  } cases[] = {
+      {"the first document, its image beside its folder", "<itemref idref='a'/><itemref idref='b'/>", true,
+       500},
+      {"a non-linear document is passed over", "<itemref idref='b' linear='no'/><itemref idref='a'/>", true,
+       500},
+      {"only the first document is tried", "<itemref idref='gone'/><itemref idref='a'/>", false, 0},
+      {"a text page has no red", "<itemref idref='b'/><itemref idref='a'/>", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<COCFPackage> book =
+        Book(Opf("", Item("a", "text/a.xhtml") + Item("b", "text/b.xhtml") + Item("gone", "text/gone.xhtml"),
+                 "<spine>" + c.spine + "</spine>"),
+             {{"text/a.xhtml", picture}, {"text/b.xhtml", Page("<p>words</p>")}, {"pics/red.png", cover}});
+    ISmartPtr<Graphics::IBitmapDataEx> thumbnail = book->GetCover(true, 21);
+    ASSERT_EQ(thumbnail != nullptr, c.drawn);
+    if (!thumbnail) continue;
+    EXPECT_EQ(thumbnail->GetHeight(), 21u);
+    thumbnail = book->GetCover(true, 100);
+    uint32_t red = 0;
+    for (uint32_t y = 0; y < thumbnail->GetHeight(); ++y)
+      for (uint32_t x = 0; x < thumbnail->GetWidth(); ++x) {
+        uint8_t pixel[4] = {};
+        thumbnail->ReadBGRA(x, y, 1, 1, pixel, nullptr);
+        if (pixel[2] > 150 && pixel[1] < 80 && pixel[0] < 80) ++red;
+      }
+    if (c.red)
+      EXPECT_GT(red, c.red);
+    else
+      EXPECT_EQ(red, 0u);
+  }
+}
+
+TEST(EpubPackage, ACoverTheTextShowsLosesItsOwnPageOrColumn) {
+  const std::string cover = Testing::ReadFileBytes(Testing::EbookFixtures() + "/cover.png");
+  struct Case {
+    const char* name;
+    const char* body;
+    double columnGap;
+    uint32_t pages;
+    uint32_t firstPageGroups;
+    bool firstPageText;
+  } cases[] = {
+      {"one column, shown", "<p>words <img src='c.png'/></p>", -1, 1, 1, true},
+      {"one column, not shown", "<p>words</p>", -1, 2, 1, false},
+      // The cover takes the first column and the text the second; the cover's column goes.
+      {"two columns, shown", "<p>words <img src='c.png'/></p>", 20, 1, 1, true},
+      {"two columns, not shown", "<p>words</p>", 20, 1, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<COCFPackage> book =
+        Book(Opf("<meta name='cover' content='img'/>",
+                 Item("a", "a.xhtml") + "<item id='img' href='c.png' media-type='image/png'/>",
+                 "<spine><itemref idref='a'/></spine>"),
+             {{"a.xhtml", Page(c.body)}, {"c.png", cover}});
+    Imported imported;
+    const XHTML::PageLayout a4{15, 15, 15, 15, 595.2756, 841.8898};
+    imported.document->SetPageLayout(a4, c.columnGap);
+    imported.added = book->Import(imported.document.Get(), 0);
+    EXPECT_EQ(imported.added, c.pages);
+    ASSERT_EQ(imported.document->GetPageCount(), c.pages);
+    ISmartPtr<Content::IRichContentEx> first = imported.Pages().GetPageContent(0);
+    EXPECT_EQ(first->GetRootCollection()->GetCount(), c.firstPageGroups);
+    EXPECT_EQ(Narrow(imported.Pages().GetPageText(0)).find("words") != std::string::npos, c.firstPageText);
+  }
 }
 
 TEST(EpubPackage, MetadataJoinsAuthorsAndSubjectsAndKeepsTheRightTitleAndDate) {
@@ -315,8 +429,8 @@ TEST(EpubPackage, LinkedNonLinearDocumentsFollowTheSpineAndStylesheetsAreParsedO
   Imported imported;
   Import(*book, imported);
   std::string text;
-  for (uint32_t page = 0; page < imported.target.GetPageCount(); ++page)
-    text += Narrow(imported.target.GetPageProvider()->GetPageText(page)) + "\n";
+  for (uint32_t page = 0; page < imported.document->GetPageCount(); ++page)
+    text += Narrow(imported.Pages().GetPageText(page)) + "\n";
   EXPECT_NE(text.find("noted"), std::string::npos);
   EXPECT_LT(text.find("note"), text.find("noted"));
   EXPECT_EQ(text.find("never laid out"), std::string::npos);
@@ -349,13 +463,15 @@ TEST(EpubPackage, AnOuterLoaderThatStopsLeavesNoInformationAndNoOutline) {
   Import(*book, imported, &stopper);
   EXPECT_GE(stopper.pageCalls, 2u);
   EXPECT_EQ(imported.added, 1u);
-  EXPECT_TRUE(imported.target.GetInfo().empty());
+  // The document's own head may name its first page; the package's keys are not set.
+  EXPECT_NE(imported.Info(u"Title"), "Stopped");
   EXPECT_EQ(imported.outline, "");
   CSpyLoader goOn;
   Imported whole;
   Import(*book, whole, &goOn);
   EXPECT_GT(whole.added, 1u);
   EXPECT_EQ(whole.outline, "A>\\\\tq\\epub\\OPS\\a.xhtml\n");
+  EXPECT_EQ(whole.Info(u"Title"), "Stopped");
 }
 
 TEST(EpubPackage, HostileBooksEndQuicklyAndReadNothingOutsideTheArchive) {
@@ -391,9 +507,8 @@ TEST(EpubPackage, HostileBooksEndQuicklyAndReadNothingOutsideTheArchive) {
     if (c.state >= 0) EXPECT_EQ(book->GetState(), c.state);
     // Nothing is ever asked of the outer loader, so nothing outside the book is read.
     EXPECT_TRUE(spy.requests.empty()) << spy.requests.front();
-    for (uint32_t page = 0; page < imported.target.GetPageCount(); ++page)
-      EXPECT_EQ(Narrow(imported.target.GetPageProvider()->GetPageText(page)).find("root:"),
-                std::string::npos);
+    for (uint32_t page = 0; page < imported.document->GetPageCount(); ++page)
+      EXPECT_EQ(Narrow(imported.Pages().GetPageText(page)).find("root:"), std::string::npos);
   }
   // The escaping references named no entry: only the one real chapter was laid out, with no cover.
   ISmartPtr<COCFPackage> escape = Opened(EbookFixture("escape.epub"));

@@ -9,13 +9,15 @@
 
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/documents/rc_links.h"
+#include "engine/documents/rich_text_document.h"
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
-#include "samples/book_layout_target.h"
+#include "engine/xhtml/import_props.h"
+#include "engine/xhtml/layout/xhtml_layouter.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
@@ -47,6 +49,14 @@ XML::Node* ChildNamed(XML::Node* node, const char16_t* name) {
   return nullptr;
 }
 
+// A rich-text document on A4 pages with 15-point margins.
+ISmartPtr<XHTML::CRichTextDocument> NewDocument() {
+  ISmartPtr<XHTML::CRichTextDocument> document = MakeRef<XHTML::CRichTextDocument>();
+  const XHTML::PageLayout a4{15, 15, 15, 15, 595.2756, 841.8898};
+  document->SetPageLayout(a4, -1);
+  return document;
+}
+
 std::string OutlineOf(Content::CRCOutline& item, int level = 0) {
   std::string out;
   for (uint32_t i = 0; i < item.GetChildCount(); ++i) {
@@ -67,6 +77,19 @@ TEST(FictionBookPackage, PandocBookOpensWithItsDescriptionCoverAndText) {
   ASSERT_TRUE(cover);
   EXPECT_EQ(cover->GetWidth(), 40u);
   EXPECT_EQ(cover->GetHeight(), 60u);
+  // The rendered cover: the first page of the text on an A4 page, the title dark on white.
+  ISmartPtr<Graphics::IBitmapDataEx> thumbnail = book->GetCover(true, 200);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(thumbnail->GetWidth(), 141u);
+  EXPECT_EQ(thumbnail->GetHeight(), 200u);
+  uint32_t dark = 0;
+  for (uint32_t y = 0; y < 40; ++y)
+    for (uint32_t x = 0; x < thumbnail->GetWidth(); ++x) {
+      uint8_t pixel[4] = {};
+      thumbnail->ReadBGRA(x, y, 1, 1, pixel, nullptr);
+      if (pixel[0] < 128 && pixel[1] < 128 && pixel[2] < 128) ++dark;
+    }
+  EXPECT_GT(dark, 20u);
   EXPECT_TRUE(book->FindText(u"marmalade horizon", 0));
   EXPECT_FALSE(book->FindText(u"Marmalade", SearchMatchCase));
   EXPECT_FALSE(book->FindText(u"iVBORw0KGgo", 0));  // the Base64 of the binaries is no text
@@ -83,20 +106,32 @@ TEST(FictionBookPackage, PandocBookOpensWithItsDescriptionCoverAndText) {
   EXPECT_EQ(FindBinary(u"#none", document.GetRoot()), nullptr);
 
   // The section outline of the first body, with pandoc's ids. Its chapters open with paragraphs
-  // before their subsections, and the outline of a section ends at its first paragraph.
+  // before their subsections, which are in the outline all the same.
   XML::Node* body = ChildNamed(document.GetRoot(), u"body");
   ASSERT_NE(body, nullptr);
   ISmartPtr<Content::CRCOutline> root = MakeRef<Content::CRCOutline>(u"");
   uint32_t counter = 0;
   BuildSectionOutline(body, root.Get(), counter, -1);
-  EXPECT_EQ(OutlineOf(*root), "The Lantern Keeper>#title1\nFirst Chapter>#first\nSecond Chapter>#second\n");
+  EXPECT_EQ(OutlineOf(*root),
+            "The Lantern Keeper>#title1\nFirst Chapter>#first\n  A Nested Section>#a-nested-section\n"
+            "    Deeper Still>#deeper-still\nSecond Chapter>#second\n  Another Section>#another-section\n");
 
-  Sample::CLayoutImportTarget target;
-  const uint32_t added = book->ImportInto(target, 0);
-  EXPECT_GT(added, 1u);
-  EXPECT_EQ(added, target.GetPageCount());
-  EXPECT_EQ(Narrow(target.GetInfo().at(0).first), "Author");
-  EXPECT_EQ(Narrow(target.GetInfo().at(1).second), "The Lantern Keeper");
+  // The import into a rich-text document: the cover page, then the text, with the description's
+  // keys; a second import appends to the pages already there.
+  ISmartPtr<XHTML::CRichTextDocument> imported = NewDocument();
+  const uint32_t added = book->Import(imported.Get(), 0);
+  ASSERT_GT(added, 1u);
+  EXPECT_EQ(added, imported->GetPageCount());
+  const auto& info = imported->GetPageProvider()->GetDocumentInfo();
+  EXPECT_EQ(Narrow(info.at(u"Author")), "Ada Quill, Bram \xC3\x98strov");
+  EXPECT_EQ(Narrow(info.at(u"Title")), "The Lantern Keeper");
+  EXPECT_EQ(Narrow(imported->GetPageProvider()->GetPageText(0)).find("Opening"), std::string::npos);
+  std::string text;
+  for (uint32_t page = 0; page < added; ++page)
+    text += Narrow(imported->GetPageProvider()->GetPageText(page));
+  EXPECT_NE(text.find("marmalade horizon"), std::string::npos);
+  EXPECT_EQ(book->Import(imported.Get(), 0), added);
+  EXPECT_EQ(imported->GetPageCount(), 2 * added);
 }
 
 TEST(FictionBookPackage, DescriptionAuthorsAndCoverRules) {
@@ -126,8 +161,13 @@ TEST(FictionBookPackage, DescriptionAuthorsAndCoverRules) {
   ISmartPtr<CFBPackage> book = Opened(BookStream(
       Book("<coverpage><image x:href='#gone'/></coverpage>", "<section><p>only page</p></section>")));
   EXPECT_EQ(book->GetCover(false, 0), nullptr);
-  Sample::CLayoutImportTarget target;
-  EXPECT_EQ(book->ImportInto(target, 0), 1u);
+  EXPECT_EQ(book->Import(NewDocument().Get(), 0), 1u);
+  // A book without a body makes no page to draw.
+  ISmartPtr<CFBPackage> empty = Opened(
+      BookStream("<?xml version='1.0'?><FictionBook><description><title-info><book-title>T</book-title>"
+                 "</title-info></description></FictionBook>"));
+  EXPECT_EQ(empty->GetCover(true, 21), nullptr);
+  EXPECT_EQ(empty->Import(NewDocument().Get(), 0), 0u);
 
   ISmartPtr<IPackage> fresh = CApp::Instance()->GetFactory()->CreateFictionBookPackage();
   EXPECT_EQ(ErrorOf([&] { fresh->Open(nullptr); }), ErrorInvalidParam);
@@ -141,7 +181,7 @@ TEST(FictionBookPackage, DescriptionAuthorsAndCoverRules) {
   EXPECT_EQ(ErrorOf([&] { book->Import(nullptr, 0); }), ErrorInvalidParam);
 }
 
-TEST(FictionBookPackage, SectionOutlineNamesSectionsAndStopsAtTheFirstParagraph) {
+TEST(FictionBookPackage, SectionOutlineNamesEverySectionInDocumentOrder) {
   ISmartPtr<IStream> stream = BookStream(Book(
       "",
       "<title><p>Book</p><p>Title</p></title><section><title><p>One</p></title><section><title><p>One.A</p>"
@@ -155,12 +195,13 @@ TEST(FictionBookPackage, SectionOutlineNamesSectionsAndStopsAtTheFirstParagraph)
   uint32_t counter = 0;
   BuildSectionOutline(body, root.Get(), counter, -1);
   EXPECT_EQ(OutlineOf(*root),
-            "Book. Title>#title1\nOne>#section2\n  One.A>#section3\nTwo>#given\nUnder untitled>#section4\n");
+            "Book. Title>#title1\nOne>#section2\n  One.A>#section3\nTwo>#given\nUnder untitled>#section4\n"
+            "After the paragraph>#section5\n");
   // The ids are written into the tree.
   EXPECT_EQ(Narrow(ChildNamed(body, u"section")->GetAttribute(u"id")), "section2");
   ISmartPtr<Content::CRCOutline> shallow = MakeRef<Content::CRCOutline>(u"");
   BuildSectionOutline(body, shallow.Get(), counter, 0);
-  EXPECT_EQ(shallow->GetChildCount(), 3u);
+  EXPECT_EQ(shallow->GetChildCount(), 4u);
   EXPECT_EQ(shallow->GetChild(1)->GetChildCount(), 0u);
 }
 

@@ -4,7 +4,8 @@ the peers: title and authors as xmllint reads them from the package document, th
 NCX or the nav document lists it (nested), the body text (and the words of the laid-out pages)
 word for word as `pandoc -t plain` gives it, the part that holds a phrase as the archive's entries show, and the cover's size as the image
 file in the book. For the FictionBook book: the words of `pandoc -f fb2 -t plain`, the title and
-authors of its description, the entries of its body title and chapters, and the cover binary."""
+authors of its description, the nested entries of its body title and sections, and the cover
+binary."""
 
 import base64
 import json
@@ -180,11 +181,23 @@ def check_fb2(folder):
     check(laid_out == ours, "fb2 laid-out words differ:\n  pages %s\n  text  %s" % (laid_out, ours))
     check(ours == theirs, "fb2 words differ:\n  ours   %s\n  pandoc %s" % (ours, theirs))
 
+    # The body's title, then every titled section at its depth (an untitled one adds no level),
+    # wherever it stands among the paragraphs.
     body = root.find("f:body", ns)
-    expected = ["".join(body.find("f:title", ns).itertext())]
-    expected += ["".join(section.find("f:title", ns).itertext()) for section in body.findall("f:section", ns)]
-    got = [line["outline"]["title"] for line in ebook(book, "--toc") if line["outline"]["level"] == 1]
+    expected = [(1, "".join(body.find("f:title", ns).itertext()).strip())]
+
+    def sections(node, level):
+        for section in node.findall("f:section", ns):
+            title = section.find("f:title", ns)
+            text = "".join(title.itertext()).strip() if title is not None else ""
+            if text:
+                expected.append((level, text))
+            sections(section, level + 1 if text else level)
+
+    sections(body, 1)
+    got = [(line["outline"]["level"], line["outline"]["title"]) for line in ebook(book, "--toc")]
     check(got == expected, "fb2 outline %r, the body's sections %r" % (got, expected))
+    check(max(level for level, _ in got) >= 3, "fb2 outline is not nested")
 
     href = info.find("f:coverpage/f:image", ns).get("{http://www.w3.org/1999/xlink}href")
     binary = next(b for b in root.findall("f:binary", ns) if "#" + b.get("id") == href)
