@@ -14,12 +14,14 @@
 #include "engine/documents/doc_loader.h"
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/documents/rc_links.h"
+#include "engine/documents/rich_text_document.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/string_utils.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -354,32 +356,50 @@ int RunPaginate(int argc, char** argv) {
   const WString wideName = PDF::Utf8ToWide(AString(path.filename().string().c_str()));
   const std::u16string name(wideName.begin(), wideName.end());
   try {
-    ISmartPtr<CPaginateOwner> owner = MakeRef<CPaginateOwner>();
-    Content::CRCDocProvider& store = owner->Store();
-    ISmartPtr<XHTML::CImportProps> props = XHTML::CImportProps::Create();
+    ISmartPtr<CPaginateOwner> owner;
+    ISmartPtr<XHTML::CRichTextDocument> textDocument;
     const XHTML::PageLayout layout{options.margins[3], options.margins[0], options.margins[1],
                                    options.margins[2], options.width,      options.height};
-    props->SetPageLayout(layout, options.columns == 2 ? 18.0 : -1.0);
-    if (!options.font.empty()) {
-      const WString font = PDF::Utf8ToWide(AString(options.font.c_str()));
-      props->SetFontName(font.c_str());
-    }
-    if (options.size > 0) props->SetFontSize(options.size);
-    // Elements with an id are link targets, as in a browser; each document's title is an outline entry.
-    props->SetFlags(props->GetFlags() | XHTML::LayoutIdAnchors | XHTML::LayoutTitleOutline);
+    const double gap = options.columns == 2 ? 18.0 : -1.0;
     CFileLoader loader(folder, name);
-    const bool book = EndsWith(options.file, ".fb2");
-    const bool xhtml = EndsWith(options.file, ".xhtml") || EndsWith(options.file, ".xht");
-    ColorRecord background{};
-    background.tag = ColorTagRGBAFloat;
-    XHTML::CXHTMLLayouter layouter(background, &store,
-                                   book ? XHTML::CreateFictionBook : (xhtml ? XHTML::CreateParseXml : 0u));
     stream->Rewind();
-    if (book) {
-      layouter.LayoutFB2(stream.Get(), *props, &loader);
+    if (EndsWith(options.file, ".txt")) {
+      // Plain text: set in the default font, wrapped at the column, decoded as its byte-order
+      // mark or the system's detection says.
+      textDocument = MakeRef<XHTML::CRichTextDocument>();
+      XHTML::CImportProps& props = textDocument->GetSettings();
+      textDocument->SetPageLayout(layout, gap);
+      if (!options.font.empty()) {
+        const WString font = PDF::Utf8ToWide(AString(options.font.c_str()));
+        props.SetFontName(font.c_str());
+      }
+      if (options.size > 0) props.SetFontSize(options.size);
+      textDocument->SetLoader(&loader);
+      textDocument->LoadText(stream.Get(), kDetectCodePage, XHTML::ImportWrap);
     } else {
-      layouter.LayoutMarkup(stream.Get(), *props, &loader);
+      owner = MakeRef<CPaginateOwner>();
+      ISmartPtr<XHTML::CImportProps> props = XHTML::CImportProps::Create();
+      props->SetPageLayout(layout, gap);
+      if (!options.font.empty()) {
+        const WString font = PDF::Utf8ToWide(AString(options.font.c_str()));
+        props->SetFontName(font.c_str());
+      }
+      if (options.size > 0) props->SetFontSize(options.size);
+      // Elements with an id are link targets, as in a browser; each document's title is an outline entry.
+      props->SetFlags(props->GetFlags() | XHTML::LayoutIdAnchors | XHTML::LayoutTitleOutline);
+      const bool book = EndsWith(options.file, ".fb2");
+      const bool xhtml = EndsWith(options.file, ".xhtml") || EndsWith(options.file, ".xht");
+      ColorRecord background{};
+      background.tag = ColorTagRGBAFloat;
+      XHTML::CXHTMLLayouter layouter(background, &owner->Store(),
+                                     book ? XHTML::CreateFictionBook : (xhtml ? XHTML::CreateParseXml : 0u));
+      if (book) {
+        layouter.LayoutFB2(stream.Get(), *props, &loader);
+      } else {
+        layouter.LayoutMarkup(stream.Get(), *props, &loader);
+      }
     }
+    Content::CRCDocProvider& store = textDocument ? *textDocument->GetPageProvider() : owner->Store();
     store.ResolveLinks();
     for (uint32_t page = 0; page < store.GetPageCount(); ++page) {
       ISmartPtr<Content::IRichContentEx> content = store.GetPageContent(page);

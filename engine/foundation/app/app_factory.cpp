@@ -10,6 +10,8 @@
 #include "engine/documents/image_document.h"
 #include "engine/documents/packages/ooxml_package.h"
 #include "engine/documents/packages/zip_package.h"
+#include "engine/documents/rich_text_document.h"
+#include "engine/documents/text_document.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/streams/smart_stream.h"
@@ -19,9 +21,9 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/media/av/media.h"
+#include "engine/media/barcode/barcode.h"
 #include "engine/media/ink/ink_image.h"
 #include "engine/media/u3d/media_3d.h"
-#include "engine/media/barcode/barcode.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
 #include "engine/metadata/einvoice/zugferd_document.h"
 #include "engine/metadata/xmp/xmp_document.h"
@@ -139,8 +141,10 @@ ISmartPtr<Graphics::ID2DContext> CAppFactory::CreateDrawingContext(int32_t kind)
   }
 }
 
-ISmartPtr<ITextDocument> CAppFactory::CreateTextDocument() { NotBuilt(); }
-ISmartPtr<XHTML::IRichTextDocumentEx> CAppFactory::CreateRichTextDocument() { NotBuilt(); }
+ISmartPtr<ITextDocument> CAppFactory::CreateTextDocument() { return MakeRef<CTextDocument>(); }
+ISmartPtr<XHTML::IRichTextDocumentEx> CAppFactory::CreateRichTextDocument() {
+  return MakeRef<XHTML::CRichTextDocument>();
+}
 ISmartPtr<IImageDocument> CAppFactory::CreateImageDocument() { return MakeRef<CImageDocument>(); }
 ISmartPtr<PDF::IDocumentEx> CAppFactory::CreatePDFDocument() { return PDF::CDoc::CreateNew(); }
 ISmartPtr<XPS::IPackageEx> CAppFactory::CreateXPSPackage() { return MakeRef<XPS::CPackage>(); }

@@ -26,6 +26,7 @@ namespace Content {
 class CRCDocProvider;
 class IRichCollectionEx;
 class IRichContentEx;
+class IRichTextEx;
 }  // namespace Content
 namespace Graphics {
 class IFontMetrics;
@@ -37,6 +38,7 @@ namespace XHTML {
 
 class CBaseHTMLProvider;
 class CImportProps;
+class CPlainTextFonts;
 class CTCell;
 class CTable;
 class CXHTMLPlaceContext;
@@ -82,6 +84,15 @@ class CTextLayouter {
 
   OS::CSysLocale* GetLocale() const { return m_locale.Get(); }
   Content::CRCDocProvider* GetTarget() const { return m_target; }
+  // The loader asked before each further page; null asks nobody.
+  void SetDocLoader(IDocLoader* loader) { m_docLoader = loader; }
+
+  // Plain text (text_layout.cpp): the page loop over text whose line ends are CR, with settings
+  // whose font is resolved; and one column of it from `position`, which moves to where the next
+  // column goes on. True when text is left for another column.
+  void LayoutPlainTextPages(const WString& text, CImportProps& settings);
+  bool FillTextObject(const WString& text, size_t& position, CPlainTextFonts& fonts,
+                      Content::IRichTextEx* object, CImportProps& settings);
 
  protected:
   // Component `index` of the page background (float RGBA).

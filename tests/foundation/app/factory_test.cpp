@@ -9,6 +9,8 @@
 #include "engine/documents/image_document.h"
 #include "engine/documents/packages/ooxml_package.h"
 #include "engine/documents/packages/zip_package.h"
+#include "engine/documents/rich_text_document.h"
+#include "engine/documents/text_document.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -34,7 +36,6 @@
 // all; no object of them is ever made (the operations raise first). The issue that builds a
 // subsystem replaces its stand-ins with the subsystem's headers and marks its rows built.
 namespace TQ {
-class ITextDocument : public IRefObject {};
 class IFragmentDocument : public IRefObject {};
 class ICompositeDocument : public IRefObject {};
 class IAcquisitionDocument : public IRefObject {};
@@ -44,9 +45,6 @@ class IInkImageEx : public IRefObject {};
 namespace XPS {
 class IPackageEx : public IRefObject {};
 }  // namespace XPS
-namespace XHTML {
-class IRichTextDocumentEx : public IRefObject {};
-}  // namespace XHTML
 namespace OCF {
 class IPackage : public IRefObject {};
 }  // namespace OCF
@@ -160,8 +158,8 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateBitmap", 6, KindOf(&CAppFactory::CreateBitmap, 3u, 2u, 0x31u, pixels)},
       {"CreateInkImage", 1, KindOf(&CAppFactory::CreateInkImage, static_cast<ISequentialStream*>(nullptr))},
       {"CreateDrawingContext", 9, KindOf(&CAppFactory::CreateDrawingContext, 1)},
-      {"CreateTextDocument", 0, KindOf(&CAppFactory::CreateTextDocument)},
-      {"CreateRichTextDocument", 0, KindOf(&CAppFactory::CreateRichTextDocument)},
+      {"CreateTextDocument", 47, KindOf(&CAppFactory::CreateTextDocument)},
+      {"CreateRichTextDocument", 52, KindOf(&CAppFactory::CreateRichTextDocument)},
       {"CreateImageDocument", 41, KindOf(&CAppFactory::CreateImageDocument)},
       {"CreatePDFDocument", 11, KindOf(&CAppFactory::CreatePDFDocument)},
       {"CreateXPSPackage", 34, KindOf(&CAppFactory::CreateXPSPackage)},
