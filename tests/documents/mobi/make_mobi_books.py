@@ -525,7 +525,7 @@ def kf8_book(pages, css=b"p { margin: 0 }", title="KF8 Book", author="KF8 Author
 
 
 def kf8_only_book(pages, title="KF8 Only", author="KF8 Author", toc=None, compression=2, flags=3,
-                  skel_override=None, fonts=()):
+                  skel_override=None, fonts=(), source=None):
     flow0, skel, frag, assembled, positions = kf8_parts(pages)
     text = flow0 + b"p { margin: 0 }"
     records = [None]
@@ -549,8 +549,23 @@ def kf8_only_book(pages, title="KF8 Only", author="KF8 Author", toc=None, compre
     extra[108] = len(records) if fonts else NONE
     records += list(fonts)
     records.append(b"\xe9\x8e\x0d\x0a")
+    if source is not None:
+        extra[224] = len(records)
+        extra[228] = 1
+        records.append(b"SRCS" + struct.pack(">III", 16, len(source), 0) + source)
     records[0] = record0(8, text, len(texts), compression, title, author, extra)
     return palm_database(b"KF8_Only", b"BOOKMOBI", records), text, assembled, positions
+
+
+def source_archive():
+    """The ZIP archive of sources some producers embed."""
+    import io
+    import zipfile
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        info = zipfile.ZipInfo("book.html", (2020, 1, 1, 0, 0, 0))
+        z.writestr(info, "<html><body><p>source of the book</p></body></html>", zipfile.ZIP_DEFLATED)
+    return out.getvalue()
 
 
 def font_record(font, flags, key=b"", declared=None):
@@ -709,10 +724,11 @@ def main():
     font = bytes(range(256)) * 20
     fonts = [font_record(font, 0), font_record(font, 1), font_record(font, 3, key=b"\x11\x22\x33\x44" * 4),
              font_record(font, 2, key=b"\x42" * 16)]
-    book, ktext, assembled, positions = kf8_only_book(pages, toc=kf8_toc, fonts=fonts)
+    book, ktext, assembled, positions = kf8_only_book(pages, toc=kf8_toc, fonts=fonts, source=source_archive())
     write(os.path.join(out, "kf8.azw3"), book)
     write_expect(out, "kf8", ktext, "KF8 Only", "KF8 Author", kf8_toc, assembled, positions)
     write(os.path.join(out, "kf8.font"), font)
+    write(os.path.join(out, "kf8.source.zip"), source_archive())
 
     book, htext, hassembled, hpositions = kf8_book(pages, toc=kf8_toc, hybrid_text=short)
     write(os.path.join(out, "hybrid.mobi"), book)
