@@ -415,8 +415,6 @@ def mobi6_book(text, compression=2, flags=0, title="A Book", author="An Author",
     texts = text_records(text, compression, flags, huff)
     records = [None] + texts
     extra = {240: flags}
-    if len(text) % 4 == 0:
-        pass
     records.append(b"\0\0")  # padding record after the text, as real books have
     if huff:
         extra[112] = len(records)
@@ -473,28 +471,26 @@ def kf8_parts(pages):
     return bytes(flow), skel_entries, frag_entries, assembled, positions
 
 
-def kf8_book(pages, css=b"p { margin: 0 }", title="KF8 Book", author="KF8 Author", toc=None, fonts=(),
-             hybrid_text=None, compression=2, flags=3, skel_override=None):
-    """A KF8 book (hybrid with a MOBI 6 part when hybrid_text is given)."""
+def hybrid_book(pages, mobi6_text, css=b"p { margin: 0 }", title="KF8 Book", author="KF8 Author", toc=None,
+                compression=2, flags=3):
+    """A MOBI 6 part holding `mobi6_text`, a BOUNDARY record, then a KF8 part of `pages`; the
+    record numbers of the KF8 header count from its own record 0."""
     flow0, skel, frag, assembled, positions = kf8_parts(pages)
     text = flow0 + css
-    records = [None]
-    mobi6_meta = None
-    if hybrid_text is not None:
-        texts6 = text_records(hybrid_text, 2, 1)
-        records += texts6
-        mobi6_meta = (len(texts6),)
-        records.append(b"BOUNDARY")
-    boundary = len(records) - 1 if hybrid_text is not None else 0
+    texts6 = text_records(mobi6_text, 2, 1)
+    records = [None] + texts6 + [b"BOUNDARY"]
     kf8_start = len(records)
-    records.append(None)  # KF8 record 0
+    records.append(None)
     texts = text_records(text, compression, flags)
     records += texts
-    rel = lambda n: n - kf8_start  # noqa: E731 -- record numbers of the KF8 header are relative
-    extra = {240: flags, 196: 2}
+
+    def rel(n):
+        return n - kf8_start
+
+    extra = {240: flags, 196: 2, 108: NONE}
     extra[192] = rel(len(records))
-    fdst = b"FDST" + struct.pack(">II", 12, 2) + struct.pack(">IIII", 0, len(flow0), len(flow0), len(text))
-    records.append(fdst)
+    records.append(b"FDST" + struct.pack(">II", 12, 2) +
+                   struct.pack(">IIII", 0, len(flow0), len(flow0), len(text)))
     frag_tagx = [(2, 1, 0x01, 0), (3, 1, 0x02, 0), (4, 1, 0x04, 0), (6, 2, 0x08, 0), (0, 0, 0, 1)]
     skel_tagx = [(1, 1, 0x03, 0), (6, 2, 0x0C, 0), (0, 0, 0, 1)]
     extra[248] = rel(len(records))
@@ -502,25 +498,14 @@ def kf8_book(pages, css=b"p { margin: 0 }", title="KF8 Book", author="KF8 Author
     cncx.add("P-//*[@aid='0']")
     records += index_records(frag_tagx, frag, cncx.data, per_record=2)
     extra[252] = rel(len(records))
-    records += index_records(skel_tagx, skel_override or skel)
+    records += index_records(skel_tagx, skel)
     if toc:
         extra[244] = rel(len(records))
         records += ncx_index(toc, True)
-    first_resource = len(records)
-    for font in fonts:
-        records.append(font)
     records.append(b"\xe9\x8e\x0d\x0a")
-    kf8_extra = dict(extra)
-    kf8_extra[108] = rel(first_resource) if fonts else NONE
-    records[kf8_start] = record0(8, text, len(texts), compression, title, author, kf8_extra)
-    if hybrid_text is not None:
-        primary_extra = {240: 1, 108: first_resource if fonts else NONE}
-        records[0] = record0(6, hybrid_text, mobi6_meta[0], 2, title, author, primary_extra,
-                             [(121, struct.pack(">I", kf8_start))])
-    else:
-        records[0] = records[kf8_start]
-        # A KF8-only file: record 0 is the KF8 header and record numbers count from 0.
-        return None
+    records[kf8_start] = record0(8, text, len(texts), compression, title, author, extra)
+    records[0] = record0(6, mobi6_text, len(texts6), 2, title, author, {240: 1, 108: NONE},
+                         [(121, struct.pack(">I", kf8_start))])
     return palm_database(b"KF8_Book", b"BOOKMOBI", records), text, assembled, positions
 
 
@@ -730,7 +715,7 @@ def main():
     write(os.path.join(out, "kf8.font"), font)
     write(os.path.join(out, "kf8.source.zip"), source_archive())
 
-    book, htext, hassembled, hpositions = kf8_book(pages, toc=kf8_toc, hybrid_text=short)
+    book, htext, hassembled, hpositions = hybrid_book(pages, short, toc=kf8_toc)
     write(os.path.join(out, "hybrid.mobi"), book)
     write_expect(out, "hybrid", htext, "KF8 Book", "KF8 Author", kf8_toc, hassembled, hpositions)
     write(os.path.join(out, "hybrid.text6"), short)
