@@ -144,7 +144,7 @@ TEST(MobiBooks, TextAndMetadataEqualTheWritersAndMobitools) {
     EXPECT_EQ(text->GetPosition(), text->GetSize());
     const std::string expected = ReadFileBytes(Book(std::string(c.file) + ".text"));
     EXPECT_EQ(StreamBytes(text.Get()), expected);
-    if (mobitool && c.kind != BookPalmDoc) {
+    if (mobitool) {
       EXPECT_EQ(MobitoolRawml(path, false), expected);
     }
     std::istringstream meta(ReadFileBytes(Book(std::string(c.file) + ".meta")));
