@@ -65,6 +65,9 @@ packages=(
   pandoc python3-openpyxl zip unzip
   # HTML pages parsed by the HTML5 parser library; their text compared with a text-mode browser's.
   libgumbo-dev w3m
+  # E-books: MOBI, hybrid and KF8 books made by another converter, and the dumps, metadata and
+  # rebuilt tables of contents of an independent MOBI reader the book reader is compared with.
+  libmobi-tools calibre
   # Our CSS parser checked against another one and its shared syntax cases.
   python3-tinycss2 python-tinycss2-common
   # HTML trees and rich-text XHTML compared with another HTML5 parser's and an XML library's walk.

@@ -13,9 +13,12 @@ float-bands.
 weasyprint reads each fixture with the table rule of the layouter's own user-agent sheet added
 (tables start from the medium font size), so that both lay out the same styles; its words come
 from `pdftotext -bbox-layout` (tests/xhtml/layout_peers.py). A word compared stands within 2 pt
-in x and within one line height (1.25 times the height of our text run) in y.
+in x and within one line height (1.25 times the height of our text run) in y. The words of the
+tables a fixture lists as part_tables are not compared with weasyprint: their columns are held to
+the positions column_x works out from the layouter's column and grid-line rules.
 """
 
+import html.parser
 import json
 import os
 import shutil
@@ -160,18 +163,51 @@ def check_marker_geometry(fixture, ours, theirs):
 
 # --- tables ---------------------------------------------------------------------------------------
 
+class _TableWords(html.parser.HTMLParser):
+    """The words inside the tables of the given ids (nested tables included)."""
+
+    def __init__(self, ids):
+        super().__init__(convert_charrefs=True)
+        self.ids, self.depth, self.words = set(ids), [], set()
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "table":
+            self.depth.append(bool(self.depth and self.depth[-1]) or dict(attrs).get("id") in self.ids)
+
+    def handle_endtag(self, tag):
+        if tag == "table" and self.depth:
+            self.depth.pop()
+
+    def handle_data(self, data):
+        if self.depth and self.depth[-1]:
+            self.words.update(data.split())
+
+
+def table_words(source, ids):
+    reader = _TableWords(ids)
+    with open(source, encoding="utf-8") as f:
+        reader.feed(f.read())
+    reader.close()
+    return reader.words
+
+
 def check_columns(fixture, ours):
     faults, name = [], fixture["file"]
     if "column_x" in fixture:
-        # The first word of each column of the first row: fa1 fb1 fc1, ea1 eb1 ec1.
+        # The first word of each column: of the first row (fa1 fb1 fc1, ea1 eb1 ec1) for a list of
+        # positions, of every row named for an entry with its rows and its arithmetic.
         prefixes = {"fixed": "f", "fixed2": "e"}
-        for table, xs in fixture["column_x"].items():
-            for column, x in enumerate(xs):
-                word = "%s%s1" % (prefixes[table], "abc"[column])
-                found = region_of(ours, word)
-                if not found or abs(found[0]["x"] - x) > DX:
-                    faults.append("%s: %s (column %d of %s) at %s, expected x %g" %
-                                  (name, word, column + 1, table, found[0]["x"] if found else "nowhere", x))
+        for table, entry in fixture["column_x"].items():
+            if isinstance(entry, dict):
+                xs, rows = entry["x"], entry["rows"]
+            else:
+                xs, rows = entry, [["%s%s1" % (prefixes[table], "abc"[c]) for c in range(len(entry))]]
+            for row in rows:
+                for column, (word, x) in enumerate(zip(row, xs)):
+                    found = region_of(ours, word)
+                    if not found or abs(found[0]["x"] - x) > DX:
+                        faults.append("%s: %s (column %d of %s) at %s, expected x %g" %
+                                      (name, word, column + 1, table, found[0]["x"] if found else "nowhere", x))
     if "cells" in fixture:
         width = fixture["column_width"]
         origin = region_of(ours, "A1")[0]["x"]
@@ -564,7 +600,9 @@ def check_fixture(orvane, folder, fixture, geometry, work, skip):
     if "geometry" in checks and "geometry" not in skip and "marker_gap" in fixture:
         faults += check_marker_geometry(fixture, ours, weasy_pages(source, work))
     elif "geometry" in checks and "geometry" not in skip:
-        faults += check_geometry(name, ours, weasy_pages(source, work), set(layout_peers.source_words(source, True)))
+        # The tables part_tables names are held to the column positions of fixtures.json instead.
+        words = set(layout_peers.source_words(source, True)) - table_words(source, fixture.get("part_tables", []))
+        faults += check_geometry(name, ours, weasy_pages(source, work), words)
     if ("column_x" in fixture or "cells" in fixture) and "columns" not in skip:
         faults += check_columns(fixture, ours)
     if "rows" in fixture and "split-table" not in skip:

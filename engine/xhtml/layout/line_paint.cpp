@@ -398,10 +398,9 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
       }
       case LayoutTable: {
         auto* table = static_cast<CTable*>(item);
-        HtmlBox placed = *table->GetBox();
-        placed.x = x;
-        placed.y = frame.top;
-        table->SetBox(placed);
+        // The item's place is the table's origin: its box keeps where the rows start inside the
+        // item, past the table's margin and border (and padding, with separate borders).
+        table->SetOrigin(tq_point{x, frame.top});
         const uint32_t objects = group->GetCount();
         const int32_t result = table->Paint(group, page, layouter, breakY, classifier);
         if (group->GetCount() > objects) text = nullptr;
@@ -409,8 +408,9 @@ int32_t CXHTMLLine::Paint(Content::IRichCollectionEx* group, const tq_point& ori
           table->MarkDone();
         else
           table->SetState(OutputPartial);
-        x += placed.width;
-        pendingSpace += placed.width;
+        const double width = table->GetBox()->width;
+        x += width;
+        pendingSpace += width;
         settle(i, result, true);
         break;
       }

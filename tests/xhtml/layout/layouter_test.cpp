@@ -344,6 +344,55 @@ TEST_F(LayouterTest, FixedTableCellsKeepTheirWords) {
     EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
 }
 
+// The top left of the first letter of `word` on the page, or (-1, -1) when the page lacks it.
+tq_point WordTopLeft(Content::IRichContentEx* page, const std::u16string& word) {
+  tq_matrix matrix;
+  page->GetMatrix(matrix);
+  ISmartPtr<Graphics::IRegionEx> quads = CApp::Instance()->GetFactory()->CreateRegion();
+  WString text;
+  page->GetRootCollection()->ExtractText(quads.Get(), matrix, text);
+  const size_t at = text.find(word);
+  if (at == WString::npos) return {-1, -1};
+  ISmartPtr<Content::CTextRegion> region =
+      MakeRef<Content::CTextRegion>(quads.Get(), std::u16string_view(text.data(), text.size()));
+  tq_quad quad;
+  region->GetCharQuad(static_cast<uint32_t>(at), quad);
+  return {std::min({quad.p[0].x, quad.p[1].x, quad.p[2].x, quad.p[3].x}),
+          std::min({quad.p[0].y, quad.p[1].y, quad.p[2].y, quad.p[3].y})};
+}
+
+// A table in the flow starts its rows inside its own margin and border (and padding and spacing
+// with separate borders), not at the outer edge of its line item.
+TEST_F(LayouterTest, TableRowsStartInsideTheTablesMarginAndBorder) {
+  struct Case {
+    const char* name;
+    const char* style;
+    double x;   // of the cell's word; the page's left margin is 50
+    double dy;  // below where it stands in the table without edges
+  };
+  // Each cell has a 1 pt border: inside the cell with separate borders, on the grid line when
+  // collapsed, where the table's wider 5 pt border takes the whole outer line.
+  const Case cases[] = {
+      {"no edges", "border-spacing:0", 50 + 1, 0},
+      {"separate", "margin:20pt 0 0 30pt;border:5pt solid;padding:3pt;border-spacing:2pt",
+       50 + 30 + 5 + 3 + 2 + 1, 20 + 5 + 3 + 2},
+      {"collapsed", "margin:20pt 0 0 30pt;border:5pt solid;border-collapse:collapse", 50 + 30 + 5,
+       20 + 5 - 1},
+  };
+  double plainTop = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_owner = MakeRef<COwner>();
+    const std::string html = std::string(kPlainSheet) + "<p>before</p><table style='" + c.style +
+                             "'><tr><td style='padding:0;border:1pt solid'>cell</table>";
+    ASSERT_EQ(Layout(html), 1u);
+    const tq_point cell = WordTopLeft(Store().GetPageContent(0).Get(), u"cell");
+    if (c.dy == 0) plainTop = cell.y;
+    EXPECT_NEAR(cell.x, c.x, 0.5);
+    EXPECT_NEAR(cell.y - plainTop, c.dy, 0.5);
+  }
+}
+
 TEST_F(LayouterTest, LinksAndAnchorsReachTheTarget) {
   CTestLoader loader(u"docs/page.html", u"page");
   Props().SetFlags(Props().GetFlags() | LayoutIdAnchors);
