@@ -213,6 +213,11 @@ TEST(FictionBookPackage, EntityBombEndsQuickly) {
       if (ErrorOf([&] { book->Open(stream.Get()); }) == 0) {
         EXPECT_LT(Narrow(book->GetTitle()).size(), size_t{1} << 20);
         ErrorOf([&] { book->FindText(u"lol", 0); });
+        ErrorOf([&] { book->GetCover(true, 64); });
+        ISmartPtr<XHTML::CRichTextDocument> document = NewDocument();
+        ErrorOf([&] { book->Import(document.Get(), 0); });
+        for (uint32_t page = 0; page < document->GetPageCount(); ++page)
+          EXPECT_LT(document->GetPageProvider()->GetPageText(page).size(), size_t{1} << 20);
       }
     });
     EXPECT_LT(peak, int64_t{256} << 20);
