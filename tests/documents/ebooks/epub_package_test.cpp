@@ -499,6 +499,7 @@ TEST(EpubPackage, HostileBooksEndQuicklyAndReadNothingOutsideTheArchive) {
         }
         book->FindText(u"passwd", 0);
         book->GetCover(false, 0);
+        book->GetCover(true, 64);
         Import(*book, imported, &spy);
       });
       EXPECT_LT(peak, int64_t{256} << 20);
