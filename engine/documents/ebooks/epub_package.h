@@ -64,7 +64,8 @@ class IPackage : public IRefObject {
   // Whether the body text of a content document of the spine matches `text` (SearchMatchCase,
   // SearchWholeWords, SearchRegex).
   virtual bool FindText(const char16_t* text, uint32_t flags) = 0;
-  // The pages added to the document.
+  // The pages added to the document. The import flags hold for every part; with the layout flag
+  // that makes elements with an id link targets, outline entries lead to the headings they name.
   virtual uint32_t Import(XHTML::IRichTextDocumentEx* document, uint32_t importFlags) = 0;
 
  protected:
