@@ -1,5 +1,6 @@
 #include "samples/web_import_command.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "engine/documents/rich_text_document.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
+#include "engine/foundation/app/app_settings.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
@@ -84,10 +86,11 @@ WString Wide(const std::string& text) {
 }
 std::string Narrow(const char16_t* text) { return Utf16ToUtf8<std::string>(std::u16string_view(text)); }
 
-bool IsWebAddress(const std::string& text) {
+std::string SchemeOf(const std::string& text) {
   std::string head = text.substr(0, 8);
   for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return head.compare(0, 7, "http://") == 0 || head == "https://";
+  if (head == "https://") return "https";
+  return head.compare(0, 7, "http://") == 0 ? "http" : "";
 }
 
 // The local tree as the engine sees it: an absolute file path below the virtual root, read only
@@ -154,7 +157,8 @@ std::string Shown(const WString& address) {
 int RunWebImport(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return kUsage;
-  const bool web = IsWebAddress(options.start);
+  const std::string scheme = SchemeOf(options.start);
+  const bool web = !scheme.empty();
   if (web && !options.allowWeb) {
     std::fprintf(stderr, "orvane: %s is a web address; web requests need --allow-web\n",
                  options.start.c_str());
@@ -187,6 +191,9 @@ int RunWebImport(int argc, char** argv) {
     provider->SetTypeFilter(options.types);
     provider->SetAllowWebRequests(options.allowWeb);
     if (web) {
+      if (!options.user.empty() && scheme == "http" &&
+          !CApp::Instance()->GetSettings()->GetBasicAuthOverHttp())
+        std::fprintf(stderr, "orvane: credentials are sent over https only\n");
       const WString user = Wide(options.user), password = Wide(options.password);
       provider->ImportUrl(start.c_str(), user.empty() ? nullptr : user.c_str(),
                           password.empty() ? nullptr : password.c_str());

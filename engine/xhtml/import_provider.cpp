@@ -164,14 +164,33 @@ void CImportProvider::ImportFile(const char16_t* path) {
   Run();
 }
 
+namespace {
+
+// The address with a "/" after its authority when it has no path: without one the whole rest
+// would be read as the host, user information and all.
+WString WithPath(const char16_t* url) {
+  WString text(url);
+  const size_t scheme = text.find(u"://");
+  if (scheme == WString::npos) return text;
+  const size_t end = text.find_first_of(u"/?#", scheme + 3);
+  if (end == WString::npos)
+    text += u'/';
+  else if (text[end] != u'/')
+    text.insert(end, 1, u'/');
+  return text;
+}
+
+}  // namespace
+
 void CImportProvider::ImportUrl(const char16_t* url, const char16_t* user, const char16_t* password) {
   if (!url) ThrowEngineError(ErrorInvalidParam);
-  CUrlParts written(WString(url), nullptr);
+  const WString text = WithPath(url);
+  CUrlParts written(text, nullptr);
   if (written.IsEmpty() || !written.IsWeb()) ThrowEngineError(ErrorInvalidParam);
   CUrlParts address;
   WString addressUser, addressPassword;
   try {
-    address = ResolveDecoded(WString(url), nullptr);
+    address = ResolveDecoded(text, nullptr);
     OS::CSystemTools* tools = OS::CSystemTools::Instance();
     if (!written.GetUser().empty()) addressUser = tools->UnescapeUri(written.GetUser());
     if (!written.GetPassword().empty()) addressPassword = tools->UnescapeUri(written.GetPassword());

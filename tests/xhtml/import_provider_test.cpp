@@ -412,6 +412,14 @@ TEST(ImportProvider, CredentialsGoOnlyToTheStartHostAndNeverInTheAddress) {
               (std::vector<std::string>{site.Url("/auth/index.html"), site.Url("/auth/second.html"),
                                         site.Url("/auth/away")}));
   }
+  {
+    // Without a path the authority still splits: the credentials are not taken for the host.
+    CBasicOverHttp allow(true);
+    Import import = NewImport();
+    const std::string port = site.Url("").substr(std::string("http://127.0.0.1:").size());
+    import.provider->ImportUrl(Wide("http://u:p@127.0.0.1:" + port).c_str(), nullptr, nullptr);
+    EXPECT_EQ(Imported(*import.provider), (std::vector<std::string>{site.Url("/")}));
+  }
   int guardedRequests = 0, foreignRequests = 0;
   for (const std::string& line : site.Requests()) {
     SCOPED_TRACE(line);
@@ -541,7 +549,8 @@ TEST(ImportProvider, HostilePagesEndCleanly) {
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(seconds, kSanitized ? 20.0 : 2.0);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L << 10);  // kilobytes
+    // The sanitizers' shadow and quarantine have no bearing on what the import itself takes.
+    if (!kSanitized) EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L << 10);  // kilobytes
     EXPECT_EQ(import.provider->GetImported().size(), c.imported);
     if (c.check) c.check(loader);
   }

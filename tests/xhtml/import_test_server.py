@@ -10,7 +10,7 @@ usage: import_test_server.py LOG
 itself with other fragments; index.html and same.html share style.css.
 /auth/: answers only with the Basic credentials u:p; index.html links and shows pages of the
 same server under the name localhost (another host), and /auth/away redirects there.
-/redirect?to=URL answers 302 to URL; /big.html is a page of 1 GiB, streamed; /many/index.html
+/ is a page of its own; /redirect?to=URL answers 302 to URL; /big.html is a page of 1 GiB, streamed; /many/index.html
 links 10,000 pages /many/pN.html.
 """
 import base64
@@ -53,6 +53,7 @@ def links(*targets):
 def site(port):
     other = "http://localhost:%d" % port
     return {
+        "/": ("text/html", page("Root page", "")),
         "/site/index.html": ("text/html", page("Index page", links(
             "sub/a.html", "sub/deeper/b.html", "../up.html", "same.html", "pic.png",
             "index.html#other", "./index.html#top"), "style.css")),
