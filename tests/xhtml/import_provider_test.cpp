@@ -362,6 +362,24 @@ TEST(ImportProvider, LinksAreFollowedAsDepthSameFolderAndTypeFilterSay) {
   EXPECT_EQ(site.CountRequests("/up.html"), 0);
 }
 
+// The server says the page lives at same.html: it is imported under that address, and the link
+// to same.html from index.html finds it imported already.
+TEST(ImportProvider, APageTheServerPlacesElsewhereGoesByThatAddress) {
+  CSite site;
+  ASSERT_TRUE(site.Ok());
+  Import import = NewImport();
+  import.provider->SetFollowLinks(true);
+  import.provider->SetFollowSameFolder(true);
+  import.provider->ImportUrl(site.WideUrl("/site/moved.html").c_str(), nullptr, nullptr);
+  ASSERT_EQ(Imported(*import.provider, site.Url("")),
+            (std::vector<std::string>{"/site/same.html", "/site/index.html"}));
+  EXPECT_EQ(Narrow(import.provider->GetImported()[0].fetched), site.Url("/site/same.html"));
+  EXPECT_TRUE(import.provider->GetImported()[1].fetched.empty());
+  // Asked for its type at the address given, fetched from where it lives.
+  EXPECT_EQ(site.CountRequests("/site/moved.html"), 1);
+  EXPECT_EQ(site.CountRequests("/site/same.html"), 1);
+}
+
 TEST(ImportProvider, AStylesheetOfManyPagesIsRequestedOnce) {
   CSite site;
   ASSERT_TRUE(site.Ok());

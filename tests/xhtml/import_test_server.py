@@ -7,7 +7,8 @@ appended to the log file as one JSON line (method, path, host, authorization).
 usage: import_test_server.py LOG
 
 /site/: index.html links sub/a.html, sub/deeper/b.html, ../up.html, same.html, pic.png and
-itself with other fragments; index.html and same.html share style.css.
+itself with other fragments; index.html and same.html share style.css; moved.html is same.html
+by its Content-Location.
 /auth/: answers only with the Basic credentials u:p; index.html links and shows pages of the
 same server under the name localhost (another host), and /auth/away redirects there.
 / is a page of its own; /redirect?to=URL answers 302 to URL; /big.html is a page of 1 GiB, streamed; /many/index.html
@@ -107,6 +108,9 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/redirect":
             target = urllib.parse.parse_qs(url.query)["to"][0]
             return self.answer(302, b"", extra=[("Location", target)])
+        if path == "/site/moved.html":
+            known = self.server.site["/site/same.html"]
+            return self.answer(200, known[1], known[0], [("Content-Location", "same.html")])
         if path == "/auth/away":
             target = "http://localhost:%d/site/same.html" % self.server.server_port
             return self.answer(302, b"", extra=[("Location", target)])
