@@ -99,6 +99,20 @@ CUrlParts ResolveDecoded(const WString& text, const CUrlParts* base) {
   return decoded;
 }
 
+// The address with a "/" after its authority when it has no path: without one the whole rest
+// would be read as the host, user information and all.
+WString WithPath(const char16_t* url) {
+  WString text(url);
+  const size_t scheme = text.find(u"://");
+  if (scheme == WString::npos) return text;
+  const size_t end = text.find_first_of(u"/?#", scheme + 3);
+  if (end == WString::npos)
+    text += u'/';
+  else if (text[end] != u'/')
+    text.insert(end, 1, u'/');
+  return text;
+}
+
 // Names of the documents whose anchors are registered; one count for the process, so that two
 // imports into one document never hand out the same name.
 std::atomic<uint32_t> g_documentNames{0};
@@ -163,24 +177,6 @@ void CImportProvider::ImportFile(const char16_t* path) {
   Queue(address, 0);
   Run();
 }
-
-namespace {
-
-// The address with a "/" after its authority when it has no path: without one the whole rest
-// would be read as the host, user information and all.
-WString WithPath(const char16_t* url) {
-  WString text(url);
-  const size_t scheme = text.find(u"://");
-  if (scheme == WString::npos) return text;
-  const size_t end = text.find_first_of(u"/?#", scheme + 3);
-  if (end == WString::npos)
-    text += u'/';
-  else if (text[end] != u'/')
-    text.insert(end, 1, u'/');
-  return text;
-}
-
-}  // namespace
 
 void CImportProvider::ImportUrl(const char16_t* url, const char16_t* user, const char16_t* password) {
   if (!url) ThrowEngineError(ErrorInvalidParam);
