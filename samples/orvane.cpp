@@ -58,6 +58,7 @@
 #include "samples/outline_command.h"
 #include "samples/page_image_command.h"
 #include "samples/paginate_command.h"
+#include "samples/web_import_command.h"
 #include "samples/pdfa_fonts_command.h"
 #include "samples/portfolio_commands.h"
 #include "samples/print_command.h"
@@ -185,6 +186,8 @@ int Usage() {
       "                    [--pages] [--export-zip OUT.zip]\n"
       "       orvane paginate FILE.html|.xhtml|.fb2|.txt [--page a4|letter|WxH] [--margins T,R,B,L]\n"
       "                            [--columns N] [--font FAMILY] [--size PT] [--png DIR --dpi N]\n"
+      "       orvane web-import (PATH | URL) [--follow-links] [--max-depth N] [--same-folder] [--types MASK]\n"
+      "                         [--user U --password P] [--allow-web]\n"
       "       orvane richtext [--font FAMILY] [--size S] [--width W] [--align left|center|right] [--rtl]\n"
       "                       [--shape] (TEXT | --file F)\n"
       "       orvane rich-xhtml (--read FILE.xhtml | --write RUNS.json)\n"
@@ -578,6 +581,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "paginate") == 0) {
     const int status = Sample::RunPaginate(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "web-import") == 0) {
+    const int status = Sample::RunWebImport(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "richtext") == 0) {

@@ -15,6 +15,7 @@
 #include "engine/graphics/d2d/font_metrics.h"
 #include "engine/graphics/d2d/print_provider.h"
 #include "engine/xhtml/import_props.h"
+#include "engine/xhtml/import_provider.h"
 #include "engine/xhtml/layout/text_layout.h"
 #include "engine/xhtml/layout/xhtml_layouter.h"
 #include "engine/xhtml/richtext/xhtml_text.h"
@@ -91,6 +92,7 @@ ISmartPtr<IStr> CRichTextDocument::GetText(uint32_t first, uint32_t last) {
 void CRichTextDocument::DeletePage(uint32_t page) { m_store->DeletePage(page); }
 
 ISmartPtr<IRichTextStyleEx> CRichTextDocument::GetImportProps() {
+  if (m_import) ThrowEngineError(ErrorInvalidUse);
   return ISmartPtr<IRichTextStyleEx>(m_props.Get());
 }
 
@@ -102,7 +104,12 @@ void CRichTextDocument::SetBackgroundColor(const ColorRecord& color) {
   ColorToRGBAFloat(m_background, &color);
 }
 
-void CRichTextDocument::SetLoader(ILoadProvider* loader) { m_loader = loader; }
+void CRichTextDocument::SetLoader(ILoadProvider* loader) {
+  if (m_import)
+    m_import->SetWrappedLoader(loader);
+  else
+    m_loader = loader;
+}
 
 bool CRichTextDocument::StreamContainsText(IStream* stream, const char16_t* text, uint32_t codePage,
                                            uint32_t flags) {
@@ -118,6 +125,7 @@ bool CRichTextDocument::StreamContainsText(IStream* stream, const char16_t* text
 }
 
 void CRichTextDocument::CheckTypedLoad(IStream* stream) {
+  if (m_import) ThrowEngineError(ErrorInvalidUse);
   if (!stream) ThrowEngineError(ErrorInvalidParam);
 }
 
@@ -300,8 +308,18 @@ ISmartPtr<Graphics::IBitmapDataEx> CRichTextDocument::CreateThumbnail(uint32_t p
 bool CRichTextDocument::IsTwoColumnLayout() { return m_props->HasTwoColumns(); }
 
 IImportProvider* CRichTextDocument::EnableImportProvider(bool on) {
-  if (on) ThrowEngineError(ErrorNotImplemented);
-  return nullptr;
+  if (!on) {
+    if (m_import) {
+      m_loader = m_import->GetWrappedLoader();
+      m_import.reset();
+    }
+    return nullptr;
+  }
+  if (!m_import) {
+    m_import = std::make_unique<CImportProvider>(*this, m_loader);
+    m_loader = m_import.get();
+  }
+  return m_import.get();
 }
 
 }  // namespace TQ::XHTML

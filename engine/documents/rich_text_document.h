@@ -10,6 +10,7 @@
 // page store then joins the links between the parts.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -28,6 +29,7 @@ class IBitmapDataEx;
 namespace XHTML {
 
 class CImportProps;
+class CImportProvider;
 class IImportProvider;
 class IRichTextEx;
 class IRichTextStyleEx;
@@ -156,8 +158,8 @@ class CRichTextDocument final : public CRefCounter<CBaseEventDocument<IRichTextD
   void Load(IStream* stream, uint32_t importFlags, uint32_t kind) override;
   ISmartPtr<Content::IRichContentEx> CreateRichTextContent(IRichTextEx* text, double width,
                                                            uint32_t importFlags) override;
-  // The single-file import provider is not part of this build: switching the mode on raises
-  // ErrorNotImplemented; switching it off answers null.
+  // On: the single-file import provider becomes the loader, wrapping the loader set before
+  // (SetLoader then sets the wrapped one). Off: the wrapped loader is the loader again.
   IImportProvider* EnableImportProvider(bool on) override;
   ILoadProvider* GetLoader() override { return m_loader; }
   void SetLayoutOptions(uint32_t options) override { m_layoutOptions = options; }
@@ -187,6 +189,8 @@ class CRichTextDocument final : public CRefCounter<CBaseEventDocument<IRichTextD
   ISmartPtr<Content::CRCDocProvider> m_store;
   ISmartPtr<CImportProps> m_props;
   ILoadProvider* m_loader = nullptr;
+  // Present while the import mode is on; it is then m_loader too.
+  std::unique_ptr<CImportProvider> m_import;
   ColorRecord m_background{};
   WString m_mathText;
   uint32_t m_textCodePage = 0;

@@ -70,6 +70,16 @@ class CImportProps final : public CXHTMLTextStyle {
   static constexpr uint32_t kDefaultMaxPages = 10000;
   uint32_t GetMaxPages() const { return m_maxPages; }
   void SetMaxPages(uint32_t pages) { m_maxPages = pages; }
+  // The columns one table grid may take (the widest sheets real spreadsheets export) and the
+  // slots, rows times columns, it may hold. Cells that would start past the columns, and rows that
+  // would take the grid past the slots, are left out with their content; the table is laid out
+  // with the grid it has.
+  static constexpr uint32_t kDefaultMaxTableColumns = 16384;
+  static constexpr uint32_t kDefaultMaxTableSlots = 1048576;
+  uint32_t GetMaxTableColumns() const { return m_maxTableColumns; }
+  void SetMaxTableColumns(uint32_t columns) { m_maxTableColumns = columns; }
+  uint32_t GetMaxTableSlots() const { return m_maxTableSlots; }
+  void SetMaxTableSlots(uint32_t slots) { m_maxTableSlots = slots; }
 
   // Dots per inch of raster images and drawings; below 2 the image's own resolution is used.
   uint32_t GetResolution() const { return m_resolution; }
@@ -101,6 +111,8 @@ class CImportProps final : public CXHTMLTextStyle {
   double m_pageWidth = 595.3;
   double m_pageHeight = 841.9;
   uint32_t m_maxPages = kDefaultMaxPages;
+  uint32_t m_maxTableColumns = kDefaultMaxTableColumns;
+  uint32_t m_maxTableSlots = kDefaultMaxTableSlots;
 };
 
 }  // namespace XHTML

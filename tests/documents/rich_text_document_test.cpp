@@ -206,7 +206,6 @@ TEST(RichTextDocument, TypedLoadsAndSettingsCheckTheirArguments) {
        },
        ErrorInvalidParam},
       {"CreateThumbnail without pages", [&] { document->CreateThumbnail(0, 64); }, ErrorOutOfRange},
-      {"the single-file import mode", [&] { document->EnableImportProvider(true); }, ErrorNotImplemented},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

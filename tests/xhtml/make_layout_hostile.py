@@ -6,6 +6,7 @@ partial result or an engine error.
   usage: make_layout_hostile.py OUTDIR
 
   wide_row.html          one table row of 100,000 cells
+  wide_tall.html         a row of 16,384 cells reaching down 65,534 rows, then 10,000 empty rows
   nested_tables.html     tables nested 500 deep, a word in every cell
   float_zero_width.html  a float of width 0 beside 100,000 words
   long_word.html         one word of 1,000,000 letters between two short paragraphs
@@ -30,6 +31,12 @@ def wide_row():
     return HEAD + "<table><tr>" + cells + "</tr></table>\n<p>After the row.</p>\n" + TAIL
 
 
+def wide_tall(columns=16384, rows=10000):
+    cells = '<td rowspan="65534">x</td>' * columns
+    return (HEAD + '<table style="border-collapse: collapse" border="1"><tr>' + cells + "</tr>" +
+            "<tr></tr>" * rows + "</table>\n<p>After the table.</p>\n" + TAIL)
+
+
 def nested_tables(depth=500):
     return (HEAD + "<table><tr><td>d0 " * depth + "core" + " </td></tr></table>" * depth +
             "\n<p>After the tables.</p>\n" + TAIL)
@@ -47,7 +54,8 @@ def long_word(letters=1000000):
 
 def write_all(folder):
     os.makedirs(folder, exist_ok=True)
-    for name, make in (("wide_row.html", wide_row), ("nested_tables.html", nested_tables),
+    for name, make in (("wide_row.html", wide_row), ("wide_tall.html", wide_tall),
+                       ("nested_tables.html", nested_tables),
                        ("float_zero_width.html", float_zero_width), ("long_word.html", long_word)):
         with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
             f.write(make())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/foundation/log.h"
 #include "engine/xhtml/entity.h"
 #include "engine/xhtml/layout/place_context.h"
 #include "engine/xhtml/style.h"
@@ -45,6 +46,13 @@ CTCell* SlotCell(IHTMLObject* slot, size_t index, int32_t& colspan, size_t& firs
   colspan = ref->colspan;
   firstColumn = index + 1 >= static_cast<size_t>(ref->column) ? index + 1 - ref->column : 0;
   return ref->GetCell();
+}
+
+void LogGridCut(size_t columns, size_t rows) {
+  if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
+    // The log writes a space after each number.
+    LogLine(log) << "TQ: table cut to " << static_cast<uint32_t>(columns) << "columns and "
+                 << static_cast<uint32_t>(rows) << "rows, the most a table grid may take\n";
 }
 
 }  // namespace
@@ -102,7 +110,7 @@ CCollapseCellInfo::~CCollapseCellInfo() = default;
 
 // --- the table ---
 
-CTable::CTable(CEntity* entity) : m_entity(entity) {
+CTable::CTable(CEntity* entity, const TableGridLimits& limits) : m_entity(entity), m_limits(limits) {
   IStyle* style = entity ? entity->GetStyle() : nullptr;
   m_style = ISmartPtr<IStyle>(style);
   const int32_t kind = entity ? entity->GetKind() : KindUnknown;
@@ -145,6 +153,15 @@ int32_t CTable::AddNode(IHTMLObject* node) {
     if (!m_document) CloseGrid();
     return 1;
   }
+  // Past the grid's limits the walk goes by until the table ends, or the left-out cell does.
+  if (m_rowsCut) return 0;
+  if (m_skippedCell) {
+    if (node == m_skippedCell.Get() && m_skippedCell->IsClosed()) {
+      m_skippedCell = nullptr;
+      m_cellOpen = 0;
+    }
+    return 0;
+  }
   if (node->GetLayoutKind() != LayoutEntity) {
     AddToCell(node);
     return 0;
@@ -163,6 +180,12 @@ int32_t CTable::AddNode(IHTMLObject* node) {
       if (m_cellOpen) break;
       if (m_rowOpen) CloseRow();
       m_rowOpen = start;
+      if (start && RowOverflows()) {
+        m_rowOpen = 0;
+        m_rowsCut = 1;
+        m_gridCut = 1;
+        return 0;
+      }
       if (start) AddRow(entity);
       return 0;
     case KindTableCell:
@@ -180,7 +203,7 @@ int32_t CTable::AddNode(IHTMLObject* node) {
         return 0;
       }
       if (!m_rowOpen || !start) return 0;
-      AddCell(entity);
+      if (!AddCell(entity)) m_skippedCell = ISmartPtr<CEntity>(entity);
       m_cellOpen = 1;
       return 0;
     default:
@@ -219,6 +242,19 @@ void CTable::GrowColumns(size_t count) {
   if (m_columns.size() < count) m_columns.resize(count);
 }
 
+size_t CTable::ColumnRoom() const {
+  if (m_document) return SIZE_MAX;
+  const size_t rows = std::max<size_t>(1, m_rows.Size());
+  return std::min<size_t>(m_limits.columns, m_limits.slots / rows);
+}
+
+bool CTable::RowOverflows() const {
+  if (m_document) return false;
+  // A row takes a slot even before it has cells, so that empty rows are bounded too.
+  const uint64_t width = std::max<uint64_t>(1, m_columns.size());
+  return (uint64_t(m_rows.Size()) + 1) * width > m_limits.slots;
+}
+
 // Copies the references of the row above that reach into the last row, from `cursor` up to the
 // first column the last row has free. Those further right follow when the row is closed, so a
 // row's slot index is always its column.
@@ -236,8 +272,8 @@ int32_t CTable::FillSpannedColumns(int32_t cursor) {
   return cursor;
 }
 
-void CTable::AddCell(CEntity* entity) {
-  if (m_rows.Empty()) return;
+bool CTable::AddCell(CEntity* entity) {
+  if (m_rows.Empty()) return false;
   m_cursor = FillSpannedColumns(m_cursor);
   auto* row = static_cast<CTRow*>(m_rows.Back());
   auto& slots = row->GetSlots();
@@ -247,6 +283,17 @@ void CTable::AddCell(CEntity* entity) {
   if (!m_document) {
     colspan = std::max(1, ReadSpan(entity->GetAttributeText(u"colspan"), kMaxColspan));
     rowspan = std::max(1, ReadSpan(entity->GetAttributeText(u"rowspan"), kMaxRowspan));
+    // A cell that would start past the columns the grid may take is left out; one that starts
+    // inside and spans past them ends at the last of them.
+    const size_t room = ColumnRoom();
+    if (static_cast<size_t>(m_cursor) >= room) {
+      m_gridCut = 1;
+      return false;
+    }
+    if (static_cast<size_t>(m_cursor) + static_cast<size_t>(colspan) > room) {
+      colspan = static_cast<int32_t>(room - static_cast<size_t>(m_cursor));
+      m_gridCut = 1;
+    }
   }
   while (slots.Size() < static_cast<size_t>(m_cursor)) slots.Append(nullptr);
   ISmartPtr<CTCell> cell = MakeRef<CTCell>(entity);
@@ -260,6 +307,7 @@ void CTable::AddCell(CEntity* entity) {
   // Every row widens the columns, not only the first: a later row with more cells than the
   // first still has column records behind each of its slots.
   GrowColumns(static_cast<size_t>(m_cursor));
+  return true;
 }
 
 void CTable::CloseRow() {
@@ -373,6 +421,7 @@ void CTable::CloseGrid() {
   if (m_rowOpen && !m_document) CloseRow();
   m_rowOpen = 0;
   m_cellOpen = 0;
+  m_skippedCell = nullptr;
   const size_t rows = m_rows.Size();
   for (size_t r = 0; r < rows; ++r) GrowColumns(static_cast<CTRow*>(m_rows.At(r))->GetSlots().Size());
   for (size_t r = 0; r < rows; ++r) {
@@ -407,6 +456,7 @@ void CTable::CloseGrid() {
       }
     }
   }
+  if (m_gridCut) LogGridCut(m_columns.size(), m_rows.Size());
 }
 
 }  // namespace TQ::XHTML

@@ -23,6 +23,15 @@ class CXHTMLPlaceContext;
 constexpr int32_t kMaxColspan = 1000;
 constexpr int32_t kMaxRowspan = 65534;
 
+// How large one table grid may grow, from the import settings: cells that would start at or past
+// `columns` and rows that would take the grid past `slots` (rows times columns) are left out with
+// their content, so that a short page cannot make a grid of billions of slots. Tables nested in a
+// table take the same limits.
+struct TableGridLimits {
+  uint32_t columns;
+  uint32_t slots;
+};
+
 class CTCell final : public CBaseHTMLObject {
  public:
   explicit CTCell(CEntity* entity);
@@ -137,7 +146,7 @@ class CTable final : public CBaseHTMLObject {
  public:
   // Reads spacing, collapse, layout, width and height from the entity's style; a table made for a
   // body element is the document root and opens its row and cell at once.
-  explicit CTable(CEntity* entity);
+  CTable(CEntity* entity, const TableGridLimits& limits);
 
   int32_t GetLayoutKind() const override { return LayoutTable; }
   IStyle* GetStyle() const override;
@@ -181,6 +190,7 @@ class CTable final : public CBaseHTMLObject {
   CEntity* GetEntity() const { return m_entity.Get(); }
   bool IsDocumentTable() const { return m_document != 0; }
   uint32_t GetTextLength() const { return m_textLength; }
+  const TableGridLimits& GetGridLimits() const { return m_limits; }
 
  protected:
   ~CTable() override;
@@ -199,10 +209,15 @@ class CTable final : public CBaseHTMLObject {
 
   void AddRow(CEntity* entity);
   void CloseRow();
-  void AddCell(CEntity* entity);
+  // False when the cell is left out for the grid's limits.
+  bool AddCell(CEntity* entity);
   int32_t FillSpannedColumns(int32_t cursor);
   void AddToCell(IHTMLObject* node);
   void GrowColumns(size_t count);
+  // The columns a cell may still reach with the rows there are; a row that would not fit in the
+  // slots with the columns there are.
+  size_t ColumnRoom() const;
+  bool RowOverflows() const;
   // The cell width of a column and the row height of a row against the inner width.
   double ColumnWidth(size_t column, double reference) const;
   double RowHeight(size_t row, double reference) const;
@@ -250,6 +265,12 @@ class CTable final : public CBaseHTMLObject {
   ISmartPtr<IStyle> m_style;
   tq_point m_origin{0, 0};
   uint8_t m_gridClosed = 0;
+  TableGridLimits m_limits;
+  uint8_t m_gridCut = 0;
+  // Rows are left out from here on, with everything in them.
+  uint8_t m_rowsCut = 0;
+  // The cell being left out while its content goes by; null when none.
+  ISmartPtr<CEntity> m_skippedCell;
   // Set once the first page painted something of the table.
   uint8_t m_started = 0;
   // Where each column and row starts, as GetCellRect sums them, so that painting a row of many

@@ -19,7 +19,8 @@ void Gather(IXHTMLProvider& provider, CTable* root, ISmartPtr<CEntity> entity, b
     CTable* target = open.empty() ? root : open.back().Get();
     if (entity->GetKind() == KindTable && !entity->IsClosed()) {
       // The table's own element opens nothing new.
-      if (entity.Get() != target->GetEntity()) open.push_back(MakeRef<CTable>(entity.Get()));
+      if (entity.Get() != target->GetEntity())
+        open.push_back(MakeRef<CTable>(entity.Get(), root->GetGridLimits()));
       continue;
     }
     const int32_t complete = target->AddNode(entity.Get());
@@ -43,15 +44,16 @@ void Gather(IXHTMLProvider& provider, CTable* root, ISmartPtr<CEntity> entity, b
 
 }  // namespace
 
-ISmartPtr<CTable> BuildTable(IXHTMLProvider& provider, CEntity* table, CEntity* first) {
-  ISmartPtr<CTable> result = MakeRef<CTable>(table);
+ISmartPtr<CTable> BuildTable(IXHTMLProvider& provider, CEntity* table, CEntity* first,
+                             const TableGridLimits& limits) {
+  ISmartPtr<CTable> result = MakeRef<CTable>(table, limits);
   Gather(provider, result.Get(), ISmartPtr<CEntity>(first ? first : table), false, first ? table : nullptr);
   result->CloseGrid();
   return result;
 }
 
-ISmartPtr<CTable> BuildNestedTable(IXHTMLProvider& provider, CEntity* table) {
-  ISmartPtr<CTable> result = MakeRef<CTable>(table);
+ISmartPtr<CTable> BuildNestedTable(IXHTMLProvider& provider, CEntity* table, const TableGridLimits& limits) {
+  ISmartPtr<CTable> result = MakeRef<CTable>(table, limits);
   ISmartPtr<CEntity> next;
   provider.NextEntity(next);
   Gather(provider, result.Get(), next, true, nullptr);

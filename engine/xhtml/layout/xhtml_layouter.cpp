@@ -166,6 +166,10 @@ uint32_t ProviderOptions(uint32_t layoutFlags, uint32_t creationFlags) {
   return options;
 }
 
+TableGridLimits GridLimits(const CImportProps& props) {
+  return {props.GetMaxTableColumns(), props.GetMaxTableSlots()};
+}
+
 void LogPageCap(uint32_t pages) {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
     LogLine(log) << "TQ: layout stopped after " << pages << " pages, the most one load may add\n";
@@ -372,7 +376,7 @@ void CXHTMLLayouter::LayoutFB2(IStream* source, CImportProps& props, ILoadProvid
       provider.LoadBook(body);
       if (!body) return;
       const uint32_t first = m_target->GetPageCount();
-      m_root = BuildTable(provider, body.Get(), nullptr);
+      m_root = BuildTable(provider, body.Get(), nullptr, GridLimits(props));
       if (!m_root) return;
       LayoutTable(m_root.Get(), m_contentSize.width);
       m_root->FinishLayout(m_contentSize.width, 0);
@@ -461,7 +465,7 @@ void CXHTMLLayouter::ApplyDocumentProperties(CBaseHTMLProvider& provider, CImpor
     if (!title.empty() && page == 0) m_target->SetDocumentInfo(u"Title", title.c_str());
   }
 
-  m_root = BuildTable(provider, body.Get(), first.Get());
+  m_root = BuildTable(provider, body.Get(), first.Get(), GridLimits(props));
 }
 
 void CXHTMLLayouter::EnterDestination() {

@@ -13,6 +13,7 @@
 #include "engine/xhtml/css/html_document.h"
 #include "engine/xhtml/entity.h"
 #include "engine/xhtml/html_provider.h"
+#include "engine/xhtml/import_props.h"
 #include "engine/xhtml/layout/block.h"
 #include "engine/xhtml/layout/line.h"
 #include "engine/xhtml/layout/place_context.h"
@@ -134,7 +135,8 @@ struct TablePage {
     ISmartPtr<CEntity> first, body;
     WString title;
     provider->CollectStylesheets(first, nullptr, body, title);
-    outer = BuildTable(*provider, body.Get(), first.Get());
+    outer = BuildTable(*provider, body.Get(), first.Get(),
+                       {CImportProps::kDefaultMaxTableColumns, CImportProps::kDefaultMaxTableSlots});
     int32_t colspan = 0, rowspan = 0;
     CTCell* cell = CTable::GetAnchorCell(static_cast<CTRow*>(outer->GetRows().At(0))->GetSlots().At(0),
                                          colspan, rowspan);

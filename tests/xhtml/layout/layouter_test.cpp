@@ -626,5 +626,19 @@ TEST_F(LayouterTest, HostilePagesEndWithinBounds) {
   EXPECT_EQ(Layout(std::string(kPlainSheet) + breaks), 5u);
 }
 
+// The import settings bound every table grid of the load, nested ones too; what follows a cut
+// table still lays out.
+TEST_F(LayouterTest, TableGridsKeepToTheImportSettings) {
+  Props().SetMaxTableColumns(2);
+  Props().SetMaxTableSlots(4);
+  Layout(std::string(kPlainSheet) +
+         "<table><tr><td>a1<td>a2<td>a3</tr><tr><td>b1<table><tr><td>n1<td>n2<td>n3</table><td>b2</tr>"
+         "<tr><td>c1</table><p>after</p>");
+  const std::string text = AllText();
+  for (const char* kept : {"a1", "a2", "b1", "n1", "n2", "b2", "after"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept;
+  for (const char* cut : {"a3", "n3", "c1"}) EXPECT_EQ(text.find(cut), std::string::npos) << cut;
+}
+
 }  // namespace
 }  // namespace TQ::XHTML

@@ -16,11 +16,13 @@
 #include "engine/xhtml/css/html_document.h"
 #include "engine/xhtml/entity.h"
 #include "engine/xhtml/html_provider.h"
+#include "engine/xhtml/import_props.h"
 #include "engine/xhtml/layout/block.h"
 #include "engine/xhtml/layout/place_context.h"
 #include "engine/xhtml/layout/table_builder.h"
 #include "engine/xhtml/style.h"
 #include "engine/xhtml/xhtml_style.h"
+#include "tests/common/log_capture.h"
 
 namespace TQ::XHTML {
 namespace {
@@ -36,7 +38,9 @@ struct Page {
   std::unique_ptr<CGumboProvider> provider;
   ISmartPtr<CTable> table;
 
-  explicit Page(const std::string& html) {
+  explicit Page(const std::string& html,
+                const TableGridLimits& limits = {CImportProps::kDefaultMaxTableColumns,
+                                                 CImportProps::kDefaultMaxTableSlots}) {
     ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
     stream->Write(html.data(), static_cast<uint32_t>(html.size()));
     stream->Rewind();
@@ -45,7 +49,7 @@ struct Page {
     ISmartPtr<CEntity> first, body;
     WString title;
     provider->CollectStylesheets(first, nullptr, body, title);
-    table = BuildTable(*provider, body.Get(), first.Get());
+    table = BuildTable(*provider, body.Get(), first.Get(), limits);
   }
 
   // The document root's one cell.
@@ -161,6 +165,127 @@ TEST(TableGrid, SpanAttributesReadAsHtmlIntegersAndAreClamped) {
   ASSERT_EQ(last.At(0)->GetLayoutKind(), LayoutTableCellRef);
   EXPECT_EQ(static_cast<CTCellRef*>(last.At(0))->rowspan, 2);
   EXPECT_EQ(static_cast<CTCellRef*>(last.At(0))->row, 2);
+}
+
+// The words of every cell in grid order, a nested table's in brackets.
+std::string CellWords(CTable* table) {
+  std::string out;
+  CXHTMLVector& rows = table->GetRows();
+  for (size_t r = 0; r < rows.Size(); ++r) {
+    CXHTMLVector& slots = static_cast<CTRow*>(rows.At(r))->GetSlots();
+    for (size_t c = 0; c < slots.Size(); ++c) {
+      int32_t colspan = 0, rowspan = 0;
+      CTCell* cell = CTable::GetAnchorCell(slots.At(c), colspan, rowspan);
+      if (!cell) continue;
+      tq_vector<CEntity*> stack;
+      for (IHTMLObject* node = cell->NextNode(stack); node; node = cell->NextNode(stack)) {
+        if (node->GetLayoutKind() == LayoutTable) {
+          out += "[" + CellWords(static_cast<CTable*>(node)) + "] ";
+        } else if (node->GetLayoutKind() == LayoutEntity &&
+                   static_cast<CEntity*>(node)->GetKind() == KindText) {
+          out += Narrow(static_cast<CEntity*>(node)->GetText()) + " ";
+        }
+      }
+    }
+  }
+  return out;
+}
+
+TEST(TableGrid, AGridPastItsLimitsIsCutWithWhatItHolds) {
+  Testing::CLogCapture capture("tq-table-cut-log", 2);
+  if (!capture.Ok()) GTEST_SKIP() << "the process logger cannot write here";
+  struct Case {
+    const char* what;
+    const char* rows;
+    TableGridLimits limits;
+    const char* grid;
+    const char* words;
+    // The one line logged, empty for none.
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"cells past the columns",
+       "<tr><td id=A>a<td id=B>b<td id=C>c<td id=D>d<td id=E>e</td><td id=F>f",
+       {3, 100},
+       "A B C",
+       "a b c ",
+       "table cut to 3 columns and 1 rows"},
+      // The next row starts again at the first column.
+      {"a row after a cut one",
+       "<tr><td id=A>a<td id=B>b<td id=C>c<tr><td id=D>d<td id=E>e",
+       {2, 100},
+       "A B | D E",
+       "a b d e ",
+       "table cut to 2 columns and 2 rows"},
+      {"a span reaching past the columns",
+       "<tr><td id=A>a<td id=B colspan=5>b<td id=C>c",
+       {3, 100},
+       "A B1,1 B2,1",
+       "a b ",
+       "table cut to 3 columns and 1 rows"},
+      {"a span from above keeps its columns",
+       "<tr><td id=A rowspan=2>a<td id=B>b<tr><td id=C>c<td id=D>d",
+       {2, 100},
+       "A1,1 B | A1,2 C",
+       "a b c ",
+       "table cut to 2 columns and 2 rows"},
+      {"rows past the slots",
+       "<tr><td id=A>a<td id=B>b<tr><td id=C>c<tr><td id=D>d<td id=E>e",
+       {4, 5},
+       "A B | C -",
+       "a b c ",
+       "table cut to 2 columns and 2 rows"},
+      // With three rows a second column would take the grid past its slots.
+      {"a wider row past the slots",
+       "<tr><td id=A>a<tr><td id=B>b<tr><td id=C>c<td id=D>d",
+       {4, 4},
+       "A | B | C",
+       "a b c ",
+       "table cut to 1 columns and 3 rows"},
+      {"empty rows take slots",
+       "<tr><td id=A>a<tr></tr><tr></tr><tr><td id=B>b",
+       {4, 2},
+       "A | -",
+       "a ",
+       "table cut to 1 columns and 2 rows"},
+      {"a table nested in a left-out cell goes with it",
+       "<tr><td id=A>a<td id=B>b<table><tr><td>n</table><td id=C>c<table><tr><td>m</table>",
+       {2, 100},
+       "A B",
+       "a b [n ] ",
+       "table cut to 2 columns and 1 rows"},
+      {"a nested table takes the same limits",
+       "<tr><td id=A>a<table><tr><td>n<td>o<td>p</table>",
+       {2, 100},
+       "A",
+       "a [n o ] ",
+       "table cut to 2 columns and 1 rows"},
+      {"a table at its limits",
+       "<tr><td id=A>a<td id=B colspan=2>b<tr><td id=C>c<td id=D>d<td id=E>e",
+       {3, 6},
+       "A B1,1 B2,1 | C D E",
+       "a b c d e ",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    capture.Lines();
+    Page page(std::string("<html><body><table>") + c.rows + "</table><p>after</p></body></html>", c.limits);
+    CTable* table = page.Nested();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Grid(table), c.grid);
+    EXPECT_EQ(CellWords(table), c.words);
+    // What follows the table is still there.
+    EXPECT_NE(CellWords(page.table.Get()).find("after"), std::string::npos);
+    const std::string lines = capture.Lines();
+    const size_t first = lines.find("table cut to");
+    if (!*c.logged) {
+      EXPECT_EQ(first, std::string::npos) << lines;
+      continue;
+    }
+    EXPECT_EQ(first, lines.find(c.logged)) << lines;
+    EXPECT_EQ(lines.find("table cut to", first + 1), std::string::npos) << lines;
+  }
 }
 
 TEST(TableGrid, RowGroupsAndHeaderCellsSetTheRowsGroupMode) {
