@@ -177,6 +177,29 @@ TEST(RichTextAppearance, NoTextDrawsNothingAndOtherObjectsAreRefused) {
   EXPECT_NE(Decoded(form).find("Tj"), std::string::npos);
 }
 
+// A rich text longer than any box shows is laid out up to that length, its styles kept; the
+// caller's text stays whole.
+TEST(RichTextAppearance, LongTextsAreLaidOutUpToWhatABoxShows) {
+  CAnnotDoc doc(AnnotFile({}, {}));
+  std::u16string words;
+  for (int i = 0; i < 15000; ++i) words += u"ab ";
+  ISmartPtr<XHTML::CXHTMLText> text = Rich(u"<body><p><b>" + words + u"</b></p></body>");
+  const int32_t length = text->GetLength();
+  ASSERT_GT(length, 40000);
+  AppearanceBuilder b;
+  AppearanceBuilderInit(b, &doc.Dom());
+  AppearanceDrawRichText(b, text.Get(), tq_rect(0, 0, 2000, 2000), true, false, false);
+  IStreamObject* form = AppearanceBuilderFinish(b, tq_rect(0, 0, 2000, 2000), nullptr);
+  ASSERT_TRUE(form);
+  const std::string content = Decoded(form);
+  size_t shown = 0;
+  for (size_t at = content.find("(ab"); at != std::string::npos; at = content.find("ab", at + 2)) ++shown;
+  EXPECT_GT(shown, 9000u);
+  EXPECT_LT(shown, 11000u);
+  EXPECT_TRUE(AnyFont(FontNames(form), {"Bold"}));
+  EXPECT_EQ(text->GetLength(), length);
+}
+
 // The rich contents of a free text are drawn whether or not plain text stands beside them; rich
 // contents that cannot be read leave the plain text to be drawn.
 TEST(RichTextAppearance, FreeTextsDrawTheirRichContents) {

@@ -20,6 +20,7 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
@@ -37,6 +38,7 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/xhtml/import_props.h"
 #include "engine/xhtml/rich_text.h"
+#include "engine/xhtml/richtext/xhtml_text.h"
 
 namespace TQ {
 namespace PDF {
@@ -371,6 +373,32 @@ RC::IRichObject* FirstTextObject(RC::IRichCollectionEx* collection, uint32_t dep
   return nullptr;
 }
 
+// Rich text held in memory in its stored form, to copy a text through.
+class CHeldRichText final : public XHTML::IRichTextAccessor {
+ public:
+  ISmartPtr<IStr> GetRichContents() override { return m_contents; }
+  void SetRichContents(const char16_t* text) override { m_contents = Held(text); }
+  ISmartPtr<IStr> GetDefaultStyle() override { return m_style; }
+  void SetDefaultStyle(const char16_t* text) override { m_style = Held(text); }
+
+ private:
+  static ISmartPtr<IStr> Held(const char16_t* text) {
+    return text && *text ? CRefString::Create(text) : ISmartPtr<IStr>();
+  }
+  ISmartPtr<IStr> m_contents;
+  ISmartPtr<IStr> m_style;
+};
+
+// A copy of the text's first `count` characters with their styles.
+ISmartPtr<XHTML::CXHTMLText> FirstCharacters(XHTML::IRichTextEx* text, int32_t count) {
+  CHeldRichText held;
+  text->SaveRichText(&held);
+  ISmartPtr<XHTML::CXHTMLText> copy = XHTML::CXHTMLText::Create();
+  copy->LoadRichText(&held);
+  if (const int32_t length = copy->GetLength(); length > count) copy->Delete(count, length - count);
+  return copy;
+}
+
 // The bounds of the objects the content shows, each as its own matrix places it; empty without
 // text.
 tq_rect ShownBounds(RC::IRichContentEx* content) {
@@ -565,6 +593,12 @@ AppearanceRichTextLayout& AppearanceRichTextLayout::operator=(AppearanceRichText
 AppearanceRichTextLayout AppearanceLayOutRichText(XHTML::IRichTextEx* text, double width, bool wrap) {
   AppearanceRichTextLayout layout;
   if (!text || text->GetLength() == 0) return layout;
+  // As with plain text, a text longer than any box shows is laid out up to that length.
+  ISmartPtr<XHTML::CXHTMLText> shortened;
+  if (text->GetLength() > static_cast<int32_t>(kMaxTextChars)) {
+    shortened = FirstCharacters(text, static_cast<int32_t>(kMaxTextChars));
+    text = shortened.Get();
+  }
   CApp* app = CApp::Instance();
   layout.document = app->GetFactory()->CreateRichTextDocument();
   if (!layout.document) ThrowEngineError(ErrorInvalidUse);
