@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -228,6 +231,64 @@ TEST(InkForms, TextBoxesBecomeFormsOfTheirFrameAndText) {
     }
   }
   EXPECT_EQ(ErrorOf([&] { TextBoxToFormXObject(nullptr, &doc.Dom(), 100, 50); }), ErrorInvalidParam);
+}
+
+// The text sits at the top, in the middle or at the bottom of a box taller than it; a scale below
+// 1 shrinks it towards the top left.
+TEST(InkForms, TextBoxTextTakesItsPlaceAndScale) {
+  CAnnotDoc doc(AnnotFile({}, {}));
+  // The y (downwards) of the first line the box's text form moves into place, and its scale.
+  auto firstLine = [&](int32_t alignment, double factor) {
+    ISmartPtr<XHTML::CXHTMLTextBox> box = XHTML::CXHTMLTextBox::Create();
+    box->GetRichText()->InsertText(0, u"One line", nullptr);
+    box->SetVerticalAlignment(alignment);
+    box->SetFactor(factor);
+    ISmartPtr<IRefObject> made = TextBoxToFormXObject(box.Get(), &doc.Dom(), 200, 100);
+    auto* outer =
+        made ? static_cast<IStreamObject*>(dynamic_cast<IDocObject*>(made.Get())->GetDictionary()) : nullptr;
+    IDictionary* xobjects = outer ? outer->GetDictionary("Resources")->GetDictionary("XObject") : nullptr;
+    IStreamObject* inner =
+        xobjects && xobjects->GetCount() ? xobjects->GetStream(xobjects->GetEntryAt(0)->first) : nullptr;
+    std::pair<double, double> line{-1, -1};
+    if (!inner) return line;
+    const std::string content = Decoded(inner);
+    // The matrices that place the first line, outermost first; the flips that turn the page and
+    // the glyphs upright are left out.
+    const size_t from = content.find("/page BMC"), to = content.find("BT");
+    if (from == std::string::npos || to == std::string::npos) return line;
+    std::vector<std::array<double, 6>> matrices;
+    std::istringstream in(content.substr(from, to - from));
+    std::string token;
+    std::vector<double> operands;
+    while (in >> token) {
+      if (token == "cm" && operands.size() >= 6) {
+        std::array<double, 6> m;
+        std::copy(operands.end() - 6, operands.end(), m.begin());
+        if (m[3] > 0) matrices.push_back(m);
+      }
+      char* end = nullptr;
+      const double value = std::strtod(token.c_str(), &end);
+      if (end && *end == 0) {
+        operands.push_back(value);
+      } else {
+        operands.clear();
+      }
+    }
+    double y = 0, scale = 1;
+    for (auto it = matrices.rbegin(); it != matrices.rend(); ++it) {
+      y = (*it)[3] * y + (*it)[5];
+      scale *= (*it)[0];
+    }
+    line = {y, scale};
+    return line;
+  };
+  const auto top = firstLine(1, 1), middle = firstLine(2, 1), bottom = firstLine(3, 1),
+             shrunk = firstLine(1, 0.5);
+  ASSERT_GT(top.first, 0);
+  EXPECT_GT(middle.first, top.first + 30);
+  EXPECT_NEAR(bottom.first - top.first, 2 * (middle.first - top.first), 0.5);
+  EXPECT_NEAR(shrunk.first, top.first / 2, 0.5);
+  EXPECT_NEAR(shrunk.second, 0.5, 1e-6);
 }
 
 }  // namespace
