@@ -215,7 +215,9 @@ TEST(InkForms, TextBoxesBecomeFormsOfTheirFrameAndText) {
     ASSERT_TRUE(object);
     auto* stream = static_cast<IStreamObject*>(object->GetDictionary());
     const std::string content = Decoded(stream);
-    if (!c.bbox.empty()) EXPECT_EQ(::TQ::PDF::Test::Syntax(stream, "BBox"), c.bbox);
+    if (!c.bbox.empty()) {
+      EXPECT_EQ(::TQ::PDF::Test::Syntax(stream, "BBox"), c.bbox);
+    }
     for (const std::string& piece : c.drawn) EXPECT_NE(content.find(piece), std::string::npos) << content;
     for (const std::string& piece : c.absent) EXPECT_EQ(content.find(piece), std::string::npos) << content;
     if (c.width < 1) {

@@ -135,7 +135,9 @@ TEST(RichTextAppearance, TextStandsUprightInsideTheBox) {
     for (size_t i = 0; i < placed.baselines.size(); ++i) {
       EXPECT_GT(placed.baselines[i], rect.y) << content;
       EXPECT_LT(placed.baselines[i], top - 5) << content;
-      if (i > 0) EXPECT_LT(placed.baselines[i], placed.baselines[i - 1]) << content;
+      if (i > 0) {
+        EXPECT_LT(placed.baselines[i], placed.baselines[i - 1]) << content;
+      }
     }
     if (c.vCentre) {
       EXPECT_NEAR((placed.baselines.front() + placed.baselines.back()) / 2, middle, 6) << content;
@@ -238,7 +240,9 @@ TEST(RichTextAppearance, FreeTextsDrawTheirRichContents) {
     const std::string content = Decoded(form);
     for (const std::string& piece : c.drawn) EXPECT_NE(content.find(piece), std::string::npos) << content;
     for (const std::string& piece : c.absent) EXPECT_EQ(content.find(piece), std::string::npos) << content;
-    if (c.bold) EXPECT_TRUE(AnyFont(FontNames(form), {"Bold"})) << ::testing::PrintToString(FontNames(form));
+    if (c.bold) {
+      EXPECT_TRUE(AnyFont(FontNames(form), {"Bold"})) << ::testing::PrintToString(FontNames(form));
+    }
   }
 }
 
