@@ -55,9 +55,16 @@ bool AsciiEqual(const WString& a, const WString& b) {
 
 uint32_t Difference(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
+// A slanted face asked for is nearer to the other slant than to upright type: an oblique request
+// finds the italic face, not the regular one beside it.
+uint32_t SlantDistance(uint32_t r, uint32_t c) {
+  if (r == c) return 0;
+  return (r == 0) != (c == 0) ? 2 : 1;
+}
+
 uint32_t StyleDistance(uint32_t r, uint32_t c) {
   return Difference((r >> 8) & 15, (c >> 8) & 15) * 10000 + Difference(r & 0xFF, c & 0xFF) * 100 +
-         Difference((r >> 12) & 3, (c >> 12) & 3);
+         SlantDistance((r >> 12) & 3, (c >> 12) & 3);
 }
 
 uint32_t MakeStyle(int32_t weight, int32_t slant, int32_t width) {

@@ -54,6 +54,20 @@ TEST(SystemFonts, ArialOpensLiberationSans) {
   EXPECT_FALSE(app->FontCoversText(nullptr, u"Hello", 5));
 }
 
+// Slant 1 (oblique) of a family that has only italic and upright faces takes the italic one.
+TEST(SystemFonts, AnObliqueRequestFindsTheItalicFace) {
+  struct Case {
+    uint32_t asked, given;
+  };
+  for (const Case& c : {Case{0x1508, 0x2508}, Case{0x150E, 0x250E}, Case{0x508, 0x508}}) {
+    SCOPED_TRACE(c.asked);
+    WString family = u"Liberation Sans";
+    uint32_t style = c.asked;
+    ASSERT_EQ(CApp::Instance()->RequestFont(family, style, 1), 1);
+    EXPECT_EQ(style & 0xFFFF, c.given);
+  }
+}
+
 TEST(SystemFonts, AFamilyNothingServesGivesNone) {
   CApp* app = CApp::Instance();
   ISmartPtr<IStream> stream;

@@ -1,6 +1,5 @@
 // Free text annotations: the rectangle, the text box inside it and the callout kept together,
-// the border, fill, turn and cloud of the appearance, and its plain text (rich text waits for
-// the rich-text engine without an empty appearance standing in).
+// the border, fill, turn and cloud of the appearance, and its plain text.
 
 #include "engine/pdf/annotations/classes/free_text.h"
 
@@ -139,8 +138,9 @@ TEST(FreeText, PlainTextIsDrawnInTheDefaultAppearanceInsideTheTextBox) {
   const std::vector<Case> cases = {
       {"/Contents (Hello world) /DA (/Helv 14 Tf 0 0 1 rg)",
        {"0 0 100 50 re\nW\nn", " 14 Tf", "0 0 1 rg", "(Hello world)"}},
-      // Rich text waits for the rich text engine; the plain text beside it is drawn meanwhile.
-      {"/Contents (Plain) /RC (<p>Rich</p>) /DA (/Helv 10 Tf 1 0 0 rg)", {" 10 Tf", "1 0 0 rg", "(Plain)"}},
+      // Rich text is drawn in place of the plain text beside it, in the default appearance's size
+      // and colour.
+      {"/Contents (Plain) /RC (<p>Rich</p>) /DA (/Helv 10 Tf 1 0 0 rg)", {" 10 Tf", "1 0 0 rg", "(Rich)"}},
       // A size below 3 is 12; right aligned text ends at the box's right edge.
       {"/Contents (Right) /DA (/Helv 0 Tf 0 g) /Q 2", {" 12 Tf", "0 g", "(Right)"}},
       {"/Contents (A long text that wraps onto lines) /DA (/Helv 12 Tf 0 g)", {"(A long text ", " Td"}},
@@ -157,13 +157,6 @@ TEST(FreeText, PlainTextIsDrawnInTheDefaultAppearanceInsideTheTextBox) {
     for (const std::string& piece : c.drawn) EXPECT_NE(content.find(piece), std::string::npos) << content;
     EXPECT_EQ(content.find("BT"), content.rfind("BT")) << content;
   }
-}
-
-TEST(FreeText, RichTextWithoutPlainTextWaitsForTheRichTextEngine) {
-  CAnnotDoc doc(AnnotFile({"<< /Subtype /FreeText /Rect [0 0 100 50] /RC (<p>Hi</p>) >>"}, {4}));
-  EXPECT_EQ(ErrorOf([&] { Object(doc, 0)->RebuildAppearance(); }), ErrorNotImplemented);
-  EXPECT_EQ(Syntax(doc.Annot(0), "AP"), "(none)");
-  EXPECT_TRUE(Object(doc, 0)->HasRichText());
 }
 
 }  // namespace

@@ -934,15 +934,15 @@ TEST(WidgetAppearance, FormatEventRichTextAndXFAButtonsTakeTheirOwnRoutes) {
   BuildWidgetAppearance(amount);
   EXPECT_NE(Decoded(Normal(doc.Annot(0))).find("($ 12)"), std::string::npos);
 
-  // Rich text is drawn by the rich content layout, which refuses until it is built; the
+  // The rich text of a field is rich text: another object in its place is refused, and the
   // stored appearance stays as it was.
   WidgetDesign rich = doc.Design(1, WidgetFieldText);
   rich.hasValue = true;
   rich.value = u"x";
   rich.richText = true;
   ISmartPtr<IStr> content = CRefString::Create(u"x");
-  rich.richContent = content.Get();
-  EXPECT_EQ(Testing::ErrorOf([&] { BuildWidgetAppearance(rich); }), ErrorNotImplemented);
+  rich.richContent = ISmartPtr<IRefObject>(content.Get());
+  EXPECT_EQ(Testing::ErrorOf([&] { BuildWidgetAppearance(rich); }), ErrorInvalidParam);
   EXPECT_FALSE(Normal(doc.Annot(1)));
   // Without its rich text the same field draws its plain value.
   rich.richContent = nullptr;

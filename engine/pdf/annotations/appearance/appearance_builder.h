@@ -19,6 +19,13 @@
 #include "engine/foundation/records/color_record.h"
 
 namespace TQ {
+namespace Content {
+class IRichContentEx;
+}
+namespace XHTML {
+class IRichTextEx;
+class IRichTextDocumentEx;
+}  // namespace XHTML
 namespace PDF {
 
 class IDOMService;
@@ -147,9 +154,28 @@ tq_rect AppearanceDrawTextLine(AppearanceBuilder& builder, const char16_t* text,
 tq_rect AppearanceDrawTextBlock(AppearanceBuilder& builder, const char16_t* text, const tq_rect& rect,
                                 double fontSize, std::string_view fontName, const ColorRecord& colour,
                                 int32_t hAlign, bool wrap, int32_t vMode);
-// Rich text needs the rich text engine: ErrorNotImplemented.
+// Rich text (an XHTML::IRichTextEx; another object is ErrorInvalidParam) laid out to the
+// rectangle's width, wrapped with `wrap`: its top on the rectangle's top, or its box centred in
+// the rectangle across with `hCentre` and up and down with `vCentre`. An empty text draws nothing.
 void AppearanceDrawRichText(AppearanceBuilder& builder, IRefObject* richText, const tq_rect& rect, bool wrap,
                             bool vCentre, bool hCentre);
+
+// Rich text laid out as one rich content whose y axis runs downwards from its top at 0. The
+// document that laid it out keeps the content's pages, so the two stay together.
+struct AppearanceRichTextLayout {
+  AppearanceRichTextLayout();
+  ~AppearanceRichTextLayout();
+  AppearanceRichTextLayout(AppearanceRichTextLayout&&) noexcept;
+  AppearanceRichTextLayout& operator=(AppearanceRichTextLayout&&) noexcept;
+
+  ISmartPtr<XHTML::IRichTextDocumentEx> document;
+  ISmartPtr<::TQ::Content::IRichContentEx> content;  // null for an empty text
+  // What the text shows, in the content's downward space; empty without text.
+  tq_rect bounds{0, 0, 0, 0};
+};
+
+// The rich text laid out `width` points wide (unlimited below 1), wrapped with `wrap`.
+AppearanceRichTextLayout AppearanceLayOutRichText(XHTML::IRichTextEx* text, double width, bool wrap);
 
 }  // namespace PDF
 }  // namespace TQ

@@ -9,21 +9,26 @@
 
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
 #include "engine/content/text/rich_text.h"
 #include "engine/content/text/sub_string.h"
 #include "engine/content/text/text_layout.h"
 #include "engine/content/text/text_style.h"
+#include "engine/documents/rich_text_document.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/programs/font_file.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/text/ref_string.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/richcontent/rc2pdf_writer.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
-#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/combine/rc2pdf_context.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -31,6 +36,9 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/xhtml/import_props.h"
+#include "engine/xhtml/rich_text.h"
+#include "engine/xhtml/richtext/xhtml_text.h"
 
 namespace TQ {
 namespace PDF {
@@ -343,6 +351,84 @@ tq_rect Placed(const tq_matrix& m, tq_rect r) {
   return r;
 }
 
+// Rich text is laid out at least this wide (the layout's narrowest column) and at most this wide.
+constexpr double kMinRichTextWidth = 21;
+constexpr double kMaxRichTextWidth = 100000;
+// Groups of laid-out rich text are searched this deep for their first text.
+constexpr uint32_t kMaxGroupDepth = 64;
+
+// The first text object of the collection, depth-first through its groups.
+RC::IRichObject* FirstTextObject(RC::IRichCollectionEx* collection, uint32_t depth) {
+  if (!collection || depth > kMaxGroupDepth) return nullptr;
+  for (uint32_t i = 0, n = collection->GetCount(); i < n; ++i) {
+    RC::IRichObject* object = collection->GetAt(i);
+    if (!object) continue;
+    if (object->GetType() == RC::RichObjectText) return object;
+    if (object->GetType() == RC::RichObjectGroup) {
+      if (RC::IRichObject* found =
+              FirstTextObject(static_cast<RC::IRichGroupEx*>(object)->GetChildren(), depth + 1))
+        return found;
+    }
+  }
+  return nullptr;
+}
+
+// Rich text held in memory in its stored form, to copy a text through.
+class CHeldRichText final : public XHTML::IRichTextAccessor {
+ public:
+  ISmartPtr<IStr> GetRichContents() override { return m_contents; }
+  void SetRichContents(const char16_t* text) override { m_contents = Held(text); }
+  ISmartPtr<IStr> GetDefaultStyle() override { return m_style; }
+  void SetDefaultStyle(const char16_t* text) override { m_style = Held(text); }
+
+ private:
+  static ISmartPtr<IStr> Held(const char16_t* text) {
+    return text && *text ? CRefString::Create(text) : ISmartPtr<IStr>();
+  }
+  ISmartPtr<IStr> m_contents;
+  ISmartPtr<IStr> m_style;
+};
+
+// A copy of the text's first `count` characters with their styles.
+ISmartPtr<XHTML::CXHTMLText> FirstCharacters(XHTML::IRichTextEx* text, int32_t count) {
+  CHeldRichText held;
+  text->SaveRichText(&held);
+  ISmartPtr<XHTML::CXHTMLText> copy = XHTML::CXHTMLText::Create();
+  copy->LoadRichText(&held);
+  if (const int32_t length = copy->GetLength(); length > count) copy->Delete(count, length - count);
+  return copy;
+}
+
+// The bounds of the objects the content shows, each as its own matrix places it; empty without
+// text.
+tq_rect ShownBounds(RC::IRichContentEx* content) {
+  RC::IRichCollectionEx* root = content->GetRootCollection();
+  tq_rect all(0, 0, 0, 0);
+  if (!FirstTextObject(root, 0)) return all;
+  bool any = false;
+  for (uint32_t i = 0, n = root->GetCount(); i < n; ++i) {
+    RC::IRichObject* object = root->GetAt(i);
+    if (!object) continue;
+    tq_matrix matrix;
+    object->GetMatrix(matrix);
+    tq_rect bounds(0, 0, 0, 0);
+    object->GetBounds(matrix, bounds);
+    if (!Finite({bounds.x, bounds.y, bounds.width, bounds.height}) || bounds.width < 0 || bounds.height < 0 ||
+        (bounds.width == 0 && bounds.height == 0))
+      continue;
+    if (!any) {
+      all = bounds;
+      any = true;
+      continue;
+    }
+    const double x0 = std::min(all.x, bounds.x), y0 = std::min(all.y, bounds.y);
+    const double x1 = std::max(all.x + all.width, bounds.x + bounds.width);
+    const double y1 = std::max(all.y + all.height, bounds.y + bounds.height);
+    all = tq_rect(x0, y0, x1 - x0, y1 - y0);
+  }
+  return all;
+}
+
 }  // namespace
 
 tq_size AppearanceMeasureText(AppearanceBuilder& b, const char16_t* text, std::string_view fontName,
@@ -499,9 +585,69 @@ tq_rect AppearanceDrawTextBlock(AppearanceBuilder& b, const char16_t* text, cons
   return Placed(placement, bounds);
 }
 
-void AppearanceDrawRichText(AppearanceBuilder&, IRefObject*, const tq_rect&, bool, bool, bool) {
-  // Rich text is laid out by the rich text engine, which does not exist yet.
-  ThrowEngineError(ErrorNotImplemented);
+AppearanceRichTextLayout::AppearanceRichTextLayout() = default;
+AppearanceRichTextLayout::~AppearanceRichTextLayout() = default;
+AppearanceRichTextLayout::AppearanceRichTextLayout(AppearanceRichTextLayout&&) noexcept = default;
+AppearanceRichTextLayout& AppearanceRichTextLayout::operator=(AppearanceRichTextLayout&&) noexcept = default;
+
+AppearanceRichTextLayout AppearanceLayOutRichText(XHTML::IRichTextEx* text, double width, bool wrap) {
+  AppearanceRichTextLayout layout;
+  if (!text || text->GetLength() == 0) return layout;
+  // As with plain text, a text longer than any box shows is laid out up to that length.
+  ISmartPtr<XHTML::CXHTMLText> shortened;
+  if (text->GetLength() > static_cast<int32_t>(kMaxTextChars)) {
+    shortened = FirstCharacters(text, static_cast<int32_t>(kMaxTextChars));
+    text = shortened.Get();
+  }
+  CApp* app = CApp::Instance();
+  layout.document = app->GetFactory()->CreateRichTextDocument();
+  if (!layout.document) ThrowEngineError(ErrorInvalidUse);
+  // The layout needs a column of some width: a narrower box lays its text out wider and shows
+  // what its clip lets through.
+  const double layoutWidth =
+      std::isfinite(width) && width >= 1 ? std::clamp(width, kMinRichTextWidth, kMaxRichTextWidth) : 0;
+  layout.content = layout.document->CreateRichTextContent(text, layoutWidth, wrap ? XHTML::ImportWrap : 0);
+  if (layout.content) layout.bounds = ShownBounds(layout.content.Get());
+  return layout;
+}
+
+void AppearanceDrawRichText(AppearanceBuilder& b, IRefObject* richText, const tq_rect& rect, bool wrap,
+                            bool vCentre, bool hCentre) {
+  if (!richText) return;
+  auto* text = dynamic_cast<XHTML::IRichTextEx*>(richText);
+  if (!text) ThrowEngineError(ErrorInvalidParam);
+  if (!Finite({rect.x, rect.y, rect.width, rect.height})) {
+    b.spoiled = true;
+    return;
+  }
+  if (!b.content || !b.document) ThrowEngineError(ErrorInvalidUse);
+  const AppearanceRichTextLayout layout = AppearanceLayOutRichText(text, rect.width, wrap);
+  RC::IRichContentEx* content = layout.content.Get();
+  if (!content) return;
+  // The laid-out content runs downwards from its top at 0: it is turned upright about a centre
+  // and placed so that its top meets the top of the rectangle, or its box is centred in it.
+  const tq_rect& box = layout.bounds;
+  double cy = rect.height / 2, tx = rect.x, ty = rect.y;
+  if (hCentre || vCentre) {
+    cy = box.y + box.height / 2;
+    if (hCentre) tx = rect.x + (rect.width - box.width) / 2 - box.x;
+    if (vCentre) ty = rect.y + (rect.height - box.height) / 2 - box.y;
+  }
+  const tq_matrix flip(1, 0, 0, -1, 0, 2 * cy);
+  AppearanceSave(b);
+  AppearanceConcat(b, tq_matrix::MakeTranslate(tx, ty));
+  ISmartPtr<Content::CPDFGraphics> graphics =
+      MakeRef<Content::CPDFGraphics>(AppearanceGetResources(b), b.content.Get());
+  RC2PDFContext context;
+  InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
+  try {
+    RC2PDFWriteObject(context, content, flip, 0, false);
+  } catch (...) {
+    DestroyRC2PDFContext(context);
+    throw;
+  }
+  DestroyRC2PDFContext(context);
+  AppearanceRestore(b);
 }
 
 }  // namespace PDF

@@ -33,9 +33,13 @@ struct InkStroke {
 // A stroke whose scaled points or width are no numbers is left out.
 void DrawInkStrokes(const tq_vector<InkStroke>& strokes, Content::IPDFGraphics* graphics);
 
-// The text box's rich text is laid out by the rich-text engine, which is not built yet:
-// ErrorNotImplemented (no empty form stands in).
-IRefObject* TextBoxToFormXObject(IRefObject* textBox, IDOMService* document, double width, double height);
+// A text box (an XHTML::ITextBoxEx, else ErrorInvalidParam) as a form XObject of the document:
+// background, border (drawn with a colour, a style, a width above 0.01 and a side), and the rich
+// text laid out inside the insets and the border. A width or height below 1 is taken from the
+// laid-out text. Null when the text does not fit a fixed size, or when a box without text has
+// an automatic size or nothing to draw.
+ISmartPtr<IRefObject> TextBoxToFormXObject(IRefObject* textBox, IDOMService* document, double width,
+                                           double height);
 
 }  // namespace PDF
 }  // namespace TQ

@@ -5,6 +5,7 @@
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/annotations/appearance/rich_text.h"
 #include "engine/pdf/annotations/classes/shape_properties.h"
@@ -13,6 +14,7 @@
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/values/dict_values.h"
 #include "engine/viewer/controls/control_free_text.h"
+#include "engine/xhtml/richtext/xhtml_text.h"
 
 namespace TQ {
 namespace PDF {
@@ -21,6 +23,14 @@ namespace {
 
 constexpr double kMinSize = 0.1;
 constexpr double kSamePoint = 0.001;
+
+void LogUnreadableRichText() {
+  Log::ILog* log = Log::CLog::Instance();
+  if (log && log->IsLevel(3))
+    LogLine(log) << "TQ: "
+                 << "Free text: rich contents unreadable, plain text drawn"
+                 << "\n";
+}
 
 bool Same(const tq_point& a, const tq_point& b) {
   return std::fabs(a.x - b.x) < kSamePoint && std::fabs(a.y - b.y) < kSamePoint;
@@ -311,12 +321,23 @@ void CFreeText::Transform(const tq_matrix& matrix) {
 
 IDictionary* CFreeText::GetAppearanceDict(bool regenerate) {
   if (!regenerate) return CAnnot::GetAppearanceDict(false);
+  // The rich text is drawn when there is one; rich contents that cannot be read (damaged, or too
+  // large) leave the plain text beside them to be drawn as plain text.
+  if (HasRichText()) {
+    ISmartPtr<XHTML::CXHTMLText> rich;
+    try {
+      rich = GetRichText()->CreateRichTextDocument();
+    } catch (const IException& e) {
+      if (e.GetCode() != ErrorInvalidFormat) throw;
+      LogUnreadableRichText();
+    }
+    if (rich && rich->GetLength() > 0) {
+      if (!Build(rich.Get(), nullptr, false)) return nullptr;
+      return AppearanceCache();
+    }
+  }
   ISmartPtr<IStr> contents = GetContents();
   const WString plain = contents ? GetRefStringText(contents.Get()) : WString();
-  // Rich text is drawn by the layout of rich content, which is not built yet: until then the
-  // plain text beside it (Contents) is drawn as plain text. Rich text without plain text has no
-  // stand-in.
-  if (HasRichText() && plain.empty()) ThrowEngineError(ErrorNotImplemented);
   if (!Build(nullptr, plain.empty() ? nullptr : &plain, false)) return nullptr;
   return AppearanceCache();
 }

@@ -2,6 +2,7 @@
 // from the field's kind, value, state or options.
 
 #include "engine/foundation/errors.h"
+#include "engine/pdf/annotations/appearance/rich_text.h"
 #include "engine/pdf/forms/fields/barcode_image.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
@@ -10,11 +11,27 @@
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "engine/xhtml/richtext/xhtml_text.h"
 
 namespace TQ {
 namespace PDF {
 
 namespace {
+
+// The field's rich text with its default style and appearance, when it has rich contents that
+// can be read; unreadable ones (damaged, or too large) leave the plain value to be drawn.
+ISmartPtr<IRefObject> RichContentOf(IFieldText* text) {
+  CRichText* accessor = text->GetRichText();
+  if (!accessor || !FindInheritedValue(accessor->GetDictionary(), "RV")) return nullptr;
+  try {
+    ISmartPtr<XHTML::CXHTMLText> rich = accessor->CreateRichTextDocument();
+    if (rich && rich->GetLength() > 0)
+      return ISmartPtr<IRefObject>(static_cast<XHTML::IRichTextEx*>(rich.Get()));
+  } catch (const IException& e) {
+    if (e.GetCode() != ErrorInvalidFormat) throw;
+  }
+  return nullptr;
+}
 
 // The dictionaries and the field type, without the kind's value.
 WidgetDesign BaseDesignOf(CFieldBase* self) {
@@ -41,6 +58,7 @@ WidgetDesign DesignOf(CFieldBase* self) {
     design.password = text->IsPassword();
     design.comb = text->IsComb();
     design.richText = text->IsRichText();
+    if (design.richText) design.richContent = RichContentOf(text);
     const uint32_t maxLen = text->GetMaxLen();
     design.maxLen = maxLen > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(maxLen);
   } else if (auto* choice = dynamic_cast<CFieldChoice*>(field)) {

@@ -61,8 +61,8 @@ struct WidgetDesign {
   bool comb = false;
   bool richText = false;
   int32_t maxLen = 0;
-  // The field's rich text (for a rich-text field with RV), or null.
-  IRefObject* richContent = nullptr;
+  // The field's rich text (an XHTML::IRichTextEx, for a rich-text field with RV), or null.
+  ISmartPtr<IRefObject> richContent;
 
   // Choice fields: display texts of the options in order, their selection flags (may be shorter
   // than the options: missing flags read as not selected), the top index and, for combo boxes,

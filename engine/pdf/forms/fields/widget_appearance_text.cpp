@@ -159,7 +159,7 @@ void BuildTextFieldAppearance(const WidgetDesign& design, const WidgetFrame& fra
        FindInheritedEntryOfType(design.field, "RV", ObjectStream)) &&
       design.richContent) {
     AppearanceBeginMarked(b, "Tx");
-    AppearanceDrawRichText(b, design.richContent, Inset(c, bw, bw), design.multiline, !design.multiline,
+    AppearanceDrawRichText(b, design.richContent.Get(), Inset(c, bw, bw), design.multiline, !design.multiline,
                            false);
     AppearanceEndMarked(b);
   } else if (!text.empty()) {
