@@ -124,6 +124,7 @@ TEST(MobiBooks, TextAndMetadataEqualTheWritersAndMobitools) {
       {"plain", BookMobi},
       {"lz77", BookMobi},
       {"lz77_trailing", BookMobi},
+      {"lz77_nul", BookMobi},
       {"huff", BookMobi},
       {"huff_plain", BookMobi},
       {"plain_trailing", BookMobi},
