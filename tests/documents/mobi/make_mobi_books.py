@@ -565,6 +565,15 @@ def font_record(font, flags, key=b"", declared=None):
                                   len(key), key_offset) + key + data)
 
 
+def png_image(width, height, rgb):
+    """A PNG of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 def palmdoc_book(text, compression):
     texts = text_records(text, compression, 0)
     rec0 = struct.pack(">HHIHHHH", compression, 0, len(text), len(texts), RECORD_TEXT, 0, 0)
@@ -696,6 +705,16 @@ def main():
         write_expect(out, name, text, "Book %s \u00e9" % name, "Writer %s" % name,
                      toc if name in ("lz77_trailing", "huff") else None)
 
+    # A cover image (resource 0) before a table of contents, and a guide in the head whose
+    # references are not closed, as calibre writes them.
+    guided = text.replace(b"<html><body>", b'<html><head><guide><reference type="toc" title="Contents" '
+                          b'filepos=0000000120 /></guide></head><body>', 1)
+    write(os.path.join(out, "cover.mobi"),
+          mobi6_book(guided, 2, 0x3, title="Cover Book", author="Writer cover", toc=toc[:2],
+                     images=[png_image(60, 80, (200, 40, 40))], cover=0))
+    write_expect(out, "cover", guided, "Cover Book", "Writer cover", toc[:2])
+    write(os.path.join(out, "cover.png"), png_image(60, 80, (200, 40, 40)))
+
     # NUL bytes in the text, each written by the encoder as a bare zero byte.
     nul_text = text.replace(b"</p>", b"\0</p>\0\0")
     write(os.path.join(out, "lz77_nul.mobi"), mobi6_book(nul_text, 2, 0x3, title="NUL Book", author="Writer nul",
@@ -706,6 +725,8 @@ def main():
     for name, compression in (("palmdoc_plain", 1), ("palmdoc_lz77", 2)):
         write(os.path.join(out, name + ".pdb"), palmdoc_book(short, compression))
         write_expect(out, name, short)
+    # A PalmDOC header that counts no text records.
+    write(os.path.join(out, "palmdoc_empty.pdb"), palmdoc_book(b"", 1))
 
     pages = [
         (b"<html><head></head><body aid=\"0\">|</body></html>", [b"<h1>One</h1><p>first page words</p>"]),
