@@ -23,8 +23,10 @@
 #include "engine/foundation/streams/stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/xhtml/layout/xhtml_layouter.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/documents/mobi/mobi_log.h"
@@ -429,6 +431,55 @@ TEST(PalmPackage, CoversAreTheBooksImageOrItsFirstPageLaidOut) {
     EXPECT_EQ(page->GetHeight(), 21u);
     EXPECT_LT(page->GetWidth(), 21u);
     EXPECT_FALSE(package->Load(u"p?0", u"*/*"));
+  }
+}
+
+// Import, search, cover and export over each hostile book: within the time and memory bounds,
+// with pages or a format error, never another failure.
+TEST(PalmPackage, HostileBooksImportSearchAndExportWithinBounds) {
+  struct Case {
+    const char* file;
+    const char* outcome;
+  } cases[] = {
+      {"hostile_exth_count.mobi", "pages 1 find 1 cover 1 export 0"},
+      {"hostile_name_length.mobi", "pages 1 find 1 cover 1 export 0"},
+      {"hostile_offsets.mobi", "kind 0"},
+      {"hostile_indx_total.mobi", "pages 1 find 1 cover 1 export 0"},
+      {"hostile_phrase_offsets.mobi", "pages 0 find 0 cover 0 export 0"},
+      {"hostile_phrase_self.mobi", "pages 0 find 0 cover 0 export 0"},
+      {"hostile_phrase_nested.mobi", "pages 0 find 0 cover 0 export 0"},
+      {"hostile_phrase_fanout.mobi", "pages 0 find 0 cover 0 export 0"},
+      {"hostile_ncx_cycle.mobi", "pages 1 find 1 cover 1 export 0"},
+      {"hostile_ncx_deep.mobi", "pages 1 find 1 cover 1 export 0"},
+      {"hostile_font_4g.mobi", "pages 1 find 1 cover 1 export 0"},
+      {"hostile_font_small.mobi", "pages 1 find 1 cover 1 export 0"},
+      {"hostile_skeleton_overlap.mobi", "pages 0 find 16389 cover 16389 export 16389"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string outcome;
+    auto run = [&] {
+      ISmartPtr<CPackage> package = Opened(c.file);
+      if (package->GetKind() == BookNone) {
+        outcome = "kind 0";
+        return;
+      }
+      uint32_t pages = 0;
+      ISmartPtr<XHTML::IRichTextDocumentEx> document = CApp::Instance()->GetFactory()->CreateRichTextDocument();
+      pages = package->Import(document.Get(), 0, 1);
+      bool found = false;
+      const EngineErrorCode find = ErrorOf([&] { found = package->FindText(u"x", 0); });
+      bool cover = false;
+      const EngineErrorCode render = ErrorOf([&] { cover = static_cast<bool>(package->GetCover(true, 64)); });
+      const EngineErrorCode exported = ErrorOf([&] { package->ExportArchive(true); });
+      outcome = "pages " + std::to_string(pages) + " find " + std::to_string(find ? find : found) + " cover " +
+                std::to_string(render ? render : cover) + " export " + std::to_string(exported);
+    };
+    int64_t peak = 0;
+    const double seconds = Testing::CpuSeconds([&] { peak = Testing::HeapPeak::Of(run); });
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_LT(seconds, Testing::CpuLimit(2.0));
+    EXPECT_LT(peak, int64_t{256} << 20);
   }
 }
 
