@@ -728,8 +728,10 @@ def main():
     # A PalmDOC header that counts no text records.
     write(os.path.join(out, "palmdoc_empty.pdb"), palmdoc_book(b"", 1))
 
+    # The link leads to fragment 2, five bytes in: the second page.
+    first = b'<h1>One</h1><p>first page words <a href="kindle:pos:fid:0002:off:0000000005">onward</a></p>'
     pages = [
-        (b"<html><head></head><body aid=\"0\">|</body></html>", [b"<h1>One</h1><p>first page words</p>"]),
+        (b"<html><head></head><body aid=\"0\">|</body></html>", [first]),
         (b"<html><body>|<hr/>|</body></html>", [b"<p>second page start</p>", b"<p>second page end \xc3\xa9</p>"]),
         (b"<html><body><div>|</div></body></html>", [b"<p>third</p>"]),
     ]

@@ -363,6 +363,12 @@ TEST(PalmPackage, KF8OutlineEntriesAndPositionLinksLeadToTheirPages) {
   book.store->ResolveLinks();
   // "Second end" is fragment 2 at offset 5: the second page, past its start.
   EXPECT_EQ(book.Outline(true), "0\tFirst\t1\n0\tSecond\t2\n1\tSecond end\t2\n0\tThird\t3\n");
+  // The first page's link to the same place leads there too.
+  const auto& links = book.store->GetPageLinks(0);
+  ASSERT_EQ(links.size(), 1u);
+  auto* local = dynamic_cast<Content::CRCLocalLink*>(links[0].Get());
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->GetPage(), 1);
 }
 
 TEST(PalmPackage, AnImportTheOuterLoaderStopsEndsThereAndLaterOnesAddAtMostTheCover) {
