@@ -181,7 +181,6 @@ ISmartPtr<Graphics::IBitmapData> CPackage::GetCover(bool render, uint32_t size) 
   document->SetLoader(&onePage);
   const XHTML::PageLayout a4{15, 15, 15, 15, 595.2755905511812, 841.8897637795276};
   document->SetPageLayout(a4, -1);
-  document->SetLayoutOptions(kLayoutSourceOffsets);
   source->Rewind();
   document->Load(source.Get(), 0, XHTML::SourceMarkup);
   if (document->GetPageCount() == 0) return nullptr;
