@@ -1,5 +1,6 @@
 #include "samples/ebook_command.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/documents/body_text.h"
 #include "engine/documents/ebooks/epub_package.h"
 #include "engine/documents/ebooks/fb2_package.h"
+#include "engine/documents/ebooks/palm_package.h"
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/documents/rc_links.h"
 #include "engine/documents/rich_text_document.h"
@@ -267,9 +269,112 @@ int RunFictionBook(const Options& options, IStream* stream) {
   return 0;
 }
 
+const char* MobiKindName(int32_t kind) {
+  switch (kind) {
+    case PALM::BookPalmDoc:
+      return "palmdoc";
+    case PALM::BookKF8:
+      return "mobi+kf8";
+    default:
+      return "mobi";
+  }
+}
+
+// MOBI books with a KF8 part are read, searched and laid out from that part.
+int RunMobi(const Options& options, IStream* stream) {
+  ISmartPtr<PALM::IPackage> book = CApp::Instance()->GetFactory()->CreatePalmPackage();
+  book->Open(stream);
+  const int32_t kind = book->GetKind();
+  if (kind == PALM::BookNone) {
+    std::fprintf(stderr, "orvane: %s: no MOBI or PalmDOC book\n", options.file.c_str());
+    return 1;
+  }
+  auto* package = static_cast<PALM::CPackage*>(book.Get());
+  PALM::CMobiReader& reader = package->GetReader();
+  const bool kf8 = kind == PALM::BookKF8;
+  if (options.meta) {
+    std::printf(
+        "{\"meta\":{\"title\":%s,\"authors\":%s,\"publisher\":%s,\"identifier\":%s,\"kind\":\"%s\"}}\n",
+        JsonOrNull(book->GetTitle()).c_str(), JsonOrNull(book->GetAuthor()).c_str(),
+        JsonText(View(reader.GetPublisher())).c_str(), JsonText(View(reader.GetIsbn())).c_str(),
+        MobiKindName(kind));
+  }
+  if (options.text || options.find) {
+    // The parts as the import lays them out: the text of a PalmDOC book, the pages of a KF8
+    // part, flow 0 of a MOBI book.
+    PALM::MobiStreams parts;
+    if (kind == PALM::BookPalmDoc) {
+      parts.push_back(reader.ReadText(false));
+    } else {
+      PALM::MobiStreams flows;
+      reader.ReadFlows(kf8, flows);
+      PALM::MobiPositionMap positions;
+      if (!flows.empty()) reader.ReadParts(flows[0].Get(), kf8, parts, positions);
+      if (parts.empty() && !flows.empty()) parts.push_back(flows[0]);
+    }
+    const WString phrase = Wide(options.phrase);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      parts[i]->Rewind();
+      const WString text = MarkupTextWalker::Init(false).LoadBodyText(parts[i].Get());
+      if (options.text) std::printf("{\"part\":%zu,\"text\":%s}\n", i, JsonText(View(text)).c_str());
+      if (options.find && CSearchProvider::TextContainsMatch(text, phrase, 0))
+        std::printf("{\"match\":{\"part\":%zu}}\n", i);
+    }
+    if (options.find) std::printf("{\"found\":%s}\n", book->FindText(phrase.c_str(), 0) ? "true" : "false");
+  }
+  if (!options.cover.empty()) {
+    // A book without a cover image shows its first page.
+    ISmartPtr<Graphics::IBitmapData> cover = book->GetCover(false, 0);
+    if (!cover) cover = book->GetCover(true, 256);
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap(dynamic_cast<Graphics::IBitmapDataEx*>(cover.Get()));
+    if (!ReportCover(bitmap, options.cover)) return 1;
+  }
+  if (!options.exportZip.empty()) {
+    ISmartPtr<IStream> archive = book->ExportArchive(true);
+    if (!archive) {
+      std::printf("{\"export\":null}\n");
+    } else {
+      std::FILE* file = std::fopen(options.exportZip.c_str(), "wb");
+      bool written = file != nullptr;
+      archive->Rewind();
+      uint8_t buffer[65536];
+      for (uint32_t got; written && (got = archive->Read(buffer, sizeof buffer)) > 0;)
+        written = std::fwrite(buffer, 1, got, file) == got;
+      if (file && std::fclose(file) != 0) written = false;
+      if (!written) {
+        std::fprintf(stderr, "orvane: cannot write %s\n", options.exportZip.c_str());
+        return 1;
+      }
+      std::printf("{\"export\":{\"bytes\":%llu}}\n", static_cast<unsigned long long>(archive->GetSize()));
+    }
+  }
+  if (options.toc || options.pages || options.find) {
+    ISmartPtr<XHTML::IRichTextDocumentEx> document = CApp::Instance()->GetFactory()->CreateRichTextDocument();
+    const XHTML::PageLayout a4{15, 15, 15, 15, 595.2755905511812, 841.8897637795276};
+    document->SetPageLayout(a4, -1);
+    // Elements with an id are link targets, as in a browser.
+    book->Import(document.Get(), XHTML::LayoutIdAnchors, kf8 ? 1 : 0);
+    Content::CRCDocProvider& store =
+        *dynamic_cast<Content::IRCDocExtension*>(document.Get())->GetPageProvider();
+    if (options.find) ReportPageMatches(store, Wide(options.phrase));
+    if (options.pages) ReportPages(store);
+    if (options.toc) ReportOutline(store);
+  }
+  return 0;
+}
+
 bool EndsWith(const std::string& text, const char* suffix) {
   const size_t n = std::strlen(suffix);
-  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
+  return true;
+}
+
+bool IsMobiFile(const std::string& file) {
+  for (const char* suffix : {".mobi", ".azw3", ".azw", ".prc", ".pdb"})
+    if (EndsWith(file, suffix)) return true;
+  return false;
 }
 
 }  // namespace
@@ -277,8 +382,8 @@ bool EndsWith(const std::string& text, const char* suffix) {
 int RunEbook(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return kUsage;
-  if (!options.exportZip.empty()) {
-    std::fprintf(stderr, "orvane: --export-zip is for MOBI books, not built yet\n");
+  if (!options.exportZip.empty() && !IsMobiFile(options.file)) {
+    std::fprintf(stderr, "orvane: --export-zip is for MOBI books\n");
     return kUsage;
   }
   ISmartPtr<CMemoryStream> stream;
@@ -288,6 +393,7 @@ int RunEbook(int argc, char** argv) {
   }
   try {
     stream->Rewind();
+    if (IsMobiFile(options.file)) return RunMobi(options, stream.Get());
     return EndsWith(options.file, ".fb2") ? RunFictionBook(options, stream.Get())
                                           : RunEpub(options, stream.Get());
   } catch (const IException& e) {

@@ -186,6 +186,12 @@ for f in "$build"/property-fixtures/{properties,vectors,zones,claims,doctype}.do
     unzip -p "$f" "docProps/$p.xml" >"$build/fuzz-seeds-office_properties_fuzzer/$(basename "$f" .docx)-$p.xml" || true
   done
 done
+# PalmDOC, MOBI and KF8 books of the book writer, hostile ones included, for the MOBI fuzzer
+# (the font bombs are too large to mutate quickly).
+rm -rf "$build/fuzz-seeds-mobi_fuzzer" "$build/mobi-fixtures" && mkdir -p "$build/fuzz-seeds-mobi_fuzzer"
+/usr/bin/python3 tests/documents/mobi/make_mobi_books.py "$build/mobi-fixtures" >/dev/null
+find "$build/mobi-fixtures" -type f \( -name '*.mobi' -o -name '*.azw3' -o -name '*.pdb' \) -size -64k \
+  -exec cp {} "$build/fuzz-seeds-mobi_fuzzer" \;
 # Compound files and protected Office files of the Office fixture writer, hostile ones included,
 # and their encryption descriptions for the encryption fuzzer.
 rm -rf "$build/fuzz-seeds-compound_file_fuzzer" "$build/fuzz-seeds-office_encryption_fuzzer" "$build/office-fixtures"

@@ -25,6 +25,8 @@ class CRCExtLink final : public CRefCounter<Viewer::IHotSpotExtLink> {
 
   const tq_rect& GetRect() const { return m_rect; }
   const WString& GetTargetText() const { return m_target; }
+  // For owners that rewrite the targets of the pages they laid out before links are resolved.
+  void SetTargetText(const WString& target) { m_target = target; }
 
  private:
   ~CRCExtLink() override = default;

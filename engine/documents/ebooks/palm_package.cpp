@@ -1,16 +1,27 @@
 #include "engine/documents/ebooks/palm_package.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string_view>
 
+#include "engine/documents/body_text.h"
 #include "engine/documents/ebooks/mobi_bytes.h"
 #include "engine/documents/packages/zip_archive.h"
+#include "engine/documents/rc_doc_provider.h"
+#include "engine/documents/rc_links.h"
+#include "engine/documents/rich_text_document.h"
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/streams/stream_copy.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/wic_library.h"
 #include "engine/os/system_tools.h"
 #include "engine/xhtml/css/load_provider_css.h"
+#include "engine/xhtml/import_props.h"
 
 namespace TQ {
 namespace PALM {
@@ -22,6 +33,13 @@ constexpr const char16_t* kBase = u"\\\\tq\\mobi\\";
 // A cover record this short holds no image.
 constexpr uint64_t kMinCoverSize = 33;
 constexpr uint32_t kMinThumbnailSize = 21;
+constexpr const char16_t* kPalmDocPath = u"\\\\tq\\palm\\text";
+constexpr const char16_t* kPalmDocName = u"palm";
+// The layouter records where named elements start in their source: KF8 position links count
+// bytes from there.
+constexpr uint32_t kLayoutSourceOffsets = XHTML::LayoutOptionSourceOffsets;
+// Import flag of the cover: the image is scaled to the content area.
+constexpr uint32_t kCoverScaleToFit = 0x40;
 
 WString Decimal(uint64_t value) {
   char text[24];
@@ -67,6 +85,37 @@ ISmartPtr<IStream> Rewound(ISmartPtr<IStream> stream) {
   return stream;
 }
 
+size_t FindNoCase(const tq_vector<uint8_t>& bytes, std::string_view what, size_t from, size_t end) {
+  for (size_t at = from; at + what.size() <= end; ++at) {
+    size_t k = 0;
+    while (k < what.size() && std::tolower(bytes[at + k]) == what[k]) ++k;
+    if (k == what.size()) return at;
+  }
+  return std::string_view::npos;
+}
+
+// MOBI 6 markup keeps its guide (references by file position) in the head. The HTML parser ends
+// unknown elements by kind, not by name, so the unclosed references leave the guide open around
+// the whole body, and the body would be skipped with it. The guide names no content: laid out,
+// its bytes are blanks, every file position stays where it was.
+ISmartPtr<IStream> WithoutGuide(IStream* markup) {
+  tq_vector<uint8_t> bytes;
+  ReadWhole(markup, bytes, UINT32_MAX);
+  size_t body = FindNoCase(bytes, "<body", 0, bytes.size());
+  if (body == std::string_view::npos) body = bytes.size();
+  const size_t open = FindNoCase(bytes, "<guide", 0, body);
+  const size_t close = open == std::string_view::npos ? open : FindNoCase(bytes, "</guide>", open, body);
+  if (close == std::string_view::npos) {
+    markup->Rewind();
+    return ISmartPtr<IStream>(markup);
+  }
+  std::fill(bytes.begin() + open, bytes.begin() + close + 8, uint8_t{' '});
+  ISmartPtr<IStream> copy(CMemoryStream::Create().Get());
+  copy->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  copy->Rewind();
+  return copy;
+}
+
 }  // namespace
 
 ISmartPtr<CPackage> CPackage::Create() { return ISmartPtr<CPackage>::Adopt(new CPackage()); }
@@ -89,30 +138,189 @@ void CPackage::RequireBook(bool palmDoc) const {
 
 ISmartPtr<Graphics::IBitmapData> CPackage::GetCover(bool render, uint32_t size) {
   RequireBook(true);
-  if (render) {
-    if (size < kMinThumbnailSize) ThrowEngineError(ErrorInvalidParam);
-    // The first page is laid out by the rich-text document, which this build does not have yet.
-    ThrowEngineError(ErrorNotImplemented);
+  if (!render) {
+    ISmartPtr<IStream> cover = m_reader.GetCoverRecord();
+    if (!cover || cover->GetSize() < kMinCoverSize) return nullptr;
+    cover->Rewind();
+    try {
+      // JPEG, GIF, PNG and BMP covers alike.
+      ISmartPtr<Graphics::IBitmapDataEx> image =
+          OS::CSystemTools::Instance()->GetWICLibrary()->DecodeStream(cover.Get(), nullptr);
+      return ISmartPtr<Graphics::IBitmapData>(image.Get());
+    } catch (const IException& e) {
+      // A damaged image costs the cover only.
+      if (e.GetCode() != ErrorInvalidFormat) throw;
+      MobiLog(2, "mobi cover: damaged image");
+      return nullptr;
+    }
   }
-  ISmartPtr<IStream> cover = m_reader.GetCoverRecord();
-  if (!cover || cover->GetSize() < kMinCoverSize) return nullptr;
-  cover->Rewind();
-  return OS::CSystemTools::DecodeImage(cover.Get());
+  if (size < kMinThumbnailSize) ThrowEngineError(ErrorInvalidParam);
+
+  ISmartPtr<IStream> source;
+  if (m_reader.GetKind() == BookPalmDoc) {
+    source = m_reader.ReadText(false);
+  } else {
+    // The page's stylesheets and images are served from the parts while it is laid out.
+    ClearBookParts();
+    m_reader.ReadFlows(m_reader.GetKind() == BookKF8, m_flows);
+    if (m_flows.empty()) return nullptr;
+    m_reader.ReadParts(m_flows[0].Get(), m_reader.GetKind() == BookKF8, m_pages, m_positions);
+    m_reader.ReadResources(m_resources);
+    source = m_pages.empty() ? WithoutGuide(m_flows[0].Get()) : m_pages[0];
+    m_documentName = u"p0";
+    m_documentPath = CUrlParts(WString(m_pages.empty() ? u"f?0" : u"p?0"), &m_base).ToString(false);
+  }
+  struct PartsCleared {
+    CPackage& package;
+    ~PartsCleared() { package.ClearBookParts(); }
+  } cleared{*this};
+  if (!source || source->GetSize() == 0) return nullptr;
+
+  ISmartPtr<XHTML::CRichTextDocument> document = MakeRef<XHTML::CRichTextDocument>();
+  XHTML::CSinglePageLoader onePage(this);
+  document->SetLoader(&onePage);
+  const XHTML::PageLayout a4{15, 15, 15, 15, 595.2755905511812, 841.8897637795276};
+  document->SetPageLayout(a4, -1);
+  source->Rewind();
+  document->Load(source.Get(), 0, XHTML::SourceMarkup);
+  if (document->GetPageCount() == 0) return nullptr;
+  ISmartPtr<Graphics::IBitmapDataEx> thumbnail = document->CreateThumbnail(0, size);
+  return ISmartPtr<Graphics::IBitmapData>(thumbnail.Get());
 }
 
-bool CPackage::FindText(const char16_t* text, uint32_t) {
+bool CPackage::FindText(const char16_t* text, uint32_t flags) {
   if (!text || !*text) ThrowEngineError(ErrorInvalidParam);
   RequireBook(true);
-  // The body text of the book's markup comes from the markup documents' text reader, which this
-  // build does not have yet.
-  ThrowEngineError(ErrorNotImplemented);
+  const WString phrase(text);
+  auto holds = [&](IStream* markup) {
+    if (!markup || markup->GetSize() == 0) return false;
+    markup->Rewind();
+    WString body;
+    try {
+      body = MarkupTextWalker::Init(false).LoadBodyText(markup);
+    } catch (const IException& e) {
+      // A document the parser cannot read holds no text; the others are still searched.
+      if (e.GetCode() != ErrorInvalidFormat) throw;
+      return false;
+    }
+    return CSearchProvider::TextContainsMatch(body, phrase, flags);
+  };
+  if (m_reader.GetKind() == BookPalmDoc) return holds(m_reader.ReadText(false).Get());
+
+  const bool kf8 = m_reader.GetKind() == BookKF8;
+  MobiStreams flows;
+  m_reader.ReadFlows(kf8, flows);
+  if (flows.empty()) return false;
+  MobiStreams pages;
+  MobiPositionMap positions;
+  m_reader.ReadParts(flows[0].Get(), kf8, pages, positions);
+  if (pages.empty()) return holds(flows[0].Get());
+  for (const ISmartPtr<IStream>& page : pages)
+    if (holds(page.Get())) return true;
+  return false;
 }
 
-uint32_t CPackage::Import(XHTML::IRichTextDocumentEx* document, uint32_t, uint32_t) {
+uint32_t CPackage::Import(XHTML::IRichTextDocumentEx* document, uint32_t flags, uint32_t options) {
   RequireBook(true);
   if (!document) ThrowEngineError(ErrorInvalidParam);
-  // Laying the book out needs the rich-text document, which this build does not have yet.
-  ThrowEngineError(ErrorNotImplemented);
+  ILoadProvider* saved = document->GetLoader();
+  m_outerLoader = saved ? dynamic_cast<IDocLoader*>(saved) : nullptr;
+  document->SetLoader(static_cast<IDocLoader*>(this));
+  document->SetLayoutOptions(kLayoutSourceOffsets);
+  const uint32_t before = document->GetPageCount();
+  try {
+    if (m_reader.GetKind() == BookPalmDoc) {
+      ISmartPtr<IStream> text = m_reader.ReadText(false);
+      if (!text || text->GetSize() == 0) ThrowEngineError(ErrorInvalidFormat);
+      m_documentName = kPalmDocName;
+      m_documentPath = kPalmDocPath;
+      text->Rewind();
+      document->Load(text.Get(), flags, XHTML::SourceMarkup);
+    } else {
+      const bool kf8 = (options & 1) && m_reader.GetKind() == BookKF8;
+      LoadBookParts(kf8);
+      ImportBook(document, flags, kf8);
+    }
+  } catch (const IException&) {
+    MobiLog(2, "Import mobi is failed");
+  } catch (const std::bad_alloc&) {
+    MobiLog(2, "Import mobi is failed");
+  }
+  document->SetLoader(saved);
+  m_outerLoader = nullptr;
+  ClearBookParts();
+  document->SetInfo(u"Author", GetAuthor());
+  document->SetInfo(u"Title", GetTitle());
+  return document->GetPageCount() - before;
+}
+
+void CPackage::ImportBook(XHTML::IRichTextDocumentEx* document, uint32_t flags, bool kf8) {
+  const uint32_t firstPage = document->GetPageCount();
+  tq_vector<WString> paths;
+  if (m_pages.empty()) {
+    paths.push_back(CUrlParts(WString(u"f?0"), &m_base).ToString(false));
+  } else {
+    for (size_t i = 0; i < m_pages.size(); ++i)
+      paths.push_back(CUrlParts(u"p?" + Decimal(i), &m_base).ToString(false));
+  }
+  if (ISmartPtr<IStream> cover = m_reader.GetCoverRecord()) {
+    cover->Rewind();
+    document->Load(cover.Get(), flags | kCoverScaleToFit, XHTML::SourceRaster);
+  }
+  for (size_t i = 0; i < paths.size() && !m_cancelled; ++i) {
+    MobiLog(5, "mobi html: ", paths[i]);
+    ISmartPtr<IStream> part = PartStream(CUrlParts(paths[i], &m_base));
+    if (!part) continue;
+    if (m_pages.empty()) part = WithoutGuide(part.Get());
+    m_documentName = u"p" + Decimal(i);
+    m_documentPath = paths[i];
+    document->Load(part.Get(), flags, XHTML::SourceMarkup);
+  }
+  if (m_cancelled) return;
+  auto* extension = dynamic_cast<Content::IRCDocExtension*>(document);
+  Content::CRCDocProvider* store = extension ? extension->GetPageProvider() : nullptr;
+  if (!store) return;
+  FixKindleLinks(store, firstPage);
+  MobiNavTree tree = m_reader.ReadNavigation(kf8);
+  if (tree) AddOutlineItems(tree.get(), store->GetOutlineRoot().Get());
+}
+
+void CPackage::FixKindleLinks(Content::CRCDocProvider* pages, uint32_t firstPage) {
+  const WString baseText = m_base.ToString(false);
+  for (uint32_t page = firstPage; page < pages->GetPageCount(); ++page) {
+    for (const ISmartPtr<Viewer::IHotSpot>& link : pages->GetPageLinks(page)) {
+      auto* ext = dynamic_cast<Content::CRCExtLink*>(link.Get());
+      if (!ext) continue;
+      const WString rewritten = RewriteKindleLink(ext->GetTargetText(), baseText, m_positions);
+      if (rewritten != ext->GetTargetText()) ext->SetTargetText(rewritten);
+    }
+  }
+}
+
+void CPackage::AddOutlineItems(const MobiNavNode* first, Content::CRCOutline* parent) {
+  const WString baseText = m_base.ToString(false);
+  // Depth first without recursion; a node's following siblings wait below its children.
+  struct Pending {
+    const MobiNavNode* node;
+    Content::CRCOutline* parent;
+  };
+  tq_vector<Pending> pending{{first, parent}};
+  while (!pending.empty()) {
+    const Pending at = pending.back();
+    pending.pop_back();
+    if (!at.node) continue;
+    pending.push_back({at.node->NextSibling, at.parent});
+    Content::CRCOutline* item = at.parent;
+    if (!at.node->Label.empty()) {
+      item = at.parent->AddChild(at.node->Label.c_str());
+      const WString destination = OutlineDestination(*at.node, baseText, m_positions);
+      if (!destination.empty()) {
+        const tq_rect none{};
+        item->SetLink(MakeRef<Content::CRCExtLink>(none, destination.c_str()).Get());
+      }
+    }
+    pending.push_back({at.node->FirstChild, item});
+  }
 }
 
 ISmartPtr<IStream> CPackage::GetTextStream() { ThrowEngineError(ErrorInvalidFormat); }

@@ -15,6 +15,10 @@
 namespace TQ {
 class ISequentialStream;
 
+namespace Content {
+class CRCDocProvider;
+class CRCOutline;
+}  // namespace Content
 namespace Graphics {
 class IBitmapData;
 }
@@ -55,10 +59,16 @@ class CPackage final : public CRefCounter<IPackage>, public IDocLoader {
   // An opened package raises ErrorInvalidUse, a source that is no IStream ErrorInvalidParam; a
   // book the reader refuses leaves the kind at 0.
   void Open(ISequentialStream* source) override;
-  // Without `render`, the cover image of the book, or null. Rendering the first page needs the
-  // rich-text document and raises ErrorNotImplemented until it is there.
+  // Without `render`, the cover image of the book, or null; with it the first page laid out on
+  // an A4 page as a thumbnail of `size` pixels (at least 21), or null when nothing is laid out.
   ISmartPtr<Graphics::IBitmapData> GetCover(bool render, uint32_t size) override;
+  // Whether the body text of the book's text, pages or flow 0 holds `text` (flags 1 match case,
+  // 2 whole words, 4 regular expression).
   bool FindText(const char16_t* text, uint32_t flags) override;
+  // Lays the book out into further pages of `document` through this package as its loader: a
+  // PalmDOC text as one markup document, a MOBI book as flow 0, a KF8 part (options bit 0) page
+  // by page after its cover, with the position links rewritten and the table of contents as
+  // outline. A failure of the book's own steps is logged and keeps the pages laid out so far.
   uint32_t Import(XHTML::IRichTextDocumentEx* document, uint32_t flags, uint32_t options) override;
   // No book kind this package opens serves a text stream: always ErrorInvalidFormat.
   ISmartPtr<IStream> GetTextStream() override;
@@ -98,6 +108,9 @@ class CPackage final : public CRefCounter<IPackage>, public IDocLoader {
   ~CPackage() override;
   void RequireBook(bool palmDoc) const;
   ISmartPtr<IStream> PartStream(const CUrlParts& path);
+  void ImportBook(XHTML::IRichTextDocumentEx* document, uint32_t flags, bool kf8);
+  void FixKindleLinks(Content::CRCDocProvider* pages, uint32_t firstPage);
+  void AddOutlineItems(const MobiNavNode* first, Content::CRCOutline* parent);
 
   CMobiReader m_reader;
   MobiStreams m_pages;

@@ -6,6 +6,7 @@
 #include "engine/documents/composite_document.h"
 #include "engine/documents/ebooks/epub_package.h"
 #include "engine/documents/ebooks/fb2_package.h"
+#include "engine/documents/ebooks/palm_package.h"
 #include "engine/documents/fragment_document.h"
 #include "engine/documents/image_document.h"
 #include "engine/documents/packages/ooxml_package.h"
@@ -150,7 +151,9 @@ ISmartPtr<PDF::IDocumentEx> CAppFactory::CreatePDFDocument() { return PDF::CDoc:
 ISmartPtr<XPS::IPackageEx> CAppFactory::CreateXPSPackage() { return MakeRef<XPS::CPackage>(); }
 ISmartPtr<OOXML::IPackage> CAppFactory::CreateOOXMLPackage() { return MakeRef<OOXML::CPackage>(); }
 ISmartPtr<OCF::IPackage> CAppFactory::CreateEPUBPackage() { return MakeRef<OCF::COCFPackage>(); }
-ISmartPtr<PALM::IPackage> CAppFactory::CreatePalmPackage() { NotBuilt(); }
+ISmartPtr<PALM::IPackage> CAppFactory::CreatePalmPackage() {
+  return ISmartPtr<PALM::IPackage>(PALM::CPackage::Create().Get());
+}
 ISmartPtr<FB::IPackage> CAppFactory::CreateFictionBookPackage() { return MakeRef<FB::CFBPackage>(); }
 ISmartPtr<ZIP::IPackage> CAppFactory::CreateZipPackage() { return MakeRef<ZIP::CPackage>(); }
 ISmartPtr<IFragmentDocument> CAppFactory::CreateFragmentDocument() { return MakeRef<CFragmentDocument>(); }

@@ -5,7 +5,11 @@ NCX or the nav document lists it (nested), the body text (and the words of the l
 word for word as `pandoc -t plain` gives it, the part that holds a phrase as the archive's entries show, and the cover's size as the image
 file in the book. For the FictionBook book: the words of `pandoc -f fb2 -t plain`, the title and
 authors of its description, the nested entries of its body title and sections, and the cover
-binary."""
+binary.
+For MOBI, AZW3 and PalmDOC books (make_mobi_books.py and calibre's old, hybrid and KF8 books):
+title and author as ebook-meta reads them, the outline as the toc.ncx of `mobitool -e -s`, the
+laid-out words as the book's text (calibre's `ebook-convert … .txt` for its books), a known
+phrase found, and the exported archive passing `unzip -t` with its parts as mobitool's, in order."""
 
 import base64
 import json
@@ -206,6 +210,117 @@ def check_fb2(folder):
     check((reported["width"], reported["height"]) == png_size(cover), "fb2 cover %r, the binary %r" % (reported, png_size(cover)))
 
 
+def markup_words(data):
+    text = re.sub(rb"<head.*?</head>", b" ", data, flags=re.S)
+    text = re.sub(rb"<[^>]*>", b" ", text).decode("utf-8", "replace").replace("&amp;", "&")
+    return words(text)
+
+
+def mobitool_ncx(book, folder, mobi6):
+    out = os.path.join(folder, "ncx-" + os.path.basename(book) + ("-7" if mobi6 else ""))
+    os.makedirs(out, exist_ok=True)
+    run("mobitool", *(["-7"] if mobi6 else []), "-e", "-s", "-o", out, book)
+    for root, _, files in os.walk(out):
+        for name in sorted(files):
+            if name.endswith(".ncx"):
+                with open(os.path.join(root, name), "rb") as f:
+                    return ncx_outline(f.read())
+    return []
+
+
+def mobi_books(folder):
+    """(file, expected words, phrase, whether the outline is compared) for both writers' books."""
+    mobi = os.path.join(folder, "mobi")
+    run("/usr/bin/python3", os.path.join(HERE, "..", "mobi", "make_mobi_books.py"), mobi)
+
+    def read(name):
+        with open(os.path.join(mobi, name), "rb") as f:
+            return f.read()
+
+    books = [
+        (os.path.join(mobi, "palmdoc_lz77.pdb"), markup_words(read("palmdoc_lz77.text")), "the quick brown fox", False),
+        (os.path.join(mobi, "lz77_trailing.mobi"), markup_words(read("lz77_trailing.text")), "na\u00efve", True),
+        (os.path.join(mobi, "huff.mobi"), markup_words(read("huff.text")), "the quick brown fox", True),
+        (os.path.join(mobi, "cover.mobi"), markup_words(read("cover.text")), "the quick brown fox", True),
+        (os.path.join(mobi, "kf8.azw3"), markup_words(read("kf8.pages").replace(b"\f", b" ")), "second page end", True),
+        (os.path.join(mobi, "hybrid.mobi"), markup_words(read("hybrid.pages").replace(b"\f", b" ")), "third", True),
+    ]
+    html = ["<html><head><title>Peer Book</title></head><body>"]
+    for c in range(1, 6):
+        html.append("<h1>Chapter %d</h1>" % c)
+        for n in range(1, 3):
+            html.append("<h2>Section %d.%d &amp; more</h2><p>" % (c, n))
+            html += ["word%d caf\u00e9 text " % (i + c * 7) for i in range(150)]
+            html.append("</p>")
+    html.append("</body></html>")
+    source = os.path.join(folder, "peer.html")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write("".join(html))
+    toc = ["--title", "Peer Book", "--authors", "Ann Writer", "--level1-toc", "//h:h1", "--level2-toc", "//h:h2"]
+    for name, extra in (("old.mobi", ["--mobi-file-type", "old"]), ("both.mobi", ["--mobi-file-type", "both"]),
+                        ("book.azw3", [])):
+        book = os.path.join(folder, name)
+        run("ebook-convert", source, book, *extra, *toc)
+        run("ebook-convert", book, book + ".txt")
+        with open(book + ".txt", encoding="utf-8-sig") as f:
+            books.append((book, words(f.read()), "word17 caf\u00e9 text word18", True))
+    return books
+
+
+def check_mobi(folder):
+    for book, expected, phrase, with_outline in mobi_books(folder):
+        name = os.path.basename(book)
+        meta = ebook(book, "--meta")[0]["meta"]
+        if meta["kind"] != "palmdoc":
+            peer = run("ebook-meta", book).decode()
+            title = re.search(r"^Title\s*: (.*)$", peer, re.M).group(1)
+            author = re.search(r"^Author\(s\)\s*: (.*)$", peer, re.M).group(1)
+            check((meta["title"], meta["authors"]) == (title, author),
+                  "%s meta %r, ebook-meta %r" % (name, meta, (title, author)))
+
+        laid_out = [word for line in ebook(book, "--pages") if "page" in line and "text" in line
+                    for word in words(line["text"])]
+        check(laid_out == expected, "%s laid-out words differ:\n  pages %s\n  book  %s" % (name, laid_out[:40], expected[:40]))
+        if with_outline:
+            got = [(line["outline"]["level"], line["outline"]["title"]) for line in ebook(book, "--toc")]
+            ncx = mobitool_ncx(book, folder, False)
+            check(got == ncx and got, "%s outline %r, mobitool %r" % (name, got, ncx))
+        found = ebook(book, "--find", phrase)
+        check({"found": True} in found and any("page" in line.get("match", {}) for line in found),
+              "%s does not find %r" % (name, phrase))
+
+        if meta["kind"] == "palmdoc":
+            continue
+        archive = os.path.join(folder, name + ".zip")
+        ebook(book, "--export-zip", archive)
+        subprocess.run(["unzip", "-tq", archive], check=True, capture_output=True)
+        names = run("unzip", "-Z1", archive).decode().split()
+        order = {"html": 0, "css": 1, "bmp": 2, "zip": 3}
+        check(names == sorted(names, key=lambda n: (order[n.rsplit(".", 1)[1]], n)),
+              "%s archive entries out of order: %r" % (name, names))
+        # The parts are mobitool's, in its order: the pages' words and the stylesheet flows' bytes.
+        parts = os.path.join(folder, "parts-" + name)
+        os.makedirs(parts, exist_ok=True)
+        run("mobitool", "-s", "-o", parts, book)
+        markup = next(os.path.join(parts, d) for d in os.listdir(parts) if d.endswith("_markup"))
+        theirs = sorted(n for n in os.listdir(markup) if n.startswith("part") and n.endswith(".html"))
+        ours = [n for n in names if n.endswith(".html")]
+        # A book without KF8 pages has its markup as flow 0 ("00000.css"), mobitool as one part.
+        pairs = [(n, "part" + n) for n in ours] if ours else [("00000.css", "part00000.html")]
+        check([p for _, p in pairs] == theirs, "%s pages %r, mobitool %r" % (name, pairs, theirs))
+        for n, p in pairs:
+            with open(os.path.join(markup, p), "rb") as f:
+                # mobitool marks the table of contents' file positions with anchors of its own.
+                theirs_part = re.sub(rb'<a id="[0-9]{10}"></a>', b"", f.read())
+                check(markup_words(run("unzip", "-p", archive, n)) == markup_words(theirs_part),
+                      "%s part %s differs from mobitool's %s" % (name, n, p))
+        for n in os.listdir(markup):
+            if n.startswith("flow") and n.endswith(".css"):
+                with open(os.path.join(markup, n), "rb") as f:
+                    check(run("unzip", "-p", archive, n[len("flow"):]) == f.read(),
+                          "%s flow %s differs from mobitool's" % (name, n))
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="ebook-peers-") as folder:
         run("/usr/bin/python3", os.path.join(HERE, "make_ebook_fixtures.py"), folder)
@@ -213,6 +328,7 @@ def main():
         check_epub(folder, "book3.epub", "ncx")
         check_epub(folder, "book3_nav.epub", "nav")
         check_fb2(folder)
+        check_mobi(folder)
     if failures:
         print("%d mismatches" % len(failures))
         return 1

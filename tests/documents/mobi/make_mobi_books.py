@@ -77,8 +77,9 @@ def trailing_entry(payload):
         size = len(payload) + len(tail)
 
 
-def palmdoc_compress(data):
-    """PalmDOC LZ77: back references of 3 to 10 bytes up to 2047 back, space pairs, literals."""
+def palmdoc_compress(data, bare_nul=False):
+    """PalmDOC LZ77: back references of 3 to 10 bytes up to 2047 back, space pairs, literals.
+    With `bare_nul` a NUL byte is written as itself, as some encoders do, not inside a run."""
     out = bytearray()
     i = 0
     n = len(data)
@@ -104,13 +105,13 @@ def palmdoc_compress(data):
             out.append(data[i + 1] ^ 0x80)
             i += 2
             continue
-        if 0x09 <= b <= 0x7F:
+        if 0x09 <= b <= 0x7F or (bare_nul and b == 0):
             out.append(b)
             i += 1
             continue
         # A literal run (0 included, so that no reader takes it for anything else).
         run = bytearray()
-        while i < n and len(run) < 8 and not (0x09 <= data[i] <= 0x7F):
+        while i < n and len(run) < 8 and not (0x09 <= data[i] <= 0x7F or (bare_nul and data[i] == 0)):
             run.append(data[i])
             i += 1
         out.append(len(run))
@@ -329,13 +330,13 @@ def exth_block(items):
     return block
 
 
-def text_records(text, compression, flags, huff=None, seed=7):
+def text_records(text, compression, flags, huff=None, seed=7, bare_nul=False):
     records = []
     x = seed
     for start in range(0, len(text), RECORD_TEXT):
         chunk = text[start:start + RECORD_TEXT]
         if compression == 2:
-            data = palmdoc_compress(chunk)
+            data = palmdoc_compress(chunk, bare_nul)
         elif compression == 17480:
             # Split only at phrase boundaries: the tiny code has a phrase for every byte.
             data = huff.encode(chunk)
@@ -409,10 +410,10 @@ def write_expect(out, name, text=None, title="", author="", toc=None, pages=None
 
 
 def mobi6_book(text, compression=2, flags=0, title="A Book", author="An Author", toc=None, images=(),
-               cover=None, version=6, exth_more=(), toc_links=None):
+               cover=None, version=6, exth_more=(), toc_links=None, bare_nul=False):
     """A MOBI 6 book: record 0, text records, HUFF/CDIC records, NCX index, images, EOF."""
     huff = HuffCdic(text) if compression == 17480 else None
-    texts = text_records(text, compression, flags, huff)
+    texts = text_records(text, compression, flags, huff, bare_nul=bare_nul)
     records = [None] + texts
     extra = {240: flags}
     records.append(b"\0\0")  # padding record after the text, as real books have
@@ -564,6 +565,15 @@ def font_record(font, flags, key=b"", declared=None):
                                   len(key), key_offset) + key + data)
 
 
+def png_image(width, height, rgb):
+    """A PNG of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 def palmdoc_book(text, compression):
     texts = text_records(text, compression, 0)
     rec0 = struct.pack(">HHIHHHH", compression, 0, len(text), len(texts), RECORD_TEXT, 0, 0)
@@ -695,13 +705,33 @@ def main():
         write_expect(out, name, text, "Book %s \u00e9" % name, "Writer %s" % name,
                      toc if name in ("lz77_trailing", "huff") else None)
 
+    # A cover image (resource 0) before a table of contents, and a guide in the head whose
+    # references are not closed, as calibre writes them.
+    guided = text.replace(b"<html><body>", b'<html><head><guide><reference type="toc" title="Contents" '
+                          b'filepos=0000000120 /></guide></head><body>', 1)
+    write(os.path.join(out, "cover.mobi"),
+          mobi6_book(guided, 2, 0x3, title="Cover Book", author="Writer cover", toc=toc[:2],
+                     images=[png_image(60, 80, (200, 40, 40))], cover=0))
+    write_expect(out, "cover", guided, "Cover Book", "Writer cover", toc[:2])
+    write(os.path.join(out, "cover.png"), png_image(60, 80, (200, 40, 40)))
+
+    # NUL bytes in the text, each written by the encoder as a bare zero byte.
+    nul_text = text.replace(b"</p>", b"\0</p>\0\0")
+    write(os.path.join(out, "lz77_nul.mobi"), mobi6_book(nul_text, 2, 0x3, title="NUL Book", author="Writer nul",
+                                                         bare_nul=True))
+    write_expect(out, "lz77_nul", nul_text, "NUL Book", "Writer nul")
+
     short = sample_text(5, seed=3)
     for name, compression in (("palmdoc_plain", 1), ("palmdoc_lz77", 2)):
         write(os.path.join(out, name + ".pdb"), palmdoc_book(short, compression))
         write_expect(out, name, short)
+    # A PalmDOC header that counts no text records.
+    write(os.path.join(out, "palmdoc_empty.pdb"), palmdoc_book(b"", 1))
 
+    # The link leads to fragment 2, five bytes in: the second page.
+    first = b'<h1>One</h1><p>first page words <a href="kindle:pos:fid:0002:off:0000000005">onward</a></p>'
     pages = [
-        (b"<html><head></head><body aid=\"0\">|</body></html>", [b"<h1>One</h1><p>first page words</p>"]),
+        (b"<html><head></head><body aid=\"0\">|</body></html>", [first]),
         (b"<html><body>|<hr/>|</body></html>", [b"<p>second page start</p>", b"<p>second page end \xc3\xa9</p>"]),
         (b"<html><body><div>|</div></body></html>", [b"<p>third</p>"]),
     ]

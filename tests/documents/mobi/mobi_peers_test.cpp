@@ -1,7 +1,9 @@
 // The MOBI reader over books calibre makes from one HTML book (MOBI 6, hybrid MOBI 6 and KF8, and
 // KF8 alone): the text equals mobitool's dump of each part byte for byte, title and author equal
 // ebook-meta's, the outline equals the toc.ncx mobitool rebuilds, and the words of the assembled
-// KF8 pages equal calibre's own text conversion of the book.
+// KF8 pages equal calibre's own text conversion of the book. Imported by the package, the
+// laid-out pages hold those words as well, the outline holds mobitool's entries and the phrase
+// search finds what the book says.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,12 @@
 #include <vector>
 
 #include "engine/documents/ebooks/mobi_reader.h"
+#include "engine/documents/ebooks/palm_package.h"
+#include "engine/documents/rc_doc_provider.h"
+#include "engine/documents/rc_links.h"
+#include "engine/documents/rich_text_document.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/streams/stream.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/run_program.h"
@@ -246,6 +254,42 @@ TEST(MobiPeers, KF8PagesHoldTheWordsOfCalibresTextConversion) {
     const std::string txt = books->File(std::string(file) + ".txt");
     ASSERT_EQ(RunProgram({"ebook-convert", path, txt}).status, 0);
     EXPECT_EQ(words, Words(ReadFileBytes(txt)));
+  }
+}
+
+TEST(MobiPeers, ImportedCalibreBooksShowCalibresWordsAndMobitoolsOutline) {
+  REQUIRE_PEERS();
+  for (const char* file : {"old.mobi", "both.mobi", "book.azw3"}) {
+    SCOPED_TRACE(file);
+    const std::string path = books->File(file);
+    ISmartPtr<CPackage> package = CPackage::Create();
+    package->Open(StreamOf(ReadFileBytes(path)).Get());
+    ASSERT_NE(package->GetKind(), BookNone);
+    ISmartPtr<XHTML::IRichTextDocumentEx> document = CApp::Instance()->GetFactory()->CreateRichTextDocument();
+    // A hybrid book is laid out from its KF8 part.
+    ASSERT_GT(package->Import(document.Get(), 0, 1), 1u);
+    Content::CRCDocProvider* store = dynamic_cast<Content::IRCDocExtension*>(document.Get())->GetPageProvider();
+    std::string text;
+    for (uint32_t page = 0; page < store->GetPageCount(); ++page) text += Utf8(store->GetPageText(page)) + "\n";
+    const std::string txt = books->File(std::string(file) + ".import.txt");
+    ASSERT_EQ(RunProgram({"ebook-convert", path, txt}).status, 0);
+    EXPECT_EQ(Words(text), Words(ReadFileBytes(txt)));
+
+    std::string outline;
+    std::vector<std::pair<ISmartPtr<Content::CRCOutline>, int>> stack;
+    ISmartPtr<Content::CRCOutline> root = store->GetOutlineRoot();
+    for (uint32_t i = root->GetChildCount(); i-- > 0;) stack.emplace_back(root->GetChild(i), 0);
+    while (!stack.empty()) {
+      auto [item, depth] = stack.back();
+      stack.pop_back();
+      outline += std::to_string(depth) + "\t" + Utf8(WString(item->GetTitle())) + "\n";
+      for (uint32_t i = item->GetChildCount(); i-- > 0;) stack.emplace_back(item->GetChild(i), depth + 1);
+    }
+    EXPECT_EQ(outline, MobitoolOutline(path, false));
+
+    EXPECT_TRUE(package->FindText(u"word17 caf\u00e9 text word18", 0));
+    EXPECT_TRUE(package->FindText(u"SECTION 5.2 & MORE", 0));
+    EXPECT_FALSE(package->FindText(u"word17 caf\u00e9 text word19", 0));
   }
 }
 

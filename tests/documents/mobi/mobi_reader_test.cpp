@@ -19,9 +19,9 @@
 #include "tests/common/engine_error.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/heap_peak.h"
-#include "tests/common/log_capture.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "tests/documents/mobi/mobi_log.h"
 
 namespace TQ::PALM {
 namespace {
@@ -45,11 +45,7 @@ const std::string& Books() {
 
 std::string Book(const std::string& name) { return Books() + "/" + name; }
 
-// One capture of level-2 lines for the whole binary: the logger takes its file once.
-Testing::CLogCapture& Log() {
-  static Testing::CLogCapture capture("mobi-log", 2);
-  return capture;
-}
+Testing::CLogCapture& Log() { return MobiLogCapture(); }
 
 bool Have(const char* program) {
   return RunProgram({"sh", "-c", std::string("command -v ") + program}, false).status == 0;
@@ -124,6 +120,7 @@ TEST(MobiBooks, TextAndMetadataEqualTheWritersAndMobitools) {
       {"plain", BookMobi},
       {"lz77", BookMobi},
       {"lz77_trailing", BookMobi},
+      {"lz77_nul", BookMobi},
       {"huff", BookMobi},
       {"huff_plain", BookMobi},
       {"plain_trailing", BookMobi},

@@ -165,7 +165,7 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateXPSPackage", 34, KindOf(&CAppFactory::CreateXPSPackage)},
       {"CreateOOXMLPackage", 1, KindOf(&CAppFactory::CreateOOXMLPackage)},
       {"CreateEPUBPackage", 1, KindOf(&CAppFactory::CreateEPUBPackage)},
-      {"CreatePalmPackage", 0, KindOf(&CAppFactory::CreatePalmPackage)},
+      {"CreatePalmPackage", 1, KindOf(&CAppFactory::CreatePalmPackage)},
       {"CreateFictionBookPackage", 1, KindOf(&CAppFactory::CreateFictionBookPackage)},
       {"CreateZipPackage", 1, KindOf(&CAppFactory::CreateZipPackage)},
       {"CreateFragmentDocument", 42, KindOf(&CAppFactory::CreateFragmentDocument)},

@@ -21,7 +21,9 @@ TEST(LZ77FilterTest, CommandsDecode) {
     std::string in, out;
   } cases[] = {
       {"literal and space pair", Bytes({0x41, 0xC1}), Bytes({0x41, 0x20, 0x41})},
-      {"escaped literal", Bytes({0x00, 0x05}), Bytes({0x05})},
+      // A zero byte is a NUL of the text, not an escape of the byte after it.
+      {"nul literal", Bytes({0x41, 0x00, 0x42, 0x00}), Bytes({0x41, 0x00, 0x42, 0x00})},
+      {"nul before a run count", Bytes({0x00, 0x01, 0x05}), Bytes({0x00, 0x05})},
       {"literal run", Bytes({0x03, 0x00, 0xC1, 0x80, 0x09}), Bytes({0x00, 0xC1, 0x80, 0x09})},
       // Distance 3, length 6: the reference reaches into its own output.
       {"overlapping reference", std::string("abc") + Bytes({0x80, 0x1B}), "abcabcabc"},
@@ -51,7 +53,6 @@ TEST(LZ77FilterTest, MalformedDataRaisesAndWritesNothing) {
       {"reference beyond the output", Bytes({0x41, 0x80, 0x10})},
       {"reference of distance 0", Bytes({0x41, 0x80, 0x03})},
       {"reference without its second byte", Bytes({0x41, 0x42, 0x80})},
-      {"escape as the last byte", Bytes({0x41, 0x00})},
       {"run longer than the data", Bytes({0x41, 0x04, 0x41, 0x42})},
   };
   for (const Case& c : cases) {

@@ -32,15 +32,13 @@ void CLZ77Filter::Decode(IStream* in, IStream* out) {
   output.Resize(count ? count : 1, false);
   for (uint32_t i = 0; i < count;) {
     const uint8_t b = data[i++];
-    if (b == 0x00) {
-      if (i >= count) ThrowEngineError(ErrorInvalidFormat);
-      output.Append(data[i++]);
+    if (b == 0x00 || (b >= 0x09 && b <= 0x7F)) {
+      // These bytes stand for themselves; 0x00 is a NUL of the text.
+      output.Append(b);
     } else if (b <= 0x08) {
       if (count - i < b) ThrowEngineError(ErrorInvalidFormat);
       output.Append(data + i, b);
       i += b;
-    } else if (b <= 0x7F) {
-      output.Append(b);
     } else if (b <= 0xBF) {
       if (i >= count) ThrowEngineError(ErrorInvalidFormat);
       const uint32_t pair = (uint32_t{b} << 8) | data[i++];
