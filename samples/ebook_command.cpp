@@ -238,33 +238,11 @@ int RunFictionBook(const Options& options, IStream* stream) {
     std::printf("{\"found\":%s}\n", book->FindText(phrase.c_str(), 0) ? "true" : "false");
   }
   if (!options.cover.empty() && !ReportCover(book->GetCover(false, 0), options.cover)) return 1;
-  if (options.toc) {
-    stream->Rewind();
-    XML::Document document;
-    document.Load(stream, false);
-    ISmartPtr<Content::CRCOutline> root = MakeRef<Content::CRCOutline>(u"");
-    XML::Node* body = nullptr;
-    for (XML::Node* child = document.GetRoot()->GetFirstChild(); child && !body;
-         child = child->GetNextSibling())
-      if (child->GetType() == XML::XmlElement && std::u16string_view(child->GetName()) == u"body")
-        body = child;
-    uint32_t counter = 0;
-    FB::BuildSectionOutline(body, root.Get(), counter, -1);
-    std::vector<std::pair<ISmartPtr<Content::CRCOutline>, int>> stack;
-    for (uint32_t i = root->GetChildCount(); i-- > 0;) stack.emplace_back(root->GetChild(i), 1);
-    while (!stack.empty()) {
-      auto [item, level] = stack.back();
-      stack.pop_back();
-      std::printf("{\"outline\":{\"level\":%d,\"title\":%s,\"target\":%s}}\n", level,
-                  JsonText(std::u16string_view(item->GetTitle())).c_str(),
-                  JsonText(std::u16string_view(item->GetURI())).c_str());
-      for (uint32_t i = item->GetChildCount(); i-- > 0;) stack.emplace_back(item->GetChild(i), level + 1);
-    }
-  }
-  if (options.pages || options.find) {
+  if (options.toc || options.pages || options.find) {
     ISmartPtr<XHTML::IRichTextDocumentEx> document = ImportBook(*book);
     if (options.find) ReportPageMatches(PagesOf(*document), Wide(options.phrase));
     if (options.pages) ReportPages(PagesOf(*document));
+    if (options.toc) ReportOutline(PagesOf(*document));
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/documents/ebooks/fb2_package.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/text/string_utils.h"
 #include "engine/foundation/xml/xml_document.h"
@@ -43,15 +44,17 @@ int32_t CFB2Provider::LookupElementKind(const WString& tag, bool& authorStyles) 
   return LookupFictionBookElementKind(tag, authorStyles);
 }
 
-void CFB2Provider::LoadBook(ISmartPtr<CEntity>& body) {
+void CFB2Provider::LoadBook(ISmartPtr<CEntity>& body, Content::CRCOutline* outline) {
   body = nullptr;
   if (!m_book) return;
+  uint32_t sectionCounter = 0;
   for (XML::Node* child = m_book->GetFirstChild(); child; child = child->GetNextSibling()) {
     if (child->GetType() != XML::XmlElement) continue;
     if (IsNamed(child, u"body")) {
       if (!body) {
         body = CEntity::Create(child, this, m_rootStyle.Get());
         m_current = body;
+        if (outline) FB::BuildSectionOutline(child, outline, sectionCounter, -1);
       } else {
         // Notes and comments: laid out as a secondary body.
         child->SetName(u"bodyex");

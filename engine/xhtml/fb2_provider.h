@@ -9,6 +9,9 @@
 #include "engine/xhtml/html_provider.h"
 
 namespace TQ {
+namespace Content {
+class CRCOutline;
+}
 namespace XML {
 class Node;
 }
@@ -23,8 +26,9 @@ class CFB2Provider final : public CBaseHTMLProvider, public IDocLoader {
 
   // Reads the book's top-level elements: the first body is the main text (and the walk's start),
   // later ones are renamed "bodyex", binaries with an id are indexed. `body` stays null without
-  // a body.
-  void LoadBook(ISmartPtr<CEntity>& body);
+  // a body. The sections of the main text go into `outline` as entries that lead to their ids
+  // (sections without one get one in the tree, so that the layout marks where they land).
+  void LoadBook(ISmartPtr<CEntity>& body, Content::CRCOutline* outline = nullptr);
 
   int32_t LookupElementKind(const WString& tag, bool& authorStyles) override;
   void NextNode(ISmartPtr<CEntity>& out) override;

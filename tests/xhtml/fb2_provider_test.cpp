@@ -4,8 +4,10 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/documents/rc_links.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/text/string_utils.h"
 #include "engine/foundation/text/utf8.h"
@@ -36,11 +38,25 @@ struct Book {
   ISmartPtr<IStyle> root = RootStyle();
   std::unique_ptr<CFB2Provider> provider;
   ISmartPtr<CEntity> body;
+  ISmartPtr<Content::CRCOutline> outline = MakeRef<Content::CRCOutline>(u"");
 
   explicit Book(const std::string& bytes) {
     xml.LoadFromText(bytes.data(), static_cast<uint32_t>(bytes.size()));
     provider = std::make_unique<CFB2Provider>(xml.GetRoot(), root.Get());
-    provider->LoadBook(body);
+    provider->LoadBook(body, outline.Get());
+  }
+  // Title and target of every entry, one line each, indented by level.
+  std::string Outline() const {
+    std::string out;
+    std::vector<std::pair<ISmartPtr<Content::CRCOutline>, size_t>> stack;
+    for (uint32_t i = outline->GetChildCount(); i-- > 0;) stack.emplace_back(outline->GetChild(i), 0);
+    while (!stack.empty()) {
+      auto [item, level] = stack.back();
+      stack.pop_back();
+      out += std::string(level * 2, ' ') + Narrow(item->GetTitle()) + ">" + Narrow(item->GetURI()) + "\n";
+      for (uint32_t i = item->GetChildCount(); i-- > 0;) stack.emplace_back(item->GetChild(i), level + 1);
+    }
+    return out;
   }
   // Text entities joined by blanks; the open elements counted by tag.
   std::string Walk(std::string* tags = nullptr) {
@@ -104,8 +120,11 @@ TEST(FictionBook, ConvertedBooksWalkWithTheConvertersWordsAndServeTheirImages) {
 
 TEST(FictionBook, LaterBodiesAndBinariesFollowTheFirstAndTheLast) {
   Book book(
-      "<FictionBook xmlns='http://www.gribuser.ru/xml/fictionbook/2.0'><body><p>main</p></body>"
-      "<body name='notes'><p>note</p></body><body><p>more</p></body>"
+      "<FictionBook xmlns='http://www.gribuser.ru/xml/fictionbook/2.0'><body><p>main</p>"
+      "<section><title><p>Main part</p></title><section id='kept'><title><p>Inner</p></title></section>"
+      "</section></body>"
+      "<body name='notes'><section><title><p>Note</p></title><p>note</p></section></body>"
+      "<body><p>more</p></body>"
       "<binary id='a' content-type='image/jpeg'>AAEC</binary><binary id='a' "
       "content-type='image/jpeg'>AwQF</binary>"
       "<binary id='b'>BgcI</binary><binary>CQoL</binary></FictionBook>");
@@ -116,10 +135,14 @@ TEST(FictionBook, LaterBodiesAndBinariesFollowTheFirstAndTheLast) {
   EXPECT_EQ(names[0], "body");
   EXPECT_EQ(names[1], "bodyex");
   EXPECT_EQ(names[2], "bodyex");
+  // Only the main text has an outline; sections without an id get one the layout can mark.
+  EXPECT_EQ(book.Outline(), "Main part>#section1\n  Inner>#kept\n");
+  XML::Node* section = book.xml.GetRoot()->GetFirstChild()->GetFirstChild()->GetNextSibling();
+  EXPECT_EQ(Narrow(section->GetAttribute(u"id")), "section1");
   // The walk starts inside the main body; the secondary ones follow it.
   std::string tags;
-  EXPECT_EQ(book.Walk(&tags), "main note more ");
-  EXPECT_EQ(tags, "p bodyex p bodyex p ");
+  EXPECT_EQ(book.Walk(&tags), "main Main part Inner Note note more ");
+  EXPECT_EQ(tags, "p section title p section title p bodyex section title p p bodyex p ");
 
   ISmartPtr<IStream> later = book.provider->Load(u"#a", u"image/*");
   ASSERT_NE(later, nullptr);

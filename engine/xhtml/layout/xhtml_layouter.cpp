@@ -373,7 +373,7 @@ void CXHTMLLayouter::LayoutFB2(IStream* source, CImportProps& props, ILoadProvid
   try {
     RunLayoutWork(deep, [&] {
       ISmartPtr<CEntity> body;
-      provider.LoadBook(body);
+      provider.LoadBook(body, m_target->GetOutlineRoot().Get());
       if (!body) return;
       const uint32_t first = m_target->GetPageCount();
       m_root = BuildTable(provider, body.Get(), nullptr, GridLimits(props));

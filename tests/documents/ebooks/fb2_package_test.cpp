@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/documents/rc_doc_provider.h"
 #include "engine/documents/rc_links.h"
@@ -203,6 +205,87 @@ TEST(FictionBookPackage, SectionOutlineNamesEverySectionInDocumentOrder) {
   BuildSectionOutline(body, shallow.Get(), counter, 0);
   EXPECT_EQ(shallow->GetChildCount(), 4u);
   EXPECT_EQ(shallow->GetChild(1)->GetChildCount(), 0u);
+}
+
+// The words of the generated book's filler paragraphs: `count` of them, so that sections end at
+// different heights of their pages.
+std::string Filler(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += i % 7 == 0 ? "lantern " : "words ";
+  return "<p>" + text + "</p>";
+}
+
+std::string Section(const std::string& title, int words, const std::string& inner = "") {
+  return "<section><title><p>" + title + "</p></title>" + Filler(words) + inner + "</section>";
+}
+
+TEST(FictionBookPackage, ImportedOutlineLeadsToThePagesItsSectionTitlesAreOn) {
+  // Many sections of uneven length over several pages, some titles near the foot of a page.
+  std::string sections;
+  std::string expected = "1 Long Book\n";
+  for (int chapter = 1; chapter <= 6; ++chapter) {
+    const std::string name = "Chapter " + std::string(1, static_cast<char>('A' + chapter - 1));
+    sections +=
+        Section(name, 90 * chapter + 40,
+                Section(name + " part one", 170 + 60 * chapter, Section(name + " detail", 120 * chapter)) +
+                    Section(name + " part two", 260 - 30 * chapter));
+    expected += "1 " + name + "\n2 " + name + " part one\n3 " + name + " detail\n2 " + name + " part two\n";
+  }
+  struct Case {
+    const char* name;
+    ISmartPtr<IStream> book;
+    std::string outline;
+    uint32_t minPages;
+  } cases[] = {
+      {"pandoc", EbookFixture("book.fb2"),
+       "1 The Lantern Keeper\n1 First Chapter\n2 A Nested Section\n3 Deeper Still\n1 Second Chapter\n"
+       "2 Another Section\n",
+       2},
+      {"generated", BookStream(Book("", "<title><p>Long Book</p></title>" + sections)), expected, 5},
+      // The filler ends at the foot of the first page, so that the inner title opens the second.
+      {"title pushed to the next page",
+       BookStream(Book("", Section("Top", 781, Section("Inner title", 50, Section("Deep title", 20))))),
+       "1 Top\n2 Inner title\n3 Deep title\n", 2},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<CFBPackage> book = Opened(c.book);
+    ISmartPtr<XHTML::CRichTextDocument> document = NewDocument();
+    const uint32_t pages = book->Import(document.Get(), XHTML::LayoutIdAnchors);
+    ASSERT_GE(pages, c.minPages);
+    Content::CRCDocProvider& store = *document->GetPageProvider();
+    std::vector<std::string> texts;
+    for (uint32_t page = 0; page < store.GetPageCount(); ++page) {
+      std::string text = Narrow(store.GetPageText(page));
+      for (char& ch : text)
+        if (ch == '\r' || ch == '\n') ch = ' ';
+      texts.push_back(text);
+    }
+    // Before the links are resolved the entries name their sections; after, the pages.
+    ISmartPtr<Content::CRCOutline> root = document->GetOutlineRoot();
+    ASSERT_GT(root->GetChildCount(), 0u);
+    EXPECT_EQ(Narrow(root->GetChild(0)->GetURI()).substr(0, 1), "#");
+    document->ResolveLinks();
+    std::string outline;
+    std::vector<std::pair<ISmartPtr<Content::CRCOutline>, int>> stack;
+    for (uint32_t i = root->GetChildCount(); i-- > 0;) stack.emplace_back(root->GetChild(i), 1);
+    while (!stack.empty()) {
+      auto [item, level] = stack.back();
+      stack.pop_back();
+      const std::string title = Narrow(item->GetTitle());
+      outline += std::to_string(level) + " " + title + "\n";
+      for (uint32_t i = item->GetChildCount(); i-- > 0;) stack.emplace_back(item->GetChild(i), level + 1);
+      ASSERT_TRUE(item->IsLocalLink()) << title;
+      // Titles are unique in these books: the first page showing one is the page it is on.
+      size_t shown = 0;
+      while (shown < texts.size() && texts[shown].find(title + " ") == std::string::npos &&
+             !texts[shown].ends_with(title))
+        ++shown;
+      ASSERT_LT(shown, texts.size()) << title;
+      EXPECT_EQ(item->GetTargetPage(), static_cast<int32_t>(shown)) << title;
+    }
+    EXPECT_EQ(outline, c.outline);
+  }
 }
 
 TEST(FictionBookPackage, EntityBombEndsQuickly) {

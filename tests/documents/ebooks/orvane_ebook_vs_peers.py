@@ -4,8 +4,8 @@ the peers: title and authors as xmllint reads them from the package document, th
 NCX or the nav document lists it (nested), the body text (and the words of the laid-out pages)
 word for word as `pandoc -t plain` gives it, the part that holds a phrase as the archive's entries show, and the cover's size as the image
 file in the book. For the FictionBook book: the words of `pandoc -f fb2 -t plain`, the title and
-authors of its description, the nested entries of its body title and sections, and the cover
-binary.
+authors of its description, the nested entries of its body title and sections with the pages
+that show their titles, and the cover binary.
 For MOBI, AZW3 and PalmDOC books (make_mobi_books.py and calibre's old, hybrid and KF8 books):
 title and author as ebook-meta reads them, the outline as the toc.ncx of `mobitool -e -s`, the
 laid-out words as the book's text (calibre's `ebook-convert … .txt` for its books), a known
@@ -186,22 +186,39 @@ def check_fb2(folder):
     check(ours == theirs, "fb2 words differ:\n  ours   %s\n  pandoc %s" % (ours, theirs))
 
     # The body's title, then every titled section at its depth (an untitled one adds no level),
-    # wherever it stands among the paragraphs.
+    # wherever it stands among the paragraphs; a section's entry leads to its id.
     body = root.find("f:body", ns)
-    expected = [(1, "".join(body.find("f:title", ns).itertext()).strip())]
+    expected = [(1, "".join(body.find("f:title", ns).itertext()).strip(), None)]
 
     def sections(node, level):
         for section in node.findall("f:section", ns):
             title = section.find("f:title", ns)
             text = "".join(title.itertext()).strip() if title is not None else ""
             if text:
-                expected.append((level, text))
+                expected.append((level, text, section.get("id")))
             sections(section, level + 1 if text else level)
 
     sections(body, 1)
-    got = [(line["outline"]["level"], line["outline"]["title"]) for line in ebook(book, "--toc")]
-    check(got == expected, "fb2 outline %r, the body's sections %r" % (got, expected))
+    toc = [line["outline"] for line in ebook(book, "--toc")]
+    got = [(entry["level"], entry["title"]) for entry in toc]
+    check(got == [(level, title) for level, title, _ in expected],
+          "fb2 outline %r, the body's sections %r" % (got, expected))
     check(max(level for level, _ in got) >= 3, "fb2 outline is not nested")
+    for entry, (_, _, section_id) in zip(toc, expected):
+        check(section_id is None or entry["target"] == "#" + section_id,
+              "fb2 outline entry %r leads to %r, its section's id is %r" % (entry["title"], entry["target"], section_id))
+    # Each entry's page is the first laid-out page that shows its title.
+    shown = {}
+    for line in ebook(book, "--pages"):
+        if "text" in line:
+            text = " ".join(line["text"].split())
+            for entry in toc:
+                if entry["title"] in text:
+                    shown.setdefault(entry["title"], line["page"])
+    for entry in toc:
+        check(entry["page"] == shown.get(entry["title"]),
+              "fb2 outline entry %r on page %r, its title is shown on page %r" %
+              (entry["title"], entry["page"], shown.get(entry["title"])))
 
     href = info.find("f:coverpage/f:image", ns).get("{http://www.w3.org/1999/xlink}href")
     binary = next(b for b in root.findall("f:binary", ns) if "#" + b.get("id") == href)
