@@ -566,7 +566,14 @@ TEST(ImportProvider, HostilePagesEndCleanly) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(seconds, kSanitized ? 20.0 : 2.0);
+    const auto cpu = [](const rusage& r) {
+      return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+             static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    // The import's own work is bounded in processor time, which a loaded machine does not
+    // stretch; the wall clock only catches a wait that never ends.
+    EXPECT_LT(cpu(after) - cpu(before), kSanitized ? 20.0 : 2.0);
+    EXPECT_LT(seconds, 60.0);
     // The sanitizers' shadow and quarantine have no bearing on what the import itself takes.
     if (!kSanitized) EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L << 10);  // kilobytes
     EXPECT_EQ(import.provider->GetImported().size(), c.imported);
