@@ -76,6 +76,12 @@ const TagTable& HtmlTags() {
     AddRows(t, {u"br"}, KindLineBreak, false);
     AddRows(t, {u"wbr"}, KindWordBreak, false);
     AddRows(t, {u"input", u"button", u"select", u"textarea"}, KindFormControl, true);
+    // Scripts and their fallbacks, embedded media and frames, a list's choices, ruby parentheses
+    // and the head's metadata: none of their text belongs to the page as laid out.
+    AddRows(t,
+            {u"script", u"noscript", u"template", u"iframe", u"object", u"embed", u"video", u"audio",
+             u"canvas", u"datalist", u"option", u"optgroup", u"rp", u"meta", u"base"},
+            KindSkipped, false);
     return t;
   }();
   return table;
@@ -99,6 +105,8 @@ const TagTable& FictionBookTags() {
     AddRows(t, {u"th"}, KindTableHeaderCell, false);
     AddRows(t, {u"image"}, KindImage, false);
     AddRows(t, {u"empty-line"}, KindLineBreak, false);
+    // The book's metadata, its stored images and its stylesheet.
+    AddRows(t, {u"description", u"binary", u"stylesheet"}, KindSkipped, false);
     return t;
   }();
   return table;
@@ -540,7 +548,13 @@ void CEntity::MapPresentationAttributes(IStyle* parentStyle) {
     }
   } giveBack{shareKey};
   if (parentStyle && !m_style) m_style = parentStyle->CreateChildStyle();
-  if (m_kind == KindUnknown) return;
+  if (m_kind == KindUnknown) {
+    // Text inside an element this system does not know is still the document's; one the author
+    // marked hidden keeps its content out of sight.
+    m_transparent = !HasAttribute(u"hidden");
+    return;
+  }
+  if (m_kind == KindSkipped) return;
   m_provider->ApplyStyles(this, true);
   switch (m_kind) {
     case KindHtml:

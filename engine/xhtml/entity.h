@@ -52,6 +52,9 @@ enum ElementKind : int32_t {
   KindWordBreak = 24,
   KindGenerated = 25,
   KindFormControl = 26,
+  // Elements whose content is never laid out (scripts, embedded objects, a book's metadata): the
+  // walk passes over them with everything inside.
+  KindSkipped = 27,
 };
 
 // The kind of a tag in the HTML (and XHTML) table or the FictionBook table, 7 when absent (the
@@ -112,6 +115,12 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   bool IsOpenContainer() const { return IsContainer() && !m_closed; }
   bool IsClosedContainer() const { return IsContainer() && m_closed; }
   bool IsBlockDisplay() const;
+  // The walk never hands these out: elements outside the tag table, skipped elements, and nodes
+  // that are neither elements nor text.
+  bool IsPassedOver() const { return m_kind == KindUnknown || m_kind == KindSkipped; }
+  // An element outside the tag table: it makes no box and takes no style of its own, and the walk
+  // hands out its content in its place, styled under the nearest open container.
+  bool IsTransparent() const { return m_transparent; }
 
   WString GetAttributeText(const WString& name) const;
   void CopyToXml(XML::Node* target);
@@ -146,6 +155,7 @@ class CEntity final : public CBaseHTMLObject, public CSS::INodeStyler {
   AString Attribute(const char16_t* name) { return GetAttribute(WString(name)); }
 
   bool m_closed = false;
+  bool m_transparent = false;
   // The tag as the CSS manager asks for it on every selector step, made once.
   AString m_tag;
   bool m_tagRead = false;

@@ -16,6 +16,7 @@ namespace {
 struct XmlNodes {
   static XML::Node* FirstChild(XML::Node* node) { return node->GetFirstChild(); }
   static XML::Node* NextSibling(XML::Node* node) { return node->GetNextSibling(); }
+  static XML::Node* Parent(XML::Node* node) { return node->GetParent(); }
   static XML::Node* Of(CEntity* entity) { return entity->GetSourceXmlNode(); }
 };
 

@@ -341,7 +341,7 @@ CGumboProvider::CGumboProvider(CHtmlNode* root, IStyle* rootStyle, CSS::CManager
     : CBaseHTMLProvider(rootStyle, defaultManager, fontFinder) {
   if (!root) return;
   m_current = CEntity::Create(root, this, m_rootStyle.Get());
-  if (m_current->GetKind() == KindUnknown) m_current = nullptr;
+  if (m_current->IsPassedOver()) m_current = nullptr;
 }
 
 int32_t CGumboProvider::LookupElementKind(const WString& tag, bool& authorStyles) {
@@ -353,6 +353,7 @@ namespace {
 struct HtmlNodes {
   static CHtmlNode* FirstChild(CHtmlNode* node) { return node->FirstChild(); }
   static CHtmlNode* NextSibling(CHtmlNode* node) { return node->NextSibling(); }
+  static CHtmlNode* Parent(CHtmlNode* node) { return node->GetParent(); }
   static CHtmlNode* Of(CEntity* entity) { return entity->GetHtmlNode(); }
 };
 
@@ -367,7 +368,7 @@ CXHTMLProvider::CXHTMLProvider(XML::Node* root, IStyle* rootStyle, CSS::CManager
     : CBaseHTMLProvider(rootStyle, defaultManager, fontFinder), m_node(root) {
   if (!root) return;
   m_current = CEntity::Create(root, this, m_rootStyle.Get());
-  if (m_current->GetKind() == KindUnknown) {
+  if (m_current->IsPassedOver()) {
     m_current = nullptr;
     m_node = nullptr;
   }
@@ -419,16 +420,22 @@ void CXHTMLProvider::NextNode(ISmartPtr<CEntity>& out) {
         Arrive(CEntity::Create(child, this, m_current->GetStyle()), out);
       }
     } else {
+      ISmartPtr<CEntity> parent;
+      FindParent(parent, nullptr);
       XML::Node* next = nullptr;
       if (std::exchange(m_descend, false)) {
+        m_flattened.push_back(m_node);
+        next = m_node->GetFirstChild();
+      } else if (m_current->GetSourceXmlNode() == m_node && WalksIntoTransparent(*m_current, parent.Get()) &&
+                 m_node->GetFirstChild()) {
+        // After a flattened node's last child the walk stands on that node with the child's entity
+        // still current: only the element's own entity leads into its content.
         m_flattened.push_back(m_node);
         next = m_node->GetFirstChild();
       } else {
         next = m_node->GetNextSibling();
       }
       if (next) {
-        ISmartPtr<CEntity> parent;
-        FindParent(parent, nullptr);
         Arrive(CEntity::Create(next, this, parent ? parent->GetStyle() : m_rootStyle.Get()), out);
       } else if (!m_flattened.empty() && m_node->GetParent() == m_flattened.back()) {
         // The end of a flattened container's children: go on after the container.
@@ -458,7 +465,7 @@ void CXHTMLProvider::NextNode(ISmartPtr<CEntity>& out) {
         }
       }
     }
-    if (out && out->GetKind() != KindUnknown) return;
+    if (out && !out->IsPassedOver()) return;
   }
 }
 

@@ -15,7 +15,15 @@ inline CEntity* OpenParent(CBaseHTMLProvider& provider, tq_vector<ISmartPtr<CEnt
   return found.Get();
 }
 
-// `Nodes` tells how to move over the source: FirstChild(node), NextSibling(node) and Of(entity).
+// Whether the walk hands out the content of `entity`, an element outside the tag table, in its
+// place: not inside the head, whose content is never laid out.
+inline bool WalksIntoTransparent(const CEntity& entity, const CEntity* parent) {
+  return entity.IsTransparent() && !(parent && parent->GetKind() == KindHead);
+}
+
+// `Nodes` tells how to move over the source: FirstChild(node), NextSibling(node), Parent(node)
+// and Of(entity). `flattened` holds the nodes whose children are handed out without an entity of
+// their own on the stack (containers past the cap, transparent elements), outermost first.
 template <class Node, class Nodes>
 void WalkNextNode(CBaseHTMLProvider& provider, ISmartPtr<CEntity>& current,
                   tq_vector<ISmartPtr<CEntity>>& stack, tq_vector<Node*>& flattened, bool& descend,
@@ -36,20 +44,26 @@ void WalkNextNode(CBaseHTMLProvider& provider, ISmartPtr<CEntity>& current,
         current->Close();
       }
     } else {
+      ISmartPtr<CEntity> found;
+      CEntity* parent = OpenParent(provider, stack, found);
       Node* next = nullptr;
       if (descend) {
         descend = false;
         flattened.push_back(node);
         next = Nodes::FirstChild(node);
+      } else if (Node* child = WalksIntoTransparent(*current, parent) ? Nodes::FirstChild(node) : nullptr) {
+        flattened.push_back(node);
+        next = child;
       } else {
         next = Nodes::NextSibling(node);
-        while (!next && !flattened.empty()) {
-          next = Nodes::NextSibling(flattened.back());
+        // Past the last child of a flattened node the walk goes on after that node. Containers
+        // inside a transparent element are on the stack: their children end there.
+        while (!next && !flattened.empty() && Nodes::Parent(node) == flattened.back()) {
+          node = flattened.back();
           flattened.pop_back();
+          next = Nodes::NextSibling(node);
         }
       }
-      ISmartPtr<CEntity> found;
-      CEntity* parent = next ? OpenParent(provider, stack, found) : nullptr;
       current = next ? CEntity::Create(next, &provider, parent ? parent->GetStyle() : provider.GetRootStyle())
                      : nullptr;
     }
@@ -62,7 +76,7 @@ void WalkNextNode(CBaseHTMLProvider& provider, ISmartPtr<CEntity>& current,
       // The stack's top is the open container just found: nothing but containers is pushed.
       stack.pop_back();
     }
-    if (current->GetKind() != KindUnknown) break;
+    if (!current->IsPassedOver()) break;
   }
   out = current;
 }

@@ -46,17 +46,17 @@ std::string WalkOf(CGumboProvider& provider, tq_vector<ISmartPtr<CEntity>>* kept
   return out;
 }
 
-TEST(Entity, WalkHandsOutContainersTwiceAndSkipsHiddenAndUnknownElements) {
+TEST(Entity, WalkHandsOutContainersTwiceSkipsHiddenAndScriptElementsAndUnwrapsUnknownOnes) {
   CHtmlDocument document;
   ParseBytes(document,
-             "<body><p>a<b>b</b><wbr>c</p><div hidden><p>gone</p></div><custom-tag>also gone</custom-tag>"
-             "<br><img src=x.png><p>\r\n end  </p></body>");
+             "<body><p>a<b>b</b><wbr>c</p><div hidden><p>gone</p></div><custom-tag>kept</custom-tag>"
+             "<script>gone()</script><br><img src=x.png><p>\r\n end  </p></body>");
   ISmartPtr<IStyle> root = RootStyle();
   CGumboProvider provider(document.GetRoot(), root.Get());
   ASSERT_NE(provider.GetCurrent(), nullptr);
   EXPECT_EQ(provider.GetCurrent()->GetKind(), KindHtml);
   EXPECT_EQ(WalkOf(provider),
-            "<head >head <body <p 'a' <b 'b' >b ' ' 'c' >p br img <p ' end ' >p >body >html ");
+            "<head >head <body <p 'a' <b 'b' >b ' ' 'c' >p 'kept' br img <p ' end ' >p >body >html ");
 }
 
 // One element of a page and the style its presentational attributes give.

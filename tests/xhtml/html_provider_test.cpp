@@ -126,6 +126,65 @@ TEST(HtmlProvider, HiddenElementsAndGeneratedBoxes) {
   EXPECT_EQ(page.Walk(), "<p 'B' 'kept' 'A' >p >body >html ");
 }
 
+// The gumbo walk from the root on, written as the XHTML walk below writes it.
+std::string GumboWalk(const std::string& html) {
+  CHtmlDocument document;
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(html.data(), static_cast<uint32_t>(html.size()));
+  stream->Rewind();
+  document.Parse(stream.Get());
+  CSS::CManager agent;
+  agent.AddStyleText(kHtmlUserAgentSheet);
+  ISmartPtr<IStyle> root = CXHTMLStyle::CreateRootStyle(StyleRootSettings{}, 0);
+  CGumboProvider provider(document.GetRoot(), root.Get(), &agent);
+  std::string out;
+  for (ISmartPtr<CEntity> entity;;) {
+    provider.NextEntity(entity);
+    if (!entity) break;
+    if (entity->GetKind() == KindText)
+      out += "'" + Narrow(entity->GetText()) + "' ";
+    else
+      out += (entity->IsClosedContainer() ? ">" : "<") + std::string(entity->GetTagName().c_str()) + " ";
+  }
+  return out;
+}
+
+std::string XhtmlWalk(const std::string& text);
+
+// Elements outside the tag table hand out their content where they stand, in the same order and
+// under the same containers as if their tags were not there; skipped elements hand out nothing.
+TEST(HtmlProvider, UnknownElementsWalkTheirContentInPlace) {
+  struct Case {
+    const char* body;
+    // The body without the unknown elements' tags and without the skipped elements; a comment
+    // keeps text apart where a tag did.
+    const char* same;
+  };
+  const Case cases[] = {
+      {"<x-a>one<div>two</div>three</x-a>four", "one<div>two</div>three<!---->four"},
+      {"<p>a<x-a>b<x-b><i>c</i></x-b>d</x-a>e</p>", "<p>a<!---->b<i>c</i>d<!---->e</p>"},
+      {"<x-a><div><x-b><p>deep</p></x-b></div>tail</x-a>end", "<div><p>deep</p></div>tail<!---->end"},
+      {"<x-a><x-b></x-b></x-a><x-c>c</x-c>", "c"},
+      {"<picture><source srcset='a.png'/><img src='a.png'/></picture>", "<img src='a.png'/>"},
+      {"<ruby>k<rp>(</rp><rt>r</rt><rp>)</rp></ruby>", "k<!---->r"},
+      {"<p>a<script>s</script><noscript>n</noscript><template>t</template>b</p>", "<p>a<!---->b</p>"},
+      {"<p>a<video>v</video><audio>u</audio><canvas>c</canvas><object>o</object><iframe>i</iframe>b</p>",
+       "<p>a<!---->b</p>"},
+      {"<p>a<datalist><option>o</option><optgroup>g</optgroup></datalist><x-a hidden='hidden'>h</x-a>b</p>",
+       "<p>a<!---->b</p>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string html = GumboWalk(std::string("<body>") + c.body + "</body>");
+    EXPECT_EQ(html, GumboWalk(std::string("<body>") + c.same + "</body>"));
+    const std::string xml = XhtmlWalk(std::string("<html><body>") + c.body + "</body></html>");
+    EXPECT_EQ(xml, XhtmlWalk(std::string("<html><body>") + c.same + "</body></html>"));
+  }
+  // Unknown elements in the head hand out nothing: its content is never the page's.
+  EXPECT_EQ(XhtmlWalk("<html><head><x-a>meta <b>text</b></x-a></head><body>b</body></html>"),
+            "<head >head <body 'b' >body >html ");
+}
+
 // The XHTML walk as in the tests above, from the root on.
 std::string XhtmlWalk(XML::Document& xml, size_t* deepest = nullptr) {
   CSS::CManager agent;
@@ -152,10 +211,10 @@ std::string XhtmlWalk(const std::string& text) {
 }
 
 TEST(XhtmlProvider, ParagraphsAreCutAroundBlocks) {
-  EXPECT_EQ(
-      XhtmlWalk("<html xmlns='http://www.w3.org/1999/xhtml'><body>"
-                "<p>one<div>two</div>three</p><p>a<b>b<div>c</div></b></p><P>upper</P></body></html>"),
-      "<body <p 'one' >p <div 'two' >div 'three' <p >p <p 'a' <b 'b' >b >p <div 'c' >div <p >p >body >html ");
+  EXPECT_EQ(XhtmlWalk("<html xmlns='http://www.w3.org/1999/xhtml'><body>"
+                      "<p>one<div>two</div>three</p><p>a<b>b<div>c</div></b></p><P>upper</P></body></html>"),
+            "<body <p 'one' >p <div 'two' >div 'three' <p >p <p 'a' <b 'b' >b >p <div 'c' >div <p >p 'upper' "
+            ">body >html ");
 }
 
 TEST(XhtmlProvider, DeepDocumentsWalkWithABoundedStack) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/content/model/rich_collection.h"
@@ -24,8 +26,11 @@
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/xhtml/html_provider.h"
 #include "engine/xhtml/import_props.h"
 #include "engine/xhtml/layout/xhtml_layouter.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
 
 namespace TQ::XHTML {
 namespace {
@@ -329,6 +334,111 @@ TEST_F(LayouterTest, EverySourceKindLaysItsTextOut) {
   EXPECT_EQ(Store().GetPageCount(), 1u);
   EXPECT_EQ(loader.asked, 0u);
   EXPECT_NE(PageText(0).find("only page"), std::string::npos);
+}
+
+// The words of `text` without the marks text converters put around some of them: strikeouts,
+// ruby parentheses, list bullets.
+std::vector<std::string> PlainWords(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) {
+    for (const std::string_view mark : {"~", "(", ")", "\u2022"})
+      for (size_t at; (at = word.find(mark)) != std::string::npos;) word.erase(at, mark.size());
+    if (!word.empty()) words.push_back(word);
+  }
+  return words;
+}
+
+// Text inside elements this front end has no box for is laid out where it stands, from HTML, XHTML
+// and books alike, as a text browser or a converter reads the same source; scripts, their
+// fallbacks, embedded media and a book's metadata stay off the pages.
+TEST_F(LayouterTest, TextOfUnknownElementsReachesThePages) {
+  struct Case {
+    const char* what;
+    uint32_t creation;
+    std::string source;
+    // The reader whose plain text gives the words (the source file goes last); none: `words`.
+    std::vector<std::string> reader;
+    std::vector<std::string> words;
+  };
+  const std::vector<std::string> w3m = {"w3m", "-dump", "-T", "text/html"};
+  const std::vector<std::string> pandoc = {"pandoc", "-f", "html", "-t", "plain"};
+  std::string deep;
+  for (size_t i = 0; i < CBaseHTMLProvider::kMaxOpenEntities + 88; ++i) deep += "<div>";
+  deep += "<x-deep>deep <b>inside</b> <x-b><p>block</p></x-b></x-deep> after";
+  for (size_t i = 0; i < CBaseHTMLProvider::kMaxOpenEntities + 88; ++i) deep += "</div>";
+  deep += "<p>end</p>";
+  const std::vector<Case> cases = {
+      {"inline elements",
+       0,
+       "<p><s>struck</s> <big>big</big> <bdi>isolated</bdi> <bdo dir=rtl>override</bdo> "
+       "<nobr>unbroken</nobr> "
+       "<foo>custom</foo> <my-widget>widget</my-widget></p>",
+       pandoc,
+       {}},
+      {"ruby", 0, "<p><ruby>\xE6\xBC\xA2<rp>(</rp><rt>kan</rt><rp>)</rp></ruby> reading</p>", w3m, {}},
+      {"blocks inside",
+       0,
+       "<details><summary>Summary line</summary><p>Details body</p></details><menu><li>menu item</li></menu>"
+       "<dir><li>dir item</li></dir><foo><p>custom block</p></foo>",
+       pandoc,
+       {}},
+      // Not a void element: the paragraph is parsed into it.
+      {"self-closed unknown element", 0, "<body><foo/><p>text after</p></body>", w3m, {}},
+      {"unknown element past the nesting cap", 0, deep, w3m, {}},
+      {"skipped elements",
+       0,
+       "<p>shown</p><script>script text</script><noscript>noscript text</noscript><template>template "
+       "text</template><iframe>frame text</iframe><object>object text</object><video>video text</video>"
+       "<audio>audio text</audio><canvas>canvas text</canvas><datalist><option>list text</option></datalist>"
+       "<foo hidden>hidden text</foo><p>also shown</p>",
+       {},
+       {"shown", "also", "shown"}},
+      {"xhtml",
+       CreateParseXml,
+       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>one <foo>two<div>three</div>four</foo> five</p>"
+       "<my-el><p>six</p></my-el><script>gone</script></body></html>",
+       pandoc,
+       {}},
+      {"book with a poem",
+       CreateFictionBook,
+       "<FictionBook "
+       "xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description><title-info><book-title>"
+       "Meta</book-title></title-info></description><body><section><p>Before the <style name=\"caps\">styled"
+       "</style> poem.</p><poem><title><p>Ode</p></title><epigraph><p>Motto</p></epigraph><stanza><v>First "
+       "line</v><v>Second line</v></stanza><stanza><v>Third line</v></stanza><text-author>Poet</text-author>"
+       "<date>1901</date></poem><p>After.</p></section></body></FictionBook>",
+       {"pandoc", "-f", "fb2", "-t", "plain"},
+       {}},
+      {"book with metadata in its body",
+       CreateFictionBook,
+       "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><body><section><p>shown</p>"
+       "<description><title-info><book-title>Meta</book-title></title-info></description>"
+       "<binary id=\"b\">QUJD</binary><stylesheet>p {}</stylesheet></section></body></FictionBook>",
+       {},
+       {"shown"}},
+  };
+  Testing::CTempFolder folder("layout-unknown");
+  ASSERT_TRUE(folder.Ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> expected = c.words;
+    if (!c.reader.empty()) {
+      std::vector<std::string> command = c.reader;
+      command.push_back(folder.Write("source", c.source));
+      const Testing::ProgramResult read = Testing::RunProgram(command, false);
+      ASSERT_EQ(read.status, 0) << command[0];
+      expected = PlainWords(read.output);
+    }
+    m_owner = MakeRef<COwner>();
+    CXHTMLLayouter layouter(Transparent(), &Store(), c.creation);
+    if (c.creation & CreateFictionBook)
+      layouter.LayoutFB2(StreamOf(c.source).Get(), Props(), nullptr);
+    else
+      layouter.LayoutMarkup(StreamOf(c.source).Get(), Props(), nullptr);
+    ASSERT_GE(Store().GetPageCount(), 1u);
+    EXPECT_EQ(PlainWords(AllText()), expected);
+  }
 }
 
 TEST_F(LayouterTest, FixedTableCellsKeepTheirWords) {
