@@ -1,5 +1,7 @@
 // ReadText of a HUFF/CDIC book (bench/mobi_text_compare.sh writes it and times mobitool -d on the
-// same file): the file read into memory, the book opened and every text record decoded.
+// same file): the file read into memory, the book opened and every text record decoded. Beside
+// it, a search of the same book followed by the parts an import reads, as a host that finds a
+// phrase and then opens the book asks for them.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "engine/documents/ebooks/mobi_reader.h"
+#include "engine/documents/ebooks/palm_package.h"
 #include "engine/foundation/streams/memory_stream.h"
 
 namespace {
@@ -43,6 +46,26 @@ void BM_ReadTextHuffCdic(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadTextHuffCdic)->Unit(benchmark::kMillisecond);
+
+void BM_FindTextThenBookParts(benchmark::State& state) {
+  const std::string bytes = FileBytes();
+  if (bytes.empty()) {
+    state.SkipWithError("TQ_MOBI_FILE names no book");
+    return;
+  }
+  for (auto _ : state) {
+    ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+    stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    stream->Rewind();
+    ISmartPtr<PALM::CPackage> package = PALM::CPackage::Create();
+    package->Open(stream.Get());
+    benchmark::DoNotOptimize(package->FindText(u"no such phrase in the book", 0));
+    package->LoadBookParts(package->GetKind() == PALM::BookKF8);
+    benchmark::DoNotOptimize(package->Load(u"f?0", u"*/*"));
+  }
+}
+
+BENCHMARK(BM_FindTextThenBookParts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

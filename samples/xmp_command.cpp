@@ -10,6 +10,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/metadata/xmp/pdfa_schemes.h"
 #include "engine/metadata/xmp/rdf_values.h"
 #include "engine/metadata/xmp/xmp_document.h"
@@ -59,7 +60,7 @@ std::string Properties(XML::Node* rdf, const char16_t* uri, std::string& prefix)
   };
   for (XML::Node* description = rdf->GetFirstChild(); description;
        description = description->GetNextSibling()) {
-    if (!XMP::IsElement(description)) continue;
+    if (!XML::XmlIsElement(description)) continue;
     for (XML::Attribute* a = description->GetFirstAttribute(); a; a = a->GetNext()) {
       if (!XMP::XmlNodeHasName(description, a, nullptr, uri)) continue;
       WString p;
@@ -67,14 +68,14 @@ std::string Properties(XML::Node* rdf, const char16_t* uri, std::string& prefix)
       add(simple, JsonText(a->GetLocalName()), Text(a->GetValue()));
     }
     for (XML::Node* child = description->GetFirstChild(); child; child = child->GetNextSibling()) {
-      if (!XMP::IsElement(child) || !child->IsNamed(uri, nullptr)) continue;
+      if (!XML::XmlIsElement(child) || !child->IsNamed(uri, nullptr)) continue;
       WString p;
       if (prefix.empty() && child->GetPrefix(p)) prefix = JsonText(p);
       const std::string name = JsonText(child->GetLocalName());
       XML::Node* first = child->GetFirstChild();
       if (XMP::IsTextNode(first)) {
         add(simple, name, Text(first->GetText()));
-      } else if (XMP::IsElement(first) && XMP::ContainerKindOf(first)) {
+      } else if (XML::XmlIsElement(first) && XMP::ContainerKindOf(first)) {
         XMP::CRdfContainer array(first, 0);
         std::string items;
         for (int32_t i = 0; i < array.GetCount(); ++i) {

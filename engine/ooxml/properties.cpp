@@ -6,8 +6,8 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/ooxml/property_date.h"
-#include "engine/ooxml/reading_helpers.h"
 
 namespace TQ::OOXML {
 
@@ -143,7 +143,7 @@ PropertyValue CProperties::ReadValue(const XML::Node* element, uint32_t depth) {
   // The variants of a heading list wrap one value each; they answer as that value.
   for (uint32_t unwrapped = 0; unwrapped < 8; ++unwrapped) {
     if (VariantTypeFromName(element->GetLocalName()) != VariantVariant) break;
-    const XML::Node* inner = XmlFirstChildElement(element);
+    const XML::Node* inner = XML::XmlFirstChildElement(element);
     if (!inner) break;
     element = inner;
   }
@@ -151,7 +151,7 @@ PropertyValue CProperties::ReadValue(const XML::Node* element, uint32_t depth) {
   value.variantType = VariantTypeFromName(element->GetLocalName());
   if (value.variantType == VariantVector || value.variantType == VariantArray)
     value.nested = MakeRef<CProperties>(element, depth + 1);
-  else if (const char16_t* text = XmlGetFirstChildText(element))
+  else if (const char16_t* text = XML::XmlFirstChildText(element))
     value.text = CRefString::Create(text);
   return value;
 }
@@ -163,15 +163,16 @@ CProperties::CProperties(const XML::Node* element, uint32_t depth) {
   // The markup reader refuses deeper trees long before this; the bound keeps the recursion
   // finite for trees built in memory.
   if (depth > 256) ThrowEngineError(ErrorInvalidFormat);
-  const char16_t* baseName = XmlGetAttributeText(element, u"baseType", nullptr);
+  const char16_t* baseName = XML::XmlGetAttributeByLocalName(element, u"baseType");
   m_baseType = VariantTypeFromName(baseName);
   if (kind == VariantVector) {
-    const int32_t size = XmlGetIntAttribute(element, u"size", 0);
+    const XML::Attribute* sizeAttribute = XML::XmlFindAttributeByLocalName(element, u"size");
+    const int32_t size = sizeAttribute ? sizeAttribute->GetInt() : 0;
     m_elementCount = size > 0 ? static_cast<uint32_t>(size) : 0;
   } else {
     int64_t lower[6] = {}, upper[6] = {};
-    const uint32_t lowerCount = ReadBounds(XmlGetAttributeText(element, u"lBounds", nullptr), lower);
-    const uint32_t upperCount = ReadBounds(XmlGetAttributeText(element, u"uBounds", nullptr), upper);
+    const uint32_t lowerCount = ReadBounds(XML::XmlGetAttributeByLocalName(element, u"lBounds"), lower);
+    const uint32_t upperCount = ReadBounds(XML::XmlGetAttributeByLocalName(element, u"uBounds"), upper);
     // Dimensions pair their bounds in order; the elements are the product of their lengths.
     const uint32_t dimensions = std::min(lowerCount, upperCount);
     int64_t count = dimensions ? 1 : 0;
@@ -183,8 +184,8 @@ CProperties::CProperties(const XML::Node* element, uint32_t depth) {
   }
   const WString prefix = baseName ? WString(baseName) : WString();
   uint32_t index = 0;
-  for (const XML::Node* child = XmlFirstChildElement(element); child && index < m_elementCount;
-       child = XmlNextSiblingElement(child), ++index)
+  for (const XML::Node* child = XML::XmlFirstChildElement(element); child && index < m_elementCount;
+       child = XML::XmlNextSiblingElement(child), ++index)
     m_entries.Add(prefix + DecimalText(index), ReadValue(child, depth));
   m_entries.Seal();
 }
@@ -223,8 +224,8 @@ IProperties* CProperties::GetNested(const char16_t* name) { return Typed(name, P
 
 CCustomProperty::CCustomProperty(const char16_t* name, const XML::Node* element) : m_name(name ? name : u"") {
   uint32_t index = 0;
-  for (const XML::Node* child = XmlFirstChildElement(element); child;
-       child = XmlNextSiblingElement(child), ++index) {
+  for (const XML::Node* child = XML::XmlFirstChildElement(element); child;
+       child = XML::XmlNextSiblingElement(child), ++index) {
     const char16_t* local = child->GetLocalName();
     m_entries.Add(WString(local ? local : u"") + DecimalText(index), CProperties::ReadValue(child, 0));
   }

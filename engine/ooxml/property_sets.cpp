@@ -7,8 +7,8 @@
 #include "engine/documents/packages/zip_archive.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/ooxml/property_date.h"
-#include "engine/ooxml/reading_helpers.h"
 
 namespace TQ::OOXML {
 
@@ -89,7 +89,8 @@ CPropertySet::~CPropertySet() = default;
 CElementPropertySet::CElementPropertySet(OPC::XmlPart* part, const char16_t* ns, bool variantTypes,
                                          int32_t (*typeOf)(const char16_t*))
     : CPropertySet(part, ns, variantTypes), m_typeOf(typeOf) {
-  for (const XML::Node* child = XmlFirstChildElement(m_root); child; child = XmlNextSiblingElement(child))
+  for (const XML::Node* child = XML::XmlFirstChildElement(m_root); child;
+       child = XML::XmlNextSiblingElement(child))
     m_elements.push_back(child);
 }
 
@@ -123,13 +124,13 @@ CCoreSettings::CCoreSettings(OPC::XmlPart* part)
     : CElementPropertySet(part, kCorePropertiesNamespace, false, CoreTypeOfName) {}
 
 const char16_t* CCoreSettings::GetString(const char16_t* name) {
-  return XmlGetFirstChildText(Find(name, PropertyNone));
+  return XML::XmlFirstChildText(Find(name, PropertyNone));
 }
 
 double CCoreSettings::GetNumber(const char16_t*) { ThrowEngineError(ErrorInvalidParam); }
 
 DateRecord CCoreSettings::GetDate(const char16_t* name) {
-  const char16_t* text = XmlGetFirstChildText(Require(name, PropertyDate));
+  const char16_t* text = XML::XmlFirstChildText(Require(name, PropertyDate));
   return text ? ParsePropertyDate(text) : DateRecord{};
 }
 
@@ -143,18 +144,18 @@ CAppSettings::CAppSettings(OPC::XmlPart* part)
 const char16_t* CAppSettings::GetString(const char16_t* name) {
   const XML::Node* element = Find(name, PropertyNone);
   if (!element || m_typeOf(element->GetLocalName()) == PropertyNested) return nullptr;
-  return XmlGetFirstChildText(element);
+  return XML::XmlFirstChildText(element);
 }
 
 double CAppSettings::GetNumber(const char16_t* name) {
-  return PropertyNumberOfText(XmlGetFirstChildText(Require(name, PropertyNumber)));
+  return PropertyNumberOfText(XML::XmlFirstChildText(Require(name, PropertyNumber)));
 }
 
 DateRecord CAppSettings::GetDate(const char16_t*) { ThrowEngineError(ErrorInvalidParam); }
 
 bool CAppSettings::GetBool(const char16_t* name) {
   // Only what says true is true here.
-  return PropertyBoolOfText(XmlGetFirstChildText(Require(name, PropertyBool)), false);
+  return PropertyBoolOfText(XML::XmlFirstChildText(Require(name, PropertyBool)), false);
 }
 
 IProperties* CAppSettings::GetNested(const char16_t* name) {
@@ -162,7 +163,7 @@ IProperties* CAppSettings::GetNested(const char16_t* name) {
   const WString key(name);
   auto kept = m_nested.find(key);
   if (kept != m_nested.end()) return kept->second.Get();
-  const XML::Node* inner = XmlFirstChildElement(Require(name, PropertyNested));
+  const XML::Node* inner = XML::XmlFirstChildElement(Require(name, PropertyNested));
   if (!inner) return nullptr;
   ISmartPtr<CProperties> nested = MakeRef<CProperties>(inner);
   m_nested.emplace(key, nested);
@@ -174,8 +175,9 @@ CCustomSettings::CCustomSettings(OPC::XmlPart* part) : CPropertySet(part, kCusto
 void CCustomSettings::Read() {
   if (m_read) return;
   m_read = true;
-  for (const XML::Node* child = XmlFirstChildElement(m_root); child; child = XmlNextSiblingElement(child)) {
-    const char16_t* name = XmlGetAttributeText(child, u"name", nullptr);
+  for (const XML::Node* child = XML::XmlFirstChildElement(m_root); child;
+       child = XML::XmlNextSiblingElement(child)) {
+    const char16_t* name = XML::XmlGetAttributeByLocalName(child, u"name");
     m_properties.push_back(Named{name ? name : u"", child, nullptr});
   }
   // By name; of two properties of one name the first stays.

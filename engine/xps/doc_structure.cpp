@@ -5,6 +5,8 @@
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
+#include "engine/foundation/xml/xml_namespaces.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/named_dests.h"
 #include "engine/xps/package.h"
@@ -14,32 +16,6 @@
 namespace TQ::XPS {
 
 namespace {
-
-bool IsElement(const XML::Node* node) { return node && node->GetType() == XML::XmlElement; }
-
-bool HasName(const XML::Node* node, std::u16string_view name) {
-  return IsElement(node) && node->GetName() && std::u16string_view(node->GetName()) == name;
-}
-
-XML::Node* NextElement(XML::Node* node) {
-  for (node = node ? node->GetNextSibling() : nullptr; node; node = node->GetNextSibling())
-    if (IsElement(node)) return node;
-  return nullptr;
-}
-
-XML::Node* FirstElement(XML::Node* parent) {
-  for (XML::Node* node = parent ? parent->GetFirstChild() : nullptr; node; node = node->GetNextSibling())
-    if (IsElement(node)) return node;
-  return nullptr;
-}
-
-XML::Node* PreviousElement(XML::Node* node) {
-  XML::Node* previous = nullptr;
-  for (XML::Node* c = node && node->GetParent() ? node->GetParent()->GetFirstChild() : nullptr;
-       c && c != node; c = c->GetNextSibling())
-    if (IsElement(c)) previous = c;
-  return previous;
-}
 
 // Levels compare as unsigned numbers, so that a negative level counts as very deep. An entry
 // that gives none is at the top: read as 0 it would nest every entry after it.
@@ -111,7 +87,8 @@ void COutlineItem::LoadChildren() {
   };
   tq_vector<Open> open{{this, GetLevel() + 1}};
   COutlineItem* previous = this;
-  for (XML::Node* entry = FirstElement(m_element); entry; entry = NextElement(entry)) {
+  for (XML::Node* entry = XML::XmlFirstChildElement(m_element); entry;
+       entry = XML::XmlNextSiblingElement(entry)) {
     const uint32_t level = EntryLevel(entry);
     while (!open.empty() && level < open.back().childLevel) open.pop_back();
     if (open.empty()) break;
@@ -188,7 +165,8 @@ XML::Node* COutlineItem::LastOfSubtree() {
   }
   const uint32_t level = GetLevel();
   XML::Node* last = m_element;
-  for (XML::Node* next = NextElement(last); next && EntryLevel(next) > level; next = NextElement(next))
+  for (XML::Node* next = XML::XmlNextSiblingElement(last); next && EntryLevel(next) > level;
+       next = XML::XmlNextSiblingElement(next))
     last = next;
   return last;
 }
@@ -205,7 +183,7 @@ void COutlineItem::KeepLevelBelow(size_t index) {
   const int64_t shift = static_cast<int64_t>(want) - static_cast<int64_t>(have);
   XML::Node* last = child->LastOfSubtree();
   for (XML::Node* node = child->m_element; node; node = node->GetNextSibling()) {
-    if (IsElement(node))
+    if (XML::XmlIsElement(node))
       node->SetAttributeInt(u"OutlineLevel",
                             static_cast<int32_t>(static_cast<int64_t>(EntryLevel(node)) + shift));
     if (node == last) break;
@@ -214,7 +192,7 @@ void COutlineItem::KeepLevelBelow(size_t index) {
 
 XML::Node* COutlineItem::ElementBefore() {
   const size_t index = m_parent->IndexOf(this);
-  if (index > 0 && index != SIZE_MAX) return PreviousElement(m_element);
+  if (index > 0 && index != SIZE_MAX) return XML::XmlPreviousSiblingElement(m_element);
   return m_parent->IsRoot() ? nullptr : m_parent->m_element;
 }
 
@@ -278,7 +256,7 @@ void COutlineItem::MoveTo(COutlineItem* newParent, COutlineItem* before) {
   }
   if (reparent && shift != 0) {
     for (XML::Node* node : run) {
-      if (!IsElement(node)) continue;
+      if (!XML::XmlIsElement(node)) continue;
       node->SetAttributeInt(u"OutlineLevel",
                             static_cast<int32_t>(static_cast<int64_t>(EntryLevel(node)) + shift));
     }
@@ -383,7 +361,8 @@ XML::Node* CDocStructure::OutlineElement() {
   XML::Node* root = m_part->GetDocument()->GetRoot();
   if (!root) ThrowEngineError(ErrorInvalidUse);
   for (XML::Node* child = root->GetFirstChild(); child; child = child->GetNextSibling())
-    if (HasName(child, u"DocumentStructure.Outline")) return FirstElement(child);
+    if (XML::XmlIsNodeNamed(child, u"DocumentStructure.Outline", XML::XmlElement))
+      return XML::XmlFirstChildElement(child);
   return nullptr;
 }
 
@@ -397,7 +376,7 @@ COutlineItem* CDocStructure::GetOutline(const char16_t* language) {
   XML::Node* root = m_part->GetDocument()->GetRoot();
   XML::Node* holder = nullptr;
   for (XML::Node* child = root->GetFirstChild(); child && !holder; child = child->GetNextSibling())
-    if (HasName(child, u"DocumentStructure.Outline")) holder = child;
+    if (XML::XmlIsNodeNamed(child, u"DocumentStructure.Outline", XML::XmlElement)) holder = child;
   if (!holder) holder = root->AppendChild(u"DocumentStructure.Outline", XML::XmlElement);
   outline = holder->AppendChild(u"DocumentOutline", XML::XmlElement);
   outline->SetAttribute(u"xml:lang", language);

@@ -10,6 +10,8 @@
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
+#include "engine/foundation/xml/xml_namespaces.h"
 #include "engine/graphics/d2d/print_provider.h"
 #include "engine/xps/doc_structure.h"
 #include "engine/xps/named_dests.h"
@@ -26,22 +28,10 @@ constexpr char kFixedDocumentContentType[] = "application/vnd.ms-package.xps-fix
 constexpr char kFixedPageContentType[] = "application/vnd.ms-package.xps-fixedpage+xml";
 constexpr char kDocumentStructureContentType[] = "application/vnd.ms-package.xps-documentstructure+xml";
 
-bool IsElement(const XML::Node* node) { return node && node->GetType() == XML::XmlElement; }
-
-bool HasName(const XML::Node* node, std::u16string_view name) {
-  return IsElement(node) && node->GetName() && std::u16string_view(node->GetName()) == name;
-}
-
-XML::Node* ElementAt(XML::Node* parent, uint32_t index) {
-  for (XML::Node* child = parent ? parent->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-    if (IsElement(child) && index-- == 0) return child;
-  return nullptr;
-}
-
 // Moves `element` so that it becomes the element child number `to`.
 void MoveElementTo(XML::Node* parent, XML::Node* element, uint32_t to) {
   parent->RemoveChild(element);
-  parent->InsertChild(element, ElementAt(parent, to));
+  parent->InsertChild(element, XML::XmlChildElementAt(parent, to));
 }
 
 // The folder of a part name, "/" included.
@@ -78,7 +68,7 @@ CDocument::CDocument(CPackage* package, OPC::XmlPart* part, uint32_t loadedPageL
   if (!root) return;
   const AString folder = Folder();
   for (XML::Node* child = root->GetFirstChild(); child; child = child->GetNextSibling()) {
-    if (!IsElement(child)) continue;
+    if (!XML::XmlIsElement(child)) continue;
     // A PageContent without a usable Source keeps its place as a page that fails to load.
     AString name;
     if (const char16_t* source = child->GetAttribute(u"Source"))
@@ -220,9 +210,9 @@ void CDocument::MovePage(uint32_t from, uint32_t to) {
   // The page lands before the page that was at `to`.
   const uint32_t final = from < to ? to - 1 : to;
   XML::Node* root = m_part->GetDocument()->GetRoot();
-  if (XML::Node* content = ElementAt(root, from)) {
+  if (XML::Node* content = XML::XmlChildElementAt(root, from)) {
     root->RemoveChild(content);
-    root->InsertChild(content, ElementAt(root, final));
+    root->InsertChild(content, XML::XmlChildElementAt(root, final));
   }
   ISmartPtr<CPage> page = std::move(m_pages[from]);
   m_pages.erase(m_pages.begin() + from);
@@ -245,7 +235,7 @@ void CDocument::RemovePage(uint32_t index) {
   m_pages.erase(m_pages.begin() + index);
   page->Detach();
   XML::Node* root = m_part->GetDocument()->GetRoot();
-  if (XML::Node* content = ElementAt(root, index)) root->RemoveChild(content);
+  if (XML::Node* content = XML::XmlChildElementAt(root, index)) root->RemoveChild(content);
 }
 
 void CDocument::RemoveAllPages() {
@@ -300,28 +290,28 @@ void CDocument::ForgetPage(CPage* page) {
 }
 
 XML::Node* CDocument::GetPageContent(uint32_t index) {
-  return ElementAt(m_part->GetDocument()->GetRoot(), index);
+  return XML::XmlChildElementAt(m_part->GetDocument()->GetRoot(), index);
 }
 
 void CDocument::AddLinkTarget(const char16_t* name, uint32_t pageIndex) {
   XML::Node* content = GetPageContent(pageIndex);
   if (!content) ThrowEngineError(ErrorOutOfRange);
-  XML::Node* targets = ElementAt(content, 0);
+  XML::Node* targets = XML::XmlChildElementAt(content, 0);
   if (!targets) targets = content->AppendChild(u"PageContent.LinkTargets", XML::XmlElement);
   targets->AppendChild(u"LinkTarget", XML::XmlElement)->SetAttribute(u"Name", name);
 }
 
 void CDocument::RemoveLinkTarget(const char16_t* name, uint32_t pageIndex) {
   XML::Node* content = GetPageContent(pageIndex);
-  XML::Node* targets = ElementAt(content, 0);
+  XML::Node* targets = XML::XmlChildElementAt(content, 0);
   if (!targets) return;
   for (XML::Node* child = targets->GetFirstChild(); child; child = child->GetNextSibling()) {
-    if (!HasName(child, u"LinkTarget")) continue;
+    if (!XML::XmlIsNodeNamed(child, u"LinkTarget", XML::XmlElement)) continue;
     const char16_t* have = child->GetAttribute(u"Name");
     const bool same = (!have && !name) || (have && name && std::u16string_view(have) == name);
     if (!same) continue;
     targets->RemoveChild(child);
-    if (!ElementAt(targets, 0)) content->RemoveChild(targets);
+    if (!XML::XmlChildElementAt(targets, 0)) content->RemoveChild(targets);
     return;
   }
 }
@@ -332,13 +322,15 @@ int32_t CDocument::FindLinkTarget(const char16_t* name) {
   // other readers take it.
   int32_t found = -1;
   int32_t index = 0;
-  for (XML::Node* content = ElementAt(m_part->GetDocument()->GetRoot(), 0); content;
+  for (XML::Node* content = XML::XmlChildElementAt(m_part->GetDocument()->GetRoot(), 0); content;
        content = content->GetNextSibling()) {
-    if (!IsElement(content)) continue;
+    if (!XML::XmlIsElement(content)) continue;
     for (XML::Node* targets = content->GetFirstChild(); targets; targets = targets->GetNextSibling()) {
-      if (!HasName(targets, u"PageContent.LinkTargets")) continue;
+      if (!XML::XmlIsNodeNamed(targets, u"PageContent.LinkTargets", XML::XmlElement)) continue;
       for (XML::Node* target = targets->GetFirstChild(); target; target = target->GetNextSibling()) {
-        const char16_t* have = HasName(target, u"LinkTarget") ? target->GetAttribute(u"Name") : nullptr;
+        const char16_t* have = XML::XmlIsNodeNamed(target, u"LinkTarget", XML::XmlElement)
+                                   ? target->GetAttribute(u"Name")
+                                   : nullptr;
         if (have && std::u16string_view(have) == name) found = index;
       }
     }
@@ -357,7 +349,7 @@ void CDocument::SetFormat(int32_t format) {
   const WString base = OPC::OpcWide(Absolute(m_part->GetName()).c_str());
   for (XML::Node* content = root ? root->GetFirstChild() : nullptr; content;
        content = content->GetNextSibling())
-    if (IsElement(content)) MakeAttributeRelative(content, u"Source", base.c_str());
+    if (XML::XmlIsElement(content)) MakeAttributeRelative(content, u"Source", base.c_str());
   CDocStructure* structure = m_structure.get();
   if (!structure) {
     // A structure part that cannot be read is left as it is.
@@ -406,7 +398,7 @@ CDocuments::CDocuments(CPackage* package, OPC::XmlPart* part, int32_t format)
   }
   const AString folder = FolderOf(part->GetName());
   for (XML::Node* child = root->GetFirstChild(); child; child = child->GetNextSibling()) {
-    if (!IsElement(child)) continue;
+    if (!XML::XmlIsElement(child)) continue;
     const char16_t* source = child->GetAttribute(u"Source");
     AString name;
     if (!source || !TryResolvePartName(folder.c_str(), OPC::OpcNarrow(source).c_str(), name))
@@ -446,9 +438,9 @@ void CDocuments::MoveDocument(uint32_t from, uint32_t to) {
   if (from >= m_documents.size() || to >= m_documents.size() || from == to)
     ThrowEngineError(ErrorInvalidParam);
   XML::Node* root = m_part->GetDocument()->GetRoot();
-  if (XML::Node* reference = ElementAt(root, from)) {
+  if (XML::Node* reference = XML::XmlChildElementAt(root, from)) {
     root->RemoveChild(reference);
-    root->InsertChild(reference, ElementAt(root, to));
+    root->InsertChild(reference, XML::XmlChildElementAt(root, to));
   }
   ISmartPtr<CDocument> document = std::move(m_documents[from]);
   m_documents.erase(m_documents.begin() + from);
@@ -464,7 +456,7 @@ void CDocuments::RemoveDocument(uint32_t index) {
   m_documents.erase(m_documents.begin() + index);
   document->Detach();
   XML::Node* root = m_part->GetDocument()->GetRoot();
-  if (XML::Node* reference = ElementAt(root, index)) root->RemoveChild(reference);
+  if (XML::Node* reference = XML::XmlChildElementAt(root, index)) root->RemoveChild(reference);
   m_package->FireEvent(EventDocumentRemoved, static_cast<int32_t>(index));
 }
 
@@ -489,7 +481,7 @@ void CDocuments::SetFormat(int32_t format) {
   const WString base = OPC::OpcWide(Absolute(m_part->GetName()).c_str());
   for (XML::Node* reference = root ? root->GetFirstChild() : nullptr; reference;
        reference = reference->GetNextSibling())
-    if (IsElement(reference)) MakeAttributeRelative(reference, u"Source", base.c_str());
+    if (XML::XmlIsElement(reference)) MakeAttributeRelative(reference, u"Source", base.c_str());
   for (auto& document : m_documents) document->SetFormat(format);
 }
 

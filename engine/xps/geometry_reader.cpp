@@ -6,6 +6,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/graphics/geometry/path_saver.h"
 #include "engine/xps/attribute_readers.h"
 #include "engine/xps/markup_values.h"
@@ -253,8 +254,8 @@ void GeometryReader::ReadPathGeometry(XML::Node* geometry) {
     if (!filled) mode = mode == 4 ? 0 : mode == 5 ? 3 : mode;
     Finish(evenOdd, mode);
   };
-  for (XML::Node* figure = FirstChildElement(geometry); figure; figure = figure->GetNextSibling()) {
-    if (figure->GetType() != XML::XmlElement) continue;
+  for (XML::Node* figure = XML::XmlFirstChildElement(geometry); figure;
+       figure = XML::XmlNextSiblingElement(figure)) {
     const char16_t* isFilled = figure->GetAttribute(u"IsFilled");
     const bool figureFilled = !isFilled || IsTrue(isFilled);
     if (figureFilled != filled) {
@@ -280,8 +281,9 @@ void GeometryReader::ReadFigure(XML::Node* figure) {
   Include(m_current);
   StartFigure();
   if (m_receiver) m_receiver->MoveTo(m_current);
-  for (XML::Node* segment = FirstChildElement(figure); segment; segment = segment->GetNextSibling()) {
-    if (segment->GetType() != XML::XmlElement || !segment->GetName()) continue;
+  for (XML::Node* segment = XML::XmlFirstChildElement(figure); segment;
+       segment = XML::XmlNextSiblingElement(segment)) {
+    if (!segment->GetName()) continue;
     const std::u16string_view name(segment->GetName());
     if (!name.empty() && name[0] == u'A')
       ReadSegment(segment, u'A');

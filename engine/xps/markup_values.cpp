@@ -191,12 +191,6 @@ XML::Node* FindPropertyElement(XML::Node* element, const char16_t* property, uin
   return nullptr;
 }
 
-XML::Node* FirstChildElement(XML::Node* node) {
-  for (XML::Node* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-    if (child->GetType() == XML::XmlElement) return child;
-  return nullptr;
-}
-
 bool ReadTransformProperty(const ResourceScope* scope, XML::Node* element, tq_matrix& matrix,
                            const char16_t* property) {
   if (!element) return false;

@@ -56,8 +56,6 @@ int32_t ReadTileMode(XML::Node* element);
 // The child element named element name + "." + property among the first `limit` child nodes
 // (every child node counts; 0 searches all), or null.
 XML::Node* FindPropertyElement(XML::Node* element, const char16_t* property, uint32_t limit);
-// The first child element of a node, or null.
-XML::Node* FirstChildElement(XML::Node* node);
 // RenderTransform or Transform, as an attribute, a static resource or a MatrixTransform property
 // element among the first 10 child nodes; true and `matrix` set when six numbers were read.
 bool ReadTransformProperty(const ResourceScope* scope, XML::Node* element, tq_matrix& matrix,

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_namespaces.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/links.h"
 #include "engine/xps/page.h"
@@ -13,15 +14,10 @@ namespace TQ::XPS {
 
 namespace {
 
-bool HasName(const XML::Node* node, std::u16string_view name) {
-  return node && node->GetType() == XML::XmlElement && node->GetName() &&
-         std::u16string_view(node->GetName()) == name;
-}
-
 XML::Node* LinkTargets(XML::Node* content) {
   for (XML::Node* child = content ? content->GetFirstChild() : nullptr; child;
        child = child->GetNextSibling())
-    if (HasName(child, u"PageContent.LinkTargets")) return child;
+    if (XML::XmlIsNodeNamed(child, u"PageContent.LinkTargets", XML::XmlElement)) return child;
   return nullptr;
 }
 
@@ -35,7 +31,9 @@ CNamedDests::CNamedDests(CDocument* document) : m_document(document) {
     if (!targets) continue;
     ISmartPtr<CPage> page = document->GetPage(i);
     for (XML::Node* target = targets->GetFirstChild(); target; target = target->GetNextSibling()) {
-      const char16_t* name = HasName(target, u"LinkTarget") ? target->GetAttribute(u"Name") : nullptr;
+      const char16_t* name = XML::XmlIsNodeNamed(target, u"LinkTarget", XML::XmlElement)
+                                 ? target->GetAttribute(u"Name")
+                                 : nullptr;
       // A name declared twice belongs to the later page.
       if (name) m_entries[WString(name)].page = page;
     }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/xps/markup_values.h"
 #include "engine/xps/resource_scope.h"
 
@@ -41,7 +42,7 @@ bool PaintWriter::GetBrushOpacity(XML::Node* element, const char16_t* property, 
     return false;
   }
   XML::Node* holder = FindPropertyElement(element, property, 0);
-  return holder && BrushElementOpacity(FirstChildElement(holder), opacity);
+  return holder && BrushElementOpacity(XML::XmlFirstChildElement(holder), opacity);
 }
 
 }  // namespace TQ::XPS

@@ -12,6 +12,7 @@
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/xps/resource_scope.h"
 
 namespace TQ::XPS {
@@ -146,8 +147,7 @@ TEST(XpsMarkupValues, TileModeWords) {
     <b TileMode="FlipXY"/><b TileMode="Bogus"/><b/></r>)");
   const int32_t expected[] = {0, 1, 2, 3, 4, 0, 0};
   int i = 0;
-  for (XML::Node* b = FirstChildElement(doc.Root()); b; b = b->GetNextSibling()) {
-    if (b->GetType() != XML::XmlElement) continue;
+  for (XML::Node* b = XML::XmlFirstChildElement(doc.Root()); b; b = XML::XmlNextSiblingElement(b)) {
     SCOPED_TRACE(i);
     EXPECT_EQ(ReadTileMode(b), expected[i++]);
   }
@@ -168,7 +168,7 @@ TEST(XpsMarkupValues, RenderTransformFromAttributeResourceOrPropertyElement) {
   </FixedPage>)");
   ResourceScope scope(nullptr, "/");
   XML::Node* resources = doc.Root()->FindChild(u"FixedPage.Resources", static_cast<uint32_t>(-1));
-  scope.PushDictionary(FirstChildElement(resources));
+  scope.PushDictionary(XML::XmlFirstChildElement(resources));
   struct Case {
     bool read;
     double a, e;
@@ -192,7 +192,7 @@ TEST(XpsResourceScope, InnerDictionariesHideOuterOnes) {
   MarkupDoc doc(
       R"(<r xmlns:x="http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key"><ResourceDictionary><SolidColorBrush x:Key="A" Color="#000001"/><SolidColorBrush x:Key="B" Color="#000002"/></ResourceDictionary>
     <ResourceDictionary><SolidColorBrush x:Key="A" Color="#000003"/></ResourceDictionary></r>)");
-  XML::Node* outer = FirstChildElement(doc.Root());
+  XML::Node* outer = XML::XmlFirstChildElement(doc.Root());
   XML::Node* inner = outer->GetNextSibling();
   while (inner->GetType() != XML::XmlElement) inner = inner->GetNextSibling();
   ResourceScope scope(nullptr, "/");

@@ -9,6 +9,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/graphics/d2d/glyphs_measure.h"
 #include "engine/xps/markup_values.h"
 #include "tests/common/engine_error.h"
@@ -81,7 +82,7 @@ TEST(XpsContentWalker, DeepNestingWithinTheReaderLimitIsWalked) {
   hostile += "</FixedPage>";
   MarkupDoc read(hostile);
   uint32_t levels = 0;
-  for (XML::Node* n = read.Root(); n; n = FirstChildElement(n)) ++levels;
+  for (XML::Node* n = read.Root(); n; n = XML::XmlFirstChildElement(n)) ++levels;
   EXPECT_LE(levels, CContentWalker::kMaxDepth);
   CRecorder bounded(read.Root(), nullptr, "/");
   EXPECT_TRUE(bounded.Walk(true));

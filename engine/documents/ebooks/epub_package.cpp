@@ -20,6 +20,7 @@
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/foundation/xml/xml_namespaces.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/wic_library.h"
@@ -58,40 +59,6 @@ WString WideFromUtf8(const char* text, size_t count) {
 const char16_t* LocalName(const XML::Node* node) {
   const char16_t* name = node ? node->GetLocalName() : nullptr;
   return name ? name : u"";
-}
-
-bool HasLocalName(const XML::Node* node, const char16_t* local) {
-  return node && node->GetType() == XML::XmlElement && std::u16string_view(LocalName(node)) == local;
-}
-
-bool HasName(const XML::Node* node, const char16_t* name) {
-  return node && node->GetType() == XML::XmlElement && node->GetName() &&
-         std::u16string_view(node->GetName()) == name;
-}
-
-XML::Node* FirstElement(const XML::Node* node) {
-  for (XML::Node* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-    if (child->GetType() == XML::XmlElement) return child;
-  return nullptr;
-}
-
-XML::Node* NextElement(const XML::Node* node) {
-  for (XML::Node* next = node->GetNextSibling(); next; next = next->GetNextSibling())
-    if (next->GetType() == XML::XmlElement) return next;
-  return nullptr;
-}
-
-// The first element child whose name as written is `name`.
-XML::Node* ChildNamed(const XML::Node* node, const char16_t* name) {
-  for (XML::Node* child = FirstElement(node); child; child = NextElement(child))
-    if (HasName(child, name)) return child;
-  return nullptr;
-}
-
-XML::Node* ChildWithLocalName(const XML::Node* node, const char16_t* local) {
-  for (XML::Node* child = FirstElement(node); child; child = NextElement(child))
-    if (HasLocalName(child, local)) return child;
-  return nullptr;
 }
 
 // An attribute's value; null when it is missing.
@@ -255,7 +222,8 @@ void COCFPackage::Open(ISequentialStream* source) {
     m_archive = std::make_unique<ZIP::Archive>();
     m_archive->Load(stream);
     if (!OpenViaContainer() && !FindPackageDocument()) ThrowEngineError(ErrorInvalidFormat);
-    if (XML::Node* metadata = ChildWithLocalName(m_packageDocument->GetRoot(), u"metadata"))
+    if (XML::Node* metadata =
+            XML::XmlFirstChildByLocalName(m_packageDocument->GetRoot(), u"metadata", nullptr))
       ReadMetadata(metadata);
   } catch (const IException&) {
     m_archive.reset();
@@ -285,10 +253,10 @@ bool COCFPackage::OpenViaContainer() {
     if (!container) return false;
     XML::Node* root = container->GetRoot();
     if (!XML::XmlIsElementNamed(root, u"container", kContainerNamespace, XML::XmlElement)) return false;
-    XML::Node* rootfiles = FirstElement(root);
-    if (!HasLocalName(rootfiles, u"rootfiles")) return false;
-    XML::Node* rootfile = FirstElement(rootfiles);
-    if (!HasLocalName(rootfile, u"rootfile")) return false;
+    XML::Node* rootfiles = XML::XmlFirstChildElement(root);
+    if (!XML::XmlHasLocalName(rootfiles, u"rootfiles")) return false;
+    XML::Node* rootfile = XML::XmlFirstChildElement(rootfiles);
+    if (!XML::XmlHasLocalName(rootfile, u"rootfile")) return false;
     if (!Equals(Attribute(rootfile, u"media-type"), u"application/oebps-package+xml")) return false;
     const char16_t* fullPath = Attribute(rootfile, u"full-path");
     if (!NonEmpty(fullPath)) return false;
@@ -313,7 +281,7 @@ bool COCFPackage::FindPackageDocument() {
     m_archive->EnumEntries(&finder);
     if (finder.GetName().empty()) return false;
     std::unique_ptr<XML::Document> package = ParseEntry(finder.GetName());
-    if (!package || !HasName(package->GetRoot(), u"package")) return false;
+    if (!package || !XML::XmlIsNodeNamed(package->GetRoot(), u"package", XML::XmlElement)) return false;
     m_packageDocument = std::move(package);
     m_packagePath = WideFromUtf8(finder.GetName().data(), finder.GetName().size());
     m_state = 2;
@@ -328,7 +296,7 @@ CUrlParts COCFPackage::PackageBase() const {
 }
 
 XML::Node* COCFPackage::PackageChild(const char16_t* name) const {
-  return m_packageDocument ? ChildNamed(m_packageDocument->GetRoot(), name) : nullptr;
+  return m_packageDocument ? XML::XmlFirstChildByName(m_packageDocument->GetRoot(), name) : nullptr;
 }
 
 void COCFPackage::ReadMetadata(XML::Node* metadata) {
@@ -339,13 +307,15 @@ void COCFPackage::ReadMetadata(XML::Node* metadata) {
   const auto first = [](WString& field, const WString& text) {
     if (field.empty()) field = text;
   };
-  for (XML::Node* child = FirstElement(metadata); child; child = NextElement(child)) {
+  for (XML::Node* child = XML::XmlFirstChildElement(metadata); child;
+       child = XML::XmlNextSiblingElement(child)) {
     const std::u16string_view local = LocalName(child);
     if (local == u"meta") {
       if (!Equals(Attribute(child, u"name"), u"cover")) continue;
       const char16_t* content = Attribute(child, u"content");
       if (!content) continue;
-      for (XML::Node* item = FirstElement(PackageChild(u"manifest")); item; item = NextElement(item)) {
+      for (XML::Node* item = XML::XmlFirstChildElement(PackageChild(u"manifest")); item;
+           item = XML::XmlNextSiblingElement(item)) {
         if (!Equals(Attribute(item, u"id"), content)) continue;
         if (const char16_t* href = Attribute(item, u"href")) {
           const CUrlParts base = PackageBase();
@@ -383,7 +353,7 @@ void COCFPackage::ReadMetadata(XML::Node* metadata) {
 void COCFPackage::BuildManifestMap(XML::Node* manifest, const CUrlParts& base) {
   m_manifest.clear();
   m_navPath = CUrlParts();
-  for (XML::Node* item = FirstElement(manifest); item; item = NextElement(item)) {
+  for (XML::Node* item = XML::XmlFirstChildElement(manifest); item; item = XML::XmlNextSiblingElement(item)) {
     const char16_t* href = Attribute(item, u"href");
     const char16_t* id = Attribute(item, u"id");
     if (!NonEmpty(href) || !NonEmpty(id)) continue;
@@ -400,7 +370,7 @@ void COCFPackage::GetSpine(tq_vector<std::pair<WString, WString>>& items) {
   XML::Node* spine = PackageChild(u"spine");
   if (!manifest || !spine) return;
   BuildManifestMap(manifest, PackageBase());
-  for (XML::Node* item = FirstElement(spine); item; item = NextElement(item)) {
+  for (XML::Node* item = XML::XmlFirstChildElement(spine); item; item = XML::XmlNextSiblingElement(item)) {
     if (Equals(Attribute(item, u"linear"), u"no")) continue;
     const char16_t* idref = Attribute(item, u"idref");
     auto found = idref ? m_manifest.find(idref) : m_manifest.end();
@@ -464,7 +434,8 @@ uint32_t COCFPackage::Import(XHTML::IRichTextDocumentEx* document, uint32_t impo
       XML::Node* spine = PackageChild(u"spine");
       if (!manifest || !spine) ThrowEngineError(ErrorInvalidFormat);
       BuildManifestMap(manifest, m_packageBase);
-      for (XML::Node* item = FirstElement(spine); item && !m_cancelled; item = NextElement(item)) {
+      for (XML::Node* item = XML::XmlFirstChildElement(spine); item && !m_cancelled;
+           item = XML::XmlNextSiblingElement(item)) {
         if (Equals(Attribute(item, u"linear"), u"no")) continue;
         const char16_t* idref = Attribute(item, u"idref");
         auto found = idref ? m_manifest.find(idref) : m_manifest.end();
@@ -579,7 +550,7 @@ bool COCFPackage::ReadNcx(Content::CRCOutline* root, const char16_t* tocId) {
     XML::Node* ncxRoot = ncx.GetRoot();
     if (!XML::XmlIsElementNamed(ncxRoot, u"ncx", kNcxNamespace, XML::XmlElement))
       ThrowEngineError(ErrorInvalidFormat);
-    if (XML::Node* navMap = ChildNamed(ncxRoot, u"navMap"))
+    if (XML::Node* navMap = XML::XmlFirstChildByName(ncxRoot, u"navMap"))
       AddNcxNavPoints(navMap, root, found->second.GetFolder());
     return true;
   } catch (const IException&) {
@@ -600,10 +571,10 @@ void COCFPackage::AddNcxNavPoints(XML::Node* top, Content::CRCOutline* topParent
     const Step step = stack.back();
     stack.pop_back();
     Content::CRCOutline* parent = step.parent;
-    if (HasLocalName(step.node, u"navPoint")) {
-      XML::Node* text = ChildNamed(ChildNamed(step.node, u"navLabel"), u"text");
+    if (XML::XmlHasLocalName(step.node, u"navPoint")) {
+      XML::Node* text = XML::XmlFirstChildByName(XML::XmlFirstChildByName(step.node, u"navLabel"), u"text");
       const WString label = text ? InnerText(text) : WString();
-      XML::Node* content = ChildNamed(step.node, u"content");
+      XML::Node* content = XML::XmlFirstChildByName(step.node, u"content");
       const char16_t* src = content ? Attribute(content, u"src") : nullptr;
       if (!label.empty() && src) {
         const CUrlParts target(src, &folder);
@@ -615,8 +586,9 @@ void COCFPackage::AddNcxNavPoints(XML::Node* top, Content::CRCOutline* topParent
     }
     if (step.depth >= kMaxOutlineDepth) continue;
     const size_t mark = stack.size();
-    for (XML::Node* child = FirstElement(step.node); child; child = NextElement(child))
-      if (HasLocalName(child, u"navPoint") || HasLocalName(child, u"navMap"))
+    for (XML::Node* child = XML::XmlFirstChildElement(step.node); child;
+         child = XML::XmlNextSiblingElement(child))
+      if (XML::XmlHasLocalName(child, u"navPoint") || XML::XmlHasLocalName(child, u"navMap"))
         stack.push_back({child, parent, step.depth + 1});
     std::reverse(stack.begin() + static_cast<ptrdiff_t>(mark), stack.end());
   }
@@ -677,7 +649,8 @@ bool COCFPackage::ReadNavDocument(Content::CRCOutline* root, const CUrlParts& na
 
 void COCFPackage::AddGuideReferences(Content::CRCOutline* root, XML::Node* guide) {
   if (!guide) return;
-  for (XML::Node* reference = FirstElement(guide); reference; reference = NextElement(reference)) {
+  for (XML::Node* reference = XML::XmlFirstChildElement(guide); reference;
+       reference = XML::XmlNextSiblingElement(reference)) {
     const char16_t* title = Attribute(reference, u"title");
     const char16_t* href = Attribute(reference, u"href");
     if (!title || !href) continue;
@@ -695,11 +668,13 @@ ISmartPtr<Graphics::IBitmapDataEx> COCFPackage::GetCover(bool render, uint32_t s
     ISmartPtr<IStream> first;
     const CUrlParts folder = m_currentFolder;
     XML::Node* manifest = PackageChild(u"manifest");
-    for (XML::Node* item = FirstElement(PackageChild(u"spine")); item; item = NextElement(item)) {
+    for (XML::Node* item = XML::XmlFirstChildElement(PackageChild(u"spine")); item;
+         item = XML::XmlNextSiblingElement(item)) {
       if (Equals(Attribute(item, u"linear"), u"no")) continue;
       const char16_t* idref = Attribute(item, u"idref");
       const char16_t* href = nullptr;
-      for (XML::Node* entry = FirstElement(manifest); idref && entry; entry = NextElement(entry))
+      for (XML::Node* entry = XML::XmlFirstChildElement(manifest); idref && entry;
+           entry = XML::XmlNextSiblingElement(entry))
         if (Equals(Attribute(entry, u"id"), idref)) {
           href = Attribute(entry, u"href");
           break;

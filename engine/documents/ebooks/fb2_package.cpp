@@ -8,6 +8,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/foundation/xml/xml_namespaces.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/wic_library.h"
@@ -22,29 +23,6 @@ namespace {
 constexpr char16_t kXLinkNamespace[] = u"http://www.w3.org/1999/xlink";
 // Sections nest far less; deeper ones are left out of the outline rather than exhausting the stack.
 constexpr int32_t kMaxSectionDepth = 256;
-
-bool IsElement(const XML::Node* node, const char16_t* name) {
-  return node && node->GetType() == XML::XmlElement && node->GetName() &&
-         std::u16string_view(node->GetName()) == name;
-}
-
-XML::Node* FirstElement(const XML::Node* node) {
-  for (XML::Node* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-    if (child->GetType() == XML::XmlElement) return child;
-  return nullptr;
-}
-
-XML::Node* NextElement(const XML::Node* node) {
-  for (XML::Node* next = node->GetNextSibling(); next; next = next->GetNextSibling())
-    if (next->GetType() == XML::XmlElement) return next;
-  return nullptr;
-}
-
-XML::Node* ChildNamed(const XML::Node* node, const char16_t* name) {
-  for (XML::Node* child = FirstElement(node); child; child = NextElement(child))
-    if (IsElement(child, name)) return child;
-  return nullptr;
-}
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0; }
 
@@ -78,13 +56,14 @@ void AddSectionEntries(XML::Node* element, Content::CRCOutline* item, uint32_t& 
     entry->SetURI((u"#" + id).c_str());
     return entry;
   };
-  if (IsElement(element, u"body"))
-    if (XML::Node* title = ChildNamed(element, u"title")) addEntry(title, title);
+  if (XML::XmlIsNodeNamed(element, u"body", XML::XmlElement))
+    if (XML::Node* title = XML::XmlFirstChildByName(element, u"title")) addEntry(title, title);
   // Producers write a section's own paragraphs before its subsections, so a paragraph ends
   // nothing: every section child yields its entry.
-  for (XML::Node* child = FirstElement(element); child; child = NextElement(child)) {
-    if (!IsElement(child, u"section")) continue;
-    Content::CRCOutline* entry = addEntry(child, ChildNamed(child, u"title"));
+  for (XML::Node* child = XML::XmlFirstChildElement(element); child;
+       child = XML::XmlNextSiblingElement(child)) {
+    if (!XML::XmlIsNodeNamed(child, u"section", XML::XmlElement)) continue;
+    Content::CRCOutline* entry = addEntry(child, XML::XmlFirstChildByName(child, u"title"));
     if (depth != 0 && level < kMaxSectionDepth)
       AddSectionEntries(child, entry ? entry : item, counter, depth < 0 ? depth : depth - 1, level + 1);
   }
@@ -104,8 +83,8 @@ WString GetXLinkHref(const XML::Node* element) {
 }
 
 ISmartPtr<IStream> FindBinary(const WString& href, const XML::Node* root) {
-  for (XML::Node* child = FirstElement(root); child; child = NextElement(child)) {
-    if (!IsElement(child, u"binary")) continue;
+  for (XML::Node* child = XML::XmlFirstChildElement(root); child; child = XML::XmlNextSiblingElement(child)) {
+    if (!XML::XmlIsNodeNamed(child, u"binary", XML::XmlElement)) continue;
     const char16_t* id = child->GetAttribute(u"id");
     if (!id || u"#" + WString(id) != href) continue;
     ISmartPtr<IStream> data;
@@ -135,17 +114,17 @@ void CFBPackage::Open(ISequentialStream* source) {
   XML::Document document;
   document.Load(stream, false);
   XML::Node* root = document.GetRoot();
-  if (!IsElement(root, u"FictionBook")) ThrowEngineError(ErrorInvalidFormat);
+  if (!XML::XmlIsNodeNamed(root, u"FictionBook", XML::XmlElement)) ThrowEngineError(ErrorInvalidFormat);
   m_source = ISmartPtr<IStream>(stream);
-  XML::Node* info = ChildNamed(ChildNamed(root, u"description"), u"title-info");
-  for (XML::Node* child = FirstElement(info); child; child = NextElement(child)) {
-    if (IsElement(child, u"book-title")) {
+  XML::Node* info = XML::XmlFirstChildByName(XML::XmlFirstChildByName(root, u"description"), u"title-info");
+  for (XML::Node* child = XML::XmlFirstChildElement(info); child; child = XML::XmlNextSiblingElement(child)) {
+    if (XML::XmlIsNodeNamed(child, u"book-title", XML::XmlElement)) {
       const WString title = TrimmedInnerText(child, nullptr);
       if (!title.empty()) m_title = title;
-    } else if (IsElement(child, u"author")) {
+    } else if (XML::XmlIsNodeNamed(child, u"author", XML::XmlElement)) {
       WString name;
       for (const char16_t* part : {u"first-name", u"middle-name", u"last-name"}) {
-        const WString text = TrimmedInnerText(ChildNamed(child, part), nullptr);
+        const WString text = TrimmedInnerText(XML::XmlFirstChildByName(child, part), nullptr);
         if (text.empty()) continue;
         if (!name.empty()) name += u' ';
         name += text;
@@ -153,8 +132,8 @@ void CFBPackage::Open(ISequentialStream* source) {
       if (name.empty()) continue;
       if (!m_authors.empty()) m_authors += u", ";
       m_authors += name;
-    } else if (IsElement(child, u"coverpage")) {
-      XML::Node* image = ChildNamed(child, u"image");
+    } else if (XML::XmlIsNodeNamed(child, u"coverpage", XML::XmlElement)) {
+      XML::Node* image = XML::XmlFirstChildByName(child, u"image");
       const char16_t* href = image ? image->GetAttribute(GetXLinkHref(image).c_str()) : nullptr;
       if (href && *href) m_coverReference = href;
     }

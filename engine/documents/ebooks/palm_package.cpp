@@ -161,19 +161,12 @@ ISmartPtr<Graphics::IBitmapData> CPackage::GetCover(bool render, uint32_t size) 
     source = m_reader.ReadText(false);
   } else {
     // The page's stylesheets and images are served from the parts while it is laid out.
-    ClearBookParts();
-    m_reader.ReadFlows(m_reader.GetKind() == BookKF8, m_flows);
+    ReadBookParts(m_reader.GetKind() == BookKF8);
     if (m_flows.empty()) return nullptr;
-    m_reader.ReadParts(m_flows[0].Get(), m_reader.GetKind() == BookKF8, m_pages, m_positions);
-    m_reader.ReadResources(m_resources);
     source = m_pages.empty() ? WithoutGuide(m_flows[0].Get()) : m_pages[0];
     m_documentName = u"p0";
     m_documentPath = CUrlParts(WString(m_pages.empty() ? u"f?0" : u"p?0"), &m_base).ToString(false);
   }
-  struct PartsCleared {
-    CPackage& package;
-    ~PartsCleared() { package.ClearBookParts(); }
-  } cleared{*this};
   if (!source || source->GetSize() == 0) return nullptr;
 
   ISmartPtr<XHTML::CRichTextDocument> document = MakeRef<XHTML::CRichTextDocument>();
@@ -207,15 +200,10 @@ bool CPackage::FindText(const char16_t* text, uint32_t flags) {
   };
   if (m_reader.GetKind() == BookPalmDoc) return holds(m_reader.ReadText(false).Get());
 
-  const bool kf8 = m_reader.GetKind() == BookKF8;
-  MobiStreams flows;
-  m_reader.ReadFlows(kf8, flows);
-  if (flows.empty()) return false;
-  MobiStreams pages;
-  MobiPositionMap positions;
-  m_reader.ReadParts(flows[0].Get(), kf8, pages, positions);
-  if (pages.empty()) return holds(flows[0].Get());
-  for (const ISmartPtr<IStream>& page : pages)
+  ReadBookParts(m_reader.GetKind() == BookKF8);
+  if (m_flows.empty()) return false;
+  if (m_pages.empty()) return holds(m_flows[0].Get());
+  for (const ISmartPtr<IStream>& page : m_pages)
     if (holds(page.Get())) return true;
   return false;
 }
@@ -326,14 +314,24 @@ void CPackage::AddOutlineItems(const MobiNavNode* first, Content::CRCOutline* pa
 ISmartPtr<IStream> CPackage::GetTextStream() { ThrowEngineError(ErrorInvalidFormat); }
 
 void CPackage::LoadBookParts(bool kf8) {
+  ReadBookParts(kf8);
+  if (m_flows.empty()) ThrowEngineError(ErrorInvalidFormat);
+}
+
+void CPackage::ReadBookParts(bool kf8) {
+  if (m_partsRead && m_partsKf8 == kf8) return;
   ClearBookParts();
   m_reader.ReadFlows(kf8, m_flows);
-  if (m_flows.empty()) ThrowEngineError(ErrorInvalidFormat);
-  m_reader.ReadParts(m_flows[0].Get(), kf8, m_pages, m_positions);
-  m_reader.ReadResources(m_resources);
+  if (!m_flows.empty()) {
+    m_reader.ReadParts(m_flows[0].Get(), kf8, m_pages, m_positions);
+    m_reader.ReadResources(m_resources);
+  }
+  m_partsRead = true;
+  m_partsKf8 = kf8;
 }
 
 void CPackage::ClearBookParts() {
+  m_partsRead = false;
   m_pages.clear();
   m_flows.clear();
   m_resources.clear();
@@ -350,15 +348,11 @@ ISmartPtr<IStream> CPackage::ExportArchive(bool allParts) {
     copy->Rewind();
     return copy;
   }
-  const bool kf8 = m_reader.GetKind() == BookKF8;
-  MobiStreams flows;
-  m_reader.ReadFlows(kf8, flows);
-  if (flows.empty()) return nullptr;
-  MobiStreams pages;
-  MobiPositionMap positions;
-  m_reader.ReadParts(flows[0].Get(), kf8, pages, positions);
-  MobiStreams resources;
-  m_reader.ReadResources(resources);
+  ReadBookParts(m_reader.GetKind() == BookKF8);
+  if (m_flows.empty()) return nullptr;
+  const MobiStreams& pages = m_pages;
+  const MobiStreams& flows = m_flows;
+  const MobiStreams& resources = m_resources;
 
   COrderedArchive archive;
   char name[32];

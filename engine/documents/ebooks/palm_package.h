@@ -87,7 +87,10 @@ class CPackage final : public CRefCounter<IPackage>, public IDocLoader {
 
   CMobiReader& GetReader() { return m_reader; }
   const CUrlParts& GetBase() const { return m_base; }
-  // Fills the pages, flows, resources and positions an import reads from, as an import does.
+  // Fills the pages, flows, resources and positions an import reads from, as an import does;
+  // ErrorInvalidFormat for a book without flows. The search, the cover and the export read the
+  // same parts through it and keep them for what follows; an import gives them back when it
+  // ends, and so does ClearBookParts. Asked for with the other `kf8`, the parts are read again.
   void LoadBookParts(bool kf8);
   void ClearBookParts();
   bool IsCancelled() const { return m_cancelled; }
@@ -107,6 +110,8 @@ class CPackage final : public CRefCounter<IPackage>, public IDocLoader {
   CPackage();
   ~CPackage() override;
   void RequireBook(bool palmDoc) const;
+  // The parts read once for `kf8`; none at all for a book without flows.
+  void ReadBookParts(bool kf8);
   ISmartPtr<IStream> PartStream(const CUrlParts& path);
   void ImportBook(XHTML::IRichTextDocumentEx* document, uint32_t flags, bool kf8);
   void FixKindleLinks(Content::CRCDocProvider* pages, uint32_t firstPage);
@@ -117,6 +122,9 @@ class CPackage final : public CRefCounter<IPackage>, public IDocLoader {
   MobiStreams m_flows;
   MobiStreams m_resources;
   MobiPositionMap m_positions;
+  // Whether the parts above are those of the book read with `m_partsKf8`.
+  bool m_partsRead = false;
+  bool m_partsKf8 = false;
   WString m_documentPath;
   WString m_documentName;
   CUrlParts m_base;

@@ -6,6 +6,7 @@
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 
 namespace TQ::EInvoice {
 namespace {
@@ -76,17 +77,6 @@ void LogText(const char16_t* text) {
   line << u"TQ: " << text << u"\n";
 }
 
-bool IsElement(const XML::Node* node) { return node && node->GetType() == XML::XmlElement; }
-
-const XML::Node* NextElement(const XML::Node* node) {
-  while (node && !IsElement(node)) node = node->GetNextSibling();
-  return node;
-}
-
-const XML::Node* FirstElement(const XML::Node* parent) {
-  return parent ? NextElement(parent->GetFirstChild()) : nullptr;
-}
-
 const char16_t* NameOf(const XML::Node* node) {
   const char16_t* name = node ? node->GetName() : nullptr;
   return name ? name : u"";
@@ -95,7 +85,7 @@ const char16_t* NameOf(const XML::Node* node) {
 WString PathOf(const XML::Node* element) {
   WString path;
   const XML::Node* parent = element ? element->GetParent() : nullptr;
-  if (IsElement(parent)) {
+  if (XML::XmlIsElement(parent)) {
     path = NameOf(parent);
     path += u"\\";
   }
@@ -197,7 +187,7 @@ WString CInvObj::GetText() const {
 }
 
 bool CInvObj::MatchName(const XML::Node* element, const char16_t* localName, int ns) const {
-  if (!IsElement(element) || !element->GetName()) return false;
+  if (!XML::XmlIsElement(element) || !element->GetName()) return false;
   const WString& prefix = m_owner->GetPrefix(ns);
   const WString name(element->GetName());
   return name.size() == prefix.size() + std::char_traits<char16_t>::length(localName) &&
@@ -218,12 +208,13 @@ void CInvObj::ReportAttributes(const XML::Node* element) {
 }
 
 void CInvObj::ReportExtraElements(const XML::Node* from) {
-  for (const XML::Node* e = NextElement(from); e; e = NextElement(e->GetNextSibling()))
+  for (const XML::Node* e = XML::XmlIsElement(from) ? from : XML::XmlNextSiblingElement(from); e;
+       e = XML::XmlNextSiblingElement(e))
     LogInvoiceMessage(MessageUnexpectedElement, NameOf(e), PathOf(e).c_str());
 }
 
 bool CInvObj::ReadStringChild(const char16_t* localName, int ns) {
-  const XML::Node* child = FirstElement(m_element);
+  const XML::Node* child = XML::XmlFirstChildElement(m_element);
   if (!MatchName(child, localName, ns)) {
     ReportMissing(MessageMissing, localName);
     return false;
@@ -252,21 +243,21 @@ bool CInvCont::Validate() {
 
 bool CInvCtx::Read() {
   bool ok = true;
-  const XML::Node* current = FirstElement(m_element);
+  const XML::Node* current = XML::XmlFirstChildElement(m_element);
   const bool version1 = m_owner->GetVersion() == VersionZUGFeRD1;
   bool testIndicator = false;
   bool businessProcess = false;
   if (MatchName(current, u"TestIndicator", NsRam)) {
     auto* cont = static_cast<CInvCont*>(
         Append(new CInvCont(const_cast<XML::Node*>(current), m_owner, KindTestIndicator)));
-    current = NextElement(current->GetNextSibling());
+    current = XML::XmlNextSiblingElement(current);
     testIndicator = true;
     if (!cont->ReadStringChild(u"Indicator", NsUdt)) ok = false;
   }
   if (MatchName(current, u"BusinessProcessSpecifiedDocumentContextParameter", NsRam)) {
     auto* cont = static_cast<CInvCont*>(
         Append(new CInvCont(const_cast<XML::Node*>(current), m_owner, KindBusinessProcess)));
-    current = NextElement(current->GetNextSibling());
+    current = XML::XmlNextSiblingElement(current);
     businessProcess = true;
     if (!cont->ReadStringChild(u"ID", NsRam)) ok = false;
   }
@@ -276,7 +267,7 @@ bool CInvCtx::Read() {
   } else {
     auto* cont =
         static_cast<CInvCont*>(Append(new CInvCont(const_cast<XML::Node*>(current), m_owner, KindGuideline)));
-    current = NextElement(current->GetNextSibling());
+    current = XML::XmlNextSiblingElement(current);
     if (cont->ReadStringChild(u"ID", NsRam)) {
       const WString id = cont->GetText();
       if (!id.empty()) profile = ProfileOf(m_owner->GetVersion(), id);
@@ -301,10 +292,10 @@ bool CInvRoot::ReadChildren() {
   const char16_t* transaction =
       version1 ? u"SpecifiedSupplyChainTradeTransaction" : u"SupplyChainTradeTransaction";
   bool ok = true;
-  const XML::Node* current = FirstElement(m_element);
+  const XML::Node* current = XML::XmlFirstChildElement(m_element);
   if (MatchName(current, context, NsRsm)) {
     CInvObj* node = Append(new CInvCtx(const_cast<XML::Node*>(current), m_owner));
-    current = NextElement(current->GetNextSibling());
+    current = XML::XmlNextSiblingElement(current);
     if (!node->Read()) ok = false;
   } else {
     ReportMissing(MessageMissing, context);
@@ -312,14 +303,14 @@ bool CInvRoot::ReadChildren() {
   }
   if (MatchName(current, header, NsRsm)) {
     Append(new CInvDesc(const_cast<XML::Node*>(current), m_owner));
-    current = NextElement(current->GetNextSibling());
+    current = XML::XmlNextSiblingElement(current);
   } else {
     ReportMissing(MessageMissing, header);
     ok = false;
   }
   if (MatchName(current, transaction, NsRsm)) {
     Append(new CInvTrans(const_cast<XML::Node*>(current), m_owner));
-    current = NextElement(current->GetNextSibling());
+    current = XML::XmlNextSiblingElement(current);
   } else {
     ReportMissing(MessageMissing, transaction);
     ok = false;
@@ -342,7 +333,7 @@ int32_t CInvRoot::Read(CInvoice* data, IStream* stream, int32_t version) {
   }
   // Received invoices go into new files: a document type, and any entity with it, is refused.
   XML::Node* root = document->GetRoot();
-  if (HasDocumentType(*document) || !IsElement(root) || !root->GetName()) {
+  if (HasDocumentType(*document) || !XML::XmlIsElement(root) || !root->GetName()) {
     data->Clear();
     ThrowEngineError(ErrorInvalidFormat);
   }

@@ -3,6 +3,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/metadata/xmp/xmp_namespaces.h"
 #include "engine/metadata/xmp/xmp_structures.h"
 
@@ -36,8 +37,6 @@ void SetOnlyText(XML::Node* element, const char16_t* value) {
 }
 
 }  // namespace
-
-bool IsElement(const XML::Node* node) { return node && node->GetType() == XML::XmlElement; }
 
 bool IsTextNode(const XML::Node* node) {
   return node && (node->GetType() == XML::XmlText || node->GetType() == XML::XmlCData);
@@ -89,9 +88,9 @@ const char16_t* FindSimpleValue(XML::Node* rdf, const char16_t* uri, const char1
   if (!rdf) return nullptr;
   for (XML::Node* description = rdf->GetFirstChild(); description;
        description = description->GetNextSibling()) {
-    if (!IsElement(description)) continue;
+    if (!XML::XmlIsElement(description)) continue;
     for (XML::Node* child = description->GetFirstChild(); child; child = child->GetNextSibling()) {
-      if (!IsElement(child) || !child->IsNamed(uri, name)) continue;
+      if (!XML::XmlIsElement(child) || !child->IsNamed(uri, name)) continue;
       XML::Node* first = child->GetFirstChild();
       if (IsTextNode(first)) return first->GetText();
     }
@@ -107,10 +106,10 @@ XML::Node* SetSimpleValue(XML::Node* rdf, const char16_t* uri, const WString& pr
   XML::Node* host = nullptr;
   for (XML::Node* description = rdf->GetFirstChild(); description;
        description = description->GetNextSibling()) {
-    if (!IsElement(description)) continue;
+    if (!XML::XmlIsElement(description)) continue;
     for (XML::Node* child = description->GetFirstChild(); child;) {
       XML::Node* next = child->GetNextSibling();
-      if (IsElement(child) && child->IsNamed(uri, nullptr)) {
+      if (XML::XmlIsElement(child) && child->IsNamed(uri, nullptr)) {
         if (Same(child->GetLocalName(), name)) {
           if (remove) {
             description->RemoveChild(child);

@@ -125,7 +125,6 @@ const char16_t* ContainerName(int32_t kind);
 // element has no prefix.
 WString QualifiedLike(const XML::Node* element, const char16_t* local);
 
-bool IsElement(const XML::Node* node);
 // A text or CDATA node.
 bool IsTextNode(const XML::Node* node);
 

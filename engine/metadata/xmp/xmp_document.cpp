@@ -10,6 +10,7 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/metadata/xmp/pdfa_schemes.h"
 #include "engine/metadata/xmp/rdf_values.h"
 #include "engine/metadata/xmp/standard_schemes.h"
@@ -147,25 +148,25 @@ int32_t CDocument::Parse(const uint8_t* bytes, size_t count, const XML::CSchemaS
 
   XML::Node* root = m_packet->GetRoot();
   if (!root || !root->GetName()) return LoadNoRoot;
-  if (IsElement(root) && root->IsNamed(kRdfNamespace, u"RDF")) {
+  if (XML::XmlIsElement(root) && root->IsNamed(kRdfNamespace, u"RDF")) {
     // The x:xmpmeta element is optional: a packet whose root is rdf:RDF reads as if it were
     // wrapped in one (and is written so).
     const std::string wrapped = WrappedInXmpMeta(bytes, count);
     if (!wrapped.empty())
       return Parse(reinterpret_cast<const uint8_t*>(wrapped.data()), wrapped.size(), schemas);
   }
-  if (!IsElement(root) || !root->IsNamed(kMetaNamespace, u"xmpmeta")) return LoadNotXmpMeta;
+  if (!XML::XmlIsElement(root) || !root->IsNamed(kMetaNamespace, u"xmpmeta")) return LoadNotXmpMeta;
   XML::Node* rdf = root->GetFirstChild();
-  if (!IsElement(rdf) || rdf->GetNextSibling() || !rdf->IsNamed(kRdfNamespace, u"RDF"))
+  if (!XML::XmlIsElement(rdf) || rdf->GetNextSibling() || !rdf->IsNamed(kRdfNamespace, u"RDF"))
     return LoadBadStructure;
   if (!rdf->GetFirstChild()) return LoadBadStructure;
   for (XML::Node* child = rdf->GetFirstChild(); child; child = child->GetNextSibling()) {
     if (child->GetType() == XML::XmlComment) continue;
-    if (!IsElement(child) || !child->IsNamed(kRdfNamespace, u"Description")) return LoadBadStructure;
+    if (!XML::XmlIsElement(child) || !child->IsNamed(kRdfNamespace, u"Description")) return LoadBadStructure;
   }
   for (XML::Node* description = rdf->GetFirstChild(); description;
        description = description->GetNextSibling()) {
-    if (!IsElement(description)) continue;
+    if (!XML::XmlIsElement(description)) continue;
     for (XML::Attribute* a = description->GetFirstAttribute(); a; a = a->GetNext()) {
       if (!IsNamespaceDeclaration(a) || !a->GetValue() || !*a->GetValue()) continue;
       const WString uri = a->GetValue();

@@ -5,6 +5,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/metadata/xmp/xmp_namespaces.h"
 #include "engine/metadata/xmp/xmp_text.h"
 
@@ -18,7 +19,7 @@ bool CSchemeCore::Exists() {
   m_guard.Check();
   for (XML::Node* description = m_rdf->GetFirstChild(); description;
        description = description->GetNextSibling()) {
-    if (!IsElement(description)) continue;
+    if (!XML::XmlIsElement(description)) continue;
     WString found = m_uri;
     if (description->LookupPrefix(found, false)) {
       // A default-namespace declaration gives no prefix to write new elements with.
@@ -26,7 +27,7 @@ bool CSchemeCore::Exists() {
       return true;
     }
     for (XML::Node* child = description->GetFirstChild(); child; child = child->GetNextSibling())
-      if (IsElement(child) && child->IsNamed(m_uri.c_str(), nullptr)) return true;
+      if (XML::XmlIsElement(child) && child->IsNamed(m_uri.c_str(), nullptr)) return true;
   }
   return false;
 }
@@ -36,10 +37,10 @@ void CSchemeCore::Remove() {
   Log::ILog* log = Log::CLog::Instance();
   for (XML::Node* description = m_rdf->GetFirstChild(); description;
        description = description->GetNextSibling()) {
-    if (!IsElement(description)) continue;
+    if (!XML::XmlIsElement(description)) continue;
     for (XML::Node* child = description->GetFirstChild(); child;) {
       XML::Node* next = child->GetNextSibling();
-      if (IsElement(child) && child->IsNamed(m_uri.c_str(), nullptr)) {
+      if (XML::XmlIsElement(child) && child->IsNamed(m_uri.c_str(), nullptr)) {
         description->RemoveChild(child);
         if (log && log->IsLevel(5))
           LogLine(log) << "TQ: "
@@ -67,11 +68,11 @@ CRdfContainer* CSchemeCore::LookupArray(const char16_t* name, int32_t valueKind)
   if (kept != m_arrays.end()) return kept->second.get();
   for (XML::Node* description = m_rdf->GetFirstChild(); description;
        description = description->GetNextSibling()) {
-    if (!IsElement(description)) continue;
+    if (!XML::XmlIsElement(description)) continue;
     for (XML::Node* child = description->GetFirstChild(); child; child = child->GetNextSibling()) {
-      if (!IsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
+      if (!XML::XmlIsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
       XML::Node* first = child->GetFirstChild();
-      if (!IsElement(first)) continue;
+      if (!XML::XmlIsElement(first)) continue;
       auto& slot = m_arrays[name];
       slot = std::make_unique<CRdfContainer>(first, valueKind, m_guard);
       return slot.get();
@@ -161,7 +162,7 @@ void CCustomScheme::Declare(const char16_t* prefix, const char16_t* neighbour) {
   if (neighbour) {
     for (XML::Node* description = rdf->GetFirstChild(); description && !host;
          description = description->GetNextSibling()) {
-      if (!IsElement(description)) continue;
+      if (!XML::XmlIsElement(description)) continue;
       for (XML::Attribute* a = description->GetFirstAttribute(); a; a = a->GetNext()) {
         WString attributePrefix;
         if (a->GetPrefix(attributePrefix) && attributePrefix == u"xmlns" && a->GetValue() &&

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 
 namespace TQ::XMP {
 
@@ -47,7 +48,7 @@ WString CStructureCore::RdfPrefix() {
 
 XML::Node* CStructureCore::FieldParent() {
   XML::Node* first = m_element->GetFirstChild();
-  if (IsElement(first) && first->IsNamed(kRdfNamespace, u"Description")) return first;
+  if (XML::XmlIsElement(first) && first->IsNamed(kRdfNamespace, u"Description")) return first;
   return m_element;
 }
 
@@ -73,7 +74,7 @@ void CStructureCore::MarkNewStructure() {
 const char16_t* CStructureCore::GetField(const char16_t* name) {
   m_guard.Check();
   for (XML::Node* child = FieldParent()->GetFirstChild(); child; child = child->GetNextSibling()) {
-    if (!IsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
+    if (!XML::XmlIsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
     XML::Node* first = child->GetFirstChild();
     if (IsTextNode(first)) return first->GetText();
   }
@@ -84,7 +85,7 @@ void CStructureCore::SetField(const char16_t* name, const char16_t* value) {
   m_guard.Check();
   XML::Node* parent = FieldParent();
   for (XML::Node* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
-    if (!IsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
+    if (!XML::XmlIsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
     child->ClearChildren();
     if (value) child->AppendText(value);
     return;
@@ -104,9 +105,10 @@ IRdfContainer* CStructureCore::ArrayAccessor(const char16_t* name, bool create, 
     if (kept != m_arrays.end()) return kept->second.get();
     // Fields written inside an inner description are read there as well.
     for (XML::Node* child = FieldParent()->GetFirstChild(); child; child = child->GetNextSibling()) {
-      if (!IsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
+      if (!XML::XmlIsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
       for (XML::Node* array = child->GetFirstChild(); array; array = array->GetNextSibling()) {
-        if (!IsElement(array) || !array->IsNamed(kRdfNamespace, nullptr) || !ContainerKindOf(array)) continue;
+        if (!XML::XmlIsElement(array) || !array->IsNamed(kRdfNamespace, nullptr) || !ContainerKindOf(array))
+          continue;
         auto& slot = m_arrays[name];
         slot = std::make_unique<CRdfContainer>(array, valueKind, m_guard);
         return slot.get();
@@ -120,7 +122,7 @@ IRdfContainer* CStructureCore::ArrayAccessor(const char16_t* name, bool create, 
   XML::Node* parent = FieldParent();
   XML::Node* field = nullptr;
   for (XML::Node* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
-    if (!IsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
+    if (!XML::XmlIsElement(child) || !child->IsNamed(m_uri.c_str(), name)) continue;
     child->ClearChildren();
     if (!field) field = child;
   }

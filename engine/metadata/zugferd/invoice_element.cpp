@@ -6,6 +6,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/metadata/zugferd/invoice_stream.h"
 
 namespace TQ {
@@ -19,11 +20,6 @@ bool Same(const char16_t* a, const char16_t* b) {
   return *a == *b;
 }
 bool IsEmpty(const char16_t* text) { return !text || !*text; }
-
-const char16_t* FirstText(const XML::Node* node) {
-  const XML::Node* child = node ? node->GetFirstChild() : nullptr;
-  return child ? child->GetText() : nullptr;
-}
 
 // Value children are found by local name and namespace, whatever their prefix.
 XML::Node* FindValueChild(XML::Node* parent, const char16_t* localName, Namespace ns, bool create,
@@ -213,7 +209,7 @@ int32_t CheckIndicatorValue(const XML::Node* node) {
   for (const XML::Node* c = node->GetFirstChild(); c; c = c->GetNextSibling())
     if (c->GetType() == XML::XmlElement && c->IsNamed(kUdtNamespace, u"Indicator")) indicator = c;
   if (!indicator) return MessageChildMissing;
-  const char16_t* text = FirstText(indicator);
+  const char16_t* text = XML::XmlFirstChildText(indicator);
   if (IsEmpty(text)) return MessageBadValue;
   return Same(text, u"true") || Same(text, u"false") || Same(text, u"1") || Same(text, u"0")
              ? 0
@@ -285,7 +281,7 @@ bool CElement::GetIndicator(const char16_t* localName) {
   RequireAttached();
   XML::Node* holder = FindValueChild(m_node, row.name, row.ns, false, 0);
   XML::Node* indicator = holder ? FindValueChild(holder, u"Indicator", NsUdt, false, 0) : nullptr;
-  const char16_t* text = indicator ? FirstText(indicator) : nullptr;
+  const char16_t* text = indicator ? XML::XmlFirstChildText(indicator) : nullptr;
   return Same(text, u"true") || Same(text, u"1");
 }
 
@@ -305,7 +301,7 @@ PackedCode CElement::GetCode(const char16_t* localName, uint32_t index) {
   const ChildRow& row = FindRow(localName, RowCodeChild);
   RequireAttached();
   XML::Node* child = FindValueChild(m_node, row.name, row.ns, false, index);
-  const char16_t* text = child ? FirstText(child) : nullptr;
+  const char16_t* text = child ? XML::XmlFirstChildText(child) : nullptr;
   if (row.list == ListTaxType && Same(text, kInsuranceTax)) return 1;
   const PackedCode code = PackCode(text);
   return CodeStatus(row.list, code, ProfileExtended) == 2 ? code : 0;
@@ -329,7 +325,7 @@ DateRecord CElement::GetDateText(const char16_t* localName) {
   const ChildRow& row = FindRow(localName, RowDateText);
   RequireAttached();
   XML::Node* child = FindValueChild(m_node, row.name, row.ns, false, 0);
-  const char16_t* text = child ? FirstText(child) : nullptr;
+  const char16_t* text = child ? XML::XmlFirstChildText(child) : nullptr;
   if (IsEmpty(text)) return DateRecord{};
   return ParseDateString(Utf16ToUtf8<AString>(text));
 }
@@ -358,7 +354,7 @@ const char16_t* CElement::GetValue() {
   RequireKind(k == KindText || k == KindID || k == KindGlobalID || k == KindPaymentMeansID ||
               k == KindTaxID || k == KindShipmentID || k == KindCode);
   RequireAttached();
-  return FirstText(m_node);
+  return XML::XmlFirstChildText(m_node);
 }
 
 void CElement::SetValue(const char16_t* text) {
@@ -375,7 +371,7 @@ double CElement::GetNumber() {
   const ElementKind k = m_class->kind;
   RequireKind(k == KindNumeric || k == KindAmount || k == KindQuantity || k == KindMeasuredQuantity);
   RequireAttached();
-  return ParseDecimalText(FirstText(m_node));
+  return ParseDecimalText(XML::XmlFirstChildText(m_node));
 }
 
 void CElement::SetNumber(double value) {
@@ -468,7 +464,7 @@ uint32_t CElement::GetOwnCode() {
   RequireKind(k == KindLanguageID || k == KindTransportCode || k == KindCharacteristicCode ||
               k == KindClassificationCode || k == KindSubjectCode || k == KindContentCode);
   RequireAttached();
-  const char16_t* text = FirstText(m_node);
+  const char16_t* text = XML::XmlFirstChildText(m_node);
   switch (k) {
     case KindCharacteristicCode:
       return static_cast<uint32_t>(IndexOf(CharacteristicCodeText, text));
@@ -522,7 +518,7 @@ void CElement::SetOwnCode(uint32_t code) {
         XML::Node* subject = m_stream->FindChild(note, u"SubjectCode", NsRam, false, 0);
         if (!subject) ThrowEngineError(ErrorInvalidUse);
         if (!needed) ThrowEngineError(ErrorInvalidParam);
-        if (PackCode(FirstText(subject)) != needed) ThrowEngineError(ErrorInvalidUse);
+        if (PackCode(XML::XmlFirstChildText(subject)) != needed) ThrowEngineError(ErrorInvalidUse);
       }
       break;
   }
@@ -556,7 +552,7 @@ DateRecord CElement::GetDate() {
   RequireKind(m_class->kind == KindDateTime);
   RequireAttached();
   DateRecord date{};
-  const char16_t* text = FirstText(m_node);
+  const char16_t* text = XML::XmlFirstChildText(m_node);
   if (!IsEmpty(text)) date = ParseDateValue(text, GetFormat());
   if (date.year == 0) date = DateRecord{};
   return date;
@@ -586,7 +582,7 @@ void CElement::SetFormat(PackedCode format) {
 int32_t CElement::GetProfile() {
   RequireKind(m_class->kind == KindProfile);
   RequireAttached();
-  const char16_t* text = FirstText(m_node);
+  const char16_t* text = XML::XmlFirstChildText(m_node);
   if (!text) return 0;
   const size_t prefix = std::char_traits<char16_t>::length(kProfilePrefix);
   if (std::char_traits<char16_t>::length(text) < prefix ||
@@ -657,7 +653,7 @@ void CElement::ValidateValue(uint32_t flags) {
     WString operator+(const char16_t* tail) { return static_cast<const WString&>(*this) + tail; }
   } path{m_node};
   const bool codeErrors = (flags & UnknownCodesAreErrors) != 0;
-  const char16_t* text = FirstText(m_node);
+  const char16_t* text = XML::XmlFirstChildText(m_node);
   auto has = [&](const char16_t* attribute) { return m_node->GetAttribute(attribute) != nullptr; };
   auto refuse = [&](const char16_t* attribute) {
     if (has(attribute)) Report(true, MessageAttributeNotAllowed, path + u"@" + attribute);
@@ -737,7 +733,7 @@ void CElement::ValidateValue(uint32_t flags) {
         XML::Node* subject = m_stream->FindChild(m_node->GetParent(), u"SubjectCode", NsRam, false, 0);
         const PackedCode needed = SubjectForContent(code);
         if (CodeStatus(ListContent, code, ProfileExtended) != 2 || !subject ||
-            PackCode(FirstText(subject)) != needed)
+            PackCode(XML::XmlFirstChildText(subject)) != needed)
           Report(codeErrors, MessageBadValue, path);
       }
       refuse(u"listID");

@@ -9,6 +9,7 @@
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/text/base64.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/foundation/xml/xml_reader.h"
 #include "engine/os/system_tools.h"
 #include "engine/security/crypto/encoder_aes.h"
@@ -114,12 +115,6 @@ bool ReadKeyParameters(const XML::Node* node, CAgileEncryptionInfo::KeyParameter
   return ReadBase64(node, u"saltValue", p.salt) && p.salt.Size() == p.saltSize;
 }
 
-const XML::Node* Child(const XML::Node* parent, const char16_t* uri, const char16_t* local) {
-  for (const XML::Node* n = parent->GetFirstChild(); n; n = n->GetNextSibling())
-    if (n->GetType() == XML::XmlElement && n->IsNamed(uri, local)) return n;
-  return nullptr;
-}
-
 bool BlockMultiple(const CAgileEncryptionInfo::KeyParameters& p, const ByteBuffer& data) {
   return p.cipher != CipherAES || data.Size() % 16 == 0;
 }
@@ -171,18 +166,18 @@ bool CAgileEncryptionInfo::Load(IStream* stream) {
 
 bool CAgileEncryptionInfo::LoadDescription(const XML::Node* root) {
   if (!root->IsNamed(kEncryptionNamespace, u"encryption")) return false;
-  const XML::Node* keyData = Child(root, kEncryptionNamespace, u"keyData");
+  const XML::Node* keyData = XML::XmlFirstChildByLocalName(root, u"keyData", kEncryptionNamespace);
   if (!keyData || !ReadKeyParameters(keyData, m_keyData)) return false;
-  const XML::Node* integrity = Child(root, kEncryptionNamespace, u"dataIntegrity");
+  const XML::Node* integrity = XML::XmlFirstChildByLocalName(root, u"dataIntegrity", kEncryptionNamespace);
   if (!integrity || !ReadBase64(integrity, u"encryptedHmacKey", m_encryptedHmacKey) ||
       !ReadBase64(integrity, u"encryptedHmacValue", m_encryptedHmacValue))
     return false;
-  const XML::Node* encryptors = Child(root, kEncryptionNamespace, u"keyEncryptors");
+  const XML::Node* encryptors = XML::XmlFirstChildByLocalName(root, u"keyEncryptors", kEncryptionNamespace);
   if (!encryptors) return false;
   for (const XML::Node* n = encryptors->GetFirstChild(); n; n = n->GetNextSibling()) {
     if (n->GetType() != XML::XmlElement || !n->IsNamed(kEncryptionNamespace, u"keyEncryptor")) continue;
     if (!Same(n->GetAttribute(u"uri"), kPasswordEncryptor)) continue;
-    const XML::Node* key = Child(n, kPasswordEncryptor, u"encryptedKey");
+    const XML::Node* key = XML::XmlFirstChildByLocalName(n, u"encryptedKey", kPasswordEncryptor);
     if (!key) return false;
     KeyParameters params;
     uint32_t spinCount = 0;

@@ -436,8 +436,31 @@ TEST(PalmPackage, CoversAreTheBooksImageOrItsFirstPageLaidOut) {
     // An A4 page fits the square by its height.
     EXPECT_EQ(page->GetHeight(), 21u);
     EXPECT_LT(page->GetWidth(), 21u);
-    EXPECT_FALSE(package->Load(u"p?0", u"*/*"));
+    // The parts laid out stay for the import that follows; a PalmDOC text has none.
+    EXPECT_EQ(static_cast<bool>(package->Load(u"f?0", u"*/*")), std::string(file) != "palmdoc_lz77.pdb");
   }
+}
+
+TEST(PalmPackage, SearchCoverAndExportShareOneReadingOfTheParts) {
+  ISmartPtr<CPackage> package = Opened("hybrid.mobi");
+  ASSERT_EQ(package->GetKind(), BookKF8);
+  ASSERT_TRUE(package->FindText(u"second page start", 0));
+  ISmartPtr<IStream> flow = package->Load(u"f?0", u"*/*");
+  ASSERT_TRUE(flow);
+  ASSERT_TRUE(package->GetCover(true, 21));
+  EXPECT_EQ(package->Load(u"f?0", u"*/*").Get(), flow.Get());
+  ASSERT_TRUE(package->ExportArchive(true));
+  package->LoadBookParts(true);
+  EXPECT_EQ(package->Load(u"f?0", u"*/*").Get(), flow.Get());
+  // The book's MOBI 6 part is another reading, and the parts let go are read again.
+  package->LoadBookParts(false);
+  ISmartPtr<IStream> other = package->Load(u"f?0", u"*/*");
+  ASSERT_TRUE(other);
+  EXPECT_NE(StreamBytes(other.Get()), StreamBytes(flow.Get()));
+  package->ClearBookParts();
+  EXPECT_FALSE(package->Load(u"f?0", u"*/*"));
+  ASSERT_TRUE(package->FindText(u"second page start", 0));
+  EXPECT_EQ(StreamBytes(package->Load(u"f?0", u"*/*").Get()), StreamBytes(flow.Get()));
 }
 
 // Import, search, cover and export over each hostile book: within the time and memory bounds,

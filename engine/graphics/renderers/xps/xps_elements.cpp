@@ -12,6 +12,7 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/memory.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
@@ -303,7 +304,7 @@ TComPtr<ID2D1Brush> XPSBrushBuilder::Build(XML::Node* element, const char16_t* p
     }
   } else {
     XML::Node* holder = isPropertyElement ? element : XPS::FindPropertyElement(element, property, 0);
-    if (XML::Node* first = holder ? XPS::FirstChildElement(holder) : nullptr) brush = FromElement(first);
+    if (XML::Node* first = holder ? XML::XmlFirstChildElement(holder) : nullptr) brush = FromElement(first);
   }
   if (brush) {
     double own = elementOpacity ? Number(element, u"Opacity", 1.0) : 1.0;

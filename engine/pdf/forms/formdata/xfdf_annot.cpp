@@ -17,6 +17,7 @@
 #include "engine/foundation/text/base64.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/graphics/geometry/points_array.h"
 #include "engine/media/pdf/sound_stream.h"
 #include "engine/pdf/annotations/annot_factory.h"
@@ -260,14 +261,6 @@ const char* LineEndingName(const char16_t* text) {
 }
 
 // ---- vertices
-
-XML::Node* Child(XML::Node* element, const char16_t* name) {
-  for (XML::Node* child = element->GetFirstChild(); child; child = child->GetNextSibling())
-    if (child->GetType() == XML::XmlElement && child->GetName() &&
-        std::u16string_view(child->GetName()) == name)
-      return child;
-  return nullptr;
-}
 
 void AppendTextChild(XML::Node* element, const char16_t* name, const WString& text) {
   XML::Node* child = element->AppendChild(name, XML::XmlElement);
@@ -535,7 +528,7 @@ IObject* XmlToPdfObjectAt(XML::Node* element, IObjectFactory* factory, uint32_t 
   IStreamObject* stream = nullptr;
   if (n[0] == u'S') {
     ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
-    if (XML::Node* child = Child(element, u"DATA")) {
+    if (XML::Node* child = XML::XmlFirstChildByName(element, u"DATA")) {
       const char16_t* encoding = child->GetAttribute(u"ENCODING");
       if (encoding && std::u16string_view(encoding) == u"HEX") {
         data = HexToStream(ElementText(child));
@@ -589,7 +582,7 @@ void ExportAppearance(XML::Node* element, IDictionary* annotation) {
 }
 
 void ImportAppearance(XML::Node* element, IDictionary* annotation) {
-  const char16_t* text = ElementText(Child(element, u"appearance"));
+  const char16_t* text = ElementText(XML::XmlFirstChildByName(element, u"appearance"));
   if (!text) return;
   const AString base64 = Narrow(text);
   ISmartPtr<CMemoryStream> xml = Base64DecodeToMemoryStream(base64.data(), base64.size());
@@ -722,7 +715,7 @@ void ImportCommon(XML::Node* element, uint32_t kind, IAnnot* annot) {
     if (record.year != 0) annot->SetModDate(record);
   }
   if (const char16_t* name = Attr(element, u"name")) annot->SetName(name);
-  if (XML::Node* contents = Child(element, u"contents"))
+  if (XML::Node* contents = XML::XmlFirstChildByName(element, u"contents"))
     if (const char16_t* text = ElementText(contents)) annot->SetContents(text);
 }
 
@@ -1059,10 +1052,11 @@ void ImportKind(XML::Node* element, uint32_t kind, IAnnot* annot, IDictionary* a
         if (cl.size() > 5) text->SetCalloutPoint(2, tq_point{cl[4], cl[5]});
         if (const char16_t* head = Attr(element, u"head")) text->SetLineEnding(EndingCode(head));
       }
-      ReadRichText(Child(element, u"contents-richtext"), annot);
+      ReadRichText(XML::XmlFirstChildByName(element, u"contents-richtext"), annot);
       CRichText* rich = text->GetRichText();
-      if (XML::Node* ds = Child(element, u"defaultstyle")) rich->SetDefaultStyle(ElementText(ds));
-      if (XML::Node* da = Child(element, u"defaultappearance"); da && da->GetFirstChild())
+      if (XML::Node* ds = XML::XmlFirstChildByName(element, u"defaultstyle"))
+        rich->SetDefaultStyle(ElementText(ds));
+      if (XML::Node* da = XML::XmlFirstChildByName(element, u"defaultappearance"); da && da->GetFirstChild())
         rich->SetDefaultAppearanceText(ElementText(da));
       break;
     }
@@ -1112,7 +1106,7 @@ void ImportKind(XML::Node* element, uint32_t kind, IAnnot* annot, IDictionary* a
       } else {
         ReadBorderOf(element, As<IPolygon>(annot), true);
       }
-      if (XML::Node* v = Child(element, u"vertices"))
+      if (XML::Node* v = XML::XmlFirstChildByName(element, u"vertices"))
         ReadPoints(ElementText(v), As<Graphics::IPointsArray>(annot));
       break;
     }
@@ -1155,7 +1149,7 @@ void ImportKind(XML::Node* element, uint32_t kind, IAnnot* annot, IDictionary* a
     case KInk: {
       auto* ink = As<IInkEx>(annot);
       ReadBorderOf(element, ink, false);
-      XML::Node* list = Child(element, u"inklist");
+      XML::Node* list = XML::XmlFirstChildByName(element, u"inklist");
       if (!list) break;
       for (XML::Node* gesture = list->GetFirstChild(); gesture; gesture = gesture->GetNextSibling()) {
         if (gesture->GetType() != XML::XmlElement || !gesture->GetFirstChild()) continue;
@@ -1170,7 +1164,7 @@ void ImportKind(XML::Node* element, uint32_t kind, IAnnot* annot, IDictionary* a
       auto* attachment = As<IAttachment>(annot);
       if (const char16_t* icon = Attr(element, u"icon"))
         attachment->SetIcon(AttachmentIconCode(Narrow(icon).c_str()));
-      XML::Node* data = Child(element, u"data");
+      XML::Node* data = XML::XmlFirstChildByName(element, u"data");
       if (!data) break;
       IObjectFactory* factory = a->GetObjectFactory();
       IDictionary* fs = factory->CreateDictionary(nullptr, false);
@@ -1187,7 +1181,7 @@ void ImportKind(XML::Node* element, uint32_t kind, IAnnot* annot, IDictionary* a
     }
     case KSound: {
       if (const char16_t* icon = Attr(element, u"icon")) As<ISound>(annot)->SetIconName(icon);
-      XML::Node* data = Child(element, u"data");
+      XML::Node* data = XML::XmlFirstChildByName(element, u"data");
       ISmartPtr<CMemoryStream> bytes = data ? ReadData(data) : nullptr;
       if (!bytes) break;
       ISmartPtr<CSoundStream> sound = GetOrCreateSound(a);
@@ -1277,7 +1271,8 @@ bool ParseXfdfAnnot(XML::Node* element, uint32_t kind, IObjectFactory* factory, 
     if (!annot) ThrowEngineError(ErrorInvalidParam);
     ImportCommon(element, kind, annot);
     ImportKind(element, kind, annot, annotation);
-    if (XML::Node* popupElement = Child(element, u"popup"); popupElement && HasUsableRect(popupElement)) {
+    if (XML::Node* popupElement = XML::XmlFirstChildByName(element, u"popup");
+        popupElement && HasUsableRect(popupElement)) {
       IDictionary* popup = NewAnnotation(factory, KPopup);
       popup->Set("Parent", factory->CreateReference(annotation));
       parsed.popup = popup;
@@ -1286,7 +1281,7 @@ bool ParseXfdfAnnot(XML::Node* element, uint32_t kind, IObjectFactory* factory, 
       ImportCommon(popupElement, KPopup, popupObject);
       const char16_t* open = Attr(popupElement, u"open");
       popupObject->SetOpen(open && std::u16string_view(open) == u"yes");
-      if (kind != KFreeText) ReadRichText(Child(element, u"contents-richtext"), annot);
+      if (kind != KFreeText) ReadRichText(XML::XmlFirstChildByName(element, u"contents-richtext"), annot);
     }
   } catch (const IException&) {
   }

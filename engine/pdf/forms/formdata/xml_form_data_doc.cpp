@@ -7,6 +7,8 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/text/ref_string.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/document/pages/pages.h"
@@ -42,11 +44,6 @@ tq_vector<IDictionary*> NameChain(IDictionary* field) {
 WString PartialName(IDictionary* node) {
   ISmartPtr<IStr> text = node->GetString("T")->GetText();
   return WString(text->GetText());
-}
-
-bool IsElement(XML::Node* node, const char16_t* name) {
-  return node && node->GetType() == XML::XmlElement && node->GetName() &&
-         std::u16string_view(node->GetName()) == std::u16string_view(name);
 }
 
 XML::Node* FindFieldChild(XML::Node* parent, const WString& name) {
@@ -87,8 +84,7 @@ CXmlFormDataDoc::CXmlFormDataDoc() { SetOptions(XML::XmlKeepWhitespace); }
 CXmlFormDataDoc::~CXmlFormDataDoc() = default;
 
 XML::Node* CXmlFormDataDoc::ChildElement(XML::Node* parent, const char16_t* name, bool create) {
-  for (XML::Node* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
-    if (IsElement(child, name)) return child;
+  if (XML::Node* child = XML::XmlFirstChildByName(parent, name)) return child;
   return create ? parent->AppendChild(name, XML::XmlElement) : nullptr;
 }
 
@@ -260,12 +256,7 @@ namespace {
 
 // False when the field takes no value from an element (a push button, a signature).
 bool WriteImportedValue(IFormField* field, XML::Node* element) {
-  XML::Node* firstValue = nullptr;
-  for (XML::Node* child = element->GetFirstChild(); child; child = child->GetNextSibling())
-    if (IsElement(child, u"value")) {
-      firstValue = child;
-      break;
-    }
+  XML::Node* firstValue = XML::XmlFirstChildByName(element, u"value");
   const char16_t* text = ElementText(firstValue);
   switch (field->GetFieldType()) {
     case FieldKindButton:
