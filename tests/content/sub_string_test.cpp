@@ -17,6 +17,7 @@
 #include "engine/xps/xps_font.h"
 #include "tests/common/engine_error.h"
 #include "tests/fonts/pdf/font_test_file.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::Content {
 namespace {
@@ -172,12 +173,12 @@ TEST_F(SubStrings, XPSClustersCountUnitsAndGlyphsAndCapHugeCounts) {
     CSubString* run = CSubString::FromCodesAndText(arena, xps, reinterpret_cast<const uint8_t*>(c.codes),
                                                    static_cast<uint32_t>(std::strlen(c.codes)), text.data(),
                                                    static_cast<uint32_t>(text.size()), nullptr);
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     EXPECT_EQ(run->GetLength(), c.length);
     WString shown;
     run->GetText(shown);
     EXPECT_EQ(Utf16ToUtf8(shown), c.shown);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(start.Within(1)) << start.Describe();
   }
   // Inserting types one "?" glyph entry per unit at the cluster boundary; splitting drops the
   // trailing separator.

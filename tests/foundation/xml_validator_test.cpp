@@ -203,10 +203,9 @@ TEST(XmlValidator, EntityExpansionIsBounded) {
   Validator validator;
   validator.v->SetCallback(&callback);
   validator.v->AddSchema(u"urn:a", u"a.xsd");
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   const int64_t peak = TQ::Testing::HeapPeak::Of([&] { validator.Parse(laughs); });
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_TRUE(start.Within(1)) << start.Describe();
   EXPECT_LT(peak, int64_t{200} << 20);
   bool limited = false;
   for (const Diagnostic& d : callback.diagnostics)

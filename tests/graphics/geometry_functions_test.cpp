@@ -12,6 +12,7 @@
 #include "engine/graphics/geometry/hit_tests.h"
 #include "engine/graphics/geometry/ink_eraser.h"
 #include "engine/graphics/geometry/points_array.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::Graphics {
 namespace {
@@ -264,9 +265,9 @@ TEST(GeometryFunctions, CurvesAndArcsAsPoints) {
   for (const Arc& c : arcs) {
     SCOPED_TRACE(c.name);
     tq_array<tq_point> points;
-    const auto began = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound began;
     EXPECT_EQ(ArcToPoints({1, 2}, 10, 5, c.start, c.sweep, c.step, points), c.count);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+    EXPECT_TRUE(began.Within(1)) << began.Describe();
     ASSERT_EQ(points.Count(), c.count);
     if (c.count == 0) continue;
     const double a = c.lastAngle * 0.017453292519943295;

@@ -11,6 +11,7 @@
 
 #include "tests/common/engine_error.h"
 #include "tests/graphics/magick_peer.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::Graphics {
 namespace {
@@ -90,10 +91,10 @@ TEST(ResizeEngineTest, BadArgumentsAndHugeSizesFailCleanly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     EXPECT_EQ(ErrorOf([&] { engine.Resize(false, c.source, c.sw, c.sh, c.dest, c.dw, c.dh, c.bpp); }),
               c.error);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(start.Within(1)) << start.Describe();
   }
 }
 

@@ -97,9 +97,9 @@ TEST(StreamBitmapTransformTest, CropRectLimitsItsValuesFirst) {
   EXPECT_EQ(bitmap->CropRect(tq_rect(-5, -5, nan, -1))->GetWidth(), 0u);
   // Past the bitmap: an error, never a wrapped rectangle.
   for (const tq_rect& rect : {tq_rect(1e20, 0, 1, 1), tq_rect(0, 0, 1e20, 1), tq_rect(0, 0, 1, 7)}) {
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     EXPECT_EQ(ErrorOf([&] { bitmap->CropRect(rect); }), ErrorInvalidParam);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(start.Within(1)) << start.Describe();
   }
 }
 
@@ -195,9 +195,9 @@ TEST(StreamBitmapTransformTest, ScaleGivesNothingForEmptyOrHugeResults) {
   ISmartPtr<CStreamBitmap> bitmap = MakeBitmap(1000, 1000, BitmapGray8, std::string(1000000, '\x40'));
   for (double factor : {100.0, 10.01, 0.0009, 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
                         std::numeric_limits<double>::infinity()}) {
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     EXPECT_FALSE(bitmap->Scale(4, factor)) << factor;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(start.Within(1)) << start.Describe();
   }
   ISmartPtr<IBitmapDataEx> small = bitmap->Scale(4, 0.001);
   ASSERT_TRUE(small);
@@ -304,7 +304,7 @@ TEST(StreamBitmapTransformTest, LargeMasksOfSmallImagesCostOnePassOverTheMask) {
 TEST(StreamBitmapTransformTest, HugeMaskCombinationsFailBeforeAllocating) {
   ISmartPtr<CStreamBitmap> row = NoiseBitmap(20000, 1, BitmapRGB);
   ISmartPtr<CStreamBitmap> column = NoiseBitmap(1, 20000, BitmapGray8);
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   const int64_t peak = Testing::HeapPeak::Of([&] {
     EXPECT_EQ(ErrorOf([&] { row->CombineWithMask(column.Get(), 4); }), ErrorOutOfMemory);
     // A mask of another shape comes to the image's size, 20000 × 1, which costs no more than it.
@@ -314,7 +314,7 @@ TEST(StreamBitmapTransformTest, HugeMaskCombinationsFailBeforeAllocating) {
     EXPECT_EQ(masked->GetWidth(), 20000u);
     EXPECT_EQ(masked->GetHeight(), 1u);
   });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(start.Within(1)) << start.Describe();
   EXPECT_LT(peak, int64_t{200} << 20);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::PDF {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(DocumentMaps, UseCMapBecomesTheParent) {
 }
 
 TEST_F(DocumentMaps, LoopingAndDeepChainsEndWithoutParent) {
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   // A uses B, B uses A: B is read without parent.
   IStreamObject* a = Stream("1 begincidchar <01> 1 endcidchar");
   IStreamObject* b = Stream("1 begincidchar <02> 2 endcidchar");
@@ -161,7 +162,7 @@ TEST_F(DocumentMaps, LoopingAndDeepChainsEndWithoutParent) {
   ASSERT_TRUE(deep);
   EXPECT_EQ(ChainLength(deep.Get()), 16);
   EXPECT_EQ(deep->CodeToCID(0x04, 99), 0u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_TRUE(start.Within(30)) << start.Describe();
 }
 
 TEST_F(DocumentMaps, FontCreationThroughTheServiceAnswersWithoutAProgram) {

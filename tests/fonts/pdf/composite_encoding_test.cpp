@@ -16,6 +16,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/fonts/pdf/font_test_file.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::PDF {
 namespace {
@@ -195,11 +196,11 @@ TEST(CompositeEncoding, HostileCIDToGIDMapIsReadForAtMost65536CIDs) {
   file.Object(3, Type0("/CIDToGIDMap 4 0 R"));
   file.Stream(4, "/Filter /FlateDecode", bomb);
   file.Open();
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   uint32_t count = 0;
   const int64_t peak = Testing::HeapPeak::Of([&] { count = EncodingOf(file)->GetCIDToGIDCount(); });
   EXPECT_EQ(count, 65536u);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(start.Within(10)) << start.Describe();
   if (Testing::HeapPeak::Available()) {
     EXPECT_LT(peak, int64_t{16} << 20);
   }

@@ -20,6 +20,7 @@
 #include "tests/common/heap_peak.h"
 #include "tests/fonts/pdf/font_test_file.h"
 #include "tests/fonts/pdf/outline_text.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::PDF {
 namespace {
@@ -690,10 +691,9 @@ TEST(FontHostile, FlateBombAsFontFile2EndsQuicklyWithBoundedMemoryAndNoProgram) 
     EXPECT_LE(peak, int64_t{160} << 20);
   }
   // The refused program is not decoded again by the next request.
-  const auto again = std::chrono::steady_clock::now();
+  const Testing::TimeBound again;
   font->GetFontFile(program, false, true);
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - again).count(),
-            500);
+  EXPECT_TRUE(again.Within(0.5)) << again.Describe();
 }
 
 TEST(FontHostile, DecodeFontStreamStopsAtItsLimit) {

@@ -11,6 +11,7 @@
 #include "engine/fonts/pdf/composite_encoding.h"
 #include "engine/fonts/pdf/standard_font_metrics.h"
 #include "tests/fonts/pdf/font_test_file.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::PDF {
 namespace {
@@ -212,11 +213,11 @@ TEST(CompositeGlyphMetrics, HostileWidthArraysEndQuickly) {
   for (const std::string& font : fonts) {
     CFontFile file;
     file.Object(3, font);
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     IGlyphMetrics* metrics = file.Font(3)->GetGlyphMetrics();
     metrics->GetWidth(TwoByteCode(0xFFFF));
     metrics->GetAverageWidth();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(start.Within(5)) << start.Describe();
   }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/fonts/pdf/font_test_file.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::PDF {
 namespace {
@@ -441,13 +442,13 @@ TEST(RepairForPDFA, DamagedFontsCostOnlyThemselves) {
     file.Stream(18, "/Filter /FlateDecode", bomb);
     file.Stream(19, "/Type /CMap", bigCMap);
     file.FlateStream(23, "/Subtype /OpenType", otf);
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     FontGlyphMap used{{65535, 65535}, {0, 0}};
     std::vector<int32_t> codes;
     EXPECT_NO_THROW(codes = Repair(file, 10, c.level, &used));
     for (int32_t code : codes) EXPECT_EQ(code & 0x4000, code == 0x401D ? 0x4000 : 0) << std::hex << code;
     if (c.objects.size() > 3) Repair(file, 15, c.level, &used);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(start.Within(20)) << start.Describe();
     // The font converted took a descriptor of its own: the other keeps its program.
     if (IDictionary* other = file.Dictionary(16);
         other && std::string(c.name) == "descriptor shared by two fonts") {

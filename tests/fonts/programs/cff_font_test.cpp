@@ -17,6 +17,7 @@
 #include "tests/fonts/programs/cff_builder.h"
 #include "tests/fonts/programs/freetype_compare.h"
 #include "tests/fonts/programs/outline_recorder.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::OutlineTests {
 namespace {
@@ -505,7 +506,7 @@ TEST(CffFont, HostileProgramsEndQuicklyAndQuietly) {
     const char* what = entry.first;
     const std::string& bytes = entry.second;
     SCOPED_TRACE(what);
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     const int64_t peak = Testing::HeapPeak::Of([&] {
       ISmartPtr<IFontFile> font = OpenCff(bytes);
       for (uint32_t g = 0; g < font->GetGlyphCount(); ++g) {
@@ -515,7 +516,7 @@ TEST(CffFont, HostileProgramsEndQuicklyAndQuietly) {
       }
       font->GlyphIdFromCode(7, false);
     });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(start.Within(1)) << start.Describe();
     EXPECT_LT(peak, int64_t(100) << 20);
   }
 }

@@ -87,9 +87,9 @@ std::vector<uint8_t> CompositeGlyph(uint16_t component, int copies) {
 
 template <class F>
 void ExpectQuickAndSmall(F&& action) {
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   const int64_t peak = HeapPeak::Of(action);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(start.Within(1)) << start.Describe();
   EXPECT_LT(peak, int64_t{100} << 20);
 }
 

@@ -18,6 +18,7 @@
 #include "tests/common/temp_folder.h"
 #include "tests/fonts/programs/freetype_compare.h"
 #include "tests/fonts/programs/outline_recorder.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::OutlineTests {
 namespace {
@@ -468,7 +469,7 @@ TEST_F(Type1Fixture, HostileProgramsEndQuicklyAndQuietly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_FALSE(c.bytes.empty());
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     const int64_t peak = Testing::HeapPeak::Of([&] {
       ISmartPtr<IFontFile> font = OpenType1(c.bytes);
       for (uint32_t g = 0; g < font->GetGlyphCount(); ++g) {
@@ -478,7 +479,7 @@ TEST_F(Type1Fixture, HostileProgramsEndQuicklyAndQuietly) {
         font->GetAdvanceWidth(g);
       }
     });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(start.Within(1)) << start.Describe();
     EXPECT_LT(peak, int64_t(100) << 20);
   }
 }

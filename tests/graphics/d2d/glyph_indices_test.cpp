@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/graphics/d2d/glyph_mapping.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::Graphics {
 namespace {
@@ -116,13 +117,13 @@ TEST(GlyphIndices, ClusterWalkTakesEachClustersTextAndNeverPassesTheEnd) {
 }
 
 TEST(GlyphIndices, HostileTextsStayBoundedInTimeAndMappings) {
-  const auto begin = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound begin;
   EXPECT_EQ(Parse(std::u16string(10 << 20, u';'), 10).size(), kMaxGlyphMappings);
   EXPECT_EQ(Parse(std::u16string(1 << 20, u'9'), 10)[0].flags, 0u);
   std::u16string commas;
   for (int i = 0; i < 200000; ++i) commas += u",-1";
   EXPECT_EQ(Parse(commas, 10).size(), 1u);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+  EXPECT_TRUE(begin.Within(20)) << begin.Describe();
 }
 
 }  // namespace

@@ -477,9 +477,9 @@ TEST(ImageDrawingTest, ImagesThatCannotBeDrawnAreLeftOutAndThePageGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rendered page;
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     const int64_t peak = Testing::HeapPeak::Of([&] { page = Render(c.pdf, 8, 8, 10); });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(start.Within(2)) << start.Describe();
     if (Testing::HeapPeak::Available()) {
       EXPECT_LT(peak, int64_t{1} << 30);
     }

@@ -23,6 +23,7 @@
 #include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/content_support.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::Graphics {
 namespace {
@@ -559,12 +560,12 @@ TEST(PDFRendererTest, EveryPaintedPixelBlendsBeforeTheNextObject) {
 TEST(PDFRendererTest, ALongStringWeighsOnTheBudgetAndEndsItsBlock) {
   // One Tj of 1 MB counts as 65,537 operators: the block ends right after it, and the rest of
   // the page comes in the next one.
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   const std::string text(1 << 20, 'a');
   Pixels p = Render("BT /F0 12 Tf (" + text + ") Tj ET 0 0 10 10 re f", "", {}, 1, 12);
   EXPECT_EQ(p.steps, 2);
   EXPECT_EQ(p.At(5, 95), kBlack);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(start.Within(2)) << start.Describe();
 }
 
 TEST(PDFRendererTest, BlendModesWithoutBlenderSetTheStatusOrAreSkipped) {
@@ -607,7 +608,7 @@ TEST(PDFRendererTest, GraphicsStateDictionariesSetLinesAndOpacity) {
 }
 
 TEST(PDFRendererTest, HostileNestingAndHugeMatricesStayBounded) {
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   // 10^5 nested saves, each with a clip, then a fill; all restored.
   std::string deep;
   deep.reserve(100000 * 3);
@@ -626,7 +627,7 @@ TEST(PDFRendererTest, HostileNestingAndHugeMatricesStayBounded) {
   Pixels flat = Render("q 0 0 0 0 0 0 cm 0 0 100 100 re f Q 1 0 0 rg 0 0 10 10 re f");
   EXPECT_EQ(flat.At(5, 95), kRed);
   EXPECT_EQ(flat.At(50, 50), kWhite);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_TRUE(start.Within(20)) << start.Describe();
 }
 
 // Forms that each draw the next one twice fan out past any depth limit (30 levels: 2^30 fills).

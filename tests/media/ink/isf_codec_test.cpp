@@ -22,6 +22,7 @@
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
 #include "tests/media/ink/ink_test_bytes.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::ISF {
 namespace {
@@ -337,14 +338,14 @@ TEST(ISFCodec, HostileCountsAndNesting) {
   // A predicted packing of one value, a prefix table past the last.
   cases.emplace_back("predicted single", Ink({0x0A, 0x05, 0x01, 0x25, 0x00, 0x00, 0x00}));
   for (const auto& [name, bytes] : cases) {
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     ISmartPtr<CInkImage> image = CreateInkImage(nullptr);
     ISmartPtr<CMemoryStream> stream = StreamOf(bytes);
     EngineErrorCode error = 0;
     const int64_t peak =
         Testing::HeapPeak::Of([&] { error = ErrorOf([&] { ISFDecode(stream.Get(), image.Get()); }); });
     EXPECT_EQ(error, ErrorInvalidFormat) << name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << name;
+    EXPECT_TRUE(start.Within(2)) << start.Describe() << name;
     EXPECT_LT(peak, int64_t{256} << 20) << name;
   }
 }

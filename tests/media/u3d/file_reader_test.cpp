@@ -9,6 +9,7 @@
 #include "engine/media/u3d/decoders.h"
 #include "tests/common/engine_error.h"
 #include "tests/media/u3d/u3d_test_files.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::U3D {
 namespace {
@@ -195,9 +196,9 @@ TEST(U3DFileReader, HostileFilesFailCleanlyAndQuickly) {
     SCOPED_TRACE(c.file);
     const Bytes bytes = FixtureBytes(c.file);
     ASSERT_FALSE(bytes.empty());
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     EXPECT_EQ(LoadError(bytes), c.error);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(start.Within(2)) << start.Describe();
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

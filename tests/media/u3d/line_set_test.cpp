@@ -10,6 +10,7 @@
 #include "engine/media/u3d/line_set_decoder.h"
 #include "tests/common/engine_error.h"
 #include "tests/media/u3d/u3d_test_files.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::U3D {
 namespace {
@@ -181,9 +182,9 @@ TEST(U3DLineSet, ClaimedCountsCostOnlyWhatIsDecoded) {
     if (!c.continuation.empty()) file += Block(0xFFFFFF3F, Name("L") + U32(0) + c.continuation);
     ISmartPtr<CMemoryStream> stream = StreamOf(file);
     CFileReader reader;
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     EXPECT_EQ(ErrorOf([&] { reader.LoadScene(stream.Get()); }), c.error);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(start.Within(2)) << start.Describe();
     if (c.error == 0) {
       CLineSetDecoder* decoder = LineSetOf(reader, u"L");
       ASSERT_NE(decoder, nullptr);

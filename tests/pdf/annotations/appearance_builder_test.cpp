@@ -13,6 +13,7 @@
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -123,7 +124,7 @@ TEST_F(AppearanceBuilderTest, CloudsHaveCornerArcsAndStayBounded) {
   for (const Case& c :
        {Case{"zero", 0}, Case{"nan", std::nan("")}, Case{"tiny", 1e-6}, Case{"normal", 4.75}}) {
     SCOPED_TRACE(c.name);
-    const auto started = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound started;
     AppearanceBuilderInit(b, &dom);
     AppearanceCloud(b, large, c.radius);
     const std::string content = Decoded(Finish());
@@ -135,7 +136,7 @@ TEST_F(AppearanceBuilderTest, CloudsHaveCornerArcsAndStayBounded) {
     } else {
       EXPECT_LE(Count(content, " c\n"), 40000u);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_TRUE(started.Within(2)) << started.Describe();
   }
   // The sampled ellipse gets a cloud as well.
   AppearanceBuilderInit(b, &dom);

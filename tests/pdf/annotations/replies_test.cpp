@@ -15,6 +15,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -139,7 +140,7 @@ TEST_F(RepliesTest, LoopingThreadsEndAndKeepTheirRoot) {
         "<< /Subtype /Text /IRT 6 0 R /StateModel (Marked) /State (Marked) /T (Ann) >>",
         "<< /Subtype /Text /IRT 5 0 R /Popup 4 0 R /T (Cy) >>"},
        {4, 5, 6, 7, 8});
-  const auto started = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound started;
   EXPECT_TRUE(replies->IsMarked(At(2), u"Ann"));  // 7 answers 6 directly
   EXPECT_EQ(replies->GetReviewState(At(0), u"Ann"), ReviewStateNone);
   EXPECT_EQ(Narrow(replies->GetNextAuthor(At(0), nullptr)), "Bob");
@@ -149,7 +150,7 @@ TEST_F(RepliesTest, LoopingThreadsEndAndKeepTheirRoot) {
   // B answers A and A answers B: removing A's thread keeps A, which B's reply names as popup too.
   replies->RemoveReplies(At(0));
   EXPECT_EQ(Numbers(), (std::vector<uint32_t>{4, 6, 7}));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_TRUE(started.Within(1)) << started.Describe();
 }
 
 TEST_F(RepliesTest, ANonAsciiUserReadsBackAsItselfInQpdf) {

@@ -11,6 +11,7 @@
 #include "engine/foundation/streams/smart_stream.h"
 #include "tests/pdf/content/content_support.h"
 #include "tests/pdf/content/fax_fixtures.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -357,13 +358,13 @@ TEST(ContentReaderTest, HostileContentEndsQuicklyWithAResultOrAnError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     std::string written;
     EXPECT_EQ(ErrorOf([&] { written = ReadAndWrite(c.content); }), c.error);
     if (c.error == 0) {
       EXPECT_EQ(written, c.written);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(start.Within(2)) << start.Describe();
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/pdf/content/content_support.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -348,7 +349,7 @@ TEST(ContentResourcesTest, AParentLoopEndsTheInheritedLookup) {
       "<</Type/Page/Parent 2 0 R/Resources<</Font<<>>>>>>",
       "<</Type/Pages/Parent 4 0 R/Resources<</Font<<>>>>>>",
   }));
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   IDictionary* page = Object(*dom, 3);
   IResources* resources = GetContentResources(page->GetDictionary("Resources"), page);
   EXPECT_EQ(resources->GetResource(ResourceFont, "F1"), nullptr);
@@ -356,7 +357,7 @@ TEST(ContentResourcesTest, AParentLoopEndsTheInheritedLookup) {
   IDictionary* self = Object(*dom, 4);
   EXPECT_EQ(GetContentResources(self->GetDictionary("Resources"), self)->GetResource(ResourceFont, "F1"),
             nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(start.Within(2)) << start.Describe();
 }
 
 }  // namespace

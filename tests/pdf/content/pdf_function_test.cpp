@@ -11,6 +11,7 @@
 
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/function_test_util.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -431,7 +432,7 @@ TEST(PDFFunctionTest, StitchingSegmentsWithoutAUsableSubfunctionFailAlone) {
 }
 
 TEST(PDFFunctionTest, StitchingTreesThatContainThemselvesOrGrowTooLargeAreRefused) {
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   {
     CFunctionObjects objects;
     IObject* self =
@@ -478,7 +479,7 @@ TEST(PDFFunctionTest, StitchingTreesThatContainThemselvesOrGrowTooLargeAreRefuse
     }
     EXPECT_EQ(CPDFFunction::Create(top), nullptr);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(start.Within(2)) << start.Describe();
 }
 
 TEST(PDFFunctionTest, CalculatorFunctionsGiveTheirRangesOutputs) {

@@ -176,13 +176,13 @@ TEST(PSCalculatorTest, NestingIsCappedWhileReading) {
   EXPECT_EQ(RunProgram(nested(CPSReader::kMaxNesting), {0.7f}), (std::vector<float>{0.7f, 2}));
   EXPECT_EQ(ErrorOf([&] { RunProgram(nested(CPSReader::kMaxNesting + 1), {0.7f}); }), ErrorInvalidFormat);
 
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   EXPECT_EQ(ErrorOf([&] { RunProgram(std::string(100000, '{'), {1}); }), ErrorInvalidFormat);
   // A million digits make one (infinite) number, read in one pass.
   const std::vector<float> out = RunProgram("{ pop " + std::string(1 << 20, '7') + " }", {1});
   ASSERT_EQ(out.size(), 1u);
   EXPECT_TRUE(std::isinf(out[0]));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(start.Within(2)) << start.Describe();
 }
 
 // Operators are capped too, so that a few kilobytes of compressed data cannot make a program of

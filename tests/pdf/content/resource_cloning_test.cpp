@@ -14,6 +14,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/content_support.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -264,14 +265,14 @@ TEST(ResourceCloningTest, AFormThatNamesItselfIsCopiedDeepOnce) {
   }
   std::unique_ptr<CDom> source = OpenPdf(MakePdf(objects));
   std::unique_ptr<CDom> target = OpenPdf(BlankPdf(1));
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   IXOFormEx* self = nullptr;
   IXOFormEx* head = nullptr;
   const int64_t peak = Testing::HeapPeak::Of([&] {
     self = CXOForm::FromStream(static_cast<IStreamObject*>(Object(*source, 3)))->CopyTo(target.get(), true);
     head = CXOForm::FromStream(static_cast<IStreamObject*>(Object(*source, 4)))->CopyTo(target.get(), true);
   });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(start.Within(2)) << start.Describe();
   EXPECT_LT(peak, int64_t{512} << 20);
   ASSERT_NE(self, nullptr);
   IDictionary* resources = self->GetDictionary()->GetDictionary("Resources");

@@ -23,6 +23,7 @@
 #include "engine/pdf/objects/model/stream_reader.h"
 #include "tests/pdf/files/peer_tools.h"
 #include "tests/pdf/objects/test_dom.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -295,7 +296,7 @@ TEST(ResourceWalkerTest, TenThousandNestedFormsStopAtTheNestingCap) {
   for (uint32_t n = 2; n < kForms + 2; ++n) {
     doc.Add(n, Form("/Subtype /Form /Resources << /XObject << /X " + std::to_string(n + 1) + " 0 R >> >>"));
   }
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   {
     CRecordingWalker walker(0x10);
     walker.answer = [](const std::string&) { return true; };
@@ -319,7 +320,7 @@ TEST(ResourceWalkerTest, TenThousandNestedFormsStopAtTheNestingCap) {
                             [](const std::string& entry) { return entry.starts_with("XObject"); }),
               CResourceWalker::kMaxNesting);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(start.Within(2)) << start.Describe();
   EXPECT_EQ(doc.Marked(), std::vector<uint32_t>{});
 }
 

@@ -37,6 +37,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/document/dom_bytes.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -662,7 +663,7 @@ TEST(MediaActions, HostileScriptsAndStatesEndBounded) {
           "\nendstream",
       "<< /S /Rendition /JS 6 0 R >>",
   }));
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   auto* states =
       As<IActionLayerState>(CreateActionObject(static_cast<IDictionary*>(dom->LoadObject(3, 0)), 0));
   EXPECT_EQ(states->GetLayerCount(), 1000000u);
@@ -688,7 +689,7 @@ TEST(MediaActions, HostileScriptsAndStatesEndBounded) {
   EXPECT_EQ(renditionError, ErrorInvalidFormat);
   if (Testing::HeapPeak::Available()) EXPECT_LT(peak, int64_t{256} << 20);
   // A wide bound: a guard against hangs, not a measurement.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_TRUE(start.Within(20)) << start.Describe();
 }
 
 }  // namespace

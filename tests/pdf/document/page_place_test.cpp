@@ -40,6 +40,7 @@
 #include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -581,9 +582,9 @@ TEST(PageForm, FormWithAnnotationsDrawsAsThePageWithThem) {
   });
   ISmartPtr<CDoc> doc = OpenBytes(bytes);
   ISmartPtr<IPageEx> page = Pages(*doc)->GetPage(0);
-  const auto started = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound started;
   ISmartPtr<IXOFormEx> form = ISmartPtr<IXOFormEx>::Adopt(page->ToFormXObjectWithAnnots(0x10, nullptr));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_TRUE(started.Within(2)) << started.Describe();
   ISmartPtr<IPageEx> blank = Pages(*doc)->GetPage(1);
   blank->PlaceXObject(form.Get(), kIdentity, false);
   // The page itself shows only the annotations the form holds.
@@ -679,9 +680,9 @@ TEST(PageTransform, ScaleFactorsNearZeroOrNotFiniteAreRefused) {
     ISmartPtr<CDoc> doc = Document(
         {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>"}, {Content("0 g")});
     ISmartPtr<IPageEx> page = Pages(*doc)->GetPage(0);
-    const auto started = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound started;
     EXPECT_EQ(ErrorOf([&] { page->ScaleContent(false, c.fx, c.fy); }), c.error);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_TRUE(started.Within(2)) << started.Describe();
     const auto contents = ContentsTokens(*doc, PageDict(*doc, 0));
     if (c.error) {
       EXPECT_EQ(contents.size(), 1u);
@@ -747,10 +748,10 @@ TEST(PageTransform, TenThousandAnnotationsFollowWithinBounds) {
       {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [" + annots + "] >>"},
       more);
   ISmartPtr<IPageEx> page = Pages(*doc)->GetPage(0);
-  const auto started = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound started;
   page->RotateContent(180, true);
   // A guard against a walk gone quadratic, far above the expected time.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_TRUE(started.Within(2)) << started.Describe();
   ExpectNear(Numbers(static_cast<IDictionary*>(doc->GetDom().LoadObject(5 + 9999, 0))->GetArray("Rect")),
              {91, 190, 101, 200});
 }

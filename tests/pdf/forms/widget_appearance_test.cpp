@@ -24,6 +24,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -896,10 +897,10 @@ TEST(WidgetAppearance, HostileValuesGiveFiniteAppearancesQuickly) {
     design.topIndex = 2147483647;
     design.options.assign(1000000, WString(u"option"));
     design.combo = false;
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     BuildWidgetAppearance(design);
     // A guard against unbounded work only, with room for sanitizers on a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(start.Within(10)) << start.Describe();
     const std::string saved = doc.Saved();
     EXPECT_EQ(saved.find("nan"), std::string::npos);
     EXPECT_EQ(saved.find("inf"), std::string::npos);

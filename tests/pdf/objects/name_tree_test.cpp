@@ -21,6 +21,7 @@
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -535,7 +536,7 @@ TEST_F(NameTreeTest, HostileTreesEndWithAResultOrAnEngineError) {
     const char* label = entry.first;
     IDictionary* root = entry.second;
     SCOPED_TRACE(label);
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     NameTree tree;
     tree.Attach(root);
     // The chain is cut at the depth cap, the loop counts nothing twice.
@@ -557,7 +558,7 @@ TEST_F(NameTreeTest, HostileTreesEndWithAResultOrAnEngineError) {
       const EngineErrorCode remove = ErrorOf([&] { tree.Remove(key); });
       EXPECT_TRUE(remove == 0 || remove == ErrorInvalidFormat) << remove;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(start.Within(1)) << start.Describe();
   }
 }
 

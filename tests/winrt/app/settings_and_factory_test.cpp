@@ -33,6 +33,7 @@
 #include "tq/uwp/tq_color_i_rgb.h"
 #include "tq/uwp/tq_color_i_rgba.h"
 #include "tq/uwp/tq_color_n.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::UWP {
 namespace {
@@ -209,7 +210,7 @@ TEST_F(Downloads, HostileAnswersEndCleanly) {
   auto factory = Factory();
   auto settings = Settings();
   settings->PutUrlBodyLimit(4u << 20);
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   EXPECT_EQ(
       RaisedBy([&] { factory->CreateStreamFromUrl(Url("/endless"), HString(u"x=1"), HString(), HString()); }),
       kOutOfMemoryCode);
@@ -226,7 +227,7 @@ TEST_F(Downloads, HostileAnswersEndCleanly) {
       kPathNotFound);
   settings->PutUrlStallSeconds(30);
   EXPECT_EQ(RaisedBy([&] { settings->PutUrlStallSeconds(0); }), kInvalidParam);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_TRUE(start.Within(20)) << start.Describe();
   settings->PutUrlBodyLimit(CAppSettings::kDefaultUrlBodyLimit);
 
   auto echoed = factory->CreateStreamFromUrl(Url("/echo"), HString(u"a=1"), HString(), HString());

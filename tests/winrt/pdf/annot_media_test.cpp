@@ -66,6 +66,7 @@
 #include "tq/uwp/pdf/sound.h"
 #include "tq/uwp/pdf/sound_stream.h"
 #include "tq/uwp/tq_color.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::UWP::PDF {
 namespace {
@@ -655,13 +656,13 @@ TEST_F(AnnotTestBase, RenditionAndSceneCyclesEndCleanly) {
   alternatives->Insert(factory->CreateReference(top), 0xFFFFFFFFu);
   alternatives->Insert(factory->CreateReference(alternatives->GetDictionaryAt(0)), 0xFFFFFFFFu);
 
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   std::vector<bool> multis;
   for (CRuntimePtr<IMediaRendition> at = multi->GetNextRendition(nullptr); at && multis.size() < 100;
        at = multi->GetNextRendition(at.Get()))
     multis.push_back(at->GetIsMulti());
   EXPECT_EQ(multis, (std::vector<bool>{false, true}));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(start.Within(2)) << start.Describe();
 
   CRuntimePtr<RichMedia> media = AddKind<RichMedia>(file.annots.Get(), AnnotTypeRichMedia);
   CRuntimePtr<RichMediaContent> content = media->GetContent(true);
@@ -686,7 +687,7 @@ TEST_F(AnnotTestBase, RenditionAndSceneCyclesEndCleanly) {
       ++instances;
     EXPECT_LT(instances, 100);
   });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(start.Within(2)) << start.Describe();
   const std::string saved = PDF::Test::SaveDoc(file.doc.Get(), "cycle.pdf");
   EXPECT_TRUE(QpdfCheckClean(saved));
   Reloaded again(saved);

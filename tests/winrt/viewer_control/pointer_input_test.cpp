@@ -12,6 +12,7 @@
 
 #include "platform/xaml/visual_state_manager.h"
 #include "tests/winrt/viewer_control/input_fixture.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::UWP::Testing {
 namespace {
@@ -282,7 +283,7 @@ TEST_F(PointerInputTest, HostilePositionsReachTheEngineClampedAndFinite) {
 TEST_F(PointerInputTest, HostileVolumesFinishQuicklyAndLeaveTheControlUsable) {
   Show();
   control->SetEnableMouseDrag(true);
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   // 10^5 moves of one drag, queued and run in one pump: they arrive as one event.
   In().MouseDown(MouseButton::Left, 200, 150);
   recorder->records.clear();
@@ -304,8 +305,7 @@ TEST_F(PointerInputTest, HostileVolumesFinishQuicklyAndLeaveTheControlUsable) {
   for (uint32_t f = 0; f < 100; ++f) In().TouchMove(f, static_cast<float>(f * 3), 180);
   for (uint32_t f = 0; f < 100; ++f) In().TouchUp(f, static_cast<float>(f * 3), 180);
   ui->Pump();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 2.0);
+  EXPECT_TRUE(start.Within(2)) << start.Describe();
   EXPECT_EQ(control->GetActivePointerId(), 0u);
   EXPECT_FALSE(control->GetGestureRecognizer()->IsActive());
   const double zoom = Canvas()->GetZoom();

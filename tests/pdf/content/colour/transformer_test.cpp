@@ -17,6 +17,7 @@
 #include "engine/pdf/content/xobjects/image_decode.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/colour/colour_test_support.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -398,7 +399,7 @@ TEST(HostileColourSpaces, EndWithoutTransformerOrWithoutTheBrokenLink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     auto dom = DocumentOf(c.objects);
     ISmartPtr<ICSTransformer> transformer = TransformerOf(*dom, 3);
     EXPECT_EQ(static_cast<bool>(transformer), c.transformer);
@@ -411,7 +412,7 @@ TEST(HostileColourSpaces, EndWithoutTransformerOrWithoutTheBrokenLink) {
       std::vector<uint8_t> pixels(4 * std::max<uint32_t>(n, 1), 200), rgb(16);
       ErrorOf([&] { transformer->ConvertBuffer(pixels.data(), rgb.data(), 4, 2); });
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(start.Within(2)) << start.Describe();
   }
 
   // What the broken links leave.

@@ -12,6 +12,7 @@
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/text/text_test_file.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::PDF::Content {
 namespace {
@@ -191,9 +192,9 @@ TEST(AutoTextUpdater, DeeplyNestedFormsAreBounded) {
         ">>|/N Do " + Block("<FEFFE001>", "BT /F1 10 Tf (x) Tj ET"));
   }
   CTextPage file("/Fm Do", "/Fm 20 0 R", extra);
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   EXPECT_TRUE(Update(file));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_TRUE(start.Within(20)) << start.Describe();
 }
 
 TEST(AutoTextUpdater, MacroInterface) {

@@ -279,10 +279,10 @@ TEST(TextExtractor, DeepFormNestingStopsAtTheSharedLimit) {
         next + " >> >>|" + text + "/X Do");
   }
   CTextPage page("/X Do", "/X 20 0 R", forms);
-  const auto start = std::chrono::steady_clock::now();
+  const TQ::Testing::TimeBound start;
   EXPECT_EQ(page.Text(0), u"L0L1L2");
   EXPECT_EQ(page.Text(0x500), u"\r\nL0\r\nL1\r\nL2\r\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_TRUE(start.Within(20)) << start.Describe();
 }
 
 // Forms that each draw the next ten times, eight deep (10^8 walks asked for), and a million q

@@ -37,6 +37,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/content_support.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDF {
@@ -293,12 +294,12 @@ TEST(ImageXObjectTest, HostileImagesEndWithAnEngineError) {
     ++seen;
     CXOImage* image = ImageOf(*dom, e.number);
     ASSERT_NE(image, nullptr);
-    const auto start = std::chrono::steady_clock::now();
+    const TQ::Testing::TimeBound start;
     int32_t error = 0;
     const int64_t peak = Testing::HeapPeak::Of([&] { error = ErrorOf([&] { image->GetRaster(); }); });
     EXPECT_EQ(error, expected.at(e.name));
     EXPECT_LT(peak, int64_t{512} << 20);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(start.Within(2)) << start.Describe();
   }
   EXPECT_EQ(seen, expected.size());
 
