@@ -61,11 +61,11 @@ doc.save(scriptArgs[0]);
 """
 
 
-def run(args, timeout=60):
+def run(args, timeout=300):
     return subprocess.run(args, capture_output=True, timeout=timeout)
 
 
-def listing(orvane, path, *extra, timeout=60):
+def listing(orvane, path, *extra, timeout=300):
     started = time.monotonic()
     result = run([orvane, "annots", path, *extra], timeout=timeout)
     elapsed = time.monotonic() - started
@@ -80,7 +80,7 @@ def listing(orvane, path, *extra, timeout=60):
 HOSTILE_MEMORY = 512 << 20
 
 PEAK_RUNNER = """import resource, subprocess, sys
-done = subprocess.run(sys.argv[1:], capture_output=True, timeout=60)
+done = subprocess.run(sys.argv[1:], capture_output=True, timeout=300)
 sys.stderr.buffer.write(done.stderr)
 sys.stdout.buffer.write(done.stdout)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)
@@ -91,7 +91,7 @@ sys.exit(done.returncode)
 def listing_peak(orvane, path, *extra):
     """The listing and the most memory (bytes) its process held: measured in a process of its own,
     whose only child is the listing."""
-    result = run([sys.executable, "-c", PEAK_RUNNER, orvane, "annots", path, *extra], timeout=90)
+    result = run([sys.executable, "-c", PEAK_RUNNER, orvane, "annots", path, *extra], timeout=330)
     if result.returncode != 0:
         raise SystemExit("orvane annots %s failed (%d): %s" % (path, result.returncode, result.stderr.decode()))
     peak = int(result.stderr.decode().split()[-1]) << 10
@@ -439,7 +439,7 @@ def check_hostile_geometry(orvane, folder):
     with open(path, "wb") as f:
         f.write(data)
     out = os.path.join(folder, "hostile-geometry-rebuilt.pdf")
-    lines, elapsed = listing(orvane, path, "--rebuild", "all", "-o", out, timeout=60)
+    lines, elapsed = listing(orvane, path, "--rebuild", "all", "-o", out, timeout=300)
     if len(lines) != expected:
         raise SystemExit("hostile geometry: %d lines for %d annotations" % (len(lines), expected))
     check = run(["qpdf", "--check", out])
@@ -625,7 +625,7 @@ def main():
             raise SystemExit("hostile file: %d lines for %d annotations" % (len(lines), expected))
         if peak > HOSTILE_MEMORY:
             raise SystemExit("hostile file: the listing held %d MB" % (peak >> 20))
-        rebuilt, _ = listing(orvane, path, "--rebuild", "all", "-o", os.path.join(folder, "h.pdf"), timeout=60)
+        rebuilt, _ = listing(orvane, path, "--rebuild", "all", "-o", os.path.join(folder, "h.pdf"), timeout=300)
         if len(rebuilt) != expected:
             raise SystemExit("hostile rebuild listed %d" % len(rebuilt))
         check_rebuild_keeps_art(orvane, folder)

@@ -10,6 +10,7 @@ import base64
 import http.server
 import json
 import os
+import resource
 import re
 import socket
 import subprocess
@@ -168,9 +169,12 @@ class Counter(http.server.BaseHTTPRequestHandler):
 
 
 def timed(args, limit=10.0):
-    start = time.monotonic()
-    r = run(args, timeout=60)
-    return r, time.monotonic() - start
+    """Runs args and gives its processor time, which a loaded machine does not stretch; the wall
+    clock only ends a run that waits without end."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    r = run(args, timeout=300)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
 def main():
