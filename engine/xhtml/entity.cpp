@@ -77,10 +77,11 @@ const TagTable& HtmlTags() {
     AddRows(t, {u"wbr"}, KindWordBreak, false);
     AddRows(t, {u"input", u"button", u"select", u"textarea"}, KindFormControl, true);
     // Scripts and their fallbacks, embedded media and frames, a list's choices, ruby parentheses
-    // and the head's metadata: none of their text belongs to the page as laid out.
+    // and the head's metadata: none of their text belongs to the page as laid out. Of a book's
+    // switch, only the default is shown: its cases need what this system does not render.
     AddRows(t,
             {u"script", u"noscript", u"template", u"iframe", u"object", u"embed", u"video", u"audio",
-             u"canvas", u"datalist", u"option", u"optgroup", u"rp", u"meta", u"base"},
+             u"canvas", u"datalist", u"option", u"optgroup", u"rp", u"meta", u"base", u"epub:case"},
             KindSkipped, false);
     return t;
   }();

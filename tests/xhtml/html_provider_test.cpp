@@ -172,6 +172,9 @@ TEST(HtmlProvider, UnknownElementsWalkTheirContentInPlace) {
        "<p>a<!---->b</p>"},
       {"<p>a<datalist><option>o</option><optgroup>g</optgroup></datalist><x-a hidden='hidden'>h</x-a>b</p>",
        "<p>a<!---->b</p>"},
+      {"<epub:switch xmlns:epub='http://www.idpf.org/2007/ops'><epub:case required-namespace='urn:m'>m"
+       "</epub:case><epub:default>d</epub:default></epub:switch>",
+       "d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
