@@ -147,20 +147,35 @@ std::string CCustomLocale::PlatformLocale() {
   return locale;
 }
 
+template <class Lookup>
+ISmartPtr<IStr> CCustomLocale::Cached(size_t slot, Lookup&& lookup) {
+  ISmartPtr<IStr>& kept = m_cache[slot];
+  if (!kept) kept = lookup();
+  return kept;
+}
+
+void CCustomLocale::ClearCache() {
+  for (ISmartPtr<IStr>& kept : m_cache) kept = nullptr;
+}
+
+void CCustomLocale::SetLcid(uint32_t lcid) {
+  if (lcid != GetLcid()) ClearCache();
+  CSysLocale::SetLcid(lcid);
+}
+
 bool CCustomLocale::SelectLocale(const char16_t* name) {
   if (!m_localeSet) return false;
+  XML::Node* found = nullptr;
   if (!name || !*name) {
-    XML::Node* first = FirstChild(m_localeSet, u"locale");
-    if (!first) return false;
-    m_current = first;
-    return true;
+    found = FirstChild(m_localeSet, u"locale");
+  } else {
+    for (XML::Node* c = m_localeSet->GetFirstChild(); c && !found; c = c->GetNextSibling())
+      if (IsElement(c, u"locale") && Same(c->GetAttribute(u"name"), name)) found = c;
   }
-  for (XML::Node* c = m_localeSet->GetFirstChild(); c; c = c->GetNextSibling())
-    if (IsElement(c, u"locale") && Same(c->GetAttribute(u"name"), name)) {
-      m_current = c;
-      return true;
-    }
-  return false;
+  if (!found) return false;
+  if (found != m_current) ClearCache();
+  m_current = found;
+  return true;
 }
 
 ISmartPtr<IStr> CCustomLocale::GetName() {
@@ -191,19 +206,28 @@ ISmartPtr<IStr> CCustomLocale::NamedEntry(const char16_t* group, const char16_t*
 }
 
 ISmartPtr<IStr> CCustomLocale::GetCurrencySymbol(uint32_t kind) {
-  const char16_t* name = kind == 1 ? u"isoname" : kind == 2 ? u"decimal" : u"symbol";
-  if (!m_current) {
-    const auto symbol = kind == 1   ? Platform::LocaleSymbol::IntlCurrency
-                        : kind == 2 ? Platform::LocaleSymbol::MonetaryDecimal
-                                    : Platform::LocaleSymbol::Currency;
-    return Text(Platform::GetLocaleSymbol(PlatformLocale(), symbol));
-  }
-  return NamedEntry(u"currencySymbols", u"currencySymbol", name);
+  return Cached(kCurrencySlots + (kind == 1   ? 1
+                                  : kind == 2 ? 2
+                                              : 0),
+                [&]() -> ISmartPtr<IStr> {
+                  const char16_t* name = kind == 1 ? u"isoname" : kind == 2 ? u"decimal" : u"symbol";
+                  if (!m_current) {
+                    const auto symbol = kind == 1   ? Platform::LocaleSymbol::IntlCurrency
+                                        : kind == 2 ? Platform::LocaleSymbol::MonetaryDecimal
+                                                    : Platform::LocaleSymbol::Currency;
+                    return Text(Platform::GetLocaleSymbol(PlatformLocale(), symbol));
+                  }
+                  return NamedEntry(u"currencySymbols", u"currencySymbol", name);
+                });
 }
 
 ISmartPtr<IStr> CCustomLocale::GetNumberSymbol(uint32_t kind) {
-  static constexpr const char16_t* kNames[] = {u"decimal", u"grouping", u"percent", u"minus", u"zero"};
   if (kind > 4) kind = 0;
+  return Cached(kNumberSymbolSlots + kind, [&]() -> ISmartPtr<IStr> { return LookupNumberSymbol(kind); });
+}
+
+ISmartPtr<IStr> CCustomLocale::LookupNumberSymbol(uint32_t kind) {
+  static constexpr const char16_t* kNames[] = {u"decimal", u"grouping", u"percent", u"minus", u"zero"};
   if (!m_current) {
     switch (kind) {
       case 1:
@@ -223,15 +247,26 @@ ISmartPtr<IStr> CCustomLocale::GetNumberSymbol(uint32_t kind) {
 
 ISmartPtr<IStr> CCustomLocale::GetMonthName(uint32_t month, bool abbreviated) {
   if (month < 1 || month > 12) return CRefString::Create(u"");
-  if (!m_current)
-    return Text(Platform::GetDateSymbol(
-        PlatformLocale(), abbreviated ? Platform::DateSymbol::MonthAbbreviated : Platform::DateSymbol::Month,
-        static_cast<int32_t>(month) - 1));
-  return Text(ElementText(NthChild(FindSymbols(u"monthNames", abbreviated), u"month", month - 1)));
+  return Cached(kMonthSlots + (abbreviated ? 12 : 0) + month - 1,
+                [&]() -> ISmartPtr<IStr> { return LookupName(true, month, abbreviated); });
 }
 
 ISmartPtr<IStr> CCustomLocale::GetDayName(uint32_t weekday, bool abbreviated) {
   if (weekday < 1 || weekday > 7) return CRefString::Create(u"");
+  return Cached(kDaySlots + (abbreviated ? 7 : 0) + weekday - 1,
+                [&]() -> ISmartPtr<IStr> { return LookupName(false, weekday, abbreviated); });
+}
+
+ISmartPtr<IStr> CCustomLocale::LookupName(bool month, uint32_t number, bool abbreviated) {
+  if (month) {
+    if (!m_current)
+      return Text(Platform::GetDateSymbol(
+          PlatformLocale(),
+          abbreviated ? Platform::DateSymbol::MonthAbbreviated : Platform::DateSymbol::Month,
+          static_cast<int32_t>(number) - 1));
+    return Text(ElementText(NthChild(FindSymbols(u"monthNames", abbreviated), u"month", number - 1)));
+  }
+  const uint32_t weekday = number;
   if (!m_current)
     return Text(Platform::GetDateSymbol(
         PlatformLocale(),
@@ -242,37 +277,61 @@ ISmartPtr<IStr> CCustomLocale::GetDayName(uint32_t weekday, bool abbreviated) {
 
 ISmartPtr<IStr> CCustomLocale::GetMeridiemName(uint32_t hour) {
   if (hour > 23) return CRefString::Create(u"");
-  if (!m_current)
-    return Text(Platform::GetLocaleSymbol(
-        PlatformLocale(), hour < 12 ? Platform::LocaleSymbol::AM : Platform::LocaleSymbol::PM));
-  XML::Node* list = FirstChild(FirstChild(m_current, u"calendarSymbols"), u"meridiemNames");
-  return Text(ElementText(NthChild(list, u"meridiem", hour < 12 ? 0 : 1)));
+  return Cached(kMeridiemSlots + (hour < 12 ? 0 : 1), [&]() -> ISmartPtr<IStr> {
+    if (!m_current)
+      return Text(Platform::GetLocaleSymbol(
+          PlatformLocale(), hour < 12 ? Platform::LocaleSymbol::AM : Platform::LocaleSymbol::PM));
+    XML::Node* list = FirstChild(FirstChild(m_current, u"calendarSymbols"), u"meridiemNames");
+    return Text(ElementText(NthChild(list, u"meridiem", hour < 12 ? 0 : 1)));
+  });
 }
 
 ISmartPtr<IStr> CCustomLocale::GetEraName(int32_t) {
-  if (!m_current) return Text(Platform::GetDateSymbol(PlatformLocale(), Platform::DateSymbol::Era, 1));
-  XML::Node* list = FirstChild(FirstChild(m_current, u"calendarSymbols"), u"eraNames");
-  XML::Node* era = NthChild(list, u"era", 1);
-  if (!era) return CRefString::Create(u"AD");
-  return Text(ElementText(era));
+  return Cached(kEraSlot, [&]() -> ISmartPtr<IStr> {
+    if (!m_current) return Text(Platform::GetDateSymbol(PlatformLocale(), Platform::DateSymbol::Era, 1));
+    XML::Node* list = FirstChild(FirstChild(m_current, u"calendarSymbols"), u"eraNames");
+    XML::Node* era = NthChild(list, u"era", 1);
+    if (!era) return CRefString::Create(u"AD");
+    return Text(ElementText(era));
+  });
 }
 
 ISmartPtr<IStr> CCustomLocale::GetNumberPattern(uint32_t kind) {
-  const char16_t* name = kind == 2 ? u"currency" : kind == 3 ? u"percent" : u"numeric";
-  if (!m_current) return Text(PlatformNumberPattern(PlatformLocale(), kind == 2 || kind == 3 ? kind : 1));
-  return NamedEntry(u"numberPatterns", u"numberPattern", name);
+  return Cached(kNumberPatternSlots + (kind == 2   ? 1
+                                       : kind == 3 ? 2
+                                                   : 0),
+                [&]() -> ISmartPtr<IStr> {
+                  const char16_t* name = kind == 2 ? u"currency" : kind == 3 ? u"percent" : u"numeric";
+                  if (!m_current)
+                    return Text(PlatformNumberPattern(PlatformLocale(), kind == 2 || kind == 3 ? kind : 1));
+                  return NamedEntry(u"numberPatterns", u"numberPattern", name);
+                });
 }
 
 ISmartPtr<IStr> CCustomLocale::GetDatePattern(uint32_t kind) {
-  const char16_t* name = kind == 0 ? u"full" : kind == 1 ? u"long" : kind == 3 ? u"short" : u"med";
-  if (!m_current) return Text(ToXfaPicture(Platform::GetDatePicture(PlatformLocale(), kind <= 1), false));
-  return NamedEntry(u"datePatterns", u"datePattern", name);
+  return Cached(
+      kDatePatternSlots + (kind <= 1   ? kind
+                           : kind == 3 ? 3
+                                       : 2),
+      [&]() -> ISmartPtr<IStr> {
+        const char16_t* name = kind == 0 ? u"full" : kind == 1 ? u"long" : kind == 3 ? u"short" : u"med";
+        if (!m_current)
+          return Text(ToXfaPicture(Platform::GetDatePicture(PlatformLocale(), kind <= 1), false));
+        return NamedEntry(u"datePatterns", u"datePattern", name);
+      });
 }
 
 ISmartPtr<IStr> CCustomLocale::GetTimePattern(uint32_t kind) {
-  const char16_t* name = kind == 0 ? u"full" : kind == 1 ? u"long" : kind == 3 ? u"short" : u"med";
-  if (!m_current) return Text(ToXfaPicture(Platform::GetTimePicture(PlatformLocale(), kind <= 1), true));
-  return NamedEntry(u"timePatterns", u"timePattern", name);
+  return Cached(
+      kTimePatternSlots + (kind <= 1   ? kind
+                           : kind == 3 ? 3
+                                       : 2),
+      [&]() -> ISmartPtr<IStr> {
+        const char16_t* name = kind == 0 ? u"full" : kind == 1 ? u"long" : kind == 3 ? u"short" : u"med";
+        if (!m_current)
+          return Text(ToXfaPicture(Platform::GetTimePicture(PlatformLocale(), kind <= 1), true));
+        return NamedEntry(u"timePatterns", u"timePattern", name);
+      });
 }
 
 void CCustomLocale::FormatDateTime(WString& out, const DateRecord& date, const char16_t* picture) {

@@ -2,7 +2,8 @@
 // The locales of an XFA form's localeSet packet through the engine's locale interface: month,
 // day, meridiem and era names, date, time and number patterns and the number and currency
 // symbols come from the form. Without a localeSet the platform's locale answers, with its
-// patterns written as XFA pictures.
+// patterns written as XFA pictures. Answers are kept per locale: the packet is not to change
+// under the object.
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,7 @@ class CCustomLocale : public OS::CSysLocale {
   // Kind 0 full, 1 long, 3 short, any other the medium pattern; XFA pictures.
   ISmartPtr<IStr> GetDatePattern(uint32_t kind) override;
   ISmartPtr<IStr> GetTimePattern(uint32_t kind) override;
+  void SetLcid(uint32_t lcid) override;
 
   bool SetLocale(const char16_t* name) { return SelectLocale(name); }
   ISmartPtr<IStr> GetLocaleName() { return GetName(); }
@@ -58,9 +60,24 @@ class CCustomLocale : public OS::CSysLocale {
   XML::Node* FindSymbols(const char16_t* list, bool abbreviated) const;
   ISmartPtr<IStr> NamedEntry(const char16_t* group, const char16_t* entry, const char16_t* name) const;
   std::string PlatformLocale();
+  ISmartPtr<IStr> LookupNumberSymbol(uint32_t kind);
+  // A month (1-12) or day (1 Sunday - 7) name.
+  ISmartPtr<IStr> LookupName(bool month, uint32_t number, bool abbreviated);
+  // The answer kept in `slot` for the current locale, looked up on first use: formatting asks
+  // for the same names and symbols over and over.
+  template <class Lookup>
+  ISmartPtr<IStr> Cached(size_t slot, Lookup&& lookup);
+  void ClearCache();
+
+  // Months (full, abbreviated), days (full, abbreviated), meridiems, era, number symbols,
+  // currency symbols, number, date and time patterns.
+  static constexpr size_t kMonthSlots = 0, kDaySlots = 24, kMeridiemSlots = 38, kEraSlot = 40,
+                          kNumberSymbolSlots = 41, kCurrencySlots = 46, kNumberPatternSlots = 49,
+                          kDatePatternSlots = 52, kTimePatternSlots = 56, kSlotCount = 60;
 
   XML::Node* m_localeSet;
   XML::Node* m_current = nullptr;
+  ISmartPtr<IStr> m_cache[kSlotCount];
 };
 
 ISmartPtr<CCustomLocale> CreateXFALocale(XML::Node* localeSet);

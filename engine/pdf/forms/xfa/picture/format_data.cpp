@@ -63,6 +63,16 @@ WString CFormatData::TextOf(const ISmartPtr<IStr>& text) {
   return WString(view.data(), view.size());
 }
 
+void CFormatData::AppendText(WString& out, const ISmartPtr<IStr>& text) {
+  if (!text) return;
+  const std::u16string_view view = text->GetView();
+  out.append(view.data(), view.size());
+}
+
+std::u16string_view CFormatData::ViewOf(const ISmartPtr<IStr>& text) {
+  return text ? text->GetView() : std::u16string_view();
+}
+
 size_t CFormatData::OnPredefined(std::u16string_view name, int32_t category, WString& pattern) {
   if (!m_locale) return 0;
   auto match = [&](const auto& table) -> const PredefinedName* {

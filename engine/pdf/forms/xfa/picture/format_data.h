@@ -61,6 +61,8 @@ class CFormatData {
  protected:
   // The text of a locale symbol or pattern (GetNumberSymbol and the like), empty without one.
   static WString TextOf(const ISmartPtr<IStr>& text);
+  static void AppendText(WString& out, const ISmartPtr<IStr>& text);
+  static std::u16string_view ViewOf(const ISmartPtr<IStr>& text);
 
   OS::ILocale* m_locale;
 };

@@ -58,9 +58,10 @@ bool CFormatDateTime::ReadDigits(size_t count, uint32_t& value) {
 uint32_t CFormatDateTime::ReadName(bool month, bool abbreviated, uint32_t count) {
   if (!m_locale) return 0;
   for (uint32_t k = 1; k <= count; ++k) {
-    const WString name =
-        TextOf(month ? m_locale->GetMonthName(k, abbreviated) : m_locale->GetDayName(k, abbreviated));
-    if (!name.empty() && m_input.substr(m_pos, name.size()) == std::u16string_view(name)) {
+    const ISmartPtr<IStr> text =
+        month ? m_locale->GetMonthName(k, abbreviated) : m_locale->GetDayName(k, abbreviated);
+    const std::u16string_view name = ViewOf(text);
+    if (!name.empty() && m_input.substr(m_pos, name.size()) == name) {
       m_pos += name.size();
       return k;
     }
@@ -80,7 +81,7 @@ size_t CFormatDateTime::FormatDateSymbol(char16_t c, size_t run) {
       }
       if (!ValidMonth(m_date) || !m_locale) return 0;
       const bool full = run >= 4;
-      m_text += TextOf(m_locale->GetMonthName(m_date.month, !full));
+      AppendText(m_text, m_locale->GetMonthName(m_date.month, !full));
       return full ? 4 : 3;
     }
     case u'E': {
@@ -91,7 +92,7 @@ size_t CFormatDateTime::FormatDateSymbol(char16_t c, size_t run) {
       }
       if (!m_locale) return 0;
       const bool full = run >= 4;
-      m_text += TextOf(m_locale->GetDayName(Weekday(m_date), !full));
+      AppendText(m_text, m_locale->GetDayName(Weekday(m_date), !full));
       return full ? 4 : 3;
     }
     case u'e':
@@ -129,7 +130,7 @@ size_t CFormatDateTime::FormatDateSymbol(char16_t c, size_t run) {
       return 2;
     case u'G':
       if (!m_locale) return 0;
-      m_text += TextOf(m_locale->GetEraName(1));
+      AppendText(m_text, m_locale->GetEraName(1));
       return 1;
     case u'*':
     case u'+':
@@ -176,11 +177,11 @@ size_t CFormatDateTime::FormatTimeSymbol(char16_t c, size_t run) {
       return 3;
     case u'A':
       if (hour > 23 || !m_locale) return 0;
-      m_text += TextOf(m_locale->GetMeridiemName(hour));
+      AppendText(m_text, m_locale->GetMeridiemName(hour));
       return 1;
     case u'Z':
       if (!m_locale) return 0;
-      m_text += TextOf(m_locale->GetTimeZoneName());
+      AppendText(m_text, m_locale->GetTimeZoneName());
       return 1;
     case u'z':
       return width;

@@ -42,12 +42,11 @@ int64_t ExactFractionDigits(double magnitude) {
   return low < 0 ? -low : 0;
 }
 
-// The exact decimal value of a finite magnitude: integer digits without leading zeros and all of
-// its fraction digits.
-void ExactDecimal(double magnitude, std::string& integer, std::string& fraction) {
+// A finite magnitude with `digits` fraction digits (at most its exact count), correctly rounded:
+// integer digits without leading zeros and the fraction digits.
+void DecimalDigits(double magnitude, int64_t digits, std::string& integer, std::string& fraction) {
   // 309 integer digits at most, 1074 fraction digits at most.
   std::array<char, 1500> buffer;
-  const int64_t digits = ExactFractionDigits(magnitude);
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
                                     std::chars_format::fixed, static_cast<int>(digits));
   const std::string_view text(buffer.data(), static_cast<size_t>(result.ptr - buffer.data()));
@@ -185,10 +184,11 @@ bool CFormatNumber::Prepare(double value, int64_t integer, int64_t fraction, boo
   m_exponent = 0;
   m_wroteDigit = false;
   const double magnitude = std::fabs(value);
+  const int64_t exact = ExactFractionDigits(magnitude);
   std::string whole, part;
-  ExactDecimal(magnitude, whole, part);
 
   if (exponent) {
+    DecimalDigits(magnitude, exact, whole, part);
     // The mantissa keeps as many significant digits as the picture has positions, with
     // `integer` of them before the radix.
     const int64_t keep = integer + fraction;
@@ -212,9 +212,16 @@ bool CFormatNumber::Prepare(double value, int64_t integer, int64_t fraction, boo
     return true;
   }
 
-  // Rounded half away from zero at `fraction` digits; the digits beyond are exact.
+  // Rounded half away from zero at `fraction` digits. A tie needs exactly one exact digit more
+  // than that; with more the value is no midpoint and the library's correct rounding agrees.
   const auto fractionDigits = static_cast<size_t>(fraction);
-  bool roundUp = part.size() > fractionDigits && part[fractionDigits] >= '5';
+  bool roundUp = false;
+  if (exact <= fraction + 1) {
+    DecimalDigits(magnitude, exact, whole, part);
+    roundUp = part.size() > fractionDigits && part[fractionDigits] >= '5';
+  } else {
+    DecimalDigits(magnitude, fraction, whole, part);
+  }
   part.resize(fractionDigits, '0');
   m_digitText = whole + part;
   if (roundUp) IncrementDigits(m_digitText);
