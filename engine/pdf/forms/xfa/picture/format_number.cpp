@@ -439,10 +439,11 @@ size_t CUnformatNumber::OnSymbol(std::u16string_view picture, int32_t category) 
     case u'E': {
       if (here != u'E') return 0;
       ++m_pos;
-      m_exponentText = u"E";
-      if (m_pos < m_text.size() && (m_text[m_pos] == u'+' || m_text[m_pos] == u'-'))
-        m_exponentText += m_text[m_pos++];
-      while (m_pos < m_text.size() && IsAsciiDigit(m_text[m_pos])) m_exponentText += m_text[m_pos++];
+      // "E", an optional sign and the digits after it.
+      const size_t start = m_pos - 1;
+      if (m_pos < m_text.size() && (m_text[m_pos] == u'+' || m_text[m_pos] == u'-')) ++m_pos;
+      while (m_pos < m_text.size() && IsAsciiDigit(m_text[m_pos])) ++m_pos;
+      m_exponentText.assign(m_text.substr(start, m_pos - start));
       break;
     }
     default:
