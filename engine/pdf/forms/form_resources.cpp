@@ -363,10 +363,15 @@ void CFormFields::SetXFAMode(uint32_t flags) {
     ISmartPtr<IFormField> object = FieldObject(field);
     CFieldBase* base = FieldBaseOf(object.Get());
     if (!base || !base->GetXFAField()) continue;
-    // Only widgets without an appearance get one drawn: binding changes nothing in the file.
+    // Only widgets without an appearance get one drawn: binding changes nothing in the file. A
+    // widget that cannot be drawn stays as it is; the other fields still bind.
     for (ISmartPtr<IWidget> widget(object->GetFirstWidget()); widget;
          widget = ISmartPtr<IWidget>(object->GetNextWidget(widget.Get()))) {
-      if (auto* annot = dynamic_cast<IAnnotEx*>(widget.Get())) annot->GetAppearanceDict(true);
+      try {
+        if (auto* annot = dynamic_cast<IAnnotEx*>(widget.Get())) annot->GetAppearanceDict(true);
+      } catch (const CException& e) {
+        if (e.GetCode() == ErrorOutOfMemory) throw;
+      }
     }
   }
 }

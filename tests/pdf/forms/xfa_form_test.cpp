@@ -108,6 +108,13 @@ TEST(XFANodePaths, TemplateAndDataStepsFindTheIndexedMatch) {
   }
   EXPECT_EQ(FindDataNode(document->GetDatasetsNode(), u"x[2]", false), data->GetChild(2));
   EXPECT_EQ(FindDataNode(document->GetDatasetsNode(), u"q", false), nullptr);
+  // Whether a node can be made is answered without making anything.
+  const uint32_t count = data->GetChildCount();
+  EXPECT_TRUE(CanMakeDataNode(document->GetDatasetsNode(), u"x[2]"));
+  EXPECT_TRUE(CanMakeDataNode(document->GetDatasetsNode(), u"q.r[4095].s"));
+  EXPECT_FALSE(CanMakeDataNode(document->GetDatasetsNode(), u"q.r[4096]"));
+  EXPECT_FALSE(CanMakeDataNode(document->GetDatasetsNode(), u"x[6].r[2000000000]"));
+  EXPECT_EQ(data->GetChildCount(), count);
 }
 
 TEST(XFADocument, FieldsBindByTheirUiKind) {
@@ -120,9 +127,10 @@ TEST(XFADocument, FieldsBindByTheirUiKind) {
   ISmartPtr<IField> b = document->FindField(u"a.b");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->GetFieldKind(), KindNumeric);
-  // The empty data gets a and b; the value is the template's default until data is written.
+  // Binding makes nothing; the value is the template's default until a value is written, which
+  // makes a and b.
   XML::Node* data = document->GetDatasetsNode()->GetFirstChild();
-  EXPECT_EQ(Serialized(document.Get(), data), "<xfa:data><a><b/></a></xfa:data>");
+  EXPECT_EQ(Serialized(document.Get(), data), "<xfa:data/>");
   EXPECT_EQ(Narrow(b->GetValue()), "7.5");
   EXPECT_FALSE(document->HasChanges());
   b->SetValue(u"8");

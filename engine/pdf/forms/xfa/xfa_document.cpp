@@ -71,9 +71,11 @@ ISmartPtr<IField> CDocument::FindField(const char16_t* fullName) {
   // A form without data is valid: its fields bind to nothing, as without a template.
   XML::Node* datasets = GetDatasetsNode();
   if (!datasets) return nullptr;
-  XML::Node* dataNode = FindDataNode(datasets, fullName, true, &m_index);
-  if (!dataNode) return nullptr;
-  return CreateXFAField(this, templateNode, dataNode);
+  // The data elements a field lacks are made when a value is first written, so that binding
+  // alone changes nothing; a path whose elements could never be made binds to nothing.
+  XML::Node* dataNode = FindDataNode(datasets, fullName, false, &m_index);
+  if (!dataNode && !CanMakeDataNode(datasets, fullName, &m_index)) return nullptr;
+  return CreateXFAField(this, templateNode, dataNode, fullName);
 }
 
 }  // namespace TQ::PDFXFA

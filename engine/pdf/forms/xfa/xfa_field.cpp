@@ -114,8 +114,23 @@ int32_t MarkCode(const char16_t* mark) {
 // What every kind shares: the two nodes it binds and the document that owns them.
 class CFieldCore {
  protected:
-  CFieldCore(CDocument* document, XML::Node* templateNode, XML::Node* dataNode, int32_t kind)
-      : m_document(document), m_template(templateNode), m_data(dataNode), m_kind(kind) {}
+  CFieldCore(CDocument* document, XML::Node* templateNode, XML::Node* dataNode, const char16_t* dataPath,
+             int32_t kind)
+      : m_document(document), m_template(templateNode), m_data(dataNode), m_path(dataPath ? dataPath : u""),
+        m_kind(kind) {}
+
+  // The data node; null while it has not been made.
+  XML::Node* Data() {
+    if (!m_data && !m_path.empty())
+      m_data = FindDataNode(m_document->GetDatasetsNode(), m_path.c_str(), false, &m_document->GetIndex());
+    return m_data;
+  }
+  XML::Node* MakeData() {
+    if (Data()) return m_data;
+    m_data = FindDataNode(m_document->GetDatasetsNode(), m_path.c_str(), true, &m_document->GetIndex());
+    if (!m_data) ThrowEngineError(ErrorInvalidUse);
+    return m_data;
+  }
 
   void Changed() { m_document->NoteChange(); }
 
@@ -138,8 +153,9 @@ class CFieldCore {
   }
 
   // The data text, or the template's default value while the data node has no children.
-  const char16_t* ValueText() const {
-    if (m_data->GetFirstChild()) return FirstText(m_data);
+  const char16_t* ValueText() {
+    XML::Node* data = Data();
+    if (data && data->GetFirstChild()) return FirstText(data);
     return DefaultText();
   }
   // value/(first element)/text of the template node.
@@ -147,9 +163,11 @@ class CFieldCore {
   void WriteValue(const char16_t* text) {
     // The text already shown is not written again; an empty text on a data node without
     // children still hides the template's default.
-    if (m_data->GetFirstChild() && SameText(FirstText(m_data), text)) return;
-    if (!m_data->GetFirstChild() && (!text || !*text) && !DefaultText()) return;
-    if (SetElementText(m_data, text)) Changed();
+    XML::Node* data = Data();
+    const bool filled = data && data->GetFirstChild();
+    if (filled && SameText(FirstText(data), text)) return;
+    if (!filled && (!text || !*text) && !DefaultText()) return;
+    if (SetElementText(MakeData(), text)) Changed();
   }
 
   ISmartPtr<IStr> CaptionText() const {
@@ -207,6 +225,7 @@ class CFieldCore {
   ISmartPtr<CDocument> m_document;
   XML::Node* m_template;
   XML::Node* m_data;
+  WString m_path;  // of the data node, below the data root
   int32_t m_kind;
 };
 
@@ -214,8 +233,8 @@ class CFieldCore {
 template <class I>
 class CField : public CRefCounter<I>, protected CFieldCore {
  public:
-  CField(CDocument* document, XML::Node* templateNode, XML::Node* dataNode, int32_t kind)
-      : CFieldCore(document, templateNode, dataNode, kind) {}
+  CField(CDocument* document, XML::Node* templateNode, XML::Node* dataNode, const char16_t* dataPath, int32_t kind)
+      : CFieldCore(document, templateNode, dataNode, dataPath, kind) {}
 
   int32_t GetFieldKind() override { return m_kind; }
   ISmartPtr<IStr> GetLocaleName() override { return MakeText(m_template->GetAttribute(u"locale")); }
@@ -298,7 +317,7 @@ class CFieldRadioButtonGroup final : public CField<IFieldRadioButtonGroup> {
   using CField::CField;
 
   // A group's value is its data only: the members' defaults say which member starts checked.
-  ISmartPtr<IStr> GetValue() override { return MakeText(FirstText(m_data)); }
+  ISmartPtr<IStr> GetValue() override { return MakeText(FirstText(Data())); }
 
   int32_t GetMark() override { return GetCount() ? m_members[0]->GetMark() : 0; }
   void SetMark(int32_t mark) override {
@@ -309,7 +328,7 @@ class CFieldRadioButtonGroup final : public CField<IFieldRadioButtonGroup> {
       m_membersMade = true;
       for (XML::Node* c = m_template->GetFirstChild(); c; c = c->GetNextSibling()) {
         if (c->GetType() != XML::XmlElement || !Is(c->GetName(), u"field")) continue;
-        ISmartPtr<IField> member = CreateXFAField(m_document.Get(), c, m_data);
+        ISmartPtr<IField> member = CreateXFAField(m_document.Get(), c, Data(), m_path.c_str());
         if (auto* check = dynamic_cast<IFieldCheckButton*>(member.Get()))
           m_members.push_back(ISmartPtr<IFieldCheckButton>(check));
       }
@@ -345,7 +364,7 @@ class CFieldChoice final : public CField<IFieldChoice> {
   void SetValue(const char16_t* text) override {
     if (!(IsCombo() && IsEditable())) ThrowEngineError(ErrorInvalidUse);
     if (!text || !*text) {
-      if (XML::Node* first = m_data->GetFirstChild()) {
+      if (XML::Node* first = Data() ? m_data->GetFirstChild() : nullptr) {
         m_data->RemoveChild(first);
         Changed();
       }
@@ -397,8 +416,9 @@ class CFieldChoice final : public CField<IFieldChoice> {
   bool IsItemSelected(uint32_t index) override {
     const char16_t* save = SaveText(index);
     if (!save) return false;
-    if (!m_data->GetFirstChild()) return SameText(DefaultText(), save) && DefaultText();
-    if (!IsMultiSelect()) return SameText(FirstText(m_data), save) && FirstText(m_data);
+    XML::Node* data = Data();
+    if (!data || !data->GetFirstChild()) return SameText(DefaultText(), save) && DefaultText();
+    if (!IsMultiSelect()) return SameText(FirstText(data), save) && FirstText(data);
     return FindSelected(save) != nullptr;
   }
 
@@ -409,7 +429,7 @@ class CFieldChoice final : public CField<IFieldChoice> {
     if (on) {
       if (IsItemSelected(index)) return;
       if (IsMultiSelect()) {
-        SetElementText(AppendElement(m_data, u"value"), save.c_str());
+        SetElementText(AppendElement(MakeData(), u"value"), save.c_str());
         Changed();
       } else {
         WriteValue(save.c_str());
@@ -421,7 +441,7 @@ class CFieldChoice final : public CField<IFieldChoice> {
         m_data->RemoveChild(value);
         Changed();
       }
-    } else if (XML::Node* first = m_data->GetFirstChild();
+    } else if (XML::Node* first = Data() ? m_data->GetFirstChild() : nullptr;
                IsTextNode(first) && SameText(first->GetText(), save.c_str())) {
       m_data->RemoveChild(first);
       Changed();
@@ -503,13 +523,14 @@ class CFieldChoice final : public CField<IFieldChoice> {
 
   // The value the selection is read from: the first selected value of a multi-select list.
   const char16_t* CurrentValue() {
-    if (!m_data->GetFirstChild()) return DefaultText();
-    if (!IsMultiSelect()) return FirstText(m_data);
-    XML::Node* value = Child(m_data, u"value");
+    XML::Node* data = Data();
+    if (!data || !data->GetFirstChild()) return DefaultText();
+    if (!IsMultiSelect()) return FirstText(data);
+    XML::Node* value = Child(data, u"value");
     return value ? FirstText(value) : nullptr;
   }
-  XML::Node* FindSelected(const char16_t* save) const {
-    for (XML::Node* c = m_data->GetFirstChild(); c; c = c->GetNextSibling())
+  XML::Node* FindSelected(const char16_t* save) {
+    for (XML::Node* c = Data() ? m_data->GetFirstChild() : nullptr; c; c = c->GetNextSibling())
       if (c->GetType() == XML::XmlElement && Is(c->GetName(), u"value") && SameText(FirstText(c), save) &&
           FirstText(c))
         return c;
@@ -674,32 +695,34 @@ int32_t GetUIKind(const XML::Node* templateNode) {
   return KindNone;
 }
 
-ISmartPtr<IField> CreateXFAField(CDocument* document, XML::Node* templateNode, XML::Node* dataNode) {
-  if (!document || !templateNode || !dataNode || templateNode->GetType() != XML::XmlElement) return nullptr;
+ISmartPtr<IField> CreateXFAField(CDocument* document, XML::Node* templateNode, XML::Node* dataNode,
+                                 const char16_t* dataPath) {
+  if (!document || !templateNode || (!dataNode && !dataPath) || templateNode->GetType() != XML::XmlElement)
+    return nullptr;
   auto make = [&](auto* field) { return ISmartPtr<IField>::Adopt(field); };
   if (Is(templateNode->GetName(), u"exclGroup"))
-    return make(new CFieldRadioButtonGroup(document, templateNode, dataNode, KindRadioButtonGroup));
+    return make(new CFieldRadioButtonGroup(document, templateNode, dataNode, dataPath, KindRadioButtonGroup));
   if (!Is(templateNode->GetName(), u"field")) return nullptr;
   switch (const int32_t kind = GetUIKind(templateNode)) {
     case KindButton:
-      return make(new CFieldButton(document, templateNode, dataNode, kind));
+      return make(new CFieldButton(document, templateNode, dataNode, dataPath, kind));
     case KindChoiceList:
-      return make(new CFieldChoice(document, templateNode, dataNode, kind));
+      return make(new CFieldChoice(document, templateNode, dataNode, dataPath, kind));
     case KindCheckButton:
-      return make(new CFieldCheckButton(document, templateNode, dataNode, kind));
+      return make(new CFieldCheckButton(document, templateNode, dataNode, dataPath, kind));
     case KindText:
-      return make(new CFieldText(document, templateNode, dataNode, kind));
+      return make(new CFieldText(document, templateNode, dataNode, dataPath, kind));
     case KindNumeric:
-      return make(new CFieldNumeric(document, templateNode, dataNode, kind));
+      return make(new CFieldNumeric(document, templateNode, dataNode, dataPath, kind));
     case KindPassword:
-      return make(new CFieldPassword(document, templateNode, dataNode, kind));
+      return make(new CFieldPassword(document, templateNode, dataNode, dataPath, kind));
     case KindDateTime:
-      return make(new CFieldDateTime(document, templateNode, dataNode, kind));
+      return make(new CFieldDateTime(document, templateNode, dataNode, dataPath, kind));
     case KindImage:
-      return make(new CFieldImage(document, templateNode, dataNode, kind));
+      return make(new CFieldImage(document, templateNode, dataNode, dataPath, kind));
     case KindSignature:
     case KindBarcode:
-      return make(new CFieldPlain(document, templateNode, dataNode, kind));
+      return make(new CFieldPlain(document, templateNode, dataNode, dataPath, kind));
     default:
       return nullptr;
   }

@@ -196,8 +196,10 @@ class IFieldImage : public IField {
 };
 
 // The field object of a template node bound to a data node; null for a template node that is
-// no field of a known kind.
-ISmartPtr<IField> CreateXFAField(CDocument* document, XML::Node* templateNode, XML::Node* dataNode);
+// no field of a known kind. Without a data node, the field makes the one of `dataPath` below the
+// data root when it first writes a value.
+ISmartPtr<IField> CreateXFAField(CDocument* document, XML::Node* templateNode, XML::Node* dataNode,
+                                 const char16_t* dataPath = nullptr);
 // The kind the template node's ui element gives (1 to 10); 0 without ui or a known child.
 int32_t GetUIKind(const XML::Node* templateNode);
 

@@ -143,13 +143,22 @@ XML::Node* FindTemplateNodeFromRoot(XML::Node* templateNode, const char16_t* pat
   return FindTemplateNode(templateNode, path, index);
 }
 
-XML::Node* FindDataNode(XML::Node* datasets, const char16_t* path, bool create, CNodeIndex* index) {
+namespace {
+
+enum class DataWalk { Find, Create, Check };
+
+// FindDataNode, and with Check whether it could make the node, making nothing: the node or null,
+// and for Check `makeable`.
+XML::Node* WalkData(XML::Node* datasets, const char16_t* path, DataWalk walk, CNodeIndex* index, bool& makeable) {
+  makeable = false;
   if (!datasets || !path) return nullptr;
   XML::Node* current = datasets->FindChild(u"xfa:data", 0xFFFFFFFFu);
-  if (!current) {
-    if (!create) return nullptr;
+  bool missing = !current;
+  if (missing && walk == DataWalk::Find) return nullptr;
+  if (missing && walk == DataWalk::Create) {
     current = datasets->AppendChild(u"xfa:data", XML::XmlElement);
     if (index) index->Appended(datasets, current);
+    missing = false;
   }
   std::u16string_view rest(path);
   CPathStep step;
@@ -157,24 +166,42 @@ XML::Node* FindDataNode(XML::Node* datasets, const char16_t* path, bool create, 
     // Data nodes have no class form, and a nameless step names nothing.
     if (step.byClass || step.name.empty()) return nullptr;
     int64_t matches = 0;
-    XML::Node* found = NthChild(current, true, false, step.name, step.index, index, matches);
-    if (found) {
-      current = found;
-      continue;
+    if (!missing) {
+      if (XML::Node* found = NthChild(current, true, false, step.name, step.index, index, matches)) {
+        current = found;
+        continue;
+      }
     }
     // A field name can ask for any index; an element count beyond reason is refused before
     // anything is made, as is a name that cannot be an element name.
-    if (!create || step.index < matches || step.index - matches >= kMaxCreatedPerStep) return nullptr;
-    const int64_t missing = step.index - matches + 1;
+    if (walk == DataWalk::Find || step.index < matches || step.index - matches >= kMaxCreatedPerStep) return nullptr;
     const WString name(step.name);
     if (!XML::Node::CheckName(name.c_str())) return nullptr;
+    if (walk == DataWalk::Check) {
+      missing = true;
+      continue;
+    }
     XML::Node* parent = current;
-    for (int64_t i = 0; i < missing; ++i) {
+    for (int64_t i = step.index - matches + 1; i > 0; --i) {
       current = parent->AppendChild(name.c_str(), XML::XmlElement);
       if (index) index->Appended(parent, current);
     }
   }
-  return current;
+  makeable = true;
+  return missing ? nullptr : current;
+}
+
+}  // namespace
+
+XML::Node* FindDataNode(XML::Node* datasets, const char16_t* path, bool create, CNodeIndex* index) {
+  bool makeable = false;
+  return WalkData(datasets, path, create ? DataWalk::Create : DataWalk::Find, index, makeable);
+}
+
+bool CanMakeDataNode(XML::Node* datasets, const char16_t* path, CNodeIndex* index) {
+  bool makeable = false;
+  WalkData(datasets, path, DataWalk::Check, index, makeable);
+  return makeable;
 }
 
 }  // namespace TQ::PDFXFA

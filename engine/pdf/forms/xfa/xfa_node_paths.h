@@ -50,6 +50,8 @@ XML::Node* FindTemplateNodeFromRoot(XML::Node* templateNode, const char16_t* pat
 // The node of `path` below the "xfa:data" child of `datasets`. With `create`, missing elements
 // are appended as the steps need them ("xfa:data" too); otherwise a missing one gives null.
 XML::Node* FindDataNode(XML::Node* datasets, const char16_t* path, bool create, CNodeIndex* index = nullptr);
+// Whether the node of `path` exists or FindDataNode with `create` would make it; makes nothing.
+bool CanMakeDataNode(XML::Node* datasets, const char16_t* path, CNodeIndex* index = nullptr);
 
 }  // namespace PDFXFA
 }  // namespace TQ
