@@ -6,7 +6,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/os/locale.h"
-#include "engine/os/system_tools.h"
+#include "engine/pdf/forms/xfa/picture/custom_locale.h"
 #include "engine/pdf/forms/xfa/xfa_field.h"
 
 namespace TQ::PDFXFA {
@@ -53,7 +53,11 @@ void CDocument::NoteChange() {
 }
 
 ISmartPtr<OS::ILocale> CDocument::GetLocale() {
-  if (!m_locale) m_locale = OS::CSystemTools::Instance()->CreateLocale();
+  // Without a localeSet packet the platform's locale answers.
+  if (!m_locale) {
+    XML::Node* localeSet = GetRoot() ? GetRoot()->FindChild(u"localeSet", 0xFFFFFFFFu) : nullptr;
+    m_locale = ISmartPtr<OS::ILocale>(CreateXFALocale(localeSet).Get());
+  }
   return m_locale;
 }
 
