@@ -62,6 +62,7 @@
 #include "samples/web_import_command.h"
 #include "samples/pdfa_fonts_command.h"
 #include "samples/portfolio_commands.h"
+#include "samples/picture_command.h"
 #include "samples/print_command.h"
 #include "samples/render_command.h"
 #include "samples/rewrite_command.h"
@@ -184,6 +185,8 @@ int Usage() {
       "                            [--quality Q] [--password PW]\n"
       "       orvane shape --family NAME [--weight W] [--italic] [--rtl] TEXT|--text-file F\n"
       "       orvane css FILE.css [--match FILE.html]\n"
+      "       orvane picture format|parse --category num|date|time|text --picture P --value V\n"
+      "                      [--locale-set FILE.xml] [--locale NAME]\n"
       "       orvane style FILE.html|.xhtml|.fb2 [--settings JSON]\n"
       "       orvane ebook FILE.epub|.fb2|.mobi|.azw3|.prc|.pdb [--meta] [--toc] [--text] [--find PHRASE]\n"
       "                    [--cover OUT.png] [--pages] [--export-zip OUT.zip]\n"
@@ -574,6 +577,10 @@ int Run(int argc, char** argv) {
   }
   if (const int status = Sample::RunTextCommand(command, argc, argv); status >= 0)
     return status == kUsageError ? Usage() : status;
+  if (std::strcmp(command, "picture") == 0) {
+    const int status = Sample::RunPicture(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   if (std::strcmp(command, "css") == 0) {
     const int status = Sample::RunCss(argc, argv);
     return status == kUsageError ? Usage() : status;

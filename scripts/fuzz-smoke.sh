@@ -80,6 +80,9 @@ rm -rf "$build/fuzz-seeds-svg_import_fuzzer"
 # FDF and XFDF files, for the form-data fuzzer.
 rm -rf "$build/fuzz-seeds-form_data_fuzzer"
 cp -r fuzz/form_data_seeds "$build/fuzz-seeds-form_data_fuzzer"
+# Pictures, values and a localeSet, for the XFA picture fuzzer.
+rm -rf "$build/fuzz-seeds-xfa_picture_fuzzer"
+cp -r fuzz/xfa_picture_seeds "$build/fuzz-seeds-xfa_picture_fuzzer"
 # Calculator programs, for the calculator fuzzer.
 rm -rf "$build/fuzz-seeds-ps_calculator_fuzzer"
 cp -r fuzz/ps_calculator_seeds "$build/fuzz-seeds-ps_calculator_fuzzer"

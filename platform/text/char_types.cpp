@@ -55,6 +55,46 @@ void GetCharLayoutClasses(const char16_t* text, size_t count, uint16_t* types) {
   }
 }
 
+namespace {
+
+// The general category of a code point; -1 without the Unicode library.
+int32_t CategoryOf(char32_t c) {
+  const IcuUcApi* icu = IcuUc();
+  if (!icu) return -1;
+  return icu->u_charType(static_cast<UChar32>(c));
+}
+
+}  // namespace
+
+bool IsLetterChar(char32_t c) {
+  switch (CategoryOf(c)) {
+    case -1:
+      return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    case U_UPPERCASE_LETTER:
+    case U_LOWERCASE_LETTER:
+    case U_TITLECASE_LETTER:
+    case U_MODIFIER_LETTER:
+    case U_OTHER_LETTER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDigitChar(char32_t c) {
+  const int32_t category = CategoryOf(c);
+  if (category == -1) return c >= u'0' && c <= u'9';
+  return category == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool IsAlphanumericChar(char32_t c) { return IsLetterChar(c) || IsDigitChar(c); }
+
+bool IsUpperCaseChar(char32_t c) {
+  const int32_t category = CategoryOf(c);
+  if (category == -1) return c >= u'A' && c <= u'Z';
+  return category == U_UPPERCASE_LETTER;
+}
+
 void ChangeCase(char16_t* text, size_t count, bool upper) {
   // Without the Unicode library only the basic Latin letters change.
   const IcuUcApi* icu = IcuUc();

@@ -16,6 +16,14 @@ uint16_t GetCharLayoutClass(char32_t c);
 // class of their code point.
 void GetCharLayoutClasses(const char16_t* text, size_t count, uint16_t* types);
 
+// Character classes by Unicode general category, for every script: letters (Lu, Ll, Lt, Lm, Lo),
+// decimal digits (Nd), either of the two, and upper-case letters (Lu). Without the Unicode
+// library only the basic Latin letters and digits are known.
+bool IsLetterChar(char32_t c);
+bool IsDigitChar(char32_t c);
+bool IsAlphanumericChar(char32_t c);
+bool IsUpperCaseChar(char32_t c);
+
 // Simple (length-keeping) case mapping of a UTF-16 text in place.
 void ChangeCase(char16_t* text, size_t count, bool upper);
 

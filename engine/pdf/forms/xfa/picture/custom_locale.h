@@ -55,7 +55,7 @@ class CCustomLocale : public OS::CSysLocale {
   ~CCustomLocale() override = default;
 
  private:
-  XML::Node* FindSymbols(const char16_t* group, const char16_t* list, bool abbreviated) const;
+  XML::Node* FindSymbols(const char16_t* list, bool abbreviated) const;
   ISmartPtr<IStr> NamedEntry(const char16_t* group, const char16_t* entry, const char16_t* name) const;
   std::string PlatformLocale();
 
