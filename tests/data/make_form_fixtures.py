@@ -568,7 +568,7 @@ XFA_TEMPLATE = """<template xmlns="http://www.xfa.org/schema/xfa-template/3.3/">
   <subform name="form1" layout="position" locale="en_US">
     <field name="amount" x="10mm" y="10mm" w="50mm" h="9mm" locale="de_DE">
       <ui><numericEdit/></ui>
-      <format><picture>num{zzz9,99}</picture></format>
+      <format><picture>num{z,zz9.99}</picture></format>
       <caption placement="left" reserve="20mm"><value><text>Amount</text></value></caption>
     </field>
     <field name="due" x="10mm" y="22mm" w="50mm" h="9mm">

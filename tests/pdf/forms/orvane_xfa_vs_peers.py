@@ -17,7 +17,11 @@ import tempfile
 KINDS = {"amount": 5, "due": 7, "code": 4, "note": 4, "secret": 6, "pin": 4, "agree": 3, "size": 11,
          "fruit": 2, "colour": 2, "photo": 8}
 # What the fill sets: (orvane option, field, new raw value in the datasets, V when it is text).
-FILL = [("--set", "note", "new note", "new note"), ("--set", "secret", "pw2", "pw2"),
+# Fields with pictures take their shown text and keep the raw value it reads as; a date is kept as
+# the ISO date-time of the application's zone, checked up to the day.
+FILL = [("--set", "amount", "42.50", "42,50"), ("--set", "due", "20280229", "29 February 2028"),
+        ("--set", "code", "54321", "543-21"),
+        ("--set", "note", "new note", "new note"), ("--set", "secret", "pw2", "pw2"),
         ("--check", "agree", "0", None), ("--check", "size", "L", None), ("--select", "colour", "Blue", None),
         ("--set", "pin", "4321", "4321")]
 
@@ -83,8 +87,8 @@ def check_file(orvane, path, tmp):
 
     out = os.path.join(tmp, "filled.pdf")
     args = [orvane, "fill", path, out, "--xfa"]
-    for option, name, raw, _ in FILL:
-        value = {"Blue": "2"}.get(raw, raw) if option == "--select" else raw
+    for option, name, raw, shown in FILL:
+        value = {"Blue": "2"}.get(raw, raw) if option == "--select" else (shown if shown is not None else raw)
         if option == "--check" and raw == "0":
             value = "Off"
         args += [option, "form1.%s=%s" % (name, value)]
@@ -111,7 +115,7 @@ def check_file(orvane, path, tmp):
     run("xmllint", "--noout", whole_out)
     for _, name, raw, _ in FILL:
         got = xpath_value(whole_out, name)
-        if got != raw:
+        if got != raw and not (name == "due" and got.startswith(raw + "T")):
             sys.exit("%s: datasets hold %s=%r, not %r" % (out, name, got, raw))
     # The packets nobody wrote into are the source's, canonically.
     original = dict((n, d) for n, d in source)
@@ -121,9 +125,9 @@ def check_file(orvane, path, tmp):
                 sys.exit("%s: packet %s changed" % (out, name))
         # The datasets differ from the source by the edits alone.
         edited = original["datasets"].decode("utf-8")
-        for _, name, raw, _ in FILL:
+        for _, name, _, _ in FILL:
             start = edited.index("<%s>" % name) + len(name) + 2
-            edited = edited[:start] + raw + edited[edited.index("</%s>" % name):]
+            edited = edited[:start] + xpath_value(whole_out, name) + edited[edited.index("</%s>" % name):]
         if c14n(tmp, dict(written)["xfa:datasets"]) != c14n(tmp, edited.encode("utf-8")):
             sys.exit("%s: datasets differ from the source beyond the edits" % out)
     values = acroform_values(out)

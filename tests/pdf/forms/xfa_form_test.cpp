@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -489,6 +490,131 @@ TEST(XFAForm, BoundFieldsReadAndMirrorTheirXFAValues) {
   EXPECT_EQ(form->GetXFADocument(), nullptr);
   EXPECT_EQ(Narrow(name->GetValue()), "Bob");
   EXPECT_EQ(dynamic_cast<CFieldBase*>(name.Get())->GetXFAField(), nullptr);
+}
+
+// A form1 whose merged text widgets (T and entries each) are described by one XFA stream.
+std::string TextForm(const std::vector<std::string>& widgets, const std::string& xdp) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "",
+      "",
+      "",
+  };
+  std::string kids, annots;
+  for (const std::string& widget : widgets) {
+    const std::string ref = std::to_string(objects.size() + 1) + " 0 R ";
+    kids += ref;
+    annots += ref;
+    objects.push_back("<< /Type /Annot /Subtype /Widget /Parent 5 0 R /FT /Tx /DA (/Helv 10 Tf 0 g) " +
+                      widget + " >>");
+  }
+  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [" + annots + "] >>";
+  objects[3] =
+      "<< /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) /XFA " + std::to_string(objects.size() + 1) + " 0 R >>";
+  objects[4] = "<< /T (form1) /Kids [" + kids + "] >>";
+  objects.push_back(StreamObject(xdp));
+  return Testing::MakePdf(objects);
+}
+
+TEST(XFAForm, PictureFieldsShowTheirTextAndKeepTheRawValue) {
+  const std::string xdp = PDFXFA::Xdp(
+      "<subform name=\"form1\">"
+      "<field name=\"num\"><ui><numericEdit/></ui><format><picture>num{z,zz9.99}</picture></format></field>"
+      "<field name=\"code\"><ui><textEdit/></ui><format><picture>text{999-99}</picture></format></field>"
+      "<field "
+      "name=\"when\"><ui><dateTimeEdit/></ui><format><picture>date{DD.MM.YYYY}</picture></format></field>"
+      "<field name=\"pin\"><ui><textEdit multiLine=\"1\" hScrollPolicy=\"off\"><comb numberOfCells=\"4\"/>"
+      "</textEdit></ui></field>"
+      "<field name=\"plain\"><ui><numericEdit/></ui></field></subform>",
+      "<form1><num>1234.5</num><code>12345</code><when>2024-02-29</when></form1>");
+  // The form's own locale, so that the symbols do not depend on the machine's.
+  const std::string withLocales =
+      xdp.substr(0, xdp.size() - std::strlen("</xdp:xdp>")) +
+      "<localeSet><locale name=\"en_US\"><numberSymbols><numberSymbol name=\"decimal\">.</numberSymbol>"
+      "<numberSymbol name=\"grouping\">,</numberSymbol><numberSymbol name=\"minus\">-</numberSymbol>"
+      "<numberSymbol name=\"zero\">0</numberSymbol></numberSymbols></locale></localeSet></xdp:xdp>";
+  std::unique_ptr<CDom> dom = Open(
+      TextForm({"/T (num) /Rect [0 0 90 20]", "/T (code) /Rect [0 30 90 50]", "/T (when) /Rect [0 60 90 80]",
+                "/T (pin) /MaxLen 9 /Rect [0 90 90 110]", "/T (plain) /Rect [0 120 90 140]"},
+               withLocales));
+  CFormFields* form = FormOf(dom.get());
+  form->SetXFAMode(1);
+  auto text = [&](const char16_t* name) {
+    return ISmartPtr<IFieldText>(dynamic_cast<IFieldText*>(Field(form, name).Get()));
+  };
+  auto raw = [&](const char16_t* name) {
+    return Narrow(dynamic_cast<CFieldBase*>(Field(form, name).Get())->GetXFAField()->GetValue());
+  };
+  auto v = [&](const char16_t* name) {
+    IString* value = dynamic_cast<CFieldBase*>(Field(form, name).Get())->GetFieldDictionary()->GetString("V");
+    return value ? std::string(value->GetValue().c_str()) : std::string("(none)");
+  };
+  ISmartPtr<IFieldText> num = text(u"form1.num");
+  EXPECT_TRUE(num->IsNumeric());
+  EXPECT_FALSE(num->IsDateTime());
+  EXPECT_EQ(Narrow(num->GetValue()), "1,234.50");
+
+  struct Case {
+    const char16_t* field;
+    const char16_t* typed;
+    const char* shown;  // V
+    const char* raw;    // the data
+  };
+  const Case cases[] = {
+      {u"form1.num", u"12.5", "12.50", "12.5"},  // does not read as the picture: taken as raw
+      {u"form1.num", u"1,000.25", "1,000.25", "1000.25"},
+      {u"form1.code", u"543-21", "543-21", "54321"},  // the text it shows is taken back
+      {u"form1.code", u"67890", "678-90", "67890"},
+      {u"form1.when", u"01.03.2024", "01.03.2024", "20240301"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.typed));
+    text(c.field)->SetValue(c.typed);
+    EXPECT_EQ(v(c.field), c.shown);
+    EXPECT_EQ(raw(c.field).substr(0, std::string(c.raw).size()), c.raw);
+  }
+  // Text that neither reads nor shows through the picture is refused and changes nothing.
+  EXPECT_THROW(text(u"form1.code")->SetValue(u"12"), CException);
+  EXPECT_EQ(raw(u"form1.code"), "67890");
+
+  num->SetNumber(3);
+  EXPECT_EQ(v(u"form1.num"), "3.00");
+  EXPECT_EQ(raw(u"form1.num"), "3.000000");
+  double number = 0;
+  EXPECT_TRUE(num->GetNumber(number));
+  EXPECT_DOUBLE_EQ(number, 3);
+  for (double bad : {std::nan(""), -std::numeric_limits<double>::infinity()})
+    EXPECT_THROW(num->SetNumber(bad), CException);
+  EXPECT_EQ(raw(u"form1.num"), "3.000000");
+  // Without a format picture there is no text to show for a number: nothing is stored.
+  text(u"form1.plain")->SetNumber(7);
+  EXPECT_EQ(v(u"form1.plain"), "(none)");
+  EXPECT_THROW(text(u"form1.code")->SetNumber(1), CException);
+
+  ISmartPtr<IFieldText> when = text(u"form1.when");
+  EXPECT_TRUE(when->IsDateTime());
+  when->SetDateTime(DateRecord{2028, 2, 2, 29, 0, 0, 0, 0});
+  EXPECT_EQ(v(u"form1.when"), "29.02.2028");
+  DateRecord date{};
+  EXPECT_TRUE(when->GetDateTime(date));
+  EXPECT_EQ(date.year, 2028);
+  EXPECT_EQ(date.day, 29);
+
+  // The flags come from the description: a multiline field is no comb, whatever its comb says.
+  ISmartPtr<IFieldText> pin = text(u"form1.pin");
+  EXPECT_TRUE(pin->IsMultiline());
+  EXPECT_FALSE(pin->IsComb());
+  EXPECT_EQ(pin->GetMaxLen(), 0u);
+  pin->SetMultiline(false);
+  EXPECT_TRUE(pin->IsComb());
+  EXPECT_EQ(pin->GetMaxLen(), 4u);
+  pin->SetMaxLen(6);
+  EXPECT_EQ(pin->GetMaxLen(), 6u);
+  EXPECT_TRUE(pin->IsDoNotScroll());
+  pin->SetDoNotScroll(false);
+  EXPECT_FALSE(pin->IsDoNotScroll());
+  EXPECT_FALSE(pin->IsComb());
 }
 
 TEST(XFAForm, HostilePacketsEndBoundedAndAreNeverWrittenBack) {

@@ -404,14 +404,18 @@ void CFieldText::SetValue(const char16_t* text) {
     change.Done();
     return;
   }
-  // The description keeps the raw value and V the text shown. Typed text that the picture does
-  // not read is taken as a raw value when the picture can show it.
+  // The description keeps the raw value and V the text shown: the raw value as the picture
+  // formats it, however loosely the typed text was read. Typed text that the picture does not
+  // read is taken as a raw value when the picture can show it.
   WString display = value;
   WString raw = value.empty() ? value : UnformatText(xfa, value);
   if (!value.empty() && raw.empty()) {
     display = FormatDisplayText(xfa, value);
     if (display.empty()) ThrowEngineError(ErrorInvalidParam);
     raw = value;
+  } else if (!raw.empty()) {
+    const WString shown = FormatDisplayText(xfa, raw);
+    if (!shown.empty()) display = shown;
   }
   WString committed;
   bool changed = false;
