@@ -455,7 +455,17 @@ TEST(XFAForm, BoundFieldsReadAndMirrorTheirXFAValues) {
   ASSERT_NE(pick, nullptr);
   EXPECT_EQ(pick->GetSelectedIndex(), 1);
 
-  // Binding and reading wrote nothing: a save leaves the packets as they were.
+  // Binding and reading wrote nothing: an incremental save appends no packet and keeps the
+  // XFA array as it was, and a full save leaves the packets as they were.
+  const std::string source = XFAForm(Packets(Datasets("Ann")));
+  ISmartPtr<IStream> appended(CMemoryStream::Create().Get());
+  dom->SaveIncremental(appended);
+  const std::string revision = ReadAll(appended.Get()).substr(source.size());
+  // Objects 13 to 16 are the packets; widgets without appearances get theirs drawn.
+  for (const char* packet : {"\n13 0 obj", "\n14 0 obj", "\n15 0 obj", "\n16 0 obj"})
+    EXPECT_EQ(revision.find(packet), std::string::npos) << packet;
+  EXPECT_NE(revision.find("/XFA[(preamble) 13 0 R(template) 14 0 R(datasets) 15 0 R(postamble) 16 0 R]"),
+            std::string::npos);
   const std::string before = Packet(form, 2);
   Saved(dom.get());
   EXPECT_EQ(PacketNames(form), (std::vector<std::string>{"preamble", "template", "datasets", "postamble"}));
