@@ -252,6 +252,14 @@ TEST(XFAFieldKinds, ButtonsGroupsAndTextLikeSettings) {
   EXPECT_EQ(Narrow(button->GetCaptionText(1)), "Going");
   EXPECT_EQ(Narrow(button->GetCaptionText(0)), "Go");
   EXPECT_EQ(button->GetCaptionText(2), nullptr);
+
+  // Captions are made where missing; the caption already there writes nothing.
+  document->ClearChanges();
+  button->SetCaption(u"Go");
+  EXPECT_FALSE(document->HasChanges());
+  password->SetCaption(u"Secret");
+  EXPECT_EQ(Narrow(password->GetCaption()), "Secret");
+  EXPECT_TRUE(document->HasChanges());
 }
 
 TEST(XFAFieldKinds, ChoiceListsKeepDisplayAndSaveLists) {

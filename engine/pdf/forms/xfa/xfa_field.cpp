@@ -116,7 +116,10 @@ class CFieldCore {
  protected:
   CFieldCore(CDocument* document, XML::Node* templateNode, XML::Node* dataNode, const char16_t* dataPath,
              int32_t kind)
-      : m_document(document), m_template(templateNode), m_data(dataNode), m_path(dataPath ? dataPath : u""),
+      : m_document(document),
+        m_template(templateNode),
+        m_data(dataNode),
+        m_path(dataPath ? dataPath : u""),
         m_kind(kind) {}
 
   // The data node; null while it has not been made.
@@ -174,11 +177,13 @@ class CFieldCore {
     return MakeText(FirstText(FirstElement(Child(Child(m_template, u"caption"), u"value"))));
   }
   void WriteCaption(const char16_t* text) {
+    // The caption already there is not written again.
+    XML::Node* node = Child(Child(Child(m_template, u"caption"), u"value"), u"text");
+    if (node && SameText(FirstText(node), text)) return;
     XML::Node* caption = Child(m_template, u"caption");
     if (!caption) caption = AppendElement(m_template, u"caption");
     XML::Node* value = Child(caption, u"value");
     if (!value) value = AppendElement(caption, u"value");
-    XML::Node* node = Child(value, u"text");
     if (!node) node = AppendElement(value, u"text");
     SetElementText(node, text);
     Changed();
@@ -233,7 +238,8 @@ class CFieldCore {
 template <class I>
 class CField : public CRefCounter<I>, protected CFieldCore {
  public:
-  CField(CDocument* document, XML::Node* templateNode, XML::Node* dataNode, const char16_t* dataPath, int32_t kind)
+  CField(CDocument* document, XML::Node* templateNode, XML::Node* dataNode, const char16_t* dataPath,
+         int32_t kind)
       : CFieldCore(document, templateNode, dataNode, dataPath, kind) {}
 
   int32_t GetFieldKind() override { return m_kind; }
