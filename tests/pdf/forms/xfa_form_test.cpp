@@ -503,6 +503,23 @@ TEST(XFAForm, BoundFieldsReadAndMirrorTheirXFAValues) {
   EXPECT_FALSE(dynamic_cast<IFieldButtonEx*>(Field(reread, u"form1.agree").Get())->IsChecked(0));
   EXPECT_TRUE(dynamic_cast<IFieldButtonEx*>(Field(reread, u"form1.size").Get())->IsChecked(0));
 
+  // Choice settings and options go to both sides; a bound check button's kind is its shape.
+  pick->SetEditable(true);
+  EXPECT_TRUE(pick->IsEditable());
+  EXPECT_EQ(dynamic_cast<CFieldBase*>(pick.Get())->GetFieldDictionary()->GetNumeric("Ff")->GetInt(), 0x60000);
+  EXPECT_EQ(pick->AddOption(u"Fig"), 2u);
+  EXPECT_EQ(pick->GetOptionCount(), 3u);
+  EXPECT_EQ(Narrow(pick->GetOptionText(2, false)), "Fig");
+  pick->SetEditText(u"Kiwi");
+  EXPECT_EQ(Narrow(pick->GetEditText()), "Kiwi");
+  EXPECT_EQ(pick->GetSelectedIndex(), -1);
+  pick->RemoveOption(2);
+  EXPECT_EQ(pick->GetOptionCount(), 2u);
+  EXPECT_EQ(dynamic_cast<CFieldBase*>(pick.Get())->GetFieldDictionary()->GetArray("Opt")->GetCount(), 2u);
+  agree->SetButtonKind(2);
+  EXPECT_EQ(agree->GetButtonKind(), 2);
+  EXPECT_THROW(agree->SetButtonKind(1), CException);
+
   // Switching XFA use off lets the bindings go: the field reads its own V again.
   form->SetXFAMode(0);
   EXPECT_EQ(form->GetXFADocument(), nullptr);
