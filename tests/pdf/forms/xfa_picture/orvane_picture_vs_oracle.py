@@ -10,7 +10,8 @@ import tempfile
 from decimal import Decimal
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tests" / "data"))
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "data"))
 import xfa_picture_oracle as oracle  # noqa: E402
 
 
