@@ -1,5 +1,6 @@
 // Push buttons, check boxes and radio buttons: the state (AS) of each widget, the value (V) and
-// default (DV), the export values (Opt) and the button flags.
+// default (DV), the export values (Opt) and the button flags. A button bound to a check button
+// or exclusion group of the form's XFA description takes its kind and states from it.
 //
 // State names are PDF names, that is bytes. Files write them in UTF-8 or in the Windows
 // code page, so names are read as UTF-8 when they are valid UTF-8 and as code page 1252

@@ -1,6 +1,7 @@
 // List boxes and combo boxes: the options (Opt), the selection (V, and I for multi-select lists
 // without V), the top index TI, the default value and the choice flags. Selection changes and
-// typed-in text are offered to the document's field events first.
+// typed-in text are offered to the document's field events first. A list bound to a choice list
+// of the form's XFA description answers from it and writes every change into it as well.
 
 #include <string_view>
 

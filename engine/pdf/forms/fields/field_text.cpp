@@ -1,8 +1,11 @@
 // Text fields: the text flags, MaxLen, the value V (plain, or Flate-compressed with DataPrep 1),
-// DV and RV. New values are committed through the document's field events.
+// DV and RV. New values are committed through the document's field events. A field bound to a
+// text, numeric, password or date field of the form's XFA description takes its flags from it,
+// shows its raw value through the field's picture and keeps what is typed there as a raw value.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "engine/foundation/errors.h"
