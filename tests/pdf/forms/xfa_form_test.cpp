@@ -15,6 +15,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/os/locale.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields/field_object.h"
@@ -24,6 +25,7 @@
 #include "engine/pdf/forms/xfa/xfa_node_paths.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/xhtml/rich_text.h"
 #include "tests/common/make_pdf.h"
 
 namespace TQ {
@@ -158,6 +160,10 @@ TEST(XFADocument, FieldsBindByTheirUiKind) {
   ISmartPtr<CDocument> bare =
       LoadXFA("<r><template><field name=\"f\"><ui><textEdit/></ui></field></template></r>");
   EXPECT_EQ(bare->FindField(u"f"), nullptr);
+  // Without a localeSet the platform's locale answers, and the document keeps it.
+  ISmartPtr<OS::ILocale> locale = bare->GetLocale();
+  ASSERT_NE(locale, nullptr);
+  EXPECT_EQ(bare->GetLocale().Get(), locale.Get());
   EXPECT_EQ(bare->GetRoot()->GetChildCount(), 1u);
 }
 
@@ -178,7 +184,13 @@ TEST(XFAFieldKinds, ButtonsGroupsAndTextLikeSettings) {
       "<field name=\"p\"><ui><passwordEdit/></ui></field>"
       "<field name=\"b\"><ui><button "
       "highlight=\"push\"/></ui><caption><value><text>Go</text></value></caption>"
-      "<items><text name=\"down\">Going</text></items></field>",
+      "<items><text name=\"down\">Going</text></items></field>"
+      "<field name=\"rich\"><ui><button/></ui><caption><value><exData contentType=\"text/html\">"
+      "<body xmlns=\"http://www.w3.org/1999/xhtml\"><p>Rich "
+      "<b>go</b></p></body></exData></value></caption></field>"
+      "<field name=\"richText\"><ui><textEdit allowRichText=\"1\"/></ui><value><exData "
+      "contentType=\"text/html\">"
+      "<body xmlns=\"http://www.w3.org/1999/xhtml\"><p>Long text</p></body></exData></value></field>",
       "<c>1</c>"));
   auto check =
       ISmartPtr<IFieldCheckButton>(dynamic_cast<IFieldCheckButton*>(document->FindField(u"c").Get()));
@@ -252,6 +264,19 @@ TEST(XFAFieldKinds, ButtonsGroupsAndTextLikeSettings) {
   EXPECT_EQ(Narrow(button->GetCaptionText(1)), "Going");
   EXPECT_EQ(Narrow(button->GetCaptionText(0)), "Go");
   EXPECT_EQ(button->GetCaptionText(2), nullptr);
+
+  // Rich captions and values are read as rich text; a rich text field has no plain value.
+  auto rich = ISmartPtr<IFieldButton>(dynamic_cast<IFieldButton*>(document->FindField(u"rich").Get()));
+  ASSERT_NE(rich, nullptr);
+  ISmartPtr<XHTML::IRichText> caption = rich->GetRichCaption(0);
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(Narrow(caption->GetText()), "Rich go");
+  EXPECT_EQ(rich->GetRichCaption(1), nullptr);
+  auto richText = ISmartPtr<IFieldText>(dynamic_cast<IFieldText*>(document->FindField(u"richText").Get()));
+  ASSERT_NE(richText, nullptr);
+  EXPECT_EQ(Narrow(richText->GetRichValue()->GetText()), "Long text");
+  EXPECT_THROW(richText->GetValue(), CException);
+  EXPECT_THROW(text->GetRichValue(), CException);
 
   // Captions are made where missing; the caption already there writes nothing.
   document->ClearChanges();
