@@ -312,6 +312,8 @@ void CFormFields::SetXFAPacket(uint32_t index, IStream* stream) {
   } else {
     array = form->GetArray("XFA");
     if (!array) ThrowEngineError(ErrorInvalidUse);
+    // The document read from the old packets would write them back over the new one.
+    DropXFADocument();
   }
   stream->Rewind();
   const uint64_t at = uint64_t{index} * 2;

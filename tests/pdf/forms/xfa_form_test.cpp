@@ -545,6 +545,13 @@ TEST(XFAForm, BoundFieldsReadAndMirrorTheirXFAValues) {
   EXPECT_EQ(agree->GetButtonKind(), 2);
   EXPECT_THROW(agree->SetButtonKind(1), CException);
 
+  // A packet written in place drops the document read from the old ones: the new packet is not
+  // written over at save, and the fields bind again to what it says.
+  form->SetXFAPacket(2, BytesStream(Datasets("Eve")).Get());
+  EXPECT_EQ(Narrow(name->GetValue()), "Eve");
+  Saved(dom.get());
+  EXPECT_EQ(Packet(form, 2), Datasets("Eve"));
+
   // Switching XFA use off lets the bindings go: the field reads its own V again.
   form->SetXFAMode(0);
   EXPECT_EQ(form->GetXFADocument(), nullptr);
