@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,7 @@ std::string FieldLine(PDF::IDictionary* field, const tq_map<PDF::IDictionary*, u
 }  // namespace
 
 int RunFields(int argc, char** argv) {
-  if (argc != 3) return kUsageError;
+  if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "--xfa") == 0)) return kUsageError;
   ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(argv[2]);
   PDF::CDocProps* props = doc->GetDom().GetDocProps();
   tq_map<PDF::IDictionary*, uint32_t> pageOf;
@@ -215,6 +216,11 @@ int RunFields(int argc, char** argv) {
   }
   if (!props->GetCatalog()->GetDictionary("AcroForm")) return 0;
   PDF::CFormFields* form = props->GetFormFields();
+  // With --xfa the fields read their values through their XFA bindings.
+  if (argc == 4) {
+    form->Load(false);
+    form->SetXFAMode(1);
+  }
   std::string out;
   for (PDF::IDictionary* field : form->GetFieldDictionaries()) {
     out += FieldLine(field, pageOf);

@@ -117,7 +117,7 @@ bool HasOnState(PDF::IFieldButtonEx* button, const std::u16string& state) {
 int RunFill(int argc, char** argv) {
   if (argc < 4) return kUsageError;
   std::vector<Change> changes;
-  bool reset = false, calculate = false, regenerate = false, incremental = false;
+  bool reset = false, calculate = false, regenerate = false, incremental = false, xfa = false;
   for (int i = 4; i < argc; ++i) {
     const char* arg = argv[i];
     Change change;
@@ -135,6 +135,8 @@ int RunFill(int argc, char** argv) {
       regenerate = true;
     } else if (std::strcmp(arg, "--incremental") == 0) {
       incremental = true;
+    } else if (std::strcmp(arg, "--xfa") == 0) {
+      xfa = true;
     } else {
       return kUsageError;
     }
@@ -149,6 +151,8 @@ int RunFill(int argc, char** argv) {
     }
   } else {
     form->Load(false);
+    // Values go through the fields' XFA bindings, and the packets are written back at save.
+    if (xfa) form->SetXFAMode(1);
   }
   // Fields by full name; the later of two fields of one name wins, as the form finds them.
   std::map<std::u16string, PDF::IDictionary*> byName;

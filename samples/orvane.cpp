@@ -32,6 +32,7 @@
 #include "samples/edit_command.h"
 #include "samples/embed_command.h"
 #include "samples/fields_command.h"
+#include "samples/xfa_command.h"
 #include "samples/files_commands.h"
 #include "samples/fill_command.h"
 #include "samples/flatten_command.h"
@@ -125,11 +126,13 @@ int Usage() {
       "       orvane import FILE -o OUT.pdf [--format emf|dxf|mathml|svg] [--dpi N] [--flags HEX] "
       "[--no-emfplus]\n"
       "                     [--width W --height H]\n"
-      "       orvane fields FILE [--password PW]\n"
+      "       orvane fields FILE [--xfa] [--password PW]\n"
+      "       orvane xfa FILE [--packets] [--password PW]\n"
       "       orvane afrun FILE FIELD --trigger keystroke|format|validate|calculate [--value TEXT]\n"
       "                    [--script TEXT]\n"
       "       orvane fill IN OUT [--set NAME=TEXT]... [--check NAME=STATE]... [--select NAME=I,J]...\n"
-      "                  [--reset] [--calculate] [--regenerate] [--incremental] [--password PW]\n"
+      "                  [--reset] [--calculate] [--regenerate] [--incremental] [--xfa]\n"
+      "                  [--password PW]\n"
       "       orvane formdata export FILE -o OUT --format fdf|xfdf [--fields A,B] [--exclude] [--empty]\n"
       "                  [--annots] [--author NAME] [--file-name NAME] [--password PW]\n"
       "       orvane formdata import FILE DATA -o OUT [--new-names] [--incremental] [--password PW]\n"
@@ -442,6 +445,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "fields") == 0) {
     const int status = Sample::RunFields(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "xfa") == 0) {
+    const int status = Sample::RunXFA(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "afrun") == 0) {

@@ -560,6 +560,180 @@ def field_value_forms(out, m):
     write(out, "hostile_dataprep_gigabyte.pdf", f.build(), m, "hostile")
 
 
+# ---------------------------------------------------------------------------------------------
+# XFA forms: AcroForm fields described by XFA packets, as a packet array and as one stream
+
+
+XFA_TEMPLATE = """<template xmlns="http://www.xfa.org/schema/xfa-template/3.3/">
+  <subform name="form1" layout="position" locale="en_US">
+    <field name="amount" x="10mm" y="10mm" w="50mm" h="9mm" locale="de_DE">
+      <ui><numericEdit/></ui>
+      <format><picture>num{z,zz9.99}</picture></format>
+      <caption placement="left" reserve="20mm"><value><text>Amount</text></value></caption>
+    </field>
+    <field name="due" x="10mm" y="22mm" w="50mm" h="9mm">
+      <ui><dateTimeEdit/></ui>
+      <format><picture>date{DD MMMM YYYY}</picture></format>
+      <caption placement="top"><value><text>Due</text></value></caption>
+    </field>
+    <field name="code" x="10mm" y="34mm" w="50mm" h="9mm">
+      <ui><textEdit/></ui>
+      <format><picture>text{999-99}</picture></format>
+      <caption placement="right"><value><text>Code</text></value></caption>
+    </field>
+    <field name="note" x="10mm" y="46mm" w="80mm" h="9mm">
+      <ui><textEdit/></ui>
+      <caption placement="bottom"><value><text>Note</text></value></caption>
+    </field>
+    <field name="secret" x="10mm" y="58mm" w="50mm" h="9mm">
+      <ui><passwordEdit passwordChar="#"/></ui>
+      <caption placement="inline"><value><text>Secret</text></value></caption>
+    </field>
+    <field name="pin" x="10mm" y="70mm" w="50mm" h="9mm">
+      <ui><textEdit hScrollPolicy="off"><comb numberOfCells="4"/></textEdit></ui>
+    </field>
+    <field name="agree" x="10mm" y="82mm" w="6mm" h="6mm">
+      <ui><checkButton mark="cross"/></ui>
+      <items><integer>1</integer><integer>0</integer></items>
+    </field>
+    <exclGroup name="size" x="10mm" y="94mm">
+      <field name="s" w="6mm" h="6mm"><ui><checkButton shape="round"/></ui><items><text>S</text></items></field>
+      <field name="m" x="10mm" w="6mm" h="6mm"><ui><checkButton shape="round"/></ui><items><text>M</text></items></field>
+      <field name="l" x="20mm" w="6mm" h="6mm"><ui><checkButton shape="round"/></ui><items><text>L</text></items></field>
+    </exclGroup>
+    <field name="fruit" x="10mm" y="106mm" w="50mm" h="9mm">
+      <ui><choiceList/></ui>
+      <items><text>Apple</text><text>Pear</text><text>Plum</text></items>
+      <items save="1" presence="hidden"><text>a</text><text>p</text><text>u</text></items>
+    </field>
+    <field name="colour" x="10mm" y="118mm" w="50mm" h="20mm">
+      <ui><choiceList open="always"/></ui>
+      <items><text>Red</text><text>Green</text><text>Blue</text></items>
+    </field>
+    <field name="photo" x="10mm" y="142mm" w="30mm" h="30mm">
+      <ui><imageEdit data="embed"/></ui>
+      <value><image contentType="image/png" aspect="actual">%(png)s</image></value>
+    </field>
+  </subform>
+</template>"""
+
+XFA_DATA = """<xfa:datasets xmlns:xfa="http://www.xfa.org/schema/xfa-data/1.0/">
+  <xfa:data>
+    <form1>
+      <amount>1234.5</amount>
+      <due>2024-02-29</due>
+      <code>12345</code>
+      <note>plain text</note>
+      <secret>hidden</secret>
+      <pin>1234</pin>
+      <agree>1</agree>
+      <size>M</size>
+      <fruit>p</fruit>
+      <colour>Green</colour>
+    </form1>
+  </xfa:data>
+</xfa:datasets>"""
+
+XFA_LOCALES = """<localeSet xmlns="http://www.xfa.org/schema/xfa-locale-set/2.7/">
+  <locale name="en_US" desc="English (United States)">
+    <calendarSymbols name="gregorian">
+      <monthNames><month>January</month><month>February</month><month>March</month><month>April</month><month>May</month><month>June</month><month>July</month><month>August</month><month>September</month><month>October</month><month>November</month><month>December</month></monthNames>
+      <monthNames abbr="1"><month>Jan</month><month>Feb</month><month>Mar</month><month>Apr</month><month>May</month><month>Jun</month><month>Jul</month><month>Aug</month><month>Sep</month><month>Oct</month><month>Nov</month><month>Dec</month></monthNames>
+      <dayNames><day>Sunday</day><day>Monday</day><day>Tuesday</day><day>Wednesday</day><day>Thursday</day><day>Friday</day><day>Saturday</day></dayNames>
+      <dayNames abbr="1"><day>Sun</day><day>Mon</day><day>Tue</day><day>Wed</day><day>Thu</day><day>Fri</day><day>Sat</day></dayNames>
+      <meridiemNames><meridiem>AM</meridiem><meridiem>PM</meridiem></meridiemNames>
+      <eraNames><era>BC</era><era>AD</era></eraNames>
+    </calendarSymbols>
+    <datePatterns><datePattern name="full">EEEE, MMMM D, YYYY</datePattern><datePattern name="long">MMMM D, YYYY</datePattern><datePattern name="med">MMM D, YYYY</datePattern><datePattern name="short">M/D/YY</datePattern></datePatterns>
+    <timePatterns><timePattern name="full">h:MM:SS A Z</timePattern><timePattern name="long">h:MM:SS A Z</timePattern><timePattern name="med">h:MM:SS A</timePattern><timePattern name="short">h:MM A</timePattern></timePatterns>
+    <numberPatterns><numberPattern name="numeric">z,zz9.zzz</numberPattern><numberPattern name="currency">$z,zz9.99</numberPattern><numberPattern name="percent">z,zz9%%</numberPattern></numberPatterns>
+    <numberSymbols><numberSymbol name="decimal">.</numberSymbol><numberSymbol name="grouping">,</numberSymbol><numberSymbol name="percent">%%</numberSymbol><numberSymbol name="minus">-</numberSymbol><numberSymbol name="zero">0</numberSymbol></numberSymbols>
+    <currencySymbols><currencySymbol name="symbol">$</currencySymbol><currencySymbol name="isoname">USD</currencySymbol><currencySymbol name="decimal">.</currencySymbol></currencySymbols>
+  </locale>
+  <locale name="de_DE" desc="German (Germany)">
+    <calendarSymbols name="gregorian">
+      <monthNames><month>Januar</month><month>Februar</month><month>M&#228;rz</month><month>April</month><month>Mai</month><month>Juni</month><month>Juli</month><month>August</month><month>September</month><month>Oktober</month><month>November</month><month>Dezember</month></monthNames>
+      <monthNames abbr="1"><month>Jan</month><month>Feb</month><month>M&#228;r</month><month>Apr</month><month>Mai</month><month>Jun</month><month>Jul</month><month>Aug</month><month>Sep</month><month>Okt</month><month>Nov</month><month>Dez</month></monthNames>
+      <dayNames><day>Sonntag</day><day>Montag</day><day>Dienstag</day><day>Mittwoch</day><day>Donnerstag</day><day>Freitag</day><day>Samstag</day></dayNames>
+      <dayNames abbr="1"><day>So</day><day>Mo</day><day>Di</day><day>Mi</day><day>Do</day><day>Fr</day><day>Sa</day></dayNames>
+      <meridiemNames><meridiem>vorm.</meridiem><meridiem>nachm.</meridiem></meridiemNames>
+      <eraNames><era>v. Chr.</era><era>n. Chr.</era></eraNames>
+    </calendarSymbols>
+    <datePatterns><datePattern name="full">EEEE, D. MMMM YYYY</datePattern><datePattern name="long">D. MMMM YYYY</datePattern><datePattern name="med">DD.MM.YYYY</datePattern><datePattern name="short">DD.MM.YY</datePattern></datePatterns>
+    <timePatterns><timePattern name="full">HH:MM' Uhr 'Z</timePattern><timePattern name="long">HH:MM:SS Z</timePattern><timePattern name="med">HH:MM:SS</timePattern><timePattern name="short">HH:MM</timePattern></timePatterns>
+    <numberPatterns><numberPattern name="numeric">z.zz9,zzz</numberPattern><numberPattern name="currency">z.zz9,99 $</numberPattern><numberPattern name="percent">z.zz9%%</numberPattern></numberPatterns>
+    <numberSymbols><numberSymbol name="decimal">,</numberSymbol><numberSymbol name="grouping">.</numberSymbol><numberSymbol name="percent">%%</numberSymbol><numberSymbol name="minus">-</numberSymbol><numberSymbol name="zero">0</numberSymbol></numberSymbols>
+    <currencySymbols><currencySymbol name="symbol">&#8364;</currencySymbol><currencySymbol name="isoname">EUR</currencySymbol><currencySymbol name="decimal">,</currencySymbol></currencySymbols>
+  </locale>
+</localeSet>"""
+
+
+def xfa_png():
+    """A 2 x 2 RGB PNG, Base64."""
+    import base64
+    import struct
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    raw = b"\x00\xff\x00\x00\x00\xff\x00\x00\x00\x00\xff\xff\xff\xff"
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0)) +
+           chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+    return base64.b64encode(png).decode()
+
+
+def xfa_packets():
+    return [("preamble", '<?xml version="1.0" encoding="UTF-8"?>\n<xdp:xdp xmlns:xdp="http://ns.adobe.com/xdp/">\n'),
+            ("template", XFA_TEMPLATE % {"png": xfa_png()}),
+            ("localeSet", XFA_LOCALES % {}),
+            ("datasets", XFA_DATA),
+            ("postamble", "\n</xdp:xdp>\n")]
+
+
+def xfa_form(as_stream):
+    """The AcroForm side of the XFA fields: every field a widget of its own below form1."""
+    form = Form()
+    top = form.reserve()
+    kids = []
+    y = [700]
+
+    def widget(name, ft, extra=""):
+        num = merged(form, 0, name, ft, [72, y[0], 272, y[0] + 20], extra + " /DA (/Helv 10 Tf 0 g)", parent=top)
+        y[0] -= 30
+        kids.append(num)
+        return num
+
+    for name in ("amount", "due", "code", "note"):
+        widget(name, "Tx", "/V (old)")
+    widget("secret", "Tx", "/Ff 8192")
+    widget("pin", "Tx", "/Ff 16777216 /MaxLen 4")
+    widget("agree", "Btn", "/V /1 /AS /1 " + on_off_ap(form, "1"))
+    size, _ = field_with_widgets(form, "size", "/FT /Btn /Ff 49152 /V /M",
+                                 [(0, [72 + 30 * i, 430, 92 + 30 * i, 450], on_off_ap(form, s) + " /AS " +
+                                   ("/M" if s == "M" else "/Off")) for i, s in enumerate("SML")], parent=top)
+    kids.append(size)
+    widget("fruit", "Ch", "/Ff 131072 /Opt [[(a) (Apple)] [(p) (Pear)] [(u) (Plum)]] /V (p)")
+    widget("colour", "Ch", "/Opt [(Red) (Green) (Blue)] /V (Green)")
+    widget("photo", "Btn", "/Ff 65536")
+    form.put(top, "<< /T (form1) /Kids [%s] >>" % " ".join("%d 0 R" % k for k in kids))
+    form.top(top)
+    packets = xfa_packets()
+    if as_stream:
+        num = form.stream("", "".join(text for _, text in packets).encode("utf-8"))
+        form.acro_extra = "/XFA %d 0 R" % num
+    else:
+        refs = []
+        for name, text in packets:
+            refs.append("(%s) %d 0 R" % (name, form.stream("", text.encode("utf-8"))))
+        form.acro_extra = "/XFA [%s]" % " ".join(refs)
+    return form.build()
+
+
+def xfa_forms(out, m):
+    write(out, "xfa_packets.pdf", xfa_form(False), m, "xfa", packets="array")
+    write(out, "xfa_stream.pdf", xfa_form(True), m, "xfa", packets="stream")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write("usage: make_form_fixtures.py OUTDIR\n")
@@ -577,6 +751,7 @@ def main():
     # FIXTURE BLOCKS: other fixture groups go below, each in its own function.
     appearance_forms(out, m)
     field_value_forms(out, m)
+    xfa_forms(out, m)
     appearance_copies(out, m)
     append_manifest(out, m)
 

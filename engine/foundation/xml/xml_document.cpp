@@ -236,7 +236,7 @@ void Document::ParseStream(IStream* stream) {
   if (size > 0x7FFFFFFF) ThrowEngineError(ErrorOutOfMemory);
   uint64_t lent = 0;
   if (uint8_t* memory = stream->GetBuffer(lent, 0); memory && lent >= size) {
-    m_reader->Parse(memory, static_cast<uint32_t>(size));
+    m_wellFormed = m_reader->Parse(memory, static_cast<uint32_t>(size)) != XmlReadMalformed;
     return;
   }
   std::vector<uint8_t, tq_allocator<uint8_t>> buffer(static_cast<size_t>(size));
@@ -246,7 +246,7 @@ void Document::ParseStream(IStream* stream) {
     if (!got) break;
     done += got;
   }
-  m_reader->Parse(buffer.data(), done);
+  m_wellFormed = m_reader->Parse(buffer.data(), done) != XmlReadMalformed;
 }
 
 void Document::EndLoad() {
@@ -273,7 +273,7 @@ void Document::LoadFragment(IStream* stream, bool lastPiece) {
 
 void Document::LoadFromText(const void* bytes, uint32_t count) {
   BeginLoad(false);
-  m_reader->Parse(static_cast<const uint8_t*>(bytes), bytes ? count : 0);
+  m_wellFormed = m_reader->Parse(static_cast<const uint8_t*>(bytes), bytes ? count : 0) != XmlReadMalformed;
   EndLoad();
 }
 
@@ -281,7 +281,7 @@ void Document::LoadFromText(const void* bytes, uint32_t count, void (*prepare)(I
                             void* context) {
   BeginLoad(false);
   prepare(m_reader, context);
-  m_reader->Parse(static_cast<const uint8_t*>(bytes), bytes ? count : 0);
+  m_wellFormed = m_reader->Parse(static_cast<const uint8_t*>(bytes), bytes ? count : 0) != XmlReadMalformed;
   EndLoad();
 }
 

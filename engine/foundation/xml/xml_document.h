@@ -172,6 +172,9 @@ class Document {
   Node* GetProlog() const { return m_prolog; }
   Node* GetEpilog() const { return m_epilog; }
   bool IsModified() const { return m_modified; }
+  // False when the parser stopped the last Load or LoadFromText before the end of the text:
+  // malformed text, or a limit of the parser reached. What it read up to there is kept.
+  bool IsWellFormed() const { return m_wellFormed; }
   // Characters the last write left out because XML cannot hold them (C0 controls other than
   // TAB, LF and CR, lone surrogates, U+FFFE and U+FFFF), even as character references.
   uint32_t GetDroppedCharCount() const { return m_droppedChars; }
@@ -229,6 +232,7 @@ class Document {
   uint8_t m_options = 0;
   std::vector<void*, tq_allocator<void*>> m_largeTexts;
   uint32_t m_droppedChars = 0;
+  bool m_wellFormed = true;
 };
 
 inline void Node::AppendParsed(Node* node) {

@@ -17,6 +17,7 @@
 #include "engine/pdf/forms/form_group_node.h"
 #include "engine/pdf/forms/form_tree.h"
 #include "engine/pdf/forms/undo_form_fields_array.h"
+#include "engine/pdf/forms/xfa/xfa_document.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
@@ -49,6 +50,8 @@ bool IsValidPartialName(const char16_t* name) {
 CFormFields::CFormFields(IDictionary* acroForm) : CDocObjectT(acroForm) {}
 
 CFormFields::~CFormFields() {
+  // Field objects that outlive the form keep the document alive through their bindings.
+  if (m_xfaDocument) m_xfaDocument->Release();
   delete m_formData;
   delete m_calculationOrder;
 }

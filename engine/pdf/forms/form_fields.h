@@ -252,6 +252,10 @@ class CFormFields final : public CDocObjectT<IFormGroupNodeEx>, public IFormFiel
   IDictionary* SplitFieldAt(CFieldBase* field, uint32_t holderIndex, size_t listIndex);
   void AppendCreatedField(IDictionary* field);
   void WriteBackXFA();
+  // Every field object of the list lets its XFA binding go.
+  void ReleaseXFABindings();
+  // Bindings and the XFA document go; the next GetXFADocument builds it again.
+  void DropXFADocument();
 
   ~CFormFields() override;
 
@@ -261,6 +265,10 @@ class CFormFields final : public CDocObjectT<IFormGroupNodeEx>, public IFormFiel
   CFormData* m_formData = nullptr;
   tq_map<WString, ISmartPtr<CFont>> m_fontCache;
   uint32_t m_xfaMode = 0;
+  // Counted; built by GetXFADocument.
+  PDFXFA::CDocument* m_xfaDocument = nullptr;
+  // The packets did not load: not tried again until XFA changes.
+  bool m_xfaFailed = false;
   bool m_loaded = false;
   bool m_signaturesVerified = false;
   bool m_autoCalculate = false;

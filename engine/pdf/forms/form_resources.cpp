@@ -4,16 +4,23 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/filters/filter.h"
 #include "engine/pdf/filters/filter_factory.h"
+#include "engine/pdf/forms/fields/field_object.h"
+#include "engine/pdf/forms/fields/field_util.h"
+#include "engine/pdf/forms/form_field_access.h"
 #include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/form_tree.h"
+#include "engine/pdf/forms/xfa/xfa_document.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -292,18 +299,21 @@ void CFormFields::SetXFAPacket(uint32_t index, IStream* stream) {
   IObjectFactory* factory = form->GetObjectFactory();
   if (!stream) {
     if (index != 0) ThrowEngineError(ErrorOutOfRange);
-    // No XFA document is ever built while the XFA flags stay 0, so no field holds a binding.
+    DropXFADocument();
     form->Remove("XFA");
     return;
   }
   IArray* array = nullptr;
   if (index == 0) {
+    DropXFADocument();
     form->Remove("XFA");
     array = factory->CreateArray(false);
     form->Set("XFA", array);
   } else {
     array = form->GetArray("XFA");
     if (!array) ThrowEngineError(ErrorInvalidUse);
+    // The document read from the old packets would write them back over the new one.
+    DropXFADocument();
   }
   stream->Rewind();
   const uint64_t at = uint64_t{index} * 2;
@@ -321,19 +331,137 @@ void CFormFields::SetXFAPacket(uint32_t index, IStream* stream) {
   packet->Remove("DecodeParms");
 }
 
+void CFormFields::ReleaseXFABindings() {
+  for (size_t i = m_fields.size(); i-- > 0;) {
+    IDictionary* field = m_fields[i];
+    if (CFieldBase* object = FieldBaseOf(field->GetDocObject())) object->ReleaseXFAField();
+    IArray* kids = field->GetArray("Kids");
+    for (uint32_t k = kids ? kids->GetCount() : 0; k-- > 0;) {
+      IDictionary* kid = kids->GetDictionaryAt(k);
+      if (CFieldBase* object = kid ? FieldBaseOf(kid->GetDocObject()) : nullptr) object->ReleaseXFAField();
+    }
+  }
+}
+
+void CFormFields::DropXFADocument() {
+  m_xfaFailed = false;
+  if (!m_xfaDocument) return;
+  ReleaseXFABindings();
+  std::exchange(m_xfaDocument, nullptr)->Release();
+}
+
 void CFormFields::SetXFAMode(uint32_t flags) {
-  // Binding fields to an XFA document is not available in this build.
-  if ((flags ^ m_xfaMode) & 1) ThrowEngineError(ErrorNotImplemented);
+  const bool bound = (m_xfaMode & 1) != 0;
   m_xfaMode = flags;
+  if (((flags & 1) != 0) == bound) return;
+  if (!(flags & 1)) {
+    DropXFADocument();
+    return;
+  }
+  Load(false);
+  for (size_t i = m_fields.size(); i-- > 0;) {
+    IDictionary* field = m_fields[i];
+    if (FormTree::InheritedFieldType(field) == FieldKindSignature) continue;
+    ISmartPtr<IFormField> object = FieldObject(field);
+    CFieldBase* base = FieldBaseOf(object.Get());
+    if (!base || !base->GetXFAField()) continue;
+    // Only widgets without an appearance get one drawn: binding changes nothing in the file. A
+    // widget that cannot be drawn stays as it is; the other fields still bind.
+    for (ISmartPtr<IWidget> widget(object->GetFirstWidget()); widget;
+         widget = ISmartPtr<IWidget>(object->GetNextWidget(widget.Get()))) {
+      try {
+        if (auto* annot = dynamic_cast<IAnnotEx*>(widget.Get())) annot->GetAppearanceDict(true);
+      } catch (const CException& e) {
+        if (e.GetCode() == ErrorOutOfMemory) throw;
+      }
+    }
+  }
 }
 
 PDFXFA::CDocument* CFormFields::GetXFADocument() {
-  if (m_xfaMode == 0 || !GetDictionary()->Get("XFA")) return nullptr;
-  ThrowEngineError(ErrorNotImplemented);
+  if (m_xfaDocument) return m_xfaDocument;
+  if (m_xfaMode == 0 || m_xfaFailed) return nullptr;
+  IObject* xfa = GetDictionary()->GetResolved("XFA");
+  if (!xfa) return nullptr;
+  tq_vector<IStreamObject*> packets;
+  if (xfa->GetType() == ObjectStream) {
+    packets.push_back(static_cast<IStreamObject*>(xfa));
+  } else if (xfa->GetType() == ObjectArray) {
+    auto* array = static_cast<IArray*>(xfa);
+    for (uint32_t i = 1; i < array->GetCount(); i += 2)
+      if (IStreamObject* packet = array->GetStreamAt(i)) packets.push_back(packet);
+  }
+  if (packets.empty()) return nullptr;
+  // The packets, one after another, are the text of one XML document: read in one pass, a
+  // packet that breaks off spoils the whole and is never written back in part.
+  ISmartPtr<CMemoryStream> whole = CMemoryStream::Create();
+  ISmartPtr<PDFXFA::CDocument> document = PDFXFA::CDocument::Create();
+  bool loaded = false;
+  try {
+    for (IStreamObject* packet : packets) {
+      ISmartPtr<IStream> data;
+      packet->GetDecodedData(data, false);
+      if (!data) continue;
+      data->Seek(0, SeekFromStart);
+      data->CopyTo(whole.Get(), data->GetSize());
+    }
+    loaded = document->LoadWhole(whole.Get());
+  } catch (const CException& e) {
+    if (e.GetCode() == ErrorOutOfMemory) throw;
+  }
+  if (!loaded) {
+    // Packets that do not make an XML tree give no XFA: the fields work from their dictionaries.
+    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2)) {
+      log->StartLine();
+      log->WriteNarrow("TQ: the form's XFA packets make no XML tree; XFA left unused\n");
+      log->EndLine();
+    }
+    m_xfaFailed = true;
+    return nullptr;
+  }
+  if (!document->GetRoot()) {
+    m_xfaFailed = true;
+    return nullptr;
+  }
+  m_xfaDocument = document.Detach();
+  return m_xfaDocument;
 }
 
 void CFormFields::WriteBackXFA() {
-  // Only a form that built an XFA document rewrites its packets; none is built in this build.
+  // Packets are rewritten only after something was written into the tree, so that a save of an
+  // unchanged form (a signed one above all) leaves its XFA objects as they were.
+  PDFXFA::CDocument* document = m_xfaDocument;
+  if (!document || !document->GetRoot() || !document->HasChanges()) return;
+  IDictionary* form = GetDictionary();
+  IObjectFactory* factory = form->GetObjectFactory();
+  // Every packet is written before the old ones go, so that a failure leaves the file alone.
+  tq_vector<std::pair<WString, ISmartPtr<CMemoryStream>>> packets;
+  auto add = [&packets](const char16_t* name) {
+    packets.emplace_back(WString(name), CMemoryStream::Create());
+    return packets.back().second.Get();
+  };
+  document->SaveFragment(add(u"preamble"), true);
+  for (XML::Node* c = document->GetRoot()->GetFirstChild(); c; c = c->GetNextSibling())
+    if (c->GetType() == XML::XmlElement) document->SaveNode(add(c->GetName()), c, false);
+  document->SaveFragment(add(u"postamble"), false);
+
+  // The document is held aside while XFA is replaced, so that the fields keep their bindings.
+  m_xfaDocument = nullptr;
+  try {
+    SetXFAPacket(0, nullptr);
+  } catch (...) {
+    m_xfaDocument = document;
+    throw;
+  }
+  m_xfaDocument = document;
+  IArray* array = factory->CreateArray(false);
+  form->Set("XFA", array);
+  array = form->GetArray("XFA");
+  for (auto& [name, data] : packets) {
+    array->Insert(factory->CreateTextString(name, false), 0xFFFFFFFFu);
+    array->Insert(factory->CreateReference(FlateStream(factory, data.Get())), 0xFFFFFFFFu);
+  }
+  document->ClearChanges();
 }
 
 }  // namespace PDF

@@ -714,8 +714,11 @@ TEST(FieldTree, FormSettingsAndXFAPackets) {
   EXPECT_EQ(doc.acro->GetArray("XFA")->GetCount(), 2u);
   EXPECT_EQ(doc.acro->GetArray("XFA")->GetStringAt(0)->GetValue(), "1");
   EXPECT_EQ(doc.form->GetXFADocument(), nullptr);
-  EXPECT_EQ(ErrorOf([&] { doc.form->SetXFAMode(1); }), ErrorNotImplemented);
+  // XFA use on builds the document from the packets; removing XFA drops it.
+  doc.form->SetXFAMode(1);
+  EXPECT_NE(doc.form->GetXFADocument(), nullptr);
   doc.form->SetXFAPacket(0, nullptr);
+  EXPECT_EQ(doc.form->GetXFADocument(), nullptr);
   EXPECT_EQ(doc.acro->Get("XFA"), nullptr);
   EXPECT_TRUE(doc.form->IsEmpty());
   // A name already used at the top gets an x.

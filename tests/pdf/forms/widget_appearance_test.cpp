@@ -926,7 +926,7 @@ TEST(WidgetAppearance, FormatEventRichTextAndXFAButtonsTakeTheirOwnRoutes) {
   CFormDoc doc(FormFile({
       "/FT /Tx /T (amount) /Rect [0 0 100 20] /DA (/Helv 10 Tf 0 g)",
       "/FT /Tx /T (rich) /Ff 33554432 /RV (<body>x</body>) /Rect [0 30 100 50]",
-      "/FT /Btn /Ff 65536 /T (xfa) /Rect [0 60 100 80] /MK << /CA (Go) >>",
+      "/FT /Btn /Ff 65536 /T (xfa) /Rect [0 60 100 80] /MK << /CA (Widget) >>",
   }));
   WidgetDesign amount = doc.Design(0, WidgetFieldText);
   amount.hasValue = true;
@@ -950,14 +950,17 @@ TEST(WidgetAppearance, FormatEventRichTextAndXFAButtonsTakeTheirOwnRoutes) {
   BuildWidgetAppearance(rich);
   EXPECT_NE(Decoded(Normal(doc.Annot(1))).find("(x)"), std::string::npos);
 
-  // A push button bound to an XFA button gets all three states, whatever its highlight.
+  // A push button bound to an XFA button gets all three states, whatever its highlight, with
+  // the XFA button's captions: its normal one where a state has none.
   WidgetDesign xfa = doc.Design(2, WidgetFieldButton);
   xfa.xfaButton = true;
+  xfa.xfaCaptions[0] = u"Go";
   BuildWidgetAppearance(xfa);
   IDictionary* ap = doc.Annot(2)->GetDictionary("AP");
   for (const char* key : {"N", "R", "D"}) {
     EXPECT_TRUE(ap->GetStream(key)) << key;
     EXPECT_NE(Decoded(ap->GetStream(key)).find("(Go)"), std::string::npos) << key;
+    EXPECT_EQ(Decoded(ap->GetStream(key)).find("(Widget)"), std::string::npos) << key;
   }
 }
 

@@ -3,12 +3,14 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/pdf/annotations/appearance/rich_text.h"
+#include "engine/pdf/forms/annot_design.h"
 #include "engine/pdf/forms/fields/barcode_image.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/fields/widget_appearance.h"
 #include "engine/pdf/forms/fields/widget_appearance_parts.h"
 #include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/xfa/xfa_field.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/xhtml/richtext/xhtml_text.h"
@@ -49,6 +51,22 @@ WidgetDesign DesignOf(CFieldBase* self) {
   IFormField* field = self->AsFormField();
   if (auto* button = dynamic_cast<IFieldButtonEx*>(field)) {
     design.buttonKind = button->GetButtonKind();
+    auto* xfa =
+        design.buttonKind == ButtonPush ? dynamic_cast<PDFXFA::IFieldButton*>(self->GetXFAField()) : nullptr;
+    if (xfa) {
+      design.xfaButton = true;
+      for (int32_t state = CaptionNormal; state <= CaptionRollover; ++state) {
+        if (ISmartPtr<IStr> caption = xfa->GetCaptionText(state))
+          design.xfaCaptions[state] = caption->GetText();
+        try {
+          ISmartPtr<XHTML::IRichText> rich = xfa->GetRichCaption(state);
+          design.xfaRichCaptions[state] = ISmartPtr<IRefObject>(rich.Get());
+        } catch (const CException& e) {
+          // A rich caption that does not read costs the rich caption; the plain one is drawn.
+          if (e.GetCode() == ErrorOutOfMemory) throw;
+        }
+      }
+    }
     if (design.buttonKind != ButtonPush) design.onState = button->GetOnStateName(design.widget);
   } else if (auto* text = dynamic_cast<IFieldText*>(field)) {
     ISmartPtr<IStr> value = text->GetValue();

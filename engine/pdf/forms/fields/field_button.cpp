@@ -1,5 +1,6 @@
 // Push buttons, check boxes and radio buttons: the state (AS) of each widget, the value (V) and
-// default (DV), the export values (Opt) and the button flags.
+// default (DV), the export values (Opt) and the button flags. A button bound to a check button
+// or exclusion group of the form's XFA description takes its kind and states from it.
 //
 // State names are PDF names, that is bytes. Files write them in UTF-8 or in the Windows
 // code page, so names are read as UTF-8 when they are valid UTF-8 and as code page 1252
@@ -13,6 +14,7 @@
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/forms/form_tree.h"
+#include "engine/pdf/forms/xfa/xfa_field.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -31,6 +33,14 @@ enum : uint32_t {
 };
 
 constexpr std::string_view kOff = "Off";
+
+PDFXFA::IFieldCheckButton* AsCheckButton(PDFXFA::IField* field) {
+  return dynamic_cast<PDFXFA::IFieldCheckButton*>(field);
+}
+
+PDFXFA::IFieldRadioButtonGroup* AsGroup(PDFXFA::IField* field) {
+  return dynamic_cast<PDFXFA::IFieldRadioButtonGroup*>(field);
+}
 
 bool IsValidUtf8(std::string_view bytes) {
   size_t i = 0;
@@ -155,6 +165,12 @@ void CFieldButton::ApplyFlagChanges(IDictionary* formData) {
 }
 
 int32_t CFieldButton::GetButtonKind() {
+  if (PDFXFA::IField* xfa = GetXFAField()) {
+    if (AsGroup(xfa)) return ButtonRadio;
+    if (PDFXFA::IFieldCheckButton* check = AsCheckButton(xfa))
+      return check->IsRound() ? ButtonRadio : ButtonCheckBox;
+    return ButtonPush;
+  }
   const uint32_t flags = FieldOps::GetFlags(m_field);
   if (flags & kRadio) return ButtonRadio;
   if (flags & kPushButton) return ButtonPush;
@@ -165,9 +181,12 @@ void CFieldButton::SetButtonKind(int32_t kind) {
   if (kind == GetButtonKind()) return;
   if (kind != ButtonPush && kind != ButtonRadio && kind != ButtonCheckBox)
     ThrowEngineError(ErrorInvalidParam);
+  PDFXFA::IField* xfa = GetXFAField();
+  if (kind == ButtonPush && xfa) ThrowEngineError(ErrorInvalidUse);
   uint32_t flags = FieldOps::GetFlags(m_field) & ~(kRadio | kPushButton);
   if (kind == ButtonPush) flags |= kPushButton;
   if (kind == ButtonRadio) flags |= kRadio;
+  if (PDFXFA::IFieldCheckButton* check = AsCheckButton(xfa)) check->SetRound(kind == ButtonRadio);
   SetIntegerEntry(m_field, "Ff", flags);
   if (IsMergedWidget(m_field)) {
     UpdateAppearance(false);
@@ -181,13 +200,20 @@ void CFieldButton::SetButtonKind(int32_t kind) {
 
 bool CFieldButton::IsNoToggleToOff() { return FieldOps::GetFlag(m_field, kNoToggleToOff); }
 void CFieldButton::SetNoToggleToOff(bool on) { FieldOps::SetFieldFlag(m_field, kNoToggleToOff, on); }
-bool CFieldButton::IsRadiosInUnison() { return FieldOps::GetFlag(m_field, kRadiosInUnison); }
+bool CFieldButton::IsRadiosInUnison() {
+  if (PDFXFA::IField* xfa = GetXFAField()) return AsGroup(xfa) != nullptr;
+  return FieldOps::GetFlag(m_field, kRadiosInUnison);
+}
 void CFieldButton::SetRadiosInUnison(bool on) {
-  if (m_xfa) ThrowEngineError(ErrorInvalidUse);
+  if (GetXFAField()) ThrowEngineError(ErrorInvalidUse);
   FieldOps::SetFieldFlag(m_field, kRadiosInUnison, on);
 }
 
 uint32_t CFieldButton::GetWidgetCount() {
+  if (PDFXFA::IField* xfa = GetXFAField()) {
+    if (PDFXFA::IFieldRadioButtonGroup* group = AsGroup(xfa)) return group->GetCount();
+    return 1;
+  }
   if (GetButtonKind() == ButtonPush) ThrowEngineError(ErrorInvalidUse);
   return KidDictionaryCount();
 }
@@ -222,6 +248,14 @@ AString CFieldButton::WidgetOnStateName(uint32_t index) {
 }
 
 bool CFieldButton::IsChecked(uint32_t index) {
+  if (PDFXFA::IField* xfa = GetXFAField()) {
+    if (PDFXFA::IFieldCheckButton* check = AsCheckButton(xfa)) {
+      if (index != 0) ThrowEngineError(ErrorOutOfRange);
+      return check->IsChecked();
+    }
+    if (PDFXFA::IFieldRadioButtonGroup* group = AsGroup(xfa)) return group->IsChecked(index);
+    ThrowEngineError(ErrorInvalidUse);
+  }
   if (GetButtonKind() == ButtonPush) ThrowEngineError(ErrorInvalidUse);
   const AString value = StateOf(m_field, "V");
   if (value.empty() || value == kOff) return false;
@@ -265,6 +299,17 @@ void CFieldButton::SetChecked(uint32_t index, bool on) {
       if (!HasState(widget, "AS") || SameState(StateOf(widget, "AS"), name)) SetNameEntry(widget, "AS", kOff);
     }
     if (HasState(m_field, "V") && SameState(StateOf(m_field, "V"), name)) m_field->Remove("V");
+  }
+  // The form's description takes the same state.
+  if (PDFXFA::IField* xfa = GetXFAField()) {
+    if (PDFXFA::IFieldCheckButton* check = AsCheckButton(xfa)) {
+      if (index != 0) ThrowEngineError(ErrorOutOfRange);
+      check->SetChecked(on);
+    } else if (PDFXFA::IFieldRadioButtonGroup* group = AsGroup(xfa)) {
+      group->SetChecked(index, on);
+    } else {
+      ThrowEngineError(ErrorInvalidUse);
+    }
   }
   RecalculateIfEnabled(Dict());
   change.Done();

@@ -1,6 +1,7 @@
 // List boxes and combo boxes: the options (Opt), the selection (V, and I for multi-select lists
 // without V), the top index TI, the default value and the choice flags. Selection changes and
-// typed-in text are offered to the document's field events first.
+// typed-in text are offered to the document's field events first. A list bound to a choice list
+// of the form's XFA description answers from it and writes every change into it as well.
 
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/xfa/xfa_field.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -93,24 +95,55 @@ void CFieldChoice::ResetValue() {
   change.Done();
 }
 
-bool CFieldChoice::IsCombo() { return FieldOps::GetFlag(m_field, kCombo); }
-void CFieldChoice::SetCombo(bool on) { FieldOps::SetFieldFlag(m_field, kCombo, on); }
-bool CFieldChoice::IsEditable() { return FieldOps::GetFlag(m_field, kEdit); }
-void CFieldChoice::SetEditable(bool on) {
-  if (IsCombo()) FieldOps::SetFieldFlag(m_field, kEdit, on);
+namespace {
+
+PDFXFA::IFieldChoice* BoundList(CFieldBase* field) {
+  return dynamic_cast<PDFXFA::IFieldChoice*>(field->GetXFAField());
 }
-bool CFieldChoice::IsMultiSelect() { return FieldOps::GetFlag(m_field, kMultiSelect); }
-void CFieldChoice::SetMultiSelect(bool on) { FieldOps::SetFieldFlag(m_field, kMultiSelect, on); }
+
+}  // namespace
+
+bool CFieldChoice::IsCombo() {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) return xfa->IsCombo();
+  return FieldOps::GetFlag(m_field, kCombo);
+}
+void CFieldChoice::SetCombo(bool on) {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) xfa->SetCombo(on);
+  FieldOps::SetFieldFlag(m_field, kCombo, on);
+}
+bool CFieldChoice::IsEditable() {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) return xfa->IsEditable();
+  return FieldOps::GetFlag(m_field, kEdit);
+}
+void CFieldChoice::SetEditable(bool on) {
+  if (FieldOps::GetFlag(m_field, kCombo)) FieldOps::SetFieldFlag(m_field, kEdit, on);
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) xfa->SetEditable(on);
+}
+bool CFieldChoice::IsMultiSelect() {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) return xfa->IsMultiSelect();
+  return FieldOps::GetFlag(m_field, kMultiSelect);
+}
+void CFieldChoice::SetMultiSelect(bool on) {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) xfa->SetMultiSelect(on);
+  FieldOps::SetFieldFlag(m_field, kMultiSelect, on);
+}
 bool CFieldChoice::IsSort() { return FieldOps::GetFlag(m_field, kSort); }
 void CFieldChoice::SetSort(bool on) { FieldOps::SetFieldFlag(m_field, kSort, on); }
 bool CFieldChoice::IsDoNotSpellCheck() { return FieldOps::GetFlag(m_field, kDoNotSpellCheck); }
 void CFieldChoice::SetDoNotSpellCheck(bool on) {
   if (IsCombo() && IsEditable()) FieldOps::SetFieldFlag(m_field, kDoNotSpellCheck, on);
 }
-bool CFieldChoice::IsCommitOnSelChange() { return FieldOps::GetFlag(m_field, kCommitOnSelChange); }
-void CFieldChoice::SetCommitOnSelChange(bool on) { FieldOps::SetFieldFlag(m_field, kCommitOnSelChange, on); }
+bool CFieldChoice::IsCommitOnSelChange() {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) return xfa->IsCommitOnSelChange();
+  return FieldOps::GetFlag(m_field, kCommitOnSelChange);
+}
+void CFieldChoice::SetCommitOnSelChange(bool on) {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) xfa->SetCommitOnSelChange(on);
+  FieldOps::SetFieldFlag(m_field, kCommitOnSelChange, on);
+}
 
 uint32_t CFieldChoice::GetOptionCount() {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) return xfa->GetItemCount();
   IArray* options = Options();
   return options ? options->GetCount() : 0;
 }
@@ -154,6 +187,7 @@ int32_t FindOptionIndex(IArray* options, const AString& bytes) {
 }  // namespace
 
 int32_t CFieldChoice::GetSelectedIndex() {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) return xfa->GetSelectedIndex();
   IArray* options = Options();
   IObject* value = m_field->GetResolved("V");
   if (value && value->GetType() == ObjectString)
@@ -191,6 +225,7 @@ void CFieldChoice::SetDefaultValue(const char16_t* text) {
 }
 
 ISmartPtr<IStr> CFieldChoice::GetEditText() {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) return xfa->GetValue();
   if (!IsCombo() || !IsEditable()) return nullptr;
   IString* value = m_field->GetString("V");
   if (!value || FindOptionIndex(Options(), value->GetValue()) >= 0) return nullptr;
@@ -199,17 +234,21 @@ ISmartPtr<IStr> CFieldChoice::GetEditText() {
 
 void CFieldChoice::SetEditText(const char16_t* text) {
   if (!text) ThrowEngineError(ErrorInvalidParam);
-  if (!IsCombo() || !IsEditable()) ThrowEngineError(ErrorInvalidUse);
+  PDFXFA::IFieldChoice* xfa = BoundList(this);
+  if (!xfa && (!IsCombo() || !IsEditable())) ThrowEngineError(ErrorInvalidUse);
   CValueChange change(this);
   CDocFieldEvent event(this, CDocFieldEvent::EventValueCommit, text, -1, -1);
   if (!OfferFieldEvent(Dict(), event)) return;
   ISmartPtr<IStr> committed = event.GetText();
-  m_field->Set("V", MakeTextString(m_field, committed ? WString(committed->GetText()) : WString(text)));
+  const WString value = committed ? WString(committed->GetText()) : WString(text);
+  m_field->Set("V", MakeTextString(m_field, value));
+  if (xfa) xfa->SetValue(value.c_str());
   RecalculateIfEnabled(Dict());
   change.Done();
 }
 
 bool CFieldChoice::IsOptionSelected(uint32_t index) {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) return xfa->IsItemSelected(index);
   IArray* options = OptionsFor(index);
   IObject* value = m_field->GetResolved("V");
   if (!value) {
@@ -287,7 +326,10 @@ bool CFieldChoice::WriteSelection(uint32_t index, bool selected) {
       } else if (selected) {
         indexes->Insert(factory->CreateInteger(index), position);
       }
-      if (!found) RecalculateIfEnabled(Dict());
+      if (!found) {
+        if (PDFXFA::IFieldChoice* xfa = BoundList(this)) xfa->SetItemSelected(index, selected);
+        RecalculateIfEnabled(Dict());
+      }
       return true;
     }
   }
@@ -342,7 +384,10 @@ bool CFieldChoice::WriteSelection(uint32_t index, bool selected) {
     m_field->Set("V", multi ? static_cast<IObject*>(factory->CreateArray(false)) : makeExport());
     if (multi) static_cast<IArray*>(m_field->GetResolved("V"))->Add(makeExport());
   }
-  if (!skipTail) RecalculateIfEnabled(Dict());
+  if (!skipTail) {
+    if (PDFXFA::IFieldChoice* xfa = BoundList(this)) xfa->SetItemSelected(index, selected);
+    RecalculateIfEnabled(Dict());
+  }
   return true;
 }
 
@@ -401,6 +446,7 @@ void CFieldChoice::ReadOptions(tq_vector<WString>* exported, tq_vector<WString>*
 }
 
 ISmartPtr<IStr> CFieldChoice::GetOptionText(uint32_t index, bool exportValue) {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) return xfa->GetItemText(index, exportValue);
   IArray* options = OptionsFor(index);
   IObject* element = options->GetResolvedAt(index);
   if (!element || (element->GetType() != ObjectString && element->GetType() != ObjectArray)) return nullptr;
@@ -409,6 +455,7 @@ ISmartPtr<IStr> CFieldChoice::GetOptionText(uint32_t index, bool exportValue) {
 }
 
 void CFieldChoice::SetOptionText(uint32_t index, const char16_t* text, bool exportValue) {
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) xfa->SetItemText(index, text, exportValue);
   IArray* options = OptionsFor(index);
   const WString value = text ? WString(text) : WString();
   if (value.empty() && !exportValue) ThrowEngineError(ErrorInvalidParam);
@@ -446,6 +493,7 @@ void CFieldChoice::SetOptionText(uint32_t index, const char16_t* text, bool expo
 
 uint32_t CFieldChoice::AddOption(const char16_t* text) {
   if (!text || !*text) ThrowEngineError(ErrorInvalidUse);
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) xfa->AddItem(text);
   IArray* options = Options();
   if (!options) options = GetOrCreateArray(m_field, "Opt");
   options->Add(MakeTextString(m_field, WString(text)));
@@ -454,6 +502,7 @@ uint32_t CFieldChoice::AddOption(const char16_t* text) {
 
 void CFieldChoice::RemoveOption(uint32_t index) {
   SetOptionSelected(index, false);
+  if (PDFXFA::IFieldChoice* xfa = BoundList(this)) xfa->RemoveItem(index);
   OptionsFor(index)->RemoveAt(index);
 }
 

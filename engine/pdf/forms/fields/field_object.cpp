@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -19,6 +20,8 @@
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/forms/form_tree.h"
+#include "engine/pdf/forms/xfa/xfa_document.h"
+#include "engine/pdf/forms/xfa/xfa_field.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
@@ -410,12 +413,23 @@ void ResetValue(IDictionary* field) {
 // ---- the engine side of a field ---------------------------------------------------------------
 
 PDFXFA::IField* CFieldBase::GetXFAField() {
-  // Fields bind to XFA only when the form switches its XFA use on; until the XFA model is
-  // built there is nothing to bind to.
+  if (m_xfa || m_xfaLooked) return m_xfa;
+  CFormFields* form = FormOf(m_field);
+  PDFXFA::CDocument* document = form ? form->GetXFADocument() : nullptr;
+  if (!document) return nullptr;
+  // A field the description does not know is looked up once per binding, not at every call.
+  m_xfaLooked = true;
+  ISmartPtr<IStr> name = AsFormField()->GetFullName();
+  if (name) m_xfa = document->FindField(name->GetText()).Detach();
   return m_xfa;
 }
 
-void CFieldBase::ReleaseXFAField() { m_xfa = nullptr; }
+void CFieldBase::ReleaseXFAField() { DropXFA(); }
+
+void CFieldBase::DropXFA() noexcept {
+  m_xfaLooked = false;
+  if (PDFXFA::IField* bound = std::exchange(m_xfa, nullptr)) bound->Release();
+}
 
 void CFieldBase::CValueChange::Done() {
   if (!m_field || m_done) return;

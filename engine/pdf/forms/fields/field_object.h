@@ -100,13 +100,17 @@ class CFieldBase : public IFormFieldEx {
 
  protected:
   explicit CFieldBase(IDictionary* field) : m_field(field) {}
-  ~CFieldBase() = default;
+  ~CFieldBase() { DropXFA(); }
 
   IDictionary* m_field;
+  // Counted; the binding made by GetXFAField.
   PDFXFA::IField* m_xfa = nullptr;
+  bool m_xfaLooked = false;
   CWidgetWalk m_walk;
 
  private:
+  void DropXFA() noexcept;
+
   uint32_t m_valueChanges = 0;  // the value changes open on this object
 };
 
@@ -307,12 +311,16 @@ class CFieldText final : public CWidget<IFieldText>, public Controls::IDateTimeT
   ISmartPtr<IStr> GetDefaultValue() override;
   void SetDefaultValue(const char16_t* text) override;
   CRichText* GetRichText() override;
-  bool IsDateTime() override { return false; }
-  bool IsNumeric() override { return false; }
-  bool GetDateTime(DateRecord&) override { return false; }
+  bool IsDateTime() override;
+  bool IsNumeric() override;
+  bool GetDateTime(DateRecord& date) override;
   void SetDateTime(const DateRecord& date) override;
-  bool GetNumber(double&) override { return false; }
+  bool GetNumber(double& value) override;
   void SetNumber(double value) override;
+
+  // The text shown for a raw value of the bound XFA field, through its format picture, and back.
+  WString FormatDisplayText(PDFXFA::IField* xfa, const WString& raw);
+  WString UnformatText(PDFXFA::IField* xfa, const WString& display);
 
   // The date picked in the viewer's calendar.
   void OnDatePicked(const DateRecord& date) override;
@@ -325,6 +333,10 @@ class CFieldText final : public CWidget<IFieldText>, public Controls::IDateTimeT
   // Offers the text to the document's event sink; false when the sink refuses it. Otherwise V
   // becomes the (possibly changed) text, RV goes and the form is marked modified.
   bool CommitText(const WString& text);
+  // The same; `committed` receives the text stored and `changed` whether the handler changed it.
+  bool CommitText(const WString& text, WString& committed, bool& changed);
+  // The kind of the bound XFA field; 0 when unbound.
+  int32_t XFAKind();
   void BuildBarcodeAppearance();
   // The value drawn as a barcode image of width x height pixels into the rectangle; false when
   // no symbol could be drawn.

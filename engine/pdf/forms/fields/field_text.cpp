@@ -1,14 +1,20 @@
 // Text fields: the text flags, MaxLen, the value V (plain, or Flate-compressed with DataPrep 1),
-// DV and RV. New values are committed through the document's field events.
+// DV and RV. New values are committed through the document's field events. A field bound to a
+// text, numeric, password or date field of the form's XFA description takes its flags from it,
+// shows its raw value through the field's picture and keeps what is typed there as a raw value.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/utf8.h"
 #include "engine/media/barcode/barcode.h"
+#include "engine/metadata/text/iso_date_text.h"
+#include "engine/os/locale.h"
 #include "engine/pdf/annotations/appearance/appearance_builder.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/properties/doc_props.h"
@@ -18,6 +24,9 @@
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_util.h"
 #include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/xfa/picture/formatter.h"
+#include "engine/pdf/forms/xfa/xfa_document.h"
+#include "engine/pdf/forms/xfa/xfa_field.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
@@ -77,9 +86,125 @@ bool Inflate(const AString& bytes, AString& result) {
   return true;
 }
 
+PDFXFA::IFieldText* AsText(PDFXFA::IField* field) { return dynamic_cast<PDFXFA::IFieldText*>(field); }
+PDFXFA::IFieldNumeric* AsNumeric(PDFXFA::IField* field) {
+  return dynamic_cast<PDFXFA::IFieldNumeric*>(field);
+}
+PDFXFA::IFieldPassword* AsPassword(PDFXFA::IField* field) {
+  return dynamic_cast<PDFXFA::IFieldPassword*>(field);
+}
+PDFXFA::IFieldDateTime* AsDateTime(PDFXFA::IField* field) {
+  return dynamic_cast<PDFXFA::IFieldDateTime*>(field);
+}
+
+// Horizontal scrolling of the text-like XFA kinds; false for the others.
+bool XFAScrolls(PDFXFA::IField* field, bool& scrolls) {
+  if (auto* text = AsText(field)) return scrolls = text->IsScrollable(), true;
+  if (auto* number = AsNumeric(field)) return scrolls = number->IsScrollable(), true;
+  if (auto* password = AsPassword(field)) return scrolls = password->IsScrollable(), true;
+  if (auto* date = AsDateTime(field)) return scrolls = date->IsScrollable(), true;
+  return false;
+}
+
+double ReadDecimal(const WString& text) {
+  const std::string narrow = Utf16ToUtf8<std::string>(text);
+  return std::strtod(narrow.c_str(), nullptr);
+}
+
+WString TextOrEmpty(const ISmartPtr<IStr>& text) { return text ? WString(text->GetText()) : WString(); }
+
+// The formatter over the XFA document's locale, and the name of the field's own locale.
+struct CXFAFormatting {
+  ISmartPtr<PDFXFA::IFormatter> formatter;
+  ISmartPtr<OS::ILocale> locale;
+  WString picture;
+  WString localeName;
+  const char16_t* LocaleName() const { return localeName.empty() ? nullptr : localeName.c_str(); }
+};
+
+CXFAFormatting Formatting(IDictionary* field, PDFXFA::IField* xfa, bool needed) {
+  CXFAFormatting result;
+  xfa->GetFormatPicture(result.picture);
+  result.localeName = TextOrEmpty(xfa->GetLocaleName());
+  if (!needed && result.picture.empty()) return result;
+  CFormFields* form = FormOf(field);
+  PDFXFA::CDocument* document = form ? form->GetXFADocument() : nullptr;
+  if (!document) ThrowEngineError(ErrorInvalidUse);
+  result.locale = document->GetLocale();
+  result.formatter = PDFXFA::CreateXFAFormatter(result.locale.Get());
+  return result;
+}
+
 }  // namespace
 
 CFieldText::~CFieldText() = default;
+
+int32_t CFieldText::XFAKind() {
+  PDFXFA::IField* xfa = GetXFAField();
+  return xfa ? xfa->GetFieldKind() : PDFXFA::KindNone;
+}
+
+bool CFieldText::IsDateTime() { return XFAKind() == PDFXFA::KindDateTime; }
+bool CFieldText::IsNumeric() { return XFAKind() == PDFXFA::KindNumeric; }
+
+bool CFieldText::GetDateTime(DateRecord& date) {
+  PDFXFA::IFieldDateTime* xfa = AsDateTime(GetXFAField());
+  if (!xfa) return false;
+  xfa->GetDate(date);
+  return true;
+}
+
+bool CFieldText::GetNumber(double& value) {
+  PDFXFA::IFieldNumeric* xfa = AsNumeric(GetXFAField());
+  if (!xfa) return false;
+  value = xfa->GetNumber();
+  return true;
+}
+
+WString CFieldText::FormatDisplayText(PDFXFA::IField* xfa, const WString& raw) {
+  const int32_t kind = xfa->GetFieldKind();
+  // No value shows as nothing, whatever the picture would make of a zero.
+  if (raw.empty() ||
+      (kind != PDFXFA::KindText && kind != PDFXFA::KindNumeric && kind != PDFXFA::KindDateTime))
+    return raw;
+  CXFAFormatting f = Formatting(m_field, xfa, kind == PDFXFA::KindDateTime);
+  WString display;
+  if (kind == PDFXFA::KindDateTime) {
+    if (f.picture.empty()) f.picture = TextOrEmpty(f.locale->GetDatePattern(4));
+    DateRecord date{};
+    DateTimeFromISO(date, raw.c_str());
+    f.formatter->FormatDateTime(display, date, f.picture.c_str(), f.LocaleName());
+    return display;
+  }
+  if (f.picture.empty()) return raw;
+  if (kind == PDFXFA::KindText)
+    f.formatter->FormatText(display, raw.c_str(), f.picture.c_str(), f.LocaleName());
+  else
+    f.formatter->FormatNumber(display, ReadDecimal(raw), f.picture.c_str(), f.LocaleName());
+  return display;
+}
+
+WString CFieldText::UnformatText(PDFXFA::IField* xfa, const WString& display) {
+  const int32_t kind = xfa->GetFieldKind();
+  if (display.empty() ||
+      (kind != PDFXFA::KindText && kind != PDFXFA::KindNumeric && kind != PDFXFA::KindDateTime))
+    return display;
+  CXFAFormatting f = Formatting(m_field, xfa, kind == PDFXFA::KindDateTime);
+  WString raw;
+  if (kind == PDFXFA::KindDateTime) {
+    if (f.picture.empty()) f.picture = TextOrEmpty(f.locale->GetDatePattern(4));
+    DateRecord date{};
+    if (!f.formatter->ParseDateTime(date, display.c_str(), f.picture.c_str(), f.LocaleName()))
+      return WString();
+    return DateTimeToISO(date);
+  }
+  if (f.picture.empty()) return display;
+  if (kind == PDFXFA::KindText)
+    f.formatter->ParseText(raw, display.c_str(), f.picture.c_str(), f.LocaleName());
+  else
+    f.formatter->ParseNumber(raw, display.c_str(), f.picture.c_str(), f.LocaleName());
+  return raw;
+}
 
 ISmartPtr<IRefObject> CFieldText::CreateControl() {
   // A date field of the form description is picked in a calendar, opened at the field's date.
@@ -129,14 +254,27 @@ void CFieldText::ResetValue() {
   change.Done();
 }
 
-bool CFieldText::IsMultiline() { return FieldOps::GetFlag(m_field, kMultiline); }
-void CFieldText::SetMultiline(bool on) { FieldOps::SetFieldFlag(m_field, kMultiline, on); }
-bool CFieldText::IsPassword() { return FieldOps::GetFlag(m_field, kPassword); }
+bool CFieldText::IsMultiline() {
+  if (PDFXFA::IFieldText* xfa = AsText(GetXFAField())) return xfa->IsMultiLine();
+  return FieldOps::GetFlag(m_field, kMultiline);
+}
+void CFieldText::SetMultiline(bool on) {
+  if (PDFXFA::IFieldText* xfa = AsText(GetXFAField())) xfa->SetMultiLine(on);
+  FieldOps::SetFieldFlag(m_field, kMultiline, on);
+}
+bool CFieldText::IsPassword() {
+  if (PDFXFA::IField* xfa = GetXFAField()) return xfa->GetFieldKind() == PDFXFA::KindPassword;
+  return FieldOps::GetFlag(m_field, kPassword);
+}
 void CFieldText::SetPassword(bool on) { FieldOps::SetFieldFlag(m_field, kPassword, on); }
 bool CFieldText::IsFileSelect() { return FieldOps::GetFlag(m_field, kFileSelect); }
 void CFieldText::SetFileSelect(bool on) { FieldOps::SetFieldFlag(m_field, kFileSelect, on); }
-bool CFieldText::IsRichText() { return FieldOps::GetFlag(m_field, kRichText); }
+bool CFieldText::IsRichText() {
+  if (PDFXFA::IFieldText* xfa = AsText(GetXFAField())) return xfa->IsRichText();
+  return FieldOps::GetFlag(m_field, kRichText);
+}
 void CFieldText::SetRichText(bool on) {
+  if (PDFXFA::IFieldText* xfa = AsText(GetXFAField())) xfa->SetRichText(on);
   FieldOps::SetFieldFlag(m_field, kRichText, on);
   if (on) return;
   m_field->Remove("RV");
@@ -144,24 +282,57 @@ void CFieldText::SetRichText(bool on) {
 }
 bool CFieldText::IsDoNotSpellCheck() { return FieldOps::GetFlag(m_field, kDoNotSpellCheck); }
 void CFieldText::SetDoNotSpellCheck(bool on) { FieldOps::SetFieldFlag(m_field, kDoNotSpellCheck, on); }
-bool CFieldText::IsDoNotScroll() { return FieldOps::GetFlag(m_field, kDoNotScroll); }
-void CFieldText::SetDoNotScroll(bool on) { FieldOps::SetFieldFlag(m_field, kDoNotScroll, on); }
-bool CFieldText::IsComb() { return FieldOps::GetFlag(m_field, kComb); }
+bool CFieldText::IsDoNotScroll() {
+  bool scrolls = false;
+  if (XFAScrolls(GetXFAField(), scrolls)) return !scrolls;
+  return FieldOps::GetFlag(m_field, kDoNotScroll);
+}
+void CFieldText::SetDoNotScroll(bool on) {
+  FieldOps::SetFieldFlag(m_field, kDoNotScroll, on);
+  PDFXFA::IField* xfa = GetXFAField();
+  if (auto* text = AsText(xfa)) text->SetScrollable(!on);
+  if (auto* number = AsNumeric(xfa)) number->SetScrollable(!on);
+  if (auto* password = AsPassword(xfa)) password->SetScrollable(!on);
+  if (auto* date = AsDateTime(xfa)) date->SetScrollable(!on);
+}
+bool CFieldText::IsComb() {
+  PDFXFA::IField* xfa = GetXFAField();
+  if (auto* text = AsText(xfa)) return text->IsComb();
+  if (auto* number = AsNumeric(xfa)) return number->IsComb();
+  if (auto* date = AsDateTime(xfa)) return date->IsComb();
+  return FieldOps::GetFlag(m_field, kComb);
+}
 
 void CFieldText::SetComb(bool on) {
   if (FieldOps::GetFlags(m_field) & (kMultiline | kPassword | kFileSelect)) return;
   if (!FindInheritedEntry(Dict(), "MaxLen", ObjectNumeric)) return;
   FieldOps::SetFieldFlag(m_field, kComb, on);
+  PDFXFA::IField* xfa = GetXFAField();
+  if (auto* text = AsText(xfa)) text->SetComb(on);
+  if (auto* number = AsNumeric(xfa)) number->SetComb(on);
+  if (auto* date = AsDateTime(xfa)) date->SetComb(on);
 }
 
 uint32_t CFieldText::GetMaxLen() {
+  PDFXFA::IField* xfa = GetXFAField();
+  if (auto* text = AsText(xfa)) return static_cast<uint32_t>(std::max(0, text->GetCombCells()));
+  if (auto* number = AsNumeric(xfa)) return static_cast<uint32_t>(std::max(0, number->GetCombCells()));
+  if (auto* date = AsDateTime(xfa)) return static_cast<uint32_t>(std::max(0, date->GetCombCells()));
   auto* length = static_cast<INumeric*>(FindInheritedEntry(Dict(), "MaxLen", ObjectNumeric));
   if (!length) return 0;
   const double value = length->GetReal();
   return value > 0 ? length->GetUInt() : 0;
 }
 
-void CFieldText::SetMaxLen(uint32_t length) { SetIntegerEntry(Dict(), "MaxLen", length); }
+void CFieldText::SetMaxLen(uint32_t length) {
+  SetIntegerEntry(Dict(), "MaxLen", length);
+  // Only a comb has cells to count: a field of the description without one keeps no length.
+  const int32_t cells = static_cast<int32_t>(std::min<uint32_t>(length, 0x7FFFFFFF));
+  PDFXFA::IField* xfa = GetXFAField();
+  if (auto* text = AsText(xfa); text && text->IsComb()) text->SetCombCells(cells);
+  if (auto* number = AsNumeric(xfa); number && number->IsComb()) number->SetCombCells(cells);
+  if (auto* date = AsDateTime(xfa); date && date->IsComb()) date->SetCombCells(cells);
+}
 
 bool CFieldText::IsDataPrep() {
   INumeric* prep = Dict()->GetNumeric("DataPrep");
@@ -182,6 +353,10 @@ void CFieldText::SetDataPrep(bool on) {
 }
 
 ISmartPtr<IStr> CFieldText::GetValue() {
+  if (PDFXFA::IField* xfa = GetXFAField()) {
+    const WString display = FormatDisplayText(xfa, TextOrEmpty(xfa->GetValue()));
+    return display.empty() ? nullptr : CRefString::CreateFromWide(display);
+  }
   IString* value = m_field->GetString("V");
   if (!value || value->GetValue().empty()) return nullptr;
   if (!IsDataPrep()) return value->GetText();
@@ -191,10 +366,18 @@ ISmartPtr<IStr> CFieldText::GetValue() {
 }
 
 bool CFieldText::CommitText(const WString& text) {
+  WString committed;
+  bool changed = false;
+  return CommitText(text, committed, changed);
+}
+
+bool CFieldText::CommitText(const WString& text, WString& committedText, bool& changed) {
   CDocFieldEvent event(this, CDocFieldEvent::EventValueCommit, text.c_str(), -1, -1);
   if (!OfferFieldEvent(Dict(), event)) return false;
   ISmartPtr<IStr> committed = event.GetText();
   const WString value = committed ? WString(committed->GetText()) : text;
+  committedText = value;
+  changed = event.IsTextChanged();
   if (value.empty())
     m_field->Remove("V");
   else
@@ -216,8 +399,35 @@ void CFieldText::SetValue(const char16_t* text) {
                           std::string_view(packed.data(), packed.size()), true, false));
     return;
   }
-  // A value the commit handler refuses leaves the field, and its widgets, as they were.
-  if (!CommitText(value)) return;
+  PDFXFA::IField* xfa = GetXFAField();
+  if (!xfa) {
+    // A value the commit handler refuses leaves the field, and its widgets, as they were.
+    if (!CommitText(value)) return;
+    RecalculateIfEnabled(Dict());
+    change.Done();
+    return;
+  }
+  // The description keeps the raw value and V the text shown: the raw value as the picture
+  // formats it, however loosely the typed text was read. Typed text that the picture does not
+  // read is taken as a raw value when the picture can show it.
+  WString display = value;
+  WString raw = value.empty() ? value : UnformatText(xfa, value);
+  if (!value.empty() && raw.empty()) {
+    display = FormatDisplayText(xfa, value);
+    if (display.empty()) ThrowEngineError(ErrorInvalidParam);
+    raw = value;
+  } else if (!raw.empty()) {
+    const WString shown = FormatDisplayText(xfa, raw);
+    if (!shown.empty()) display = shown;
+  }
+  WString committed;
+  bool changed = false;
+  if (!CommitText(display, committed, changed)) return;
+  if (changed && !committed.empty()) {
+    raw = UnformatText(xfa, committed);
+    if (raw.empty()) ThrowEngineError(ErrorInvalidParam);
+  }
+  xfa->SetValue(committed.empty() ? u"" : raw.c_str());
   RecalculateIfEnabled(Dict());
   change.Done();
 }
@@ -240,8 +450,35 @@ CRichText* CFieldText::GetRichText() {
   return m_richText.get();
 }
 
-void CFieldText::SetDateTime(const DateRecord&) { ThrowEngineError(ErrorInvalidUse); }
-void CFieldText::SetNumber(double) { ThrowEngineError(ErrorInvalidUse); }
+void CFieldText::SetDateTime(const DateRecord& date) {
+  PDFXFA::IFieldDateTime* xfa = AsDateTime(GetXFAField());
+  if (!xfa) ThrowEngineError(ErrorInvalidUse);
+  CValueChange change(this);
+  CXFAFormatting f = Formatting(m_field, xfa, true);
+  if (f.picture.empty()) f.picture = TextOrEmpty(f.locale->GetDatePattern(4));
+  WString text;
+  f.formatter->FormatDateTime(text, date, f.picture.c_str(), f.LocaleName());
+  if (!CommitText(text)) return;
+  xfa->SetDate(date);
+  RecalculateIfEnabled(Dict());
+  change.Done();
+}
+
+void CFieldText::SetNumber(double value) {
+  PDFXFA::IFieldNumeric* xfa = AsNumeric(GetXFAField());
+  if (!xfa) ThrowEngineError(ErrorInvalidUse);
+  if (!std::isfinite(value)) ThrowEngineError(ErrorInvalidParam);
+  CXFAFormatting f = Formatting(m_field, xfa, false);
+  // Without a format picture there is no text to show for the number, and nothing is stored.
+  if (f.picture.empty()) return;
+  CValueChange change(this);
+  WString text;
+  f.formatter->FormatNumber(text, value, f.picture.c_str(), f.LocaleName());
+  if (!CommitText(text)) return;
+  xfa->SetNumber(value);
+  RecalculateIfEnabled(Dict());
+  change.Done();
+}
 
 void CFieldText::OnDatePicked(const DateRecord& date) {
   SetDateTime(date);

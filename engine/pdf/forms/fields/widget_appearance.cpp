@@ -373,8 +373,8 @@ void BuildPushButtonAppearance(const WidgetDesign& design, const WidgetFrame& fr
 }
 
 void BuildXFAPushButtonAppearance(const WidgetDesign& design, const WidgetFrame& frame) {
-  // The rich captions of XFA buttons come with the XFA field binding; the plain captions of the
-  // widget stand for them.
+  // Every state is drawn with the caption the description gives the button for it, or with its
+  // normal caption.
   IDictionary* widget = design.widget;
   CAnnotDesign annotDesign(widget);
   double bw = frame.borderWidth;
@@ -392,12 +392,19 @@ void BuildXFAPushButtonAppearance(const WidgetDesign& design, const WidgetFrame&
     AppearanceBuilderInit(b, widget->GetDOM());
     DrawButtonBox(b, frame, bw, style, down, dashes);
     const double dx = style == BorderBeveled && down ? bw : 0;
-    WString caption = annotDesign.GetCaption(state.code);
-    if (caption.empty()) caption = annotDesign.GetCaption(CaptionNormal);
-    AppearanceSave(b);
-    AppearanceClipRect(b, c);
-    DrawCaption(b, design, caption, tq_rect(c.x + dx, c.y - dx, c.width, c.height), fontName, size, colour);
-    AppearanceRestore(b);
+    const tq_rect moved(c.x + dx, c.y - dx, c.width, c.height);
+    IRefObject* rich = design.xfaRichCaptions[state.code].Get();
+    if (!rich) rich = design.xfaRichCaptions[CaptionNormal].Get();
+    if (rich) {
+      AppearanceDrawRichText(b, rich, moved, true, true, true);
+    } else {
+      WString caption = design.xfaCaptions[state.code];
+      if (caption.empty()) caption = design.xfaCaptions[CaptionNormal];
+      AppearanceSave(b);
+      AppearanceClipRect(b, c);
+      DrawCaption(b, design, caption, moved, fontName, size, colour);
+      AppearanceRestore(b);
+    }
     StoreWidgetAppearance(widget, state.key, AppearanceBuilderFinish(b, frame.area, &matrix));
   }
 }

@@ -50,8 +50,11 @@ struct WidgetDesign {
   int32_t buttonKind = WidgetPushButton;
   // The widget's on-state name (check boxes and radio buttons).
   AString onState;
-  // A push button bound to a button of the form's XFA description.
+  // A push button bound to a button of the form's XFA description, with that button's plain and
+  // rich captions by state (normal, down, rollover); a rich caption is an XHTML::IRichTextEx.
   bool xfaButton = false;
+  WString xfaCaptions[3];
+  ISmartPtr<IRefObject> xfaRichCaptions[3];
 
   // Text fields.
   bool hasValue = false;
