@@ -13,8 +13,8 @@ import subprocess
 import sys
 import tempfile
 
-ON_FIRST_USE = ("libcrypto", "libicu", "libxml2", "libxerces", "libopenjp2", "libjbig2dec", "libpolyclipping",
-                "libzint", "libZXing")
+ON_FIRST_USE = ("libcrypto", "libicu", "libxml2", "libxerces", "libopenjp2", "libjbig2dec", "libjxrglue", "libjpegxr",
+                "libpolyclipping", "libzint", "libZXing")
 
 
 def write_page(path, content, resources=b""):
