@@ -51,6 +51,9 @@ function(tq_offer_static_archives)
   set(fontconfig fontconfig expat freetype brotlidec brotlicommon png16 z)
   _tq_offer_archives(PkgConfig::TQ_CAIRO cairo pixman-1 ${fontconfig})
   _tq_offer_archives(PkgConfig::TQ_FONTCONFIG ${fontconfig})
+  # FreeType and FriBidi of the text stand-in, and the HTML parser.
+  _tq_offer_archives(PkgConfig::TQ_DWRITE_LIBS fribidi freetype brotlidec brotlicommon png16 z)
+  _tq_offer_archives(PkgConfig::TQ_GUMBO gumbo)
   _tq_offer_archives(PkgConfig::TQ_JPEG jpeg)
   _tq_offer_archives(PkgConfig::TQ_PNG png16 z)
   # The image codecs of the imaging layer and what TIFF reads through: a run that never reads
@@ -60,4 +63,13 @@ function(tq_offer_static_archives)
   _tq_offer_archives(PkgConfig::TQ_WIC_WRITERS png16 gif ${tiff})
   _tq_offer_archives(PkgConfig::TQ_WIC_WEBP_ANIMATION webpdemux webp)
   _tq_offer_archives(tq_zlib z deflate)
+  # The XML library with what it links: the Unicode converters (and their data) and lzma.
+  _tq_offer_archives(tq_xml_library xml2 icuuc icudata lzma z)
+  get_target_property(xml tq_xml_library INTERFACE_LINK_LIBRARIES)
+  if(xml)
+    # The table comes first, so that the archives after it resolve its references.
+    set(static "$<BOOL:$<TARGET_PROPERTY:TQ_STATIC_DEPS>>")
+    set_property(TARGET tq_xml_library PROPERTY INTERFACE_LINK_LIBRARIES
+                 "$<${static}:$<TARGET_OBJECTS:tq_xml_linked>>;${xml}")
+  endif()
 endfunction()

@@ -1,9 +1,10 @@
 # tq_library(NAME DIR [DEPS ...]): one static library over every source in DIR and its
 # sub-folders (a library's own folders group its files by what they do). A `modules` folder holds
-# libraries of their own, loaded at run time, and stays out.
+# libraries of their own, loaded at run time, and a `linked` folder the tables of libraries that
+# only some programs link (static_deps.cmake): both stay out.
 function(tq_library name dir)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-  list(FILTER _src EXCLUDE REGEX "^${dir}/modules/")
+  list(FILTER _src EXCLUDE REGEX "^${dir}/(modules|linked)/")
   if(NOT _src)
     # A folder whose sources have not landed yet: headers only.
     add_library(${name} INTERFACE)

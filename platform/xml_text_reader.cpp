@@ -1,10 +1,5 @@
 #include "platform/xml_text_reader.h"
 
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
-#include <libxml/xmlreader.h>
-#include <libxml/xmlschemas.h>
-
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -14,52 +9,11 @@
 
 #include "platform/library_loader.h"
 #include "platform/text/icu_api.h"
+#include "platform/xml_library.h"
 
 namespace TQ::Platform {
 
 namespace {
-
-// The XML library, loaded on the first document read: most runs never parse XML.
-#define TQ_XML_FUNCTIONS(X)             \
-  X(xmlFree)                            \
-  X(xmlFreeParserInputBuffer)           \
-  X(xmlFreeTextReader)                  \
-  X(xmlInitParser)                      \
-  X(xmlNewIOInputStream)                \
-  X(xmlNodeListGetString)               \
-  X(xmlParserInputBufferCreateMem)      \
-  X(xmlReaderForIO)                     \
-  X(xmlReaderForMemory)                 \
-  X(xmlSchemaFree)                      \
-  X(xmlSchemaFreeParserCtxt)            \
-  X(xmlSchemaFreeValidCtxt)             \
-  X(xmlSchemaNewMemParserCtxt)          \
-  X(xmlSchemaNewValidCtxt)              \
-  X(xmlSchemaParse)                     \
-  X(xmlSchemaSetParserStructuredErrors) \
-  X(xmlSchemaSetValidStructuredErrors)  \
-  X(xmlSchemaValidateStream)            \
-  X(xmlSetStructuredErrorFunc)          \
-  X(xmlSetExternalEntityLoader)         \
-  X(xmlStrdup)                          \
-  X(xmlTextReaderConstLocalName)        \
-  X(xmlTextReaderConstPrefix)           \
-  X(xmlTextReaderConstValue)            \
-  X(xmlTextReaderCurrentNode)           \
-  X(xmlTextReaderIsEmptyElement)        \
-  X(xmlTextReaderMoveToFirstAttribute)  \
-  X(xmlTextReaderMoveToNextAttribute)   \
-  X(xmlTextReaderNodeType)              \
-  X(xmlTextReaderRead)                  \
-  X(xmlTextReaderSchemaValidateCtxt)    \
-  X(xmlTextReaderSetStructuredErrorHandler)
-
-struct XmlApi {
-  // xmlFree is a variable holding the library's deallocator: this member points at it.
-#define TQ_XML_POINTER(name) decltype(&::name) name;
-  TQ_XML_FUNCTIONS(TQ_XML_POINTER)
-#undef TQ_XML_POINTER
-};
 
 const XmlApi* Xml();
 
@@ -144,20 +98,26 @@ void RecordSchemaError(void* receiver, xmlErrorPtr error) {
   ReportValidity(static_cast<IXmlValidityReceiver*>(receiver), *error);
 }
 
-// Null when the library or one of its entry points cannot be found; nothing is read then.
+// The library of the program, else the shared one loaded on the first document read: most runs
+// never parse XML. Null when the shared library or one of its entry points cannot be found;
+// nothing is read then.
 const XmlApi* Xml() {
   static const XmlApi* api = []() -> const XmlApi* {
-    void* module = OpenLibrary("libxml2.so.2");
-    if (!module) return nullptr;
-    static XmlApi loaded{};
-    bool ok = true;
+    const XmlApi* table = LinkedXmlApi ? LinkedXmlApi() : nullptr;
+    if (!table) {
+      void* module = OpenLibrary("libxml2.so.2");
+      if (!module) return nullptr;
+      static XmlApi loaded{};
+      bool ok = true;
 #define TQ_XML_BIND(name) ok = ok && BindSymbol(module, #name, loaded.name);
-    TQ_XML_FUNCTIONS(TQ_XML_BIND)
+      TQ_XML_FUNCTIONS(TQ_XML_BIND)
 #undef TQ_XML_BIND
-    if (!ok) return nullptr;
-    loaded.xmlInitParser();
-    loaded.xmlSetExternalEntityLoader(LoadExternal);
-    return &loaded;
+      if (!ok) return nullptr;
+      table = &loaded;
+    }
+    table->xmlInitParser();
+    table->xmlSetExternalEntityLoader(LoadExternal);
+    return table;
   }();
   return api;
 }

@@ -187,6 +187,15 @@ void CFile::SetSize(const uint64_t& size) {
   Seek(position, SeekFromStart);
 }
 
+void CFile::Sync(bool dataOnly) {
+  int rc;
+  do {
+    rc = dataOnly ? ::fdatasync(m_handle) : ::fsync(m_handle);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) Fail(errno);
+  m_error = 0;
+}
+
 uint64_t CFile::CopyTo(IStream* target, uint64_t count) { return CopyStreamRange(this, target, count); }
 
 uint8_t* CFile::GetBuffer(uint64_t& count, const uint64_t&) {

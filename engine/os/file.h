@@ -45,6 +45,10 @@ class CFile final : public CRefCounter<IFile> {
   // file that is synced when complete (a save's new file), so that the sync waits only for the
   // tail; scratch files stay in the cache.
   void WriteBackWhileWriting() { m_writeBack = true; }
+  // Returns once the file's bytes are on the disk. With `dataOnly` the system writes only the
+  // metadata that reading the bytes back needs (the size and where the blocks are), not the
+  // file's times, mode or owner.
+  void Sync(bool dataOnly);
   const WString& GetPath() const { return m_path; }
 
   // The engine error for a system errno value (0 for 0).

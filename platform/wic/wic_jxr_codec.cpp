@@ -21,11 +21,63 @@
 #include <JXRGlue.h>
 // clang-format on
 
+#include "platform/library_loader.h"
 #include "platform/wic/wic_jxr.h"
 
 namespace TQ::Platform::Wic {
 
 namespace {
+
+// The codec library, loaded on the first JPEG XR image read or written: most runs never meet one.
+// The glue library links the codec itself, whose entry points it reaches too.
+#define TQ_JXR_FUNCTIONS(X) \
+  X(PKCreateCodecFactory)   \
+  X(ImageStrDecTerm)
+#define TQ_JXR_CONSTANTS(X)            \
+  X(IID_PKImageWmpDecode)              \
+  X(IID_PKImageWmpEncode)              \
+  X(GUID_PKPixelFormatBlackWhite)      \
+  X(GUID_PKPixelFormat8bppGray)        \
+  X(GUID_PKPixelFormat16bppGray)       \
+  X(GUID_PKPixelFormat16bppGrayHalf)   \
+  X(GUID_PKPixelFormat32bppGrayFloat)  \
+  X(GUID_PKPixelFormat24bppBGR)        \
+  X(GUID_PKPixelFormat24bppRGB)        \
+  X(GUID_PKPixelFormat32bppBGR)        \
+  X(GUID_PKPixelFormat32bppBGRA)       \
+  X(GUID_PKPixelFormat32bppPBGRA)      \
+  X(GUID_PKPixelFormat32bppRGBA)       \
+  X(GUID_PKPixelFormat48bppRGB)        \
+  X(GUID_PKPixelFormat48bppRGBHalf)    \
+  X(GUID_PKPixelFormat64bppRGBA)       \
+  X(GUID_PKPixelFormat64bppRGBAHalf)   \
+  X(GUID_PKPixelFormat128bppRGBFloat)  \
+  X(GUID_PKPixelFormat128bppRGBAFloat) \
+  X(GUID_PKPixelFormat32bppCMYK)       \
+  X(GUID_PKPixelFormat64bppCMYK)
+
+struct JxrApi {
+  // The constants are the library's own variables: these members point at them.
+#define TQ_JXR_POINTER(name) decltype(&::name) name;
+  TQ_JXR_FUNCTIONS(TQ_JXR_POINTER)
+  TQ_JXR_CONSTANTS(TQ_JXR_POINTER)
+#undef TQ_JXR_POINTER
+};
+
+// Null when the library or one of its entry points cannot be found; no image is read or written
+// then. Decoding runs in a child process: the library is loaded in the parent before it forks.
+const JxrApi* Jxr() {
+  static const JxrApi* api =
+      OpenLibraryTable<JxrApi>("libjxrglue.so.0", nullptr, [](void* module, JxrApi& table) {
+        bool ok = true;
+#define TQ_JXR_BIND(name) ok = ok && BindSymbol(module, #name, table.name);
+        TQ_JXR_FUNCTIONS(TQ_JXR_BIND)
+        TQ_JXR_CONSTANTS(TQ_JXR_BIND)
+#undef TQ_JXR_BIND
+        return ok;
+      });
+  return api;
+}
 
 // The stream the encoder writes into: a growable buffer of ours, positions past its end allowed
 // (the container goes back to fill in offsets).
@@ -104,9 +156,11 @@ int WriteJpegXR(uint32_t width, uint32_t height, uint32_t channels, std::vector<
   PKImageEncode* encoder = nullptr;
   WMPStream* stream = nullptr;
   int hr = 1;
-  if (Failed(PKCreateCodecFactory(&factory, WMP_SDK_VERSION))) return 1;
+  const JxrApi* jxr = Jxr();
+  if (!jxr || Failed(jxr->PKCreateCodecFactory(&factory, WMP_SDK_VERSION))) return 1;
   do {
-    if (Failed(factory->CreateCodec(&IID_PKImageWmpEncode, reinterpret_cast<void**>(&encoder))) || !encoder)
+    if (Failed(factory->CreateCodec(jxr->IID_PKImageWmpEncode, reinterpret_cast<void**>(&encoder))) ||
+        !encoder)
       break;
     stream = NewBufferStream(file);
     if (!stream) {
@@ -129,9 +183,9 @@ int WriteJpegXR(uint32_t width, uint32_t height, uint32_t channels, std::vector<
     params.olOverlap = q >= 1 ? OL_NONE : OL_ONE;
     if (Failed(encoder->Initialize(encoder, stream, &params, sizeof params))) break;
     stream = nullptr;  // the encoder closes it
-    const PKPixelFormatGUID& format = channels == 1   ? GUID_PKPixelFormat8bppGray
-                                      : channels == 3 ? GUID_PKPixelFormat24bppRGB
-                                                      : GUID_PKPixelFormat32bppRGBA;
+    const PKPixelFormatGUID& format = channels == 1   ? *jxr->GUID_PKPixelFormat8bppGray
+                                      : channels == 3 ? *jxr->GUID_PKPixelFormat24bppRGB
+                                                      : *jxr->GUID_PKPixelFormat32bppRGBA;
     if (Failed(encoder->SetPixelFormat(encoder, format))) break;
     if (Failed(encoder->SetSize(encoder, static_cast<I32>(width), static_cast<I32>(height)))) break;
     encoder->SetResolution(encoder, static_cast<Float>(dpiX > 0 ? dpiX : 96),
@@ -280,47 +334,50 @@ bool DecodingCopy(const uint8_t* data, size_t size, std::vector<uint8_t>& copy) 
 // light to sRGB, in the red-first order it writes for TIFF whatever the name of its target), and
 // the decoded pixels' colour layout, depth and bits a pixel that the codestream must agree with.
 struct KnownFormat {
-  const PKPixelFormatGUID* format;
+  // The formats as members of the library's table.
+  using Format = const PKPixelFormatGUID* JxrApi::*;
+  Format format;
   JpegXRFormat handedOut;
-  const PKPixelFormatGUID* converted;  // null when handed out as decoded
+  Format converted;  // null when handed out as decoded
   COLORFORMAT output;
   BITDEPTH_BITS depth;
   size_t bits;
   bool alpha;
 };
 const KnownFormat kKnownFormats[] = {
-    {&GUID_PKPixelFormatBlackWhite, JpegXRFormat::BlackWhite, nullptr, Y_ONLY, BD_1, 1, false},
-    {&GUID_PKPixelFormat8bppGray, JpegXRFormat::Gray8, nullptr, Y_ONLY, BD_8, 8, false},
-    {&GUID_PKPixelFormat16bppGray, JpegXRFormat::Gray16, nullptr, Y_ONLY, BD_16, 16, false},
-    {&GUID_PKPixelFormat24bppBGR, JpegXRFormat::BGR24, nullptr, CF_RGB, BD_8, 24, false},
-    {&GUID_PKPixelFormat24bppRGB, JpegXRFormat::RGB24, nullptr, CF_RGB, BD_8, 24, false},
-    {&GUID_PKPixelFormat32bppBGR, JpegXRFormat::BGR32, nullptr, CF_RGB, BD_8, 32, false},
-    {&GUID_PKPixelFormat32bppBGRA, JpegXRFormat::BGRA32, nullptr, CF_RGB, BD_8, 32, true},
-    {&GUID_PKPixelFormat32bppPBGRA, JpegXRFormat::PBGRA32, nullptr, CF_RGB, BD_8, 32, true},
-    {&GUID_PKPixelFormat32bppRGBA, JpegXRFormat::RGBA32, nullptr, CF_RGB, BD_8, 32, true},
-    {&GUID_PKPixelFormat48bppRGB, JpegXRFormat::RGB48, nullptr, CF_RGB, BD_16, 48, false},
-    {&GUID_PKPixelFormat64bppRGBA, JpegXRFormat::RGBA64, nullptr, CF_RGB, BD_16, 64, true},
-    {&GUID_PKPixelFormat32bppCMYK, JpegXRFormat::CMYK32, nullptr, CMYK, BD_8, 32, false},
-    {&GUID_PKPixelFormat64bppCMYK, JpegXRFormat::CMYK64, nullptr, CMYK, BD_16, 64, false},
-    {&GUID_PKPixelFormat16bppGrayHalf, JpegXRFormat::Gray8, &GUID_PKPixelFormat8bppGray, Y_ONLY, BD_16F, 16,
-     false},
-    {&GUID_PKPixelFormat32bppGrayFloat, JpegXRFormat::Gray8, &GUID_PKPixelFormat8bppGray, Y_ONLY, BD_32F, 32,
-     false},
-    {&GUID_PKPixelFormat48bppRGBHalf, JpegXRFormat::RGB24, &GUID_PKPixelFormat24bppRGB, CF_RGB, BD_16F, 48,
-     false},
-    {&GUID_PKPixelFormat128bppRGBFloat, JpegXRFormat::RGB24, &GUID_PKPixelFormat24bppRGB, CF_RGB, BD_32F, 128,
-     false},
-    {&GUID_PKPixelFormat64bppRGBAHalf, JpegXRFormat::RGBA32, &GUID_PKPixelFormat32bppBGRA, CF_RGB, BD_16F, 64,
-     true},
-    {&GUID_PKPixelFormat128bppRGBAFloat, JpegXRFormat::RGBA32, &GUID_PKPixelFormat32bppBGRA, CF_RGB, BD_32F,
-     128, true},
+    {&JxrApi::GUID_PKPixelFormatBlackWhite, JpegXRFormat::BlackWhite, nullptr, Y_ONLY, BD_1, 1, false},
+    {&JxrApi::GUID_PKPixelFormat8bppGray, JpegXRFormat::Gray8, nullptr, Y_ONLY, BD_8, 8, false},
+    {&JxrApi::GUID_PKPixelFormat16bppGray, JpegXRFormat::Gray16, nullptr, Y_ONLY, BD_16, 16, false},
+    {&JxrApi::GUID_PKPixelFormat24bppBGR, JpegXRFormat::BGR24, nullptr, CF_RGB, BD_8, 24, false},
+    {&JxrApi::GUID_PKPixelFormat24bppRGB, JpegXRFormat::RGB24, nullptr, CF_RGB, BD_8, 24, false},
+    {&JxrApi::GUID_PKPixelFormat32bppBGR, JpegXRFormat::BGR32, nullptr, CF_RGB, BD_8, 32, false},
+    {&JxrApi::GUID_PKPixelFormat32bppBGRA, JpegXRFormat::BGRA32, nullptr, CF_RGB, BD_8, 32, true},
+    {&JxrApi::GUID_PKPixelFormat32bppPBGRA, JpegXRFormat::PBGRA32, nullptr, CF_RGB, BD_8, 32, true},
+    {&JxrApi::GUID_PKPixelFormat32bppRGBA, JpegXRFormat::RGBA32, nullptr, CF_RGB, BD_8, 32, true},
+    {&JxrApi::GUID_PKPixelFormat48bppRGB, JpegXRFormat::RGB48, nullptr, CF_RGB, BD_16, 48, false},
+    {&JxrApi::GUID_PKPixelFormat64bppRGBA, JpegXRFormat::RGBA64, nullptr, CF_RGB, BD_16, 64, true},
+    {&JxrApi::GUID_PKPixelFormat32bppCMYK, JpegXRFormat::CMYK32, nullptr, CMYK, BD_8, 32, false},
+    {&JxrApi::GUID_PKPixelFormat64bppCMYK, JpegXRFormat::CMYK64, nullptr, CMYK, BD_16, 64, false},
+    {&JxrApi::GUID_PKPixelFormat16bppGrayHalf, JpegXRFormat::Gray8, &JxrApi::GUID_PKPixelFormat8bppGray,
+     Y_ONLY, BD_16F, 16, false},
+    {&JxrApi::GUID_PKPixelFormat32bppGrayFloat, JpegXRFormat::Gray8, &JxrApi::GUID_PKPixelFormat8bppGray,
+     Y_ONLY, BD_32F, 32, false},
+    {&JxrApi::GUID_PKPixelFormat48bppRGBHalf, JpegXRFormat::RGB24, &JxrApi::GUID_PKPixelFormat24bppRGB,
+     CF_RGB, BD_16F, 48, false},
+    {&JxrApi::GUID_PKPixelFormat128bppRGBFloat, JpegXRFormat::RGB24, &JxrApi::GUID_PKPixelFormat24bppRGB,
+     CF_RGB, BD_32F, 128, false},
+    {&JxrApi::GUID_PKPixelFormat64bppRGBAHalf, JpegXRFormat::RGBA32, &JxrApi::GUID_PKPixelFormat32bppBGRA,
+     CF_RGB, BD_16F, 64, true},
+    {&JxrApi::GUID_PKPixelFormat128bppRGBAFloat, JpegXRFormat::RGBA32, &JxrApi::GUID_PKPixelFormat32bppBGRA,
+     CF_RGB, BD_32F, 128, true},
 };
 
 const KnownFormat* KnownFormatOf(PKImageDecode* decoder) {
   PKPixelFormatGUID format;
   if (Failed(decoder->GetPixelFormat(decoder, &format))) return nullptr;
+  const JxrApi& jxr = *Jxr();
   for (const KnownFormat& known : kKnownFormats)
-    if (IsEqualGUID(format, *known.format)) return &known;
+    if (IsEqualGUID(format, *(jxr.*known.format))) return &known;
   return nullptr;
 }
 
@@ -357,8 +414,10 @@ struct JpegXRDecoder {
   // 0 open, 1 not a file the library reads, 2 out of memory.
   // `data` is a decoding copy (DecodingCopy).
   int Open(const uint8_t* data, size_t size) {
-    if (Failed(PKCreateCodecFactory(&factory, WMP_SDK_VERSION)) || !factory) return 1;
-    if (Failed(factory->CreateCodec(&IID_PKImageWmpDecode, reinterpret_cast<void**>(&decoder))) || !decoder)
+    const JxrApi* jxr = Jxr();
+    if (!jxr || Failed(jxr->PKCreateCodecFactory(&factory, WMP_SDK_VERSION)) || !factory) return 1;
+    if (Failed(factory->CreateCodec(jxr->IID_PKImageWmpDecode, reinterpret_cast<void**>(&decoder))) ||
+        !decoder)
       return 1;
     stream = NewReadStream(data, size);
     if (!stream) return 2;
@@ -476,7 +535,7 @@ int DecodeImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixel
   if (d.known->converted) {
     char extension[] = ".tif";
     if (Failed(d.factory->CreateFormatConverter(&converter)) || !converter) return 1;
-    if (Failed(converter->Initialize(converter, d.decoder, extension, *d.known->converted))) {
+    if (Failed(converter->Initialize(converter, d.decoder, extension, *(Jxr()->*d.known->converted)))) {
       converter->Release(&converter);
       return 1;
     }
@@ -488,8 +547,10 @@ int DecodeImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixel
   if (Failed(copied)) {
     // Data that fails to decode leaves the decoding contexts open, which releasing the decoder
     // does not end.
-    if (d.decoder->WMP.ctxSC) ImageStrDecTerm(d.decoder->WMP.ctxSC);
-    if (d.decoder->WMP.bHasAlpha && d.decoder->WMP.ctxSC_Alpha) ImageStrDecTerm(d.decoder->WMP.ctxSC_Alpha);
+    const JxrApi& jxr = *Jxr();
+    if (d.decoder->WMP.ctxSC) jxr.ImageStrDecTerm(d.decoder->WMP.ctxSC);
+    if (d.decoder->WMP.bHasAlpha && d.decoder->WMP.ctxSC_Alpha)
+      jxr.ImageStrDecTerm(d.decoder->WMP.ctxSC_Alpha);
     d.decoder->WMP.ctxSC = nullptr;
     d.decoder->WMP.ctxSC_Alpha = nullptr;
     return 1;
@@ -561,7 +622,7 @@ struct SharedResults {
 int ReadJpegXRImages(const uint8_t* data, size_t size, uint32_t maxImages, JpegXRImage* images,
                      uint32_t* count) {
   *count = 0;
-  if (maxImages == 0) return 1;
+  if (maxImages == 0 || !Jxr()) return 1;
   // The directory is checked here: a file it refuses costs no child.
   std::vector<uint8_t> copy;
   if (!DecodingCopy(data, size, copy)) return 1;
@@ -588,6 +649,7 @@ int ReadJpegXRImages(const uint8_t* data, size_t size, uint32_t maxImages, JpegX
 int DecodeJpegXRImage(const uint8_t* data, size_t size, uint32_t index, uint8_t* pixels, uint32_t stride,
                       uint32_t height) {
   if (height == 0) return 0;
+  if (!Jxr()) return 1;
   std::vector<uint8_t> copy;
   if (!DecodingCopy(data, size, copy)) return 1;
   const size_t bytes = size_t{stride} * height;

@@ -195,11 +195,11 @@ TEST(GlyphNameTables, AgreeWithTheInstalledStandardFontMetrics) {
 }
 
 TEST(CssKeywordMap, HoldsEveryRowOnceAndMatchesExactly) {
-  ASSERT_EQ(CssKeywordMap.size(), kCssKeywordCount);
+  ASSERT_EQ(CssKeywordMap().size(), kCssKeywordCount);
   for (const CssKeywordRow& row : CssKeywordTable) {
     SCOPED_TRACE(row.keyword);
-    auto it = CssKeywordMap.find(row.keyword);
-    ASSERT_NE(it, CssKeywordMap.end());
+    auto it = CssKeywordMap().find(row.keyword);
+    ASSERT_NE(it, CssKeywordMap().end());
     EXPECT_EQ(it->second, std::make_pair(row.kind, row.code));
   }
   struct Case {
@@ -216,8 +216,8 @@ TEST(CssKeywordMap, HoldsEveryRowOnceAndMatchesExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword);
-    auto it = CssKeywordMap.find(std::string_view(c.keyword));
-    ASSERT_EQ(it != CssKeywordMap.end(), c.found);
+    auto it = CssKeywordMap().find(std::string_view(c.keyword));
+    ASSERT_EQ(it != CssKeywordMap().end(), c.found);
     if (c.found) {
       EXPECT_EQ(it->second, std::make_pair(c.kind, c.code));
     }

@@ -83,7 +83,9 @@ CssKeywordMapType BuildCssKeywordMap() {
 
 }  // namespace
 
-// The table above is constant data, complete before this dynamic initialisation runs.
-const CssKeywordMapType CssKeywordMap = BuildCssKeywordMap();
+const CssKeywordMapType& CssKeywordMap() {
+  static const CssKeywordMapType map = BuildCssKeywordMap();
+  return map;
+}
 
 }  // namespace TQ

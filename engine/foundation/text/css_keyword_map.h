@@ -23,10 +23,10 @@ inline constexpr size_t kCssKeywordCount = 141;
 // The source rows, in the order the map is built from them.
 extern const CssKeywordRow CssKeywordTable[kCssKeywordCount];
 
-// Keyword → (kind, code). Built from CssKeywordTable when the library is loaded and never
-// changed afterwards, so any thread may read it. Keys view the table's static texts; find()
-// takes any string-like key.
+// Keyword → (kind, code). Built from CssKeywordTable on first use (programs that never read CSS
+// do not build it) and never changed afterwards, so any thread may read it. Keys view the table's
+// static texts; find() takes any string-like key.
 using CssKeywordMapType = tq_map<std::string_view, std::pair<int32_t, int32_t>, std::less<>>;
-extern const CssKeywordMapType CssKeywordMap;
+const CssKeywordMapType& CssKeywordMap();
 
 }  // namespace TQ

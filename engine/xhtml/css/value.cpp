@@ -42,8 +42,9 @@ float Clamp(float v, float high) { return v < 0 ? 0 : v > high ? high : v; }
 }  // namespace
 
 std::optional<std::pair<int32_t, int32_t>> FindKeyword(std::string_view token) {
-  const auto it = CssKeywordMap.find(std::string_view(LowerAscii(token)));
-  if (it == CssKeywordMap.end()) return std::nullopt;
+  const CssKeywordMapType& keywords = CssKeywordMap();
+  const auto it = keywords.find(std::string_view(LowerAscii(token)));
+  if (it == keywords.end()) return std::nullopt;
   return it->second;
 }
 

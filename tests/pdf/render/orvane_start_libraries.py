@@ -3,7 +3,9 @@
 a page whose font is not embedded (which lists the installed fonts) leave the libraries kept for other work (polygon clipping among them) unloaded.
 
 They are loaded on first use; a direct link or a call on the start path would bring them back into
-every run. Usage: orvane_start_libraries.py ORVANE
+every run. A host that carries its own copy of the XML library (--carries-xml) imports an SVG drawing
+without loading the shared one or the Unicode libraries behind it.
+Usage: orvane_start_libraries.py ORVANE [--carries-xml]
 """
 import os
 import re
@@ -11,8 +13,8 @@ import subprocess
 import sys
 import tempfile
 
-ON_FIRST_USE = ("libcrypto", "libicu", "libxml2", "libxerces", "libopenjp2", "libjbig2dec", "libpolyclipping",
-                "libzint", "libZXing")
+ON_FIRST_USE = ("libcrypto", "libicu", "libxml2", "libxerces", "libopenjp2", "libjbig2dec", "libjxrglue", "libjpegxr",
+                "libpolyclipping", "libzint", "libZXing")
 
 
 def write_page(path, content, resources=b""):
@@ -54,6 +56,7 @@ def loaded_libraries(argv):
 
 def main():
     orvane = sys.argv[1]
+    carries_xml = "--carries-xml" in sys.argv[2:]
     failed = False
     with tempfile.TemporaryDirectory() as folder:
         page = os.path.join(folder, "plain.pdf")
@@ -71,6 +74,12 @@ def main():
             "render substitute": [orvane, "render", substitute, "-r", "72", "-o",
                                   os.path.join(folder, "substitute-%d.pnm")],
         }
+        if carries_xml:
+            drawing = os.path.join(folder, "drawing.svg")
+            with open(drawing, "w", encoding="utf-8") as f:
+                f.write('<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20">'
+                        '<rect width="10" height="10" fill="#c00"/></svg>')
+            runs["import svg"] = [orvane, "import", drawing, "-o", os.path.join(folder, "drawing.pdf")]
         for name, argv in runs.items():
             libraries = loaded_libraries(argv)
             if not libraries:

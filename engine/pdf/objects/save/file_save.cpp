@@ -51,22 +51,36 @@ WString ResolveLinks(const WString& path) {
 
 // The new file gets the mode of the one it replaces, and its owner and group where the system
 // lets us give them; before any data is in it, so that it is never more open than the old file.
-// A file that did not exist keeps the default a new file gets.
-void TakeOverAttributes(const WString& temporary, const WString& target) {
+// A file that did not exist keeps the default a new file gets. True when there was a file to take
+// them from.
+bool TakeOverAttributes(const WString& temporary, const WString& target) {
   struct stat old;
-  if (::stat(WideToUtf8(target).c_str(), &old) != 0) return;
+  if (::stat(WideToUtf8(target).c_str(), &old) != 0) return false;
   const AString path = WideToUtf8(temporary);
   // Giving the file away may be refused: it then stays ours, in the old group where we belong to it.
   static_cast<void>(::chown(path.c_str(), old.st_uid, old.st_gid) == 0 ||
                     ::chown(path.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0);
   if (::chmod(path.c_str(), old.st_mode & 07777) != 0) ThrowEngineError(ErrorAccessDenied);
+  return true;
 }
 
-// Forces the file's bytes to the disk before it replaces anything.
-void SyncFile(const WString& path) {
+// Forces the new file to the disk before it replaces anything, once. The file was created by this
+// save, so fdatasync suffices for its bytes: it writes them with the size and block map that
+// reading them back needs, and leaves out only the times. A mode and owner taken over from the
+// file it replaces are metadata fdatasync may leave behind, and a crash after the rename would then
+// show the replacement with the default mode, more open than the old file: those files get fsync.
+void SyncNewFile(IStream* output, const WString& path, bool attributesTaken) {
+  if (auto* file = dynamic_cast<OS::CFile*>(output)) {
+    try {
+      file->Sync(!attributesTaken);
+    } catch (const CException&) {
+      ThrowEngineError(ErrorSystem);
+    }
+    return;
+  }
   const int handle = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (handle < 0) ThrowEngineError(ErrorSystem);
-  const int result = ::fsync(handle);
+  const int result = attributesTaken ? ::fsync(handle) : ::fdatasync(handle);
   ::close(handle);
   if (result != 0) ThrowEngineError(ErrorSystem);
 }
@@ -87,9 +101,9 @@ void SaveBeside(const WString& path, Save&& save) {
   // The new file is synced before it takes the old one's place: its pages go out while it is written.
   if (auto* file = dynamic_cast<OS::CFile*>(output.Get())) file->WriteBackWhileWriting();
   try {
-    TakeOverAttributes(temporary, target);
+    const bool attributesTaken = TakeOverAttributes(temporary, target);
     save(output);
-    SyncFile(temporary);
+    SyncNewFile(output.Get(), temporary, attributesTaken);
     std::error_code error;
     std::filesystem::rename(FsPath(temporary), FsPath(target), error);
     if (error) ThrowEngineError(ErrorAccessDenied);
