@@ -27,6 +27,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/xhtml/rich_text.h"
 #include "tests/common/make_pdf.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ {
 namespace PDFXFA {
@@ -722,7 +723,7 @@ TEST(XFAForm, HostilePacketsEndBoundedAndAreNeverWrittenBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::clock_t start = std::clock();
+    const Testing::TimeBound bound;
     std::unique_ptr<CDom> dom = Open(XFAForm(c.packets, c.nameField));
     CFormFields* form = FormOf(dom.get());
     std::vector<std::string> before;
@@ -749,7 +750,7 @@ TEST(XFAForm, HostilePacketsEndBoundedAndAreNeverWrittenBack) {
     } else {
       for (uint32_t i = 0; i < c.packets.size(); ++i) EXPECT_EQ(Packet(reread, i), before[i]);
     }
-    EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+    EXPECT_TRUE(bound.Within(1.0)) << bound.Describe();
   }
 }
 

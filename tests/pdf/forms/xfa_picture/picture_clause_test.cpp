@@ -19,6 +19,7 @@
 #include "engine/pdf/forms/xfa/picture/formatter.h"
 #include "engine/pdf/forms/xfa/picture/masked_input.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "tests/common/cpu_time.h"
 
 namespace TQ::PDFXFA {
 namespace {
@@ -529,10 +530,9 @@ TEST_F(XfaPicture, HostileInputsEndQuickly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::clock_t start = std::clock();
+    const Testing::TimeBound bound;
     c.run();
-    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_TRUE(bound.Within(1.0)) << bound.Describe();
   }
 }
 
