@@ -5,21 +5,25 @@ use/symbol/switch, strokes, opacity, units) is written three times, with its pai
 presentation attributes, as style attributes and as a <style> sheet. Our form is rendered by
 pdftoppm at 72 dpi, the reference by `rsvg-convert -d 72 -p 72`; the share of differing ink
 pixels must stay within the limit (text blurred first). qpdf checks every file. With --icons N, N icons of the
-installed Papirus and Breeze themes are compared too and the share within 2 % is reported
-(icons with images or markers differ until those are drawn: reported, not gated).
+installed Papirus and Breeze themes are compared too (--icons all: every one of them, --jobs J
+of them at a time) and the share within 2 % is reported, not gated. Each icon outside is also
+drawn by inkscape and compared with rsvg's PNG, which tells our faults from the peers' own
+disagreements: an icon inkscape draws within 1 % of rsvg is listed as ours to mend.
 
-usage: orvane_svg_vs_peers.py ORVANE WORK_FOLDER [--icons N] [--only FEATURE_PREFIX]
+usage: orvane_svg_vs_peers.py ORVANE WORK_FOLDER [--icons N|all] [--jobs J] [--only FEATURE_PREFIX]
        orvane_svg_vs_peers.py --seeds DIR   (the feature drawings and 200 icons, for the fuzzer)
 """
 
 import base64
 import glob
 import io
+import multiprocessing
 import os
 from xml.sax.saxutils import escape
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -28,10 +32,14 @@ from PIL import Image, ImageDraw  # noqa: E402
 
 SEEDS = sys.argv[2] if sys.argv[1] == "--seeds" else None
 ORVANE, WORK = (None, None) if SEEDS else sys.argv[1:3]
-ICONS = int(sys.argv[sys.argv.index("--icons") + 1]) if "--icons" in sys.argv else 0
+ICONS = sys.argv[sys.argv.index("--icons") + 1] if "--icons" in sys.argv else "0"
+ICONS = None if ICONS == "all" else int(ICONS)
+JOBS = int(sys.argv[sys.argv.index("--jobs") + 1]) if "--jobs" in sys.argv else 1
 ONLY = sys.argv[sys.argv.index("--only") + 1] if "--only" in sys.argv else ""
 LIMIT = 0.01
 ICON_LIMIT = 0.02
+# Inkscape within this of rsvg on an icon we draw outside ICON_LIMIT: the fault is ours.
+PEER_AGREEMENT = 0.01
 
 failures = []
 
@@ -598,10 +606,16 @@ def verdict(figures, limit):
 
 
 def icon_files():
-    # Papirus's 48 x 48 applications and every Breeze icon, links (other names of one file) left out.
+    # Papirus's 48 x 48 applications and every Breeze icon, links (other names of one file) left
+    # out: a linked file and a file in a linked folder (breeze's 16@2x is 16) are kept once.
     icons = sorted(glob.glob("/usr/share/icons/Papirus/48x48/apps/*.svg"))
     icons += sorted(glob.glob("/usr/share/icons/breeze/*/*/*.svg"))
-    return [p for p in icons if os.path.isfile(p) and not os.path.islink(p)]
+    seen, files = set(), []
+    for p in icons:
+        if os.path.isfile(p) and not os.path.islink(p) and os.path.realpath(p) not in seen:
+            seen.add(os.path.realpath(p))
+            files.append(p)
+    return files
 
 
 def write_seeds(folder):
@@ -653,32 +667,86 @@ def main():
             if elapsed > 2 * 3:
                 fail("%s: %.2f s" % (stem, elapsed))
 
-    if ICONS:
-        icons = icon_files()
-        step = max(1, len(icons) // ICONS)
-        sample = icons[::step][:ICONS]
-        within = compared = refused = 0
-        outside = []
-        icon_dir = os.path.join(WORK, "icons")
-        os.makedirs(icon_dir)
-        for n, icon in enumerate(sample):
-            stem = "icon%05d" % n
-            figures, line, _ = compare(icon, stem, icon_dir, quiet=True)
-            if figures is None:
-                refused += 1
-                outside.append((1.0, icon, line.strip()))
-                continue
-            compared += 1
-            if verdict(figures, ICON_LIMIT):
-                within += 1
-            else:
-                outside.append((figures[0], icon, line.strip()))
-        total = max(len(sample), 1)
-        print("icons: %d of %d within %.0f %% (%.1f %%), %d not imported" %
-              (within, len(sample), ICON_LIMIT * 100, 100.0 * within / total, refused))
-        for d, icon, line in sorted(outside, reverse=True)[:40]:
-            print("  %.3f %s %s" % (d, icon, line[-160:]))
+    if ICONS != 0:
+        compare_icons(os.path.join(WORK, "icons"))
 
+
+def inkscape_png(source, png, out_dir, size=None):
+    """Inkscape's rendering at 72 dpi, or at `size` pixels (rsvg's, whose 72 dpi leaves px
+    as they are where inkscape's scales them to 3/4); None when it drew nothing."""
+    home = tempfile.mkdtemp(dir=out_dir)
+    command = ["inkscape", source, "--export-type=png", "--export-filename=" + png]
+    command += ["--export-width=%d" % size[0], "--export-height=%d" % size[1]] if size else ["--export-dpi=72"]
+    try:
+        subprocess.run(command, capture_output=True, timeout=180, env=dict(os.environ, HOME=home))
+    except subprocess.TimeoutExpired:
+        pass
+    shutil.rmtree(home, ignore_errors=True)
+    return on_white(png) if os.path.exists(png) else None
+
+
+def compare_icon(task):
+    """One icon: (index, path, our figures or None, import line, inkscape's figures against
+    rsvg's PNG at 72 dpi and at rsvg's size (only for icons outside), failures noted)."""
+    n, icon, out_dir = task
+    stem = "icon%05d" % n
+    noted = len(failures)
+    figures, line, _ = compare(icon, stem, out_dir, quiet=True)
+    peers = None
+    if figures is not None and not verdict(figures, ICON_LIMIT):
+        rsvg = on_white(os.path.join(out_dir, stem + "_rsvg.png"))
+        peers = tuple(None if ink is None else difference(ink, rsvg, False, align=False)
+                      for ink in (inkscape_png(icon, os.path.join(out_dir, stem + "_inkscape72.png"), out_dir),
+                                  inkscape_png(icon, os.path.join(out_dir, stem + "_inkscape.png"), out_dir,
+                                               rsvg.size)))
+    return n, icon, figures, line.strip(), peers, failures[noted:]
+
+
+def compare_icons(icon_dir):
+    icons = icon_files()
+    sample = icons if ICONS is None else icons[::max(1, len(icons) // ICONS)][:ICONS]
+    os.makedirs(icon_dir)
+    tasks = [(n, icon, icon_dir) for n, icon in enumerate(sample)]
+    start = time.monotonic()
+    if JOBS > 1:
+        with multiprocessing.Pool(JOBS) as pool:
+            results = list(pool.imap_unordered(compare_icon, tasks, chunksize=4))
+    else:
+        results = [compare_icon(task) for task in tasks]
+    elapsed = time.monotonic() - start
+    within = 0
+    outside, refused = [], []
+    for n, icon, figures, line, peers, noted in sorted(results):
+        for message in noted:
+            if message not in failures:
+                failures.append(message)
+                print("FAIL: " + message)
+        if figures is None:
+            refused.append((icon, line))
+        elif verdict(figures, ICON_LIMIT):
+            within += 1
+        else:
+            outside.append((figures, peers, icon, line))
+    total = max(len(sample), 1)
+    print("icons: %d of %d within %.0f %% (%.1f %%), %d outside, %d not imported; %.0f s, %d at a time" %
+          (within, len(sample), ICON_LIMIT * 100, 100.0 * within / total, len(outside), len(refused),
+           elapsed, JOBS))
+
+    def shown(figure):
+        return "  -   " if figure is None else "%.4f" % figure
+
+    ours = []
+    if outside:
+        print("  same   png    floor  | inkscape: 72dpi fitted | icon")
+    for figures, peers, icon, line in sorted(outside, key=lambda o: o[0][0], reverse=True):
+        agreeing = [p for p in peers if p is not None and p <= PEER_AGREEMENT]
+        if agreeing:
+            ours.append(icon)
+        print("  %.4f %.4f %.4f |          %s %s %s %s" %
+              (figures + (shown(peers[0]), shown(peers[1]), "OURS" if agreeing else "    ", icon)))
+    for icon, line in refused:
+        print("  not imported: %s %s" % (icon, line[-160:]))
+    print("icons outside where inkscape agrees with rsvg within %.0f %%: %d" % (PEER_AGREEMENT * 100, len(ours)))
 
 if SEEDS:
     write_seeds(SEEDS)

@@ -307,7 +307,7 @@ TEST(SvgImport, TheWalkDrawsWhatItShould) {
       {"invisible shape", "<rect visibility='hidden' width='5' height='5'/>", 0},
       {"use of width 0",
        "<symbol id='s'><rect width='5' height='5'/></symbol><use xlink:href='#s' width='0'/>", 0},
-      {"later id wins",
+      {"first id wins",
        "<defs><rect id='a' width='1' height='1'/><circle id='a' r='2'/></defs><use xlink:href='#a'/>", 1},
       {"singular transform", "<rect transform='scale(0)' width='5' height='5'/>", 0},
       {"nested svg",
@@ -326,9 +326,10 @@ TEST(SvgImport, TheWalkDrawsWhatItShould) {
     const Imported imported = Import(Drawing(c.body));
     EXPECT_EQ(imported.counts.drawn, c.painted);
   }
-  // The later id is the circle: four curves, no rectangle besides the clip.
-  const Imported later = Import(Drawing(cases[6].body));
-  EXPECT_EQ(Operands(later.content, "c").size(), 4u);
+  // The first element with the id is the rectangle, not the circle after it: no curves.
+  const Imported first = Import(Drawing(cases[6].body));
+  EXPECT_EQ(Operands(first.content, "c").size(), 0u);
+  EXPECT_EQ(Operands(first.content, "re").size(), 2u);
   // The switch draws the circle, not the rectangle after it.
   EXPECT_EQ(Operands(Import(Drawing(cases[2].body)).content, "rg")[0], (std::vector<double>{0, 1, 0}));
 }

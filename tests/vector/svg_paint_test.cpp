@@ -150,6 +150,14 @@ TEST(SvgPaint, PaintsWithoutAServerFallBackOrPaintNothing) {
        nullptr},
       {"a pattern without content paints nothing",
        "<pattern id='p' width='1' height='1'/><rect width='5' height='5' fill='url(#p)'/>", nullptr},
+      {"an id given twice names its first element",
+       "<linearGradient id='g'><stop stop-color='#00ff00'/></linearGradient><linearGradient id='g'/>"
+       "<rect width='5' height='5' fill='url(#g)'/>",
+       "0 1 0 rg"},
+      {"a shape that takes its gradient's id first paints nothing",
+       "<rect id='g' width='5' height='5' fill='url(#g)'/>"
+       "<linearGradient id='g'><stop stop-color='#00ff00'/></linearGradient>",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -163,6 +163,8 @@ TEST(SvgValues, ColoursInEverySyntax) {
       {u"#ff000", false, 0, 0, 0},
       {u"rgb(100%,0,0)", true, 1, 0, 0},
       {u"rgb( 300 , -5 , 0 )", true, 1, 0, 0},
+      {u"rgb(74.901962%,0%,22.352941%)", true, 0.74901962f, 0, 0.22352941f},
+      {u"rgb(127.5, 0, 0)", true, 0.5f, 0, 0},
       {u"rgb (1,2,3)", false, 0, 0, 0},
       {u"grey", true, 128 / 255.f, 128 / 255.f, 128 / 255.f},
       {u"gray", true, 128 / 255.f, 128 / 255.f, 128 / 255.f},

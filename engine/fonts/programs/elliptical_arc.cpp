@@ -123,11 +123,20 @@ void ArcToBeziers(const tq_point& start, const tq_point& end, bool largeArc, boo
   }
   const uint32_t first = output.Count();
   AppendEllipseArc(centre, {rx, ry}, true, output, theta, delta);
-  if (rotation != 0 && output.Count() > first) {
+  // A sweep too short for a piece is the chord to the eye, however long: radii of thousands
+  // joining points a few units apart are how some drawings write straight edges.
+  if (output.Count() == first) {
+    output.Append(end);
+    return;
+  }
+  if (rotation != 0) {
     tq_matrix turn;
     turn.RotateAround(rotation, centre, true);
     turn.TransformPoints(&output[first], output.Count() - first);
   }
+  // The pieces leave out a last sliver of at most the shortest sweep; the arc still ends where
+  // it was asked to, not a hundredth of a radian short of it.
+  output[output.Count() - 1] = end;
 }
 
 }  // namespace TQ

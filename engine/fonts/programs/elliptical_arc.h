@@ -26,8 +26,9 @@ void AppendEllipseArc(const tq_point& centre, const tq_point& radii, bool direct
 
 // Appends the arc from `start` to `end` given in end-point form: radii, the ellipse's rotation in
 // degrees and the large-arc and sweep flags choose one of the four candidate arcs. Radii too small to
-// join the points grow until they do. Equal points or a zero radius append the end point alone; a
-// value that is not finite appends nothing. Only the points this call appends are rotated.
+// join the points grow until they do. The last point appended is `end` itself. Equal points, a zero
+// radius or a sweep of at most 0.01 radians append the end point alone; a value that is not finite
+// appends nothing. Only the points this call appends are rotated.
 void ArcToBeziers(const tq_point& start, const tq_point& end, bool largeArc, bool sweep, double rx, double ry,
                   double rotation, tq_array<tq_point>& output);
 

@@ -498,8 +498,10 @@ void CSVGImporter::IndexDocument(XML::Node* root, SVG::IStyle* rootStyle) {
     if (!IsSvgElement(element)) return;
     for (const XML::Attribute* a = element->GetFirstAttribute(); a; a = a->GetNext()) {
       const char16_t* name = a->GetName();
+      // An id given twice names the first element that carries it, as browsers and the other
+      // renderers read it.
       if (name && IsSvgAttribute(name) && Equal(LocalOf(name), u"id") && a->GetValue())
-        m_ids[WString(a->GetValue())] = Entry{element, StyleRef(style)};
+        m_ids.try_emplace(WString(a->GetValue()), Entry{element, StyleRef(style)});
     }
   };
   visit(root, stack.back().style.Get());

@@ -522,7 +522,9 @@ bool ParseColor(const char16_t* text, ColorRecord& color) {
     double c[3];
     for (double& component : c) {
       SkipSeparators(p);
-      component = ParseInteger(p);
+      // Producers write percentages with fractions ("74.901962%"), and some write fractional
+      // channel values too.
+      component = ParseNumber(p);
       if (*p == u'%') {
         component *= 2.55;
         ++p;

@@ -69,7 +69,7 @@ tq_matrix Then(const tq_matrix& first, const tq_matrix& second);
 // Finite and not singular.
 bool IsUsable(const tq_matrix& m);
 
-// #rgb, #rrggbb, rgb(r, g, b) with integers or percentages, and the 147 colour names. The colour
+// #rgb, #rrggbb, rgb(r, g, b) with numbers or percentages, and the 147 colour names. The colour
 // is set to black first, so a false answer leaves black.
 bool ParseColor(const char16_t* text, ColorRecord& color);
 ColorRecord BlackColor();

@@ -142,20 +142,35 @@ TEST(EllipticalArc, ArcToBeziersDegenerateArcsAreLines) {
     tq_point end;
     double rx;
     double ry;
+    bool large;
   };
   const Case cases[] = {
-      {"rx zero", {100, 0}, 0, 50},
-      {"ry zero", {100, 0}, 50, 0},
-      {"equal end points", {0, 0}, 50, 50},
-      {"radii whose squares overflow", {100, 0}, 1e200, 1e200},
+      {"rx zero", {100, 0}, 0, 50, true},
+      {"ry zero", {100, 0}, 50, 0, true},
+      {"equal end points", {0, 0}, 50, 50, true},
+      {"radii whose squares overflow", {100, 0}, 1e200, 1e200, true},
+      // A few thousandths of a radian: a straight edge written as an arc.
+      {"a sweep too short for a piece", {15, 7.5}, 23523.292, 23523.292, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tq_array<tq_point> out;
-    ArcToBeziers({0, 0}, c.end, true, true, c.rx, c.ry, 30, out);
+    ArcToBeziers({0, 0}, c.end, c.large, true, c.rx, c.ry, 30, out);
     ASSERT_EQ(out.Count(), 1u);
     ExpectNear(out[0], c.end);
   }
+}
+
+TEST(EllipticalArc, ArcToBeziersEndsAtItsEndPointPastTheLastWholePiece) {
+  // A quarter turn and 0.005 radians more on a circle of radius 250: the pieces stop at the
+  // quarter, over a unit short of the end, unless the end is kept.
+  const double past = kPi / 2 + 0.005;
+  const tq_point end{250 * std::cos(past), 250 * std::sin(past)};
+  tq_array<tq_point> out;
+  ArcToBeziers({250, 0}, end, false, true, 250, 250, 0, out);
+  ASSERT_EQ(out.Count(), 3u);
+  ExpectNear(out[2], end);
+  EXPECT_LT(WorstDeviation({250, 0}, out, {0, 0}, {250, 250}, 0), 0.5);
 }
 
 TEST(EllipticalArc, ArcToBeziersRotatesOnlyTheArcItAppends) {
