@@ -1,9 +1,6 @@
 #include "engine/documents/ebooks/palm_package.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <string_view>
 
 #include "engine/documents/body_text.h"
 #include "engine/documents/ebooks/mobi_bytes.h"
@@ -85,37 +82,6 @@ ISmartPtr<IStream> Rewound(ISmartPtr<IStream> stream) {
   return stream;
 }
 
-size_t FindNoCase(const tq_vector<uint8_t>& bytes, std::string_view what, size_t from, size_t end) {
-  for (size_t at = from; at + what.size() <= end; ++at) {
-    size_t k = 0;
-    while (k < what.size() && std::tolower(bytes[at + k]) == what[k]) ++k;
-    if (k == what.size()) return at;
-  }
-  return std::string_view::npos;
-}
-
-// MOBI 6 markup keeps its guide (references by file position) in the head. The HTML parser ends
-// unknown elements by kind, not by name, so the unclosed references leave the guide open around
-// the whole body, and the body would be skipped with it. The guide names no content: laid out,
-// its bytes are blanks, every file position stays where it was.
-ISmartPtr<IStream> WithoutGuide(IStream* markup) {
-  tq_vector<uint8_t> bytes;
-  ReadWhole(markup, bytes, UINT32_MAX);
-  size_t body = FindNoCase(bytes, "<body", 0, bytes.size());
-  if (body == std::string_view::npos) body = bytes.size();
-  const size_t open = FindNoCase(bytes, "<guide", 0, body);
-  const size_t close = open == std::string_view::npos ? open : FindNoCase(bytes, "</guide>", open, body);
-  if (close == std::string_view::npos) {
-    markup->Rewind();
-    return ISmartPtr<IStream>(markup);
-  }
-  std::fill(bytes.begin() + open, bytes.begin() + close + 8, uint8_t{' '});
-  ISmartPtr<IStream> copy(CMemoryStream::Create().Get());
-  copy->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  copy->Rewind();
-  return copy;
-}
-
 }  // namespace
 
 ISmartPtr<CPackage> CPackage::Create() { return ISmartPtr<CPackage>::Adopt(new CPackage()); }
@@ -163,7 +129,7 @@ ISmartPtr<Graphics::IBitmapData> CPackage::GetCover(bool render, uint32_t size) 
     // The page's stylesheets and images are served from the parts while it is laid out.
     ReadBookParts(m_reader.GetKind() == BookKF8);
     if (m_flows.empty()) return nullptr;
-    source = m_pages.empty() ? WithoutGuide(m_flows[0].Get()) : m_pages[0];
+    source = m_pages.empty() ? m_flows[0] : m_pages[0];
     m_documentName = u"p0";
     m_documentPath = CUrlParts(WString(m_pages.empty() ? u"f?0" : u"p?0"), &m_base).ToString(false);
   }
@@ -259,7 +225,6 @@ void CPackage::ImportBook(XHTML::IRichTextDocumentEx* document, uint32_t flags, 
     MobiLog(5, "mobi html: ", paths[i]);
     ISmartPtr<IStream> part = PartStream(CUrlParts(paths[i], &m_base));
     if (!part) continue;
-    if (m_pages.empty()) part = WithoutGuide(part.Get());
     m_documentName = u"p" + Decimal(i);
     m_documentPath = paths[i];
     document->Load(part.Get(), flags, XHTML::SourceMarkup);
