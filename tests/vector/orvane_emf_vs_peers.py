@@ -13,11 +13,12 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from bounded_run import run_bounded  # noqa: E402
 from ink_compare import difference  # noqa: E402
 
 ORVANE, MAKER, WORK = sys.argv[1:4]
@@ -127,12 +128,10 @@ def main():
         stem = name[:-4]
         source = os.path.join(fixtures, name)
         out = os.path.join(ours_dir, stem + ".pdf")
-        start = time.monotonic()
-        result = run([ORVANE, "import", source, "-o", out])
-        elapsed = time.monotonic() - start
+        result = run_bounded([ORVANE, "import", source, "-o", out], 2)
         if stem.startswith("hostile_"):
-            if result.returncode not in (0, 1) or elapsed > 2:
-                fail("%s: exit %d after %.2f s" % (stem, result.returncode, elapsed))
+            if result.returncode not in (0, 1) or not result.within(2):
+                fail("%s: exit %d, %s" % (stem, result.returncode, result.describe()))
             if result.returncode == 1 and b'"error":16389' not in result.stdout:
                 fail("%s: %s" % (stem, result.stdout))
             if result.returncode != 0:

@@ -16,9 +16,10 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from bounded_run import run_bounded  # noqa: E402
 from orvane_dests_vs_pdfinfo import make_pdf  # noqa: E402
 
 
@@ -127,15 +128,13 @@ def main():
             hostile = os.path.join(work, name + ".pdf")
             with open(hostile, "wb") as f:
                 f.write(data)
-            start = time.monotonic()
-            result = subprocess.run([orvane, "actions", hostile], capture_output=True, text=True, timeout=60)
-            elapsed = time.monotonic() - start
+            result = run_bounded([orvane, "actions", hostile], 10, text=True)
             sanitizer = "runtime error" in result.stderr or "Sanitizer" in result.stderr
             count = len(result.stdout.splitlines())
             wanted = {"next_cycle": 2, "array_holds_itself": 2, "long_chain": 10000}[name]
-            if result.returncode != 0 or sanitizer or elapsed > 10 or count != wanted:
-                print("%s: exit %d, %d actions after %.1f s: %s" % (name, result.returncode, count, elapsed,
-                                                                    result.stderr[-300:]))
+            if result.returncode != 0 or sanitizer or not result.within(10) or count != wanted:
+                print("%s: exit %d, %d actions, %s: %s" % (name, result.returncode, count, result.describe(),
+                                                           result.stderr[-300:]))
                 failures += 1
     if failures == 0:
         print("orvane actions agrees with pdfinfo and mutool")

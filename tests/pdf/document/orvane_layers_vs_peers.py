@@ -22,9 +22,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from bounded_run import run_bounded  # noqa: E402
 from tagged_fixture import make_pdf, stream  # noqa: E402
 
 # Group squares (x, y, size) in points on a 300 x 200 page, and the expression squares.
@@ -311,16 +312,13 @@ def check_hostile(orvane, folder, failures):
             f.write(data)
         for args in (["layers", path, "--hide", "a", "--remove", "b", "-o", path + ".out.pdf"],
                      ["render", path, "-r", "36", "-o", path + ".ppm"]):
-            start = time.monotonic()
-            try:
-                result = subprocess.run([orvane] + args, capture_output=True, text=True, timeout=20)
-            except subprocess.TimeoutExpired:
+            result = run_bounded([orvane] + args, 10, text=True)
+            if not result.ended:
                 failures.append("%s %s did not end" % (name, args[0]))
                 continue
-            took = time.monotonic() - start
-            if result.returncode not in (0, 1) or "Sanitizer" in result.stderr or took > 10:
-                failures.append("%s %s: status %d after %.1f s: %s" % (name, args[0], result.returncode, took,
-                                                                       result.stderr[-400:]))
+            if result.returncode not in (0, 1) or "Sanitizer" in result.stderr or not result.within(10):
+                failures.append("%s %s: status %d, %s: %s" % (name, args[0], result.returncode, result.describe(),
+                                                             result.stderr[-400:]))
 
 
 def main():

@@ -20,9 +20,10 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from bounded_run import run_bounded  # noqa: E402
 from tagged_fixture import make_pdf, stream, tagged  # noqa: E402
 
 PDFINFO_ELEMENT = re.compile(r'^( *)(\S+)(?: "[^"]*")?(?: \((?:block|inline)\))?$')
@@ -194,16 +195,13 @@ def check_hostile(orvane, folder, failures):
         with open(path, "wb") as f:
             f.write(data)
         for args in ([], ["--remove-page-links", "1", "-o", path + ".out.pdf"]):
-            start = time.monotonic()
-            try:
-                result = subprocess.run([orvane, "struct", path] + args, capture_output=True, text=True, timeout=20)
-            except subprocess.TimeoutExpired:
+            result = run_bounded([orvane, "struct", path] + args, 10, text=True)
+            if not result.ended:
                 failures.append("%s did not end" % name)
                 continue
-            took = time.monotonic() - start
-            if result.returncode not in (0, 1) or "Sanitizer" in result.stderr or took > 10:
-                failures.append("%s %r: status %d after %.1f s: %s" % (name, args, result.returncode, took,
-                                                                       result.stderr[-400:]))
+            if result.returncode not in (0, 1) or "Sanitizer" in result.stderr or not result.within(10):
+                failures.append("%s %r: status %d, %s: %s" % (name, args, result.returncode, result.describe(),
+                                                             result.stderr[-400:]))
 
 
 def main():

@@ -29,8 +29,10 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "common"))
+from bounded_run import run_bounded  # noqa: E402
 
 ORVANE, WORK = sys.argv[1], sys.argv[2]
 
@@ -630,20 +632,16 @@ def main():
         src = os.path.join(WORK, "hostile-" + name + ".pdf")
         open(src, "wb").write(data)
         out = os.path.join(WORK, "hostile-" + name + "-rc.pdf")
-        start = time.monotonic()
-        try:
-            result = subprocess.run([ORVANE, "rich", src, "--commit", "-o", out], stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, timeout=20)
-        except subprocess.TimeoutExpired:
-            failures.append("hostile %s: no result within 20 s" % name)
+        result = run_bounded([ORVANE, "rich", src, "--commit", "-o", out], 2.0 * SLOWDOWN)
+        if not result.ended:
+            failures.append("hostile %s: no result, %s" % (name, result.describe()))
             continue
-        elapsed = time.monotonic() - start
         errors = result.stderr.decode(errors="replace")
         if result.returncode not in (0, 1) or "Sanitizer" in errors or "runtime error" in errors:
             failures.append("hostile %s: exit %d: %s" % (name, result.returncode, errors[-400:]))
             continue
-        if elapsed > 2.0 * SLOWDOWN:
-            failures.append("hostile %s: %.1f s" % (name, elapsed))
+        if not result.within(2.0 * SLOWDOWN):
+            failures.append("hostile %s: %s" % (name, result.describe()))
         check = run(["qpdf", "--check", out], check=False)
         if check.returncode != 0:
             failures.append("hostile %s: qpdf --check: %s" % (name, check.stdout.decode(errors="replace")[-300:]))
