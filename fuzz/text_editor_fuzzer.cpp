@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/d2d/bitmap_context.h"
@@ -51,15 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           new TQ::Graphics::CD2DControlRenderer(context->GetD2DTarget(), nullptr, &config, nullptr, nullptr));
 
   // The first byte picks the kind of editor: 0 single line, 1 multiline, 2 comb of five,
-  // 3 masked (password) single line, 4 password multiline with a maximum.
-  const uint8_t kind = data[0] % 5;
-  const int32_t maxLength = kind == 2 ? 5 : (kind == 4 ? 40 : -1);
+  // 3 masked (password) single line, 4 password multiline with a maximum, 5 a text picture of
+  // five symbols typed over, 6 a number of at most three integer and two fraction digits.
+  const uint8_t kind = data[0] % 7;
+  // The pictures bound the text as a maximum would: five symbols, or a sign, digits and a radix.
+  const int32_t maxLength = kind == 2 || kind == 5 ? 5 : (kind == 4 ? 40 : (kind == 6 ? 7 : -1));
   CTextEditor editor(false, nullptr, false);
+  if (kind >= 5) {
+    std::unique_ptr<TQ::PDFXFA::IMaskedInput> mask = TQ::PDFXFA::CreateMaskedInput(&editor.Text(), kind == 6);
+    mask->SetPicture(kind == 6 ? u"num{zz9.99}" : u"text{'ID-'999-XA}", nullptr);
+    editor.SetInputMask(std::move(mask));
+    editor.SetInsertMode(kind == 6);
+  }
   CCaret caret;
   editor.SetMultiline(kind == 1 || kind == 4);
   editor.SetWordWrap(kind == 1 || kind == 4);
-  editor.SetMaxLength(maxLength);
-  editor.SetPassword(kind >= 3);
+  editor.SetMaxLength(kind >= 5 ? -1 : maxLength);
+  editor.SetPassword(kind == 3 || kind == 4);
   editor.SetFont(u"Liberation Sans", data[1] % 3 == 0 ? 0 : data[1] % 40);
   editor.SetCaretCallback(&caret);
   const TQ::tq_rect box{2, 2, 60, 20.0 + data[1] % 40};

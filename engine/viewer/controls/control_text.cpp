@@ -1,12 +1,20 @@
 #include "engine/viewer/controls/control_text.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/text/ref_string.h"
+#include "engine/foundation/text/utf8.h"
+#include "engine/os/locale.h"
 #include "engine/pdf/annotations/appearance/rich_text.h"
 #include "engine/pdf/forms/fields/field_object.h"
+#include "engine/pdf/forms/fields/field_util.h"
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/xfa/xfa_document.h"
+#include "engine/pdf/forms/xfa/xfa_field.h"
 #include "engine/xhtml/richtext/xhtml_text.h"
 
 namespace TQ::Controls {
@@ -24,6 +32,15 @@ tq_rect Through(const tq_rect& rect, const tq_matrix& matrix) {
 tq_rect Deflated(const tq_rect& rect, double by) {
   const double w = std::max(rect.width - 2 * by, 0.0), h = std::max(rect.height - 2 * by, 0.0);
   return {rect.x + by, rect.y + by, w, h};
+}
+
+// The whole text as a number; false when it holds no digit or anything a number does not.
+bool ReadNumber(const WString& text, double& value) {
+  if (text.find_first_of(u"0123456789") == WString::npos) return false;
+  const std::string narrow = Utf16ToUtf8<std::string>(text);
+  char* end = nullptr;
+  value = std::strtod(narrow.c_str(), &end);
+  return end && *end == '\0' && end != narrow.c_str();
 }
 
 }  // namespace
@@ -53,9 +70,82 @@ CControlText::CControlText(PDF::IWidget* widget, bool comboEdit, bool readOnly)
   SetFont(look.fontFamily, look.requestedFontSize);
   SetLineFactors(m_multiline ? 1.5 : look.lineHeight, look.ascent);
   m_horizontalAlign = look.quadding == 1 ? 2 : (look.quadding == 2 ? 3 : 1);
+  ConfigureXFA();
 }
 
 CControlText::~CControlText() = default;
+
+void CControlText::ConfigureXFA() {
+  auto* fieldEx = dynamic_cast<PDF::IFormFieldEx*>(m_field.Get());
+  PDFXFA::IField* xfa = fieldEx ? fieldEx->GetXFAField() : nullptr;
+  if (!xfa) return;
+  const int32_t kind = xfa->GetFieldKind();
+  if (kind == PDFXFA::KindPassword) {
+    if (auto* password = dynamic_cast<PDFXFA::IFieldPassword*>(xfa))
+      SetMaskCharacter(password->GetPasswordChar());
+    m_xfaKind = kind;
+    return;
+  }
+  if (kind != PDFXFA::KindText && kind != PDFXFA::KindNumeric) return;
+  PDF::CFormFields* form = PDF::FormOf(fieldEx->GetFieldDictionary());
+  PDFXFA::CDocument* document = form ? form->GetXFADocument() : nullptr;
+  if (!document) return;
+  ISmartPtr<OS::ILocale> locale = document->GetLocale();
+  if (!locale) return;
+  m_xfaKind = kind;
+  // The field formats in its own locale when it names one; the editor follows it, so that what
+  // the editor commits is what the field reads.
+  m_xfaLocaleName = GetRefStringText(xfa->GetLocaleName().Get());
+  WString display, edit;
+  xfa->GetFormatPicture(display);
+  xfa->GetEditPicture(edit);
+  m_xfaShowsRaw = display.empty();
+  if (kind == PDFXFA::KindText) {
+    SetDisplayPicture(display);
+    SetFormatter(PDFXFA::CreateXFAFormatter(locale.Get()));
+    if (!edit.empty()) {
+      std::unique_ptr<PDFXFA::IMaskedInput> mask = PDFXFA::CreateMaskedInput(&m_text, false);
+      mask->SetPicture(edit.c_str(), locale.Get());
+      SetInputMask(std::move(mask));
+    }
+    return;
+  }
+  const WString pattern = GetRefStringText(locale->GetNumberPattern(1).Get());
+  if (display.empty()) display = pattern;
+  if (edit.empty()) edit = pattern;
+  SetDisplayPicture(display);
+  std::unique_ptr<PDFXFA::IMaskedInput> mask = PDFXFA::CreateMaskedInput(&m_text, true);
+  mask->SetPicture(edit.c_str(), locale.Get());
+  SetInputMask(std::move(mask));
+  SetFormatter(PDFXFA::CreateXFAFormatter(locale.Get()));
+  SetInsertMode(true);
+}
+
+WString CControlText::MaskedValue() {
+  PDFXFA::IMaskedInput* mask = GetInputMask();
+  PDFXFA::IFormatter* formatter = GetFormatter();
+  if (!mask->IsComplete()) return WString();
+  const WString& picture = GetDisplayPicture();
+  const char16_t* locale = m_xfaLocaleName.empty() ? nullptr : m_xfaLocaleName.c_str();
+  WString shown;
+  if (m_xfaKind == PDFXFA::KindNumeric) {
+    // A sign or a radix alone is no number yet.
+    double number = 0;
+    if (!formatter || !ReadNumber(m_text, number)) return WString();
+    formatter->FormatNumber(shown, number, picture.c_str(), locale);
+    // A field without a picture of its own keeps the text it is given as its number: it gets
+    // the number back in the form the description stores.
+    if (m_xfaShowsRaw && !shown.empty()) {
+      WString raw;
+      formatter->ParseNumber(raw, shown.c_str(), picture.c_str(), locale);
+      shown = raw;
+    }
+    return shown;
+  }
+  if (!formatter || picture.empty()) return m_text;
+  formatter->FormatText(shown, m_text.c_str(), picture.c_str(), locale);
+  return shown;
+}
 
 void CControlText::SetActive(bool active, Viewer::IViewerEvents* sink) {
   if (!m_active && active) {
@@ -75,6 +165,17 @@ void CControlText::LoadValue() {
   WString value = m_field ? GetRefStringText(m_field->GetValue().Get()) : WString();
   WString text = EditorText(value);
   if (text.size() > static_cast<size_t>(kMaxTextLength)) text.resize(kMaxTextLength);
+  // The field shows its display form; the editor holds the edit form, which the mask shows in
+  // its own picture. A value the picture does not read stays as it was shown.
+  if (PDFXFA::IFormatter* formatter = GetFormatter();
+      formatter && !text.empty() && !GetDisplayPicture().empty()) {
+    const char16_t* locale = m_xfaLocaleName.empty() ? nullptr : m_xfaLocaleName.c_str();
+    WString edit;
+    const bool read = m_xfaKind == PDFXFA::KindNumeric
+                          ? formatter->ParseNumber(edit, text.c_str(), GetDisplayPicture().c_str(), locale)
+                          : formatter->ParseText(edit, text.c_str(), GetDisplayPicture().c_str(), locale);
+    if (read) text = edit;
+  }
   m_sink = nullptr;
   m_richValue = nullptr;
   if (m_field && m_field->IsRichText()) {
@@ -98,6 +199,7 @@ void CControlText::LoadValue() {
     }
   }
   SetText(text, false);
+  ClearModified();
 }
 
 void CControlText::Layout(IControlRenderer* renderer) {
@@ -162,15 +264,22 @@ bool CControlText::HitTest(double x, double y) {
 
 void CControlText::Commit(bool) {
   if (!m_loaded || !m_field || m_field->IsReadOnly() || !GetLayout()) return;
+  // A masked editor left as it was loaded keeps the field's value, even one its pictures do
+  // not read: only typed text goes through the mask.
+  if (GetInputMask() && !IsModified()) return;
   PadEmptyLines();
   if (!m_multiline) std::replace(m_text.begin(), m_text.end(), u'\r', u' ');
-  const WString value = m_text;
+  const WString value = GetInputMask() ? MaskedValue() : m_text;
   ISmartPtr<IStr> current = m_field->GetValue();
   if (!current && value.empty()) return;
   if (current && EditorText(GetRefStringText(current.Get())) == value) return;
   // The value and its rich form are one change: the widgets are drawn once, with both.
   PDF::CFieldBase::CValueChange change(dynamic_cast<PDF::CFieldBase*>(m_field.Get()));
   m_field->SetValue(value.c_str());
+  if (m_richValue && GetInputMask()) {
+    m_richValue->Delete(0, m_richValue->GetLength());
+    m_richValue->InsertText(0, value, nullptr);
+  }
   if (m_richValue)
     if (PDF::CRichText* accessor = m_field->GetRichText()) accessor->StoreRichTextDocument(m_richValue.Get());
   change.Done();

@@ -76,11 +76,23 @@ class CControlText final : public CControlWidget<IControlTextBox>, public CTextE
 
   // The field's value into the editor, with its rich text when it has one.
   void LoadValue();
+  // A field of the form's XFA description is edited through its pictures: a mask keeps typed
+  // text within the edit picture and a formatter turns the value between its display and edit
+  // forms.
+  void ConfigureXFA();
+  // The value a masked editor commits: the text in its display form, or nothing while the input
+  // is incomplete.
+  WString MaskedValue();
 
   ISmartPtr<PDF::IFieldText> m_field;
   tq_rect m_rects[PartCount] = {};
   bool m_comboEdit = false;
   bool m_loaded = false;
+  // The XFA kind that configured the editor (0 without one) and what its formatting calls need.
+  int32_t m_xfaKind = 0;
+  WString m_xfaLocaleName;
+  // The field shows its raw value: a number it is handed is kept as the text it is given.
+  bool m_xfaShowsRaw = false;
   // The field's own rich text while it is edited.
   ISmartPtr<XHTML::CXHTMLText> m_richValue;
 };

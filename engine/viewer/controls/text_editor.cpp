@@ -128,9 +128,13 @@ ISmartPtr<IRefObject> CTextEditor::GetDynNote() {
 int32_t CTextEditor::GetSelStart() { return std::min(m_anchor, m_activeEnd); }
 int32_t CTextEditor::GetSelEnd() { return std::max(m_anchor, m_activeEnd); }
 
-bool CTextEditor::GetSelection(int32_t& from, int32_t& to, bool) {
+bool CTextEditor::GetSelection(int32_t& from, int32_t& to, bool mapped) {
   from = std::min(m_anchor, m_activeEnd);
   to = std::max(m_anchor, m_activeEnd);
+  if (mapped && m_mask) {
+    from = m_mask->ValueToDisplayPosition(from);
+    to = m_mask->ValueToDisplayPosition(to);
+  }
   return m_anchor != m_activeEnd;
 }
 
@@ -193,10 +197,23 @@ int32_t CTextEditor::InsertAtCaret(const WString& typed, bool filter) {
   if (!text.empty() && !Notify(TextEditorInsert, text.c_str())) return TextEditorHandled;
   text = NormaliseBreaks(text, m_multiline);
   if (!text.empty()) DeleteSelectionRange();
+  if (m_mask && !text.empty()) {
+    const int32_t accepted = m_mask->CanInsert(text.c_str(), std::clamp(m_caret, 0, GetLength()));
+    size_t keep = static_cast<size_t>(std::clamp(accepted, 0, Length(text)));
+    if (keep > 0 && keep < text.size() && IsHigh(text[keep - 1]) && IsLow(text[keep])) --keep;
+    text.resize(keep);
+  }
 
-  // The room left under the maximum length (and the editor's own bound); a cut never leaves half
-  // of a surrogate pair behind.
-  const int64_t current = GetLength();
+  // Typing over a mask replaces what follows the caret. Near the end only what is left is
+  // replaced, so that the text never runs past the mask's last symbol.
+  const bool overwrite = m_mask && !m_insertMode;
+  auto overwritten = [&]() {
+    return std::min(Length(text), GetLength() - std::clamp(m_caret, 0, GetLength()));
+  };
+
+  // The room left under the maximum length (and the editor's own bound), counting what the text
+  // replaces; a cut never leaves half of a surrogate pair behind.
+  const int64_t current = GetLength() - (overwrite ? overwritten() : 0);
   int64_t room = kMaxTextLength - current;
   if (m_maxLength >= 0) room = std::min<int64_t>(room, int64_t{m_maxLength} - current);
   room = std::max<int64_t>(room, 0);
@@ -206,6 +223,21 @@ int32_t CTextEditor::InsertAtCaret(const WString& typed, bool filter) {
     text.resize(cut);
   }
   if (text.empty()) return TextEditorHandled;
+
+  WString replaced;
+  if (overwrite) {
+    const int32_t caret = std::clamp(m_caret, 0, GetLength());
+    const int32_t over = overwritten();
+    if (over > 0) {
+      replaced = m_text.substr(static_cast<size_t>(caret), static_cast<size_t>(over));
+      const int32_t anchor = m_anchor, active = m_activeEnd;
+      MoveSelection(caret + over, caret, caret + over, false);
+      if (!DeleteSelectionRange()) {
+        MoveSelection(caret, anchor, active, false);
+        return TextEditorHandled;
+      }
+    }
+  }
 
   const int32_t at = std::clamp(m_caret, 0, GetLength());
   const int32_t count = Length(text);
@@ -217,9 +249,14 @@ int32_t CTextEditor::InsertAtCaret(const WString& typed, bool filter) {
     m_text.insert(static_cast<size_t>(at), text);
     if (m_sink) m_sink->InsertText(at, text, nullptr);
     if (Relayout() && m_doNotScroll && m_fontSize >= 1) {
-      // The text no longer fits a box that must not scroll: the insertion is taken back.
+      // The text no longer fits a box that must not scroll: the insertion is taken back, and
+      // what it was to replace comes back.
       m_text = old;
       if (m_sink) m_sink->Delete(at, count);
+      if (!replaced.empty()) {
+        m_text.insert(static_cast<size_t>(at), replaced);
+        if (m_sink) m_sink->InsertText(at, replaced, nullptr);
+      }
       Relayout();
       return TextEditorHandled;
     }
@@ -321,30 +358,36 @@ int32_t CTextEditor::MoveKey(uint32_t key, bool shift, bool control) {
     position = key == kKeyHome ? 0 : length;
   } else {
     const int32_t caret = std::clamp(m_caret, 0, length);
+    // The layout moves over the displayed text, which a mask lays out differently.
+    auto navigate = [&](int32_t from, int32_t movement) {
+      if (!m_mask) return m_layout->Navigate(from, movement);
+      return m_mask->DisplayToValuePosition(
+          m_layout->Navigate(m_mask->ValueToDisplayPosition(from), movement));
+    };
     switch (key) {
       case kKeyLeft:
         if (m_rich && m_layout)
-          position = m_layout->Navigate(caret, 2);
+          position = navigate(caret, 2);
         else
           position = caret - (PairBefore(m_text, caret) ? 2 : 1);
         break;
       case kKeyRight:
         if (m_rich && m_layout)
-          position = m_layout->Navigate(caret, 3);
+          position = navigate(caret, 3);
         else
           position = caret + (PairAt(m_text, caret) ? 2 : 1);
         break;
       case kKeyUp:
-        position = m_layout->Navigate(caret, NavigateLineUp);
+        position = navigate(caret, NavigateLineUp);
         break;
       case kKeyDown:
-        position = m_layout->Navigate(caret, NavigateLineDown);
+        position = navigate(caret, NavigateLineDown);
         break;
       case kKeyHome:
-        position = m_layout->Navigate(caret, NavigateLineStart);
+        position = navigate(caret, NavigateLineStart);
         break;
       default:
-        position = m_layout->Navigate(caret, NavigateLineEnd);
+        position = navigate(caret, NavigateLineEnd);
         break;
     }
   }

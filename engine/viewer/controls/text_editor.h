@@ -5,12 +5,15 @@
 // draws the text, the caret rectangle and the scrolling that keeps the caret in view.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/pdf/forms/xfa/picture/formatter.h"
+#include "engine/pdf/forms/xfa/picture/masked_input.h"
 #include "engine/viewer/controls/control.h"
 #include "engine/viewer/rich_text_editor.h"
 #include "engine/xhtml/rich_text.h"
@@ -124,6 +127,13 @@ class CTextEditor : public Viewer::IRichTextEditorEx, public XHTML::IRichText {
   void SetDoNotScroll(bool on) { m_doNotScroll = on; }
   void SetHorizontalAlign(int32_t alignment) { m_horizontalAlign = alignment; }
   void SetInsertMode(bool on) { m_insertMode = on; }
+  // The mask works on the editor text, which it is created over; the editor owns it.
+  void SetInputMask(std::unique_ptr<PDFXFA::IMaskedInput> mask) { m_mask = std::move(mask); }
+  PDFXFA::IMaskedInput* GetInputMask() const { return m_mask.get(); }
+  void SetFormatter(ISmartPtr<PDFXFA::IFormatter> formatter) { m_formatter = std::move(formatter); }
+  PDFXFA::IFormatter* GetFormatter() const { return m_formatter.Get(); }
+  void SetDisplayPicture(const WString& picture) { m_displayPicture = picture; }
+  const WString& GetDisplayPicture() const { return m_displayPicture; }
   // In units of the font size.
   void SetLineFactors(double lineHeight, double ascent) {
     m_lineHeightFactor = lineHeight;
@@ -174,6 +184,9 @@ class CTextEditor : public Viewer::IRichTextEditorEx, public XHTML::IRichText {
   Viewer::IViewerEvents* m_sinkEvents = nullptr;
   ISmartPtr<ITextLayout> m_layout;
   ISmartPtr<XHTML::IRichText> m_sink;
+  // Over m_text.
+  std::unique_ptr<PDFXFA::IMaskedInput> m_mask;
+  ISmartPtr<PDFXFA::IFormatter> m_formatter;
   int32_t m_horizontalAlign = 1;
   bool m_readOnly = false;
   bool m_password = false;

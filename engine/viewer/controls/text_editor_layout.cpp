@@ -152,7 +152,7 @@ bool CTextEditor::Relayout() {
   if (m_password) {
     display.assign(static_cast<size_t>(MaskedPosition(m_text, GetLength())), m_maskChar);
   } else {
-    display = m_text;
+    display = m_mask ? m_mask->GetDisplayText() : m_text;
     for (char16_t& c : display)
       if ((c < 0x20 && c != u'\r') || c == 0x7F) c = u' ';
   }
@@ -165,7 +165,9 @@ bool CTextEditor::RefreshCaret(bool recompute, bool userInput) {
   double scrollX = m_scrollX, scrollY = m_scrollY;
   m_caretRect = tq_rect{0, 0, 0, 0};
   if (recompute && m_layout) {
-    const int32_t position = m_password ? MaskedPosition(m_text, m_caret) : m_caret;
+    const int32_t position = m_password ? MaskedPosition(m_text, m_caret)
+                             : m_mask   ? m_mask->ValueToDisplayPosition(m_caret)
+                                        : m_caret;
     tq_rect cell{0, 0, 0, 0};
     bool trailing = false;
     m_layout->GetCaretRect(position, cell, trailing);
@@ -237,7 +239,9 @@ int32_t CTextEditor::HitTestPosition(const tq_point& point) {
   }
   const int32_t position = m_layout->HitTest(x, y, true);
   if (position < 0) return -1;
-  return std::min(m_password ? UnmaskedPosition(m_text, position) : position, GetLength());
+  if (m_password) return std::min(UnmaskedPosition(m_text, position), GetLength());
+  if (m_mask) return std::min(m_mask->DisplayToValuePosition(position), GetLength());
+  return std::min(position, GetLength());
 }
 
 bool CTextEditor::IsPointInText(double x, double y) {

@@ -18,17 +18,27 @@
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/controls/control_renderer.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/xfa/xfa_field.h"
 #include "engine/viewer/controls/field_controls.h"
 #include "engine/viewer/viewer_config.h"
 #include "engine/viewer/viewer_event.h"
 #include "tests/common/make_pdf.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
+#include "tests/viewer/controls/xfa_text_form.h"
 
 namespace TQ::Controls {
 namespace {
 
 using PDF::Test::CAnnotDoc;
+using XFAForms::kBare;
+using XFAForms::kCode;
+using XFAForms::kNum;
+using XFAForms::kRef;
+using XFAForms::kSecret;
+using XFAForms::XFADoc;
 
 // One page 300 by 300 whose only annotation is object 5, a merged text field with `entries`;
 // `extra` objects follow from 6 on.
@@ -358,6 +368,105 @@ TEST_F(ControlTextTest, HostileFieldsAreEditedWithinBounds) {
     control->SetActive(false, &m_sink);
     control->Commit(false);
   }
+}
+
+class ControlTextXFATest : public ControlTextTest {
+ protected:
+  // The control of widget `object` with the form's XFA description in use.
+  ISmartPtr<CControlText> OpenXFA(CAnnotDoc& doc, uint32_t object) {
+    auto* dictionary = static_cast<PDF::IDictionary*>(doc.Object(object));
+    PDF::CFormFields* form = doc.Dom().GetDocProps()->GetFormFields();
+    form->Load(false);
+    form->SetXFAMode(1);
+    PDF::IFormField* field = PDF::CreateFieldObject(dictionary);
+    auto control = ISmartPtr<CControlText>::Adopt(new CControlText(PDF::WidgetOf(field)));
+    control->SetActive(true, &m_sink);
+    control->SetView(PageView(), tq_rect{0, 0, 300, 300}, 96, m_renderer.Get());
+    return control;
+  }
+  static std::string Raw(CControlText* control) {
+    PDFXFA::IField* xfa = dynamic_cast<PDF::IFormFieldEx*>(control->GetField())->GetXFAField();
+    const WString raw = GetRefStringText(xfa->GetValue().Get());
+    return std::string(raw.begin(), raw.end());
+  }
+};
+
+TEST_F(ControlTextXFATest, TypedTextGoesThroughTheFieldsPictures) {
+  struct Case {
+    const char* name;
+    uint32_t object;
+    std::string data;
+    WString loaded;  // the editor text once laid out: the edit form
+    int backspaces;  // from the end, before typing
+    const char16_t* typed;
+    WString edited;
+    WString value;    // the field's value after the commit
+    std::string raw;  // the value the description keeps
+  };
+  const Case cases[] = {
+      // The edit picture holds three integer and two fraction digits; the display picture
+      // groups thousands.
+      {"number typed into an empty field", kNum, "", u"", 0, u"123.456", u"123.45", u"123.45", "123.45"},
+      {"number typed after its loaded edit form", kNum, "<num>1.5</num>", u"1.50", 1, u"25", u"1.52", u"1.52",
+       "1.52"},
+      {"a sign alone is no number", kNum, "<num>1.5</num>", u"1.50", 4, u"-", u"-", u"", ""},
+      {"a radix alone is no number", kNum, "<num>1.5</num>", u"1.50", 4, u".", u".", u"", ""},
+      // Without pictures the locale's number pattern bounds and shows the number; the field gets
+      // the number in the form it stores.
+      {"a number without pictures", kBare, "", u"", 0, u"98765", u"9876", u"9876.000", "9876.000"},
+      // The text mask stops at its last symbol; the commit shows the display picture.
+      {"text completed", kCode, "<code>12399</code>", u"12399", 2, u"456", u"12345", u"123-45", "12345"},
+      {"text left incomplete", kCode, "<code>12399</code>", u"12399", 2, u"4", u"1234", u"", ""},
+      {"text refusing a letter", kCode, "", u"", 0, u"12a345", u"12", u"", ""},
+      {"text without a display picture", kRef, "", u"", 0, u"24680", u"24680", u"24680", "24680"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAnnotDoc doc(XFADoc(c.data));
+    ISmartPtr<CControlText> control = OpenXFA(doc, c.object);
+    EXPECT_EQ(control->Text(), c.loaded);
+    for (int i = 0; i < c.backspaces; ++i) control->OnKey(8, Viewer::KeyDown);
+    control->InsertText(c.typed);
+    EXPECT_EQ(control->Text(), c.edited);
+    control->SetActive(false, &m_sink);
+    control->Commit(false);
+    EXPECT_EQ(Value(control.Get()), c.value);
+    EXPECT_EQ(Raw(control.Get()), c.raw);
+  }
+}
+
+TEST_F(ControlTextXFATest, TheEditorShowsTheMaskAndThePasswordCharacter) {
+  CAnnotDoc doc(XFADoc("<secret>hidden</secret>"));
+  ISmartPtr<CControlText> code = OpenXFA(doc, kCode);
+  // The text mask shows its placeholders and literals, and positions map across them.
+  code->InsertText(u"12");
+  ASSERT_NE(code->GetTextLayout(), nullptr);
+  EXPECT_EQ(*code->GetTextLayout()->GetText(), u"12_ __");
+  code->InsertText(u"34");
+  EXPECT_EQ(*code->GetTextLayout()->GetText(), u"123 4_");
+  code->SetSelection(0, 4);
+  int32_t from = -1, to = -1;
+  code->GetSelection(from, to, true);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 5);
+  // Typing over a selection replaces it within the mask.
+  code->InsertText(u"9");
+  EXPECT_EQ(code->Text(), u"9");
+  // The password shows the field's own mask character, once per character.
+  ISmartPtr<CControlText> secret = OpenXFA(doc, kSecret);
+  EXPECT_EQ(secret->Text(), u"hidden");
+  EXPECT_EQ(*secret->GetTextLayout()->GetText(), u"######");
+}
+
+TEST_F(ControlTextXFATest, AMaskedFieldLeftUntouchedKeepsItsValue) {
+  // "12" does not fill the mask: a commit of what was loaded would clear it.
+  CAnnotDoc doc(XFADoc("<ref>12</ref>"));
+  ISmartPtr<CControlText> control = OpenXFA(doc, kRef);
+  EXPECT_EQ(control->Text(), u"12");
+  control->SetActive(false, &m_sink);
+  control->Commit(false);
+  EXPECT_EQ(Raw(control.Get()), "12");
+  EXPECT_EQ(Value(control.Get()), u"12");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/forms/fields/field_object_factory.h"
+#include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/viewer/controls/control_text.h"
 #include "engine/viewer/viewer_config.h"
@@ -33,6 +34,7 @@
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/annotations/annot_test_doc.h"
 #include "tests/pdf/document/page_pixels.h"
+#include "tests/viewer/controls/xfa_text_form.h"
 
 namespace TQ::Controls {
 namespace {
@@ -190,6 +192,59 @@ TEST(TextFieldPeers, EditedValuesSaveAsQpdfReadsThemAndDrawAsPdftoppmDrawsThem) 
     EXPECT_EQ(control->GetCaretPos(), control->GetLength());
     EXPECT_NEAR(rect->x + rect->width / 2, xMax, 1.0) << boxes.output;
     control->SetActive(false, &sink);
+  }
+}
+
+TEST(TextFieldPeers, XFAFieldsEditedThroughTheirPicturesSaveTheDisplayAndTheRawValue) {
+  struct Case {
+    uint32_t object;
+    const char* name;  // the field's full name
+    const char16_t* typed;
+    const char* value;    // V as qpdf reads it
+    const char* element;  // the field's element in the saved datasets packet
+    const char* raw;      // and the value it holds
+  };
+  const Case cases[] = {
+      {XFAForms::kNum, "form1.num", u"1234.5", "123.00", "num", "123.00"},
+      {XFAForms::kCode, "form1.code", u"12345", "123-45", "code", "12345"},
+  };
+  Testing::CTempFolder folder("xfa-field-peers");
+  ASSERT_TRUE(folder.Ok());
+  Viewer::CViewerConfig config;
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(kPage, kPage, 96, 96, false);
+  CAnnotDoc doc(XFAForms::XFADoc(""));
+  PDF::CFormFields* form = doc.Dom().GetDocProps()->GetFormFields();
+  form->Load(false);
+  form->SetXFAMode(1);
+  for (const Case& c : cases) {
+    auto control = ISmartPtr<CControlText>::Adopt(new CControlText(
+        PDF::WidgetOf(PDF::CreateFieldObject(static_cast<PDF::IDictionary*>(doc.Object(c.object))))));
+    ISmartPtr<Graphics::CD2DControlRenderer> layout = ISmartPtr<Graphics::CD2DControlRenderer>::Adopt(
+        new Graphics::CD2DControlRenderer(context->GetD2DTarget(), nullptr, &config, nullptr, nullptr));
+    control->SetActive(true, nullptr);
+    control->SetView(PageView(), tq_rect{0, 0, kPage, kPage}, 72, layout.Get());
+    control->InsertText(c.typed);
+    control->SetActive(false, nullptr);
+    control->Commit(false);
+  }
+  const std::string path = folder.Write("xfa.pdf", doc.Saved());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Testing::ProgramResult json = Testing::RunProgram(
+        {"sh", "-c",
+         "qpdf --json=2 --json-key=acroform '" + path +
+             "' | jq -r '.acroform.fields[] | select(.fullname == \"" + c.name + "\") | .value'"});
+    ASSERT_EQ(json.status, 0) << json.output;
+    ASSERT_FALSE(json.output.empty());
+    EXPECT_EQ(QpdfText(json.output.substr(0, json.output.size() - 1)), c.value);
+    const std::string element = "<" + std::string(c.element) + ">";
+    const std::string close = "</" + std::string(c.element) + ">";
+    const Testing::ProgramResult packet =
+        Testing::RunProgram({"sh", "-c",
+                             "qpdf --qdf --object-streams=disable '" + path + "' - | grep -o '" + element +
+                                 "[^<]*" + close + "'"});
+    EXPECT_EQ(packet.output, element + c.raw + close + "\n");
   }
 }
 
