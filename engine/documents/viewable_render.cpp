@@ -23,7 +23,8 @@ ISmartPtr<Graphics::IBitmapDataEx> RenderViewablePage(Viewer::IViewableDocument*
   if (width == 0 || height == 0) ThrowEngineError(ErrorInvalidParam);
   if (uint64_t{width} * height > Filters::GetPixelLimit()) ThrowEngineError(ErrorOutOfMemory);
   ISmartPtr<Graphics::CD2DBitmapContext> context =
-      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContextOn(PDF::PageRenderFactory(), width,
+                                                                           height, 96.0, 96.0, false);
   const uint8_t alpha = PDF::BackgroundAlpha(background);
   context->BeginDraw();
   context->Clear(background, true, alpha / 255.0);

@@ -16,15 +16,17 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/os/system_tools.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "platform/wic/wic_bitmap.h"
 #include "tests/fonts/pdf/font_test_file.h"
+#include "tests/pdf/document/page_pixels.h"
 
 namespace TQ::Graphics {
 namespace {
@@ -130,6 +132,42 @@ TEST(FontReuse, APageDrawnAfterACompactedOneReusesProgramAndOutlinesAndDrawsTheS
     EXPECT_TRUE(first == second);
     EXPECT_TRUE(second == FreshSecondPage(sans, rich));
   }
+}
+
+// The page drawn at 150 dpi into a bitmap of its own, as `orvane render` draws it, then compacted.
+Testing::Pixels RenderPage(PDF::CDom& dom, uint32_t index) {
+  CApp::Instance();
+  ISmartPtr<PDF::IPageEx> page = dom.GetDocProps()->GetPageTree()->GetPage(index);
+  tq_matrix matrix;
+  page->GetPageMatrix(matrix, 0, 150, 1, 0, 0);
+  ISmartPtr<IBitmapDataEx> bitmap =
+      ISmartPtr<IBitmapDataEx>::Adopt(page->RenderToBitmapWhite(&matrix, RenderFlagBlend, 0));
+  Testing::Pixels pixels = bitmap ? Testing::PixelsOf(bitmap.Get()) : Testing::Pixels();
+  page->Compact(PDF::CPages::kDefaultCompactFlags);
+  return pixels;
+}
+
+// Pages drawn one after another into bitmaps of their own share the thread's drawing factory, so
+// the outlines the first page built are those the second draws with: its pixels are those of
+// the page drawn first in a document of its own.
+TEST(FontReuse, PagesRenderedToBitmapsOneAfterAnotherDrawWhatEachDrawsAlone) {
+  const std::string sans = CFontFile::ReadFile(kSans);
+  ASSERT_FALSE(sans.empty());
+  CFontFile file;
+  WritePages(file, sans);
+  PDF::CDom& dom = file.Open();
+  const Testing::Pixels first = RenderPage(dom, 0);
+  const Testing::Pixels second = RenderPage(dom, 1);
+  EXPECT_EQ(dom.GetFontProgramCache()->GetStatistics().outlineReuses, 2u);
+  CFontFile alone;
+  WritePages(alone, sans);
+  const Testing::Pixels fresh = RenderPage(alone.Open(), 1);
+  ASSERT_FALSE(second.rgb.empty());
+  EXPECT_GT(InkedBytes(second.rgb), 1000u);
+  EXPECT_TRUE(first.rgb == second.rgb);
+  EXPECT_TRUE(second.rgb == fresh.rgb);
+  // A page drawn again after pages of another document draws what it drew.
+  EXPECT_TRUE(RenderPage(dom, 0).rgb == first.rgb);
 }
 
 TEST(FontReuse, AProgramStreamEditedBetweenPagesDrawsTheNewProgram) {

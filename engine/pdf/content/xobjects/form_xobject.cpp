@@ -211,7 +211,8 @@ Graphics::IBitmapDataEx* CXOForm::RenderBitmap(uint32_t background, const tq_mat
   BitmapExtent(box, width, height);
 
   ISmartPtr<Graphics::CD2DBitmapContext> context =
-      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContextOn(PageRenderFactory(), width, height,
+                                                                           96.0, 96.0, false);
   const ColorRecord colour = ColorFromARGB(background);
   const uint8_t alpha = BackgroundAlpha(colour);
   context->BeginDraw();

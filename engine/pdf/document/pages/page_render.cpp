@@ -98,7 +98,8 @@ Graphics::IBitmapDataEx* CPage::RenderToBitmap(const ColorRecord& background, co
   BitmapExtent(box, width, height);
 
   ISmartPtr<Graphics::CD2DBitmapContext> context =
-      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContextOn(PageRenderFactory(), width, height,
+                                                                           96.0, 96.0, false);
   const uint8_t alpha = BackgroundAlpha(background);
   context->BeginDraw();
   context->Clear(background, true, alpha / 255.0);

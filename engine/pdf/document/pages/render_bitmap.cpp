@@ -26,18 +26,13 @@ uint32_t RoundedSide(double extent) {
   return rounded >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(rounded);
 }
 
-// Rich pages drawn one after another on a thread share one factory. The glyph outlines a page's
-// renderer leaves with the document's font programs belong to the factory that made them, and
-// the next renderer takes them back only on that factory: on a factory of its own, every page
-// would build every glyph outline again. A page is drawn start to end by the calling thread, so
-// the factory is never used by two threads.
-ID2D1Factory* RichPageFactory() {
+}  // namespace
+
+ID2D1Factory* PageRenderFactory() {
   thread_local TComPtr<ID2D1Factory> factory;
   if (!factory) factory = OS::CSystemTools::Instance()->GetD2DLibrary()->CreateFactory();
   return factory.Get();
 }
-
-}  // namespace
 
 void BitmapExtent(const tq_rect& box, uint32_t& width, uint32_t& height) {
   width = RoundedSide(box.width);
@@ -86,7 +81,7 @@ Graphics::IBitmapDataEx* RenderRichPage(IPageEx* page, const tq_matrix& matrix, 
   uint32_t width = 0, height = 0;
   BitmapExtent(device, width, height);
   ISmartPtr<Graphics::CD2DBitmapContext> context =
-      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContextOn(RichPageFactory(), width, height,
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContextOn(PageRenderFactory(), width, height,
                                                                            96.0, 96.0, false);
   context->BeginDraw();
   context->Clear(OpaqueWhite(), true, 1);

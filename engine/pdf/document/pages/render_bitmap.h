@@ -6,6 +6,8 @@
 
 #include "engine/foundation/records/color_record.h"
 
+struct ID2D1Factory;
+
 namespace TQ {
 struct tq_rect;
 struct tq_matrix;
@@ -23,6 +25,13 @@ enum DocumentRenderFlags : uint32_t {
   // Added by DrawPageMarked.
   RenderFlagMarked = 0x4000000,
 };
+
+// The drawing factory of the pages and forms a thread draws into bitmaps of their own. The glyph
+// outlines a page's renderer leaves with the document's font programs belong to the factory that
+// made them, and the next renderer takes them back only on that factory: on a factory of its own,
+// every page would build every glyph outline again. A page is drawn start to end by the calling
+// thread, so the factory is never used by two threads.
+ID2D1Factory* PageRenderFactory();
 
 // Pixels of a device box: each side rounded, none for a side that is not positive. More pixels
 // than the process-wide pixel budget raise ErrorOutOfMemory before anything is allocated.
