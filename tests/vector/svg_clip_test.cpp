@@ -161,15 +161,17 @@ TEST(SvgClip, ClipPathsBecomeOneOutlineInTheElementsSpace) {
        "<rect width='200' height='200' clip-path='url(#c)'/>",
        1,
        {10, 6, 30, 26}},
-      {"a use of a symbol measures what the symbol draws in the use's viewport",
+      {"a use of a symbol measures what the symbol draws in the use's viewport (written where the "
+       "use's x and y place it)",
        "<symbol id='s' viewBox='0 0 10 10' overflow='visible'><rect width='10' height='10'/></symbol>"
        "<clipPath id='c' clipPathUnits='objectBoundingBox'><rect width='0.5' height='1'/></clipPath>"
        "<use xlink:href='#s' x='20' y='30' width='100' height='50' clip-path='url(#c)'/>",
        1,
-       {25, 0, 50, 50}},
+       {45, 30, 70, 80}},
       {"a nested svg's box is what it draws through its viewBox",
        "<clipPath id='c' clipPathUnits='objectBoundingBox'><rect width='1' height='1'/></clipPath>"
-       "<g clip-path='url(#c)'><svg x='10' y='10' width='40' height='20' viewBox='0 0 4 2' overflow='visible'>"
+       "<g clip-path='url(#c)'><svg x='10' y='10' width='40' height='20' viewBox='0 0 4 2' "
+       "overflow='visible'>"
        "<rect width='4' height='2'/></svg></g>",
        1,
        {10, 10, 50, 30}},

@@ -249,9 +249,9 @@ TEST(SvgImages, AspectRatioTransformAndOpacityPlaceTheImage) {
        "width='80' height='80' preserveAspectRatio='xMidYMax meet'",
        {{80, 0, 0, -60, 0, 80}}},
       {"stretched", "width='80' height='90' preserveAspectRatio='none'", {{80, 0, 0, -90, 0, 90}}},
-      {"the transform comes first",
+      {"the transform comes first (written as one matrix with the placement)",
        "width='40' height='30' transform='translate(5 6)'",
-       {{1, 0, 0, 1, 5, 6}, {40, 0, 0, -30, 0, 30}}},
+       {{40, 0, 0, -30, 5, 36}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

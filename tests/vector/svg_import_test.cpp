@@ -347,6 +347,37 @@ TEST(SvgImport, AHalfOpaqueGroupIsOneTransparencyGroup) {
   EXPECT_EQ(Count(imported.content, " Do"), 1u);
 }
 
+// Producers leave coordinates a hair off whole units (a layer translated by -1004.362183 over
+// points at 1006.362182, a scale written to five digits): filled outlines are written in the
+// drawing's space on its grid, so they sit on the units readers then shade to; a stroke keeps its
+// own space, where its width is measured.
+TEST(SvgImport, FilledOutlinesAHairOffWholeUnitsAreWrittenOnThem) {
+  const std::string layer = "<g transform='translate(0.5 -1004.362183)'>";
+  const std::string square = "<rect x='1.5' y='1006.362182' width='4' height='4.000002'/>";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* written;  // in the content, or in the saved document's group
+  };
+  const Case cases[] = {
+      {"translated layer", layer + square + "</g>", "2 2 4 4 re"},
+      {"in a half-opaque group", "<g opacity='0.5'>" + layer + square + "</g></g>", "2 2 4 4 re"},
+      {"scaled path",
+       "<path transform='matrix(.18856 0 0 .18856 3.851 -11.674)' d='M40.562 120.25 "
+       "L3.442 120.25 L3.442 114.947 L40.562 114.947 z'/>",
+       "11.5 11 -7 -1 re"},
+      {"stroke", "<path d='M1 1 L5 1' stroke='black' fill='none' transform='scale(2 1)'/>",
+       "2 0 0 1 0 0 cm\n1 1 m\n5 1 l\nS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Imported imported = Import(Drawing(c.body), 0, 0, 72, true);
+    EXPECT_NE(imported.saved.find(c.written), std::string::npos) << imported.saved;
+  }
+  // Only the root's flip is written as a matrix for the fills.
+  EXPECT_EQ(Operands(Import(Drawing(cases[0].body)).content, "cm").size(), 1u);
+}
+
 TEST(SvgImport, HostileDrawingsEndQuicklyWithTheOffendingPartSkipped) {
   std::string tenLevels = "<defs><rect id='l0' width='1' height='1'/>";
   for (int level = 1; level <= 10; ++level) {

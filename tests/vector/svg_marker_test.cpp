@@ -168,7 +168,7 @@ TEST(SvgMarkers, TheMarkerViewportScalesOrientsAndClipsItsContent) {
        "refX='0' refY='0' overflow='visible'>" +
            body,
        "",
-       {{1, 0, 0, 1, 5, -5}, {0.5, 0, 0, 0.5, 5, 5}},
+       {{0.5, 0, 0, 0.5, 10, 0}},  // the placement, then the viewBox's, written as one
        0},
       {"hidden overflow clips to the marker viewport",
        "<marker id='m' markerUnits='userSpaceOnUse'>" + body,

@@ -249,7 +249,13 @@ int32_t CSVGImporter::BuildMask(SVG::IStyle* style, const tq_rect& viewport, con
   IStreamObject* form = m_factory->CreateStream(m_factory->CreateDictEntries(), ISmartPtr<IStream>(), false);
   form->Set("Type", m_factory->CreateName("XObject", true, false));
   form->Set("Subtype", m_factory->CreateName("Form", true, false));
-  form->Set("BBox", RectToArray(m_factory, rect));
+  // The mask lies in the space written so far, as the group it masks (DrawGroupForm) does, with
+  // what the content keeps unwritten carried in; its rectangle is clipped there when that turns it.
+  const tq_matrix kept = m_current->GetDeferred();
+  tq_rect bounds = rect;
+  kept.TransformRect(bounds);
+  if (!Writable(bounds)) return -1;
+  form->Set("BBox", RectToArray(m_factory, bounds));
   IDictionary* group = m_factory->CreateDictionary(nullptr, false);
   group->Set("S", m_factory->CreateName("Transparency", true, false));
   group->Set("CS", m_factory->CreateName("DeviceRGB", true, false));
@@ -259,15 +265,17 @@ int32_t CSVGImporter::BuildMask(SVG::IStyle* style, const tq_rect& viewport, con
 
   Content::CPDFGraphics* outer = m_current;
   const tq_matrix outerBase = m_groupBase;
-  const tq_matrix total = SVG::Then(m_current->GetCTM(), m_groupBase);
+  const tq_matrix space = SVG::Then(m_current->GetWrittenCTM(), m_groupBase);
   auto restore = [&] {
     m_current = outer;
     m_groupBase = outerBase;
     m_active.erase(mask);
     --m_depth;
   };
+  graphics->DeferTransforms(space, kept);
+  if (kept.b != 0 || kept.c != 0) graphics->Clip(rect);
   m_current = graphics.Get();
-  m_groupBase = total;
+  m_groupBase = space;
   m_active.insert(mask);
   ++m_depth;
   try {
@@ -319,8 +327,8 @@ void CSVGImporter::WithClipAndMask(SVG::IStyle* style, const tq_rect& viewport, 
   }
   IStreamObject* form = DrawGroupForm(draw);
   if (!form) return;
-  m_current->SetTransparency(-1, -1, softMask);
-  m_current->DrawXObject(GetXObject(form), nullptr, nullptr, false);
+  m_current->SetWrittenSoftMask(softMask);
+  m_current->DrawWrittenXObject(GetXObject(form));
 }
 
 bool CSVGImporter::ChildrenBounds(XML::Node* element, const tq_rect& viewport, SVG::IStyle* style,

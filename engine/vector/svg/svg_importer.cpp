@@ -626,10 +626,12 @@ bool CSVGImporter::ConcatChecked(const tq_matrix& matrix) {
 }
 
 IStreamObject* CSVGImporter::DrawGroupForm(const std::function<void()>& draw) {
-  // The group's box is the form's box in the group's space.
+  // The group's box is the form's box in the group's space: the space written so far, with
+  // what the outer content keeps unwritten carried into the group's own.
   const tq_matrix total = SVG::Then(m_current->GetCTM(), m_groupBase);
+  const tq_matrix space = SVG::Then(m_current->GetWrittenCTM(), m_groupBase);
   tq_matrix inverse;
-  if (!SVG::IsUsable(total) || !total.GetInverse(inverse)) {
+  if (!SVG::IsUsable(total) || !SVG::IsUsable(space) || !space.GetInverse(inverse)) {
     Skip("singular transform");
     return nullptr;
   }
@@ -649,10 +651,11 @@ IStreamObject* CSVGImporter::DrawGroupForm(const std::function<void()>& draw) {
   IDictionary* resources = GetOrCreateSubDictionary(form, "Resources", false, {});
   auto graphics = MakeRef<Content::CPDFGraphics>(CContentResources::FromDictionary(resources, form), nullptr);
 
+  graphics->DeferTransforms(space, m_current->GetDeferred());
   Content::CPDFGraphics* outer = m_current;
   const tq_matrix outerBase = m_groupBase;
   m_current = graphics.Get();
-  m_groupBase = total;
+  m_groupBase = space;
   try {
     draw();
   } catch (...) {
@@ -679,7 +682,7 @@ void CSVGImporter::WithOpacity(double opacity, const Draw& draw) {
   IStreamObject* form = DrawGroupForm(draw);
   if (!form) return;
   m_current->SetTransparency(static_cast<float>(opacity), static_cast<float>(opacity), nullptr);
-  m_current->DrawXObject(GetXObject(form), nullptr, nullptr, false);
+  m_current->DrawWrittenXObject(GetXObject(form));
 }
 
 void CSVGImporter::DrawWithOpacity(double opacity, const std::function<void()>& draw) {
@@ -735,10 +738,15 @@ tq_rect CSVGImporter::DrawSvgElement(XML::Node* element, double opacity, tq_rect
       drawable = false;
     }
   }
-  if (drawable && (root || hasViewBox)) {
+  if (drawable && root) {
+    // The root's flip is written; the transforms below it stay off the content where they can,
+    // so that filled outlines are written in the drawing's own space, on its grid.
+    drawable = ConcatChecked(tq_matrix(1, 0, 0, -1, 0, viewport.height));
+    if (drawable && m_current == m_graphics.Get()) m_graphics->DeferTransforms(tq_matrix());
+  }
+  if (drawable && hasViewBox) {
     tq_matrix m;
-    if (root) m = tq_matrix(1, 0, 0, -1, 0, viewport.height);
-    if (hasViewBox) SVG::AspectRatioMatrix(m, viewport, viewBox, aligned, alignX, alignY, meet);
+    SVG::AspectRatioMatrix(m, viewport, viewBox, aligned, alignX, alignY, meet);
     drawable = ConcatChecked(m);
   }
   if (drawable) {

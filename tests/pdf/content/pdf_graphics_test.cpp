@@ -145,6 +145,72 @@ TEST(PDFGraphicsTest, PathTransformAndArcs) {
   EXPECT_EQ(Count(text, "\n"), 4u) << text;
 }
 
+// Deferred transforms: filled and clipping outlines go through the kept matrices onto a grid of
+// 1/256 unit, so that a layer translated a hair short of whole units draws on them.
+TEST(PDFGraphicsTest, DeferredTransformsPlaceFillsOnTheGrid) {
+  Drawing d;
+  CPDFGraphics& g = *d.graphics;
+  g.DeferTransforms(tq_matrix());
+  g.Concat(tq_matrix(1, 0, 0, -1, 0, 16));
+  g.Concat(tq_matrix(1, 0, 0, 1, 0.5, -1004.362183));
+  EXPECT_DOUBLE_EQ(g.GetCTM().e, 0.5);
+  EXPECT_NEAR(g.GetCTM().f, 1020.362183, 1e-4);
+  const tq_point outline[] = {{9.5, 1011.362182}, {9.5, 1007.362183}};
+  g.MoveTo({1.5, 1011.362182});
+  g.LineTo(outline, 2);
+  g.ClosePath(true);
+  g.EndPath(4);
+  g.SetEvenOdd(false);
+  g.AddRect(tq_rect(1.5, 1006.362183, 4, 2.0000004));
+  g.EndPath(2);
+  EXPECT_EQ(d.Written(), "2 9 m\n10 9 l\n10 13 l\nh\nf*\n2 14 4 -2 re\nW\nn\n");
+
+  // A turned rectangle is written as its corners; the grid follows the target space's scale.
+  Drawing turned;
+  CPDFGraphics& t = *turned.graphics;
+  t.DeferTransforms(tq_matrix(4, 0, 0, 4, 0, 0));
+  t.Concat(tq_matrix(0, 1, -1, 0, 0, 0));
+  t.SetEvenOdd(false);
+  t.AddRect(tq_rect(0.0001, 0, 1, 2.0003));
+  t.EndPath(4);
+  EXPECT_EQ(turned.Written(), "0 0 m\n0 1 l\n-2 1 l\n-2 0 l\nh\nf\n");
+}
+
+// What depends on the matrix in force writes what is kept first: a stroke (whose path then stays
+// in its own space), text, an XObject, a soft mask. A restore brings back what was kept.
+TEST(PDFGraphicsTest, DeferredTransformsAreWrittenWhereTheMatrixCounts) {
+  Drawing d;
+  CPDFGraphics& g = *d.graphics;
+  g.DeferTransforms(tq_matrix());
+  g.Concat(tq_matrix(2, 0, 0, 2, 10, 10));
+  g.SaveState();
+  g.Concat(tq_matrix(3, 0, 0, 3, 0, 0));
+  g.SetLineWidth(3);
+  const tq_point line[] = {{4, 1}};
+  g.MoveTo({1, 1});
+  g.LineTo(line, 1);
+  g.EndPath(3);
+  g.RestoreState();
+  g.MoveTo({1, 1});
+  g.LineTo(line, 1);
+  g.EndPath(4);
+  g.SetTransparency(0.5f, -1, nullptr);
+  g.DrawWrittenXObject(d.XObject(14));
+  g.SetWrittenSoftMask(d.Object(16));
+  g.SaveState();
+  g.PlaceSoftMask(d.Object(16));
+  g.RestoreState();
+  g.SaveState();
+  g.DrawXObject(d.XObject(14), nullptr, nullptr, false);
+  g.RestoreState();
+  g.BeginText();
+  g.EndText();
+  EXPECT_EQ(d.Written(),
+            "q\n3 w\n6 0 0 6 10 10 cm\n1 1 m\n4 1 l\nS\nQ\n12 12 m\n18 12 l\nf*\n/Ex0 gs\n/I0 Do\n/Ex1 gs\n"
+            "q\n2 0 0 2 10 10 cm\n/Ex1 gs\nQ\nq\n2 0 0 2 10 10 cm\n/I0 Do\nQ\n2 0 0 2 10 10 cm\nBT\nET\n");
+  EXPECT_DOUBLE_EQ(g.GetCTM().a, 2);
+}
+
 TEST(PDFGraphicsTest, TransparencyAndParameterSetsShareTheirDictionaries) {
   Drawing d;
   CPDFGraphics& g = *d.graphics;

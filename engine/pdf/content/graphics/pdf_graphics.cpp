@@ -35,6 +35,18 @@ bool SamePoint(const tq_point& a, const tq_point& b) {
   return std::fabs(a.x - b.x) < kSamePoint && std::fabs(a.y - b.y) < kSamePoint;
 }
 
+// The matrix in force after a `cm` of `matrix` as a reader of the written content finds it: the
+// product of the written digits, so that what is placed next is placed against what is read, and
+// rounding does not compound from one object to the next. A product that overflows draws nothing.
+tq_matrix WrittenProduct(const tq_matrix& matrix, const tq_matrix& ctm) {
+  const tq_matrix product = WrittenMatrix(matrix).Multiplied(ctm);
+  const double v[6] = {product.a, product.b, product.c, product.d, product.e, product.f};
+  for (double value : v) {
+    if (!std::isfinite(value)) return tq_matrix(0, 0, 0, 0, 0, 0);
+  }
+  return product;
+}
+
 bool SameColor(const ColorRecord& a, const ColorRecord& b) {
   if (a.count != b.count) return false;
   for (int i = 0; i < a.count && i < ColorRecord::kMaxComponents; ++i) {
@@ -141,6 +153,8 @@ CPDFGraphicsState::CPDFGraphicsState() {
 CPDFGraphicsState::CPDFGraphicsState(const CPDFGraphicsState& other)
     : CRefCounter<IRefObject>(other),
       ctm(other.ctm),
+      deferred(other.deferred),
+      written(other.written),
       softMask(other.softMask),
       lineCap(other.lineCap),
       lineJoin(other.lineJoin),
@@ -209,7 +223,125 @@ tq_point CPDFGraphics::Transformed(const tq_point& point) const {
   return p;
 }
 
+void CPDFGraphics::DeferTransforms(const tq_matrix& space, const tq_matrix& kept) {
+  m_defer = true;
+  m_deferSpace = space;
+  CPDFGraphicsState& state = State();
+  state.written = state.ctm;
+  state.deferred = kept;
+  state.ctm = kept.Multiplied(state.written);
+}
+
+void CPDFGraphics::DrawWrittenXObject(IRefObject* xobject) {
+  const bool defer = m_defer;
+  m_defer = false;
+  DrawXObject(xobject, nullptr, nullptr, false);
+  m_defer = defer;
+}
+
+void CPDFGraphics::SetWrittenSoftMask(IObject* softMask) {
+  const bool defer = m_defer;
+  m_defer = false;
+  SetTransparency(-1, -1, softMask);
+  m_defer = defer;
+}
+
+void CPDFGraphics::EmitPiece(Piece kind, const tq_point& a, const tq_point& b, const tq_point& c) {
+  m_pieces.push_back(PathPiece{kind, {a, b, c}});
+}
+
+tq_point CPDFGraphics::Placed(const tq_point& point) const {
+  tq_point p = point;
+  State().deferred.TransformPoint(p);
+  // The grid is 1/256 unit of the target space (a power of two in the written space), the
+  // resolution renderers rasterise at, so that a point meant to sit on a whole or half unit (a
+  // translated layer's 6.999999) lands on it exactly as readers compute it, instead of a hair
+  // short with a faint extra row shaded.
+  const tq_matrix toSpace = State().written.Multiplied(m_deferSpace);
+  const double scale = std::max(std::hypot(toSpace.a, toSpace.b), std::hypot(toSpace.c, toSpace.d));
+  if (!(scale > 0) || !std::isfinite(scale)) return p;
+  const double step = std::ldexp(1.0, -8 - static_cast<int>(std::ceil(std::log2(scale))));
+  p.x = std::nearbyint(p.x / step) * step;
+  p.y = std::nearbyint(p.y / step) * step;
+  return p;
+}
+
+void CPDFGraphics::WritePiece(const PathPiece& piece, bool placed) {
+  tq_point p[3] = {piece.points[0], piece.points[1], piece.points[2]};
+  if (placed && piece.kind != Piece::Rect) {
+    for (tq_point& point : p) point = Placed(point);
+  }
+  switch (piece.kind) {
+    case Piece::Move:
+      m_content->AddOp_m(p[0].x, p[0].y);
+      m_written = p[0];
+      break;
+    case Piece::Line:
+      m_content->AddOp_l(p[0].x, p[0].y);
+      m_written = p[0];
+      break;
+    case Piece::Curve:
+      if (SamePoint(p[1], p[2])) {
+        m_content->AddOp_y(p[0].x, p[0].y, p[2].x, p[2].y);
+      } else if (SamePoint(p[0], m_written)) {
+        m_content->AddOp_v(p[1].x, p[1].y, p[2].x, p[2].y);
+      } else {
+        m_content->AddOp_c(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+      }
+      m_written = p[2];
+      break;
+    case Piece::PlainCurve:
+      m_content->AddOp_c(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+      m_written = p[2];
+      break;
+    case Piece::Rect: {
+      const tq_point origin = p[0], size = p[1];
+      if (!placed) {
+        m_content->AddOp_re(origin.x, origin.y, size.x, size.y);
+        break;
+      }
+      const tq_matrix& kept = State().deferred;
+      const tq_point corner = Placed(origin), far = Placed(tq_point(origin.x + size.x, origin.y + size.y));
+      if (kept.b == 0 && kept.c == 0) {
+        m_content->AddOp_re(corner.x, corner.y, far.x - corner.x, far.y - corner.y);
+        break;
+      }
+      // Turned or skewed: the four corners.
+      const tq_point right = Placed(tq_point(origin.x + size.x, origin.y));
+      const tq_point top = Placed(tq_point(origin.x, origin.y + size.y));
+      m_content->AddOp_m(corner.x, corner.y);
+      m_content->AddOp_l(right.x, right.y);
+      m_content->AddOp_l(far.x, far.y);
+      m_content->AddOp_l(top.x, top.y);
+      m_content->AddOp_h();
+      break;
+    }
+    case Piece::Close:
+      m_content->AddOp_h();
+      break;
+  }
+}
+
+void CPDFGraphics::WritePath(bool stroke) {
+  if (m_pieces.empty()) return;
+  // A stroke's width and dashes are measured in the space the caller's points live in.
+  if (stroke) WriteDeferred();
+  for (const PathPiece& piece : m_pieces) WritePiece(piece, !stroke);
+  m_pieces.clear();
+}
+
+void CPDFGraphics::WriteDeferred() {
+  if (!m_defer) return;
+  CPDFGraphicsState& state = State();
+  if (state.deferred.IsIdentity()) return;
+  m_content->AddOp_cm(state.deferred);
+  state.written = WrittenProduct(state.deferred, state.written);
+  state.ctm = state.written;
+  state.deferred = tq_matrix();
+}
+
 void CPDFGraphics::EndPath(int32_t kind) {
+  if (m_defer) WritePath(kind == 3 || kind == 5);
   switch (kind) {
     case 0:
       m_content->AddOp_n();
@@ -247,24 +379,41 @@ void CPDFGraphics::EndPath(int32_t kind) {
 
 void CPDFGraphics::MoveTo(const tq_point& point) {
   const tq_point p = Transformed(point);
-  m_content->AddOp_m(p.x, p.y);
+  if (m_defer) {
+    EmitPiece(Piece::Move, p);
+  } else {
+    m_content->AddOp_m(p.x, p.y);
+  }
   m_current = p;
   m_currentInput = point;
   m_hasLastCurve = false;
 }
 
 void CPDFGraphics::ClosePath(bool close) {
-  if (close) m_content->AddOp_h();
+  if (!close) return;
+  if (m_defer) {
+    EmitPiece(Piece::Close);
+  } else {
+    m_content->AddOp_h();
+  }
 }
 
 void CPDFGraphics::AddRect(const tq_rect& rect) {
+  if (m_defer) {
+    EmitPiece(Piece::Rect, tq_point(rect.x, rect.y), tq_point(rect.width, rect.height));
+    return;
+  }
   m_content->AddOp_re(rect.x, rect.y, rect.width, rect.height);
 }
 
 void CPDFGraphics::LineTo(const tq_point* points, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     const tq_point p = Transformed(points[i]);
-    m_content->AddOp_l(p.x, p.y);
+    if (m_defer) {
+      EmitPiece(Piece::Line, p);
+    } else {
+      m_content->AddOp_l(p.x, p.y);
+    }
     m_current = p;
     m_currentInput = points[i];
   }
@@ -276,7 +425,9 @@ void CPDFGraphics::CurveTo(const tq_point* points, uint32_t count) {
     const tq_point c1 = Transformed(points[i]);
     const tq_point c2 = Transformed(points[i + 1]);
     const tq_point end = Transformed(points[i + 2]);
-    if (SamePoint(c2, end)) {
+    if (m_defer) {
+      EmitPiece(Piece::Curve, c1, c2, end);
+    } else if (SamePoint(c2, end)) {
       m_content->AddOp_y(c1.x, c1.y, end.x, end.y);
     } else if (SamePoint(c1, m_current)) {
       m_content->AddOp_v(c2.x, c2.y, end.x, end.y);
@@ -297,7 +448,11 @@ void CPDFGraphics::QuadTo(const tq_point* points, uint32_t count) {
     const tq_point& p0 = m_current;
     const tq_point c1(p0.x + 2.0 / 3.0 * (q.x - p0.x), p0.y + 2.0 / 3.0 * (q.y - p0.y));
     const tq_point c2(q.x + (end.x - q.x) / 3.0, q.y + (end.y - q.y) / 3.0);
-    m_content->AddOp_c(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+    if (m_defer) {
+      EmitPiece(Piece::PlainCurve, c1, c2, end);
+    } else {
+      m_content->AddOp_c(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+    }
     m_current = end;
     m_currentInput = points[i + 1];
   }
@@ -311,7 +466,11 @@ void CPDFGraphics::SmoothCurveTo(const tq_point* points, uint32_t count) {
     const tq_point c1 = m_hasLastCurve
                             ? tq_point(2 * m_current.x - m_lastControl.x, 2 * m_current.y - m_lastControl.y)
                             : m_current;
-    m_content->AddOp_c(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+    if (m_defer) {
+      EmitPiece(Piece::PlainCurve, c1, c2, end);
+    } else {
+      m_content->AddOp_c(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+    }
     m_current = end;
     m_currentInput = points[i + 1];
     m_lastControl = c2;
@@ -340,30 +499,16 @@ void CPDFGraphics::ArcTo(const tq_point& radii, double rotation, const tq_point&
 
 void CPDFGraphics::Clip(const tq_rect& rect) {
   AddRect(rect);
+  if (m_defer) WritePath(false);
   m_content->AddOp_W();
   m_content->AddOp_n();
 }
 
 // ---- state stack ----
 
-namespace {
-
-// The matrix in force after a `cm` of `matrix` as a reader of the written content finds it: the
-// product of the written digits, so that what is placed next is placed against what is read, and
-// rounding does not compound from one object to the next. A product that overflows draws nothing.
-tq_matrix WrittenProduct(const tq_matrix& matrix, const tq_matrix& ctm) {
-  const tq_matrix product = WrittenMatrix(matrix).Multiplied(ctm);
-  const double v[6] = {product.a, product.b, product.c, product.d, product.e, product.f};
-  for (double value : v) {
-    if (!std::isfinite(value)) return tq_matrix(0, 0, 0, 0, 0, 0);
-  }
-  return product;
-}
-
-}  // namespace
-
 void CPDFGraphics::SaveState() {
   EndText();
+  if (m_defer) WritePath(false);
   auto copy = MakeRef<CPDFGraphicsState>(State());
   m_states.push_back(copy);
   m_content->AddOp_q();
@@ -371,6 +516,7 @@ void CPDFGraphics::SaveState() {
 
 void CPDFGraphics::RestoreState() {
   EndText();
+  if (m_defer) WritePath(false);
   // The first state stays: an unpaired restore would end the content's own state.
   if (m_states.size() <= 1) ThrowEngineError(ErrorInvalidUse);
   m_states.pop_back();
@@ -380,6 +526,10 @@ void CPDFGraphics::RestoreState() {
 void CPDFGraphics::PushMatrix(const tq_matrix& matrix) {
   EndText();
   SaveState();
+  if (m_defer) {
+    Concat(matrix);
+    return;
+  }
   m_content->AddOp_cm(matrix);
   State().ctm = WrittenProduct(matrix, State().ctm);
 }
@@ -387,6 +537,12 @@ void CPDFGraphics::PushMatrix(const tq_matrix& matrix) {
 void CPDFGraphics::Concat(const tq_matrix& matrix) {
   EndText();
   if (matrix.IsIdentity()) return;
+  if (m_defer) {
+    CPDFGraphicsState& state = State();
+    state.deferred = WrittenProduct(matrix, state.deferred);
+    state.ctm = state.deferred.Multiplied(state.written);
+    return;
+  }
   m_content->AddOp_cm(matrix);
   State().ctm = WrittenProduct(matrix, State().ctm);
 }
@@ -542,6 +698,8 @@ void CPDFGraphics::SetExtGState(IGraphicsParameters* parameters) {
     name = RegisterResource(m_extGStates, MakeExtGState(parameters));
     m_parameterSets.emplace(std::move(key), name);
   }
+  // A soft mask is placed in the space in force when it is set.
+  if (parameters->GetObject("SMask")) WriteDeferred();
   m_content->AddOp_gs(name);
   State().lastParameters = parameters;
 }
@@ -571,6 +729,7 @@ void CPDFGraphics::SetTransparency(float fillAlpha, float strokeAlpha, IObject* 
     }
     dictionary = made;
   }
+  if (maskChanged && softMask) WriteDeferred();
   m_content->AddOp_gs(RegisterResource(m_extGStates, dictionary));
 }
 
@@ -706,11 +865,13 @@ void CPDFGraphics::DrawXObject(IRefObject* xobject, const tq_matrix* matrix, con
   if (bracketed) SaveState();
   if (transform) Concat(*matrix);
   if (clip) Clip(*clip);
+  WriteDeferred();
   m_content->AddOp_Do(name);
   if (bracketed) RestoreState();
 }
 
 void CPDFGraphics::DrawInlineImage(Graphics::IBitmapDataEx* bitmap, bool imageMask) {
+  WriteDeferred();
   m_content->AddOp_BI(bitmap, imageMask);
 }
 
@@ -753,6 +914,7 @@ IRefObject* CPDFGraphics::DrawImage(Graphics::IBitmapDataEx* bitmap, Graphics::I
 
 ISmartPtr<IStream> CPDFGraphics::WriteTo() {
   EndText();
+  if (m_defer) WritePath(false);
   ISmartPtr<IStream> out;
   m_content->Write(out);
   out->Rewind();

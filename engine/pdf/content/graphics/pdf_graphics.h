@@ -113,6 +113,9 @@ class CPDFGraphicsState final : public CRefCounter<IRefObject> {
   explicit CPDFGraphicsState(const CPDFGraphicsState& other);
 
   tq_matrix ctm;
+  // With deferred transforms: the part of ctm not written yet, and the part that is.
+  tq_matrix deferred;
+  tq_matrix written;
   PaintRecord strokePaint;
   PaintRecord fillPaint;
   IObject* softMask = nullptr;
@@ -288,6 +291,21 @@ class CPDFGraphics final : public CRefCounter<IPDFGraphics> {
   // Text in `font` is written under `name`, an entry the resources already hold for it.
   void UseFontName(CFont* font, const AString& name);
 
+  // Matrices given to Concat are kept instead of written, and the points of filled and clipping
+  // paths are written through them, on a grid of 1/256 unit of the space `space` maps the
+  // content into. A stroke, text, an image, an XObject or a soft mask first writes what
+  // is kept. `kept` starts as what is kept (content drawn for another one's written space). Call before
+  // anything is drawn.
+  void DeferTransforms(const tq_matrix& space, const tq_matrix& kept = tq_matrix());
+  // The part of the CTM kept unwritten (identity without deferred transforms), and the CTM as
+  // written.
+  tq_matrix GetDeferred() const { return m_defer ? State().deferred : tq_matrix(); }
+  tq_matrix GetWrittenCTM() const { return m_defer ? State().written : State().ctm; }
+  // Draws a form, or sets a soft mask, whose content lies in the written space: what is kept
+  // stays kept.
+  void DrawWrittenXObject(IRefObject* xobject);
+  void SetWrittenSoftMask(IObject* softMask);
+
  private:
   // Names given to the resources of one kind, one per object.
   struct NameMap {
@@ -299,6 +317,23 @@ class CPDFGraphics final : public CRefCounter<IPDFGraphics> {
   CPDFGraphicsState& State() const { return *m_states.back(); }
   AString RegisterResource(NameMap& map, IObject* object);
   tq_point Transformed(const tq_point& point) const;
+  // Path pieces in the space of the caller's points (after the path transform), as they are
+  // written: moves, lines, curves (shortened to v or y where a control point sits on its end),
+  // unshortened curves, rectangles (x, y, width, height in the first two points) and closes.
+  enum class Piece : uint8_t { Move, Line, Curve, PlainCurve, Rect, Close };
+  struct PathPiece {
+    Piece kind;
+    tq_point points[3];
+  };
+  void EmitPiece(Piece kind, const tq_point& a = {0, 0}, const tq_point& b = {0, 0},
+                 const tq_point& c = {0, 0});
+  void WritePiece(const PathPiece& piece, bool placed);
+  // Writes the kept path pieces: through the kept matrix onto the grid, or (for a stroke) as they
+  // are, after the kept matrix is written.
+  void WritePath(bool stroke);
+  // Writes the kept matrix as a cm.
+  void WriteDeferred();
+  tq_point Placed(const tq_point& point) const;
   void SetPaint(PaintRecord& record, const ColorRecord& color, std::string_view name, int32_t type);
   // The text that identifies a parameter value, for sharing one ExtGState among equal sets.
   static void AppendParameterText(std::string& text, IObject* object, uint32_t depth);
@@ -322,6 +357,11 @@ class CPDFGraphics final : public CRefCounter<IPDFGraphics> {
   tq_point m_currentInput{0, 0};
   tq_matrix m_pathTransform;
   bool m_transformed = false;
+  bool m_defer = false;
+  tq_matrix m_deferSpace;
+  std::vector<PathPiece> m_pieces;
+  // The last point written, against which curves are shortened.
+  tq_point m_written{0, 0};
   bool m_evenOdd = true;
   bool m_hasLastCurve = false;
   tq_point m_lastControl{0, 0};

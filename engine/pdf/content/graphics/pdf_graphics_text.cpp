@@ -33,6 +33,7 @@ void RequireTag(std::string_view tag) {
 
 bool CPDFGraphics::BeginText() {
   if (m_inText) return false;
+  WriteDeferred();
   m_content->AddOp_BT();
   m_inText = true;
   m_lineStart = tq_point(0, 0);
