@@ -27,6 +27,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from bounded_run import run_bounded  # noqa: E402
 from ink_compare import difference, on_white  # noqa: E402
 from PIL import Image, ImageDraw  # noqa: E402
 
@@ -556,19 +558,22 @@ LIMITS.update(dict.fromkeys(TEXT_FEATURES, 0.06))
 INKSCAPE = {"text_path"}
 
 
+# How long one feature file's import may take (under the sanitizers too).
+IMPORT_SECONDS = 2 * 3
+
+
 def compare(source, stem, out_dir, quiet=False, blur=False, inkscape=False):
     """Imports `source` and renders it; (ours against rsvg's PDF through the same rasterizer,
-    ours against rsvg's PNG, rsvg's PDF against its PNG), or None when something failed. Text is
-    compared blurred (sigma 1); with `inkscape` inkscape's PNG stands for both of rsvg's."""
+    ours against rsvg's PNG, rsvg's PDF against its PNG), or None when something failed, with
+    the import's JSON line and its run (its times). Text is compared blurred (sigma 1); with
+    `inkscape` inkscape's PNG stands for both of rsvg's."""
     pdf = os.path.join(out_dir, stem + ".pdf")
-    start = time.monotonic()
-    result = run([ORVANE, "import", source, "-o", pdf])
-    elapsed = time.monotonic() - start
+    result = run_bounded([ORVANE, "import", source, "-o", pdf], IMPORT_SECONDS)
     line = result.stdout.decode(errors="replace")
     if result.returncode != 0:
         if not quiet:
             fail("%s: import failed: %s" % (stem, line + result.stderr.decode(errors="replace")))
-        return None, line, elapsed
+        return None, line, result
     check = run(["qpdf", "--check", pdf])
     if check.returncode != 0:
         fail("%s: qpdf --check: %s" % (stem, check.stdout[-300:]))
@@ -580,10 +585,10 @@ def compare(source, stem, out_dir, quiet=False, blur=False, inkscape=False):
         subprocess.run(["inkscape", source, "--export-type=png", "--export-dpi=96", "--export-filename=" + peer_png],
                        capture_output=True, timeout=180, env=env)
         if not os.path.exists(ours_png + ".png") or not os.path.exists(peer_png):
-            return None, line, elapsed
+            return None, line, result
         ours, png = on_white(ours_png + ".png"), on_white(peer_png)
         figure = difference(ours, png, blur, align=False)
-        return (figure, figure, 0.0), line, elapsed
+        return (figure, figure, 0.0), line, result
     peer_png = os.path.join(out_dir, stem + "_rsvg.png")
     run(["rsvg-convert", "-d", "72", "-p", "72", source, "-o", peer_png])
     peer_pdf = os.path.join(out_dir, stem + "_rsvg.pdf")
@@ -592,10 +597,10 @@ def compare(source, stem, out_dir, quiet=False, blur=False, inkscape=False):
     run(["pdftoppm", "-r", "72", "-singlefile", "-png", peer_pdf, peer_pdf_png])
     pictures = [ours_png + ".png", peer_png, peer_pdf_png + ".png"]
     if not all(os.path.exists(p) for p in pictures):
-        return None, line, elapsed
+        return None, line, result
     ours, png, pdf_png = (on_white(p) for p in pictures)
     return (difference(ours, pdf_png, blur, align=False), difference(ours, png, blur, align=False),
-            difference(pdf_png, png, blur, align=False)), line, elapsed
+            difference(pdf_png, png, blur, align=False)), line, result
 
 
 def verdict(figures, limit):
@@ -646,8 +651,8 @@ def main():
             source = os.path.join(features, stem + ".svg")
             with open(source, "w") as f:
                 f.write(document(nodes, mode, (260, 200) if name.startswith("viewbox") else (200, 200)))
-            figures, line, elapsed = compare(source, stem, out, blur=name.startswith("text"),
-                                             inkscape=name in INKSCAPE)
+            figures, line, timing = compare(source, stem, out, blur=name.startswith("text"),
+                                            inkscape=name in INKSCAPE)
             if figures is None:
                 continue
             if name in TEXT_READ:
@@ -664,8 +669,8 @@ def main():
             if not good:
                 fail("%s: differs from rsvg (%.4f, %.4f against a floor of %.4f; limit %.2f)" %
                      ((stem,) + figures + (limit,)))
-            if elapsed > 2 * 3:
-                fail("%s: %.2f s" % (stem, elapsed))
+            if not timing.within(IMPORT_SECONDS):
+                fail("%s: %s" % (stem, timing.describe()))
 
     if ICONS != 0:
         compare_icons(os.path.join(WORK, "icons"))
