@@ -164,7 +164,10 @@ void PDFOrvaneControl::grManipulationUpdated(Xaml::CGestureRecognizer*,
   ControlLog(5, "grManipulationUpdated. SkipEvent = ", static_cast<uint32_t>(pointerHandledByEngine),
              ". Suspended = ", static_cast<uint32_t>(GetSuspended()), "\n");
   // The engine or its tool owns this gesture.
-  if (pointerHandledByEngine) return;
+  if (pointerHandledByEngine) {
+    manipulationCarry = tq_point{0, 0};
+    return;
+  }
   try {
     TQ::Viewer::IViewer* viewer = Viewer();
     if (!viewer) return;
