@@ -4,8 +4,9 @@
 - a scroll (a finger's pan, a wheel notch) of N px moves every rectangle edge by N px;
 - a zoom step (Ctrl+wheel) to zoom f draws the page as `pdftoppm -r 96*f` and `mutool draw -r 96*f`
   do: AE against each within 1.5 times the peers' AE against each other;
-- a pinch about a point keeps that point fixed: every rectangle edge e goes to p + s * (e - p)
-  within 1 px, s the zoom's ratio;
+- a pinch keeps the content under the fingers' centre with the centre, whatever order the two
+  fingers' moves come in: every rectangle edge e goes to c1 + s * (e - c0) within 1 px, s the
+  zoom's ratio, c0 and c1 the first and last centre (one point for a pinch about a point);
 - a mouse drag over the word page with the text selection tool, then `copy`, puts on the clipboard
   what `pdftotext -f 1 -l 1 -x X -y Y -W W -H H` gives for the same rectangle (whitespace folded).
 
@@ -154,20 +155,52 @@ def check_zoom_step(pdf):
             failures.append("%s: AE %d against %s, allowed %d" % (label, got, name, allowed))
 
 
+def fingers(a0, b0, a1, b1, steps, order):
+    """Two fingers from a0, b0 to a1, b1 in `steps` moves each, one finger's move per event: in
+    turn, the second finger first, or all of the first finger's moves before the second's."""
+    at = lambda p, q, i: (p[0] + (q[0] - p[0]) * i / steps, p[1] + (q[1] - p[1]) * i / steps)
+    line = lambda verb, p, finger: "%s %.3f %.3f touch %d" % (verb, p[0], p[1], finger)
+    moves = {1: [line("move", at(a0, a1, i), 1) for i in range(1, steps + 1)],
+             2: [line("move", at(b0, b1, i), 2) for i in range(1, steps + 1)]}
+    if order == "one then the other":
+        ordered = moves[1] + moves[2]
+    else:
+        first, second = (1, 2) if order == "in turn" else (2, 1)
+        ordered = [m for pair in zip(moves[first], moves[second]) for m in pair]
+    return ([line("press", a0, 1), line("press", b0, 2)] + ordered +
+            [line("release", a1, 1), line("release", b1, 2)])
+
+
 def check_pinch(pdf, rects):
     # A view narrower than the page, so that no pan the pinch makes is clamped by the content's
     # centring in the view; the pinches are about points near the blue rectangle of page 1, which
-    # stays whole in the view.
+    # stays whole in the view. Each case is the script before the pinch, the pinch, its scale and
+    # the fingers' first and last centre: every rectangle edge e goes to c1 + s * (e - c0).
     size = (500, 700)
     _, zero_path = control(pdf, [], "pinch_zero", size)
     blue = colour_box(zero_path, (0, 0, 255))
     bx, by = (blue[0] + blue[2]) // 2, (blue[1] + blue[3]) // 2
-    for start, (px, py, scale) in (([], (bx, by, 1.5)), ([], (bx - 40, by + 30, 1.25)),
-                                   (["pinch %d %d 1.6" % (bx, by)], (bx + 20, by - 20, 0.75))):
-        label = "pinch %g about (%d, %d)%s" % (scale, px, py, " after " + start[0] if start else "")
+    cases = [("", [], ["pinch %d %d 1.5" % (bx, by)], 1.5, (bx, by), (bx, by)),
+             ("", [], ["pinch %d %d 1.25" % (bx - 40, by + 30)], 1.25, (bx - 40, by + 30), (bx - 40, by + 30)),
+             (" after a pinch", ["pinch %d %d 1.6" % (bx, by)], ["pinch %d %d 0.75" % (bx + 20, by - 20)], 0.75,
+              (bx + 20, by - 20), (bx + 20, by - 20))]
+    # Touch screens deliver one finger's move at a time, in no set order, and fingers part at
+    # their own speeds.
+    px, py = bx - 40, by + 30
+    for order in ("one then the other", "second first"):
+        cases.append((", " + order, [], fingers((px - 50, py), (px + 50, py), (px - 62.5, py), (px + 62.5, py), 8,
+                                                order), 1.25, (px, py), (px, py)))
+    cases.append((", upright, one then the other", [],
+                  fingers((px, py - 40), (px, py + 40), (px, py - 60), (px, py + 60), 10, "one then the other"),
+                  1.5, (px, py), (px, py)))
+    cases.append((", uneven speeds", [],
+                  fingers((px - 50, py), (px + 50, py), (px - 80, py), (px + 60, py), 12, "in turn"), 1.4,
+                  (px, py), (px - 10, py)))
+    for how, start, pinch, scale, c0, c1 in cases:
+        label = "pinch %g about (%g, %g)%s" % (scale, c0[0], c0[1], how)
         base, base_path = control(pdf, start, "pinch_base", size)
         before = boxes(base_path, rects, size)
-        summary, path = control(pdf, start + ["pinch %d %d %g" % (px, py, scale)], "pinch", size)
+        summary, path = control(pdf, start + pinch, "pinch", size)
         s = summary["zoom"] / base["zoom"]
         after = boxes(path, rects, size)
         shared = set(before) & set(after)
@@ -175,8 +208,8 @@ def check_pinch(pdf, rects):
         if abs(s - scale) > 1e-3 or not shared:
             failures.append("%s: zoom ratio %g, rectangles %d" % (label, s, len(shared)))
         for key in shared:
-            want = [px + s * (before[key][0] - px), py + s * (before[key][1] - py),
-                    px + s * (before[key][2] - px), py + s * (before[key][3] - py)]
+            want = [c1[0] + s * (before[key][0] - c0[0]), c1[1] + s * (before[key][1] - c0[1]),
+                    c1[0] + s * (before[key][2] - c0[0]), c1[1] + s * (before[key][3] - c0[1])]
             if any(abs(after[key][i] - want[i]) > 1 for i in range(4)):
                 failures.append("%s: rectangle %s at %s, expected %s" % (label, key, after[key],
                                                                          ["%.1f" % v for v in want]))

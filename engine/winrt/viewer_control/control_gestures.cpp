@@ -37,6 +37,38 @@ uint32_t ClampScroll(int64_t position, int64_t limit) {
   return static_cast<uint32_t>(std::clamp<int64_t>(position, 0, std::clamp<int64_t>(limit, 0, UINT32_MAX)));
 }
 
+// Pixels from DIPs without rounding; what is not finite gives 0.
+double PixelsOf(float dips) {
+  const double pixels = static_cast<double>(dips) * Helpers::GetLogicalDpi() / 96.0;
+  return std::isfinite(pixels) ? pixels : 0;
+}
+
+int64_t WholePixels(double pixels) { return static_cast<int64_t>(std::round(std::clamp(pixels, -4e9, 4e9))); }
+
+// The most a zoom's placement on whole pixels can miss the centre by.
+constexpr double kMaxCarry = 2.0;
+
+// A view point (pixels) in the page's space and back, unrounded; false without such a page.
+bool PageAtView(TQ::Viewer::IViewerCanvasEx* canvas, int32_t page, const tq_point& view, tq_point& onPage) {
+  tq_matrix m;
+  if (page < 0 || !canvas->GetPageMatrix(page, m) || !m.Invert()) return false;
+  const tq_point origin = canvas->GetViewOrigin();
+  onPage = tq_point{view.x - origin.x, view.y - origin.y};
+  m.TransformPoint(onPage);
+  return std::isfinite(onPage.x) && std::isfinite(onPage.y);
+}
+
+bool ViewAtPage(TQ::Viewer::IViewerCanvasEx* canvas, int32_t page, const tq_point& onPage, tq_point& view) {
+  tq_matrix m;
+  if (!canvas->GetPageMatrix(page, m)) return false;
+  view = onPage;
+  m.TransformPoint(view);
+  const tq_point origin = canvas->GetViewOrigin();
+  view.x += origin.x;
+  view.y += origin.y;
+  return std::isfinite(view.x) && std::isfinite(view.y);
+}
+
 }  // namespace
 
 // A tap-like gesture reaches the engine as one pointer action with the modifiers and the device,
@@ -94,9 +126,37 @@ void PDFOrvaneControl::grHolding(Xaml::CGestureRecognizer*, const Xaml::HoldingE
   }
 }
 
+// Whole pixels only: what the rounding leaves over waits for the next update, so that the content
+// keeps up with the fingers however finely their moves come.
+void PDFOrvaneControl::PanBy(TQ::Viewer::IViewerCanvasEx* canvas, double dx, double dy) {
+  const double wantX = dx + manipulationCarry.x, wantY = dy + manipulationCarry.y;
+  const int64_t stepX = WholePixels(wantX), stepY = WholePixels(wantY);
+  const int64_t x0 = canvas->GetScrollX(), y0 = canvas->GetScrollY();
+  manipulationCarry = tq_point{0, 0};
+  canvas->SetScrollY(ClampScroll(
+      y0 - stepY, static_cast<int64_t>(canvas->GetContentHeight()) - ViewPixels(GetActualHeight())));
+  canvas->SetScrollX(ClampScroll(
+      x0 - stepX, static_cast<int64_t>(canvas->GetContentWidth()) - ViewPixels(GetActualWidth())));
+  // A pan held back by an edge (or by content no larger than the view) carries nothing on.
+  if (x0 - static_cast<int64_t>(canvas->GetScrollX()) == stepX) manipulationCarry.x = wantX - stepX;
+  if (y0 - static_cast<int64_t>(canvas->GetScrollY()) == stepY) manipulationCarry.y = wantY - stepY;
+}
+
 void PDFOrvaneControl::grManipulationCompleted(Xaml::CGestureRecognizer*,
                                                const Xaml::ManipulationCompletedEventArgs&) {
   wheelManipulation = false;
+  const tq_point carry = manipulationCarry;
+  manipulationCarry = tq_point{0, 0};
+  // What the last updates left over, once it makes a whole pixel, is the pan's last pixel.
+  if (std::fabs(carry.x) < 0.5 && std::fabs(carry.y) < 0.5) return;
+  try {
+    if (TQ::Viewer::IViewer* viewer = Viewer()) {
+      manipulationCarry = carry;
+      PanBy(viewer->GetCanvas(), 0, 0);
+    }
+  } catch (...) {
+  }
+  manipulationCarry = tq_point{0, 0};
 }
 
 void PDFOrvaneControl::grManipulationUpdated(Xaml::CGestureRecognizer*,
@@ -104,7 +164,10 @@ void PDFOrvaneControl::grManipulationUpdated(Xaml::CGestureRecognizer*,
   ControlLog(5, "grManipulationUpdated. SkipEvent = ", static_cast<uint32_t>(pointerHandledByEngine),
              ". Suspended = ", static_cast<uint32_t>(GetSuspended()), "\n");
   // The engine or its tool owns this gesture.
-  if (pointerHandledByEngine) return;
+  if (pointerHandledByEngine) {
+    manipulationCarry = tq_point{0, 0};
+    return;
+  }
   try {
     TQ::Viewer::IViewer* viewer = Viewer();
     if (!viewer) return;
@@ -130,29 +193,44 @@ void PDFOrvaneControl::grManipulationUpdated(Xaml::CGestureRecognizer*,
         }
         return;
       }
-    } else if (touchInputMode ? enableScrollGesture : enableMouseDrag) {
-      const int64_t y = static_cast<int64_t>(canvas->GetScrollY()) - Px(delta.translation.Y);
-      const int64_t x = static_cast<int64_t>(canvas->GetScrollX()) - Px(delta.translation.X);
-      canvas->SetScrollY(
-          ClampScroll(y, static_cast<int64_t>(canvas->GetContentHeight()) - ViewPixels(GetActualHeight())));
-      canvas->SetScrollX(
-          ClampScroll(x, static_cast<int64_t>(canvas->GetContentWidth()) - ViewPixels(GetActualWidth())));
     }
+    const bool pans = !wheelManipulation && (touchInputMode ? enableScrollGesture : enableMouseDrag);
+    if (pans) PanBy(canvas, PixelsOf(delta.translation.X), PixelsOf(delta.translation.Y));
     // Quarter turns: each update's own rotation has to pass the threshold.
+    bool turned = false;
     if (enableRotateGesture && std::fabs(delta.rotation) > 30.0f) {
       int64_t r = static_cast<int64_t>(canvas->GetRotation()) + (delta.rotation > 0 ? 90 : -90);
       if (r > 270) r = 0;
       if (r < 0) r = 270;
       canvas->SetRotation(static_cast<int32_t>(r));
+      turned = true;
+      manipulationCarry = tq_point{0, 0};
     }
     if (enableZoomGesture && std::fabs(static_cast<double>(delta.scale) - 1.0) > 0.0001) {
+      // About the fingers' centre as it is now: the pan above has already brought the content
+      // that was under the centre before to where the centre is.
+      const tq_point centre{PixelsOf(args.position.X), PixelsOf(args.position.Y)};
       const int64_t x = Px(args.position.X);
-      const int64_t y = Px(args.position.Y) + Px(delta.translation.Y);
+      const int64_t y = Px(args.position.Y);
       const double zoom = static_cast<double>(delta.scale) * canvas->GetZoom();
       // The canvas keeps the zoom inside its range; what is not a number never reaches it.
       if (std::isfinite(zoom)) {
-        canvas->ZoomAt(zoom, static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
-                       static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
+        tq_point onPage{};
+        const int32_t page = canvas->GetCurrentPage();
+        const bool measured = pans && !turned && PageAtView(canvas, page, centre, onPage);
+        if (canvas->ZoomAt(zoom, static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
+                           static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX))) &&
+            measured) {
+          // The canvas places the zoomed pages on whole pixels; the next pan makes up for where
+          // that left the content under the centre. A larger miss is an edge of the content
+          // holding the view, which no pan can make up.
+          tq_point now{};
+          if (ViewAtPage(canvas, page, onPage, now) && std::fabs(centre.x - now.x) <= kMaxCarry &&
+              std::fabs(centre.y - now.y) <= kMaxCarry) {
+            manipulationCarry.x += centre.x - now.x;
+            manipulationCarry.y += centre.y - now.y;
+          }
+        }
       }
       char text[48];
       std::snprintf(text, sizeof text, "%4.3f ", static_cast<double>(delta.scale));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/foundation/geometry/tq_point.h"
 #include "engine/winrt/viewer_control/buttons_design.h"
 #include "engine/winrt/xaml/control_page.h"
 #include "engine/winrt/xaml/xaml_member_owner.h"
@@ -23,6 +24,7 @@
 namespace TQ {
 namespace Viewer {
 class IViewer;
+class IViewerCanvasEx;
 class IViewableDocument;
 class IViewerEvent;
 }  // namespace Viewer
@@ -173,6 +175,7 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   void grManipulationCompleted(Platform::Xaml::CGestureRecognizer*,
                                const Platform::Xaml::ManipulationCompletedEventArgs& args);
   void grCrossSliding(Platform::Xaml::CGestureRecognizer*, const Platform::Xaml::CrossSlidingEventArgs& args);
+  void PanBy(TQ::Viewer::IViewerCanvasEx* canvas, double dx, double dy);
   Platform::CRuntimePtr<Platform::Xaml::CGestureRecognizer> gestureRecognizer;
   uint32_t activePointerId = 0;
   bool secondaryButtonPress = false;
@@ -181,6 +184,9 @@ class PDFOrvaneControl final : public Platform::Xaml::CUserControl,
   bool wheelManipulation = false;
   bool tapHandledRequest = false;
   Platform::Point crossSlideStart;
+  // Pixels of the current manipulation's pan not yet applied: scrolls and zoomed pages land on
+  // whole pixels, and the differences would otherwise add up over a gesture's many updates.
+  tq_point manipulationCarry{0, 0};
 
  private:
   friend class Viewer::CViewport;

@@ -107,31 +107,85 @@ TEST_F(GestureTest, QuarterTurnsNeedMoreThanThirtyDegreesInOneUpdate) {
   EXPECT_EQ(Canvas()->GetRotation(), 0u);
 }
 
-TEST_F(GestureTest, APinchKeepsThePointBetweenTheFingersInPlace) {
-  Show();
-  // Content larger than the view both ways, away from its edges, so that the pans that follow
-  // the fingers' centre are never clamped.
-  Canvas()->SetZoom(1.0);
-  Canvas()->SetScrollPos(200, 300);
-  const int32_t page = Canvas()->GetCurrentPage();
-  const double z0 = Canvas()->GetZoom();
-  const tq_point centre{200, 150};
-  // The canvas's page conversions are in surface pixels: the view shows the surface from its origin.
-  tq_point origin = Canvas()->GetViewOrigin();
-  tq_point onPage{};
-  Canvas()->ViewToPage(page, tq_point{centre.x - origin.x, centre.y - origin.y}, onPage);
-  In().TouchDown(1, 170, 150);
-  In().TouchDown(2, 230, 150);
-  In().TouchMove(1, 140, 150);
-  In().TouchMove(2, 260, 150);  // the fingers twice as far apart
-  In().TouchUp(1, 140, 150);
-  In().TouchUp(2, 260, 150);
-  EXPECT_NEAR(Canvas()->GetZoom(), 2 * z0, 1e-6);
-  tq_point back{};
-  Canvas()->PageToView(page, onPage, back);
-  origin = Canvas()->GetViewOrigin();
-  EXPECT_NEAR(back.x + origin.x, centre.x, 1.0);
-  EXPECT_NEAR(back.y + origin.y, centre.y, 1.0);
+// Touch screens deliver the fingers of a pinch one move at a time, and in no set order: each move
+// is an update of its own, whose centre has moved and whose scale is that finger's share. Whatever
+// the order, the speeds and the direction, the content under the fingers' first centre ends under
+// their last centre, and the zoom grows by the ratio of their spreads.
+TEST_F(GestureTest, APinchKeepsThePointBetweenTheFingersInPlaceWhateverTheDeliveryOrder) {
+  enum class Order { InTurn, SecondFirst, OneThenOther };
+  using enum Order;
+  struct Case {
+    const char* name;
+    Order order;
+    Platform::Point a0, b0, a1, b1;  // the fingers' first and last places (DIPs)
+    int steps;
+    float dpi = 96.0f;
+  } cases[] = {
+      {"x1.25, in turn", InTurn, {180, 140}, {280, 140}, {167.5f, 140}, {292.5f, 140}, 8},
+      {"x1.25, second first", SecondFirst, {180, 140}, {280, 140}, {167.5f, 140}, {292.5f, 140}, 8},
+      {"x1.25, one then other", OneThenOther, {180, 140}, {280, 140}, {167.5f, 140}, {292.5f, 140}, 8},
+      {"x2, 24 small moves", InTurn, {190, 140}, {270, 140}, {150, 140}, {310, 140}, 24},
+      {"x2, one then other", OneThenOther, {190, 140}, {270, 140}, {150, 140}, {310, 140}, 24},
+      {"x1.5 upright", InTurn, {230, 100}, {230, 180}, {230, 80}, {230, 200}, 10},
+      {"x1.5 upright, one then other", OneThenOther, {230, 100}, {230, 180}, {230, 80}, {230, 200}, 10},
+      {"x2 upright, one move each", OneThenOther, {230, 100}, {230, 180}, {230, 60}, {230, 220}, 1},
+      {"x0.8 slanted", SecondFirst, {180, 90}, {280, 190}, {190, 100}, {270, 180}, 8},
+      {"uneven speeds", InTurn, {180, 120}, {260, 160}, {132, 96}, {276, 168}, 12},
+      {"x1.25 at 144 dpi", InTurn, {180, 140}, {280, 140}, {167.5f, 140}, {292.5f, 140}, 8, 144},
+      {"uneven speeds at 144 dpi", SecondFirst, {180, 120}, {260, 160}, {132, 96}, {276, 168}, 12, 144},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    Show(5, false, c.dpi);
+    const double px = c.dpi / 96.0;
+    // Content larger than the view both ways, away from its edges, so that the pans that follow
+    // the fingers' centre are never clamped.
+    Canvas()->SetZoom(1.0);
+    Canvas()->SetScrollPos(200, 300);
+    const int32_t page = Canvas()->GetCurrentPage();
+    const double z0 = Canvas()->GetZoom();
+    // The page point under the first centre, without the rounding of the canvas's conversions.
+    const tq_point c0{(c.a0.X + c.b0.X) / 2 * px, (c.a0.Y + c.b0.Y) / 2 * px};
+    tq_matrix m;
+    ASSERT_TRUE(Canvas()->GetPageMatrix(page, m));
+    ASSERT_TRUE(m.Invert());
+    tq_point origin = Canvas()->GetViewOrigin();
+    tq_point onPage{c0.x - origin.x, c0.y - origin.y};
+    m.TransformPoint(onPage);
+
+    const auto at = [&](Platform::Point from, Platform::Point to, int i) {
+      const float t = static_cast<float>(i) / static_cast<float>(c.steps);
+      return Platform::Point{from.X + (to.X - from.X) * t, from.Y + (to.Y - from.Y) * t};
+    };
+    const auto move = [&](uint32_t finger, int i) {
+      const Platform::Point p = finger == 1 ? at(c.a0, c.a1, i) : at(c.b0, c.b1, i);
+      In().TouchMove(finger, p.X, p.Y);
+    };
+    In().TouchDown(1, c.a0.X, c.a0.Y);
+    In().TouchDown(2, c.b0.X, c.b0.Y);
+    if (c.order == OneThenOther) {
+      for (int i = 1; i <= c.steps; ++i) move(1, i);
+      for (int i = 1; i <= c.steps; ++i) move(2, i);
+    } else {
+      for (int i = 1; i <= c.steps; ++i) {
+        move(c.order == InTurn ? 1 : 2, i);
+        move(c.order == InTurn ? 2 : 1, i);
+      }
+    }
+    In().TouchUp(1, c.a1.X, c.a1.Y);
+    In().TouchUp(2, c.b1.X, c.b1.Y);
+
+    const double spread0 = std::hypot(c.b0.X - c.a0.X, c.b0.Y - c.a0.Y);
+    const double spread1 = std::hypot(c.b1.X - c.a1.X, c.b1.Y - c.a1.Y);
+    EXPECT_NEAR(Canvas()->GetZoom() / z0, spread1 / spread0, 1e-4);
+    ASSERT_TRUE(Canvas()->GetPageMatrix(page, m));
+    m.TransformPoint(onPage);
+    origin = Canvas()->GetViewOrigin();
+    const tq_point c1{(c.a1.X + c.b1.X) / 2 * px, (c.a1.Y + c.b1.Y) / 2 * px};
+    EXPECT_NEAR(onPage.x + origin.x, c1.x, 1.0);
+    EXPECT_NEAR(onPage.y + origin.y, c1.y, 1.0);
+  }
 }
 
 TEST_F(GestureTest, ExtremePinchScalesLeaveAUsableZoom) {
