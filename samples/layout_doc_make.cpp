@@ -37,9 +37,9 @@ std::optional<int32_t> ProviderType(const char* name) {
   const struct {
     const char* name;
     int32_t type;
-  } kinds[] = {{"basic", Layout::LayoutProviderBasic},     {"office", Layout::LayoutProviderOffice},
+  } kinds[] = {{"basic", Layout::LayoutProviderBasic},         {"office", Layout::LayoutProviderOffice},
                {"transform", Layout::LayoutProviderTransform}, {"poster", Layout::LayoutProviderPoster},
-               {"booklet", Layout::LayoutProviderBooklet}, {"table", Layout::LayoutProviderTable}};
+               {"booklet", Layout::LayoutProviderBooklet},     {"table", Layout::LayoutProviderTable}};
   for (const auto& kind : kinds)
     if (std::strcmp(name, kind.name) == 0) return kind.type;
   return std::nullopt;
@@ -78,14 +78,16 @@ bool ParsePageSet(const std::string& text, Member& member) {
 // The settings go through the provider's stored form: what it writes, with the given attributes
 // replaced, read back.
 void ApplySettings(Layout::IProvider* provider, const Member& member) {
-  if (member.kind) provider->SetPageSet(*member.kind, Utf16(member.range).c_str(), member.index, member.reversed);
+  if (member.kind)
+    provider->SetPageSet(*member.kind, Utf16(member.range).c_str(), member.index, member.reversed);
   if (member.settings.empty()) return;
   XML::Document document;
   XML::Node* root = document.CreateRoot(u"provider");
   provider->GetProviderEx()->SaveProperties(root, nullptr);
   XML::Node* properties = root->GetFirstChild();
   if (!properties) ThrowEngineError(ErrorInvalidParam);
-  for (const auto& [name, value] : member.settings) properties->SetAttribute(Utf16(name).c_str(), Utf16(value).c_str());
+  for (const auto& [name, value] : member.settings)
+    properties->SetAttribute(Utf16(name).c_str(), Utf16(value).c_str());
   provider->GetProviderEx()->LoadProperties(root, nullptr);
 }
 
@@ -108,10 +110,11 @@ void PrintPage(Layout::CLayoutDocument* layout, uint32_t index) {
     Layout::IPlaceholderEx* placeholder = page->GetPlaceholder(i);
     const tq_rect r = placeholder->GetRect();
     const tq_matrix m = placeholder->GetMatrix();
-    line += std::string(i ? ", " : "") + "{\"pg\": " + std::to_string(placeholder->GetPageIndex()) + ", \"rc\": [" +
-            Number(r.x) + ", " + Number(r.y) + ", " + Number(r.width) + ", " + Number(r.height) + "], \"mx\": [" +
-            Number(m.a) + ", " + Number(m.b) + ", " + Number(m.c) + ", " + Number(m.d) + ", " + Number(m.e) + ", " +
-            Number(m.f) + "], \"ref\": " + (placeholder->IsReference() ? "true" : "false") + "}";
+    line += std::string(i ? ", " : "") + "{\"pg\": " + std::to_string(placeholder->GetPageIndex()) +
+            ", \"rc\": [" + Number(r.x) + ", " + Number(r.y) + ", " + Number(r.width) + ", " +
+            Number(r.height) + "], \"mx\": [" + Number(m.a) + ", " + Number(m.b) + ", " + Number(m.c) + ", " +
+            Number(m.d) + ", " + Number(m.e) + ", " + Number(m.f) +
+            "], \"ref\": " + (placeholder->IsReference() ? "true" : "false") + "}";
   }
   line += "], \"links\": " + std::to_string(page->GetLinks().size()) + "}";
   std::printf("%s\n", line.c_str());

@@ -117,7 +117,8 @@ tq_size COfficeProvider::ExtraSize(tq_size& stored, ISmartPtr<IDecoElement>& ele
 }
 
 ISmartPtr<IDecoElement> COfficeProvider::GetCover(bool create, bool reset) {
-  return AccessDeco(m_cover, GetDocument(), create && m_coverSize.width >= 10 && m_coverSize.height >= 10, reset);
+  return AccessDeco(m_cover, GetDocument(), create && m_coverSize.width >= 10 && m_coverSize.height >= 10,
+                    reset);
 }
 
 ISmartPtr<IDecoElement> COfficeProvider::GetAddition(bool create, bool reset) {
@@ -156,7 +157,8 @@ uint32_t COfficeProvider::InsertPages(uint32_t position) {
     ++added;
   }
   if (IsBig(m_additionSize)) {
-    document->InsertPage(position + added, m_additionSize.width, m_additionSize.height)->SetBack(m_addition.Get());
+    document->InsertPage(position + added, m_additionSize.width, m_additionSize.height)
+        ->SetBack(m_addition.Get());
     ++added;
   }
   return added;
@@ -317,7 +319,8 @@ tq_matrix CTransformProvider::Placement(uint32_t page) const {
     if (angle != 180) std::swap(w, h);
     matrix.Translate(w / 2, h / 2, true);
   }
-  const CFitPlacement fit = PlaceInBox(w * k, h * k, box.width, box.height, m_fit, m_hAlign, m_vAlign, m_scale);
+  const CFitPlacement fit =
+      PlaceInBox(w * k, h * k, box.width, box.height, m_fit, m_hAlign, m_vAlign, m_scale);
   matrix.Scale(fit.fx * k, fit.fy * k, true);
   matrix.Translate(fit.dx, fit.dy, true);
   return matrix;
@@ -330,7 +333,8 @@ uint32_t CTransformProvider::InsertPages(uint32_t position) {
   position = ClampPosition(position);
   const tq_rect box = ContentBox();
   for (size_t i = 0; i < pages.size(); ++i) {
-    IPageEx* page = GetDocument()->InsertPage(position + static_cast<uint32_t>(i), m_sheet.width, m_sheet.height);
+    IPageEx* page =
+        GetDocument()->InsertPage(position + static_cast<uint32_t>(i), m_sheet.width, m_sheet.height);
     IPlaceholderEx* placeholder = page->AddPlaceholder();
     placeholder->SetPageIndex(static_cast<int32_t>(pages[i]));
     placeholder->SetRect(box);

@@ -107,7 +107,9 @@ class COfficeProvider final : public CProvider<IOfficeProvider, 2> {
   void SetFirstPageVariant(bool on) override { m_firstPage = on; }
   bool GetSecondPageVariant() override { return m_secondPage; }
   void SetSecondPageVariant(bool on) override { m_secondPage = on; }
-  tq_size CoverSize(bool set, const tq_size& size) override { return ExtraSize(m_coverSize, m_cover, set, size); }
+  tq_size CoverSize(bool set, const tq_size& size) override {
+    return ExtraSize(m_coverSize, m_cover, set, size);
+  }
   ISmartPtr<IDecoElement> GetCover(bool create, bool reset) override;
   ISmartPtr<IDecoElement> GetPageBack(int32_t variant, bool create, bool reset) override {
     return AccessDeco(m_table[Slot(0, variant)], GetDocument(), create, reset);

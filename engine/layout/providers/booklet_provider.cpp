@@ -27,7 +27,8 @@ void CBookletProvider::SetSheet(const tq_size& size, const CMargins& margins, do
   m_innerRight = innerRight;
 }
 
-void CBookletProvider::SetAlignment(int32_t fit, int32_t hLeft, int32_t vLeft, int32_t hRight, int32_t vRight) {
+void CBookletProvider::SetAlignment(int32_t fit, int32_t hLeft, int32_t vLeft, int32_t hRight,
+                                    int32_t vRight) {
   m_fit = fit;
   m_hAlign[0] = hLeft;
   m_vAlign[0] = vLeft;
@@ -39,7 +40,8 @@ tq_rect CBookletProvider::HalfBoxOf(bool right, double minimum) const {
   const double half = m_sheet.width / 2;
   const double height = m_sheet.height - m_margins.top - m_margins.bottom;
   if (right)
-    return {half + m_innerRight, m_margins.top, std::max(minimum, half - m_innerRight - m_margins.right), height};
+    return {half + m_innerRight, m_margins.top, std::max(minimum, half - m_innerRight - m_margins.right),
+            height};
   return {m_margins.left, m_margins.top, std::max(minimum, half - m_innerLeft - m_margins.left), height};
 }
 
@@ -75,7 +77,8 @@ tq_matrix CBookletProvider::Placement(uint32_t page, bool right) const {
   source->GetPageBox(page, w, h);
   const double k = 72.0 / source->GetResolution();
   const tq_rect box = HalfBox(right);
-  const CFitPlacement fit = PlaceInBox(w * k, h * k, box.width, box.height, m_fit, m_hAlign[right], m_vAlign[right]);
+  const CFitPlacement fit =
+      PlaceInBox(w * k, h * k, box.width, box.height, m_fit, m_hAlign[right], m_vAlign[right]);
   tq_matrix matrix = tq_matrix::MakeScale(fit.fx * k, fit.fy * k);
   matrix.Translate(fit.dx, fit.dy, true);
   return matrix;

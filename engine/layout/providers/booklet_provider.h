@@ -25,7 +25,8 @@ class IBookletProvider : public IProvider {
   virtual int32_t GetHAlign(bool right) = 0;
   virtual int32_t GetVAlign(bool right) = 0;
   // Width and height above 10 with more than 10 left inside the margins, else ErrorInvalidParam.
-  virtual void SetSheet(const tq_size& size, const CMargins& margins, double innerLeft, double innerRight) = 0;
+  virtual void SetSheet(const tq_size& size, const CMargins& margins, double innerLeft,
+                        double innerRight) = 0;
   virtual void SetOrder(int32_t order) = 0;
   virtual void SetAlignment(int32_t fit, int32_t hLeft, int32_t vLeft, int32_t hRight, int32_t vRight) = 0;
   virtual ISmartPtr<IDecoElement> GetBack(bool right, bool create, bool reset) = 0;

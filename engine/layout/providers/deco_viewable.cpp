@@ -17,7 +17,8 @@ ISmartPtr<Viewer::IViewableDocument> MakeProviderDecoViewable(IRefObject* provid
   return ISmartPtr<Viewer::IViewableDocument>::Adopt(new CDecoViewable(edited, provider, face, index));
 }
 
-CDecoViewable::CDecoViewable(IDecoElement* decoration, CPage* page, int32_t placeholder, const tq_matrix* matrix)
+CDecoViewable::CDecoViewable(IDecoElement* decoration, CPage* page, int32_t placeholder,
+                             const tq_matrix* matrix)
     : m_document(MakeRef<CDecoDocument>()), m_decoration(decoration), m_page(page) {
   if (matrix) m_matrix = *matrix;
   m_width = page->GetWidth();
@@ -26,7 +27,8 @@ CDecoViewable::CDecoViewable(IDecoElement* decoration, CPage* page, int32_t plac
                                : page->GetPlaceholder(static_cast<uint32_t>(placeholder))->GetRect();
 }
 
-CDecoViewable::CDecoViewable(IDecoElement* decoration, IRefObject* owner, IProviderEx* provider, int32_t index)
+CDecoViewable::CDecoViewable(IDecoElement* decoration, IRefObject* owner, IProviderEx* provider,
+                             int32_t index)
     : m_document(MakeRef<CDecoDocument>()),
       m_decoration(decoration),
       m_providerOwner(owner),

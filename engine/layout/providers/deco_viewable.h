@@ -62,7 +62,9 @@ class CDecoViewable final : public Viewer::CBaseDocumentProvider {
   IRefObject* HitTestLink(double, double, uint32_t, IRefObject*) override { return nullptr; }
   PDF::ICombiner* CreatePDFCombiner(PDF::IDocumentEx*, uint32_t) override { return nullptr; }
   IRefObject* CreateXpsConverter(IRefObject*, uint32_t) override { return nullptr; }
-  bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override { return false; }
+  bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override {
+    return false;
+  }
   bool CompactPage(uint32_t) override { return false; }
   IRefObject* GetExtension() override { return nullptr; }
 

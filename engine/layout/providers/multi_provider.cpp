@@ -19,7 +19,8 @@ namespace Layout {
 
 // Multi ---------------------------------------------------------------------------------------
 
-CMultiProvider::CMultiProvider(CLayoutDocument* document, uint32_t depth) : CProvider(document), m_depth(depth) {
+CMultiProvider::CMultiProvider(CLayoutDocument* document, uint32_t depth)
+    : CProvider(document), m_depth(depth) {
   if (depth > kMaxProviderNesting) ThrowEngineError(ErrorInvalidParam);
 }
 
@@ -99,7 +100,8 @@ void CMultiProvider::LoadProperties(XML::Node* providerElement, IPackage* packag
   for (XML::Node* child = providerElement->GetFirstChild(); child; child = child->GetNextSibling()) {
     if (child->GetType() != XML::XmlElement || !child->GetAttribute(u"type")) continue;
     const int32_t type = child->GetAttributeInt(u"type");
-    if (type == LayoutProviderMulti && m_depth + 1 > kMaxProviderNesting) ThrowEngineError(ErrorInvalidFormat);
+    if (type == LayoutProviderMulti && m_depth + 1 > kMaxProviderNesting)
+      ThrowEngineError(ErrorInvalidFormat);
     ISmartPtr<IProvider> member = AddProvider(type);
     member->GetProviderEx()->LoadProperties(child, package);
     if (type != LayoutProviderRef || !package) continue;
@@ -153,7 +155,8 @@ uint32_t CRefProvider::InsertPages(uint32_t position) {
     double w = 0, h = 0;
     viewable->GetPageBox(pages[i], w, h);
     IPageEx* page = GetDocument()->InsertPage(position + static_cast<uint32_t>(i), w * k, h * k);
-    IPlaceholderEx* placeholder = page->AddPlaceholderRef(m_refDocument.Get(), static_cast<int32_t>(pages[i]));
+    IPlaceholderEx* placeholder =
+        page->AddPlaceholderRef(m_refDocument.Get(), static_cast<int32_t>(pages[i]));
     placeholder->SetRect({0, 0, w * k, h * k});
     placeholder->SetMatrix(tq_matrix::MakeScale(k, k));
     page->SetBack(m_back.Get());
@@ -165,7 +168,8 @@ uint32_t CRefProvider::InsertPages(uint32_t position) {
 ISmartPtr<IStream> CRefProvider::SaveRefDocument() {
   if (!m_refDocument) return nullptr;
   ISmartPtr<PDF::CDoc> pdf;
-  if (m_refDocument->GetType() == DocumentKindPDF) pdf = ISmartPtr<PDF::CDoc>(dynamic_cast<PDF::CDoc*>(m_refDocument.Get()));
+  if (m_refDocument->GetType() == DocumentKindPDF)
+    pdf = ISmartPtr<PDF::CDoc>(dynamic_cast<PDF::CDoc*>(m_refDocument.Get()));
   if (!pdf) {
     pdf = PDF::CDoc::CreateNew();
     pdf->BeginCombine(m_refDocument.Get(), 0);

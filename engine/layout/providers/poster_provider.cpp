@@ -59,9 +59,8 @@ void ApplyLineStyle(Content::IRichContentEx* content, Content::IPen* pen, int32_
 }
 
 void AddFilledRect(Content::IRichContentEx* content, const tq_rect& rect, const ColorRecord& color) {
-  auto* vector = static_cast<Content::IRichVectorEx*>(
-      content->GetRootCollection()->CreateObject(content->GetRootCollection()->GetCount(),
-                                                 Content::RichObjectVector));
+  auto* vector = static_cast<Content::IRichVectorEx*>(content->GetRootCollection()->CreateObject(
+      content->GetRootCollection()->GetCount(), Content::RichObjectVector));
   Content::IPath* path = content->CreatePath();
   path->AddRect(rect, false, true);
   vector->SetPath(path);
@@ -70,9 +69,8 @@ void AddFilledRect(Content::IRichContentEx* content, const tq_rect& rect, const 
 
 void AddStroke(Content::IRichContentEx* content, Content::IPath* path, double width, const ColorRecord& color,
                int32_t style) {
-  auto* vector = static_cast<Content::IRichVectorEx*>(
-      content->GetRootCollection()->CreateObject(content->GetRootCollection()->GetCount(),
-                                                 Content::RichObjectVector));
+  auto* vector = static_cast<Content::IRichVectorEx*>(content->GetRootCollection()->CreateObject(
+      content->GetRootCollection()->GetCount(), Content::RichObjectVector));
   vector->SetPath(path);
   Content::IPen* pen = content->CreatePen(width);
   ApplyLineStyle(content, pen, style, width);
@@ -103,8 +101,9 @@ void CPosterProvider::SetPageSet(int32_t kind, const char16_t*, int32_t pageInde
 }
 
 void CPosterProvider::SetSheet(const tq_size& size, const CMargins& margins) {
-  if (!(size.width > 100 && size.height > 100) || !IsValidPageSize(size.width) || !IsValidPageSize(size.height) ||
-      !(margins.left >= 0 && margins.left < size.width / 4) || !(margins.right >= 0 && margins.right < size.width / 4) ||
+  if (!(size.width > 100 && size.height > 100) || !IsValidPageSize(size.width) ||
+      !IsValidPageSize(size.height) || !(margins.left >= 0 && margins.left < size.width / 4) ||
+      !(margins.right >= 0 && margins.right < size.width / 4) ||
       !(margins.top >= 0 && margins.top < size.height / 4) ||
       !(margins.bottom >= 0 && margins.bottom < size.height / 4))
     ThrowEngineError(ErrorInvalidParam);
@@ -121,7 +120,8 @@ void CPosterProvider::SetPoster(const tq_size& size, const CMargins& padding, bo
     ThrowEngineError(ErrorInvalidParam);
   // A poster of more sheets than a layout may hold is a runaway setting: refused while it can be.
   const CLayout layout = LayoutFor(size, padding, autoRotate);
-  if (static_cast<uint64_t>(layout.columns) * layout.rows > kMaxProviderPages) ThrowEngineError(ErrorInvalidParam);
+  if (static_cast<uint64_t>(layout.columns) * layout.rows > kMaxProviderPages)
+    ThrowEngineError(ErrorInvalidParam);
   m_poster = size;
   m_padding = padding;
   m_autoRotate = autoRotate;
@@ -209,7 +209,9 @@ CPosterProvider::CLayout CPosterProvider::LayoutFor(const tq_size& poster, const
   return layout;
 }
 
-CPosterProvider::CLayout CPosterProvider::ComputeLayout() const { return LayoutFor(m_poster, m_padding, m_autoRotate); }
+CPosterProvider::CLayout CPosterProvider::ComputeLayout() const {
+  return LayoutFor(m_poster, m_padding, m_autoRotate);
+}
 
 void CPosterProvider::GetTileCount(uint32_t& columns, uint32_t& rows) {
   const CLayout layout = ComputeLayout();
@@ -245,23 +247,24 @@ void CPosterProvider::DrawSheetMarks(Content::IRichContentEx* content, const CLa
       }
       if (G >= 0.01) {
         if (right)
-          AddLine(content, {x0 + tw + G / 2, y0}, {x0 + tw + G / 2, y0 + th + (bottom ? g : 0)}, G, m_glueLineColor,
-                  m_glueLineStyle);
+          AddLine(content, {x0 + tw + G / 2, y0}, {x0 + tw + G / 2, y0 + th + (bottom ? g : 0)}, G,
+                  m_glueLineColor, m_glueLineStyle);
         if (bottom)
-          AddLine(content, {x0, y0 + th + G / 2}, {x0 + tw + (right ? g : 0), y0 + th + G / 2}, G, m_glueLineColor,
-                  m_glueLineStyle);
+          AddLine(content, {x0, y0 + th + G / 2}, {x0 + tw + (right ? g : 0), y0 + th + G / 2}, G,
+                  m_glueLineColor, m_glueLineStyle);
       }
     } else if (G >= 0.01) {
       if (right)
-        AddLine(content, {x0 + W + G / 2, y0}, {x0 + W + G / 2, bottom ? y0 + H + G : y0 + th}, G, m_glueLineColor,
-                m_glueLineStyle);
+        AddLine(content, {x0 + W + G / 2, y0}, {x0 + W + G / 2, bottom ? y0 + H + G : y0 + th}, G,
+                m_glueLineColor, m_glueLineStyle);
       if (bottom)
         AddLine(content, {x0, y0 + H + G / 2}, {right ? x0 + W : x0 + tw, y0 + H + G / 2}, G, m_glueLineColor,
                 m_glueLineStyle);
     }
     if (!m_labelFont.empty() && IsOn(m_labelColor)) {
       const double th2 = std::min(m_labelHeight, g);
-      Content::IFont* font = content->CreateFont(m_labelFont.c_str(), m_labelWeight, m_labelItalic, m_labelStretch);
+      Content::IFont* font =
+          content->CreateFont(m_labelFont.c_str(), m_labelWeight, m_labelItalic, m_labelStretch);
       Content::ITextStyle* style = content->CreateTextStyle(font);
       style->SetFontSize(th2);
       ColorRecord rgb{};
@@ -274,9 +277,8 @@ void CPosterProvider::DrawSheetMarks(Content::IRichContentEx* content, const CLa
           const std::string digits = std::to_string(number);
           return std::u16string(digits.begin(), digits.end());
         }();
-        auto* object = static_cast<Content::IRichTextEx*>(
-            content->GetRootCollection()->CreateObject(content->GetRootCollection()->GetCount(),
-                                                       Content::RichObjectText));
+        auto* object = static_cast<Content::IRichTextEx*>(content->GetRootCollection()->CreateObject(
+            content->GetRootCollection()->GetCount(), Content::RichObjectText));
         object->InsertText(0, text.c_str(), style);
         object->SetMatrix(place);
       };
@@ -308,7 +310,8 @@ void CPosterProvider::DrawSheetMarks(Content::IRichContentEx* content, const CLa
 uint32_t CPosterProvider::InsertPages(uint32_t position) {
   const CLayout layout = ComputeLayout();
   if (layout.columns == 0) return 0;
-  if (static_cast<uint64_t>(layout.columns) * layout.rows > kMaxProviderPages) ThrowEngineError(ErrorInvalidParam);
+  if (static_cast<uint64_t>(layout.columns) * layout.rows > kMaxProviderPages)
+    ThrowEngineError(ErrorInvalidParam);
   position = ClampPosition(position);
   const double g = m_glueWidth;
   const double W = m_sheet.width - m_margins.left - m_margins.right - g;
@@ -343,7 +346,8 @@ uint32_t CPosterProvider::InsertPages(uint32_t position) {
   return layout.columns * layout.rows;
 }
 
-bool CPosterProvider::DrawPage(Graphics::IDrawingContext* context, int32_t, const tq_matrix* matrix, IDecoElement*) {
+bool CPosterProvider::DrawPage(Graphics::IDrawingContext* context, int32_t, const tq_matrix* matrix,
+                               IDecoElement*) {
   auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
   const CLayout layout = ComputeLayout();
   if (!drawing || layout.columns == 0) return false;

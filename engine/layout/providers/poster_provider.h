@@ -47,8 +47,8 @@ class IPosterProvider : public IProvider {
   virtual bool GetLabelItalic() = 0;
   virtual int32_t GetLabelStretch() = 0;
   // A null or empty font switches labels off and keeps the other values.
-  virtual void SetLabel(const char16_t* font, const ColorRecord& color, double height, int32_t weight, bool italic,
-                        int32_t stretch) = 0;
+  virtual void SetLabel(const char16_t* font, const ColorRecord& color, double height, int32_t weight,
+                        bool italic, int32_t stretch) = 0;
   // (columns, rows) of the current layout.
   virtual void GetTileCount(uint32_t& columns, uint32_t& rows) = 0;
 

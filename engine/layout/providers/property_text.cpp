@@ -87,8 +87,8 @@ double ReadNumberAttribute(const XML::Node* node, const char16_t* name) {
 
 int32_t ReadIntAttribute(const XML::Node* node, const char16_t* name) {
   const double value = std::trunc(ReadNumberAttribute(node, name));
-  return static_cast<int32_t>(std::clamp<double>(value, std::numeric_limits<int32_t>::min(),
-                                                 std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<double>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 bool ReadSizeAttribute(const XML::Node* node, const char16_t* name, tq_size& size) {
@@ -101,7 +101,8 @@ bool ReadSizeAttribute(const XML::Node* node, const char16_t* name, tq_size& siz
 bool ReadMarginsAttribute(const XML::Node* node, const char16_t* name, CMargins& margins) {
   double values[4];
   if (!ReadNumbersAttribute(node, name, values, 4)) return false;
-  margins = {std::max(values[0], 0.0), std::max(values[1], 0.0), std::max(values[2], 0.0), std::max(values[3], 0.0)};
+  margins = {std::max(values[0], 0.0), std::max(values[1], 0.0), std::max(values[2], 0.0),
+             std::max(values[3], 0.0)};
   return true;
 }
 

@@ -16,8 +16,8 @@
 namespace TQ {
 namespace Layout {
 
-CFitPlacement PlaceInBox(double w, double h, double bw, double bh, int32_t fit, int32_t hAlign, int32_t vAlign,
-                         double scale) {
+CFitPlacement PlaceInBox(double w, double h, double bw, double bh, int32_t fit, int32_t hAlign,
+                         int32_t vAlign, double scale) {
   CFitPlacement p;
   if (w <= 0 || h <= 0) return p;
   const double byWidth = bw / w, byHeight = bh / h;
@@ -114,8 +114,8 @@ uint32_t CProviderBase::ClampPosition(uint32_t position) const {
 }
 
 XML::Node* CProviderBase::SavePageSet(XML::Node* providerElement) const {
-  XML::Node* properties = providerElement->CreateChild(providerElement->GetLastChild(), u"properties",
-                                                       XML::XmlElement);
+  XML::Node* properties =
+      providerElement->CreateChild(providerElement->GetLastChild(), u"properties", XML::XmlElement);
   properties->SetAttributeInt(u"PgSet", m_set.GetKind());
   if (m_set.IsReversed()) properties->SetAttributeInt(u"PgRev", 1);
   if (m_set.GetKind() == PageSetOnePage) properties->SetAttributeInt(u"PgInd", m_set.GetPageIndex());
@@ -150,8 +150,8 @@ bool CProviderBase::DrawSourcePage(Graphics::IDrawingContext* context, uint32_t 
   return true;
 }
 
-void CProviderBase::DrawDeco(Graphics::IDrawingContext* context, IDecoElement* element, const tq_point& offset,
-                             const tq_matrix& matrix, IDecoElement* skip) {
+void CProviderBase::DrawDeco(Graphics::IDrawingContext* context, IDecoElement* element,
+                             const tq_point& offset, const tq_matrix& matrix, IDecoElement* skip) {
   auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
   auto* fitted = dynamic_cast<IDecoElementEx*>(element);
   if (!drawing || !fitted || element == skip || !element->GetContent()) return;
@@ -163,7 +163,8 @@ void CProviderBase::DrawDeco(Graphics::IDrawingContext* context, IDecoElement* e
   place.Multiply(matrix, true);
   bool stepPass = false;
   Graphics::IRenderer* aside = drawing->DetachRenderer(stepPass);
-  bool more = drawing->StartRendering(drawing->CreateRichContentRenderer(element->GetContent()), &place, &box, 0);
+  bool more =
+      drawing->StartRendering(drawing->CreateRichContentRenderer(element->GetContent()), &place, &box, 0);
   while (more) more = context->RenderStep(false);
   drawing->AttachRenderer(aside, stepPass);
 }

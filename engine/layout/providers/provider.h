@@ -87,8 +87,8 @@ struct CFitPlacement {
   double fx = 1, fy = 1;
   double dx = 0, dy = 0;
 };
-CFitPlacement PlaceInBox(double w, double h, double bw, double bh, int32_t fit, int32_t hAlign, int32_t vAlign,
-                         double scale = 1.0);
+CFitPlacement PlaceInBox(double w, double h, double bw, double bh, int32_t fit, int32_t hAlign,
+                         int32_t vAlign, double scale = 1.0);
 
 // Decoration accessors: `reset` forgets the stored element, then `create` makes one through
 // the document when none is stored; the element (or null) with a reference for the caller.
@@ -169,7 +169,9 @@ class CProvider : public CRefCounter<I>, public IProviderEx, public CProviderBas
   IProviderEx* GetProviderEx() override { return this; }
 
   tq_size GetPageSize(int32_t) override { return kDefaultSheet; }
-  bool DrawPage(Graphics::IDrawingContext*, int32_t, const tq_matrix*, IDecoElement*) override { return false; }
+  bool DrawPage(Graphics::IDrawingContext*, int32_t, const tq_matrix*, IDecoElement*) override {
+    return false;
+  }
   tq_rect GetPageBox(int32_t index) override {
     const tq_size size = GetPageSize(index);
     return {0, 0, size.width, size.height};

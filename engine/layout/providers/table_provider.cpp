@@ -21,7 +21,8 @@ constexpr uint32_t kMaxGrid = 255;
 
 }  // namespace
 
-CTableProvider::CTableProvider(CLayoutDocument* document) : CProvider(document), m_cells(m_columns * m_rows) {}
+CTableProvider::CTableProvider(CLayoutDocument* document)
+    : CProvider(document), m_cells(m_columns * m_rows) {}
 
 CTableProvider::CCell& CTableProvider::Cell(uint32_t column, uint32_t row) {
   if (column >= m_columns || row >= m_rows) ThrowEngineError(ErrorOutOfRange);
@@ -31,7 +32,8 @@ CTableProvider::CCell& CTableProvider::Cell(uint32_t column, uint32_t row) {
 void CTableProvider::SetSheet(const tq_size& size, const CMargins& margins, double gapH, double gapV) {
   if (!(size.width > 10 && size.height > 10 && size.width - margins.left - margins.right > 10 &&
         size.height - margins.top - margins.bottom > 10) ||
-      !IsValidPageSize(size.width) || !IsValidPageSize(size.height) || !std::isfinite(gapH) || !std::isfinite(gapV))
+      !IsValidPageSize(size.width) || !IsValidPageSize(size.height) || !std::isfinite(gapH) ||
+      !std::isfinite(gapV))
     ThrowEngineError(ErrorInvalidParam);
   m_sheet = size;
   m_margins = margins;
@@ -53,7 +55,8 @@ void CTableProvider::SetGrid(uint32_t columns, uint32_t rows, int32_t order) {
   m_order = order;
 }
 
-void CTableProvider::SetCellAlignment(uint32_t column, uint32_t row, int32_t fit, int32_t hAlign, int32_t vAlign) {
+void CTableProvider::SetCellAlignment(uint32_t column, uint32_t row, int32_t fit, int32_t hAlign,
+                                      int32_t vAlign) {
   CCell& cell = Cell(column, row);
   cell.fit = fit;
   cell.hAlign = hAlign;
@@ -118,8 +121,8 @@ tq_size CTableProvider::CellSize() const {
 
 tq_rect CTableProvider::CellRect(uint32_t column, uint32_t row) const {
   const tq_size cell = CellSize();
-  return {m_margins.left + (m_gapH + cell.width) * column, m_margins.top + (m_gapV + cell.height) * row, cell.width,
-          cell.height};
+  return {m_margins.left + (m_gapH + cell.width) * column, m_margins.top + (m_gapV + cell.height) * row,
+          cell.width, cell.height};
 }
 
 tq_matrix CTableProvider::Placement(uint32_t page, const CCell& cell) const {
@@ -128,7 +131,8 @@ tq_matrix CTableProvider::Placement(uint32_t page, const CCell& cell) const {
   source->GetPageBox(page, w, h);
   const double k = 72.0 / source->GetResolution();
   const tq_size size = CellSize();
-  const CFitPlacement fit = PlaceInBox(w * k, h * k, size.width, size.height, cell.fit, cell.hAlign, cell.vAlign);
+  const CFitPlacement fit =
+      PlaceInBox(w * k, h * k, size.width, size.height, cell.fit, cell.hAlign, cell.vAlign);
   tq_matrix matrix = tq_matrix::MakeScale(fit.fx * k, fit.fy * k);
   matrix.Translate(fit.dx, fit.dy, true);
   return matrix;
@@ -170,7 +174,8 @@ tq_rect CTableProvider::GetPageBox(int32_t index) {
   if (index & kTableCellIndex) {
     const uint32_t column = index & 0xFFF, row = (index >> 12) & 0xFFF;
     const tq_size cell = CellSize();
-    if (column < m_columns && row < m_rows && cell.width >= 5 && cell.height >= 5) return CellRect(column, row);
+    if (column < m_columns && row < m_rows && cell.width >= 5 && cell.height >= 5)
+      return CellRect(column, row);
   }
   return {0, 0, m_sheet.width, m_sheet.height};
 }
@@ -271,7 +276,8 @@ void CTableProvider::LoadProperties(XML::Node* providerElement, IPackage* packag
   m_columns = static_cast<uint32_t>(std::clamp<int32_t>(ReadIntAttribute(properties, u"Cols"), 1, kMaxGrid));
   m_cells.assign(m_columns * m_rows, CCell());
   size_t i = 0;
-  for (XML::Node* child = properties->GetFirstChild(); child && i < m_cells.size(); child = child->GetNextSibling()) {
+  for (XML::Node* child = properties->GetFirstChild(); child && i < m_cells.size();
+       child = child->GetNextSibling()) {
     if (child->GetType() != XML::XmlElement) continue;
     CCell& cell = m_cells[i++];
     if (ReadIntAttribute(child, u"Blind") != 0) {

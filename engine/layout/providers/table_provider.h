@@ -31,7 +31,8 @@ class ITableProvider : public IProvider {
   virtual void SetSheet(const tq_size& size, const CMargins& margins, double gapH, double gapV) = 0;
   // Columns and rows 1 to 255, else ErrorInvalidParam; cells inside both grids keep their settings.
   virtual void SetGrid(uint32_t columns, uint32_t rows, int32_t order) = 0;
-  virtual void SetCellAlignment(uint32_t column, uint32_t row, int32_t fit, int32_t hAlign, int32_t vAlign) = 0;
+  virtual void SetCellAlignment(uint32_t column, uint32_t row, int32_t fit, int32_t hAlign,
+                                int32_t vAlign) = 0;
   virtual void SetCellBlind(uint32_t column, uint32_t row, bool blind) = 0;
   virtual ISmartPtr<IDecoElement> GetCellBack(uint32_t column, uint32_t row, bool create, bool reset) = 0;
   virtual ISmartPtr<IDecoElement> GetCellOver(uint32_t column, uint32_t row, bool create, bool reset) = 0;

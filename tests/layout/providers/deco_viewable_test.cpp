@@ -14,9 +14,9 @@
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/layout/providers/booklet_provider.h"
+#include "engine/layout/providers/table_provider.h"
 #include "engine/os/system_tools.h"
 #include "platform/wic/wic_bitmap.h"
-#include "engine/layout/providers/table_provider.h"
 #include "tests/common/engine_error.h"
 #include "tests/layout/providers/provider_fixtures.h"
 
@@ -77,7 +77,8 @@ TEST(DecoViewable, ShowsOneSamplePageWithTheDecorationsBox) {
 }
 
 // A decoration of one filled square of `rgb`, 100 points across at (x, y) of its own 400 × 200 page.
-ISmartPtr<IDecoElement> Square(ISmartPtr<IDecoElement> element, double x, double y, uint8_t r, uint8_t g, uint8_t b) {
+ISmartPtr<IDecoElement> Square(ISmartPtr<IDecoElement> element, double x, double y, uint8_t r, uint8_t g,
+                               uint8_t b) {
   Content::IRichContentEx* content = element->GetContent();
   content->SetPageBox(400, 200, 0, 0);
   auto* vector = static_cast<Content::IRichVectorEx*>(

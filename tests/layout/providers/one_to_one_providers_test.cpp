@@ -16,8 +16,8 @@ namespace {
 using namespace Layout;
 using Testing::ErrorOf;
 using Testing::LayoutOver;
-using Testing::Mapped;
 using Testing::MakeProvider;
+using Testing::Mapped;
 
 TEST(BasicProvider, CopiesEachPageOfTheSetAtItsOwnSize) {
   auto layout = LayoutOver({{300, 400}, {500, 200}, {250, 250, 90}});
@@ -151,8 +151,8 @@ TEST(TransformProvider, FitsAlignmentsAndRotation) {
   };
   auto layout = LayoutOver({{200, 100}});
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "fit " << c.fit << " align " << c.hAlign << "," << c.vAlign << " rotation "
-                                    << c.rotation);
+    SCOPED_TRACE(testing::Message() << "fit " << c.fit << " align " << c.hAlign << "," << c.vAlign
+                                    << " rotation " << c.rotation);
     auto transform = MakeProvider<ITransformProvider>(layout.Get(), LayoutProviderTransform);
     transform->SetSheet({400, 600}, {10, 20, 30, 40});
     transform->SetTransform(c.fit, c.hAlign, c.vAlign, c.scale, c.rotation);

@@ -78,8 +78,8 @@ TEST(PageSet, KindsSelectThePagesTheirNameSays) {
       {1, nullptr, 0, false, 0, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.reversed ? " reversed" : "") << " over " << c.count
-                                    << " pages, index " << c.index);
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.reversed ? " reversed" : "") << " over "
+                                    << c.count << " pages, index " << c.index);
     CPageSet set;
     ASSERT_TRUE(set.Set(c.kind, c.range, c.index, c.reversed));
     EXPECT_EQ(Numbers(set.PageList(c.count)), c.pages);

@@ -36,7 +36,9 @@ inline std::string SizedPdf(const std::vector<PageSize>& sizes) {
   return MakePdf(objects);
 }
 
-inline std::vector<PageSize> Repeat(size_t count, PageSize size) { return std::vector<PageSize>(count, size); }
+inline std::vector<PageSize> Repeat(size_t count, PageSize size) {
+  return std::vector<PageSize>(count, size);
+}
 
 inline const PageSize kA4{595.3, 841.9};
 inline const PageSize kA5{419.5, 595.3};

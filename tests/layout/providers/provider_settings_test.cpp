@@ -106,7 +106,8 @@ TEST(MultiProvider, MembersInsertInOrderAndMove) {
   nested->AddProvider(1)->SetPageSet(PageSetOnePage, nullptr, 0, false);
   EXPECT_EQ(multi->InsertPages(0), 4u + 2u + 2u);
   const std::vector<std::string> expected = {"1", "1", "1", "1", "1", "2", "2", "1"};
-  for (uint32_t i = 0; i < layout->GetPageCount(); ++i) EXPECT_EQ(ShownPages(layout.Get(), i), expected[i]) << i;
+  for (uint32_t i = 0; i < layout->GetPageCount(); ++i)
+    EXPECT_EQ(ShownPages(layout.Get(), i), expected[i]) << i;
   EXPECT_DOUBLE_EQ(layout->GetPage(4)->GetWidth(), 595.3) << "the basic pages follow the sheets";
   EXPECT_DOUBLE_EQ(layout->GetPage(5)->GetWidth(), 419.5);
 
@@ -119,7 +120,8 @@ TEST(MultiProvider, MembersInsertInOrderAndMove) {
     auto list = MakeProvider<IMultiProvider>(layout.Get(), LayoutProviderMulti);
     for (int32_t type : {10, 1, 50}) list->AddProvider(type);
     list->MoveProvider(m.from, m.to);
-    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(list->GetProvider(i)->GetProviderType(), m.types[i]) << m.from << m.to;
+    for (uint32_t i = 0; i < 3; ++i)
+      EXPECT_EQ(list->GetProvider(i)->GetProviderType(), m.types[i]) << m.from << m.to;
     EXPECT_EQ(ErrorOf([&] { list->MoveProvider(3, 0); }), ErrorOutOfRange);
     EXPECT_EQ(ErrorOf([&] { list->MoveProvider(0, 4); }), ErrorOutOfRange);
   }
@@ -142,7 +144,8 @@ TEST(MultiProvider, NestingStopsAtItsCap) {
     for (int i = 0; i < depth; ++i) text += "<provider type=\"50\">";
     for (int i = 0; i < depth; ++i) text += "</provider>";
     auto top = MakeProvider<IMultiProvider>(layout.Get(), LayoutProviderMulti);
-    EXPECT_EQ(ErrorOf([&] { LoadText(top.Get(), "<provider>" + text + "</provider>", nullptr); }), ErrorInvalidFormat)
+    EXPECT_EQ(ErrorOf([&] { LoadText(top.Get(), "<provider>" + text + "</provider>", nullptr); }),
+              ErrorInvalidFormat)
         << depth;
   }
   std::string fits;
@@ -175,7 +178,8 @@ TEST(RefProvider, ReferencesAndNames) {
 
   // Names that would be another part, a path or too long for an entry are refused.
   std::u16string longName(300, u'a');
-  for (const char16_t* bad : {u"../a.pdf", u"LAYOUT.XML", u"package.xml", u".hidden", u"a/b.pdf", longName.c_str()}) {
+  for (const char16_t* bad :
+       {u"../a.pdf", u"LAYOUT.XML", u"package.xml", u".hidden", u"a/b.pdf", longName.c_str()}) {
     EXPECT_EQ(ErrorOf([&] { ref->SetRefDocument(other.Get(), bad); }), ErrorInvalidParam);
     EXPECT_EQ(std::u16string(ref->GetRefDocName()->GetText()), name);
   }
@@ -214,18 +218,20 @@ TEST(ProviderSettings, WrittenAndReadBackEqual) {
   ISmartPtr<PDF::CDoc> other = Testing::OpenPdf(Testing::SizedPdf({{300, 200}, {200, 300}}));
   ref->SetRefDocument(other.Get(), u"other.pdf");
 
-  for (IProvider* provider : std::initializer_list<IProvider*>{booklet.Get(), poster.Get(), table.Get(), multi.Get()}) {
+  for (IProvider* provider :
+       std::initializer_list<IProvider*>{booklet.Get(), poster.Get(), table.Get(), multi.Get()}) {
     SCOPED_TRACE(provider->GetProviderType());
     const std::string saved = SavedText(provider, package.Get());
-    ISmartPtr<IProvider> copy = ISmartPtr<IProvider>::Adopt(layout->CreateProvider(provider->GetProviderType()));
+    ISmartPtr<IProvider> copy =
+        ISmartPtr<IProvider>::Adopt(layout->CreateProvider(provider->GetProviderType()));
     LoadText(copy.Get(), saved, package.Get());
     EXPECT_EQ(SavedText(copy.Get(), package.Get()), saved);
   }
   EXPECT_TRUE(package->entries.count(u"other.pdf"));
   ISmartPtr<IProvider> copy = ISmartPtr<IProvider>::Adopt(layout->CreateProvider(50));
   LoadText(copy.Get(), SavedText(multi.Get(), package.Get()), package.Get());
-  ISmartPtr<IRefProviderEx> loaded(dynamic_cast<IRefProviderEx*>(
-      dynamic_cast<IMultiProvider*>(copy.Get())->GetProvider(1).Get()));
+  ISmartPtr<IRefProviderEx> loaded(
+      dynamic_cast<IRefProviderEx*>(dynamic_cast<IMultiProvider*>(copy.Get())->GetProvider(1).Get()));
   ASSERT_TRUE(loaded->GetRefDocument());
   EXPECT_EQ(loaded->InsertPages(0), 2u);
   EXPECT_DOUBLE_EQ(layout->GetPage(0)->GetWidth(), 300);
@@ -241,7 +247,8 @@ TEST(ProviderSettings, IndentedFilesAndHostileValues) {
   auto layout = LayoutOver({Testing::kA4});
   auto booklet = MakeProvider<IBookletProvider>(layout.Get(), LayoutProviderBooklet);
   LoadText(booklet.Get(),
-           "<provider>\n  <properties PgSet=\"3\" PgRev=\"1\" ShSz=\" 600.5 , 400 \" ShMg=\"-1,2,3,4\" Order=\"2\"/>\n"
+           "<provider>\n  <properties PgSet=\"3\" PgRev=\"1\" ShSz=\" 600.5 , 400 \" ShMg=\"-1,2,3,4\" "
+           "Order=\"2\"/>\n"
            "</provider>",
            nullptr);
   EXPECT_EQ(booklet->GetPageSet(), 3);
@@ -253,7 +260,8 @@ TEST(ProviderSettings, IndentedFilesAndHostileValues) {
   LoadText(booklet.Get(), "<provider><properties PgSet=\"12\" ShSz=\"600,5,400\"/></provider>", nullptr);
   EXPECT_DOUBLE_EQ(booklet->GetSheetSize().width, 600.5);
   EXPECT_EQ(booklet->GetPageSet(), 3) << "a kind outside the table keeps the set";
-  EXPECT_EQ(ErrorOf([&] { LoadText(booklet.Get(), "<provider>  </provider>", nullptr); }), ErrorInvalidFormat);
+  EXPECT_EQ(ErrorOf([&] { LoadText(booklet.Get(), "<provider>  </provider>", nullptr); }),
+            ErrorInvalidFormat);
 
   const struct {
     int32_t type;
@@ -271,7 +279,8 @@ TEST(ProviderSettings, IndentedFilesAndHostileValues) {
     EXPECT_EQ(SavedText(provider.Get(), nullptr), before);
   }
   auto table = MakeProvider<ITableProvider>(layout.Get(), LayoutProviderTable);
-  LoadText(table.Get(), "<provider><properties Cols=\"300\" Rows=\"-4\"><C Blind=\"1\"/></properties></provider>",
+  LoadText(table.Get(),
+           "<provider><properties Cols=\"300\" Rows=\"-4\"><C Blind=\"1\"/></properties></provider>",
            nullptr);
   EXPECT_EQ(table->GetColumns(), 255u);
   EXPECT_EQ(table->GetRows(), 1u);
@@ -282,9 +291,10 @@ TEST(ProviderSettings, IndentedFilesAndHostileValues) {
   ISmartPtr<CMemoryPackage> package = MakeRef<CMemoryPackage>();
   package->entries[u"../a.pdf"] = Testing::SizedPdf({{100, 100}});
   auto multi = MakeProvider<IMultiProvider>(layout.Get(), LayoutProviderMulti);
-  LoadText(multi.Get(),
-           "<provider><provider type=\"51\" RefDoc=\"../a.pdf\"><properties PgSet=\"1\"/></provider></provider>",
-           package.Get());
+  LoadText(
+      multi.Get(),
+      "<provider><provider type=\"51\" RefDoc=\"../a.pdf\"><properties PgSet=\"1\"/></provider></provider>",
+      package.Get());
   ASSERT_EQ(multi->GetCount(), 1u);
   EXPECT_FALSE(dynamic_cast<IRefProviderEx*>(multi->GetProvider(0).Get())->GetRefDocument());
 }

@@ -8,6 +8,7 @@
 
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_text.h"
 #include "engine/layout/providers/booklet_provider.h"
 #include "engine/layout/providers/poster_provider.h"
 #include "engine/layout/providers/table_provider.h"
@@ -36,7 +37,8 @@ std::vector<std::string> Sides(CLayoutDocument* layout) {
   for (uint32_t i = 0; i < layout->GetPageCount(); ++i) {
     std::string text;
     for (const auto& p : Testing::PlaceholdersOf(layout, i))
-      text += (text.empty() ? "" : " ") + std::string(p.rect.x < layout->GetPage(i)->GetWidth() / 2 ? "L" : "R") +
+      text += (text.empty() ? "" : " ") +
+              std::string(p.rect.x < layout->GetPage(i)->GetWidth() / 2 ? "L" : "R") +
               std::to_string(p.page + 1);
     sheets.push_back(text);
   }
@@ -87,7 +89,8 @@ TEST(BookletProvider, PagesFitTheirHalvesWithTheirAlignment) {
   EXPECT_DOUBLE_EQ(placed[0].rect.height, height);
   EXPECT_DOUBLE_EQ(placed[1].rect.x, half + 25);
   EXPECT_DOUBLE_EQ(placed[1].rect.width, rightWidth);
-  const double sLeft = std::min(leftWidth / 419.5, height / 595.3), sRight = std::min(rightWidth / 419.5, height / 595.3);
+  const double sLeft = std::min(leftWidth / 419.5, height / 595.3),
+               sRight = std::min(rightWidth / 419.5, height / 595.3);
   const tq_point leftEnd = Mapped(placed[0].matrix, 419.5, 595.3), rightTop = Mapped(placed[1].matrix, 0, 0);
   EXPECT_NEAR(leftEnd.x, 419.5 * sLeft, 1e-9);
   EXPECT_NEAR(leftEnd.y, height, 1e-9) << "bottom-aligned in its box";
@@ -152,6 +155,31 @@ TEST(PosterProvider, A4DefaultsTileNineSheetsShowingTheirStep) {
   EXPECT_NEAR(corner.y, 1190.6 - (841.9 - 56.69291338582677), 1e-6);
 }
 
+// With a label font, the glue zones carry the numbers of the neighbouring sheets: sheet 1 of
+// three by three names sheet 2 on its right and sheet 4 below; the last column names none to
+// its right.
+TEST(PosterProvider, LabelsNameTheNeighbouringSheets) {
+  auto layout = LayoutOver({Testing::kA4});
+  auto poster = MakeProvider<IPosterProvider>(layout.Get(), LayoutProviderPoster);
+  poster->SetLabel(u"DejaVu Sans", ColorRecord{}, 20, 700, false, 5);
+  ASSERT_EQ(poster->InsertPages(0), 9u);
+  auto labels = [&](uint32_t sheet) {
+    std::string text;
+    Content::IRichCollectionEx* marks = layout->GetPage(sheet)->GetOver()->GetContent()->GetRootCollection();
+    for (uint32_t i = 0; i < marks->GetCount(); ++i) {
+      auto* label = dynamic_cast<Content::IRichTextEx*>(marks->GetAt(i));
+      if (!label) continue;
+      const std::u16string digits = label->GetText()->GetText();
+      text += (text.empty() ? "" : " ") + std::string(digits.begin(), digits.end());
+    }
+    return text;
+  };
+  EXPECT_EQ(labels(0), "2 4");
+  EXPECT_EQ(labels(2), "6");
+  EXPECT_EQ(labels(7), "9");
+  EXPECT_EQ(labels(8), "");
+}
+
 TEST(PosterProvider, TileCountsAtTheirEdges) {
   const struct Case {
     double extent, length, glue;
@@ -202,9 +230,8 @@ TEST(TableProvider, OrdersFillTheCellsInTheirSequence) {
     int32_t order;
     const char* cells;  // pages in cells (0,0) (1,0) (2,0) (0,1) (1,1) (2,1) as column, row
   } cases[] = {
-      {1, "1 2 3 4 5 6"}, {2, "3 2 1 6 5 4"}, {3, "4 5 6 1 2 3"}, {4, "6 5 4 3 2 1"},
-      {5, "1 3 5 2 4 6"}, {6, "5 3 1 6 4 2"}, {7, "2 4 6 1 3 5"}, {8, "6 4 2 5 3 1"},
-      {0, "1 2 3 4 5 6"}, {9, "1 2 3 4 5 6"},
+      {1, "1 2 3 4 5 6"}, {2, "3 2 1 6 5 4"}, {3, "4 5 6 1 2 3"}, {4, "6 5 4 3 2 1"}, {5, "1 3 5 2 4 6"},
+      {6, "5 3 1 6 4 2"}, {7, "2 4 6 1 3 5"}, {8, "6 4 2 5 3 1"}, {0, "1 2 3 4 5 6"}, {9, "1 2 3 4 5 6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.order);
@@ -215,7 +242,8 @@ TEST(TableProvider, OrdersFillTheCellsInTheirSequence) {
     ASSERT_EQ(table->InsertPages(0), 1u);
     std::string cells[6];
     for (const auto& p : Testing::PlaceholdersOf(layout.Get(), 0)) {
-      const int column = static_cast<int>(std::lround(p.rect.x / 200)), row = static_cast<int>(std::lround(p.rect.y / 200));
+      const int column = static_cast<int>(std::lround(p.rect.x / 200)),
+                row = static_cast<int>(std::lround(p.rect.y / 200));
       cells[column + 3 * row] = std::to_string(p.page + 1);
     }
     std::string text;
@@ -262,7 +290,8 @@ TEST(TableProvider, SheetsBlindCellsAndGridChanges) {
   EXPECT_EQ(grid->GetCellBack(0, 2, false, false).Get(), back.Get()) << "one element shared by two cells";
   ISmartPtr<IDecoElement> stranger = ISmartPtr<IDecoElement>::Adopt(layout->CreateDecoElement());
   EXPECT_EQ(ErrorOf([&] { grid->SetCellBack(0, 0, stranger.Get()); }), ErrorInvalidParam);
-  EXPECT_EQ(ErrorOf([&] { grid->SetCellOver(0, 0, back.Get()); }), ErrorInvalidParam) << "a back is not an over";
+  EXPECT_EQ(ErrorOf([&] { grid->SetCellOver(0, 0, back.Get()); }), ErrorInvalidParam)
+      << "a back is not an over";
   EXPECT_EQ(ErrorOf([&] { grid->SetGrid(0, 2, 1); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { grid->SetGrid(256, 1, 1); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { grid->GetCellFit(3, 0); }), ErrorOutOfRange);
