@@ -20,6 +20,7 @@
 #include "engine/layout/layout_limits.h"
 #include "engine/layout/layout_page.h"
 #include "engine/layout/navigation.h"
+#include "engine/layout/navigation_import.h"
 #include "engine/layout/package.h"
 #include "engine/layout/placeholder.h"
 #include "engine/layout/viewable_document.h"
@@ -229,10 +230,37 @@ void CLayoutDocument::OnLayerRemoved(ILayer* layer) {
   for (auto& page : m_pages) page->ForgetLayer(layer);
 }
 
-void CLayoutDocument::ResetNavigation(uint32_t) {
+void CLayoutDocument::ResetNavigation(uint32_t flags) {
   m_bookmarks.clear();
   m_outline = MakeRef<COutlineItem>(u"", nullptr);
   for (auto& page : m_pages) page->GetLinks().clear();
+  if (!(flags & kNavigationNoImport)) ImportNavigation(*this, (flags & kNavigationWithOutline) != 0);
+}
+
+void CLayoutDocument::AddBookmark(const char16_t* name, const tq_rect& rect, int32_t page) {
+  if (!name) ThrowEngineError(ErrorInvalidParam);
+  m_bookmarks[WString(name)] = MakeRef<CBookmark>(page, rect);
+}
+
+ISmartPtr<CBookmark> CLayoutDocument::FindBookmark(const char16_t* name) {
+  auto found = name ? m_bookmarks.find(WString(name)) : m_bookmarks.end();
+  return found == m_bookmarks.end() ? nullptr : found->second;
+}
+
+void CLayoutDocument::AddLocalLink(const tq_rect& rect, uint32_t page, int32_t targetPage, const tq_rect& targetRect) {
+  if (page >= m_pages.size()) ThrowEngineError(ErrorOutOfRange);
+  m_pages[page]->GetLinks().push_back(MakeRef<CLocalLink>(rect, targetPage, targetRect));
+}
+
+void CLayoutDocument::AddNamedLink(const tq_rect& rect, uint32_t page, const char16_t* name) {
+  if (page >= m_pages.size()) ThrowEngineError(ErrorOutOfRange);
+  ISmartPtr<CBookmark> bookmark = FindBookmark(name);
+  if (bookmark) m_pages[page]->GetLinks().push_back(MakeRef<CLocalNamedLink>(rect, WString(name), bookmark.Get()));
+}
+
+void CLayoutDocument::AddExtLink(const tq_rect& rect, uint32_t page, const char16_t* uri) {
+  if (page >= m_pages.size()) ThrowEngineError(ErrorOutOfRange);
+  m_pages[page]->GetLinks().push_back(MakeRef<CExtLink>(rect, uri));
 }
 
 void CLayoutDocument::PreparePage(uint32_t index) {
