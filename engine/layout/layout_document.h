@@ -133,8 +133,8 @@ class CLayoutDocument final : public CRefCounter<CBaseEventDocument<IDocument>>,
   // Source page `index` drawn to fit `size` (points) into a new context compatible with
   // `context`; null without a source, past its last page or for a page under one point.
   ISmartPtr<Graphics::ID2DContext> RenderSourcePage(uint32_t index, const tq_size& size,
-                                                   Graphics::IDrawingContext* context, uint32_t flags,
-                                                   uint32_t extra);
+                                                    Graphics::IDrawingContext* context, uint32_t flags,
+                                                    uint32_t extra);
   // The text of a text-valued auto-text code for a source page.
   WString GetAutoTextValue(char16_t code, int32_t sourcePageIndex);
   // ErrorInvalidParam when `document` is this document or reaches it through the sources and

@@ -36,7 +36,8 @@ constexpr size_t kMaxImportedItems = 100000;
 // One PDF document that placeholders show, with the first layout page showing each of its pages.
 class CImport {
  public:
-  CImport(CLayoutDocument& layout, PDF::IDocument* pdf, Viewer::IViewableDocument* viewable, IBaseDocument* ref)
+  CImport(CLayoutDocument& layout, PDF::IDocument* pdf, Viewer::IViewableDocument* viewable,
+          IBaseDocument* ref)
       : m_layout(layout), m_pdf(pdf), m_viewable(viewable), m_ref(ref) {
     const uint32_t count = viewable->GetPageCount();
     m_map.assign(count, -1);
@@ -73,7 +74,8 @@ class CImport {
         CPlaceholder* placeholder = page->GetPlaceholderAt(j);
         if (!Shows(placeholder)) continue;
         const int32_t n = placeholder->GetPageIndex();
-        if (n >= 0 && static_cast<uint32_t>(n) < m_map.size()) PageLinks(static_cast<uint32_t>(n), i, placeholder);
+        if (n >= 0 && static_cast<uint32_t>(n) < m_map.size())
+          PageLinks(static_cast<uint32_t>(n), i, placeholder);
       }
     }
   }
@@ -93,12 +95,14 @@ class CImport {
     auto pushChildren = [&](PDF::IOutlineItemEx* item, COutlineItem* parent, uint32_t depth) {
       if (depth >= kMaxTreeDepth) return;
       tq_vector<ISmartPtr<PDF::IOutlineItemEx>> children;
-      for (ISmartPtr<PDF::IOutlineItemEx> child = item->GetFirstChild(); child; child = item->GetNextChild(child.Get())) {
+      for (ISmartPtr<PDF::IOutlineItemEx> child = item->GetFirstChild(); child;
+           child = item->GetNextChild(child.Get())) {
         if (!seen.insert(child.Get()).second || seen.size() > kMaxImportedItems) break;
         held.push_back(child);
         children.push_back(child);
       }
-      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, parent, depth + 1});
+      for (auto it = children.rbegin(); it != children.rend(); ++it)
+        stack.push_back({*it, parent, depth + 1});
     };
     pushChildren(root, m_layout.GetOutline().Get(), 0);
     while (!stack.empty()) {
@@ -120,7 +124,8 @@ class CImport {
   bool MatrixFor(uint32_t n, uint32_t layoutPage, tq_matrix& matrix) {
     const int32_t index = m_layout.FindPlaceholder(layoutPage, static_cast<int32_t>(n), m_ref);
     if (index < 0) return false;
-    CPlaceholder* placeholder = m_layout.GetPageAt(layoutPage)->GetPlaceholderAt(static_cast<uint32_t>(index));
+    CPlaceholder* placeholder =
+        m_layout.GetPageAt(layoutPage)->GetPlaceholderAt(static_cast<uint32_t>(index));
     if (!Shows(placeholder)) return false;
     Placed(n, placeholder, matrix);
     return true;
@@ -266,7 +271,8 @@ void ImportNavigation(CLayoutDocument& document, bool withOutline) {
     CPage* page = document.GetPageAt(i);
     for (uint32_t j = 0; j < page->GetPlaceholderCount(); ++j) {
       IBaseDocument* ref = page->GetPlaceholderAt(j)->GetRefDocument();
-      if (ref && std::find(referenced.begin(), referenced.end(), ref) == referenced.end()) referenced.push_back(ref);
+      if (ref && std::find(referenced.begin(), referenced.end(), ref) == referenced.end())
+        referenced.push_back(ref);
     }
   }
   for (IBaseDocument* ref : referenced) {

@@ -1,10 +1,14 @@
 #include "engine/layout/package.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <utility>
 
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_content_provider.h"
 #include "engine/documents/packages/zip_archive.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -22,9 +26,6 @@
 #include "engine/layout/placeholder.h"
 #include "engine/layout/providers/property_text.h"
 #include "engine/layout/providers/provider.h"
-#include "engine/content/model/rc_holder.h"
-#include "engine/content/model/rich_content.h"
-#include "engine/content/model/rich_content_provider.h"
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/content/richcontent/rc2pdf_writer.h"
@@ -34,7 +35,6 @@
 #include "engine/pdf/document/pages/page_annots.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
-#include <algorithm>
 
 namespace TQ {
 namespace Layout {
@@ -70,15 +70,20 @@ ISmartPtr<IStream> XmlBytes(XML::Document& document) {
 
 XML::Node* Child(XML::Node* node, const char16_t* name) {
   for (XML::Node* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-    if (child->GetType() == XML::XmlElement && std::u16string_view(child->GetLocalName()) == name) return child;
+    if (child->GetType() == XML::XmlElement && std::u16string_view(child->GetLocalName()) == name)
+      return child;
   return nullptr;
 }
 
-XML::Node* AddChild(XML::Node* node, const char16_t* name) { return node->AppendChild(name, XML::XmlElement); }
+XML::Node* AddChild(XML::Node* node, const char16_t* name) {
+  return node->AppendChild(name, XML::XmlElement);
+}
 
 bool IsElement(const XML::Node* node) { return node->GetType() == XML::XmlElement; }
 
-std::u16string_view LocalName(const XML::Node* node) { return node->GetLocalName() ? node->GetLocalName() : u""; }
+std::u16string_view LocalName(const XML::Node* node) {
+  return node->GetLocalName() ? node->GetLocalName() : u"";
+}
 
 void WriteFixed(XML::Node* node, const char16_t* name, double value) {
   // Five decimals, whatever the locale.
@@ -144,7 +149,9 @@ struct CPendingPage {
 }  // namespace
 
 CPackage::CPackage(CLayoutDocument* document)
-    : m_archive(std::make_unique<ZIP::Archive>()), m_index(NewXml(u"package", kPackNamespace)), m_document(document) {
+    : m_archive(std::make_unique<ZIP::Archive>()),
+      m_index(NewXml(u"package", kPackNamespace)),
+      m_document(document) {
   XML::Node* root = m_index->GetRoot();
   AddChild(root, u"properties");
   AddChild(root, u"files");
@@ -399,7 +406,8 @@ void CPackage::SaveDecorations() {
     if (provider && provider->GetType() == Content::ProviderGeneratedForm) {
       auto* backing = dynamic_cast<PDF::IXOFormEx*>(provider->GetBackingObject());
       if (backing) {
-        const bool here = provider->GetBackingDocument() == static_cast<IRefObject*>(static_cast<PDF::IDocumentEx*>(deco));
+        const bool here =
+            provider->GetBackingDocument() == static_cast<IRefObject*>(static_cast<PDF::IDocumentEx*>(deco));
         form = here ? ISmartPtr<PDF::IXOFormEx>(backing)
                     : ISmartPtr<PDF::IXOFormEx>(backing->CopyTo(deco->GetDOMService(), true));
       }
@@ -439,8 +447,10 @@ void CPackage::SaveLayout() {
     XML::Node* pg = AddChild(pages, u"pg");
     WriteFixed(pg, u"width", page->GetWidth());
     WriteFixed(pg, u"height", page->GetHeight());
-    if (ISmartPtr<IDecoElement> over = page->GetOver()) pg->SetAttribute(u"over", decoName(over.Get()).c_str());
-    if (ISmartPtr<IDecoElement> back = page->GetBack()) pg->SetAttribute(u"back", decoName(back.Get()).c_str());
+    if (ISmartPtr<IDecoElement> over = page->GetOver())
+      pg->SetAttribute(u"over", decoName(over.Get()).c_str());
+    if (ISmartPtr<IDecoElement> back = page->GetBack())
+      pg->SetAttribute(u"back", decoName(back.Get()).c_str());
     for (uint32_t j = 0; j < page->GetPlaceholderCount(); ++j) {
       CPlaceholder* placeholder = page->GetPlaceholderAt(j);
       XML::Node* ph = AddChild(pg, u"ph");
@@ -502,7 +512,8 @@ void CPackage::SaveLayout() {
     };
     tq_vector<Step> stack;
     tq_vector<COutlineItem*> siblings;
-    for (COutlineItem* item = outline->GetFirstChild().Get(); item; item = item->GetNextSibling()) siblings.push_back(item);
+    for (COutlineItem* item = outline->GetFirstChild().Get(); item; item = item->GetNextSibling())
+      siblings.push_back(item);
     for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) stack.push_back({*it, list});
     while (!stack.empty()) {
       Step step = stack.back();
@@ -702,7 +713,8 @@ void CPackage::LoadLayout() {
         double point[2];
         if (step.node->GetAttribute(u"pg")) {
           if (ReadNumbersAttribute(step.node, u"dst", point, 2))
-            link = MakeRef<CLocalLink>(none, ReadIntAttribute(step.node, u"pg"), tq_rect{point[0], point[1], 1, 1});
+            link = MakeRef<CLocalLink>(none, ReadIntAttribute(step.node, u"pg"),
+                                       tq_rect{point[0], point[1], 1, 1});
         } else if (CBookmark* bookmark = findBookmark(WString(dst))) {
           link = MakeRef<CLocalNamedLink>(none, WString(dst), bookmark);
         }
@@ -743,7 +755,8 @@ void CPackage::LoadLayout() {
           layer = existing;
         } else if (pdf && m_document->GetSource()->GetType() == DocumentKindPDF) {
           if (PDF::CLayers* groups = pdf->GetLayers()) {
-            auto group = ISmartPtr<PDF::INamedLayer>::Adopt(static_cast<PDF::ILayersEx*>(groups)->FindLayer(name));
+            auto group =
+                ISmartPtr<PDF::INamedLayer>::Adopt(static_cast<PDF::ILayersEx*>(groups)->FindLayer(name));
             if (group) layer = step.parent->AddBoundChild(group.Get());
           }
         }

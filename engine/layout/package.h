@@ -4,7 +4,6 @@
 // PDF entry per referenced document. The caller chooses which parts to save and load.
 
 #include <cstdint>
-
 #include <memory>
 
 #include "engine/foundation/memory/allocator.h"

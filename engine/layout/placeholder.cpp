@@ -41,8 +41,8 @@ void CPlaceholder::SetPageIndex(int32_t index) {
 
 void CPlaceholder::SetRect(const tq_rect& rect) {
   if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !(rect.width >= 1) || !(rect.height >= 1) ||
-      rect.width > kMaxPageSize * 4 || rect.height > kMaxPageSize * 4 || std::fabs(rect.x) > kMaxPageSize * 4 ||
-      std::fabs(rect.y) > kMaxPageSize * 4)
+      rect.width > kMaxPageSize * 4 || rect.height > kMaxPageSize * 4 ||
+      std::fabs(rect.x) > kMaxPageSize * 4 || std::fabs(rect.y) > kMaxPageSize * 4)
     ThrowEngineError(ErrorInvalidParam);
   m_rect = rect;
 }

@@ -58,7 +58,8 @@ bool CViewableDocument::DrawPage(uint32_t index, Graphics::IDrawingContext* cont
 
 void CViewableDocument::GetPageText(WString& text, uint32_t index, uint32_t flags) {
   text.clear();
-  CPage* page = m_document->GetPageAt(index < m_document->GetPageCount() ? index : (ThrowEngineError(ErrorOutOfRange), 0));
+  CPage* page = m_document->GetPageAt(
+      index < m_document->GetPageCount() ? index : (ThrowEngineError(ErrorOutOfRange), 0));
   for (uint32_t i = 0; i < page->GetPlaceholderCount(); ++i) {
     CPlaceholder* placeholder = page->GetPlaceholderAt(i);
     const int32_t shown = placeholder->GetPageIndex();
@@ -92,7 +93,8 @@ CLink* CViewableDocument::FindLinkAt(double x, double y, uint32_t index, const C
 
 IRefObject* CViewableDocument::HitTestLink(double x, double y, uint32_t index, IRefObject* previous) {
   const CLink* after = nullptr;
-  if (auto* spot = dynamic_cast<Viewer::IHotSpot*>(previous)) after = dynamic_cast<const CLink*>(spot->GetArea());
+  if (auto* spot = dynamic_cast<Viewer::IHotSpot*>(previous))
+    after = dynamic_cast<const CLink*>(spot->GetArea());
   CLink* link = FindLinkAt(x, y, index, after);
   if (!link) return nullptr;
   if (link->GetKind() == LinkKindExternal) return new Viewer::CHotSpotExtLink(link, link->GetURI().c_str());

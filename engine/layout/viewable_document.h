@@ -42,7 +42,9 @@ class CViewableDocument final : public Viewer::CBaseDocumentProvider {
   // The layout combiner is not built yet: ErrorNotImplemented.
   PDF::ICombiner* CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t flags) override;
   IRefObject* CreateXpsConverter(IRefObject*, uint32_t) override { return nullptr; }
-  bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override { return false; }
+  bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override {
+    return false;
+  }
   bool CompactPage(uint32_t) override { return false; }
   IRefObject* GetExtension() override { return nullptr; }
 

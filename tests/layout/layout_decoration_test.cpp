@@ -21,7 +21,8 @@ namespace {
 using namespace Testing;
 
 // An element holding one filled rectangle.
-ISmartPtr<Layout::IDecoElementEx> FilledBox(Layout::CLayoutDocument* layout, const tq_rect& box, uint8_t grey) {
+ISmartPtr<Layout::IDecoElementEx> FilledBox(Layout::CLayoutDocument* layout, const tq_rect& box,
+                                            uint8_t grey) {
   auto element = ISmartPtr<Layout::IDecoElementEx>::Adopt(layout->CreateDecoElement());
   Content::IRichContentEx* content = element->GetContent();
   Content::IRichCollectionEx* root = content->GetRootCollection();
@@ -53,9 +54,9 @@ TEST(LayoutDecoration, DrawnInOrderAndStoredAsNamedWatermarks) {
 
   const Rgb image = RenderLayoutPage(layout.Get(), 0);
   ASSERT_FALSE(image.rgb.empty());
-  EXPECT_EQ(GreyAt(image, 10, 10), 200);    // back decoration
-  EXPECT_EQ(GreyAt(image, 100, 100), 40);   // placeholder over it
-  EXPECT_EQ(GreyAt(image, 60, 60), 100);    // placeholder's over decoration, at its corner
+  EXPECT_EQ(GreyAt(image, 10, 10), 200);   // back decoration
+  EXPECT_EQ(GreyAt(image, 100, 100), 40);  // placeholder over it
+  EXPECT_EQ(GreyAt(image, 60, 60), 100);   // placeholder's over decoration, at its corner
 
   ISmartPtr<IStr> backName = back->GetName();
   ISmartPtr<IStr> overName = over->GetName();
@@ -74,7 +75,8 @@ TEST(LayoutDecoration, DrawnInOrderAndStoredAsNamedWatermarks) {
   for (size_t at = 0; (at = json.output.find("\"/Subtype\": \"/Watermark\"", at)) != std::string::npos; ++at)
     ++watermarks;
   EXPECT_EQ(watermarks, 2u);
-  const std::string backText(backName->GetText(), backName->GetText() + std::char_traits<char16_t>::length(backName->GetText()));
+  const std::string backText(backName->GetText(),
+                             backName->GetText() + std::char_traits<char16_t>::length(backName->GetText()));
   EXPECT_NE(json.output.find("u:" + backText), std::string::npos);
 
   // Read back: the page's back decoration is the stored element, drawn the same.

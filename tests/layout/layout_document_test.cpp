@@ -115,7 +115,8 @@ TEST(LayoutDocument, AutoTextFillsPageAndSourceValues) {
     SCOPED_TRACE(std::string(c.pattern, c.pattern + std::char_traits<char16_t>::length(c.pattern)).size());
     if (c.source) {
       layout->SetSource(pdf.Get());
-      if (!layout->GetPageAt(1)->GetPlaceholderCount()) layout->GetPageAt(1)->AddPlaceholder()->SetPageIndex(2);
+      if (!layout->GetPageAt(1)->GetPlaceholderCount())
+        layout->GetPageAt(1)->AddPlaceholder()->SetPageIndex(2);
     } else {
       layout->SetSource(nullptr);
     }
