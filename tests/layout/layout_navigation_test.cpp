@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/documents/search/search_provider.h"
 #include "engine/layout/navigation.h"
 #include "tests/common/engine_error.h"
 #include "tests/layout/layout_fixtures.h"
@@ -152,6 +153,24 @@ TEST(LayoutNavigation, ImportFlagsAndUnmappedPages) {
     EXPECT_EQ(layout->GetPageAt(0)->GetLinks().size(), c.links);
     EXPECT_EQ(layout->GetOutline()->GetFirstChild() != nullptr, c.outline);
   }
+}
+
+TEST(LayoutNavigation, SearchFindsAWordOnEveryPageShowingIt) {
+  ISmartPtr<PDF::CDoc> pdf = OpenPdfFile(LayoutSources().File("nav.pdf"));
+  auto layout = NewLayout();
+  layout->SetSource(pdf.Get());
+  auto ph = [&](int pg, double x) {
+    return PlaceholderSpec{pg, {x, 0, 297.64, 420.95}, {0.5, 0, 0, 0.5, 0, 0}};
+  };
+  AddPages(layout.Get(), {{595.28, 420.95, {ph(1, 0), ph(3, 297.64)}},
+                          {595.28, 420.95, {ph(0, 0)}},
+                          {595.28, 420.95, {ph(2, 0), ph(1, 297.64)}}});
+  auto search = ISmartPtr<CSearchProvider>::Adopt(layout->CreateSearchProvider());
+  ASSERT_TRUE(search);
+  search->Start(u"Word2", 0, 0);
+  std::vector<uint32_t> pages;
+  while (search->FindNext(nullptr) && pages.size() < 10) pages.push_back(search->GetPage());
+  EXPECT_EQ(pages, (std::vector<uint32_t>{0, 2}));
 }
 
 TEST(LayoutNavigation, BookmarksReplacedKeepEarlierNamedLinks) {
