@@ -11,6 +11,7 @@
 
 #include "engine/documents/search/search_provider.h"
 #include "engine/layout/navigation.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/layout/layout_fixtures.h"
 
@@ -153,6 +154,27 @@ TEST(LayoutNavigation, ImportFlagsAndUnmappedPages) {
     EXPECT_EQ(layout->GetPageAt(0)->GetLinks().size(), c.links);
     EXPECT_EQ(layout->GetOutline()->GetFirstChild() != nullptr, c.outline);
   }
+}
+
+TEST(LayoutNavigation, LoopingOutlineEnds) {
+  ISmartPtr<PDF::CDoc> pdf = OpenPdfFile(LayoutSources().File("loop.pdf"));
+  auto layout = NewLayout();
+  layout->SetSource(pdf.Get());
+  AddPages(layout.Get(), {{595.28, 841.89, {{0, {0, 0, 595.28, 841.89}, {1, 0, 0, 1, 0, 0}}}}});
+  EXPECT_LT(CpuSeconds([&] { ErrorOf([&] { layout->ResetNavigation(Layout::kNavigationWithOutline); }); }),
+            CpuLimit(2.0));
+  // Each item once, whatever the chain does afterwards.
+  size_t items = 0;
+  std::vector<Layout::COutlineItem*> stack{layout->GetOutline().Get()};
+  while (!stack.empty() && items < 1000) {
+    Layout::COutlineItem* item = stack.back();
+    stack.pop_back();
+    for (Layout::COutlineItem* c = item->GetFirstChild().Get(); c; c = c->GetNextSibling()) {
+      ++items;
+      stack.push_back(c);
+    }
+  }
+  EXPECT_LE(items, 2u);
 }
 
 TEST(LayoutNavigation, SearchFindsAWordOnEveryPageShowingIt) {
