@@ -21,6 +21,10 @@
 #include "engine/layout/layout_page.h"
 #include "engine/layout/navigation.h"
 #include "engine/layout/placeholder.h"
+#include "engine/layout/viewable_document.h"
+#include "engine/documents/search/search_provider.h"
+#include "engine/graphics/d2d/print_provider.h"
+#include "engine/pdf/filters/filter_limits.h"
 #include "engine/layout/providers/provider_factory.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/properties/doc_properties.h"
@@ -43,17 +47,17 @@ CLayoutDocument::~CLayoutDocument() {
 
 Viewer::IViewableDocument* CLayoutDocument::CreateViewable() {
   if (!m_sourceViewable) ThrowEngineError(ErrorInvalidUse);
-  ThrowEngineError(ErrorNotImplemented);
+  return new CViewableDocument(this);
 }
 
 CSearchProvider* CLayoutDocument::CreateSearchProvider() {
   if (!m_sourceViewable) ThrowEngineError(ErrorInvalidUse);
-  ThrowEngineError(ErrorNotImplemented);
+  return CSearchProvider::CreateFor(this);
 }
 
 CPrintProvider* CLayoutDocument::CreatePrintProvider() {
   if (!m_sourceViewable) ThrowEngineError(ErrorInvalidUse);
-  ThrowEngineError(ErrorNotImplemented);
+  return CPrintProvider::CreateFor(this, nullptr);
 }
 
 void CLayoutDocument::Close() {
@@ -220,7 +224,10 @@ void CLayoutDocument::ResetNavigation(uint32_t) {
 
 void CLayoutDocument::PreparePage(uint32_t index) {
   if (!m_sourceViewable || index >= m_pages.size()) return;
-  (void)index;
+  // Viewables prepare a page by reading what drawing it needs; the source's viewables here do
+  // that on their first drawing, so there is nothing to do ahead of it beyond checking the pages.
+  CPage* page = m_pages[index].Get();
+  for (uint32_t i = 0; i < page->GetPlaceholderCount(); ++i) (void)page->GetPlaceholderAt(i)->GetPageIndex();
 }
 
 ISmartPtr<COutlineItem> CLayoutDocument::GetOutline() { return m_outline; }
@@ -265,9 +272,33 @@ void CLayoutDocument::ExpandDecoAutoText(IDecoElement* element, int32_t pageInde
   SetCurrent(-1, -1);
 }
 
-ISmartPtr<Graphics::ID2DContext> CLayoutDocument::RenderSourcePage(uint32_t, const tq_size&,
-                                                                  Graphics::IDrawingContext*, uint32_t, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+ISmartPtr<Graphics::ID2DContext> CLayoutDocument::RenderSourcePage(uint32_t index, const tq_size& size,
+                                                                  Graphics::IDrawingContext* context, uint32_t flags,
+                                                                  uint32_t extra) {
+  if (!m_sourceViewable || index >= m_sourceViewable->GetPageCount()) return nullptr;
+  auto* extended = dynamic_cast<Graphics::IDrawingContextEx*>(context);
+  if (!extended) ThrowEngineError(ErrorInvalidParam);
+  double w = 0, h = 0;
+  m_sourceViewable->GetPageBox(index, w, h);
+  if (!(w >= 1.0) || !(h >= 1.0)) return nullptr;
+  const double s = std::min(size.width / w, size.height / h);
+  if (!std::isfinite(s) || !(s > 0)) return nullptr;
+  // The page at zoom s, in pixels at 96 per inch of its size in points.
+  const double unitsToPoints = 72.0 / m_sourceViewable->GetResolution();
+  auto toPixels = [](double points) { return std::floor(std::max(0.0, points * 96.0 / 72.0 + 0.5)); };
+  const double pw = toPixels(w * s * unitsToPoints), ph = toPixels(h * s * unitsToPoints);
+  if (pw < 1 || ph < 1 || pw * ph > static_cast<double>(Filters::GetPixelLimit())) return nullptr;
+  ISmartPtr<Graphics::ID2DContext> target =
+      extended->CreateCompatibleContext(static_cast<uint32_t>(pw), static_cast<uint32_t>(ph), nullptr);
+  if (!target) return nullptr;
+  tq_matrix matrix;
+  m_sourceViewable->GetPageMatrix(index, matrix, 0, m_sourceViewable->GetResolution(), s, 0, 0);
+  // The context draws at 96 per inch: scale the points the matrix gives into its pixels.
+  matrix.Scale(96.0 / 72.0, 96.0 / 72.0, true);
+  target->SetQualityLevel(0);
+  for (bool more = m_sourceViewable->DrawPage(index, target.Get(), matrix, flags, extra); more;)
+    more = target->RenderStep(false);
+  return target;
 }
 
 WString CLayoutDocument::GetAutoTextValue(char16_t code, int32_t sourcePageIndex) {

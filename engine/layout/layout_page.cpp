@@ -1,11 +1,19 @@
 #include "engine/layout/layout_page.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/records/document_provider.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/renderers/layout_renderer.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/pdf/filters/filter_limits.h"
 #include "engine/layout/layout_document.h"
 #include "engine/layout/layout_layer.h"
 #include "engine/layout/layout_limits.h"
@@ -98,8 +106,13 @@ void CPage::GetPageMatrix(tq_matrix& matrix, int32_t rotation, uint32_t resoluti
   matrix.Translate(x + s * w / 2, y + s * h / 2, true);
 }
 
-bool CPage::Draw(Graphics::IDrawingContext*, const tq_matrix*, uint32_t, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+bool CPage::Draw(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags, uint32_t extra) {
+  auto* extended = dynamic_cast<Graphics::IDrawingContextEx*>(context);
+  if (!extended || !m_document) ThrowEngineError(ErrorInvalidParam);
+  const tq_matrix identity;
+  const tq_rect box{0, 0, m_width, m_height};
+  return extended->StartRendering(new Graphics::CLayoutRenderer(this, context, extra, nullptr),
+                                  matrix ? matrix : &identity, &box, flags);
 }
 
 bool CPage::DrawForPrint(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags,
@@ -107,8 +120,29 @@ bool CPage::DrawForPrint(Graphics::IDrawingContext* context, const tq_matrix* ma
   return Draw(context, matrix, flags | kDrawForPrint, extra);
 }
 
-ISmartPtr<Graphics::IBitmapData> CPage::RenderToBitmap(const ColorRecord&, const tq_matrix*, uint32_t, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+ISmartPtr<Graphics::IBitmapDataEx> CPage::RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
+                                                           uint32_t flags, uint32_t extra) {
+  tq_rect area{0, 0, m_width, m_height};
+  if (matrix) matrix->TransformRect(area);
+  if (!std::isfinite(area.width) || !std::isfinite(area.height) || !(area.width >= 1) || !(area.height >= 1))
+    ThrowEngineError(ErrorInvalidParam);
+  // The pixel budget is checked before anything is allocated.
+  if (std::floor(area.width) * std::floor(area.height) > static_cast<double>(Filters::GetPixelLimit()))
+    ThrowEngineError(ErrorOutOfMemory);
+  const auto width = static_cast<uint32_t>(area.width);
+  const auto height = static_cast<uint32_t>(area.height);
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
+  const uint8_t alpha = PDF::BackgroundAlpha(background);
+  context->BeginDraw();
+  context->Clear(background, true, alpha / 255.0);
+  context->EndDraw();
+  context->SetQualityLevel(0);
+  tq_matrix placed = matrix ? *matrix : tq_matrix();
+  // The bitmap starts at the mapped page's corner.
+  placed.Translate(-area.x, -area.y, true);
+  for (bool more = Draw(context.Get(), &placed, flags, extra); more;) more = context->RenderStep(false);
+  return ISmartPtr<Graphics::IBitmapDataEx>::Adopt(PDF::TakeRenderedBitmap(context.Get(), alpha, 0));
 }
 
 void CPage::ForgetLayer(const ILayer* layer) {

@@ -14,7 +14,7 @@ struct tq_matrix;
 class IBaseDocument;
 namespace Graphics {
 class IDrawingContext;
-class IBitmapData;
+class IBitmapDataEx;
 }  // namespace Graphics
 namespace Viewer {
 class IViewableDocument;
@@ -66,7 +66,7 @@ class IPageEx : public IPage {
   virtual bool DrawForPrint(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags,
                             uint32_t extra) = 0;
   // A new bitmap of the page at 96 dpi (under `matrix` when given) over `background`.
-  virtual ISmartPtr<Graphics::IBitmapData> RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
+  virtual ISmartPtr<Graphics::IBitmapDataEx> RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
                                                          uint32_t flags, uint32_t extra) = 0;
   // A reference placeholder for an already known viewable.
   virtual IPlaceholderEx* AddPlaceholderFor(IBaseDocument* document, Viewer::IViewableDocument* viewable,
@@ -104,7 +104,7 @@ class CPage final : public CRefCounter<IPageEx> {
   bool Draw(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags, uint32_t extra) override;
   bool DrawForPrint(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags,
                     uint32_t extra) override;
-  ISmartPtr<Graphics::IBitmapData> RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
+  ISmartPtr<Graphics::IBitmapDataEx> RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
                                                  uint32_t flags, uint32_t extra) override;
   IPlaceholderEx* AddPlaceholderFor(IBaseDocument* document, Viewer::IViewableDocument* viewable,
                                     int32_t pageIndex) override;
