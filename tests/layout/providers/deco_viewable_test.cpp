@@ -140,5 +140,52 @@ TEST(DecoViewable, DrawingLeavesTheEditedDecorationOut) {
   EXPECT_EQ(edited.At(270, 70), "255,255,255");
 }
 
+TEST(DecoViewable, LayoutPageViewsDrawThePageWithoutTheEditedDecoration) {
+  auto layout = MakeRef<CLayoutDocument>();
+  IPageEx* page = layout->AddPage(400, 200);
+  ISmartPtr<IDecoElement> back =
+      Square(ISmartPtr<IDecoElement>::Adopt(layout->CreateDecoElement()), 20, 20, 255, 0, 0);
+  ISmartPtr<IDecoElement> over =
+      Square(ISmartPtr<IDecoElement>::Adopt(layout->CreateDecoElement()), 220, 20, 0, 0, 255);
+  page->SetBack(back.Get());
+  page->SetOver(over.Get());
+  auto* shown = layout->GetPageAt(0);
+  auto view = CreatePageDecoViewable(shown, back.Get(), -1, nullptr);
+  tq_rect box;
+  dynamic_cast<CDecoViewable*>(view.Get())->GetDecoContent(box);
+  EXPECT_DOUBLE_EQ(box.width, 400) << "placeholder -1: the whole page";
+  Drawn edited(view.Get());
+  EXPECT_EQ(edited.At(70, 70), "255,255,255");
+  EXPECT_EQ(edited.At(270, 70), "0,0,255");
+  Drawn other(CreatePageDecoViewable(shown, over.Get(), -1, nullptr).Get());
+  EXPECT_EQ(other.At(70, 70), "255,0,0");
+  EXPECT_EQ(other.At(270, 70), "255,255,255");
+  EXPECT_EQ(ErrorOf([&] { CreatePageDecoViewable(shown, nullptr, -1, nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { CreatePageDecoViewable(shown, back.Get(), 0, nullptr); }), ErrorInvalidParam);
+}
+
+// Sample pages show the source pages through the cache of drawn pages, placed as the sheets
+// place them: two black pages in the halves of a booklet sheet with a white gap at the fold.
+TEST(DecoViewable, SamplesShowTheSourcePagesInTheirBoxes) {
+  const std::string black = "0 0 0 rg 0 0 100 100 re f";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R >>",
+      "<< /Length " + std::to_string(black.size()) + " >>\nstream\n" + black + "\nendstream"};
+  auto layout = MakeRef<CLayoutDocument>();
+  ISmartPtr<PDF::CDoc> source = Testing::OpenPdf(Testing::MakePdf(objects));
+  layout->SetSource(source.Get());
+  auto booklet = MakeProvider<IBookletProvider>(layout.Get(), LayoutProviderBooklet);
+  booklet->SetSheet({400, 200}, {}, 20, 20);
+  booklet->SetAlignment(3, 1, 1, 3, 3);
+  Drawn sample(booklet->CreateDecoViewable(nullptr, 0).Get());
+  EXPECT_EQ(sample.At(50, 50), "0,0,0");
+  EXPECT_EQ(sample.At(150, 50), "255,255,255") << "fit 3 keeps the page at 100 points";
+  EXPECT_EQ(sample.At(350, 150), "0,0,0") << "the right page at the bottom right of its box";
+  EXPECT_EQ(sample.At(250, 50), "255,255,255");
+  EXPECT_NE(sample.At(200, 100), "255,255,255") << "the fold's guide line";
+}
+
 }  // namespace
 }  // namespace TQ
