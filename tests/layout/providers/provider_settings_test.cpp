@@ -189,6 +189,21 @@ TEST(RefProvider, ReferencesAndNames) {
   // Referring to this layout would never end drawing.
   EXPECT_EQ(ErrorOf([&] { ref->SetRefDocument(layout.Get()); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { ref->SetRefDocument(layout.Get(), u"self.pdf"); }), ErrorInvalidParam);
+  // Nor to a layout that shows this one, through a reference placeholder or as its source.
+  auto shows = LayoutOver({Testing::kA4});
+  shows->AddPage(100, 100)->AddPlaceholderRef(layout.Get(), 0);
+  EXPECT_EQ(ErrorOf([&] { ref->SetRefDocument(shows.Get()); }), ErrorInvalidParam);
+  auto over = MakeRef<CLayoutDocument>();
+  over->SetSource(layout.Get());
+  EXPECT_EQ(ErrorOf([&] { ref->SetRefDocument(over.Get()); }), ErrorInvalidParam);
+  // A layout that shows another one is a document like any other.
+  auto plain = LayoutOver({Testing::kA5});
+  plain->AddPage(100, 100);
+  ref->SetRefDocument(plain.Get());
+  ref->SetPageSet(PageSetAll, nullptr, 0, false);
+  EXPECT_EQ(ref->InsertPages(0), 1u);
+  EXPECT_DOUBLE_EQ(layout->GetPage(0)->GetWidth(), 100);
+  ref->SetRefDocument(other.Get());
   EXPECT_EQ(ref->GetRefDocument().Get(), static_cast<IBaseDocument*>(other.Get())) << "unchanged";
 }
 
