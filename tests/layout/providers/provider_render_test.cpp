@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "engine/documents/search/search_provider.h"
 #include "engine/layout/providers/basic_providers.h"
 #include "engine/layout/providers/booklet_provider.h"
 #include "engine/layout/providers/multi_provider.h"
@@ -141,6 +142,53 @@ TEST(ProviderRender, PosterGlueZonesSitWhereTheSheetsOverlap) {
   const Rgb right = Testing::RenderLayoutPage(layout.Get(), 2);
   EXPECT_EQ(pixel(right, tail / 2, H + g / 2), glue) << "the last column keeps its bottom zone";
   EXPECT_NE(pixel(right, tail + 20, 300), glue) << "and has none on its right";
+}
+
+// Source page k (1-based) says "page k", and pages 3 and 6 also "quince": the booklet's search
+// finds the word on exactly the sheets on which pdftotext reads it in the composed pages. Off
+// until the layout viewable hands out the text regions that the search reads.
+TEST(ProviderRender, DISABLED_BookletSearchFindsTheSheetsThatShowAWord) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (uint32_t k = 1; k <= 8; ++k) {
+    const uint32_t page = static_cast<uint32_t>(objects.size()) + 1;
+    const std::string text =
+        "BT /F1 24 Tf 72 500 Td (page " + std::to_string(k) + (k == 3 || k == 6 ? " quince" : "") + ") Tj ET";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 419.53 595.28] /Resources << /Font << /F1 3 0 R >> "
+        ">> /Contents " +
+        std::to_string(page + 1) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    kids += std::to_string(page) + " 0 R ";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 8 >>";
+  CTempFolder work("booklet-search");
+  const std::string sourcePath = work.Write("words.pdf", Testing::MakePdf(objects));
+  ISmartPtr<PDF::CDoc> source = Testing::OpenPdfFile(sourcePath);
+  auto layout = MakeRef<CLayoutDocument>();
+  layout->SetSource(source.Get());
+  auto booklet = Testing::MakeProvider<IBookletProvider>(layout.Get(), LayoutProviderBooklet);
+  booklet->SetOrder(2);
+  ASSERT_EQ(booklet->InsertPages(0), 4u);
+
+  const std::string json = work.Write("layout.json", Testing::LayoutJson(layout.Get()));
+  const std::string expected = work.File("expected.pdf");
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", kLayoutScript, "expect", json, sourcePath, expected}).status, 0);
+  std::vector<uint32_t> read;
+  for (uint32_t i = 1; i <= 4; ++i) {
+    const auto text =
+        RunProgram({"pdftotext", "-f", std::to_string(i), "-l", std::to_string(i), expected, "-"});
+    ASSERT_EQ(text.status, 0);
+    size_t at = 0;
+    while ((at = text.output.find("quince", at)) != std::string::npos) read.push_back(i - 1), at += 6;
+  }
+  ISmartPtr<ISearchProvider> search = ISmartPtr<ISearchProvider>::Adopt(layout->CreateSearchProvider());
+  search->Start(u"quince", 0, 0);
+  std::vector<uint32_t> found;
+  while (search->FindNext(nullptr)) found.push_back(search->GetPage());
+  EXPECT_EQ(found, read);
+  EXPECT_EQ(found, (std::vector<uint32_t>{2, 2})) << "sheet 3 shows pages 6 and 3";
 }
 
 }  // namespace
