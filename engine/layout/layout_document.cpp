@@ -20,6 +20,7 @@
 #include "engine/layout/layout_limits.h"
 #include "engine/layout/layout_page.h"
 #include "engine/layout/navigation.h"
+#include "engine/layout/package.h"
 #include "engine/layout/placeholder.h"
 #include "engine/layout/viewable_document.h"
 #include "engine/documents/search/search_provider.h"
@@ -141,6 +142,11 @@ IPageEx* CLayoutDocument::InsertPage(uint32_t index, double width, double height
   return raw;
 }
 
+void CLayoutDocument::AppendPage(ISmartPtr<CPage> page) {
+  if (!page || page->GetDocument() != this) ThrowEngineError(ErrorInvalidParam);
+  m_pages.push_back(std::move(page));
+}
+
 void CLayoutDocument::MovePage(uint32_t from, uint32_t to) {
   if (from == to) return;
   if (from >= m_pages.size() || to >= m_pages.size()) ThrowEngineError(ErrorOutOfRange);
@@ -170,7 +176,7 @@ IDecoElementEx* CLayoutDocument::CreateDecoElement() {
 
 IProvider* CLayoutDocument::CreateProvider(int32_t type) { return CreateLayoutProvider(this, type); }
 
-IPackage* CLayoutDocument::CreatePackage() { ThrowEngineError(ErrorNotImplemented); }
+IPackage* CLayoutDocument::CreatePackage() { return new CPackage(this); }
 
 ILayer* CLayoutDocument::GetLayers(uint32_t flags) {
   if (!m_rootLayer) m_rootLayer = std::make_unique<CLayoutLayer>(this, nullptr, nullptr);
@@ -180,8 +186,10 @@ ILayer* CLayoutDocument::GetLayers(uint32_t flags) {
     PDF::ILayersOrderEx* order = groups ? static_cast<PDF::ILayersEx*>(groups)->GetOrder() : nullptr;
     if (order) {
       // Depth-first over the order tree with an explicit stack; a group met twice (an order that
-      // names it under two parents, or loops) is bound once.
+      // names it under two parents, or loops) is bound once. A broken order costs the rest of
+      // the import, not the layers.
       std::unordered_set<PDF::INamedLayer*> bound;
+      tq_vector<ISmartPtr<PDF::INamedLayer>> held;
       struct Step {
         PDF::INamedLayer* parent;
         PDF::INamedLayer* previous;
@@ -189,23 +197,28 @@ ILayer* CLayoutDocument::GetLayers(uint32_t flags) {
         uint32_t depth;
       };
       tq_vector<Step> stack{{nullptr, nullptr, m_rootLayer.get(), 0}};
-      while (!stack.empty()) {
-        Step& step = stack.back();
-        PDF::INamedLayer* group = order->GetNextChild(step.previous, step.parent);
-        if (!group) {
-          stack.pop_back();
-          continue;
+      try {
+        while (!stack.empty()) {
+          Step& step = stack.back();
+          auto group = ISmartPtr<PDF::INamedLayer>::Adopt(order->GetNextChild(step.previous, step.parent));
+          if (!group) {
+            stack.pop_back();
+            continue;
+          }
+          held.push_back(group);
+          step.previous = group.Get();
+          if (!bound.insert(group.Get()).second || step.depth >= kMaxTreeDepth) continue;
+          CLayoutLayer* parentLayer = step.layer;
+          if (step.depth == 0) {
+            ISmartPtr<IStr> name = group->GetName();
+            if (name && parentLayer->FindChild(name->GetText())) continue;
+          }
+          CLayoutLayer* child = parentLayer->AddBoundChild(group.Get());
+          const uint32_t depth = step.depth + 1;
+          stack.push_back({group.Get(), nullptr, child, depth});
         }
-        step.previous = group;
-        if (!bound.insert(group).second || step.depth >= kMaxTreeDepth) continue;
-        CLayoutLayer* parentLayer = step.layer;
-        if (step.depth == 0) {
-          ISmartPtr<IStr> name = group->GetName();
-          if (name && parentLayer->FindChild(name->GetText())) continue;
-        }
-        CLayoutLayer* child = parentLayer->AddBoundChild(group);
-        const uint32_t depth = step.depth + 1;
-        stack.push_back({group, nullptr, child, depth});
+      } catch (const CException& e) {
+        if (e.GetCode() == ErrorOutOfMemory) throw;
       }
     }
   }

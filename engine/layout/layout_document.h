@@ -141,6 +141,8 @@ class CLayoutDocument final : public CRefCounter<CBaseEventDocument<IDocument>>,
   // True when this document's sources and references lead to `layout`.
   bool LeadsTo(const CLayoutDocument* layout);
 
+  // Appends a page made for this document (package loading reads pages aside first).
+  void AppendPage(ISmartPtr<CPage> page);
   Content::CRCHolder& GetDecoStore() { return m_decoStore; }
   CPage* GetPageAt(uint32_t index) const { return m_pages[index].Get(); }
   CLayoutLayer* GetRootLayer() const { return m_rootLayer.get(); }

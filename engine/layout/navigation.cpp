@@ -66,6 +66,17 @@ COutlineItem* COutlineItem::AddChild(const char16_t* title, CLink* link) {
   return raw;
 }
 
+void COutlineItem::TakeChildren(COutlineItem* other) {
+  if (!other || other == this || !other->m_firstChild) return;
+  COutlineItem* last = other->m_lastChild;
+  if (m_lastChild)
+    m_lastChild->m_next = std::move(other->m_firstChild);
+  else
+    m_firstChild = std::move(other->m_firstChild);
+  m_lastChild = last;
+  other->m_lastChild = nullptr;
+}
+
 COutlineItem::~COutlineItem() {
   // Take over every chain whose last holder is this item and release it node by node.
   tq_vector<ISmartPtr<COutlineItem>> pending;

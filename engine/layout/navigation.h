@@ -106,6 +106,8 @@ class COutlineItem final : public CRefCounter<IRefObject> {
   COutlineItem* GetNextSibling() const { return m_next.Get(); }
   // Appends a new item after the last child.
   COutlineItem* AddChild(const char16_t* title, CLink* link);
+  // Moves every child of `other` behind the last child of this item.
+  void TakeChildren(COutlineItem* other);
 
  private:
   // Siblings and children are let go one at a time, so a long or deep tree does not exhaust the

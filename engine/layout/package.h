@@ -5,14 +5,25 @@
 
 #include <cstdint>
 
+#include <memory>
+
+#include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/text/ref_string.h"
 
 namespace TQ {
 class IBaseDocument;
 class IStream;
+namespace XML {
+class Document;
+class Node;
+}  // namespace XML
+namespace ZIP {
+class Archive;
+}
 namespace Layout {
 
+class CLayoutDocument;
 class IDecoElement;
 class IProvider;
 
@@ -49,6 +60,56 @@ class IPackage : public IRefObject {
 
  protected:
   ~IPackage() = default;
+};
+
+// Package entries and their files element names.
+inline constexpr const char16_t* kPackageEntry = u"package.xml";
+inline constexpr const char16_t* kLayoutEntry = u"layout.xml";
+inline constexpr const char16_t* kProviderEntry = u"provider.xml";
+inline constexpr const char16_t* kSourceEntry = u"source.pdf";
+inline constexpr const char16_t* kDecoEntry = u"deco.pdf";
+
+class CPackage final : public CRefCounter<IPackage> {
+ public:
+  explicit CPackage(CLayoutDocument* document);
+
+  ISmartPtr<IStr> GetTitle() override;
+  void SetTitle(const char16_t* title) override;
+  void Open(IStream* stream) override;
+  void Save(IStream* stream) override;
+  int32_t GetProviderType() override;
+  IProvider* LoadProvider() override;
+  void SaveProvider(IProvider* provider) override;
+  bool HasLayout() override;
+  void LoadLayout() override;
+  void SaveLayout() override;
+  bool HasSource() override;
+  ISmartPtr<IBaseDocument> LoadSource() override;
+  void SaveSource() override;
+  IDecoElement* RegisterDecoElement(IDecoElement* element) override;
+  ISmartPtr<IDecoElement> GetDecoElement(const char16_t* name) override;
+  ISmartPtr<IStream> OpenEntry(const char16_t* name) override;
+  void WriteEntry(IStream* stream, const char16_t* name) override;
+
+ private:
+  ~CPackage() override;
+
+  // files/`element` whose "name" is `file`, made when missing.
+  XML::Node* FilesEntry(const char16_t* element, const char16_t* file, bool create);
+  void WritePart(const char16_t* element, const char16_t* file, XML::Document& part);
+  void SaveDecorations();
+  // The XML of an entry; ErrorInvalidFormat when it is missing or not well formed.
+  std::unique_ptr<XML::Document> ReadXml(const char16_t* name);
+
+  // The identifiers of referenced documents, kept for the package's life so that saving again
+  // writes the same names.
+  tq_map<IBaseDocument*, WString> m_refIds;
+  tq_vector<ISmartPtr<IBaseDocument>> m_refDocuments;
+  std::unique_ptr<ZIP::Archive> m_archive;
+  ISmartPtr<IStream> m_archiveData;
+  std::unique_ptr<XML::Document> m_index;
+  ISmartPtr<CLayoutDocument> m_document;
+  tq_vector<ISmartPtr<IDecoElement>> m_toSave;
 };
 
 }  // namespace Layout
