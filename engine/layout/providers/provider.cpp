@@ -10,6 +10,7 @@
 #include "engine/graphics/drawing_context.h"
 #include "engine/layout/deco_element.h"
 #include "engine/layout/layout_document.h"
+#include "engine/layout/layout_limits.h"
 #include "engine/layout/package.h"
 #include "engine/layout/providers/property_text.h"
 #include "platform/wic/wic_bitmap.h"
@@ -108,6 +109,10 @@ tq_size CProviderBase::SourcePageSize(uint32_t index) const {
   source->GetPageBox(index, w, h);
   const double k = 72.0 / source->GetResolution();
   return {w * k, h * k};
+}
+
+void CProviderBase::CheckListLength(size_t entries, uint32_t sourcePages) {
+  if (entries > std::max<size_t>(kMaxProviderPages, sourcePages)) ThrowEngineError(ErrorInvalidParam);
 }
 
 uint32_t CProviderBase::ClampPosition(uint32_t position) const {

@@ -55,6 +55,13 @@ TEST(BasicProvider, CopiesEachPageOfTheSetAtItsOwnSize) {
   basic->SetPageSet(PageSetOnePage, nullptr, 3, false);
   EXPECT_EQ(basic->InsertPages(0), 0u);
   EXPECT_EQ(layout->GetPageCount(), 5u);
+  // A range text naming the same pages over and over is refused before any page is made.
+  std::u16string again;
+  for (int i = 0; i < 4000; ++i) again += u"1-3,";
+  again += u"1";
+  basic->SetPageSet(PageSetRange, again.c_str(), 0, false);
+  EXPECT_EQ(ErrorOf([&] { basic->InsertPages(0); }), ErrorInvalidParam);
+  EXPECT_EQ(layout->GetPageCount(), 5u);
 }
 
 TEST(BasicProvider, WithoutASourceMakesNothing) {
