@@ -47,6 +47,7 @@
 #include "samples/labels_command.h"
 #include "samples/layout_command.h"
 #include "samples/layout_doc_make.h"
+#include "samples/layout_doc_show.h"
 #include "samples/measure_command.h"
 #include "samples/media_commands.h"
 #include "samples/ink_command.h"
@@ -259,6 +260,7 @@ int Usage() {
       "       orvane layout-doc make SRC.pdf --provider basic|office|transform|poster|booklet|table\n"
       "                     [--set NAME=VALUE]... [--page-set KIND[,RANGE|INDEX]] [--reverse]\n"
       "                     [--then PROVIDER ...]... [--ref DOC.pdf] [--import-nav] -o OUT.lpk\n"
+      "       orvane layout-doc show PKG [--render PAGES -r DPI -o OUT%d.png] [--steps N]\n"
       "       orvane cert show FILE [--password PW]\n"
       "       orvane cert create --subject \"CN=...,O=...\" --from D --to D [--usage LIST] [--ca]\n"
       "                          [--issuer PFX --issuer-password PW] -o OUT.pfx --password PW\n"
@@ -624,6 +626,10 @@ int Run(int argc, char** argv) {
     }();
   if (std::strcmp(command, "text") == 0) {
     const int status = Sample::RunText(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "layout-doc") == 0 && argc > 2 && std::strcmp(argv[2], "show") == 0) {
+    const int status = Sample::RunLayoutDocShow(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "layout-doc") == 0 && argc > 2 && std::strcmp(argv[2], "make") == 0) {
