@@ -144,6 +144,44 @@ TEST(ProviderRender, PosterGlueZonesSitWhereTheSheetsOverlap) {
   EXPECT_NE(pixel(right, tail + 20, 300), glue) << "and has none on its right";
 }
 
+// Labels sit inside the glue zones they name: the digits' pixels, in the label colour, fall in
+// the right zone beside the middle of the tile's edge and in the bottom zone below its middle.
+TEST(ProviderRender, PosterLabelsSitInTheirGlueZones) {
+  auto layout = OverPages();
+  auto poster = Testing::MakeProvider<IPosterProvider>(layout.Get(), LayoutProviderPoster);
+  poster->SetLabel(u"DejaVu Sans", {ColorTagRGB8, {200, 0, 0}, 0}, 30, 700, false, 5);
+  ASSERT_EQ(poster->InsertPages(0), 9u);
+  const Rgb sheet = Testing::RenderLayoutPage(layout.Get(), 0);
+  const double g = 56.69291338582677, W = 595.3 - g, H = 841.9 - g;
+  tq_rect right{1e9, 1e9, 0, 0}, below{1e9, 1e9, 0, 0};
+  uint32_t outside = 0;
+  for (uint32_t y = 0; y < sheet.height; ++y) {
+    for (uint32_t x = 0; x < sheet.width; ++x) {
+      const uint8_t* p = &sheet.rgb[(size_t{y} * sheet.width + x) * 3];
+      if (!(p[0] > 150 && p[1] < 100 && p[2] < 100)) continue;
+      const double px = x * 72.0 / 96, py = y * 72.0 / 96;
+      tq_rect* zone = px >= W && py < H ? &right : py >= H && px < W ? &below : nullptr;
+      if (!zone) {
+        ++outside;
+        continue;
+      }
+      zone->x = std::min(zone->x, px), zone->y = std::min(zone->y, py);
+      zone->width = std::max(zone->width, px), zone->height = std::max(zone->height, py);
+    }
+  }
+  EXPECT_EQ(outside, 0u);
+  ASSERT_LT(right.x, 1e9) << "a label in the right zone";
+  ASSERT_LT(below.x, 1e9) << "a label in the bottom zone";
+  // The right zone's digit is turned (wider than high), the bottom zone's upright, each near the
+  // middle of its tile edge.
+  EXPECT_GT(right.width - right.x, right.height - right.y);
+  EXPECT_GT(below.height - below.y, below.width - below.x);
+  EXPECT_GT(right.y, H / 2 - 40);
+  EXPECT_LT(right.height, H / 2 + 80);
+  EXPECT_GT(below.x, W / 2 - 60);
+  EXPECT_LT(below.width, W / 2 + 40);
+}
+
 // Source page k (1-based) says "page k", and pages 3 and 6 also "quince": the booklet's search
 // finds the word on exactly the sheets on which pdftotext reads it in the composed pages. Off
 // until the layout viewable hands out the text regions that the search reads.
