@@ -45,7 +45,7 @@ uint32_t CBasicProvider::InsertPages(uint32_t position) {
   Viewer::IViewableDocument* source = SourceWithPages();
   if (!source) return 0;
   const tq_vector<uint32_t> pages = SourcePages();
-  if (pages.size() > kMaxProviderPages) ThrowEngineError(ErrorInvalidParam);
+  CheckListLength(pages.size(), source->GetPageCount());
   position = ClampPosition(position);
   const double k = UnitScale(source);
   for (size_t i = 0; i < pages.size(); ++i) {
@@ -137,7 +137,7 @@ uint32_t COfficeProvider::InsertPages(uint32_t position) {
   Viewer::IViewableDocument* source = SourceWithPages();
   if (!source) return 0;
   const tq_vector<uint32_t> pages = SourcePages();
-  if (pages.size() + 2 > kMaxProviderPages) ThrowEngineError(ErrorInvalidParam);
+  CheckListLength(pages.size(), source->GetPageCount());
   position = ClampPosition(position);
   const double k = UnitScale(source);
   uint32_t added = 0;
@@ -327,9 +327,10 @@ tq_matrix CTransformProvider::Placement(uint32_t page) const {
 }
 
 uint32_t CTransformProvider::InsertPages(uint32_t position) {
-  if (!SourceWithPages()) return 0;
+  Viewer::IViewableDocument* source = SourceWithPages();
+  if (!source) return 0;
   const tq_vector<uint32_t> pages = SourcePages();
-  if (pages.size() > kMaxProviderPages) ThrowEngineError(ErrorInvalidParam);
+  CheckListLength(pages.size(), source->GetPageCount());
   position = ClampPosition(position);
   const tq_rect box = ContentBox();
   for (size_t i = 0; i < pages.size(); ++i) {

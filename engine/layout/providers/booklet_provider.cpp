@@ -85,12 +85,13 @@ tq_matrix CBookletProvider::Placement(uint32_t page, bool right) const {
 }
 
 uint32_t CBookletProvider::InsertPages(uint32_t position) {
-  if (!SourceWithPages()) return 0;
+  Viewer::IViewableDocument* source = SourceWithPages();
+  if (!source) return 0;
   const tq_vector<uint32_t> pages = SourcePages();
+  CheckListLength(pages.size(), source->GetPageCount());
   const uint32_t n = static_cast<uint32_t>(std::min<size_t>(pages.size(), UINT32_MAX - 3));
   if (n == 0) return 0;
   const uint32_t sheets = SheetCount(n);
-  if (sheets > kMaxProviderPages) ThrowEngineError(ErrorInvalidParam);
   position = ClampPosition(position);
   for (uint32_t i = 0; i < sheets; ++i) {
     IPageEx* sheet = GetDocument()->InsertPage(position + i, m_sheet.width, m_sheet.height);

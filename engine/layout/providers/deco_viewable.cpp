@@ -5,6 +5,7 @@
 #include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/renderers/layout_renderer.h"
 #include "engine/layout/deco_element.h"
 #include "engine/layout/layout_page.h"
 #include "engine/layout/placeholder.h"
@@ -15,6 +16,15 @@ namespace Layout {
 ISmartPtr<Viewer::IViewableDocument> MakeProviderDecoViewable(IRefObject* provider, IProviderEx* face,
                                                               IDecoElement* edited, int32_t index) {
   return ISmartPtr<Viewer::IViewableDocument>::Adopt(new CDecoViewable(edited, provider, face, index));
+}
+
+ISmartPtr<Viewer::IViewableDocument> CreatePageDecoViewable(CPage* page, IDecoElement* decoration,
+                                                            int32_t placeholder, const tq_matrix* matrix) {
+  if (!page || !decoration || placeholder < -1 ||
+      (placeholder >= 0 && static_cast<uint32_t>(placeholder) >= page->GetPlaceholderCount()))
+    ThrowEngineError(ErrorInvalidParam);
+  return ISmartPtr<Viewer::IViewableDocument>::Adopt(
+      new CDecoViewable(decoration, page, placeholder, matrix));
 }
 
 CDecoViewable::CDecoViewable(IDecoElement* decoration, CPage* page, int32_t placeholder,
@@ -80,12 +90,12 @@ bool CDecoViewable::DrawPage(uint32_t index, Graphics::IDrawingContext* context,
     if (opened) context->EndDraw();
     return drawn;
   }
-  if (m_page) {
-    (void)flags;
-    (void)extra;
-    ThrowEngineError(ErrorNotImplemented);
-  }
-  return false;
+  if (!m_page) return false;
+  auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
+  if (!drawing || !m_page->GetDocument()) ThrowEngineError(ErrorInvalidParam);
+  const tq_rect box{0, 0, m_page->GetWidth(), m_page->GetHeight()};
+  return drawing->StartRendering(new Graphics::CLayoutRenderer(m_page, context, extra, m_decoration.Get()),
+                                 &matrix, &box, flags);
 }
 
 ISmartPtr<Content::IRichContentEx> CDecoViewable::GetDecoContent(tq_rect& rect) {

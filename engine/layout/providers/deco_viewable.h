@@ -19,6 +19,12 @@ namespace Layout {
 
 class CPage;
 
+// The view for editing `decoration` on layout page `page`: of the whole page for placeholder -1,
+// else of that placeholder's rectangle. ErrorInvalidParam without a decoration or for another
+// placeholder index.
+ISmartPtr<Viewer::IViewableDocument> CreatePageDecoViewable(CPage* page, IDecoElement* decoration,
+                                                            int32_t placeholder, const tq_matrix* matrix);
+
 class CDecoDocument final : public CRefCounter<CBaseEventDocument<IBaseDocument>> {
  public:
   int32_t GetType() const override { return DocumentKindDecorated; }

@@ -149,7 +149,7 @@ uint32_t CRefProvider::InsertPages(uint32_t position) {
   if (!viewable || viewable->GetPageCount() == 0) return 0;
   position = ClampPosition(position);
   const tq_vector<uint32_t> pages = GetSet().PageList(viewable->GetPageCount());
-  if (pages.size() > kMaxProviderPages) ThrowEngineError(ErrorInvalidParam);
+  CheckListLength(pages.size(), viewable->GetPageCount());
   const double k = 72.0 / viewable->GetResolution();
   for (size_t i = 0; i < pages.size(); ++i) {
     double w = 0, h = 0;

@@ -10,8 +10,10 @@
 #include "engine/graphics/drawing_context.h"
 #include "engine/layout/deco_element.h"
 #include "engine/layout/layout_document.h"
+#include "engine/layout/layout_limits.h"
 #include "engine/layout/package.h"
 #include "engine/layout/providers/property_text.h"
+#include "platform/wic/wic_bitmap.h"
 
 namespace TQ {
 namespace Layout {
@@ -109,6 +111,10 @@ tq_size CProviderBase::SourcePageSize(uint32_t index) const {
   return {w * k, h * k};
 }
 
+void CProviderBase::CheckListLength(size_t entries, uint32_t sourcePages) {
+  if (entries > std::max<size_t>(kMaxProviderPages, sourcePages)) ThrowEngineError(ErrorInvalidParam);
+}
+
 uint32_t CProviderBase::ClampPosition(uint32_t position) const {
   return std::min(position, m_document->GetPageCount());
 }
@@ -143,8 +149,18 @@ bool CProviderBase::DrawSourcePage(Graphics::IDrawingContext* context, uint32_t 
   }
   auto* cached = dynamic_cast<Graphics::IDrawingContextEx*>(found->second.Get());
   if (!cached) return false;
-  // The cached bitmap is at 96 pixels per inch of the fitted size.
-  tq_matrix place = tq_matrix::MakeScale(72.0 / 96.0, 72.0 / 96.0);
+  // The cached bitmap holds the page fitted into `fit`: its pixels are mapped back onto that size
+  // (96 pixels per inch when the bitmap cannot tell its size).
+  double sx = 72.0 / 96.0, sy = 72.0 / 96.0;
+  uint32_t pixelsX = 0, pixelsY = 0;
+  if (IWICBitmap* bitmap = cached->GetWICBitmap();
+      bitmap && SUCCEEDED(bitmap->GetSize(&pixelsX, &pixelsY)) && pixelsX > 0 && pixelsY > 0) {
+    const tq_size shown = SourcePageSize(page);
+    const double s = std::min(fit.width / shown.width, fit.height / shown.height);
+    sx = shown.width * s / pixelsX;
+    sy = shown.height * s / pixelsY;
+  }
+  tq_matrix place = tq_matrix::MakeScale(sx, sy);
   place.Multiply(matrix, true);
   cached->DrawToContext(context, &place, false, 0, 0);
   return true;

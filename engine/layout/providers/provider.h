@@ -123,6 +123,9 @@ class CProviderBase {
   tq_vector<uint32_t> SourcePages() const;
   // Source page `index` in points; (0, 0) past the end.
   tq_size SourcePageSize(uint32_t index) const;
+  // ErrorInvalidParam for a page list longer than the source it comes from and than a layout
+  // needs to take it whole: a range text that names the same pages over and over.
+  static void CheckListLength(size_t entries, uint32_t sourcePages);
   // The position clamped to the document's page count.
   uint32_t ClampPosition(uint32_t position) const;
 

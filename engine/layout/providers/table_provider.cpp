@@ -139,8 +139,10 @@ tq_matrix CTableProvider::Placement(uint32_t page, const CCell& cell) const {
 }
 
 uint32_t CTableProvider::InsertPages(uint32_t position) {
-  if (!SourceWithPages()) return 0;
+  Viewer::IViewableDocument* source = SourceWithPages();
+  if (!source) return 0;
   const tq_vector<uint32_t> pages = SourcePages();
+  CheckListLength(pages.size(), source->GetPageCount());
   const size_t n = pages.size();
   if (n == 0) return 0;
   const size_t used = std::count_if(m_cells.begin(), m_cells.end(), [](const CCell& c) { return c.used; });
@@ -148,7 +150,6 @@ uint32_t CTableProvider::InsertPages(uint32_t position) {
   const size_t sheets = (n + used - 1) / used;
   const tq_size cell = CellSize();
   if (!(cell.width >= 5 && cell.height >= 5)) return 0;
-  if (sheets > kMaxProviderPages) ThrowEngineError(ErrorInvalidParam);
   position = ClampPosition(position);
   size_t p = 0;
   for (size_t s = 0; s < sheets; ++s) {

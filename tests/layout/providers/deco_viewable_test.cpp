@@ -14,6 +14,7 @@
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/layout/providers/booklet_provider.h"
+#include "engine/layout/providers/poster_provider.h"
 #include "engine/layout/providers/table_provider.h"
 #include "engine/os/system_tools.h"
 #include "platform/wic/wic_bitmap.h"
@@ -97,8 +98,9 @@ struct Drawn {
   uint32_t size = 0, stride = 0;
   uint8_t* data = nullptr;
 
-  explicit Drawn(Viewer::IViewableDocument* view) {
-    context = OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(400, 200, 96, 96, false);
+  explicit Drawn(Viewer::IViewableDocument* view, uint32_t width = 400, uint32_t height = 200) {
+    context =
+        OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96, 96, false);
     ColorRecord white{ColorTagRGB8, {255, 255, 255}, 0};
     context->BeginDraw();
     context->Clear(white, true, 1);
@@ -138,6 +140,75 @@ TEST(DecoViewable, DrawingLeavesTheEditedDecorationOut) {
   Drawn edited(booklet->CreateDecoViewable(rightOver.Get(), 2).Get());
   EXPECT_EQ(edited.At(70, 70), "255,0,0");
   EXPECT_EQ(edited.At(270, 70), "255,255,255");
+}
+
+TEST(DecoViewable, LayoutPageViewsDrawThePageWithoutTheEditedDecoration) {
+  auto layout = MakeRef<CLayoutDocument>();
+  IPageEx* page = layout->AddPage(400, 200);
+  ISmartPtr<IDecoElement> back =
+      Square(ISmartPtr<IDecoElement>::Adopt(layout->CreateDecoElement()), 20, 20, 255, 0, 0);
+  ISmartPtr<IDecoElement> over =
+      Square(ISmartPtr<IDecoElement>::Adopt(layout->CreateDecoElement()), 220, 20, 0, 0, 255);
+  page->SetBack(back.Get());
+  page->SetOver(over.Get());
+  auto* shown = layout->GetPageAt(0);
+  auto view = CreatePageDecoViewable(shown, back.Get(), -1, nullptr);
+  tq_rect box;
+  dynamic_cast<CDecoViewable*>(view.Get())->GetDecoContent(box);
+  EXPECT_DOUBLE_EQ(box.width, 400) << "placeholder -1: the whole page";
+  Drawn edited(view.Get());
+  EXPECT_EQ(edited.At(70, 70), "255,255,255");
+  EXPECT_EQ(edited.At(270, 70), "0,0,255");
+  Drawn other(CreatePageDecoViewable(shown, over.Get(), -1, nullptr).Get());
+  EXPECT_EQ(other.At(70, 70), "255,0,0");
+  EXPECT_EQ(other.At(270, 70), "255,255,255");
+  EXPECT_EQ(ErrorOf([&] { CreatePageDecoViewable(shown, nullptr, -1, nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { CreatePageDecoViewable(shown, back.Get(), 0, nullptr); }), ErrorInvalidParam);
+}
+
+// Sample pages show the source pages through the cache of drawn pages, placed as the sheets
+// place them: two black pages in the halves of a booklet sheet with a white gap at the fold.
+TEST(DecoViewable, SamplesShowTheSourcePagesInTheirBoxes) {
+  const std::string black = "0 0 0 rg 0 0 100 100 re f";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R >>",
+      "<< /Length " + std::to_string(black.size()) + " >>\nstream\n" + black + "\nendstream"};
+  auto layout = MakeRef<CLayoutDocument>();
+  ISmartPtr<PDF::CDoc> source = Testing::OpenPdf(Testing::MakePdf(objects));
+  layout->SetSource(source.Get());
+  auto booklet = MakeProvider<IBookletProvider>(layout.Get(), LayoutProviderBooklet);
+  booklet->SetSheet({400, 200}, {}, 20, 20);
+  booklet->SetAlignment(3, 1, 1, 3, 3);
+  Drawn sample(booklet->CreateDecoViewable(nullptr, 0).Get());
+  EXPECT_EQ(sample.At(50, 50), "0,0,0");
+  EXPECT_EQ(sample.At(150, 50), "255,255,255") << "fit 3 keeps the page at 100 points";
+  EXPECT_EQ(sample.At(350, 150), "0,0,0") << "the right page at the bottom right of its box";
+  EXPECT_EQ(sample.At(250, 50), "255,255,255");
+  EXPECT_NE(sample.At(200, 100), "255,255,255") << "the fold's guide line";
+}
+
+// The poster's sample sheet is a middle tile: the page where the tile shows it, the glue zones
+// in their grey to its right and below, and the cut line around a tile narrower than the sheet.
+TEST(DecoViewable, PosterSampleIsAMiddleTileWithItsGlueZones) {
+  const std::string grey = "0.5 g 0 0 595.3 841.9 re f";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.3 841.9] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(grey.size()) + " >>\nstream\n" + grey + "\nendstream"};
+  auto layout = MakeRef<CLayoutDocument>();
+  ISmartPtr<PDF::CDoc> source = Testing::OpenPdf(Testing::MakePdf(objects));
+  layout->SetSource(source.Get());
+  auto poster = MakeProvider<IPosterProvider>(layout.Get(), LayoutProviderPoster);
+  poster->SetSheet({595.3, 841.9}, {20, 20, 20, 20});
+  Drawn sample(poster->CreateDecoViewable(nullptr, 0).Get(), 596, 842);
+  const double g = 56.69291338582677, W = 595.3 - 40 - g, H = 841.9 - 40 - g;
+  EXPECT_EQ(sample.At(300, 300), "128,128,128");
+  EXPECT_EQ(sample.At(static_cast<int>(20 + W + g / 2 + 5), 300), "230,230,230");
+  EXPECT_EQ(sample.At(300, static_cast<int>(20 + H + g / 2 + 5)), "230,230,230");
+  EXPECT_EQ(sample.At(10, 10), "255,255,255") << "the margin stays white";
+  EXPECT_NE(sample.At(20, 300), "255,255,255") << "the cut line";
 }
 
 }  // namespace

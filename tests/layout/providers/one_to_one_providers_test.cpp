@@ -55,6 +55,13 @@ TEST(BasicProvider, CopiesEachPageOfTheSetAtItsOwnSize) {
   basic->SetPageSet(PageSetOnePage, nullptr, 3, false);
   EXPECT_EQ(basic->InsertPages(0), 0u);
   EXPECT_EQ(layout->GetPageCount(), 5u);
+  // A range text naming the same pages over and over is refused before any page is made.
+  std::u16string again;
+  for (int i = 0; i < 4000; ++i) again += u"1-3,";
+  again += u"1";
+  basic->SetPageSet(PageSetRange, again.c_str(), 0, false);
+  EXPECT_EQ(ErrorOf([&] { basic->InsertPages(0); }), ErrorInvalidParam);
+  EXPECT_EQ(layout->GetPageCount(), 5u);
 }
 
 TEST(BasicProvider, WithoutASourceMakesNothing) {
@@ -198,6 +205,88 @@ TEST(TransformProvider, SettersKeepTheirLimits) {
     EXPECT_EQ(ErrorOf([&] { transform->SetSheet(r.size, r.margins); }), ErrorInvalidParam);
     EXPECT_DOUBLE_EQ(transform->GetSheetSize().width, 595.3);
   }
+}
+
+// A source measured in 144ths of an inch, as image documents measure in their own units: page i
+// is (400 + 100 i) by 200 units, half as many points.
+class CFineSource final : public CRefCounter<CBaseEventDocument<IBaseDocument>> {
+ public:
+  Viewer::IViewableDocument* CreateViewable() override { return new CView(this); }
+  CSearchProvider* CreateSearchProvider() override { ThrowEngineError(ErrorNotImplemented); }
+  CPrintProvider* CreatePrintProvider() override { ThrowEngineError(ErrorNotImplemented); }
+  void SetObserver(IDocEvents* observer) override { m_observer = observer; }
+  void Close() override {}
+
+ private:
+  class CView final : public Viewer::CBaseDocumentProvider {
+   public:
+    explicit CView(CFineSource* source) : m_source(source) {}
+    double GetResolution() override { return 144; }
+    uint32_t GetPageCount() override { return 2; }
+    void GetPageBox(uint32_t index, double& width, double& height) override {
+      if (index >= 2) ThrowEngineError(ErrorOutOfRange);
+      width = 400 + 100 * index;
+      height = 200;
+    }
+    bool DrawPageDefault(uint32_t, Graphics::IDrawingContext*, const tq_matrix&, uint32_t) override {
+      return false;
+    }
+    IBaseDocument* GetDocument() override {
+      m_source->AddRef();
+      return m_source.Get();
+    }
+    IBaseDocument* AttachObserver(IRefObject*) override { return nullptr; }
+    void GetPageLabel(WString& label, uint32_t) override { label.clear(); }
+    void GetPageMatrix(uint32_t, tq_matrix&, int32_t, double, double, double, double) override {}
+    bool DrawPage(uint32_t, Graphics::IDrawingContext*, const tq_matrix&, uint32_t, uint32_t) override {
+      return false;
+    }
+    void GetPageText(WString& text, uint32_t, uint32_t) override { text.clear(); }
+    IRefObject* GetTextRegions(uint32_t, uint32_t) override { return nullptr; }
+    bool ExtractText(uint32_t, uint32_t, uint32_t, WString&) override { return false; }
+    IRefObject* HitTestLink(double, double, uint32_t, IRefObject*) override { return nullptr; }
+    PDF::ICombiner* CreatePDFCombiner(PDF::IDocumentEx*, uint32_t) override { return nullptr; }
+    IRefObject* CreateXpsConverter(IRefObject*, uint32_t) override { return nullptr; }
+    bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override {
+      return false;
+    }
+    bool CompactPage(uint32_t) override { return false; }
+    IRefObject* GetExtension() override { return nullptr; }
+
+   private:
+    ~CView() override = default;
+    ISmartPtr<CFineSource> m_source;
+  };
+
+  ~CFineSource() override = default;
+};
+
+// Pages in units other than points: sizes are converted once, and the placements map source
+// units onto the points their boxes give.
+TEST(TransformProvider, SourceUnitsBecomePoints) {
+  auto layout = MakeRef<CLayoutDocument>();
+  auto source = MakeRef<CFineSource>();
+  layout->SetSource(source.Get());
+  auto basic = MakeProvider<IBasicProvider>(layout.Get(), LayoutProviderBasic);
+  ASSERT_EQ(basic->InsertPages(0), 2u);
+  EXPECT_DOUBLE_EQ(layout->GetPage(1)->GetWidth(), 250);
+  EXPECT_DOUBLE_EQ(layout->GetPage(1)->GetHeight(), 100);
+  const tq_point corner = Mapped(Testing::PlaceholdersOf(layout.Get(), 1)[0].matrix, 500, 200);
+  EXPECT_DOUBLE_EQ(corner.x, 250);
+  EXPECT_DOUBLE_EQ(corner.y, 100);
+
+  // 250 × 100 points turned onto a 200 × 600 sheet: fit 2 makes the turned page 200 × 500.
+  auto transform = MakeProvider<ITransformProvider>(layout.Get(), LayoutProviderTransform);
+  transform->SetSheet({200, 600}, {});
+  transform->SetTransform(2, 1, 1, 1, 4);
+  transform->SetPageSet(PageSetOnePage, nullptr, 1, false);
+  ASSERT_EQ(transform->InsertPages(0), 1u);
+  const tq_matrix m = Testing::PlaceholdersOf(layout.Get(), 0)[0].matrix;
+  const tq_point a = Mapped(m, 0, 0), b = Mapped(m, 500, 200);
+  EXPECT_NEAR(a.x, 0, 1e-9);
+  EXPECT_NEAR(a.y, 500, 1e-9);
+  EXPECT_NEAR(b.x, 200, 1e-9);
+  EXPECT_NEAR(b.y, 0, 1e-9);
 }
 
 }  // namespace

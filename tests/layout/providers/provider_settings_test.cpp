@@ -189,6 +189,21 @@ TEST(RefProvider, ReferencesAndNames) {
   // Referring to this layout would never end drawing.
   EXPECT_EQ(ErrorOf([&] { ref->SetRefDocument(layout.Get()); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { ref->SetRefDocument(layout.Get(), u"self.pdf"); }), ErrorInvalidParam);
+  // Nor to a layout that shows this one, through a reference placeholder or as its source.
+  auto shows = LayoutOver({Testing::kA4});
+  shows->AddPage(100, 100)->AddPlaceholderRef(layout.Get(), 0);
+  EXPECT_EQ(ErrorOf([&] { ref->SetRefDocument(shows.Get()); }), ErrorInvalidParam);
+  auto over = MakeRef<CLayoutDocument>();
+  over->SetSource(layout.Get());
+  EXPECT_EQ(ErrorOf([&] { ref->SetRefDocument(over.Get()); }), ErrorInvalidParam);
+  // A layout that shows another one is a document like any other.
+  auto plain = LayoutOver({Testing::kA5});
+  plain->AddPage(100, 100);
+  ref->SetRefDocument(plain.Get());
+  ref->SetPageSet(PageSetAll, nullptr, 0, false);
+  EXPECT_EQ(ref->InsertPages(0), 1u);
+  EXPECT_DOUBLE_EQ(layout->GetPage(0)->GetWidth(), 100);
+  ref->SetRefDocument(other.Get());
   EXPECT_EQ(ref->GetRefDocument().Get(), static_cast<IBaseDocument*>(other.Get())) << "unchanged";
 }
 
@@ -297,6 +312,40 @@ TEST(ProviderSettings, IndentedFilesAndHostileValues) {
       package.Get());
   ASSERT_EQ(multi->GetCount(), 1u);
   EXPECT_FALSE(dynamic_cast<IRefProviderEx*>(multi->GetProvider(0).Get())->GetRefDocument());
+}
+
+// Through a real package: the indented "provider.xml" it writes reads back as the same settings,
+// with the ref member's document from its own entry.
+TEST(ProviderSettings, PackagesKeepTheProvider) {
+  auto layout = LayoutOver(Testing::Repeat(3, Testing::kA4));
+  auto multi = MakeProvider<IMultiProvider>(layout.Get(), LayoutProviderMulti);
+  ISmartPtr<IBookletProvider> booklet(dynamic_cast<IBookletProvider*>(multi->AddProvider(11).Get()));
+  booklet->SetSheet({700.5, 400.25}, {1, 2, 3, 4}, 5, 6);
+  booklet->SetPageSet(PageSetRange, u"3, 1", 0, true);
+  ISmartPtr<IRefProviderEx> ref(dynamic_cast<IRefProviderEx*>(multi->AddProvider(51).Get()));
+  ISmartPtr<PDF::CDoc> other = Testing::OpenPdf(Testing::SizedPdf({{300, 200}, {200, 300}}));
+  ref->SetRefDocument(other.Get(), u"other.pdf");
+  ASSERT_EQ(multi->InsertPages(0), 1u + 2u);
+  auto package = ISmartPtr<IPackage>::Adopt(layout->CreatePackage());
+  package->SaveSource();
+  package->SaveProvider(multi.Get());
+  package->SaveLayout();
+  ISmartPtr<IStream> bytes(CMemoryStream::Create());
+  package->Save(bytes.Get());
+  bytes->Rewind();
+
+  auto reopened = MakeRef<CLayoutDocument>();
+  auto opened = ISmartPtr<IPackage>::Adopt(reopened->CreatePackage());
+  opened->Open(bytes.Get());
+  EXPECT_EQ(opened->GetProviderType(), LayoutProviderMulti);
+  ISmartPtr<IProvider> loaded = ISmartPtr<IProvider>::Adopt(opened->LoadProvider());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(SavedText(loaded.Get(), nullptr), SavedText(multi.Get(), nullptr));
+  auto* list = dynamic_cast<IMultiProvider*>(loaded.Get());
+  ASSERT_EQ(list->GetCount(), 2u);
+  ISmartPtr<IRefProviderEx> loadedRef(dynamic_cast<IRefProviderEx*>(list->GetProvider(1).Get()));
+  ASSERT_TRUE(loadedRef->GetRefDocument());
+  EXPECT_EQ(std::u16string(loadedRef->GetRefDocName()->GetText()), u"other.pdf");
 }
 
 }  // namespace
