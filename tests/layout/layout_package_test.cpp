@@ -159,6 +159,21 @@ TEST(LayoutPackage, PeersReadWhatIsSavedAndItReadsBackEqual) {
   EXPECT_EQ(StreamBytes(again.Get()), layoutXml);
 }
 
+TEST(LayoutPackage, SourceSavedAfterTheLayoutKeepsReferencedDocuments) {
+  ISmartPtr<PDF::CDoc> pdf = OpenPdfFile(LayoutSources().File("pages.pdf"));
+  ISmartPtr<PDF::CDoc> other = OpenPdfFile(LayoutSources().File("nav.pdf"));
+  auto layout = RichLayout(pdf.Get(), other.Get());
+  auto package = PackageOf(layout.Get());
+  package->SaveLayout();
+  package->SaveSource();
+  ISmartPtr<IStream> out(CMemoryStream::Create());
+  package->Save(out.Get());
+  auto reopened = OpenPackage(StreamBytes(out.Get()));
+  EXPECT_EQ(Canonical(reopened.Get()), Canonical(layout.Get()));
+  EXPECT_TRUE(reopened->GetPageAt(1)->GetPlaceholderAt(1)->IsReference());
+  EXPECT_EQ(reopened->GetPageAt(0)->GetPlaceholderAt(0)->GetPageIndex(), 1);
+}
+
 TEST(LayoutPackage, DecimalCommaLocaleReadsBackEqual) {
   CTempFolder locales("layout-locale");
   if (RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", locales.File("de_DE.UTF-8")}).status != 0)
