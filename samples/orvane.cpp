@@ -46,6 +46,8 @@
 #include "samples/invoice_command.h"
 #include "samples/labels_command.h"
 #include "samples/layout_command.h"
+#include "samples/layout_doc_make.h"
+#include "samples/layout_doc_show.h"
 #include "samples/measure_command.h"
 #include "samples/media_commands.h"
 #include "samples/ink_command.h"
@@ -255,6 +257,10 @@ int Usage() {
       "       orvane layout --family NAME --size PX --width W [--height H] [--no-wrap]\n"
       "                     [--ellipsis] [--align leading|center|trailing] [--bold]\n"
       "                     [--italic] [-o OUT.png] TEXT|--text-file F\n"
+      "       orvane layout-doc make SRC.pdf --provider basic|office|transform|poster|booklet|table\n"
+      "                     [--set NAME=VALUE]... [--page-set KIND[,RANGE|INDEX]] [--reverse]\n"
+      "                     [--then PROVIDER ...]... [--ref DOC.pdf] [--import-nav] -o OUT.lpk\n"
+      "       orvane layout-doc show PKG [--render PAGES -r DPI -o OUT%d.png] [--steps N]\n"
       "       orvane cert show FILE [--password PW]\n"
       "       orvane cert create --subject \"CN=...,O=...\" --from D --to D [--usage LIST] [--ca]\n"
       "                          [--issuer PFX --issuer-password PW] -o OUT.pfx --password PW\n"
@@ -620,6 +626,14 @@ int Run(int argc, char** argv) {
     }();
   if (std::strcmp(command, "text") == 0) {
     const int status = Sample::RunText(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "layout-doc") == 0 && argc > 2 && std::strcmp(argv[2], "show") == 0) {
+    const int status = Sample::RunLayoutDocShow(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "layout-doc") == 0 && argc > 2 && std::strcmp(argv[2], "make") == 0) {
+    const int status = Sample::RunLayoutDocMake(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "layout") == 0) {

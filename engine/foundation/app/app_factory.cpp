@@ -21,6 +21,7 @@
 #include "engine/graphics/d2d/d2d_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/regions/region_impl.h"
+#include "engine/layout/layout_document.h"
 #include "engine/media/av/media.h"
 #include "engine/media/barcode/barcode.h"
 #include "engine/media/ink/ink_image.h"
@@ -161,7 +162,7 @@ ISmartPtr<ICompositeDocument> CAppFactory::CreateCompositeDocument() { return Ma
 ISmartPtr<IAcquisitionDocument> CAppFactory::CreateAcquisitionDocument() {
   return MakeRef<CAcquisitionDocument>();
 }
-ISmartPtr<Layout::IDocument> CAppFactory::CreateLayoutDocument() { NotBuilt(); }
+ISmartPtr<Layout::IDocument> CAppFactory::CreateLayoutDocument() { return MakeRef<Layout::CLayoutDocument>(); }
 ISmartPtr<ZUGFeRD::IInvoiceDocument> CAppFactory::CreateZUGFeRDDocument() {
   return ZUGFeRD::CreateInvoiceDocument();
 }

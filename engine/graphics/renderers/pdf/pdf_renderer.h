@@ -90,6 +90,10 @@ enum PDFRenderFlags : uint32_t {
   RenderFlagOutlineTextBackground = 0x4000,
   RenderFlagNoSnap = 0x8000,
   RenderFlagUnicodeText = 0x10000,
+  // The page is placed inside another page (a layout placeholder): the edges of its filled and
+  // clipping rectangles fall where they fall, covering pixels in part, as the peers draw a page
+  // placed as a form.
+  RenderFlagPartialEdges = 0x20000,
   RenderFlagPrint = 0x4000000,
   RenderFlagPrintAndView = 0x8000000,
 };

@@ -1,0 +1,16 @@
+#pragma once
+// orvane layout-doc show PKG [--render PAGES -r DPI -o OUT%d.png] [--steps N]: the layout package
+// opened (source, layout and provider); one JSON line per layout page {"page", "width",
+// "height", "placeholders": [{"pg", "rc", "mx", "ref"}], "links"}, then one line with the
+// bookmarks, the outline and the layers. --render draws pages PAGES ("2" or "1-3") through the
+// layout viewable at DPI (96) into OUT, "%d" the page number; --steps N draws progressively and
+// reports the number of steps each page took.
+
+namespace TQ {
+namespace Sample {
+
+// argv[2] is "show". 0 done, 1 engine error, 2 wrong usage.
+int RunLayoutDocShow(int argc, char** argv);
+
+}  // namespace Sample
+}  // namespace TQ
