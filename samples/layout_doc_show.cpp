@@ -68,10 +68,11 @@ void PrintPage(Layout::CLayoutDocument* layout, uint32_t index) {
     Layout::IPlaceholderEx* placeholder = page->GetPlaceholder(i);
     const tq_rect r = placeholder->GetRect();
     const tq_matrix m = placeholder->GetMatrix();
-    line += std::string(i ? ", " : "") + "{\"pg\": " + std::to_string(placeholder->GetPageIndex()) + ", \"rc\": [" +
-            Number(r.x) + ", " + Number(r.y) + ", " + Number(r.width) + ", " + Number(r.height) + "], \"mx\": [" +
-            Number(m.a) + ", " + Number(m.b) + ", " + Number(m.c) + ", " + Number(m.d) + ", " + Number(m.e) + ", " +
-            Number(m.f) + "], \"ref\": " + (placeholder->IsReference() ? "true" : "false") + "}";
+    line += std::string(i ? ", " : "") + "{\"pg\": " + std::to_string(placeholder->GetPageIndex()) +
+            ", \"rc\": [" + Number(r.x) + ", " + Number(r.y) + ", " + Number(r.width) + ", " +
+            Number(r.height) + "], \"mx\": [" + Number(m.a) + ", " + Number(m.b) + ", " + Number(m.c) + ", " +
+            Number(m.d) + ", " + Number(m.e) + ", " + Number(m.f) +
+            "], \"ref\": " + (placeholder->IsReference() ? "true" : "false") + "}";
   }
   line += "], \"links\": [";
   bool first = true;
@@ -84,7 +85,8 @@ void PrintPage(Layout::CLayoutDocument* layout, uint32_t index) {
     if (link->GetKind() == Layout::LinkKindExternal)
       line += "\"uri\": " + Json(link->GetURI()) + "}";
     else
-      line += "\"pg\": " + std::to_string(target) + ", \"dst\": [" + Number(point.x) + ", " + Number(point.y) + "]}";
+      line += "\"pg\": " + std::to_string(target) + ", \"dst\": [" + Number(point.x) + ", " +
+              Number(point.y) + "]}";
     first = false;
   }
   std::printf("%s]}\n", line.c_str());
@@ -101,7 +103,8 @@ std::string Outline(Layout::COutlineItem* root) {
   std::vector<Layout::COutlineItem*> children;
   auto push = [&](Layout::COutlineItem* parent) {
     children.clear();
-    for (Layout::COutlineItem* c = parent->GetFirstChild().Get(); c; c = c->GetNextSibling()) children.push_back(c);
+    for (Layout::COutlineItem* c = parent->GetFirstChild().Get(); c; c = c->GetNextSibling())
+      children.push_back(c);
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, false});
   };
   out += "[";
@@ -148,11 +151,12 @@ std::string Layers(Layout::CLayoutLayer* root) {
     const WString name = layer->GetNameText();
     const std::string full = path + "/" + std::string(PDF::WideToUtf8(name).c_str());
     out += std::string(first ? "" : ", ") + "{\"path\": " + Json(PDF::Utf8ToWide(AString(full.c_str()))) +
-           ", \"on\": " + (layer->IsOn() ? "true" : "false") + ", \"bound\": " + (layer->GetGroup() ? "true" : "false") +
-           "}";
+           ", \"on\": " + (layer->IsOn() ? "true" : "false") +
+           ", \"bound\": " + (layer->GetGroup() ? "true" : "false") + "}";
     first = false;
     std::vector<std::pair<Layout::CLayoutLayer*, std::string>> children;
-    for (Layout::CLayoutLayer* c = layer->GetFirstChildLayer(); c; c = c->GetNextSibling()) children.push_back({c, full});
+    for (Layout::CLayoutLayer* c = layer->GetFirstChildLayer(); c; c = c->GetNextSibling())
+      children.push_back({c, full});
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
   }
   return out + "]";
@@ -227,7 +231,8 @@ int RunLayoutDocShow(int argc, char** argv) {
   ISmartPtr<IStr> title = package->GetTitle();
   std::printf("{\"title\": %s, \"provider\": %d, \"bookmarks\": %s], \"outline\": %s, \"layers\": %s}\n",
               title ? Json(WString(title->GetText())).c_str() : "null", package->GetProviderType(),
-              bookmarks.c_str(), Outline(layout->GetOutline().Get()).c_str(), Layers(layout->GetRootLayer()).c_str());
+              bookmarks.c_str(), Outline(layout->GetOutline().Get()).c_str(),
+              Layers(layout->GetRootLayer()).c_str());
   std::fflush(stdout);
 
   if (pages.empty()) return 0;
@@ -249,7 +254,8 @@ int RunLayoutDocShow(int argc, char** argv) {
     context->EndDraw();
     context->SetQualityLevel(steps ? static_cast<int32_t>(steps) : 0);
     uint32_t count = 1;
-    for (bool more = view->DrawPage(number - 1, context.Get(), matrix, 0, 0); more; more = context->RenderStep(false))
+    for (bool more = view->DrawPage(number - 1, context.Get(), matrix, 0, 0); more;
+         more = context->RenderStep(false))
       ++count;
     if (steps) std::printf("{\"page\": %u, \"steps\": %u}\n", number, count);
     auto bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(PDF::TakeRenderedBitmap(context.Get(), 255, 0));

@@ -10,25 +10,26 @@
 #include "engine/documents/composite_document.h"
 #include "engine/documents/document_nesting.h"
 #include "engine/documents/fragment_document.h"
+#include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/records/document_provider.h"
+#include "engine/graphics/d2d/print_provider.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/layout/deco_element.h"
 #include "engine/layout/layout_limits.h"
 #include "engine/layout/layout_page.h"
 #include "engine/layout/navigation.h"
+#include "engine/layout/navigation_import.h"
 #include "engine/layout/package.h"
 #include "engine/layout/placeholder.h"
-#include "engine/layout/viewable_document.h"
-#include "engine/documents/search/search_provider.h"
-#include "engine/graphics/d2d/print_provider.h"
-#include "engine/pdf/filters/filter_limits.h"
 #include "engine/layout/providers/provider_factory.h"
+#include "engine/layout/viewable_document.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/properties/doc_properties.h"
+#include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/objects/dom/document.h"
 
 namespace TQ {
@@ -81,7 +82,8 @@ bool CLayoutDocument::LeadsTo(const CLayoutDocument* layout) {
     IBaseDocument* current = pending.back();
     pending.pop_back();
     if (!current || !seen.insert(current).second) continue;
-    if (current != static_cast<IDocument*>(this) && current == static_cast<const IDocument*>(layout)) return true;
+    if (current != static_cast<IDocument*>(this) && current == static_cast<const IDocument*>(layout))
+      return true;
     if (auto* other = dynamic_cast<CLayoutDocument*>(current)) {
       pending.push_back(other->m_source.Get());
       for (auto& document : other->m_viewableDocuments) pending.push_back(document.Get());
@@ -89,7 +91,8 @@ bool CLayoutDocument::LeadsTo(const CLayoutDocument* layout) {
         for (uint32_t i = 0; i < page->GetPlaceholderCount(); ++i)
           pending.push_back(page->GetPlaceholderAt(i)->GetRefDocument());
     } else if (auto* composite = dynamic_cast<ICompositeDocument*>(current)) {
-      for (uint32_t i = 0, n = composite->GetCount(); i < n; ++i) pending.push_back(composite->GetAt(i).Get());
+      for (uint32_t i = 0, n = composite->GetCount(); i < n; ++i)
+        pending.push_back(composite->GetAt(i).Get());
     } else if (auto* fragment = dynamic_cast<IFragmentDocument*>(current)) {
       pending.push_back(fragment->GetSource().Get());
     }
@@ -229,10 +232,39 @@ void CLayoutDocument::OnLayerRemoved(ILayer* layer) {
   for (auto& page : m_pages) page->ForgetLayer(layer);
 }
 
-void CLayoutDocument::ResetNavigation(uint32_t) {
+void CLayoutDocument::ResetNavigation(uint32_t flags) {
   m_bookmarks.clear();
   m_outline = MakeRef<COutlineItem>(u"", nullptr);
   for (auto& page : m_pages) page->GetLinks().clear();
+  if (!(flags & kNavigationNoImport)) ImportNavigation(*this, (flags & kNavigationWithOutline) != 0);
+}
+
+void CLayoutDocument::AddBookmark(const char16_t* name, const tq_rect& rect, int32_t page) {
+  if (!name) ThrowEngineError(ErrorInvalidParam);
+  m_bookmarks[WString(name)] = MakeRef<CBookmark>(page, rect);
+}
+
+ISmartPtr<CBookmark> CLayoutDocument::FindBookmark(const char16_t* name) {
+  auto found = name ? m_bookmarks.find(WString(name)) : m_bookmarks.end();
+  return found == m_bookmarks.end() ? nullptr : found->second;
+}
+
+void CLayoutDocument::AddLocalLink(const tq_rect& rect, uint32_t page, int32_t targetPage,
+                                   const tq_rect& targetRect) {
+  if (page >= m_pages.size()) ThrowEngineError(ErrorOutOfRange);
+  m_pages[page]->GetLinks().push_back(MakeRef<CLocalLink>(rect, targetPage, targetRect));
+}
+
+void CLayoutDocument::AddNamedLink(const tq_rect& rect, uint32_t page, const char16_t* name) {
+  if (page >= m_pages.size()) ThrowEngineError(ErrorOutOfRange);
+  ISmartPtr<CBookmark> bookmark = FindBookmark(name);
+  if (bookmark)
+    m_pages[page]->GetLinks().push_back(MakeRef<CLocalNamedLink>(rect, WString(name), bookmark.Get()));
+}
+
+void CLayoutDocument::AddExtLink(const tq_rect& rect, uint32_t page, const char16_t* uri) {
+  if (page >= m_pages.size()) ThrowEngineError(ErrorOutOfRange);
+  m_pages[page]->GetLinks().push_back(MakeRef<CExtLink>(rect, uri));
 }
 
 void CLayoutDocument::PreparePage(uint32_t index) {
@@ -260,7 +292,8 @@ ISmartPtr<Viewer::IViewableDocument> CLayoutDocument::GetViewableFor(IBaseDocume
   return viewable;
 }
 
-int32_t CLayoutDocument::FindPlaceholder(uint32_t pageIndex, int32_t sourcePageIndex, IBaseDocument* refDocument) {
+int32_t CLayoutDocument::FindPlaceholder(uint32_t pageIndex, int32_t sourcePageIndex,
+                                         IBaseDocument* refDocument) {
   if (pageIndex >= m_pages.size()) return -1;
   CPage* page = m_pages[pageIndex].Get();
   for (uint32_t i = 0; i < page->GetPlaceholderCount(); ++i) {
@@ -286,8 +319,8 @@ void CLayoutDocument::ExpandDecoAutoText(IDecoElement* element, int32_t pageInde
 }
 
 ISmartPtr<Graphics::ID2DContext> CLayoutDocument::RenderSourcePage(uint32_t index, const tq_size& size,
-                                                                  Graphics::IDrawingContext* context, uint32_t flags,
-                                                                  uint32_t extra) {
+                                                                   Graphics::IDrawingContext* context,
+                                                                   uint32_t flags, uint32_t extra) {
   if (!m_sourceViewable || index >= m_sourceViewable->GetPageCount()) return nullptr;
   auto* extended = dynamic_cast<Graphics::IDrawingContextEx*>(context);
   if (!extended) ThrowEngineError(ErrorInvalidParam);
@@ -325,7 +358,10 @@ WString CLayoutDocument::GetAutoTextValue(char16_t code, int32_t sourcePageIndex
         m_sourceViewable->GetPageLabel(label, static_cast<uint32_t>(sourcePageIndex));
       return label;
     }
-    const char16_t* key = code == 0xE004 ? u"Title" : code == 0xE005 ? u"Subject" : code == 0xE006 ? u"Author" : nullptr;
+    const char16_t* key = code == 0xE004   ? u"Title"
+                          : code == 0xE005 ? u"Subject"
+                          : code == 0xE006 ? u"Author"
+                                           : nullptr;
     if (!key) return {};
     PDF::IDocProperties* properties = pdf->GetDocProperties();
     ISmartPtr<IStr> text = properties ? properties->GetInfoText(key) : nullptr;
@@ -352,7 +388,8 @@ bool CLayoutDocument::ExpandAutoText(Content::IAutoTextMacro* macro) {
   const bool hasPage = m_currentPage >= 0 && static_cast<size_t>(m_currentPage) < m_pages.size();
   CPage* page = hasPage ? m_pages[m_currentPage].Get() : nullptr;
   CPlaceholder* placeholder =
-      page && m_currentPlaceholder >= 0 && static_cast<uint32_t>(m_currentPlaceholder) < page->GetPlaceholderCount()
+      page && m_currentPlaceholder >= 0 &&
+              static_cast<uint32_t>(m_currentPlaceholder) < page->GetPlaceholderCount()
           ? page->GetPlaceholderAt(m_currentPlaceholder)
           : nullptr;
   const int32_t shown = placeholder ? placeholder->GetPageIndex() : -1;
@@ -363,16 +400,32 @@ bool CLayoutDocument::ExpandAutoText(Content::IAutoTextMacro* macro) {
     }
     seen = true;
     switch (*c) {
-      case 0xE001: number(page != nullptr, static_cast<uint64_t>(m_currentPage) + 1); break;
-      case 0xE002: text(GetAutoTextValue(0xE002, shown)); break;
-      case 0xE003: number(true, m_pages.size()); break;
+      case 0xE001:
+        number(page != nullptr, static_cast<uint64_t>(m_currentPage) + 1);
+        break;
+      case 0xE002:
+        text(GetAutoTextValue(0xE002, shown));
+        break;
+      case 0xE003:
+        number(true, m_pages.size());
+        break;
       case 0xE004:
       case 0xE005:
-      case 0xE006: text(GetAutoTextValue(*c, -1)); break;
-      case 0xE00A: number(placeholder != nullptr, static_cast<uint64_t>(m_currentPlaceholder) + 1); break;
-      case 0xE00B: number(page != nullptr, page ? page->GetPlaceholderCount() : 0); break;
-      case 0xE00C: number(shown >= 0, static_cast<uint64_t>(shown) + 1); break;
-      case 0xE00D: number(true, m_sourceViewable ? m_sourceViewable->GetPageCount() : 0); break;
+      case 0xE006:
+        text(GetAutoTextValue(*c, -1));
+        break;
+      case 0xE00A:
+        number(placeholder != nullptr, static_cast<uint64_t>(m_currentPlaceholder) + 1);
+        break;
+      case 0xE00B:
+        number(page != nullptr, page ? page->GetPlaceholderCount() : 0);
+        break;
+      case 0xE00C:
+        number(shown >= 0, static_cast<uint64_t>(shown) + 1);
+        break;
+      case 0xE00D:
+        number(true, m_sourceViewable ? m_sourceViewable->GetPageCount() : 0);
+        break;
       default:
         result += u'?';
         known = false;

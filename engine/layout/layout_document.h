@@ -18,6 +18,7 @@
 namespace TQ {
 struct tq_size;
 struct tq_matrix;
+struct tq_rect;
 namespace Graphics {
 class IDrawingContext;
 class ID2DContext;
@@ -50,6 +51,7 @@ enum LayoutProviderType : int32_t {
 // Flag bits of GetLayers and ResetNavigation.
 inline constexpr uint32_t kLayersFromSource = 1;
 inline constexpr uint32_t kNavigationNoImport = 1;
+inline constexpr uint32_t kNavigationWithOutline = 2;
 
 class IDocument : public IBaseDocument {
  public:
@@ -131,8 +133,8 @@ class CLayoutDocument final : public CRefCounter<CBaseEventDocument<IDocument>>,
   // Source page `index` drawn to fit `size` (points) into a new context compatible with
   // `context`; null without a source, past its last page or for a page under one point.
   ISmartPtr<Graphics::ID2DContext> RenderSourcePage(uint32_t index, const tq_size& size,
-                                                   Graphics::IDrawingContext* context, uint32_t flags,
-                                                   uint32_t extra);
+                                                    Graphics::IDrawingContext* context, uint32_t flags,
+                                                    uint32_t extra);
   // The text of a text-valued auto-text code for a source page.
   WString GetAutoTextValue(char16_t code, int32_t sourcePageIndex);
   // ErrorInvalidParam when `document` is this document or reaches it through the sources and
@@ -141,6 +143,14 @@ class CLayoutDocument final : public CRefCounter<CBaseEventDocument<IDocument>>,
   // True when this document's sources and references lead to `layout`.
   bool LeadsTo(const CLayoutDocument* layout);
 
+  // A bookmark under `name`, replacing one of that name.
+  void AddBookmark(const char16_t* name, const tq_rect& rect, int32_t page);
+  ISmartPtr<CBookmark> FindBookmark(const char16_t* name);
+  // Links appended to layout page `page` (ErrorOutOfRange for a bad index); a named link only
+  // when the bookmark exists.
+  void AddLocalLink(const tq_rect& rect, uint32_t page, int32_t targetPage, const tq_rect& targetRect);
+  void AddNamedLink(const tq_rect& rect, uint32_t page, const char16_t* name);
+  void AddExtLink(const tq_rect& rect, uint32_t page, const char16_t* uri);
   // Appends a page made for this document (package loading reads pages aside first).
   void AppendPage(ISmartPtr<CPage> page);
   Content::CRCHolder& GetDecoStore() { return m_decoStore; }

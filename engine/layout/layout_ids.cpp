@@ -14,7 +14,8 @@ WString Widen(const AString& text) { return WString(text.begin(), text.end()); }
 
 AString FallbackGuid() {
   thread_local std::mt19937_64 generator(
-      std::random_device{}() ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+      std::random_device{}() ^
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   static constexpr char kHex[] = "0123456789abcdef";
   AString text;
   uint64_t bits[2] = {generator(), generator()};

@@ -11,14 +11,14 @@
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/renderers/layout_renderer.h"
-#include "engine/os/system_tools.h"
-#include "engine/pdf/document/pages/render_bitmap.h"
-#include "engine/pdf/filters/filter_limits.h"
 #include "engine/layout/layout_document.h"
 #include "engine/layout/layout_layer.h"
 #include "engine/layout/layout_limits.h"
 #include "engine/layout/navigation.h"
 #include "engine/layout/placeholder.h"
+#include "engine/os/system_tools.h"
+#include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/pdf/filters/filter_limits.h"
 
 namespace TQ {
 namespace Layout {
@@ -106,7 +106,8 @@ void CPage::GetPageMatrix(tq_matrix& matrix, int32_t rotation, uint32_t resoluti
   matrix.Translate(x + s * w / 2, y + s * h / 2, true);
 }
 
-bool CPage::Draw(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags, uint32_t extra) {
+bool CPage::Draw(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags,
+                 uint32_t extra) {
   auto* extended = dynamic_cast<Graphics::IDrawingContextEx*>(context);
   if (!extended || !m_document) ThrowEngineError(ErrorInvalidParam);
   const tq_matrix identity;
@@ -120,8 +121,9 @@ bool CPage::DrawForPrint(Graphics::IDrawingContext* context, const tq_matrix* ma
   return Draw(context, matrix, flags | kDrawForPrint, extra);
 }
 
-ISmartPtr<Graphics::IBitmapDataEx> CPage::RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
-                                                           uint32_t flags, uint32_t extra) {
+ISmartPtr<Graphics::IBitmapDataEx> CPage::RenderToBitmap(const ColorRecord& background,
+                                                         const tq_matrix* matrix, uint32_t flags,
+                                                         uint32_t extra) {
   tq_rect area{0, 0, m_width, m_height};
   if (matrix) matrix->TransformRect(area);
   if (!std::isfinite(area.width) || !std::isfinite(area.height) || !(area.width >= 1) || !(area.height >= 1))

@@ -66,8 +66,9 @@ class IPageEx : public IPage {
   virtual bool DrawForPrint(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags,
                             uint32_t extra) = 0;
   // A new bitmap of the page at 96 dpi (under `matrix` when given) over `background`.
-  virtual ISmartPtr<Graphics::IBitmapDataEx> RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
-                                                         uint32_t flags, uint32_t extra) = 0;
+  virtual ISmartPtr<Graphics::IBitmapDataEx> RenderToBitmap(const ColorRecord& background,
+                                                            const tq_matrix* matrix, uint32_t flags,
+                                                            uint32_t extra) = 0;
   // A reference placeholder for an already known viewable.
   virtual IPlaceholderEx* AddPlaceholderFor(IBaseDocument* document, Viewer::IViewableDocument* viewable,
                                             int32_t pageIndex) = 0;
@@ -101,11 +102,12 @@ class CPage final : public CRefCounter<IPageEx> {
   void SetDecoLayer(ILayer* layer, bool over) override { (over ? m_overLayer : m_backLayer) = layer; }
   void GetPageMatrix(tq_matrix& matrix, int32_t rotation, uint32_t resolution, double zoom, double x,
                      double y) override;
-  bool Draw(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags, uint32_t extra) override;
+  bool Draw(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags,
+            uint32_t extra) override;
   bool DrawForPrint(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags,
                     uint32_t extra) override;
   ISmartPtr<Graphics::IBitmapDataEx> RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
-                                                 uint32_t flags, uint32_t extra) override;
+                                                    uint32_t flags, uint32_t extra) override;
   IPlaceholderEx* AddPlaceholderFor(IBaseDocument* document, Viewer::IViewableDocument* viewable,
                                     int32_t pageIndex) override;
 

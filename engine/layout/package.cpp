@@ -1,10 +1,14 @@
 #include "engine/layout/package.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <utility>
 
+#include "engine/content/model/rc_holder.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_content_provider.h"
 #include "engine/documents/packages/zip_archive.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -22,9 +26,15 @@
 #include "engine/layout/placeholder.h"
 #include "engine/layout/providers/property_text.h"
 #include "engine/layout/providers/provider.h"
+#include "engine/pdf/annotations/annot_interfaces.h"
+#include "engine/pdf/annotations/annot_kinds.h"
+#include "engine/pdf/content/richcontent/rc2pdf_writer.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
 #include "engine/pdf/document/layers.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/page_annots.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
-#include <algorithm>
 
 namespace TQ {
 namespace Layout {
@@ -60,15 +70,20 @@ ISmartPtr<IStream> XmlBytes(XML::Document& document) {
 
 XML::Node* Child(XML::Node* node, const char16_t* name) {
   for (XML::Node* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
-    if (child->GetType() == XML::XmlElement && std::u16string_view(child->GetLocalName()) == name) return child;
+    if (child->GetType() == XML::XmlElement && std::u16string_view(child->GetLocalName()) == name)
+      return child;
   return nullptr;
 }
 
-XML::Node* AddChild(XML::Node* node, const char16_t* name) { return node->AppendChild(name, XML::XmlElement); }
+XML::Node* AddChild(XML::Node* node, const char16_t* name) {
+  return node->AppendChild(name, XML::XmlElement);
+}
 
 bool IsElement(const XML::Node* node) { return node->GetType() == XML::XmlElement; }
 
-std::u16string_view LocalName(const XML::Node* node) { return node->GetLocalName() ? node->GetLocalName() : u""; }
+std::u16string_view LocalName(const XML::Node* node) {
+  return node->GetLocalName() ? node->GetLocalName() : u"";
+}
 
 void WriteFixed(XML::Node* node, const char16_t* name, double value) {
   // Five decimals, whatever the locale.
@@ -134,7 +149,9 @@ struct CPendingPage {
 }  // namespace
 
 CPackage::CPackage(CLayoutDocument* document)
-    : m_archive(std::make_unique<ZIP::Archive>()), m_index(NewXml(u"package", kPackNamespace)), m_document(document) {
+    : m_archive(std::make_unique<ZIP::Archive>()),
+      m_index(NewXml(u"package", kPackNamespace)),
+      m_document(document) {
   XML::Node* root = m_index->GetRoot();
   AddChild(root, u"properties");
   AddChild(root, u"files");
@@ -316,14 +333,100 @@ IDecoElement* CPackage::RegisterDecoElement(IDecoElement* element) {
   return element;
 }
 
-ISmartPtr<IDecoElement> CPackage::GetDecoElement(const char16_t*) { return nullptr; }
+PDF::CDoc* CPackage::DecoDocument() {
+  Content::CRCHolder& store = m_document->GetDecoStore();
+  PDF::CDoc* deco = store.GetDocument();
+  if (!m_decoLoaded) {
+    m_decoLoaded = true;
+    if (FilesEntry(u"deco", kDecoEntry, false)) {
+      ISmartPtr<IStream> stream = OpenEntry(kDecoEntry);
+      if (stream && stream->GetSize() > 0) deco->Open(stream.Get());
+    }
+  }
+  PDF::IPagesEx* pages = deco->GetPages();
+  if (pages->GetCount() == 0) pages->AddNewPage()->SetMediaBox({0, 0, 595.3, 841.9});
+  return deco;
+}
+
+ISmartPtr<IDecoElement> CPackage::GetDecoElement(const char16_t* name) {
+  if (!name) return nullptr;
+  const WString key(name);
+  auto cached = m_decoCache.find(key);
+  if (cached != m_decoCache.end()) return cached->second;
+  ISmartPtr<IDecoElement> element;
+  PDF::CDoc* deco = DecoDocument();
+  ISmartPtr<PDF::IPageEx> page = deco->GetPages()->GetPage(0);
+  auto annots = ISmartPtr<PDF::IAnnotsEx>::Adopt(page->GetAnnots());
+  for (uint32_t i = 0, n = annots ? annots->GetCount() : 0; i < n; ++i) {
+    ISmartPtr<PDF::IAnnot> annot = annots->GetAnnot(i);
+    if (!annot || annot->GetSubtype() != PDF::AnnotKindWatermark) continue;
+    ISmartPtr<IStr> annotName = annot->GetName();
+    if (!annotName || key != annotName->GetText()) continue;
+    ISmartPtr<PDF::IXOForm> form = annot->GetAppearance();
+    if (!form) break;
+    Content::CRCHolder& store = m_document->GetDecoStore();
+    ISmartPtr<Content::IRichContentEx> content = store.AddPageFrom(deco, form.Get(), 0);
+    if (!content) break;
+    auto made = MakeRef<CDecoElement>(content.Get(), &store);
+    made->SetNameText(name);
+    element = ISmartPtr<IDecoElement>(made.Get());
+    break;
+  }
+  m_decoCache[key] = element;
+  return element;
+}
 
 void CPackage::SaveDecorations() {
-  // Decoration elements are not stored yet: a layout that has them is refused rather than saved
-  // without them.
-  const bool any = !m_toSave.empty();
+  if (m_toSave.empty()) return;
+  tq_vector<ISmartPtr<IDecoElement>> elements = std::move(m_toSave);
   m_toSave.clear();
-  if (any) ThrowEngineError(ErrorNotImplemented);
+  PDF::CDoc* deco = DecoDocument();
+  ISmartPtr<PDF::IPageEx> page = deco->GetPages()->GetPage(0);
+  auto annots = ISmartPtr<PDF::IAnnotsEx>::Adopt(page->GetAnnots());
+  if (!annots) ThrowEngineError(ErrorInvalidUse);
+  uint32_t written = 0;
+  for (auto& element : elements) {
+    auto* extended = dynamic_cast<IDecoElementEx*>(element.Get());
+    Content::IRichContentEx* content = element->GetContent();
+    if (!extended || !content) continue;
+    ISmartPtr<IStr> name = extended->GetName();
+    for (uint32_t i = 0; i < annots->GetCount(); ++i) {
+      ISmartPtr<PDF::IAnnot> old = annots->GetAnnot(i);
+      ISmartPtr<IStr> oldName = old ? old->GetName() : nullptr;
+      if (old && old->GetSubtype() == PDF::AnnotKindWatermark && oldName &&
+          std::u16string_view(oldName->GetText()) == name->GetText()) {
+        annots->RemoveAnnot(old.Get());
+        break;
+      }
+    }
+    // Content taken over from a form keeps that form (copied here when it lives elsewhere); own
+    // content is turned into one.
+    ISmartPtr<PDF::IXOFormEx> form;
+    Content::IRichContentProvider* provider = content->GetProvider();
+    if (provider && provider->GetType() == Content::ProviderGeneratedForm) {
+      auto* backing = dynamic_cast<PDF::IXOFormEx*>(provider->GetBackingObject());
+      if (backing) {
+        const bool here =
+            provider->GetBackingDocument() == static_cast<IRefObject*>(static_cast<PDF::IDocumentEx*>(deco));
+        form = here ? ISmartPtr<PDF::IXOFormEx>(backing)
+                    : ISmartPtr<PDF::IXOFormEx>(backing->CopyTo(deco->GetDOMService(), true));
+      }
+    }
+    if (!form) form = PDF::RichObjectToFormXObject(deco->GetDOMService(), content);
+    if (!form) continue;
+    ISmartPtr<PDF::IAnnot> annot = annots->CreateAnnot(PDF::AnnotKindWatermark, nullptr);
+    annot->SetName(name->GetText());
+    tq_rect box{0, 0, 0, 0};
+    if (form->GetBBox(box)) annot->SetRect(box);
+    annot->SetAppearance(form.Get(), false);
+    m_decoCache[WString(name->GetText())] = element;
+    ++written;
+  }
+  if (written == 0) return;
+  ISmartPtr<IStream> stream(CMemoryStream::Create());
+  deco->Save(stream.Get());
+  FilesEntry(u"deco", kDecoEntry, true);
+  WriteEntry(stream.Get(), kDecoEntry);
 }
 
 void CPackage::SaveLayout() {
@@ -344,8 +447,10 @@ void CPackage::SaveLayout() {
     XML::Node* pg = AddChild(pages, u"pg");
     WriteFixed(pg, u"width", page->GetWidth());
     WriteFixed(pg, u"height", page->GetHeight());
-    if (ISmartPtr<IDecoElement> over = page->GetOver()) pg->SetAttribute(u"over", decoName(over.Get()).c_str());
-    if (ISmartPtr<IDecoElement> back = page->GetBack()) pg->SetAttribute(u"back", decoName(back.Get()).c_str());
+    if (ISmartPtr<IDecoElement> over = page->GetOver())
+      pg->SetAttribute(u"over", decoName(over.Get()).c_str());
+    if (ISmartPtr<IDecoElement> back = page->GetBack())
+      pg->SetAttribute(u"back", decoName(back.Get()).c_str());
     for (uint32_t j = 0; j < page->GetPlaceholderCount(); ++j) {
       CPlaceholder* placeholder = page->GetPlaceholderAt(j);
       XML::Node* ph = AddChild(pg, u"ph");
@@ -407,7 +512,8 @@ void CPackage::SaveLayout() {
     };
     tq_vector<Step> stack;
     tq_vector<COutlineItem*> siblings;
-    for (COutlineItem* item = outline->GetFirstChild().Get(); item; item = item->GetNextSibling()) siblings.push_back(item);
+    for (COutlineItem* item = outline->GetFirstChild().Get(); item; item = item->GetNextSibling())
+      siblings.push_back(item);
     for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) stack.push_back({*it, list});
     while (!stack.empty()) {
       Step step = stack.back();
@@ -607,7 +713,8 @@ void CPackage::LoadLayout() {
         double point[2];
         if (step.node->GetAttribute(u"pg")) {
           if (ReadNumbersAttribute(step.node, u"dst", point, 2))
-            link = MakeRef<CLocalLink>(none, ReadIntAttribute(step.node, u"pg"), tq_rect{point[0], point[1], 1, 1});
+            link = MakeRef<CLocalLink>(none, ReadIntAttribute(step.node, u"pg"),
+                                       tq_rect{point[0], point[1], 1, 1});
         } else if (CBookmark* bookmark = findBookmark(WString(dst))) {
           link = MakeRef<CLocalNamedLink>(none, WString(dst), bookmark);
         }
@@ -648,7 +755,8 @@ void CPackage::LoadLayout() {
           layer = existing;
         } else if (pdf && m_document->GetSource()->GetType() == DocumentKindPDF) {
           if (PDF::CLayers* groups = pdf->GetLayers()) {
-            auto group = ISmartPtr<PDF::INamedLayer>::Adopt(static_cast<PDF::ILayersEx*>(groups)->FindLayer(name));
+            auto group =
+                ISmartPtr<PDF::INamedLayer>::Adopt(static_cast<PDF::ILayersEx*>(groups)->FindLayer(name));
             if (group) layer = step.parent->AddBoundChild(group.Get());
           }
         }

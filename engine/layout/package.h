@@ -4,7 +4,6 @@
 // PDF entry per referenced document. The caller chooses which parts to save and load.
 
 #include <cstdint>
-
 #include <memory>
 
 #include "engine/foundation/memory/allocator.h"
@@ -20,6 +19,9 @@ class Node;
 }  // namespace XML
 namespace ZIP {
 class Archive;
+}
+namespace PDF {
+class CDoc;
 }
 namespace Layout {
 
@@ -98,6 +100,9 @@ class CPackage final : public CRefCounter<IPackage> {
   XML::Node* FilesEntry(const char16_t* element, const char16_t* file, bool create);
   void WritePart(const char16_t* element, const char16_t* file, XML::Document& part);
   void SaveDecorations();
+  // The decoration store's PDF document, with "deco.pdf" read into it the first time, and its
+  // first page (made when it has none).
+  PDF::CDoc* DecoDocument();
   // The XML of an entry; ErrorInvalidFormat when it is missing or not well formed.
   std::unique_ptr<XML::Document> ReadXml(const char16_t* name);
 
@@ -110,6 +115,9 @@ class CPackage final : public CRefCounter<IPackage> {
   std::unique_ptr<XML::Document> m_index;
   ISmartPtr<CLayoutDocument> m_document;
   tq_vector<ISmartPtr<IDecoElement>> m_toSave;
+  // Elements looked up by name, also those that were not found (null).
+  tq_map<WString, ISmartPtr<IDecoElement>> m_decoCache;
+  bool m_decoLoaded = false;
 };
 
 }  // namespace Layout

@@ -7,7 +7,6 @@
 #include "engine/foundation/records/document_provider.h"
 #include "engine/layout/layout_document.h"
 #include "engine/layout/layout_layer.h"
-#include "engine/layout/layout_limits.h"
 #include "engine/layout/layout_page.h"
 
 namespace TQ {
@@ -40,9 +39,8 @@ void CPlaceholder::SetPageIndex(int32_t index) {
 }
 
 void CPlaceholder::SetRect(const tq_rect& rect) {
-  if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !(rect.width >= 1) || !(rect.height >= 1) ||
-      rect.width > kMaxPageSize * 4 || rect.height > kMaxPageSize * 4 || std::fabs(rect.x) > kMaxPageSize * 4 ||
-      std::fabs(rect.y) > kMaxPageSize * 4)
+  if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
+      !std::isfinite(rect.height) || !(rect.width >= 1) || !(rect.height >= 1))
     ThrowEngineError(ErrorInvalidParam);
   m_rect = rect;
 }

@@ -31,7 +31,7 @@ class IPlaceholder : public IRefObject {
   // past its last page.
   virtual void SetPageIndex(int32_t index) = 0;
   virtual tq_rect GetRect() = 0;
-  // Width and height of at least 1 (ErrorInvalidParam), finite and at most a page's size.
+  // Finite, with width and height of at least 1 (ErrorInvalidParam).
   virtual void SetRect(const tq_rect& rect) = 0;
   virtual tq_matrix GetMatrix() = 0;
   virtual void SetMatrix(const tq_matrix& matrix) = 0;

@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "engine/content/text/text_region.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
+#include "engine/graphics/regions/region_impl.h"
 #include "engine/layout/layout_document.h"
 #include "engine/layout/layout_page.h"
 #include "engine/layout/navigation.h"
@@ -58,7 +61,8 @@ bool CViewableDocument::DrawPage(uint32_t index, Graphics::IDrawingContext* cont
 
 void CViewableDocument::GetPageText(WString& text, uint32_t index, uint32_t flags) {
   text.clear();
-  CPage* page = m_document->GetPageAt(index < m_document->GetPageCount() ? index : (ThrowEngineError(ErrorOutOfRange), 0));
+  CPage* page = m_document->GetPageAt(
+      index < m_document->GetPageCount() ? index : (ThrowEngineError(ErrorOutOfRange), 0));
   for (uint32_t i = 0; i < page->GetPlaceholderCount(); ++i) {
     CPlaceholder* placeholder = page->GetPlaceholderAt(i);
     const int32_t shown = placeholder->GetPageIndex();
@@ -70,6 +74,45 @@ void CViewableDocument::GetPageText(WString& text, uint32_t index, uint32_t flag
     if (!text.empty() && !part.empty()) text += u'\n';
     text += part;
   }
+}
+
+IRefObject* CViewableDocument::GetTextRegions(uint32_t index, uint32_t flags) {
+  if (index >= m_document->GetPageCount()) ThrowEngineError(ErrorOutOfRange);
+  CPage* page = m_document->GetPageAt(index);
+  WString text;
+  auto region = MakeRef<Graphics::CRegion>();
+  tq_quad last{};
+  for (uint32_t i = 0; i < page->GetPlaceholderCount(); ++i) {
+    CPlaceholder* placeholder = page->GetPlaceholderAt(i);
+    const int32_t shown = placeholder->GetPageIndex();
+    Viewer::IViewableDocument* viewable = placeholder->GetRefViewable();
+    if (!viewable) viewable = m_document->GetSourceViewable();
+    if (shown < 0 || !viewable || static_cast<uint32_t>(shown) >= viewable->GetPageCount()) continue;
+    auto regions =
+        ISmartPtr<IRefObject>::Adopt(viewable->GetTextRegions(static_cast<uint32_t>(shown), flags));
+    auto* part = dynamic_cast<Content::ITextRegion*>(regions.Get());
+    if (!part || part->GetLength() == 0) continue;
+    tq_matrix matrix;
+    viewable->GetPageMatrix(static_cast<uint32_t>(shown), matrix, 0, viewable->GetResolution(), 1, 0, 0);
+    matrix.Multiply(placeholder->GetMatrix(), true);
+    const tq_rect r = placeholder->GetRect();
+    matrix.Translate(r.x, r.y, true);
+    if (!text.empty()) {
+      // One break between the pages, so that no word runs from one into the next.
+      text += u'\n';
+      region->Add(last);
+    }
+    for (uint32_t c = 0, n = part->GetLength(); c < n; ++c) {
+      tq_quad quad;
+      part->GetCharQuad(c, quad);
+      matrix.TransformQuad(quad);
+      region->Add(quad);
+      text += part->GetChar(c);
+      last = quad;
+    }
+  }
+  if (text.empty()) return nullptr;
+  return new Content::CTextRegion(region.Get(), text);
 }
 
 CLink* CViewableDocument::FindLinkAt(double x, double y, uint32_t index, const CLink* after) {
@@ -92,7 +135,8 @@ CLink* CViewableDocument::FindLinkAt(double x, double y, uint32_t index, const C
 
 IRefObject* CViewableDocument::HitTestLink(double x, double y, uint32_t index, IRefObject* previous) {
   const CLink* after = nullptr;
-  if (auto* spot = dynamic_cast<Viewer::IHotSpot*>(previous)) after = dynamic_cast<const CLink*>(spot->GetArea());
+  if (auto* spot = dynamic_cast<Viewer::IHotSpot*>(previous))
+    after = dynamic_cast<const CLink*>(spot->GetArea());
   CLink* link = FindLinkAt(x, y, index, after);
   if (!link) return nullptr;
   if (link->GetKind() == LinkKindExternal) return new Viewer::CHotSpotExtLink(link, link->GetURI().c_str());

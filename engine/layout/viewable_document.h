@@ -34,7 +34,9 @@ class CViewableDocument final : public Viewer::CBaseDocumentProvider {
   // The texts of the pages the placeholders show, one after another, so that a search finds a
   // word on every layout page that shows it.
   void GetPageText(WString& text, uint32_t index, uint32_t flags) override;
-  IRefObject* GetTextRegions(uint32_t, uint32_t) override { return nullptr; }
+  // The text regions of the shown pages in the same order, their characters' areas carried
+  // through the placeholders onto the layout page.
+  IRefObject* GetTextRegions(uint32_t index, uint32_t flags) override;
   bool ExtractText(uint32_t, uint32_t, uint32_t, WString&) override { return false; }
   // The last link of the page under the point (in page points), or the one before `previous`;
   // a hot spot of the viewer with one reference, or null.
@@ -42,7 +44,9 @@ class CViewableDocument final : public Viewer::CBaseDocumentProvider {
   // The layout combiner is not built yet: ErrorNotImplemented.
   PDF::ICombiner* CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t flags) override;
   IRefObject* CreateXpsConverter(IRefObject*, uint32_t) override { return nullptr; }
-  bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override { return false; }
+  bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override {
+    return false;
+  }
   bool CompactPage(uint32_t) override { return false; }
   IRefObject* GetExtension() override { return nullptr; }
 

@@ -13,10 +13,10 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/layout/layout_document.h"
 #include "engine/layout/layout_page.h"
 #include "engine/layout/placeholder.h"
-#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "tests/common/file_bytes.h"
@@ -83,9 +83,9 @@ inline std::string LayoutJson(Layout::CLayoutDocument* layout) {
       Layout::IPlaceholderEx* ph = page->GetPlaceholder(j);
       const tq_rect r = ph->GetRect();
       const tq_matrix m = ph->GetMatrix();
-      out << (j ? ", " : "") << "{\"pg\": " << ph->GetPageIndex() << ", \"rc\": [" << r.x << ", " << r.y << ", "
-          << r.width << ", " << r.height << "], \"mx\": [" << m.a << ", " << m.b << ", " << m.c << ", " << m.d
-          << ", " << m.e << ", " << m.f << "]}";
+      out << (j ? ", " : "") << "{\"pg\": " << ph->GetPageIndex() << ", \"rc\": [" << r.x << ", " << r.y
+          << ", " << r.width << ", " << r.height << "], \"mx\": [" << m.a << ", " << m.b << ", " << m.c
+          << ", " << m.d << ", " << m.e << ", " << m.f << "]}";
     }
     out << "]}";
   }

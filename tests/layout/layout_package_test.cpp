@@ -41,14 +41,16 @@ std::string SavePackage(Layout::CLayoutDocument* layout) {
 ISmartPtr<Layout::CLayoutDocument> RichLayout(PDF::CDoc* source, PDF::CDoc* other) {
   auto layout = NewLayout();
   layout->SetSource(source);
-  AddPages(layout.Get(), {{841.9, 595.3,
+  AddPages(layout.Get(), {{841.9,
+                           595.3,
                            {{1, {0, 0, 420.95, 595.3}, {0.75, 0, 0, 0.75, 10.5, 0.125}},
                             {3, {420.95, 0, 420.95, 595.3}, {0, 0.5, -0.5, 0, 297.64, 0}}}},
                           {595.3, 841.9, {{0, {0, 0, 595.3, 841.9}, {1, 0, 0, 1, 0, 0}}}}});
   Layout::CPage* page = layout->GetPageAt(1);
   page->AddPlaceholderRef(other, 2)->SetRect({10, 20, 100, 200});
   page->GetLinks().push_back(MakeRef<Layout::CLocalLink>(tq_rect{1, 2, 30, 40}, 0, tq_rect{5, 6, 1, 1}));
-  page->GetLinks().push_back(MakeRef<Layout::CExtLink>(tq_rect{50, 60, 70, 80}, u"http://example.com/a?b=1&c"));
+  page->GetLinks().push_back(
+      MakeRef<Layout::CExtLink>(tq_rect{50, 60, 70, 80}, u"http://example.com/a?b=1&c"));
   layout->GetBookmarks()[u"b\u00e4r"] = MakeRef<Layout::CBookmark>(1, tq_rect{3, 4, 0, 0});
   Layout::COutlineItem* top = layout->GetOutline()->AddChild(u"Top", nullptr);
   top->AddChild(u"Inner", MakeRef<Layout::CLocalLink>(tq_rect{0, 0, 0, 0}, 1, tq_rect{7, 8, 1, 1}).Get());
@@ -64,22 +66,26 @@ std::string Canonical(Layout::CLayoutDocument* layout) {
       tq_point p;
       const int32_t target = link->GetTarget(p);
       const tq_rect r = link->GetRect();
-      text += " link " + std::to_string(i) + ":" + std::to_string(link->GetKind()) + "," + std::to_string(target) + "," +
-              std::to_string(p.x) + "," + std::to_string(r.x) + "," + std::to_string(r.height) + "," +
-              std::string(link->GetURI().begin(), link->GetURI().end());
+      text += " link " + std::to_string(i) + ":" + std::to_string(link->GetKind()) + "," +
+              std::to_string(target) + "," + std::to_string(p.x) + "," + std::to_string(r.x) + "," +
+              std::to_string(r.height) + "," + std::string(link->GetURI().begin(), link->GetURI().end());
     }
   for (auto& [name, bm] : layout->GetBookmarks())
-    text += " bm " + std::to_string(name.size()) + ":" + std::to_string(bm->GetPage()) + "," + std::to_string(bm->GetRect().y);
+    text += " bm " + std::to_string(name.size()) + ":" + std::to_string(bm->GetPage()) + "," +
+            std::to_string(bm->GetRect().y);
   std::vector<std::pair<Layout::COutlineItem*, int>> stack{{layout->GetOutline().Get(), 0}};
   while (!stack.empty()) {
     auto [item, depth] = stack.back();
     stack.pop_back();
-    text += " ol" + std::to_string(depth) + ":" + std::string(item->GetTitle().begin(), item->GetTitle().end());
-    for (auto child = item->GetFirstChild(); child; child = ISmartPtr<Layout::COutlineItem>(child->GetNextSibling()))
+    text +=
+        " ol" + std::to_string(depth) + ":" + std::string(item->GetTitle().begin(), item->GetTitle().end());
+    for (auto child = item->GetFirstChild(); child;
+         child = ISmartPtr<Layout::COutlineItem>(child->GetNextSibling()))
       stack.push_back({child.Get(), depth + 1});
   }
-  for (Layout::CLayoutLayer* l = layout->GetRootLayer() ? layout->GetRootLayer()->GetFirstChildLayer() : nullptr; l;
-       l = l->GetFirstChildLayer()) {
+  for (Layout::CLayoutLayer* l = layout->GetRootLayer() ? layout->GetRootLayer()->GetFirstChildLayer()
+                                                        : nullptr;
+       l; l = l->GetFirstChildLayer()) {
     const WString name = l->GetNameText();
     text += " layer " + std::string(name.begin(), name.end()) + (l->IsOn() ? "+" : "-");
   }
@@ -153,6 +159,21 @@ TEST(LayoutPackage, PeersReadWhatIsSavedAndItReadsBackEqual) {
   EXPECT_EQ(StreamBytes(again.Get()), layoutXml);
 }
 
+TEST(LayoutPackage, SourceSavedAfterTheLayoutKeepsReferencedDocuments) {
+  ISmartPtr<PDF::CDoc> pdf = OpenPdfFile(LayoutSources().File("pages.pdf"));
+  ISmartPtr<PDF::CDoc> other = OpenPdfFile(LayoutSources().File("nav.pdf"));
+  auto layout = RichLayout(pdf.Get(), other.Get());
+  auto package = PackageOf(layout.Get());
+  package->SaveLayout();
+  package->SaveSource();
+  ISmartPtr<IStream> out(CMemoryStream::Create());
+  package->Save(out.Get());
+  auto reopened = OpenPackage(StreamBytes(out.Get()));
+  EXPECT_EQ(Canonical(reopened.Get()), Canonical(layout.Get()));
+  EXPECT_TRUE(reopened->GetPageAt(1)->GetPlaceholderAt(1)->IsReference());
+  EXPECT_EQ(reopened->GetPageAt(0)->GetPlaceholderAt(0)->GetPageIndex(), 1);
+}
+
 TEST(LayoutPackage, DecimalCommaLocaleReadsBackEqual) {
   CTempFolder locales("layout-locale");
   if (RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", locales.File("de_DE.UTF-8")}).status != 0)
@@ -208,7 +229,8 @@ TEST(LayoutPackage, HostilePackagesAreRefusedAndChangeNothing) {
       {"no package.xml", Archive({{"layout.xml", LayoutWith(page)}}), ErrorInvalidFormat, 0},
       {"index not a package", Archive({{"package.xml", "<layout/>"}}), ErrorInvalidFormat, 0},
       {"not an archive", "PK\x03\x04 nothing", ErrorInvalidFormat, 0},
-      {"no pages element", Archive({{"package.xml", kIndex}, {"layout.xml", LayoutWith("")}}), ErrorInvalidFormat, 0},
+      {"no pages element", Archive({{"package.xml", kIndex}, {"layout.xml", LayoutWith("")}}),
+       ErrorInvalidFormat, 0},
       {"outline 100000 deep",
        Archive({{"package.xml", kIndex},
                 {"layout.xml", LayoutWith(page + "<outlines>" + Repeat("<ol name='a'>", 100000) +
@@ -221,15 +243,24 @@ TEST(LayoutPackage, HostilePackagesAreRefusedAndChangeNothing) {
        ErrorInvalidFormat, 0},
       {"outline 100000 siblings",
        Archive({{"package.xml", kIndex},
-                {"layout.xml", LayoutWith(page + "<outlines>" + Repeat("<ol name='a'/>", 100000) + "</outlines>")}}),
+                {"layout.xml",
+                 LayoutWith(page + "<outlines>" + Repeat("<ol name='a'/>", 100000) + "</outlines>")}}),
        0, 1},
-      {"width -5", Archive({{"package.xml", kIndex}, {"layout.xml", LayoutWith("<pages><pg width='-5' height='100'/></pages>")}}),
+      {"width -5",
+       Archive({{"package.xml", kIndex},
+                {"layout.xml", LayoutWith("<pages><pg width='-5' height='100'/></pages>")}}),
        ErrorInvalidFormat, 0},
-      {"width 0", Archive({{"package.xml", kIndex}, {"layout.xml", LayoutWith("<pages><pg width='0' height='100'/></pages>")}}),
+      {"width 0",
+       Archive({{"package.xml", kIndex},
+                {"layout.xml", LayoutWith("<pages><pg width='0' height='100'/></pages>")}}),
        ErrorInvalidFormat, 0},
-      {"width NaN", Archive({{"package.xml", kIndex}, {"layout.xml", LayoutWith("<pages><pg width='nan' height='100'/></pages>")}}),
+      {"width NaN",
+       Archive({{"package.xml", kIndex},
+                {"layout.xml", LayoutWith("<pages><pg width='nan' height='100'/></pages>")}}),
        ErrorInvalidFormat, 0},
-      {"width 1e12", Archive({{"package.xml", kIndex}, {"layout.xml", LayoutWith("<pages><pg width='1e12' height='100'/></pages>")}}),
+      {"width 1e12",
+       Archive({{"package.xml", kIndex},
+                {"layout.xml", LayoutWith("<pages><pg width='1e12' height='100'/></pages>")}}),
        ErrorInvalidFormat, 0},
       {"placeholder beyond the source",
        Archive({{"package.xml", kIndex},
@@ -237,11 +268,13 @@ TEST(LayoutPackage, HostilePackagesAreRefusedAndChangeNothing) {
                                           "<ph pg='99' rc='0,0,10,10' mx='1,0,0,1,0,0'/></pg></pages>")}}),
        ErrorOutOfRange, 0},
       {"reference names outside the package",
-       Archive({{"package.xml",
-                 "<package><files><layout name='layout.xml'/><source name='../a.pdf'/><source name='LAYOUT.XML'/>"
-                 "<source name='" + std::string(300, 'a') + "'/></files></package>"},
-                {"layout.xml", LayoutWith("<pages><pg width='100' height='100'><ph pg='1' id='../a.pdf'/>"
-                                          "<ph pg='1' id='LAYOUT.XML'/></pg></pages>")}}),
+       Archive(
+           {{"package.xml",
+             "<package><files><layout name='layout.xml'/><source name='../a.pdf'/><source name='LAYOUT.XML'/>"
+             "<source name='" +
+                 std::string(300, 'a') + "'/></files></package>"},
+            {"layout.xml", LayoutWith("<pages><pg width='100' height='100'><ph pg='1' id='../a.pdf'/>"
+                                      "<ph pg='1' id='LAYOUT.XML'/></pg></pages>")}}),
        0, 1},
   };
   for (const Case& c : cases) {

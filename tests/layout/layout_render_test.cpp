@@ -32,13 +32,17 @@ std::vector<PageSpec> PeerPages() {
       // One A4 page as it is.
       {595.3, 841.9, {{0, {0, 0, 595.3, 841.9}, {1, 0, 0, 1, 0, 0}}}},
       // Two-up on a landscape sheet: an A5 page and a /Rotate 90 page scaled down.
-      {841.9, 595.3,
-       {{1, {0, 0, 420.95, 595.3}, {1, 0, 0, 1, 0, 0}}, {3, {420.95, 0, 420.95, 595.3}, {0.5, 0, 0, 0.5, 0, 0}}}},
+      {841.9,
+       595.3,
+       {{1, {0, 0, 420.95, 595.3}, {1, 0, 0, 1, 0, 0}},
+        {3, {420.95, 0, 420.95, 595.3}, {0.5, 0, 0, 0.5, 0, 0}}}},
       // A landscape page turned a quarter onto a portrait page.
       {595.3, 841.9, {{2, {0, 0, 595.3, 841.9}, {0, 1, -1, 0, 595.28, 0}}}},
       // A page with a moved media box scaled unevenly and clipped, under an overlapping A5 page.
-      {595.3, 841.9,
-       {{4, {10, 10, 400, 700}, {0.5, 0, 0, 0.8, 20, 30}}, {5, {200, 300, 300, 300}, {1, 0, 0, 1, -40, -60}}}},
+      {595.3,
+       841.9,
+       {{4, {10, 10, 400, 700}, {0.5, 0, 0, 0.8, 20, 30}},
+        {5, {200, 300, 300, 300}, {1, 0, 0, 1, -40, -60}}}},
   };
 }
 
@@ -52,9 +56,13 @@ TEST(LayoutRender, PagesAgreeWithPdftoppmAndMutool) {
   CTempFolder work("layout-render");
   const std::string json = work.Write("layout.json", LayoutJson(layout.Get()));
   const std::string expected = work.File("expected.pdf");
-  ASSERT_EQ(RunProgram({"/usr/bin/python3", kLayoutScript, "expect", json, sources.File("pages.pdf"), expected}).status, 0);
+  ASSERT_EQ(
+      RunProgram({"/usr/bin/python3", kLayoutScript, "expect", json, sources.File("pages.pdf"), expected})
+          .status,
+      0);
   ASSERT_EQ(RunProgram({"pdftoppm", "-r", "96", expected, work.File("poppler")}).status, 0);
-  ASSERT_EQ(RunProgram({"mutool", "draw", "-q", "-r", "96", "-o", work.File("mupdf-%d.ppm"), expected}).status, 0);
+  ASSERT_EQ(
+      RunProgram({"mutool", "draw", "-q", "-r", "96", "-o", work.File("mupdf-%d.ppm"), expected}).status, 0);
 
   for (uint32_t i = 0; i < layout->GetPageCount(); ++i) {
     SCOPED_TRACE("layout page " + std::to_string(i));
@@ -78,7 +86,8 @@ TEST(LayoutRender, StepsFollowTheProgressiveLimit) {
   ISmartPtr<PDF::CDoc> pdf = OpenPdfFile(LayoutSources().File("pages.pdf"));
   auto layout = NewLayout();
   layout->SetSource(pdf.Get());
-  AddPages(layout.Get(), {{300, 300,
+  AddPages(layout.Get(), {{300,
+                           300,
                            {{0, {0, 0, 100, 100}, {0.1, 0, 0, 0.1, 0, 0}},
                             {1, {100, 0, 100, 100}, {0.1, 0, 0, 0.1, 0, 0}},
                             {2, {200, 0, 100, 100}, {0.1, 0, 0, 0.1, 0, 0}}}},
@@ -112,9 +121,11 @@ TEST(LayoutRender, LayersHidePlaceholdersAndFollowBoundGroups) {
   auto layout = NewLayout();
   layout->SetSource(pdf.Get());
   // Page 1 of the source is grey 40 and page 2 grey 60: both placeholders show their grey.
-  AddPages(layout.Get(), {{200, 100,
-                           {{1, {0, 0, 100, 100}, {1, 0, 0, 1, -50, -200}},
-                            {2, {100, 0, 100, 100}, {1, 0, 0, 1, -50, -200}}}}});
+  AddPages(
+      layout.Get(),
+      {{200,
+        100,
+        {{1, {0, 0, 100, 100}, {1, 0, 0, 1, -50, -200}}, {2, {100, 0, 100, 100}, {1, 0, 0, 1, -50, -200}}}}});
   Layout::ILayer* root = layout->GetLayers(0);
   Layout::ILayer* hidden = root->AddChild(u"hidden");
   Layout::ILayer* inner = hidden->AddChild(u"inner");

@@ -7,6 +7,7 @@
       DIR/nav.pdf: four A4 pages with two nested optional-content groups, a three-level outline
       with an untitled item, named destinations in a name tree and in /Dests, and Link
       annotations (explicit GoTo, named GoTo, URI).
+      DIR/loop.pdf: one page whose outline's siblings and children lead back to where they start.
   make_layout_fixtures.py expect LAYOUT.json SOURCE.pdf OUT.pdf
       One page per layout page of LAYOUT.json ({"pages": [{"width", "height", "placeholders":
       [{"pg", "rc": [x, y, w, h], "mx": [a, b, c, d, e, f]}]}]}); each placeholder places its
@@ -111,6 +112,23 @@ def make_nav(path):
     pdf.save(path)
 
 
+def make_loop(path):
+    """An outline whose sibling chain runs back to its start and whose item holds its parent."""
+    pdf = Pdf.new()
+    pdf.add_blank_page(page_size=A4)
+    outlines = pdf.make_indirect(Dictionary(Type=Name.Outlines))
+    one = pdf.make_indirect(Dictionary(Title=String("One"), Parent=outlines,
+                                       Dest=Array([pdf.pages[0].obj, Name.XYZ, 0, 800, 0])))
+    two = pdf.make_indirect(Dictionary(Title=String("Two"), Parent=outlines))
+    one.Next = two
+    two.Next = one
+    two.First = two.Last = outlines
+    outlines.First = one
+    outlines.Last = two
+    pdf.Root.Outlines = outlines
+    pdf.save(path)
+
+
 def top_left_matrix(page):
     """The source page's own matrix: its user space into top-left points, /Rotate applied."""
     x0, y0, x1, y1 = [float(v) for v in page.MediaBox]
@@ -173,6 +191,7 @@ def main():
         make_pages(sys.argv[2] + "/pages.pdf")
         make_pages(sys.argv[2] + "/pages400.pdf", 400)
         make_nav(sys.argv[2] + "/nav.pdf")
+        make_loop(sys.argv[2] + "/loop.pdf")
     elif len(sys.argv) == 5 and sys.argv[1] == "expect":
         expect(sys.argv[2], sys.argv[3], sys.argv[4])
     else:

@@ -2,12 +2,11 @@
 
 #include <cmath>
 
-#include "engine/graphics/renderers/pdf/pdf_renderer.h"
-
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/document_provider.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/layout/deco_element.h"
 #include "engine/layout/layout_document.h"
 #include "engine/layout/layout_layer.h"
@@ -57,7 +56,8 @@ CLayoutRenderer::CLayoutRenderer(Layout::CPage* page, IDrawingContext* context, 
 
 CLayoutRenderer::~CLayoutRenderer() = default;
 
-void CLayoutRenderer::Begin(int32_t qualityLevel, const tq_matrix* matrix, const tq_rect* clip, uint32_t flags) {
+void CLayoutRenderer::Begin(int32_t qualityLevel, const tq_matrix* matrix, const tq_rect* clip,
+                            uint32_t flags) {
   m_oneGo = qualityLevel == 0 || m_page->GetPlaceholderCount() < 2;
   m_hasClip = clip != nullptr;
   if (clip) m_clip = *clip;
@@ -140,7 +140,8 @@ void CLayoutRenderer::PushSnappedClip(const tq_rect& rect) {
   tq_rect device = rect;
   current.TransformRect(device);
   const double left = std::floor(device.x + 1e-3), top = std::floor(device.y + 1e-3);
-  const double right = std::ceil(device.x + device.width - 1e-3), bottom = std::ceil(device.y + device.height - 1e-3);
+  const double right = std::ceil(device.x + device.width - 1e-3),
+               bottom = std::ceil(device.y + device.height - 1e-3);
   const tq_rect snapped{left, top, right - left, bottom - top};
   tq_matrix identity;
   m_contextEx->Transform(identity, 1);
@@ -148,7 +149,8 @@ void CLayoutRenderer::PushSnappedClip(const tq_rect& rect) {
   m_contextEx->Transform(current, 1);
 }
 
-void CLayoutRenderer::DrawDecoration(Layout::IDecoElement* element, double x, double y, int32_t placeholderIndex) {
+void CLayoutRenderer::DrawDecoration(Layout::IDecoElement* element, double x, double y,
+                                     int32_t placeholderIndex) {
   if (!element || element == m_skip) return;
   Content::IRichCollectionEx* root = element->GetRootCollection();
   if (!root || root->GetCount() == 0) return;
@@ -168,7 +170,8 @@ void CLayoutRenderer::DrawDecoration(Layout::IDecoElement* element, double x, do
   RunNested(renderer, matrix, &box, 0);
 }
 
-void CLayoutRenderer::RunNested(IRenderer* renderer, const tq_matrix& matrix, const tq_rect* clip, uint32_t flags) {
+void CLayoutRenderer::RunNested(IRenderer* renderer, const tq_matrix& matrix, const tq_rect* clip,
+                                uint32_t flags) {
   bool stepPass = false;
   IRenderer* own = m_contextEx->DetachRenderer(stepPass);
   const int32_t quality = m_context->GetQualityLevel();
@@ -193,7 +196,8 @@ void CLayoutRenderer::RunNested(IRenderer* renderer, const tq_matrix& matrix, co
   restore();
 }
 
-void CLayoutRenderer::DrawNestedPage(Viewer::IViewableDocument* viewable, uint32_t index, const tq_matrix& matrix) {
+void CLayoutRenderer::DrawNestedPage(Viewer::IViewableDocument* viewable, uint32_t index,
+                                     const tq_matrix& matrix) {
   bool stepPass = false;
   IRenderer* own = m_contextEx->DetachRenderer(stepPass);
   const int32_t quality = m_context->GetQualityLevel();
@@ -207,7 +211,8 @@ void CLayoutRenderer::DrawNestedPage(Viewer::IViewableDocument* viewable, uint32
     m_contextEx->AttachRenderer(own, stepPass);
   };
   try {
-    for (bool more = viewable->DrawPage(index, m_context, matrix, m_flags | RenderFlagPartialEdges, m_extra); more;)
+    for (bool more = viewable->DrawPage(index, m_context, matrix, m_flags | RenderFlagPartialEdges, m_extra);
+         more;)
       more = m_context->RenderStep(false);
   } catch (...) {
     restore();
