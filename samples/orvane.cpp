@@ -260,7 +260,7 @@ int Usage() {
       "       orvane layout-doc make SRC.pdf --provider basic|office|transform|poster|booklet|table\n"
       "                     [--set NAME=VALUE]... [--page-set KIND[,RANGE|INDEX]] [--reverse]\n"
       "                     [--then PROVIDER ...]... [--ref DOC.pdf] [--import-nav] -o OUT.lpk\n"
-      "       orvane layout-doc show PKG [--render PAGES -r DPI -o OUT%d.png] [--steps N]\n"
+      "       orvane layout-doc show PKG [--render PAGES -r DPI -o OUT%%d.png] [--steps N]\n"
       "       orvane cert show FILE [--password PW]\n"
       "       orvane cert create --subject \"CN=...,O=...\" --from D --to D [--usage LIST] [--ca]\n"
       "                          [--issuer PFX --issuer-password PW] -o OUT.pfx --password PW\n"
