@@ -8,17 +8,16 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
-#include "engine/foundation/text/text_buffer.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/layout/layout_document.h"
 #include "engine/layout/layout_page.h"
 #include "engine/layout/navigation.h"
 #include "engine/layout/package.h"
-#include "engine/layout/placeholder.h"
 #include "engine/layout/providers/multi_provider.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "samples/arguments.h"
+#include "samples/layout_doc_show.h"
 #include "samples/security_options.h"
 
 namespace TQ {
@@ -91,35 +90,6 @@ void ApplySettings(Layout::IProvider* provider, const Member& member) {
   provider->GetProviderEx()->LoadProperties(root, nullptr);
 }
 
-std::string Number(double value) {
-  CTextBuffer text;
-  text.AppendNumber(value, false);
-  const char16_t* chars = text.GetText();
-  std::string out;
-  for (const char16_t* c = chars; *c; ++c) out += static_cast<char>(*c);
-  if (out.empty() || out[0] == '.') out.insert(0, "0");
-  if (out.size() > 1 && out[0] == '-' && out[1] == '.') out.insert(1, "0");
-  return out;
-}
-
-void PrintPage(Layout::CLayoutDocument* layout, uint32_t index) {
-  Layout::CPage* page = layout->GetPageAt(index);
-  std::string line = "{\"page\": " + std::to_string(index + 1) + ", \"width\": " + Number(page->GetWidth()) +
-                     ", \"height\": " + Number(page->GetHeight()) + ", \"placeholders\": [";
-  for (uint32_t i = 0; i < page->GetPlaceholderCount(); ++i) {
-    Layout::IPlaceholderEx* placeholder = page->GetPlaceholder(i);
-    const tq_rect r = placeholder->GetRect();
-    const tq_matrix m = placeholder->GetMatrix();
-    line += std::string(i ? ", " : "") + "{\"pg\": " + std::to_string(placeholder->GetPageIndex()) +
-            ", \"rc\": [" + Number(r.x) + ", " + Number(r.y) + ", " + Number(r.width) + ", " +
-            Number(r.height) + "], \"mx\": [" + Number(m.a) + ", " + Number(m.b) + ", " + Number(m.c) + ", " +
-            Number(m.d) + ", " + Number(m.e) + ", " + Number(m.f) +
-            "], \"ref\": " + (placeholder->IsReference() ? "true" : "false") + "}";
-  }
-  line += "], \"links\": " + std::to_string(page->GetLinks().size()) + "}";
-  std::printf("%s\n", line.c_str());
-}
-
 }  // namespace
 
 int RunLayoutDocMake(int argc, char** argv) {
@@ -189,7 +159,7 @@ int RunLayoutDocMake(int argc, char** argv) {
   }
   provider->InsertPages(0);
   if (importNavigation) layout->ResetNavigation(0);
-  for (uint32_t i = 0; i < layout->GetPageCount(); ++i) PrintPage(layout.Get(), i);
+  for (uint32_t i = 0; i < layout->GetPageCount(); ++i) PrintLayoutPage(layout.Get(), i);
   std::fflush(stdout);
 
   auto package = ISmartPtr<Layout::IPackage>::Adopt(layout->CreatePackage());

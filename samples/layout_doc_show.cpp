@@ -180,6 +180,8 @@ std::string PagePath(const std::string& pattern, uint32_t page) {
 
 }  // namespace
 
+void PrintLayoutPage(Layout::CLayoutDocument* layout, uint32_t index) { PrintPage(layout, index); }
+
 int RunLayoutDocShow(int argc, char** argv) {
   if (argc < 4) return kUsageError;
   const char* packagePath = argv[3];
