@@ -183,9 +183,8 @@ TEST(ProviderRender, PosterLabelsSitInTheirGlueZones) {
 }
 
 // Source page k (1-based) says "page k", and pages 3 and 6 also "quince": the booklet's search
-// finds the word on exactly the sheets on which pdftotext reads it in the composed pages. Off
-// until the layout viewable hands out the text regions that the search reads.
-TEST(ProviderRender, DISABLED_BookletSearchFindsTheSheetsThatShowAWord) {
+// finds the word on exactly the sheets on which pdftotext reads it in the composed pages.
+TEST(ProviderRender, BookletSearchFindsTheSheetsThatShowAWord) {
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
   std::string kids;
