@@ -209,7 +209,7 @@ int Usage() {
       "                   [--no-center] [--per-page-paper] [--mode 0-3] [--dpi N] [--password PW]\n"
       "                   (--preview SHEET --max WxH -o OUT.png: the preview of a sheet)\n"
       "       orvane render FILE [--pages A-B] [-r DPI] [--annots [KINDS]] [--print]\n"
-      "                    [--password PW]\n"
+      "                    [--xfa] [--password PW]\n"
       "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number; FILE may be XPS)\n"
       "       orvane page-image FILE PAGE [-r DPI] -o OUT.png|OUT.ppm [--password PW]\n"
       "                    (the page as an application's image source, 96 dpi by default)\n"

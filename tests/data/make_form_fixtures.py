@@ -734,6 +734,245 @@ def xfa_forms(out, m):
     write(out, "xfa_stream.pdf", xfa_form(True), m, "xfa", packets="stream")
 
 
+# ---------------------------------------------------------------------------------------------
+# XFA rendering: one pageArea with draws, fields and a content area holding positioned and flowed
+# subforms and a table; beside it a plain PDF page drawing the same marks at the same places.
+# Coordinates are whole points, multiples of 12 wherever a fill ends, so that the fills (moved to
+# pixel centres of the point grid) end within 0.05 px of pixel edges at 150 dpi, where an aliased
+# fill and an antialiased one agree.
+
+def _edge(t=1, colour="0,0,0", extra=""):
+    return '<edge thickness="%gpt" %s><color value="%s"/></edge>' % (t, extra, colour)
+
+
+def _fill(colour, inner=""):
+    return '<fill><color value="%s"/>%s</fill>' % (colour, inner)
+
+
+def _draw(x, y, w, h, value="", border="", extra=""):
+    return ('<draw x="%gpt" y="%gpt" w="%gpt" h="%gpt" %s>%s<value>%s</value></draw>'
+            % (x, y, w, h, extra, border, value))
+
+
+XFA_RENDER_TEMPLATE = """<template xmlns="http://www.xfa.org/schema/xfa-template/3.3/">
+  <subform name="form1" layout="position">
+    <pageSet>
+      <pageArea name="Page1">
+        <contentArea x="300pt" y="36pt" w="276pt" h="700pt"/>
+        <medium stock="letter" short="612pt" long="792pt"/>
+        %(page_items)s
+      </pageArea>
+    </pageSet>
+    %(form_items)s
+  </subform>
+</template>"""
+
+XFA_RENDER_DATA = """<xfa:datasets xmlns:xfa="http://www.xfa.org/schema/xfa-data/1.0/">
+  <xfa:data><form1><name>Ada</name><agree>1</agree><fruit>Pear</fruit><colour>Blue</colour></form1></xfa:data>
+</xfa:datasets>"""
+
+
+def xfa_render_form():
+    """The XFA packets, the marks the renderer must draw (for the reference page) and the text
+    areas that the comparison masks."""
+    marks, masks = [], []
+
+    def snap(v):
+        return int(v) + (0.5 if v > 0 else -0.5)
+
+    def fill(x, y, w, h, colour, gradient=None, clip=False):
+        l, t, r, b = snap(x), snap(y), snap(x + w), snap(y + h)
+        if clip:
+            # Cells of rows from the left are clipped to their rectangles.
+            l, t, r, b = max(l, x), max(t, y), min(r, x + w), min(b, y + h)
+        marks.append(("fill", l, t, r, b, colour, gradient, (x, y, w, h)))
+
+    def outline(x, y, w, h, t, colour=(0, 0, 0)):
+        marks.append(("outline", x, y, w, h, t, colour))
+
+    def line(x0, y0, x1, y1, t, colour=(0, 0, 0), cap="square"):
+        marks.append(("line", x0, y0, x1, y1, t, colour, cap))
+
+    page, form = [], []
+    # Border kinds: one edge centred, edges outside (left hand), four separate edges inside.
+    page.append(_draw(36, 36, 96, 48, "", '<border>%s%s</border>' % (_edge(2), _fill("255,200,0"))))
+    fill(36, 36, 96, 48, (255, 200, 0))
+    outline(36, 36, 96, 48, 2)
+    page.append(_draw(156, 36, 96, 48, "", '<border hand="left">%s%s</border>'
+                      % (_edge(4, "0,0,255"), _fill("255,0,0", '<linear type="toRight"><color value="0,0,255"/></linear>'))))
+    fill(156, 36, 96, 48, (255, 0, 0), ("x", (0, 0, 255)))
+    outline(154, 34, 100, 52, 4, (0, 0, 255))
+    page.append(_draw(36, 110, 100, 50, "", '<border hand="right">%s%s%s%s</border>'
+                      % (_edge(2, "255,0,0"), _edge(4, "0,128,0"), _edge(2, "0,0,255"), _edge(4, "128,0,128"))))
+    # Inside: top and bottom move in by 1, left and right by 2.
+    x0, y0, x1, y1 = 36 + 2, 110 + 1, 136 - 2, 160 - 1
+    for (a, b, c, d, t, col) in ((x0, y0, x1, y0, 2, (255, 0, 0)), (x1, y0, x1, y1, 4, (0, 128, 0)),
+                                 (x1, y1, x0, y1, 2, (0, 0, 255)), (x0, y1, x0, y0, 4, (128, 0, 128))):
+        line(a, b, c, d, t, col)
+    # A rectangle content with a vertical gradient and a dashed-free edge.
+    page.append(_draw(156, 108, 96, 48, '<rectangle>%s%s</rectangle>'
+                      % (_edge(1), _fill("255,255,255", '<linear type="toBottom"><color value="0,160,0"/></linear>'))))
+    fill(156, 108, 96, 48, (255, 255, 255), ("y", (0, 160, 0)))
+    outline(156, 108, 96, 48, 1)
+    # Arcs: a circle in an 80 x 40 box, a filled quarter pie, an ellipse.
+    page.append(_draw(36, 180, 80, 40, '<arc circular="1">%s%s</arc>' % (_edge(1.5), _fill("0,200,255"))))
+    marks.append(("ellipse", 76, 200, 20, 20, 1.5, (0, 200, 255)))
+    page.append(_draw(136, 180, 80, 80, '<arc startAngle="0" sweepAngle="90">%s%s</arc>' % (_edge(1), _fill("255,100,100"))))
+    marks.append(("pie", 176, 220, 40, 0, 90, 1, (255, 100, 100)))
+    page.append(_draw(226, 180, 60, 40, '<arc>%s</arc>' % _edge(1)))
+    marks.append(("ellipse", 256, 200, 30, 20, 1, None))
+    # Lines: a horizontal one and a rising diagonal.
+    page.append(_draw(36, 280, 200, 0, '<line>%s</line>' % _edge(1.5, "0,0,128", 'cap="butt"')))
+    line(36, 280, 236, 280, 1.5, (0, 0, 128), "butt")
+    page.append(_draw(36, 290, 60, 30, '<line slope="/">%s</line>' % _edge(1, "0,0,0", 'cap="butt"')))
+    line(36, 320, 96, 290, 1, (0, 0, 0), "butt")
+    # Fields: text with a left caption of reserve 50, a check button, a drop-down list.
+    page.append('<field name="name" x="36pt" y="340pt" w="200pt" h="20pt"><ui><textEdit><border>%s</border></textEdit></ui>'
+                '<caption placement="left" reserve="50pt"><value><text>Name</text></value></caption></field>' % _edge(1))
+    outline(86, 340, 150, 20, 1)
+    masks += [(36, 340, 50, 20), (88, 342, 146, 16)]
+    page.append('<field name="agree" x="36pt" y="380pt" w="20pt" h="20pt"><ui><checkButton size="12pt" mark="cross">'
+                '<border>%s</border></checkButton></ui><items><integer>1</integer><integer>0</integer></items></field>' % _edge(1))
+    outline(36, 384, 12, 12, 1)
+    line(39, 387, 45, 393, 1, cap="butt")
+    line(45, 387, 39, 393, 1, cap="butt")
+    page.append('<field name="fruit" x="36pt" y="420pt" w="120pt" h="20pt"><ui><choiceList><border>%s</border></choiceList></ui>'
+                '<items><text>Apple</text><text>Pear</text></items></field>' % _edge(1))
+    outline(36, 420, 120, 20, 1)
+    marks.append(("rect", 146, 420, 10, 20, (192, 192, 192)))
+    marks.append(("poly", [(148.5, 430 - 10 / 6.0), (153.5, 430 - 10 / 6.0), (151, 430 + 10 / 6.0)], (0, 0, 0)))
+    masks.append((38, 422, 106, 16))
+    # A hidden draw and one left out when printing; the reference is the screen page.
+    page.append(_draw(36, 460, 50, 20, '<rectangle>%s</rectangle>' % _fill("255,0,0"), "", 'presence="hidden"'))
+    page.append(_draw(96, 456, 48, 24, '<rectangle>%s</rectangle>' % _fill("128,128,255"), "", 'relevant="-print"'))
+    fill(96, 456, 48, 24, (128, 128, 255))
+    # The content area (300, 36): a stack, a flow of rows and a table.
+    ox, oy = 300, 36
+    stack = ('<subform name="stack" layout="tb" x="0pt" y="0pt" w="120pt" h="120pt"><border>%s</border>'
+             % _edge(1) + _draw(0, 0, 120, 36, '<rectangle>%s</rectangle>' % _fill("0,160,0")) +
+             _draw(0, 0, 120, 40, '<rectangle>%s</rectangle>' % _fill("255,0,0"), "", 'presence="hidden"') +
+             _draw(0, 0, 120, 24, '<rectangle>%s</rectangle>' % _fill("255,255,0")) + '</subform>')
+    form.append(stack)
+    outline(ox, oy, 120, 120, 1)
+    fill(ox, oy, 120, 36, (0, 160, 0))
+    fill(ox, oy + 36, 120, 24, (255, 255, 0))
+    flow = ('<subform name="flow" layout="lr-tb" x="0pt" y="144pt" w="108pt" h="72pt">' +
+            _draw(0, 0, 60, 24, '<rectangle>%s</rectangle>' % _fill("255,0,0")) +
+            _draw(0, 0, 60, 24, '<rectangle>%s</rectangle>' % _fill("0,0,255")) +
+            _draw(0, 0, 36, 24, '<rectangle>%s</rectangle>' % _fill("0,160,0")) + '</subform>')
+    form.append(flow)
+    fill(ox, oy + 144, 60, 24, (255, 0, 0))
+    fill(ox, oy + 168, 60, 24, (0, 0, 255))
+    fill(ox + 60, oy + 168, 36, 24, (0, 160, 0))
+    cell = lambda w, colour, extra="": _draw(0, 0, w, 24, '<rectangle>%s</rectangle>' % _fill(colour), "", extra)
+    table = ('<subform name="grid" layout="table" columnWidths="48pt 84pt" x="0pt" y="240pt" w="132pt" h="48pt">'
+             '<subform layout="row" h="24pt"><border>%s</border>%s%s</subform>'
+             '<subform layout="row" h="24pt"><border>%s</border>%s</subform></subform>'
+             % (_edge(1), cell(10, "200,200,200"), cell(10, "255,128,0"), _edge(1), cell(10, "0,128,255", 'colSpan="2"')))
+    form.append(table)
+    # Cells take the width of their columns, the rows' height; the row border is drawn first.
+    outline(ox, oy + 240, 132, 24, 1)
+    fill(ox, oy + 240, 48, 24, (200, 200, 200), clip=True)
+    fill(ox + 48, oy + 240, 84, 24, (255, 128, 0), clip=True)
+    outline(ox, oy + 264, 132, 24, 1)
+    fill(ox, oy + 264, 132, 24, (0, 128, 255), clip=True)
+    # A positioned subform with a draw rotated by 90 degrees about its top-left corner.
+    form.append('<subform name="turned" x="150pt" y="0pt" w="120pt" h="120pt">%s</subform>'
+                % _draw(20, 100, 80, 20, '<rectangle>%s</rectangle>' % _edge(2, "0,0,0"), "", 'rotate="90"'))
+    marks.append(("outline_rot", ox + 150 + 20, oy + 100, 80, 20, 2))
+    template = XFA_RENDER_TEMPLATE % {"page_items": "\n        ".join(page), "form_items": "\n    ".join(form)}
+    return template, marks, masks
+
+
+def xfa_render_reference(path, marks):
+    """The reference page: the same marks drawn as plain PDF."""
+    from reportlab.pdfgen import canvas
+    from reportlab.lib.colors import Color
+
+    H = 792
+    c = canvas.Canvas(path, pagesize=(612, H))
+    rgb = lambda t: Color(t[0] / 255.0, t[1] / 255.0, t[2] / 255.0)
+    for mark in marks:
+        kind = mark[0]
+        c.saveState()
+        if kind == "fill":
+            _, l, t, r, b, colour, gradient, raw = mark
+            if gradient:
+                p = c.beginPath()
+                p.rect(l, H - b, r - l, b - t)
+                c.clipPath(p, stroke=0, fill=0)
+                x, y, w, h = raw
+                if gradient[0] == "x":
+                    c.linearGradient(x, H - (y + h / 2), x + w, H - (y + h / 2), (rgb(colour), rgb(gradient[1])), extend=True)
+                else:
+                    c.linearGradient(x + w / 2, H - y, x + w / 2, H - (y + h), (rgb(colour), rgb(gradient[1])), extend=True)
+            else:
+                c.setFillColor(rgb(colour))
+                c.rect(l, H - b, r - l, b - t, stroke=0, fill=1)
+        elif kind == "outline":
+            _, x, y, w, h, t, colour = mark
+            c.setStrokeColor(rgb(colour))
+            c.setLineWidth(t)
+            c.setLineJoin(0)
+            c.rect(x, H - y - h, w, h, stroke=1, fill=0)
+        elif kind == "outline_rot":
+            _, x, y, w, h, t = mark
+            c.translate(x, H - y)
+            c.rotate(90)
+            c.setLineWidth(t)
+            c.rect(0, -h, w, h, stroke=1, fill=0)
+        elif kind == "line":
+            _, x0, y0, x1, y1, t, colour, cap = mark
+            c.setStrokeColor(rgb(colour))
+            c.setLineWidth(t)
+            c.setLineCap(2 if cap == "square" else 0)
+            c.line(x0, H - y0, x1, H - y1)
+        elif kind == "ellipse":
+            _, cx, cy, rx, ry, t, colour = mark
+            c.setLineWidth(t)
+            if colour:
+                c.setFillColor(rgb(colour))
+            c.ellipse(cx - rx, H - cy - ry, cx + rx, H - cy + ry, stroke=1, fill=1 if colour else 0)
+        elif kind == "pie":
+            _, cx, cy, r, start, extent, t, colour = mark
+            c.setLineWidth(t)
+            c.setFillColor(rgb(colour))
+            c.wedge(cx - r, H - cy - r, cx + r, H - cy + r, start, extent, stroke=0, fill=1)
+            p = c.beginPath()
+            p.arc(cx - r, H - cy - r, cx + r, H - cy + r, start, extent)
+            c.drawPath(p, stroke=1, fill=0)
+        elif kind == "rect":
+            _, x, y, w, h, colour = mark
+            c.setFillColor(rgb(colour))
+            c.rect(x, H - y - h, w, h, stroke=0, fill=1)
+        elif kind == "poly":
+            _, points, colour = mark
+            c.setFillColor(rgb(colour))
+            p = c.beginPath()
+            p.moveTo(points[0][0], H - points[0][1])
+            for x, y in points[1:]:
+                p.lineTo(x, H - y)
+            p.close()
+            c.drawPath(p, stroke=0, fill=1)
+        c.restoreState()
+    c.showPage()
+    c.save()
+
+
+def xfa_render_forms(out, m):
+    import json
+
+    template, marks, masks = xfa_render_form()
+    form = Form()
+    packets = [xfa_packets()[0], ("template", template), ("datasets", XFA_RENDER_DATA), xfa_packets()[-1]]
+    refs = ["(%s) %d 0 R" % (name, form.stream("", text.encode("utf-8"))) for name, text in packets]
+    form.acro_extra = "/XFA [%s]" % " ".join(refs)
+    write(out, "xfa_render.pdf", form.build(), m, "xfa", render="1")
+    xfa_render_reference(os.path.join(out, "xfa_render.ref.pdf"), marks)
+    with open(os.path.join(out, "xfa_render.mask.json"), "w") as f:
+        json.dump({"page": [612, 792], "masks": masks}, f)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write("usage: make_form_fixtures.py OUTDIR\n")
@@ -752,6 +991,7 @@ def main():
     appearance_forms(out, m)
     field_value_forms(out, m)
     xfa_forms(out, m)
+    xfa_render_forms(out, m)
     appearance_copies(out, m)
     append_manifest(out, m)
 
