@@ -780,12 +780,14 @@ def xfa_render_form():
     def snap(v):
         return int(v) + (0.5 if v > 0 else -0.5)
 
-    def fill(x, y, w, h, colour, gradient=None, clip=False):
+    def fill(x, y, w, h, colour, gradient=None, clip=False, origin=(0, 0)):
+        # Snapped in the coordinates of the container that holds the fill.
         l, t, r, b = snap(x), snap(y), snap(x + w), snap(y + h)
         if clip:
             # Cells of rows from the left are clipped to their rectangles.
             l, t, r, b = max(l, x), max(t, y), min(r, x + w), min(b, y + h)
-        marks.append(("fill", l, t, r, b, colour, gradient, (x, y, w, h)))
+        dx, dy = origin
+        marks.append(("fill", l + dx, t + dy, r + dx, b + dy, colour, gradient, (x + dx, y + dy, w, h)))
 
     def outline(x, y, w, h, t, colour=(0, 0, 0)):
         marks.append(("outline", x, y, w, h, t, colour))
@@ -795,91 +797,91 @@ def xfa_render_form():
 
     page, form = [], []
     # Border kinds: one edge centred, edges outside (left hand), four separate edges inside.
-    page.append(_draw(36, 36, 96, 48, "", '<border>%s%s</border>' % (_edge(2), _fill("255,200,0"))))
+    page.append(_draw(36, 36, 96, 48, "", '<border>%s%s</border>' % (_edge(1.92), _fill("255,200,0"))))
     fill(36, 36, 96, 48, (255, 200, 0))
-    outline(36, 36, 96, 48, 2)
+    outline(36, 36, 96, 48, 1.92)
     page.append(_draw(156, 36, 96, 48, "", '<border hand="left">%s%s</border>'
-                      % (_edge(4, "0,0,255"), _fill("255,0,0", '<linear type="toRight"><color value="0,0,255"/></linear>'))))
+                      % (_edge(3.84, "0,0,255"), _fill("255,0,0", '<linear type="toRight"><color value="0,0,255"/></linear>'))))
     fill(156, 36, 96, 48, (255, 0, 0), ("x", (0, 0, 255)))
-    outline(154, 34, 100, 52, 4, (0, 0, 255))
-    page.append(_draw(36, 110, 100, 50, "", '<border hand="right">%s%s%s%s</border>'
-                      % (_edge(2, "255,0,0"), _edge(4, "0,128,0"), _edge(2, "0,0,255"), _edge(4, "128,0,128"))))
-    # Inside: top and bottom move in by 1, left and right by 2.
-    x0, y0, x1, y1 = 36 + 2, 110 + 1, 136 - 2, 160 - 1
-    for (a, b, c, d, t, col) in ((x0, y0, x1, y0, 2, (255, 0, 0)), (x1, y0, x1, y1, 4, (0, 128, 0)),
-                                 (x1, y1, x0, y1, 2, (0, 0, 255)), (x0, y1, x0, y0, 4, (128, 0, 128))):
+    outline(156 - 1.92, 36 - 1.92, 96 + 3.84, 48 + 3.84, 3.84, (0, 0, 255))
+    page.append(_draw(36, 108, 96, 48, "", '<border hand="right">%s%s%s%s</border>'
+                      % (_edge(1.92, "255,0,0"), _edge(3.84, "0,128,0"), _edge(1.92, "0,0,255"), _edge(3.84, "128,0,128"))))
+    # Inside: top and bottom move in by half their thickness, left and right by half theirs.
+    x0, y0, x1, y1 = 36 + 1.92, 108 + 0.96, 132 - 1.92, 156 - 0.96
+    for (a, b, c, d, t, col) in ((x0, y0, x1, y0, 1.92, (255, 0, 0)), (x1, y0, x1, y1, 3.84, (0, 128, 0)),
+                                 (x1, y1, x0, y1, 1.92, (0, 0, 255)), (x0, y1, x0, y0, 3.84, (128, 0, 128))):
         line(a, b, c, d, t, col)
     # A rectangle content with a vertical gradient and a dashed-free edge.
     page.append(_draw(156, 108, 96, 48, '<rectangle>%s%s</rectangle>'
-                      % (_edge(1), _fill("255,255,255", '<linear type="toBottom"><color value="0,160,0"/></linear>'))))
+                      % (_edge(0.96), _fill("255,255,255", '<linear type="toBottom"><color value="0,160,0"/></linear>'))))
     fill(156, 108, 96, 48, (255, 255, 255), ("y", (0, 160, 0)))
-    outline(156, 108, 96, 48, 1)
+    outline(156, 108, 96, 48, 0.96)
     # Arcs: a circle in an 80 x 40 box, a filled quarter pie, an ellipse.
-    page.append(_draw(36, 180, 80, 40, '<arc circular="1">%s%s</arc>' % (_edge(1.5), _fill("0,200,255"))))
-    marks.append(("ellipse", 76, 200, 20, 20, 1.5, (0, 200, 255)))
-    page.append(_draw(136, 180, 80, 80, '<arc startAngle="0" sweepAngle="90">%s%s</arc>' % (_edge(1), _fill("255,100,100"))))
-    marks.append(("pie", 176, 220, 40, 0, 90, 1, (255, 100, 100)))
-    page.append(_draw(226, 180, 60, 40, '<arc>%s</arc>' % _edge(1)))
-    marks.append(("ellipse", 256, 200, 30, 20, 1, None))
+    page.append(_draw(36, 180, 80, 40, '<arc circular="1">%s%s</arc>' % (_edge(1.44), _fill("0,200,255"))))
+    marks.append(("ellipse", 76, 200, 20, 20, 1.44, (0, 200, 255)))
+    page.append(_draw(136, 180, 80, 80, '<arc startAngle="0" sweepAngle="90">%s%s</arc>' % (_edge(0.96), _fill("255,100,100"))))
+    marks.append(("pie", 176, 220, 40, 0, 90, 0.96, (255, 100, 100)))
+    page.append(_draw(226, 180, 60, 40, '<arc>%s</arc>' % _edge(0.96)))
+    marks.append(("ellipse", 256, 200, 30, 20, 0.96, None))
     # Lines: a horizontal one and a rising diagonal.
-    page.append(_draw(36, 280, 200, 0, '<line>%s</line>' % _edge(1.5, "0,0,128", 'cap="butt"')))
-    line(36, 280, 236, 280, 1.5, (0, 0, 128), "butt")
-    page.append(_draw(36, 290, 60, 30, '<line slope="/">%s</line>' % _edge(1, "0,0,0", 'cap="butt"')))
-    line(36, 320, 96, 290, 1, (0, 0, 0), "butt")
+    page.append(_draw(36, 288, 200, 0, '<line>%s</line>' % _edge(1.44, "0,0,128", 'cap="butt"')))
+    line(36, 288, 236, 288, 1.44, (0, 0, 128), "butt")
+    page.append(_draw(36, 290, 60, 30, '<line slope="/">%s</line>' % _edge(0.96, "0,0,0", 'cap="butt"')))
+    line(36, 320, 96, 290, 0.96, (0, 0, 0), "butt")
     # Fields: text with a left caption of reserve 50, a check button, a drop-down list.
     page.append('<field name="name" x="36pt" y="340pt" w="200pt" h="20pt"><ui><textEdit><border>%s</border></textEdit></ui>'
-                '<caption placement="left" reserve="50pt"><value><text>Name</text></value></caption></field>' % _edge(1))
-    outline(86, 340, 150, 20, 1)
+                '<caption placement="left" reserve="50pt"><value><text>Name</text></value></caption></field>' % _edge(0.96))
+    outline(86, 340, 150, 20, 0.96)
     masks += [(36, 340, 50, 20), (88, 342, 146, 16)]
     page.append('<field name="agree" x="36pt" y="380pt" w="20pt" h="20pt"><ui><checkButton size="12pt" mark="cross">'
-                '<border>%s</border></checkButton></ui><items><integer>1</integer><integer>0</integer></items></field>' % _edge(1))
-    outline(36, 384, 12, 12, 1)
+                '<border>%s</border></checkButton></ui><items><integer>1</integer><integer>0</integer></items></field>' % _edge(0.96))
+    outline(36, 384, 12, 12, 0.96)
     line(39, 387, 45, 393, 1, cap="butt")
     line(45, 387, 39, 393, 1, cap="butt")
     page.append('<field name="fruit" x="36pt" y="420pt" w="120pt" h="20pt"><ui><choiceList><border>%s</border></choiceList></ui>'
-                '<items><text>Apple</text><text>Pear</text></items></field>' % _edge(1))
-    outline(36, 420, 120, 20, 1)
+                '<items><text>Apple</text><text>Pear</text></items></field>' % _edge(0.96))
+    outline(36, 420, 120, 20, 0.96)
     marks.append(("rect", 146, 420, 10, 20, (192, 192, 192)))
     marks.append(("poly", [(148.5, 430 - 10 / 6.0), (153.5, 430 - 10 / 6.0), (151, 430 + 10 / 6.0)], (0, 0, 0)))
     masks.append((38, 422, 106, 16))
     # A hidden draw and one left out when printing; the reference is the screen page.
-    page.append(_draw(36, 460, 50, 20, '<rectangle>%s</rectangle>' % _fill("255,0,0"), "", 'presence="hidden"'))
-    page.append(_draw(96, 456, 48, 24, '<rectangle>%s</rectangle>' % _fill("128,128,255"), "", 'relevant="-print"'))
+    page.append(_draw(36, 460, 50, 20, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("255,0,0"), "", 'presence="hidden"'))
+    page.append(_draw(96, 456, 48, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("128,128,255"), "", 'relevant="-print"'))
     fill(96, 456, 48, 24, (128, 128, 255))
     # The content area (300, 36): a stack, a flow of rows and a table.
     ox, oy = 300, 36
     stack = ('<subform name="stack" layout="tb" x="0pt" y="0pt" w="120pt" h="120pt"><border>%s</border>'
-             % _edge(1) + _draw(0, 0, 120, 36, '<rectangle>%s</rectangle>' % _fill("0,160,0")) +
-             _draw(0, 0, 120, 40, '<rectangle>%s</rectangle>' % _fill("255,0,0"), "", 'presence="hidden"') +
-             _draw(0, 0, 120, 24, '<rectangle>%s</rectangle>' % _fill("255,255,0")) + '</subform>')
+             % _edge(0.96) + _draw(0, 0, 120, 36, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("0,160,0")) +
+             _draw(0, 0, 120, 40, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("255,0,0"), "", 'presence="hidden"') +
+             _draw(0, 0, 120, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("255,255,0")) + '</subform>')
     form.append(stack)
-    outline(ox, oy, 120, 120, 1)
-    fill(ox, oy, 120, 36, (0, 160, 0))
-    fill(ox, oy + 36, 120, 24, (255, 255, 0))
+    outline(ox, oy, 120, 120, 0.96)
+    fill(0, 0, 120, 36, (0, 160, 0), origin=(ox, oy))
+    fill(0, 36, 120, 24, (255, 255, 0), origin=(ox, oy))
     flow = ('<subform name="flow" layout="lr-tb" x="0pt" y="144pt" w="108pt" h="72pt">' +
-            _draw(0, 0, 60, 24, '<rectangle>%s</rectangle>' % _fill("255,0,0")) +
-            _draw(0, 0, 60, 24, '<rectangle>%s</rectangle>' % _fill("0,0,255")) +
-            _draw(0, 0, 36, 24, '<rectangle>%s</rectangle>' % _fill("0,160,0")) + '</subform>')
+            _draw(0, 0, 60, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("255,0,0")) +
+            _draw(0, 0, 60, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("0,0,255")) +
+            _draw(0, 0, 36, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("0,160,0")) + '</subform>')
     form.append(flow)
-    fill(ox, oy + 144, 60, 24, (255, 0, 0))
-    fill(ox, oy + 168, 60, 24, (0, 0, 255))
-    fill(ox + 60, oy + 168, 36, 24, (0, 160, 0))
-    cell = lambda w, colour, extra="": _draw(0, 0, w, 24, '<rectangle>%s</rectangle>' % _fill(colour), "", extra)
+    fill(0, 0, 60, 24, (255, 0, 0), origin=(ox, oy + 144))
+    fill(0, 24, 60, 24, (0, 0, 255), origin=(ox, oy + 144))
+    fill(60, 24, 36, 24, (0, 160, 0), origin=(ox, oy + 144))
+    cell = lambda w, colour, extra="": _draw(0, 0, w, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill(colour), "", extra)
     table = ('<subform name="grid" layout="table" columnWidths="48pt 84pt" x="0pt" y="240pt" w="132pt" h="48pt">'
              '<subform layout="row" h="24pt"><border>%s</border>%s%s</subform>'
              '<subform layout="row" h="24pt"><border>%s</border>%s</subform></subform>'
-             % (_edge(1), cell(10, "200,200,200"), cell(10, "255,128,0"), _edge(1), cell(10, "0,128,255", 'colSpan="2"')))
+             % (_edge(0.96), cell(10, "200,200,200"), cell(10, "255,128,0"), _edge(0.96), cell(10, "0,128,255", 'colSpan="2"')))
     form.append(table)
     # Cells take the width of their columns, the rows' height; the row border is drawn first.
-    outline(ox, oy + 240, 132, 24, 1)
-    fill(ox, oy + 240, 48, 24, (200, 200, 200), clip=True)
-    fill(ox + 48, oy + 240, 84, 24, (255, 128, 0), clip=True)
-    outline(ox, oy + 264, 132, 24, 1)
-    fill(ox, oy + 264, 132, 24, (0, 128, 255), clip=True)
+    outline(ox, oy + 240, 132, 24, 0.96)
+    fill(0, 0, 48, 24, (200, 200, 200), clip=True, origin=(ox, oy + 240))
+    fill(48, 0, 84, 24, (255, 128, 0), clip=True, origin=(ox, oy + 240))
+    outline(ox, oy + 264, 132, 24, 0.96)
+    fill(0, 24, 132, 24, (0, 128, 255), clip=True, origin=(ox, oy + 240))
     # A positioned subform with a draw rotated by 90 degrees about its top-left corner.
     form.append('<subform name="turned" x="150pt" y="0pt" w="120pt" h="120pt">%s</subform>'
-                % _draw(20, 100, 80, 20, '<rectangle>%s</rectangle>' % _edge(2, "0,0,0"), "", 'rotate="90"'))
-    marks.append(("outline_rot", ox + 150 + 20, oy + 100, 80, 20, 2))
+                % _draw(20, 100, 80, 20, '<rectangle>%s</rectangle>' % _edge(1.92, "0,0,0"), "", 'rotate="90"'))
+    marks.append(("outline_rot", ox + 150 + 20, oy + 100, 80, 20, 1.92))
     template = XFA_RENDER_TEMPLATE % {"page_items": "\n        ".join(page), "form_items": "\n    ".join(form)}
     return template, marks, masks
 
@@ -913,13 +915,15 @@ def xfa_render_reference(path, marks):
             _, x, y, w, h, t, colour = mark
             c.setStrokeColor(rgb(colour))
             c.setLineWidth(t)
-            c.setLineJoin(0)
+            # The renderer's pens have a miter limit below 1: their corners are bevelled.
+            c.setLineJoin(2)
             c.rect(x, H - y - h, w, h, stroke=1, fill=0)
         elif kind == "outline_rot":
             _, x, y, w, h, t = mark
             c.translate(x, H - y)
             c.rotate(90)
             c.setLineWidth(t)
+            c.setLineJoin(2)
             c.rect(0, -h, w, h, stroke=1, fill=0)
         elif kind == "line":
             _, x0, y0, x1, y1, t, colour, cap = mark
