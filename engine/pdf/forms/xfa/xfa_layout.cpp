@@ -290,10 +290,11 @@ int32_t AspectOf(const XML::Node* image) {
   return 1;
 }
 
+// Angles as written; one that is no number reads as NaN, which the renderer refuses.
 double Angle(const XML::Node* node, const char16_t* name, double fallback) {
-  const double value = Number(Attr(node, name), fallback);
-  // Sweeps beyond a few turns and NaN draw nothing sensible: refused.
-  return std::fabs(value) <= 1e6 ? value : std::nan("");
+  const char16_t* text = Attr(node, name);
+  if (!text) return fallback;
+  return Number(text, std::nan(""));
 }
 
 // The content of a draw's value (or a field's default value).

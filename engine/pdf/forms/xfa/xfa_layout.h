@@ -13,11 +13,9 @@
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 
 namespace TQ {
-namespace Graphics {
-class IBitmapData;
-}
 namespace XML {
 class Node;
 }
