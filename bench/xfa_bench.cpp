@@ -93,8 +93,8 @@ void RenderPage(benchmark::State& state) {
     PDFXFA::XFALayoutPage* page = pages[0].Get();
     ISmartPtr<Graphics::CD2DBitmapContext> context =
         OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(
-            static_cast<uint32_t>(page->width * scale + 0.5), static_cast<uint32_t>(page->height * scale + 0.5),
-            96.0, 96.0, false);
+            static_cast<uint32_t>(page->width * scale + 0.5),
+            static_cast<uint32_t>(page->height * scale + 0.5), 96.0, 96.0, false);
     context->BeginDraw();
     context->Clear(white, true, 1);
     context->EndDraw();

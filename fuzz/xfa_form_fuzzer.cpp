@@ -3,8 +3,8 @@
 // The form's other fields are a check box and a combo box under the same subform. XFA use is
 // switched on (every field binds), every field is read and written through its binding, the
 // bound XFA objects are read and written directly, and the document is saved, which writes the
-// packets back; then the form's first XFA page is drawn at 18 dpi. Any engine error is an acceptable answer; a crash, hang, sanitizer report or
-// unbounded memory is not.
+// packets back; then the form's first XFA page is drawn at 18 dpi. Any engine error is an acceptable answer;
+// a crash, hang, sanitizer report or unbounded memory is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -135,8 +135,9 @@ void RenderFirstPage(PDFXFA::CDocument* document) {
     const double pixels = length * scale;
     return pixels >= 1 && pixels <= 1024 ? static_cast<uint32_t>(pixels) : 1024u;
   };
-  ISmartPtr<Graphics::CD2DBitmapContext> context = OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(
-      side(page->width), side(page->height), 96.0, 96.0, false);
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(
+          side(page->width), side(page->height), 96.0, 96.0, false);
   if (!context) return;
   const tq_matrix matrix(scale, 0, 0, scale, 0, 0);
   const tq_rect clip(0, 0, side(page->width) / scale, side(page->height) / scale);

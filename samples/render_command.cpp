@@ -402,7 +402,8 @@ int RunRender(int argc, char** argv) {
     const uint32_t from = first ? *first : 1;
     const uint32_t to = last ? *last : count;
     if (count == 0 || to > count) {
-      std::fprintf(stderr, "orvane: the form has no XFA page %u (it has %u)\n", count == 0 ? from : to, count);
+      std::fprintf(stderr, "orvane: the form has no XFA page %u (it has %u)\n", count == 0 ? from : to,
+                   count);
       return 1;
     }
     for (uint32_t number = from; number <= to; ++number) {

@@ -789,8 +789,9 @@ def xfa_render_form():
         dx, dy = origin
         marks.append(("fill", l + dx, t + dy, r + dx, b + dy, colour, gradient, (x + dx, y + dy, w, h)))
 
-    def outline(x, y, w, h, t, colour=(0, 0, 0)):
-        marks.append(("outline", x, y, w, h, t, colour))
+    def outline(x, y, w, h, t, colour=(0, 0, 0), clip=None):
+        # A widget's border is clipped to its field's rectangle.
+        marks.append(("outline", x, y, w, h, t, colour, clip))
 
     def line(x0, y0, x1, y1, t, colour=(0, 0, 0), cap="square"):
         marks.append(("line", x0, y0, x1, y1, t, colour, cap))
@@ -831,16 +832,16 @@ def xfa_render_form():
     # Fields: text with a left caption of reserve 50, a check button, a drop-down list.
     page.append('<field name="name" x="36pt" y="340pt" w="200pt" h="20pt"><ui><textEdit><border>%s</border></textEdit></ui>'
                 '<caption placement="left" reserve="50pt"><value><text>Name</text></value></caption></field>' % _edge(0.96))
-    outline(86, 340, 150, 20, 0.96)
+    outline(86, 340, 150, 20, 0.96, clip=(36, 340, 200, 20))
     masks += [(36, 340, 50, 20), (88, 342, 146, 16)]
     page.append('<field name="agree" x="36pt" y="380pt" w="20pt" h="20pt"><ui><checkButton size="12pt" mark="cross">'
                 '<border>%s</border></checkButton></ui><items><integer>1</integer><integer>0</integer></items></field>' % _edge(0.96))
-    outline(36, 384, 12, 12, 0.96)
+    outline(36, 384, 12, 12, 0.96, clip=(36, 380, 20, 20))
     line(39, 387, 45, 393, 1, cap="butt")
     line(45, 387, 39, 393, 1, cap="butt")
     page.append('<field name="fruit" x="36pt" y="420pt" w="120pt" h="20pt"><ui><choiceList><border>%s</border></choiceList></ui>'
                 '<items><text>Apple</text><text>Pear</text></items></field>' % _edge(0.96))
-    outline(36, 420, 120, 20, 0.96)
+    outline(36, 420, 120, 20, 0.96, clip=(36, 420, 120, 20))
     marks.append(("rect", 146, 420, 10, 20, (192, 192, 192)))
     marks.append(("poly", [(148.5, 430 - 10 / 6.0), (153.5, 430 - 10 / 6.0), (151, 430 + 10 / 6.0)], (0, 0, 0)))
     masks.append((38, 422, 106, 16))
@@ -848,6 +849,29 @@ def xfa_render_form():
     page.append(_draw(36, 460, 50, 20, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("255,0,0"), "", 'presence="hidden"'))
     page.append(_draw(96, 456, 48, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("128,128,255"), "", 'relevant="-print"'))
     fill(96, 456, 48, 24, (128, 128, 255))
+    # The other fill kinds: radial, and pattern and stipple painted in their colour.
+    page.append(_draw(36, 504, 96, 48, "", '<border>%s%s</border>'
+                      % (_edge(0.96, "0,0,0", 'presence="hidden"'),
+                         _fill("255,0,0", '<radial type="toEdge"><color value="0,0,255"/></radial>'))))
+    fill(36, 504, 96, 48, (255, 0, 0), ("r", (0, 0, 255)))
+    for x, kind in ((156, "pattern"), (216, "stipple")):
+        page.append(_draw(x, 504, 48, 48, "", '<border>%s%s</border>'
+                          % (_edge(0.96, "0,0,0", 'presence="hidden"'),
+                             _fill("0,128,0", '<%s><color value="255,255,255"/></%s>' % (kind, kind)))))
+        fill(x, 504, 48, 48, (0, 128, 0))
+    # Captions in the other placements, with reserves: the widget's border shows the space left.
+    for name, x, y, w, h, placement, reserve, content, caption in (
+            ("ctop", 36, 576, 96, 36, "top", 12, (36, 588, 96, 24), (36, 576, 96, 12)),
+            ("cbottom", 156, 576, 96, 36, "bottom", 12, (156, 576, 96, 24), (156, 600, 96, 12)),
+            ("cright", 36, 636, 120, 24, "right", 36, (36, 636, 84, 24), (120, 636, 36, 24)),
+            ("cinline", 168, 636, 96, 24, "inline", 0, (168, 636, 96, 24), (168, 636, 96, 24))):
+        page.append('<field name="%s" x="%dpt" y="%dpt" w="%dpt" h="%dpt"><ui><textEdit><border>%s</border></textEdit>'
+                    '</ui><caption placement="%s" reserve="%dpt"><value><text>%s</text></value></caption></field>'
+                    % (name, x, y, w, h, _edge(0.96), placement, reserve, name.capitalize()))
+        outline(*content, 0.96, clip=(x, y, w, h))
+        cx, cy, cw, ch = caption
+        masks.append((cx + 1, cy + 1, cw - 2, ch - 2))
+        masks.append((content[0] + 1, content[1] + 1, content[2] - 2, content[3] - 2))
     # The content area (300, 36): a stack, a flow of rows and a table.
     ox, oy = 300, 36
     stack = ('<subform name="stack" layout="tb" x="0pt" y="0pt" w="120pt" h="120pt"><border>%s</border>'
@@ -888,6 +912,7 @@ def xfa_render_form():
 
 def xfa_render_reference(path, marks):
     """The reference page: the same marks drawn as plain PDF."""
+    import math
     from reportlab.pdfgen import canvas
     from reportlab.lib.colors import Color
 
@@ -904,7 +929,10 @@ def xfa_render_reference(path, marks):
                 p.rect(l, H - b, r - l, b - t)
                 c.clipPath(p, stroke=0, fill=0)
                 x, y, w, h = raw
-                if gradient[0] == "x":
+                if gradient[0] == "r":
+                    c.radialGradient(x + w / 2, H - (y + h / 2), math.hypot(w / 2, h / 2),
+                                     (rgb(colour), rgb(gradient[1])), extend=True)
+                elif gradient[0] == "x":
                     c.linearGradient(x, H - (y + h / 2), x + w, H - (y + h / 2), (rgb(colour), rgb(gradient[1])), extend=True)
                 else:
                     c.linearGradient(x + w / 2, H - y, x + w / 2, H - (y + h), (rgb(colour), rgb(gradient[1])), extend=True)
@@ -912,7 +940,11 @@ def xfa_render_reference(path, marks):
                 c.setFillColor(rgb(colour))
                 c.rect(l, H - b, r - l, b - t, stroke=0, fill=1)
         elif kind == "outline":
-            _, x, y, w, h, t, colour = mark
+            _, x, y, w, h, t, colour, clip = mark
+            if clip:
+                p = c.beginPath()
+                p.rect(clip[0], H - clip[1] - clip[3], clip[2], clip[3])
+                c.clipPath(p, stroke=0, fill=0)
             c.setStrokeColor(rgb(colour))
             c.setLineWidth(t)
             # The renderer's pens have a miter limit below 1: their corners are bevelled.

@@ -30,8 +30,8 @@
 #include "engine/graphics/renderers/rich/rich_content_renderer.h"
 #include "engine/graphics/renderers/xfa/xfa_renderer.h"
 #include "engine/graphics/renderers/xps/xps_renderer.h"
-#include "engine/pdf/forms/xfa/xfa_layout.h"
 #include "engine/graphics/text_style.h"
+#include "engine/pdf/forms/xfa/xfa_layout.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/viewer_config.h"
 #include "engine/xps/package.h"
@@ -201,9 +201,10 @@ IRenderer* CD2DDrawingContextT<ID2DContext>::CreateXFARenderer(IRefObject* layou
   if (!m_target) ThrowEngineError(ErrorInvalidUse);
   TComPtr<ID2D1DeviceContext> deviceContext;
   if (FAILED(m_target.As(&deviceContext)) || !deviceContext) ThrowEngineError(ErrorInvalidUse);
-  return new CD2DRendererXFA(this, this, deviceContext.Get(), dynamic_cast<PDFXFA::XFALayoutPage*>(layoutPage),
-                             m_settings);
+  return new CD2DRendererXFA(this, this, deviceContext.Get(),
+                             dynamic_cast<PDFXFA::XFALayoutPage*>(layoutPage), m_settings);
 }
+
 IPDFAnnotRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFAnnotRenderer() {
   TComPtr<ID2D1DeviceContext> deviceContext;
   if (m_target) m_target.As(&deviceContext);

@@ -88,11 +88,14 @@ class CDrawn {
 std::vector<ISmartPtr<XFALayoutPage>> PagesOf(const std::string& pageItems, const std::string& formItems = "",
                                               const std::string& data = "") {
   const std::string xdp =
-      "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"><template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">"
-      "<subform name=\"form1\"><pageSet><pageArea><contentArea x=\"100pt\" y=\"0pt\" w=\"100pt\" h=\"200pt\"/>"
+      "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"><template "
+      "xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\">"
+      "<subform name=\"form1\"><pageSet><pageArea><contentArea x=\"100pt\" y=\"0pt\" w=\"100pt\" "
+      "h=\"200pt\"/>"
       "<medium short=\"200pt\" long=\"200pt\"/>" +
       pageItems + "</pageArea></pageSet>" + formItems +
-      "</subform></template><xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1>" +
+      "</subform></template><xfa:datasets "
+      "xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><form1>" +
       data + "</form1></xfa:data></xfa:datasets></xdp:xdp>";
   ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
   stream->Write(xdp.data(), static_cast<uint32_t>(xdp.size()));
@@ -110,20 +113,20 @@ ISmartPtr<XFALayoutPage> PageOf(const std::string& pageItems, const std::string&
 }
 
 std::string Fill(const char* colour) { return std::string("<fill><color value=\"") + colour + "\"/></fill>"; }
-std::string Box(double x, double y, double w, double h, const std::string& extra = "", const char* colour = "0,0,0") {
-  return "<draw x=\"" + std::to_string(x) + "pt\" y=\"" + std::to_string(y) + "pt\" w=\"" + std::to_string(w) +
-         "pt\" h=\"" + std::to_string(h) + "pt\" " + extra + "><value><rectangle><edge presence=\"hidden\"/>" +
-         Fill(colour) + "</rectangle></value></draw>";
+std::string Box(double x, double y, double w, double h, const std::string& extra = "",
+                const char* colour = "0,0,0") {
+  return "<draw x=\"" + std::to_string(x) + "pt\" y=\"" + std::to_string(y) + "pt\" w=\"" +
+         std::to_string(w) + "pt\" h=\"" + std::to_string(h) + "pt\" " + extra +
+         "><value><rectangle><edge presence=\"hidden\"/>" + Fill(colour) + "</rectangle></value></draw>";
 }
 
 // A PNG of w × h grey pixels with a pHYs chunk of `dpi` (0: a chunk that gives no resolution).
 std::string Png(uint32_t w, uint32_t h, uint32_t dpi, bool withData = true) {
-  auto be = [](uint32_t v) {
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-  };
+  auto be = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
   auto chunk = [&](const std::string& kind, const std::string& body) {
     const std::string both = kind + body;
-    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(both.data()), static_cast<uInt>(both.size()));
+    const uint32_t crc =
+        crc32(0, reinterpret_cast<const Bytef*>(both.data()), static_cast<uInt>(both.size()));
     return be(static_cast<uint32_t>(body.size())) + both + be(crc);
   };
   std::string png = "\x89PNG\r\n\x1a\n";
@@ -152,8 +155,8 @@ TEST(XFARenderer, PrintingLeavesOutWhatIsNotPrintable) {
     bool drawn;
   };
   const Case cases[] = {
-      {"-print", 0, true},     {"-print", 0x4000000, false}, {"-print", 0x8000000, false},
-      {"+screen", 0x4000000, false}, {"+print", 0x4000000, true}, {"", 0x4000000, true},
+      {"-print", 0, true},           {"-print", 0x4000000, false}, {"-print", 0x8000000, false},
+      {"+screen", 0x4000000, false}, {"+print", 0x4000000, true},  {"", 0x4000000, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.relevant) + " flags " + std::to_string(c.flags));
@@ -177,8 +180,8 @@ TEST(XFARenderer, BorderHandsPlaceEdgesOutsideCentredOrInside) {
   const Case cases[] = {{"left", 36, 40}, {"even", 38, 42}, {"right", 40, 44}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hand);
-    auto page = PageOf(std::string("<draw x=\"40pt\" y=\"40pt\" w=\"60pt\" h=\"60pt\"><border hand=\"") + c.hand +
-                       "\"><edge thickness=\"4pt\"/></border></draw>");
+    auto page = PageOf(std::string("<draw x=\"40pt\" y=\"40pt\" w=\"60pt\" h=\"60pt\"><border hand=\"") +
+                       c.hand + "\"><edge thickness=\"4pt\"/></border></draw>");
     CDrawn drawn(page.Get(), 4);
     EXPECT_TRUE(drawn.At(c.darkFrom + 0.5, 70).Dark());
     EXPECT_TRUE(drawn.At(c.darkTo - 0.5, 70).Dark());
@@ -190,11 +193,13 @@ TEST(XFARenderer, BorderHandsPlaceEdgesOutsideCentredOrInside) {
 TEST(XFARenderer, SeparateEdgesStrokeTheirOwnSides) {
   auto page = PageOf(
       "<draw x=\"20pt\" y=\"20pt\" w=\"100pt\" h=\"60pt\"><border>"
-      "<edge thickness=\"2pt\"><color value=\"255,0,0\"/></edge><edge thickness=\"4pt\"><color value=\"0,255,0\"/></edge>"
+      "<edge thickness=\"2pt\"><color value=\"255,0,0\"/></edge><edge thickness=\"4pt\"><color "
+      "value=\"0,255,0\"/></edge>"
       "<edge thickness=\"2pt\"><color value=\"0,0,255\"/></edge><edge thickness=\"4pt\" presence=\"hidden\"/>"
       "</border></draw>");
   CDrawn drawn(page.Get(), 4);
-  const Pixel top = drawn.At(70, 20), right = drawn.At(120, 50), bottom = drawn.At(70, 80), left = drawn.At(20, 50);
+  const Pixel top = drawn.At(70, 20), right = drawn.At(120, 50), bottom = drawn.At(70, 80),
+              left = drawn.At(20, 50);
   EXPECT_TRUE(top.r > 200 && top.g < 60 && top.b < 60);
   EXPECT_TRUE(right.g > 200 && right.r < 60);
   EXPECT_TRUE(bottom.b > 200 && bottom.r < 60);
@@ -240,12 +245,13 @@ TEST(XFARenderer, CheckButtonBoxesAreTheSmallestOfSizeAndRectangle) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
     auto page = PageOf("<field name=\"c\" x=\"20pt\" y=\"20pt\" w=\"" + std::to_string(c.w) + "pt\" h=\"" +
                        std::to_string(c.h) +
-                       "pt\"><ui><checkButton size=\"15pt\"><border><edge presence=\"hidden\"/>" + Fill("0,0,255") +
-                       "</border></checkButton></ui></field>");
+                       "pt\"><ui><checkButton size=\"15pt\"><border><edge presence=\"hidden\"/>" +
+                       Fill("0,0,255") + "</border></checkButton></ui></field>");
     CDrawn drawn(page.Get(), 4);
     const double x = 20 + c.bx, y = 20 + c.by;
     EXPECT_TRUE(drawn.At(x + 1, y + 1).b > 200 && !drawn.At(x + 1, y + 1).White());
-    EXPECT_TRUE(drawn.At(x + c.side - 1, y + c.side - 1).b > 200 && !drawn.At(x + c.side - 1, y + c.side - 1).White());
+    EXPECT_TRUE(drawn.At(x + c.side - 1, y + c.side - 1).b > 200 &&
+                !drawn.At(x + c.side - 1, y + c.side - 1).White());
     EXPECT_TRUE(drawn.At(x + c.side + 1, y + 1).White());
     EXPECT_TRUE(drawn.At(x + 1, y - 1).White() || c.by == 0);
     EXPECT_TRUE(drawn.At(x + 1, y + c.side + 1).White());
@@ -260,16 +266,18 @@ TEST(XFARenderer, CheckButtonMarksShowTheValue) {
     double dx, dy;
     bool black;
   };
-  const Case cases[] = {{"cross", "1", 2, 2, true},  {"cross", "0", 2, 2, false}, {"circle", "1", 0, 0, true},
-                        {"square", "1", 2.5, 2.5, true}, {"diamond", "1", 0, 3.5, true}, {"square", "1", 3.5, 0.2, false}};
+  const Case cases[] = {{"cross", "1", 2, 2, true},     {"cross", "0", 2, 2, false},
+                        {"circle", "1", 0, 0, true},    {"square", "1", 2.5, 2.5, true},
+                        {"diamond", "1", 0, 3.5, true}, {"square", "1", 3.5, 0.2, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mark) + " = " + c.value);
-    auto page = PageOf(std::string("<field name=\"c\" x=\"20pt\" y=\"20pt\" w=\"12pt\" h=\"12pt\"><ui><checkButton "
-                                   "size=\"12pt\" mark=\"") +
-                           c.mark +
-                           "\"><border><edge presence=\"hidden\"/></border></checkButton></ui>"
-                           "<items><integer>1</integer><integer>0</integer></items></field>",
-                       "", std::string("<c>") + c.value + "</c>");
+    auto page =
+        PageOf(std::string("<field name=\"c\" x=\"20pt\" y=\"20pt\" w=\"12pt\" h=\"12pt\"><ui><checkButton "
+                           "size=\"12pt\" mark=\"") +
+                   c.mark +
+                   "\"><border><edge presence=\"hidden\"/></border></checkButton></ui>"
+                   "<items><integer>1</integer><integer>0</integer></items></field>",
+               "", std::string("<c>") + c.value + "</c>");
     CDrawn drawn(page.Get(), 8);
     EXPECT_EQ(drawn.At(26 + c.dx, 26 + c.dy).Dark(), c.black);
   }
@@ -284,13 +292,14 @@ TEST(XFARenderer, ImagesScaleByTheirAspect) {
     double w, h;
   };
   const Case cases[] = {
-      {"actual", 144, 10, 5},  {"actual", 0, 20, 10}, {"fit", 72, 80, 40},
-      {"none", 72, 80, 80},    {"width", 72, 80, 40}, {"height", 72, 160, 80},
+      {"actual", 144, 10, 5}, {"actual", 0, 20, 10}, {"fit", 72, 80, 40},
+      {"none", 72, 80, 80},   {"width", 72, 80, 40}, {"height", 72, 160, 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.aspect) + " at " + std::to_string(c.dpi));
-    auto page = PageOf(std::string("<draw x=\"20pt\" y=\"20pt\" w=\"80pt\" h=\"80pt\"><value><image aspect=\"") +
-                       c.aspect + "\">" + Base64(Png(20, 10, c.dpi)) + "</image></value></draw>");
+    auto page =
+        PageOf(std::string("<draw x=\"20pt\" y=\"20pt\" w=\"80pt\" h=\"80pt\"><value><image aspect=\"") +
+               c.aspect + "\">" + Base64(Png(20, 10, c.dpi)) + "</image></value></draw>");
     // The imaging library gives a file without a resolution its own default; a view without
     // one counts 72 pixels to the inch.
     if (c.dpi == 0) page->items[1]->content->resolution = 0;
@@ -341,10 +350,11 @@ TEST(XFARenderer, CaptionsTakeTheirSpaceFromTheContent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
-    auto page = PageOf(std::string("<field x=\"20pt\" y=\"20pt\" w=\"100pt\" h=\"20pt\"><ui><textEdit><border>"
-                                   "<edge thickness=\"1pt\"/></border></textEdit></ui><caption ") +
-                       c.caption +
-                       "><margin leftInset=\"2pt\" rightInset=\"3pt\"/><value><text>Name</text></value></caption></field>");
+    auto page = PageOf(
+        std::string("<field x=\"20pt\" y=\"20pt\" w=\"100pt\" h=\"20pt\"><ui><textEdit><border>"
+                    "<edge thickness=\"1pt\"/></border></textEdit></ui><caption ") +
+        c.caption +
+        "><margin leftInset=\"2pt\" rightInset=\"3pt\"/><value><text>Name</text></value></caption></field>");
     double left = c.left;
     if (left < 0) {
       XFATextStyle style;
@@ -378,13 +388,16 @@ TEST(XFARenderer, LaidOutContainersPlaceTheirChildren) {
       {"top to bottom, a hidden child takes no space",
        "<subform layout=\"tb\" w=\"100pt\" h=\"100pt\">" + Box(0, 0, 20, 10, "", "255,0,0") +
            Box(0, 0, 20, 10, "presence=\"hidden\"", "0,0,0") + Box(50, 50, 20, 10, "", "0,255,0") +
-           Box(0, 0, 20, 10, "presence=\"invisible\"", "0,0,0") + Box(0, 0, 20, 10, "", "0,0,255") + "</subform>",
+           Box(0, 0, 20, 10, "presence=\"invisible\"", "0,0,0") + Box(0, 0, 20, 10, "", "0,0,255") +
+           "</subform>",
        10, 5, 10, 15, 10, 35},
       {"table: spans take the remaining columns, -1 one column",
        "<subform layout=\"table\" columnWidths=\"20pt 30pt 40pt\" w=\"90pt\" h=\"100pt\">"
        "<subform layout=\"row\" h=\"10pt\">" +
-           Box(0, 0, 5, 5, "colSpan=\"-1\"", "255,0,0") + Box(0, 0, 5, 5, "colSpan=\"2147483648\"", "0,255,0") +
-           "</subform><subform layout=\"rl-row\" h=\"10pt\">" + Box(0, 0, 5, 5, "", "0,0,255") + "</subform></subform>",
+           Box(0, 0, 5, 5, "colSpan=\"-1\"", "255,0,0") +
+           Box(0, 0, 5, 5, "colSpan=\"2147483648\"", "0,255,0") +
+           "</subform><subform layout=\"rl-row\" h=\"10pt\">" + Box(0, 0, 5, 5, "", "0,0,255") +
+           "</subform></subform>",
        10, 5, 85, 5, 10, 15},
   };
   for (const Case& c : cases) {
@@ -393,7 +406,8 @@ TEST(XFARenderer, LaidOutContainersPlaceTheirChildren) {
     auto page = PageOf("", c.form);
     CDrawn drawn(page.Get(), 4);
     EXPECT_TRUE(bound.Within(1)) << bound.Describe();
-    const Pixel r = drawn.At(100 + c.rx, c.ry), g = drawn.At(100 + c.gx, c.gy), b = drawn.At(100 + c.bx, c.by);
+    const Pixel r = drawn.At(100 + c.rx, c.ry), g = drawn.At(100 + c.gx, c.gy),
+                b = drawn.At(100 + c.bx, c.by);
     EXPECT_TRUE(r.r > 200 && r.g < 60 && r.b < 60);
     EXPECT_TRUE(g.g > 200 && g.r < 60 && g.b < 60);
     EXPECT_TRUE(b.b > 200 && b.r < 60 && b.g < 60);
@@ -418,17 +432,20 @@ TEST(XFARenderer, HostileSizesDrawNothingAndEndQuickly) {
     std::string item;
   };
   const Case cases[] = {
-      {"an edge 1e30 thick", "<draw x=\"10pt\" y=\"10pt\" w=\"50pt\" h=\"50pt\"><border><edge thickness=\"1e30pt\"/>"
-                             "</border></draw>"},
-      {"a draw 1e30 wide", "<draw x=\"10pt\" y=\"10pt\" w=\"1e30pt\" h=\"50pt\"><value><rectangle>" + Fill("0,0,0") +
-                               "</rectangle></value></draw>"},
-      {"an arc with a NaN sweep", "<draw x=\"10pt\" y=\"10pt\" w=\"50pt\" h=\"50pt\"><value><arc sweepAngle=\"NaN\">" +
-                                      Fill("0,0,0") + "</arc></value></draw>"},
+      {"an edge 1e30 thick",
+       "<draw x=\"10pt\" y=\"10pt\" w=\"50pt\" h=\"50pt\"><border><edge thickness=\"1e30pt\"/>"
+       "</border></draw>"},
+      {"a draw 1e30 wide", "<draw x=\"10pt\" y=\"10pt\" w=\"1e30pt\" h=\"50pt\"><value><rectangle>" +
+                               Fill("0,0,0") + "</rectangle></value></draw>"},
+      {"an arc with a NaN sweep",
+       "<draw x=\"10pt\" y=\"10pt\" w=\"50pt\" h=\"50pt\"><value><arc sweepAngle=\"NaN\">" + Fill("0,0,0") +
+           "</arc></value></draw>"},
       {"an image claiming 100000 x 100000 pixels",
        "<draw x=\"10pt\" y=\"10pt\" w=\"50pt\" h=\"50pt\"><value><image aspect=\"none\">" +
            Base64(Png(100000, 100000, 0, false)) + "</image></value></draw>"},
-      {"a check button of size 1e30", "<field x=\"10pt\" y=\"10pt\" w=\"50pt\" h=\"50pt\"><ui><checkButton "
-                                      "size=\"1e30pt\"><border><edge thickness=\"1e30pt\"/></border></checkButton></ui></field>"},
+      {"a check button of size 1e30",
+       "<field x=\"10pt\" y=\"10pt\" w=\"50pt\" h=\"50pt\"><ui><checkButton "
+       "size=\"1e30pt\"><border><edge thickness=\"1e30pt\"/></border></checkButton></ui></field>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -489,8 +506,10 @@ TEST(XFAText, GradientsRunAlongTheirDirection) {
     double redX, redY, blueX, blueY;
   };
   // A 80 × 40 rectangle at (20, 20).
-  const Case cases[] = {{"toRight", 21, 40, 99, 40}, {"toLeft", 99, 40, 21, 40},
-                        {"toBottom", 60, 21, 60, 59}, {"toTop", 60, 59, 60, 21}};
+  const Case cases[] = {{"toRight", 21, 40, 99, 40},
+                        {"toLeft", 99, 40, 21, 40},
+                        {"toBottom", 60, 21, 60, 59},
+                        {"toTop", 60, 59, 60, 21}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     auto page = PageOf(std::string("<draw x=\"20pt\" y=\"20pt\" w=\"80pt\" h=\"40pt\"><border><edge "
@@ -502,8 +521,9 @@ TEST(XFAText, GradientsRunAlongTheirDirection) {
     EXPECT_TRUE(blue.b > 200 && blue.r < 60);
   }
   // Radial: radius sqrt(15² + 20²) = 25 for a 30 × 40 rectangle; the corners are the edge colour.
-  auto page = PageOf("<draw x=\"20pt\" y=\"20pt\" w=\"30pt\" h=\"40pt\"><border><edge presence=\"hidden\"/><fill>"
-                     "<color value=\"255,0,0\"/><radial><color value=\"0,0,255\"/></radial></fill></border></draw>");
+  auto page = PageOf(
+      "<draw x=\"20pt\" y=\"20pt\" w=\"30pt\" h=\"40pt\"><border><edge presence=\"hidden\"/><fill>"
+      "<color value=\"255,0,0\"/><radial><color value=\"0,0,255\"/></radial></fill></border></draw>");
   CDrawn drawn(page.Get(), 4);
   EXPECT_TRUE(drawn.At(35, 40).r > 200);
   EXPECT_TRUE(drawn.At(20.3, 20.3).b > 190);
@@ -534,10 +554,12 @@ TEST(XFAText, FilledRectanglesSnapToPixelCentres) {
 
 TEST(XFALayout, ViewsReadTheTemplateAsItStands) {
   auto page = PageOf(
-      "<draw x=\"1in\" y=\"25.4mm\" w=\"2.54cm\" h=\"36pt\" rotate=\"90\" relevant=\"-print\"><border hand=\"right\">"
+      "<draw x=\"1in\" y=\"25.4mm\" w=\"2.54cm\" h=\"36pt\" rotate=\"90\" relevant=\"-print\"><border "
+      "hand=\"right\">"
       "<edge thickness=\"0.02in\" stroke=\"dashed\" cap=\"round\"><color value=\"10,20,30\"/></edge>"
       "<margin leftInset=\"1pt\" topInset=\"2pt\" rightInset=\"3pt\" bottomInset=\"4pt\"/></border>"
-      "<font typeface=\"Arial\" size=\"12pt\" weight=\"bold\" posture=\"italic\" fontHorizontalScale=\"50%\"/>"
+      "<font typeface=\"Arial\" size=\"12pt\" weight=\"bold\" posture=\"italic\" "
+      "fontHorizontalScale=\"50%\"/>"
       "<para hAlign=\"center\" vAlign=\"bottom\" lineHeight=\"14pt\"/><value><text>Hi</text></value></draw>");
   ASSERT_EQ(page->items.size(), 2u);
   // Items in template order: the content area first here.

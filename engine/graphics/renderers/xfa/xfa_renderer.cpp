@@ -78,7 +78,9 @@ TComPtr<ID2D1PathGeometry> NewPath(ID2D1DeviceContext* deviceContext, Build&& bu
 
 }  // namespace
 
-bool CD2DRendererXFA::IsUsable(double value) { return std::isfinite(value) && std::fabs(value) <= kMaxLength; }
+bool CD2DRendererXFA::IsUsable(double value) {
+  return std::isfinite(value) && std::fabs(value) <= kMaxLength;
+}
 
 bool CD2DRendererXFA::IsDrawable(const tq_rect& rect) {
   return IsUsable(rect.x) && IsUsable(rect.y) && IsUsable(rect.width) && IsUsable(rect.height) &&
@@ -358,7 +360,8 @@ void CD2DRendererXFA::DrawArc(const XFAContent& content, const tq_rect& rect) {
   const XFAEdge* edge = content.edges.empty() ? nullptr : &content.edges[0];
   const double width = edge ? edge->thickness : 0.5;
   const double start = content.startAngle, sweep = content.sweepAngle;
-  if (!std::isfinite(start) || !std::isfinite(sweep) || std::fabs(start) > 1e6 || std::fabs(sweep) > 1e6) return;
+  if (!std::isfinite(start) || !std::isfinite(sweep) || std::fabs(start) > 1e6 || std::fabs(sweep) > 1e6)
+    return;
   double rx = rect.width / 2, ry = rect.height / 2;
   if (content.circular) rx = ry = std::min(rx, ry);
   const double cx = rect.x + rect.width / 2, cy = rect.y + rect.height / 2;
@@ -376,7 +379,8 @@ void CD2DRendererXFA::DrawArc(const XFAContent& content, const tq_rect& rect) {
       dc->FillEllipse(ellipse, fill.Get());
       dc->SetAntialiasMode(saved);
     }
-    if (stroke && pen.brush) dc->DrawEllipse(ellipse, pen.brush.Get(), static_cast<float>(width), pen.style.Get());
+    if (stroke && pen.brush)
+      dc->DrawEllipse(ellipse, pen.brush.Get(), static_cast<float>(width), pen.style.Get());
     return;
   }
   if (sweep == 0) return;
@@ -384,9 +388,12 @@ void CD2DRendererXFA::DrawArc(const XFAContent& content, const tq_rect& rect) {
   // Counter-clockwise on the page: y grows downward on the device.
   const D2D1_POINT_2F from = Pt(cx + rx * std::cos(a0), cy - ry * std::sin(a0));
   const D2D1_POINT_2F to = Pt(cx + rx * std::cos(a1), cy - ry * std::sin(a1));
-  const D2D1_ARC_SEGMENT arc{to, {static_cast<float>(rx), static_cast<float>(ry)}, 0,
-                             sweep > 0 ? D2D1_SWEEP_DIRECTION_COUNTER_CLOCKWISE : D2D1_SWEEP_DIRECTION_CLOCKWISE,
-                             std::fabs(sweep) > 180 ? D2D1_ARC_SIZE_LARGE : D2D1_ARC_SIZE_SMALL};
+  const D2D1_ARC_SEGMENT arc{
+      to,
+      {static_cast<float>(rx), static_cast<float>(ry)},
+      0,
+      sweep > 0 ? D2D1_SWEEP_DIRECTION_COUNTER_CLOCKWISE : D2D1_SWEEP_DIRECTION_CLOCKWISE,
+      std::fabs(sweep) > 180 ? D2D1_ARC_SIZE_LARGE : D2D1_ARC_SIZE_SMALL};
   if (fill) {
     TComPtr<ID2D1PathGeometry> pie = NewPath(dc, [&](ID2D1GeometrySink* sink) {
       sink->BeginFigure(Pt(cx, cy), D2D1_FIGURE_BEGIN_FILLED);
@@ -425,7 +432,8 @@ void CD2DRendererXFA::DrawField(const XFADrawable& item, const tq_rect& bounds) 
     const PDFXFA::XFAFont* captionFont = caption.font ? &*caption.font : font;
     const PDFXFA::XFAParagraph* captionPara = caption.paragraph ? &*caption.paragraph : nullptr;
     if (widgetKind == PDFXFA::XFAWidgetButton) {
-      if (caption.presence == 0) DrawXFAText(this, caption.value, Reduced(content, m), captionFont, captionPara, true);
+      if (caption.presence == 0)
+        DrawXFAText(this, caption.value, Reduced(content, m), captionFont, captionPara, true);
     } else {
       const tq_rect F = content;
       tq_rect C = F;
@@ -562,8 +570,8 @@ void CD2DRendererXFA::DrawCheckButton(const XFADrawable& item, const tq_rect& re
       turn.RotateAround(45, tq_point(cx, cy), false);
       m_contextEx->Transform(turn, 2);
     }
-    dc->FillRectangle({static_cast<float>(cx - e / 4), static_cast<float>(cy - e / 4), static_cast<float>(cx + e / 4),
-                       static_cast<float>(cy + e / 4)},
+    dc->FillRectangle({static_cast<float>(cx - e / 4), static_cast<float>(cy - e / 4),
+                       static_cast<float>(cx + e / 4), static_cast<float>(cy + e / 4)},
                       black.Get());
   } else if (mark == 0) {
     dc->DrawLine(Pt(cx - e / 4, cy - e / 4), Pt(cx + e / 4, cy + e / 4), black.Get(), 1);
@@ -643,9 +651,11 @@ void CD2DRendererXFA::DrawBorder(const XFABorder* border, const tq_rect& bounds)
   for (double h : half)
     if (!(h >= 0 && h <= kMaxLength / 2000)) return;
   if (border->hand == 1) {
-    rect = tq_rect(rect.x - half[3], rect.y - half[0], rect.width + half[1] + half[3], rect.height + half[0] + half[2]);
+    rect = tq_rect(rect.x - half[3], rect.y - half[0], rect.width + half[1] + half[3],
+                   rect.height + half[0] + half[2]);
   } else if (border->hand == 2) {
-    rect = tq_rect(rect.x + half[3], rect.y + half[0], rect.width - half[1] - half[3], rect.height - half[0] - half[2]);
+    rect = tq_rect(rect.x + half[3], rect.y + half[0], rect.width - half[1] - half[3],
+                   rect.height - half[0] - half[2]);
     if (rect.width < 0 || rect.height < 0) return;
   }
   StrokeEdges(edges, rect);
@@ -654,7 +664,8 @@ void CD2DRendererXFA::DrawBorder(const XFABorder* border, const tq_rect& bounds)
 void CD2DRendererXFA::StrokeEdges(const std::vector<XFAEdge>& edges, const tq_rect& rect) {
   if (!IsDrawable(rect)) return;
   const D2D1_POINT_2F corners[4] = {Pt(rect.x, rect.y), Pt(rect.x + rect.width, rect.y),
-                                    Pt(rect.x + rect.width, rect.y + rect.height), Pt(rect.x, rect.y + rect.height)};
+                                    Pt(rect.x + rect.width, rect.y + rect.height),
+                                    Pt(rect.x, rect.y + rect.height)};
   if (edges.size() <= 1) {
     const XFAEdge* edge = edges.empty() ? nullptr : &edges[0];
     if (!EdgeDrawable(edge)) return;
@@ -666,8 +677,8 @@ void CD2DRendererXFA::StrokeEdges(const std::vector<XFAEdge>& edges, const tq_re
       sink->EndFigure(D2D1_FIGURE_END_CLOSED);
     });
     if (outline && pen.brush)
-      m_deviceContext->DrawGeometry(outline.Get(), pen.brush.Get(), static_cast<float>(edge ? edge->thickness : 0.5),
-                                    pen.style.Get());
+      m_deviceContext->DrawGeometry(outline.Get(), pen.brush.Get(),
+                                    static_cast<float>(edge ? edge->thickness : 0.5), pen.style.Get());
     return;
   }
   for (size_t side = 0; side < 4; ++side)

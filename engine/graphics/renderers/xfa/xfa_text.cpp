@@ -24,7 +24,8 @@ D2D1_COLOR_F ColourOf(const PDFXFA::XFAColor& c) { return {c.r / 255.0f, c.g / 2
 
 }  // namespace
 
-void FillXFATextStyle(XFATextStyle& style, const PDFXFA::XFAFont* font, const PDFXFA::XFAParagraph* paragraph) {
+void FillXFATextStyle(XFATextStyle& style, const PDFXFA::XFAFont* font,
+                      const PDFXFA::XFAParagraph* paragraph) {
   int32_t weight = 400;
   bool italic = false;
   if (font) {
@@ -51,7 +52,8 @@ bool LayoutXFAText(XFATextStyle& style, const WString& text, double width, doubl
   if (!library) return false;
   TComPtr<IDWriteTextFormat> format;
   double size = style.size;
-  if (!library->CreateTextFormat(style.typeface.c_str(), &size, style.descriptor, format.ReleaseAndGetAddressOf()) ||
+  if (!library->CreateTextFormat(style.typeface.c_str(), &size, style.descriptor,
+                                 format.ReleaseAndGetAddressOf()) ||
       !format)
     return false;
   format->SetTextAlignment(style.horizontalAlign == 2   ? DWRITE_TEXT_ALIGNMENT_CENTER
@@ -65,7 +67,8 @@ bool LayoutXFAText(XFATextStyle& style, const WString& text, double width, doubl
   if (!factory || !std::isfinite(w) || !std::isfinite(h)) return false;
   if (FAILED(factory->CreateTextLayout(text.c_str(), static_cast<uint32_t>(text.size()), format.Get(),
                                        static_cast<float>(std::max(0.0, w) + 0.5),
-                                       static_cast<float>(std::max(0.0, h)), style.layout.ReleaseAndGetAddressOf())) ||
+                                       static_cast<float>(std::max(0.0, h)),
+                                       style.layout.ReleaseAndGetAddressOf())) ||
       !style.layout)
     return false;
   DWRITE_TEXT_METRICS metrics{};
@@ -134,13 +137,13 @@ void DrawXFATextLayout(XFATextStyle& style, ID2D1DeviceContext* deviceContext, c
     D2DMatrixMultiply(m, ToD2DMatrix(scale), saved);
     deviceContext->SetTransform(m);
   }
-  deviceContext->DrawTextLayout({static_cast<float>(origin.x), static_cast<float>(origin.y)}, style.layout.Get(),
-                                brush.Get());
+  deviceContext->DrawTextLayout({static_cast<float>(origin.x), static_cast<float>(origin.y)},
+                                style.layout.Get(), brush.Get());
   deviceContext->SetTransform(saved);
 }
 
-void DrawXFAText(CD2DRendererXFA* renderer, const WString& text, const tq_rect& rect, const PDFXFA::XFAFont* font,
-                 const PDFXFA::XFAParagraph* paragraph, bool wrap) {
+void DrawXFAText(CD2DRendererXFA* renderer, const WString& text, const tq_rect& rect,
+                 const PDFXFA::XFAFont* font, const PDFXFA::XFAParagraph* paragraph, bool wrap) {
   if (text.empty()) return;
   tq_rect area = rect;
   if (paragraph) {
@@ -157,7 +160,8 @@ void DrawXFAText(CD2DRendererXFA* renderer, const WString& text, const tq_rect& 
   IDrawingContextEx* context = renderer->GetContext();
   context->PushClip(&area);
   const PDFXFA::XFAColor black{};
-  DrawXFATextLayout(style, renderer->GetDeviceContext(), tq_point(area.x, area.y + box.y), font ? font->colour : black);
+  DrawXFATextLayout(style, renderer->GetDeviceContext(), tq_point(area.x, area.y + box.y),
+                    font ? font->colour : black);
   context->PushClip(nullptr);
 }
 
@@ -188,7 +192,8 @@ void MakeXFAEdgePen(XFAEdgePen& pen, ID2D1DeviceContext* deviceContext, const PD
                                        pen.brush.ReleaseAndGetAddressOf());
 }
 
-TComPtr<ID2D1Brush> XFAFillBrush(ID2D1DeviceContext* deviceContext, const PDFXFA::XFAFill& fill, const tq_rect& rect) {
+TComPtr<ID2D1Brush> XFAFillBrush(ID2D1DeviceContext* deviceContext, const PDFXFA::XFAFill& fill,
+                                 const tq_rect& rect) {
   if (!deviceContext) ThrowPlatformError(E_POINTER);
   switch (fill.kind) {
     case PDFXFA::XFAFillSolid:
@@ -208,15 +213,19 @@ TComPtr<ID2D1Brush> XFAFillBrush(ID2D1DeviceContext* deviceContext, const PDFXFA
       const double left = rect.x, top = rect.y, right = rect.x + rect.width, bottom = rect.y + rect.height;
       const double midX = left + rect.width / 2, midY = top + rect.height / 2;
       if (fill.kind == PDFXFA::XFAFillRadial) {
-        const float radius = static_cast<float>(std::sqrt(rect.width * rect.width / 4 + rect.height * rect.height / 4));
+        const float radius =
+            static_cast<float>(std::sqrt(rect.width * rect.width / 4 + rect.height * rect.height / 4));
         D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES properties{
             {static_cast<float>(midX), static_cast<float>(midY)}, {0, 0}, radius, radius};
         TComPtr<ID2D1RadialGradientBrush> brush;
-        deviceContext->CreateRadialGradientBrush(properties, nullptr, collection.Get(), brush.ReleaseAndGetAddressOf());
+        deviceContext->CreateRadialGradientBrush(properties, nullptr, collection.Get(),
+                                                 brush.ReleaseAndGetAddressOf());
         return brush;
       }
       D2D1_POINT_2F from{0, 0}, to{0, 0};
-      auto point = [](double x, double y) { return D2D1_POINT_2F{static_cast<float>(x), static_cast<float>(y)}; };
+      auto point = [](double x, double y) {
+        return D2D1_POINT_2F{static_cast<float>(x), static_cast<float>(y)};
+      };
       switch (fill.direction) {
         case 0:
           from = point(left, midY), to = point(right, midY);
@@ -234,7 +243,8 @@ TComPtr<ID2D1Brush> XFAFillBrush(ID2D1DeviceContext* deviceContext, const PDFXFA
           break;
       }
       TComPtr<ID2D1LinearGradientBrush> brush;
-      deviceContext->CreateLinearGradientBrush({from, to}, nullptr, collection.Get(), brush.ReleaseAndGetAddressOf());
+      deviceContext->CreateLinearGradientBrush({from, to}, nullptr, collection.Get(),
+                                               brush.ReleaseAndGetAddressOf());
       return brush;
     }
     default:

@@ -50,7 +50,8 @@ struct XFATextBox {
 void DrawXFAText(CD2DRendererXFA* renderer, const WString& text, const tq_rect& rect,
                  const PDFXFA::XFAFont* font, const PDFXFA::XFAParagraph* paragraph, bool wrap);
 // Fills the style from the font (the defaults without one) and the paragraph's codes and height.
-void FillXFATextStyle(XFATextStyle& style, const PDFXFA::XFAFont* font, const PDFXFA::XFAParagraph* paragraph);
+void FillXFATextStyle(XFATextStyle& style, const PDFXFA::XFAFont* font,
+                      const PDFXFA::XFAParagraph* paragraph);
 // Lays the text out for the available size; false when nothing could be laid out.
 bool LayoutXFAText(XFATextStyle& style, const WString& text, double width, double height, bool wrap,
                    XFATextBox& box);

@@ -30,7 +30,9 @@ namespace {
 
 constexpr uint32_t kAll = 0xFFFFFFFFu;
 
-bool Is(const char16_t* text, std::u16string_view value) { return text && std::u16string_view(text) == value; }
+bool Is(const char16_t* text, std::u16string_view value) {
+  return text && std::u16string_view(text) == value;
+}
 
 XML::Node* Child(const XML::Node* node, const char16_t* name) {
   return node ? node->FindChild(name, kAll) : nullptr;
@@ -147,7 +149,8 @@ XFAEdge EdgeOf(const XML::Node* node) {
 
 std::vector<XFAEdge> EdgesOf(const XML::Node* holder) {
   std::vector<XFAEdge> edges;
-  for (XML::Node* c = holder ? holder->GetFirstChild() : nullptr; c && edges.size() < 4; c = c->GetNextSibling())
+  for (XML::Node* c = holder ? holder->GetFirstChild() : nullptr; c && edges.size() < 4;
+       c = c->GetNextSibling())
     if (c->GetType() == XML::XmlElement && Is(c->GetName(), u"edge")) edges.push_back(EdgeOf(c));
   return edges;
 }
@@ -345,7 +348,9 @@ char16_t MarkOf(const char16_t* mark) {
   return 0;
 }
 
-WString Text(const ISmartPtr<IStr>& text) { return text && text->GetText() ? WString(text->GetText()) : WString(); }
+WString Text(const ISmartPtr<IStr>& text) {
+  return text && text->GetText() ? WString(text->GetText()) : WString();
+}
 
 class CBuilder {
  public:
@@ -517,7 +522,9 @@ class CBuilder {
     drawable->columnSpan = 1;
     if (const char16_t* span = Attr(node, u"colSpan")) {
       const double value = Number(span, 1);
-      drawable->columnSpan = value < 0 ? -1 : value >= 2147483648.0 ? int64_t{2147483648} : static_cast<int64_t>(value);
+      drawable->columnSpan = value < 0               ? -1
+                             : value >= 2147483648.0 ? int64_t{2147483648}
+                                                     : static_cast<int64_t>(value);
     }
     return drawable;
   }
@@ -630,7 +637,8 @@ std::vector<ISmartPtr<XFALayoutPage>> BuildXFALayoutPages(CDocument* document) {
   std::vector<ISmartPtr<XFALayoutPage>> pages;
   XML::Node* templateNode = document ? document->GetTemplateNode() : nullptr;
   XML::Node* top = nullptr;
-  for (XML::Node* c = templateNode ? templateNode->GetFirstChild() : nullptr; c && !top; c = c->GetNextSibling())
+  for (XML::Node* c = templateNode ? templateNode->GetFirstChild() : nullptr; c && !top;
+       c = c->GetNextSibling())
     if (c->GetType() == XML::XmlElement && Is(c->GetName(), u"subform")) top = c;
   if (!top) return pages;
   XML::Node* pageSet = FindPageSet(top);
