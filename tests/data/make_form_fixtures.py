@@ -1003,7 +1003,7 @@ def xfa_render_forms(out, m):
     packets = [xfa_packets()[0], ("template", template), ("datasets", XFA_RENDER_DATA), xfa_packets()[-1]]
     refs = ["(%s) %d 0 R" % (name, form.stream("", text.encode("utf-8"))) for name, text in packets]
     form.acro_extra = "/XFA [%s]" % " ".join(refs)
-    write(out, "xfa_render.pdf", form.build(), m, "xfa", render="1")
+    write(out, "xfa_render.pdf", form.build(), m, "xfa_render")
     xfa_render_reference(os.path.join(out, "xfa_render.ref.pdf"), marks)
     with open(os.path.join(out, "xfa_render.mask.json"), "w") as f:
         json.dump({"page": [612, 792], "masks": masks}, f)
