@@ -3,8 +3,8 @@
 // The form's other fields are a check box and a combo box under the same subform. XFA use is
 // switched on (every field binds), every field is read and written through its binding, the
 // bound XFA objects are read and written directly, and the document is saved, which writes the
-// packets back. Any engine error is an acceptable answer; a crash, hang, sanitizer report or
-// unbounded memory is not.
+// packets back; then the form's first XFA page is drawn at 18 dpi. Any engine error is an acceptable answer;
+// a crash, hang, sanitizer report or unbounded memory is not.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/os/system_tools.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/forms/fields/field_object.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/forms/xfa/xfa_field.h"
+#include "engine/pdf/forms/xfa/xfa_layout.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "fuzz/dom_input.h"
 #include "fuzz/fuzz_step.h"
@@ -119,6 +125,26 @@ void Exercise(PDFXFA::IField* xfa) {
   }
 }
 
+// The first pageArea at 18 dpi; a page of more than 1024 pixels a side is drawn clipped to that.
+void RenderFirstPage(PDFXFA::CDocument* document) {
+  std::vector<ISmartPtr<PDFXFA::XFALayoutPage>> pages = PDFXFA::BuildXFALayoutPages(document);
+  if (pages.empty()) return;
+  PDFXFA::XFALayoutPage* page = pages[0].Get();
+  const double scale = 18.0 / 72.0;
+  auto side = [&](double length) {
+    const double pixels = length * scale;
+    return pixels >= 1 && pixels <= 1024 ? static_cast<uint32_t>(pixels) : 1024u;
+  };
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(
+          side(page->width), side(page->height), 96.0, 96.0, false);
+  if (!context) return;
+  const tq_matrix matrix(scale, 0, 0, scale, 0, 0);
+  const tq_rect clip(0, 0, side(page->width) / scale, side(page->height) / scale);
+  bool more = context->StartRendering(context->CreateXFARenderer(page), &matrix, &clip, 0);
+  while (more) more = context->RenderStep(false);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -162,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ISmartPtr<IStream> output(CMemoryStream::Create().Get());
     dom.Save(output, false);
   });
+  Step([&] { RenderFirstPage(form->GetXFADocument()); });
   Step([&] { form->SetXFAMode(0); });
   return 0;
 }

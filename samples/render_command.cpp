@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/app/app.h"
@@ -30,6 +31,8 @@
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/xfa/xfa_layout.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/xps/package.h"
@@ -225,6 +228,26 @@ Graphics::IBitmapDataEx* RenderXpsPage(XPS::CViewableXPS* viewable, uint32_t ind
   return PDF::TakeRenderedBitmap(context.Get(), 255, flags);
 }
 
+// One pageArea of an XFA form on white at `resolution`, drawn by the XFA renderer.
+Graphics::IBitmapDataEx* RenderXfaPage(PDFXFA::XFALayoutPage* page, double resolution, uint32_t flags) {
+  const double scale = resolution / 72;
+  tq_matrix matrix(scale, 0, 0, scale, 0, 0);
+  tq_rect device(0, 0, page->width, page->height);
+  matrix.TransformRect(device);
+  uint32_t width = 0, height = 0;
+  PDF::BitmapExtent(device, width, height);
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(width, height, 96.0, 96.0, false);
+  const ColorRecord white = PDF::OpaqueWhite();
+  context->BeginDraw();
+  context->Clear(white, true, 1);
+  context->EndDraw();
+  const tq_rect clip(0, 0, page->width, page->height);
+  bool more = context->StartRendering(context->CreateXFARenderer(page), &matrix, &clip, flags);
+  while (more) more = context->RenderStep(false);
+  return PDF::TakeRenderedBitmap(context.Get(), 255, flags);
+}
+
 // Writes one drawn page to the file its number names and prints its line; 1 when the file
 // cannot be written.
 int WritePage(ISmartPtr<Graphics::IBitmapDataEx> bitmap, const std::string& pattern, uint32_t number, bool png,
@@ -275,7 +298,7 @@ std::optional<uint32_t> ParseAnnotKinds(const char* text) {
 
 
 int RunRender(int argc, char** argv) {
-  // orvane render FILE [--pages A-B] [-r DPI] [--font-mode 0|1|2] [--unicode-text] [--rich] -o OUT
+  // orvane render FILE [--pages A-B] [-r DPI] [--font-mode 0|1|2] [--unicode-text] [--rich] [--xfa] -o OUT
   if (argc < 5) return 2;
   const char* path = argv[2];
   std::optional<std::string> out;
@@ -285,6 +308,7 @@ int RunRender(int argc, char** argv) {
   std::optional<int32_t> fontMode;
   bool unicodeText = false;
   bool rich = false;
+  bool xfa = false;
   // Annotation kinds drawn over the page (none without --annots); --print draws as for printing.
   uint32_t annotMask = 0;
   bool annots = false, print = false;
@@ -306,6 +330,10 @@ int RunRender(int argc, char** argv) {
     }
     if (std::strcmp(option, "--unicode-text") == 0 && !unicodeText) {
       unicodeText = true;
+      continue;
+    }
+    if (std::strcmp(option, "--xfa") == 0 && !xfa) {
+      xfa = true;
       continue;
     }
     if (std::strcmp(option, "--rich") == 0 && !rich) {
@@ -360,6 +388,31 @@ int RunRender(int argc, char** argv) {
   }
 
   ISmartPtr<PDF::CDoc> doc = OpenProtectedFile(path);
+  if (xfa) {
+    // The pageAreas of the form's XFA template, in place of the PDF pages.
+    PDF::CDocProps* props = doc->GetDom().GetDocProps();
+    std::vector<ISmartPtr<PDFXFA::XFALayoutPage>> pages;
+    if (props->GetCatalog()->GetDictionary("AcroForm")) {
+      PDF::CFormFields* form = props->GetFormFields();
+      form->Load(false);
+      form->SetXFAMode(1);
+      pages = PDFXFA::BuildXFALayoutPages(form->GetXFADocument());
+    }
+    const uint32_t count = static_cast<uint32_t>(pages.size());
+    const uint32_t from = first ? *first : 1;
+    const uint32_t to = last ? *last : count;
+    if (count == 0 || to > count) {
+      std::fprintf(stderr, "orvane: the form has no XFA page %u (it has %u)\n", count == 0 ? from : to,
+                   count);
+      return 1;
+    }
+    for (uint32_t number = from; number <= to; ++number) {
+      ISmartPtr<Graphics::IBitmapDataEx> bitmap = ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
+          RenderXfaPage(pages[number - 1].Get(), resolution, print ? Graphics::RenderFlagPrint : 0u));
+      if (WritePage(std::move(bitmap), *out, number, png, 0)) return 1;
+    }
+    return 0;
+  }
   PDF::CPages* tree = doc->GetDom().GetDocProps()->GetPageTree();
   const uint32_t count = tree->GetCount();
   const uint32_t from = first ? *first : 1;

@@ -734,6 +734,281 @@ def xfa_forms(out, m):
     write(out, "xfa_stream.pdf", xfa_form(True), m, "xfa", packets="stream")
 
 
+# ---------------------------------------------------------------------------------------------
+# XFA rendering: one pageArea with draws, fields and a content area holding positioned and flowed
+# subforms and a table; beside it a plain PDF page drawing the same marks at the same places.
+# Coordinates are whole points, multiples of 12 wherever a fill ends, so that the fills (moved to
+# pixel centres of the point grid) end within 0.05 px of pixel edges at 150 dpi, where an aliased
+# fill and an antialiased one agree.
+
+def _edge(t=1, colour="0,0,0", extra=""):
+    return '<edge thickness="%gpt" %s><color value="%s"/></edge>' % (t, extra, colour)
+
+
+def _fill(colour, inner=""):
+    return '<fill><color value="%s"/>%s</fill>' % (colour, inner)
+
+
+def _draw(x, y, w, h, value="", border="", extra=""):
+    return ('<draw x="%gpt" y="%gpt" w="%gpt" h="%gpt" %s>%s<value>%s</value></draw>'
+            % (x, y, w, h, extra, border, value))
+
+
+XFA_RENDER_TEMPLATE = """<template xmlns="http://www.xfa.org/schema/xfa-template/3.3/">
+  <subform name="form1" layout="position">
+    <pageSet>
+      <pageArea name="Page1">
+        <contentArea x="300pt" y="36pt" w="276pt" h="700pt"/>
+        <medium stock="letter" short="612pt" long="792pt"/>
+        %(page_items)s
+      </pageArea>
+    </pageSet>
+    %(form_items)s
+  </subform>
+</template>"""
+
+XFA_RENDER_DATA = """<xfa:datasets xmlns:xfa="http://www.xfa.org/schema/xfa-data/1.0/">
+  <xfa:data><form1><name>Ada</name><agree>1</agree><fruit>Pear</fruit><colour>Blue</colour></form1></xfa:data>
+</xfa:datasets>"""
+
+
+def xfa_render_form():
+    """The XFA packets, the marks the renderer must draw (for the reference page) and the text
+    areas that the comparison masks."""
+    marks, masks = [], []
+
+    def snap(v):
+        return int(v) + (0.5 if v > 0 else -0.5)
+
+    def fill(x, y, w, h, colour, gradient=None, clip=False, origin=(0, 0)):
+        # Snapped in the coordinates of the container that holds the fill.
+        l, t, r, b = snap(x), snap(y), snap(x + w), snap(y + h)
+        if clip:
+            # Cells of rows from the left are clipped to their rectangles.
+            l, t, r, b = max(l, x), max(t, y), min(r, x + w), min(b, y + h)
+        dx, dy = origin
+        marks.append(("fill", l + dx, t + dy, r + dx, b + dy, colour, gradient, (x + dx, y + dy, w, h)))
+
+    def outline(x, y, w, h, t, colour=(0, 0, 0), clip=None):
+        # A widget's border is clipped to its field's rectangle.
+        marks.append(("outline", x, y, w, h, t, colour, clip))
+
+    def line(x0, y0, x1, y1, t, colour=(0, 0, 0), cap="square"):
+        marks.append(("line", x0, y0, x1, y1, t, colour, cap))
+
+    page, form = [], []
+    # Border kinds: one edge centred, edges outside (left hand), four separate edges inside.
+    page.append(_draw(36, 36, 96, 48, "", '<border>%s%s</border>' % (_edge(1.92), _fill("255,200,0"))))
+    fill(36, 36, 96, 48, (255, 200, 0))
+    outline(36, 36, 96, 48, 1.92)
+    page.append(_draw(156, 36, 96, 48, "", '<border hand="left">%s%s</border>'
+                      % (_edge(3.84, "0,0,255"), _fill("255,0,0", '<linear type="toRight"><color value="0,0,255"/></linear>'))))
+    fill(156, 36, 96, 48, (255, 0, 0), ("x", (0, 0, 255)))
+    outline(156 - 1.92, 36 - 1.92, 96 + 3.84, 48 + 3.84, 3.84, (0, 0, 255))
+    page.append(_draw(36, 108, 96, 48, "", '<border hand="right">%s%s%s%s</border>'
+                      % (_edge(1.92, "255,0,0"), _edge(3.84, "0,128,0"), _edge(1.92, "0,0,255"), _edge(3.84, "128,0,128"))))
+    # Inside: top and bottom move in by half their thickness, left and right by half theirs.
+    x0, y0, x1, y1 = 36 + 1.92, 108 + 0.96, 132 - 1.92, 156 - 0.96
+    for (a, b, c, d, t, col) in ((x0, y0, x1, y0, 1.92, (255, 0, 0)), (x1, y0, x1, y1, 3.84, (0, 128, 0)),
+                                 (x1, y1, x0, y1, 1.92, (0, 0, 255)), (x0, y1, x0, y0, 3.84, (128, 0, 128))):
+        line(a, b, c, d, t, col)
+    # A rectangle content with a vertical gradient and a dashed-free edge.
+    page.append(_draw(156, 108, 96, 48, '<rectangle>%s%s</rectangle>'
+                      % (_edge(0.96), _fill("255,255,255", '<linear type="toBottom"><color value="0,160,0"/></linear>'))))
+    fill(156, 108, 96, 48, (255, 255, 255), ("y", (0, 160, 0)))
+    outline(156, 108, 96, 48, 0.96)
+    # Arcs: a circle in an 80 x 40 box, a filled quarter pie, an ellipse.
+    page.append(_draw(36, 180, 80, 40, '<arc circular="1">%s%s</arc>' % (_edge(1.44), _fill("0,200,255"))))
+    marks.append(("ellipse", 76, 200, 20, 20, 1.44, (0, 200, 255)))
+    page.append(_draw(136, 180, 80, 80, '<arc startAngle="0" sweepAngle="90">%s%s</arc>' % (_edge(0.96), _fill("255,100,100"))))
+    marks.append(("pie", 176, 220, 40, 0, 90, 0.96, (255, 100, 100)))
+    page.append(_draw(226, 180, 60, 40, '<arc>%s</arc>' % _edge(0.96)))
+    marks.append(("ellipse", 256, 200, 30, 20, 0.96, None))
+    # Lines: a horizontal one and a rising diagonal.
+    page.append(_draw(36, 288, 200, 0, '<line>%s</line>' % _edge(1.44, "0,0,128", 'cap="butt"')))
+    line(36, 288, 236, 288, 1.44, (0, 0, 128), "butt")
+    page.append(_draw(36, 290, 60, 30, '<line slope="/">%s</line>' % _edge(0.96, "0,0,0", 'cap="butt"')))
+    line(36, 320, 96, 290, 0.96, (0, 0, 0), "butt")
+    # Fields: text with a left caption of reserve 50, a check button, a drop-down list.
+    page.append('<field name="name" x="36pt" y="340pt" w="200pt" h="20pt"><ui><textEdit><border>%s</border></textEdit></ui>'
+                '<caption placement="left" reserve="50pt"><value><text>Name</text></value></caption></field>' % _edge(0.96))
+    outline(86, 340, 150, 20, 0.96, clip=(36, 340, 200, 20))
+    masks += [(36, 340, 50, 20), (88, 342, 146, 16)]
+    page.append('<field name="agree" x="36pt" y="380pt" w="20pt" h="20pt"><ui><checkButton size="12pt" mark="cross">'
+                '<border>%s</border></checkButton></ui><items><integer>1</integer><integer>0</integer></items></field>' % _edge(0.96))
+    outline(36, 384, 12, 12, 0.96, clip=(36, 380, 20, 20))
+    line(39, 387, 45, 393, 1, cap="butt")
+    line(45, 387, 39, 393, 1, cap="butt")
+    page.append('<field name="fruit" x="36pt" y="420pt" w="120pt" h="20pt"><ui><choiceList><border>%s</border></choiceList></ui>'
+                '<items><text>Apple</text><text>Pear</text></items></field>' % _edge(0.96))
+    outline(36, 420, 120, 20, 0.96, clip=(36, 420, 120, 20))
+    marks.append(("rect", 146, 420, 10, 20, (192, 192, 192)))
+    marks.append(("poly", [(148.5, 430 - 10 / 6.0), (153.5, 430 - 10 / 6.0), (151, 430 + 10 / 6.0)], (0, 0, 0)))
+    masks.append((38, 422, 106, 16))
+    # A hidden draw and one left out when printing; the reference is the screen page.
+    page.append(_draw(36, 460, 50, 20, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("255,0,0"), "", 'presence="hidden"'))
+    page.append(_draw(96, 456, 48, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("128,128,255"), "", 'relevant="-print"'))
+    fill(96, 456, 48, 24, (128, 128, 255))
+    # The other fill kinds: radial, and pattern and stipple painted in their colour.
+    page.append(_draw(36, 504, 96, 48, "", '<border>%s%s</border>'
+                      % (_edge(0.96, "0,0,0", 'presence="hidden"'),
+                         _fill("255,0,0", '<radial type="toEdge"><color value="0,0,255"/></radial>'))))
+    fill(36, 504, 96, 48, (255, 0, 0), ("r", (0, 0, 255)))
+    for x, kind in ((156, "pattern"), (216, "stipple")):
+        page.append(_draw(x, 504, 48, 48, "", '<border>%s%s</border>'
+                          % (_edge(0.96, "0,0,0", 'presence="hidden"'),
+                             _fill("0,128,0", '<%s><color value="255,255,255"/></%s>' % (kind, kind)))))
+        fill(x, 504, 48, 48, (0, 128, 0))
+    # Captions in the other placements, with reserves: the widget's border shows the space left.
+    for name, x, y, w, h, placement, reserve, content, caption in (
+            ("ctop", 36, 576, 96, 36, "top", 12, (36, 588, 96, 24), (36, 576, 96, 12)),
+            ("cbottom", 156, 576, 96, 36, "bottom", 12, (156, 576, 96, 24), (156, 600, 96, 12)),
+            ("cright", 36, 636, 120, 24, "right", 36, (36, 636, 84, 24), (120, 636, 36, 24)),
+            ("cinline", 168, 636, 96, 24, "inline", 0, (168, 636, 96, 24), (168, 636, 96, 24))):
+        page.append('<field name="%s" x="%dpt" y="%dpt" w="%dpt" h="%dpt"><ui><textEdit><border>%s</border></textEdit>'
+                    '</ui><caption placement="%s" reserve="%dpt"><value><text>%s</text></value></caption></field>'
+                    % (name, x, y, w, h, _edge(0.96), placement, reserve, name.capitalize()))
+        outline(*content, 0.96, clip=(x, y, w, h))
+        cx, cy, cw, ch = caption
+        masks.append((cx + 1, cy + 1, cw - 2, ch - 2))
+        masks.append((content[0] + 1, content[1] + 1, content[2] - 2, content[3] - 2))
+    # The content area (300, 36): a stack, a flow of rows and a table.
+    ox, oy = 300, 36
+    stack = ('<subform name="stack" layout="tb" x="0pt" y="0pt" w="120pt" h="120pt"><border>%s</border>'
+             % _edge(0.96) + _draw(0, 0, 120, 36, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("0,160,0")) +
+             _draw(0, 0, 120, 40, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("255,0,0"), "", 'presence="hidden"') +
+             _draw(0, 0, 120, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("255,255,0")) + '</subform>')
+    form.append(stack)
+    outline(ox, oy, 120, 120, 0.96)
+    fill(0, 0, 120, 36, (0, 160, 0), origin=(ox, oy))
+    fill(0, 36, 120, 24, (255, 255, 0), origin=(ox, oy))
+    flow = ('<subform name="flow" layout="lr-tb" x="0pt" y="144pt" w="108pt" h="72pt">' +
+            _draw(0, 0, 60, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("255,0,0")) +
+            _draw(0, 0, 60, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("0,0,255")) +
+            _draw(0, 0, 36, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill("0,160,0")) + '</subform>')
+    form.append(flow)
+    fill(0, 0, 60, 24, (255, 0, 0), origin=(ox, oy + 144))
+    fill(0, 24, 60, 24, (0, 0, 255), origin=(ox, oy + 144))
+    fill(60, 24, 36, 24, (0, 160, 0), origin=(ox, oy + 144))
+    cell = lambda w, colour, extra="": _draw(0, 0, w, 24, '<rectangle><edge presence="hidden"/>%s</rectangle>' % _fill(colour), "", extra)
+    table = ('<subform name="grid" layout="table" columnWidths="48pt 84pt" x="0pt" y="240pt" w="132pt" h="48pt">'
+             '<subform layout="row" h="24pt"><border>%s</border>%s%s</subform>'
+             '<subform layout="row" h="24pt"><border>%s</border>%s</subform></subform>'
+             % (_edge(0.96), cell(10, "200,200,200"), cell(10, "255,128,0"), _edge(0.96), cell(10, "0,128,255", 'colSpan="2"')))
+    form.append(table)
+    # Cells take the width of their columns, the rows' height; the row border is drawn first.
+    outline(ox, oy + 240, 132, 24, 0.96)
+    fill(0, 0, 48, 24, (200, 200, 200), clip=True, origin=(ox, oy + 240))
+    fill(48, 0, 84, 24, (255, 128, 0), clip=True, origin=(ox, oy + 240))
+    outline(ox, oy + 264, 132, 24, 0.96)
+    fill(0, 24, 132, 24, (0, 128, 255), clip=True, origin=(ox, oy + 240))
+    # A positioned subform with a draw rotated by 90 degrees about its top-left corner.
+    form.append('<subform name="turned" x="150pt" y="0pt" w="120pt" h="120pt">%s</subform>'
+                % _draw(20, 100, 80, 20, '<rectangle>%s</rectangle>' % _edge(1.92, "0,0,0"), "", 'rotate="90"'))
+    marks.append(("outline_rot", ox + 150 + 20, oy + 100, 80, 20, 1.92))
+    template = XFA_RENDER_TEMPLATE % {"page_items": "\n        ".join(page), "form_items": "\n    ".join(form)}
+    return template, marks, masks
+
+
+def xfa_render_reference(path, marks):
+    """The reference page: the same marks drawn as plain PDF."""
+    import math
+    from reportlab.pdfgen import canvas
+    from reportlab.lib.colors import Color
+
+    H = 792
+    c = canvas.Canvas(path, pagesize=(612, H))
+    rgb = lambda t: Color(t[0] / 255.0, t[1] / 255.0, t[2] / 255.0)
+    for mark in marks:
+        kind = mark[0]
+        c.saveState()
+        if kind == "fill":
+            _, l, t, r, b, colour, gradient, raw = mark
+            if gradient:
+                p = c.beginPath()
+                p.rect(l, H - b, r - l, b - t)
+                c.clipPath(p, stroke=0, fill=0)
+                x, y, w, h = raw
+                if gradient[0] == "r":
+                    c.radialGradient(x + w / 2, H - (y + h / 2), math.hypot(w / 2, h / 2),
+                                     (rgb(colour), rgb(gradient[1])), extend=True)
+                elif gradient[0] == "x":
+                    c.linearGradient(x, H - (y + h / 2), x + w, H - (y + h / 2), (rgb(colour), rgb(gradient[1])), extend=True)
+                else:
+                    c.linearGradient(x + w / 2, H - y, x + w / 2, H - (y + h), (rgb(colour), rgb(gradient[1])), extend=True)
+            else:
+                c.setFillColor(rgb(colour))
+                c.rect(l, H - b, r - l, b - t, stroke=0, fill=1)
+        elif kind == "outline":
+            _, x, y, w, h, t, colour, clip = mark
+            if clip:
+                p = c.beginPath()
+                p.rect(clip[0], H - clip[1] - clip[3], clip[2], clip[3])
+                c.clipPath(p, stroke=0, fill=0)
+            c.setStrokeColor(rgb(colour))
+            c.setLineWidth(t)
+            # The renderer's pens have a miter limit below 1: their corners are bevelled.
+            c.setLineJoin(2)
+            c.rect(x, H - y - h, w, h, stroke=1, fill=0)
+        elif kind == "outline_rot":
+            _, x, y, w, h, t = mark
+            c.translate(x, H - y)
+            c.rotate(90)
+            c.setLineWidth(t)
+            c.setLineJoin(2)
+            c.rect(0, -h, w, h, stroke=1, fill=0)
+        elif kind == "line":
+            _, x0, y0, x1, y1, t, colour, cap = mark
+            c.setStrokeColor(rgb(colour))
+            c.setLineWidth(t)
+            c.setLineCap(2 if cap == "square" else 0)
+            c.line(x0, H - y0, x1, H - y1)
+        elif kind == "ellipse":
+            _, cx, cy, rx, ry, t, colour = mark
+            c.setLineWidth(t)
+            if colour:
+                c.setFillColor(rgb(colour))
+            c.ellipse(cx - rx, H - cy - ry, cx + rx, H - cy + ry, stroke=1, fill=1 if colour else 0)
+        elif kind == "pie":
+            _, cx, cy, r, start, extent, t, colour = mark
+            c.setLineWidth(t)
+            c.setFillColor(rgb(colour))
+            c.wedge(cx - r, H - cy - r, cx + r, H - cy + r, start, extent, stroke=0, fill=1)
+            p = c.beginPath()
+            p.arc(cx - r, H - cy - r, cx + r, H - cy + r, start, extent)
+            c.drawPath(p, stroke=1, fill=0)
+        elif kind == "rect":
+            _, x, y, w, h, colour = mark
+            c.setFillColor(rgb(colour))
+            c.rect(x, H - y - h, w, h, stroke=0, fill=1)
+        elif kind == "poly":
+            _, points, colour = mark
+            c.setFillColor(rgb(colour))
+            p = c.beginPath()
+            p.moveTo(points[0][0], H - points[0][1])
+            for x, y in points[1:]:
+                p.lineTo(x, H - y)
+            p.close()
+            c.drawPath(p, stroke=0, fill=1)
+        c.restoreState()
+    c.showPage()
+    c.save()
+
+
+def xfa_render_forms(out, m):
+    import json
+
+    template, marks, masks = xfa_render_form()
+    form = Form()
+    packets = [xfa_packets()[0], ("template", template), ("datasets", XFA_RENDER_DATA), xfa_packets()[-1]]
+    refs = ["(%s) %d 0 R" % (name, form.stream("", text.encode("utf-8"))) for name, text in packets]
+    form.acro_extra = "/XFA [%s]" % " ".join(refs)
+    write(out, "xfa_render.pdf", form.build(), m, "xfa_render")
+    xfa_render_reference(os.path.join(out, "xfa_render.ref.pdf"), marks)
+    with open(os.path.join(out, "xfa_render.mask.json"), "w") as f:
+        json.dump({"page": [612, 792], "masks": masks}, f)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write("usage: make_form_fixtures.py OUTDIR\n")
@@ -752,6 +1027,7 @@ def main():
     appearance_forms(out, m)
     field_value_forms(out, m)
     xfa_forms(out, m)
+    xfa_render_forms(out, m)
     appearance_copies(out, m)
     append_manifest(out, m)
 

@@ -28,8 +28,10 @@
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 #include "engine/graphics/renderers/rich/rich_content_renderer.h"
+#include "engine/graphics/renderers/xfa/xfa_renderer.h"
 #include "engine/graphics/renderers/xps/xps_renderer.h"
 #include "engine/graphics/text_style.h"
+#include "engine/pdf/forms/xfa/xfa_layout.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/viewer_config.h"
 #include "engine/xps/package.h"
@@ -39,9 +41,6 @@
 namespace TQ::Graphics {
 
 namespace {
-
-// The renderers and the drawing operations of later work.
-[[noreturn]] void NotBuilt() { ThrowEngineError(ErrorNotImplemented); }
 
 D2D1_POINT_2F Point(double x, double y) { return {static_cast<float>(x), static_cast<float>(y)}; }
 D2D1_POINT_2F Point(const tq_point& p) { return Point(p.x, p.y); }
@@ -198,7 +197,14 @@ IRenderer* CD2DDrawingContextT<ID2DContext>::CreateRichContentRenderer(Content::
   return new CD2DRendererRichContent(deviceContext.Get(), page, m_settings);
 }
 
-IRenderer* CD2DDrawingContextT<ID2DContext>::CreateXFARenderer(IRefObject*) { NotBuilt(); }
+IRenderer* CD2DDrawingContextT<ID2DContext>::CreateXFARenderer(IRefObject* layoutPage) {
+  if (!m_target) ThrowEngineError(ErrorInvalidUse);
+  TComPtr<ID2D1DeviceContext> deviceContext;
+  if (FAILED(m_target.As(&deviceContext)) || !deviceContext) ThrowEngineError(ErrorInvalidUse);
+  return new CD2DRendererXFA(this, this, deviceContext.Get(),
+                             dynamic_cast<PDFXFA::XFALayoutPage*>(layoutPage), m_settings);
+}
+
 IPDFAnnotRenderer* CD2DDrawingContextT<ID2DContext>::CreatePDFAnnotRenderer() {
   TComPtr<ID2D1DeviceContext> deviceContext;
   if (m_target) m_target.As(&deviceContext);

@@ -141,7 +141,7 @@ TEST(LoadersTest, ContextsWithoutATargetRefuseToDraw) {
   EXPECT_EQ(ErrorOf([&] { bare->CreatePDFRenderer(nullptr, nullptr, nullptr, nullptr, 0, nullptr); }),
             ErrorInvalidUse);
   EXPECT_EQ(ErrorOf([&] { bare->CreateRichContentRenderer(nullptr); }), ErrorInvalidUse);
-  EXPECT_EQ(ErrorOf([&] { bare->CreateXFARenderer(nullptr); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { bare->CreateXFARenderer(nullptr); }), ErrorInvalidUse);
   EXPECT_EQ(ErrorOf([&] { bare->CreateCompatibleContext(4, 4, nullptr); }), ErrorInvalidUse);
   // Drawing without a target is the platform's pointer error; clearing never fails.
   bool pointerError = false;
