@@ -15,27 +15,12 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/metadata/text/iso_date_text.h"
 #include "engine/pdf/forms/xfa/xfa_document.h"
+#include "engine/pdf/forms/xfa/xfa_xml.h"
 #include "engine/xhtml/richtext/xhtml_text.h"
 
 namespace TQ::PDFXFA {
 
 namespace {
-
-constexpr uint32_t kAll = 0xFFFFFFFFu;
-
-bool Is(const char16_t* text, std::u16string_view value) {
-  return text && std::u16string_view(text) == value;
-}
-
-XML::Node* Child(const XML::Node* node, const char16_t* name) {
-  return node ? node->FindChild(name, kAll) : nullptr;
-}
-
-XML::Node* FirstElement(const XML::Node* node) {
-  for (XML::Node* c = node ? node->GetFirstChild() : nullptr; c; c = c->GetNextSibling())
-    if (c->GetType() == XML::XmlElement) return c;
-  return nullptr;
-}
 
 XML::Node* ElementAt(const XML::Node* node, uint32_t index) {
   for (XML::Node* c = node ? node->GetFirstChild() : nullptr; c; c = c->GetNextSibling())

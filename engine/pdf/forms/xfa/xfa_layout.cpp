@@ -23,26 +23,11 @@
 #include "engine/pdf/forms/xfa/xfa_document.h"
 #include "engine/pdf/forms/xfa/xfa_field.h"
 #include "engine/pdf/forms/xfa/xfa_node_paths.h"
+#include "engine/pdf/forms/xfa/xfa_xml.h"
 
 namespace TQ::PDFXFA {
 
 namespace {
-
-constexpr uint32_t kAll = 0xFFFFFFFFu;
-
-bool Is(const char16_t* text, std::u16string_view value) {
-  return text && std::u16string_view(text) == value;
-}
-
-XML::Node* Child(const XML::Node* node, const char16_t* name) {
-  return node ? node->FindChild(name, kAll) : nullptr;
-}
-
-XML::Node* FirstElement(const XML::Node* node) {
-  for (XML::Node* c = node ? node->GetFirstChild() : nullptr; c; c = c->GetNextSibling())
-    if (c->GetType() == XML::XmlElement) return c;
-  return nullptr;
-}
 
 const char16_t* Attr(const XML::Node* node, const char16_t* name) {
   return node ? node->GetAttribute(name) : nullptr;
