@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
@@ -136,10 +138,33 @@ bool WriteAll(int descriptor, const uint8_t* data, size_t size) {
 void WritePNM(FILE* file, Graphics::IBitmapDataEx* rgb) {
   const uint32_t width = rgb->GetWidth();
   const uint32_t height = rgb->GetHeight();
+  const size_t rowSize = size_t{width} * 3;
+  // Rows kept end to end in the bitmap's stream go out through a page-aligned buffer, a band at a
+  // time, the header first: a rendered page makes its rows as they are read, so each band is
+  // written while it is still in the cache, and the system copies it into the file's pages from
+  // bytes at the same place in their page as where they land (from bytes a few places off, as a
+  // page-aligned bitmap behind the header is, the copy costs about half as much again).
+  if (IStream* stream = rgb->GetStream();
+      stream && height > 0 && stream->GetSize() == uint64_t{rowSize} * height) {
+    constexpr size_t kPage = 4096, kBand = size_t{64} << 10;
+    const std::unique_ptr<uint8_t[]> storage = std::make_unique_for_overwrite<uint8_t[]>(kBand + kPage);
+    uint8_t* band = storage.get() + (kPage - reinterpret_cast<uintptr_t>(storage.get()) % kPage) % kPage;
+    size_t used = static_cast<size_t>(
+        std::snprintf(reinterpret_cast<char*>(band), kBand, "P6\n%u %u\n255\n", width, height));
+    if (std::fflush(file) != 0) ThrowEngineError(ErrorSystem);
+    stream->Seek(0, SeekFromStart);
+    for (uint64_t left = uint64_t{rowSize} * height; left > 0 || used > 0;) {
+      const auto part = static_cast<uint32_t>(std::min<uint64_t>(left, kBand - used));
+      if (part > 0 && stream->Read(band + used, part) != part) ThrowEngineError(ErrorSystem);
+      left -= part;
+      if (!WriteAll(fileno(file), band, used + part)) ThrowEngineError(ErrorSystem);
+      used = 0;
+    }
+    return;
+  }
   std::fprintf(file, "P6\n%u %u\n255\n", width, height);
   // Rows that lie end to end in memory go straight to the file, without a copy through the buffer.
   if (height > 1) {
-    const size_t rowSize = size_t{width} * 3;
     const uint8_t* first = rgb->GetRow(0);
     const uint8_t* last = rgb->GetRow(static_cast<int32_t>(height - 1));
     if (first && last == first + rowSize * (height - 1)) {

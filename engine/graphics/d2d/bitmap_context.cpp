@@ -1,8 +1,11 @@
 #include "engine/graphics/d2d/bitmap_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -155,10 +158,24 @@ ISmartPtr<CStreamBitmap> ReadPixels(const uint8_t* bits, uint32_t stride, uint32
   return MakeRef<CStreamBitmap>(stream.Get(), width, height, format);
 }
 
-// Read-only bytes inside a memory bitmap's pixels, which it keeps alive.
+// Read-only R, G, B (or B, G, R) rows end to end over a memory bitmap's opaque B, G, R, A pixels,
+// which it keeps alive. Read packs the rows it is asked for straight into the caller's buffer,
+// leaving the pixels as they are: a page written out through a small buffer then never has its
+// whole packed copy written to memory and read back. Handing out the memory itself (GetBuffer,
+// CopyTo) packs the rows in place first, top to bottom, each landing at or before where it was
+// read and ending before the next row's pixels start.
 class CPixelsStream final : public CRefCounter<IStream> {
  public:
-  CPixelsStream(IWICBitmap* bitmap, uint8_t* data, uint64_t size) : m_bitmap(bitmap), m_data(data), m_size(size) {}
+  CPixelsStream(IWICBitmap* bitmap, uint8_t* data, uint32_t width, uint32_t height, uint32_t stride,
+                bool blueFirst)
+      : m_bitmap(bitmap),
+        m_data(data),
+        m_rowSize(uint64_t{width} * 3),
+        m_size(uint64_t{width} * 3 * height),
+        m_stride(stride),
+        m_width(width),
+        m_height(height),
+        m_blueFirst(blueFirst) {}
 
   uint64_t GetSize() override { return m_size; }
   void Rewind() override { m_position = 0; }
@@ -167,8 +184,34 @@ class CPixelsStream final : public CRefCounter<IStream> {
     const uint64_t available = m_size - m_position;
     if (count > available) count = static_cast<uint32_t>(available);
     if (count == 0) return 0;
-    std::memcpy(buffer, m_data + m_position, count);
-    m_position += count;
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint64_t at = m_position;
+    const uint64_t end = at + count;
+    // Packing in place does not run while rows are read out of the pixels.
+    std::lock_guard<std::mutex> lock(m_packing);
+    const uint64_t packed = uint64_t{m_packed.load(std::memory_order_relaxed)} * m_rowSize;
+    if (at < packed) {
+      const uint64_t part = std::min(end, packed) - at;
+      std::memcpy(out, m_data + at, part);
+      out += part;
+      at += part;
+    }
+    while (at < end) {
+      const uint64_t y = at / m_rowSize, inRow = at % m_rowSize;
+      const uint64_t part = std::min(end - at, m_rowSize - inRow);
+      const uint8_t* row = m_data + y * m_stride;
+      if (part == m_rowSize) {
+        PackOpaqueRow(row, out, m_width, m_blueFirst);
+      } else {
+        // A row cut by the ends of the read goes through one row of scratch.
+        m_row.resize(m_rowSize);
+        PackOpaqueRow(row, m_row.data(), m_width, m_blueFirst);
+        std::memcpy(out, m_row.data() + inRow, part);
+      }
+      out += part;
+      at += part;
+    }
+    m_position = end;
     return count;
   }
   uint32_t Write(const void*, uint32_t) override { ThrowEngineError(ErrorInvalidUse); }
@@ -181,6 +224,7 @@ class CPixelsStream final : public CRefCounter<IStream> {
     if (!target) ThrowEngineError(ErrorInvalidParam);
     const uint64_t available = m_size - m_position;
     if (count > available) count = available;
+    PackThrough(m_position + count);
     uint64_t copied = 0;
     while (copied < count) {
       const auto part = static_cast<uint32_t>(std::min<uint64_t>(count - copied, UINT32_MAX));
@@ -195,6 +239,7 @@ class CPixelsStream final : public CRefCounter<IStream> {
       count = 0;
       return nullptr;
     }
+    PackThrough(m_size);
     count = m_size - position;
     return m_data + position;
   }
@@ -202,10 +247,32 @@ class CPixelsStream final : public CRefCounter<IStream> {
  private:
   ~CPixelsStream() override = default;
 
+  // Packs in place the rows that hold the bytes before `end`, and every row above them.
+  void PackThrough(uint64_t end) {
+    if (m_rowSize == 0) return;
+    const auto rows = static_cast<uint32_t>(std::min<uint64_t>((end + m_rowSize - 1) / m_rowSize, m_height));
+    if (m_packed.load(std::memory_order_acquire) >= rows) return;
+    // Two readers of a fresh bitmap must not pack the same rows at once.
+    std::lock_guard<std::mutex> lock(m_packing);
+    for (uint32_t y = m_packed.load(std::memory_order_relaxed); y < rows; ++y) {
+      PackOpaqueRow(m_data + uint64_t{y} * m_stride, m_data + y * m_rowSize, m_width, m_blueFirst);
+      m_packed.store(y + 1, std::memory_order_release);
+    }
+  }
+
   TComPtr<IWICBitmap> m_bitmap;
   uint8_t* m_data;
-  uint64_t m_size;
+  const uint64_t m_rowSize;
+  const uint64_t m_size;
+  const uint32_t m_stride;
+  const uint32_t m_width;
+  const uint32_t m_height;
+  const bool m_blueFirst;
   uint64_t m_position = 0;
+  // Rows packed in place, from the top.
+  std::atomic<uint32_t> m_packed{0};
+  std::mutex m_packing;
+  std::vector<uint8_t> m_row;
 };
 
 D2D1_RECT_F RectF(double left, double top, double right, double bottom) {
@@ -482,10 +549,9 @@ ISmartPtr<CStreamBitmap> CD2DBitmapContext::TakeStreamBitmap(bool blueFirst) {
         FAILED(lock->GetStride(&stride)) || FAILED(lock->GetDataPointer(&size, &data)) || !data ||
         uint64_t{stride} < uint64_t{w} * 4 || uint64_t{size} < uint64_t{stride} * h)
       return CreateStreamBitmap(blueFirst);
-    // Rows move down to 3 bytes a pixel, in place.
-    for (uint32_t y = 0; y < h; ++y) PackOpaqueRow(data + uint64_t{y} * stride, data + uint64_t{y} * w * 3, w, blueFirst);
   }
-  ISmartPtr<IStream> stream = MakeRef<CPixelsStream>(m_wicBitmap.Get(), data, uint64_t{w} * 3 * h);
+  // Rows move down to 3 bytes a pixel as they are read.
+  ISmartPtr<IStream> stream = MakeRef<CPixelsStream>(m_wicBitmap.Get(), data, w, h, stride, blueFirst);
   ISmartPtr<CStreamBitmap> result =
       MakeRef<CStreamBitmap>(stream.Get(), w, h, blueFirst ? BitmapBGR : BitmapRGB);
   // The pixels are the bitmap's now.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/graphics/bitmaps/wic_library.h"
@@ -297,6 +299,90 @@ TEST(BitmapContextTest, TextureContextsShareTheirSurfaceAndCopyToTheCPU) {
   EXPECT_EQ(p.At(6, 12)[2], 200);
   EXPECT_EQ(p.At(7, 3)[3], 0);
   EXPECT_EQ(p.At(1, 3)[3], 0);
+}
+
+// An opaque context of `w` × `h` whose every pixel differs, taken as an engine bitmap.
+ISmartPtr<CStreamBitmap> TakeDistinctPixels(uint32_t w, uint32_t h, bool blueFirst,
+                                            std::vector<uint8_t>& copied) {
+  ISmartPtr<CD2DBitmapContext> context = NewContext(w, h);
+  EXPECT_TRUE(context);
+  if (!context) return nullptr;
+  Draw(context.Get(), [&] { context->Clear(Rgb(255, 255, 255), true, 1.0); });
+  TComPtr<IWICBitmapLock> lock;
+  EXPECT_EQ(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockWrite, lock.ReleaseAndGetAddressOf()), S_OK);
+  uint32_t size = 0, stride = 0;
+  uint8_t* data = nullptr;
+  lock->GetStride(&stride);
+  lock->GetDataPointer(&size, &data);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = data + y * stride + x * 4;
+      p[0] = static_cast<uint8_t>(x * 7 + y), p[1] = static_cast<uint8_t>(y * 13 + 1);
+      p[2] = static_cast<uint8_t>(x + y * 31 + 2), p[3] = 255;
+    }
+  lock.Reset();
+  // The copying route is what the taken bitmap must hold.
+  ISmartPtr<CStreamBitmap> copy = context->CreateStreamBitmap(blueFirst);
+  copied.clear();
+  for (uint32_t y = 0; y < h; ++y) {
+    const std::vector<uint8_t> row = Row(copy.Get(), y);
+    copied.insert(copied.end(), row.begin(), row.end());
+  }
+  return context->TakeStreamBitmap(blueFirst);
+}
+
+TEST(BitmapContextTest, ATakenBitmapReadsAsTheCopyHoweverItsRowsAreReached) {
+  // 37 pixels a row: sixteen at a time twice, then a tail of five.
+  constexpr uint32_t kWidth = 37, kHeight = 6, kRow = kWidth * 3;
+  struct Case {
+    const char* name;
+    uint32_t copied;              // bytes handed to another stream first (packed in place)
+    std::vector<uint32_t> reads;  // pieces read in turn from the start before the memory is asked for
+    bool blueFirst;
+  };
+  const Case cases[] = {
+      {"memory first", 0, {}, false},
+      {"whole rows", 0, {kRow, 2 * kRow}, false},
+      {"pieces across rows", 0, {7, kRow, kRow + 5, 1, 2 * kRow - 13}, false},
+      {"every byte read", 0, {kRow * kHeight}, true},
+      {"past the end", 0, {kRow * kHeight - 3, 100}, true},
+      {"read across what was copied", kRow + 2, {5, 3 * kRow}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> expected;
+    ISmartPtr<CStreamBitmap> taken = TakeDistinctPixels(kWidth, kHeight, c.blueFirst, expected);
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(expected.size(), size_t{kRow} * kHeight);
+    EXPECT_EQ(taken->GetFormat(), uint32_t{c.blueFirst ? BitmapBGR : BitmapRGB});
+    IStream* stream = taken->GetStream();
+    ASSERT_EQ(stream->GetSize(), expected.size());
+    stream->Seek(0, SeekFromStart);
+    if (c.copied) {
+      ISmartPtr<CMemoryStream> target = CMemoryStream::Create();
+      ASSERT_EQ(stream->CopyTo(target.Get(), c.copied), c.copied);
+      uint64_t held = 0;
+      const uint8_t* bytes = target->GetBuffer(held, 0);
+      ASSERT_EQ(held, c.copied);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + c.copied, bytes));
+    }
+    std::vector<uint8_t> read;
+    for (uint32_t piece : c.reads) {
+      std::vector<uint8_t> part(piece);
+      part.resize(stream->Read(part.data(), piece));
+      read.insert(read.end(), part.begin(), part.end());
+    }
+    ASSERT_LE(read.size(), expected.size());
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), expected.begin())) << "read out of the pixels";
+    // Then the rows in place, and a read of what is packed there and what is not yet.
+    const uint8_t* all = taken->GetBuffer();
+    ASSERT_NE(all, nullptr);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), all)) << "packed in place";
+    stream->Seek(kRow + 4, SeekFromStart);
+    std::vector<uint8_t> again(2 * kRow);
+    ASSERT_EQ(stream->Read(again.data(), 2 * kRow), 2 * kRow);
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), expected.begin() + kRow + 4)) << "read after packing";
+  }
 }
 
 TEST(BitmapContextTest, ThePageCacheLocksTheMemoryPixels) {
