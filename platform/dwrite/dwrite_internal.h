@@ -63,6 +63,9 @@ struct FaceDescription {
 bool DescribeFace(const uint8_t* data, size_t size, uint32_t index, FaceDescription& description);
 // The same for a file on disk.
 bool DescribeFaceFile(const std::string& path, uint32_t index, FaceDescription& description);
+// The same read from the file's tables without opening the face: false where a table is missing,
+// short or unusual (variations, a symbol cmap), which DescribeFaceFile then settles.
+bool DescribeFaceTables(const std::string& path, uint32_t index, FaceDescription& description);
 
 // Creates a face over one file's bytes.
 HRESULT CreateFontFaceObject(IDWriteFontFile* file, DWRITE_FONT_FACE_TYPE faceType, uint32_t faceIndex,

@@ -2,6 +2,7 @@
 // FreeType), grouped into families, matched by stretch, style and weight.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <ft2build.h>
 #include <unistd.h>
 #include FT_FREETYPE_H
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/dwrite/dwrite_internal.h"
 #include "platform/fonts/font_service.h"
@@ -108,28 +110,33 @@ void AddName(LocalNames& names, const std::u16string& locale, const std::u16stri
 }
 
 // Name records of FreeType's face into the description.
-void ReadNames(FT_Face face, FaceDescription& d) {
+// One record of a font's name table, its string as stored.
+struct NameRecord {
+  uint16_t platform, encoding, language, id;
+  const uint8_t* string;
+  uint32_t length;
+};
+
+void ReadNameRecords(const std::vector<NameRecord>& records, FaceDescription& d) {
   LocalNames byId[26];
   LocalNames fallback[26];  // names of platforms 0 and 1, used where platform 3 has none
-  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
-  for (FT_UInt i = 0; i < count; ++i) {
-    FT_SfntName name;
-    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id >= 26 || !name.string) continue;
+  for (const NameRecord& name : records) {
+    if (name.id >= 26 || !name.string) continue;
     std::u16string text;
-    if (name.platform_id == TT_PLATFORM_MICROSOFT || name.platform_id == TT_PLATFORM_APPLE_UNICODE) {
-      for (FT_UInt k = 0; k + 1 < name.string_len; k += 2)
+    if (name.platform == TT_PLATFORM_MICROSOFT || name.platform == TT_PLATFORM_APPLE_UNICODE) {
+      for (uint32_t k = 0; k + 1 < name.length; k += 2)
         text.push_back(static_cast<char16_t>((name.string[k] << 8) | name.string[k + 1]));
-    } else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN &&
-               name.language_id == TT_MAC_LANGID_ENGLISH) {
-      for (FT_UInt k = 0; k < name.string_len; ++k) text.push_back(static_cast<char16_t>(name.string[k]));
+    } else if (name.platform == TT_PLATFORM_MACINTOSH && name.encoding == TT_MAC_ID_ROMAN &&
+               name.language == TT_MAC_LANGID_ENGLISH) {
+      for (uint32_t k = 0; k < name.length; ++k) text.push_back(static_cast<char16_t>(name.string[k]));
     } else {
       continue;
     }
     while (!text.empty() && text.back() == 0) text.pop_back();
-    if (name.platform_id == TT_PLATFORM_MICROSOFT)
-      AddName(byId[name.name_id], LocaleOfLanguage(name.language_id), text);
+    if (name.platform == TT_PLATFORM_MICROSOFT)
+      AddName(byId[name.id], LocaleOfLanguage(name.language), text);
     else
-      AddName(fallback[name.name_id], u"en-us", text);
+      AddName(fallback[name.id], u"en-us", text);
   }
   auto pick = [&](int id) -> const LocalNames& { return byId[id].empty() ? fallback[id] : byId[id]; };
   d.family = !pick(16).empty() ? pick(16) : pick(1);
@@ -138,6 +145,18 @@ void ReadNames(FT_Face face, FaceDescription& d) {
   d.win32Subfamily = pick(2);
   d.fullName = pick(4);
   d.postScriptName = pick(6);
+}
+
+void ReadNames(FT_Face face, FaceDescription& d) {
+  std::vector<NameRecord> records;
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0) continue;
+    records.push_back({name.platform_id, name.encoding_id, name.language_id, name.name_id, name.string,
+                       name.string_len});
+  }
+  ReadNameRecords(records, d);
   if (d.family.empty() && face->family_name) {
     std::u16string text;
     for (const char* c = face->family_name; *c; ++c) text.push_back(static_cast<unsigned char>(*c));
@@ -146,25 +165,33 @@ void ReadNames(FT_Face face, FaceDescription& d) {
   if (d.faceNames.empty()) AddName(d.faceNames, u"en-us", u"Regular");
 }
 
-void ReadStyle(FT_Face face, FaceDescription& d) {
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
-  if (os2 && os2->version != 0xFFFF) {
-    uint32_t weight = os2->usWeightClass;
+// The style fields of an OS/2 table (version 0xFFFF: none) and the head table's macStyle.
+void ReadStyleFields(uint32_t os2Version, uint32_t weightClass, uint32_t widthClass, uint32_t selection,
+                     const uint8_t* panose, bool hasHead, uint32_t macStyle, FaceDescription& d) {
+  if (os2Version != 0xFFFF) {
+    uint32_t weight = weightClass;
     if (weight >= 1 && weight <= 9) weight *= 100;  // an old scale of 1 to 9
     if (weight == 0) weight = 400;
     d.weight = static_cast<DWRITE_FONT_WEIGHT>(std::clamp<uint32_t>(weight, 1, 999));
-    const uint32_t width = os2->usWidthClass;
-    d.stretch = static_cast<DWRITE_FONT_STRETCH>(width >= 1 && width <= 9 ? width : 5);
-    if (os2->fsSelection & 0x200)
+    d.stretch = static_cast<DWRITE_FONT_STRETCH>(widthClass >= 1 && widthClass <= 9 ? widthClass : 5);
+    if (selection & 0x200)
       d.style = DWRITE_FONT_STYLE_OBLIQUE;
-    else if (os2->fsSelection & 0x1)
+    else if (selection & 0x1)
       d.style = DWRITE_FONT_STYLE_ITALIC;
-    std::copy(os2->panose, os2->panose + 10, d.panose.values);
-  } else if (head) {
-    if (head->Mac_Style & 1) d.weight = DWRITE_FONT_WEIGHT_BOLD;
-    if (head->Mac_Style & 2) d.style = DWRITE_FONT_STYLE_ITALIC;
+    std::copy(panose, panose + 10, d.panose.values);
+  } else if (hasHead) {
+    if (macStyle & 1) d.weight = DWRITE_FONT_WEIGHT_BOLD;
+    if (macStyle & 2) d.style = DWRITE_FONT_STYLE_ITALIC;
   }
+}
+
+void ReadStyle(FT_Face face, FaceDescription& d) {
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  static const uint8_t kNoPanose[10] = {};
+  ReadStyleFields(os2 ? os2->version : 0xFFFF, os2 ? os2->usWeightClass : 0, os2 ? os2->usWidthClass : 0,
+                  os2 ? os2->fsSelection : 0, os2 ? os2->panose : kNoPanose, head != nullptr,
+                  head ? head->Mac_Style : 0, d);
   for (int i = 0; i < face->num_charmaps; ++i) {
     if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) d.symbol = true;
   }
@@ -551,6 +578,107 @@ bool DescribeFaceFile(const std::string& path, uint32_t index, FaceDescription& 
   return ok;
 }
 
+namespace {
+
+uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
+
+bool ReadAt(int fd, uint64_t offset, size_t count, std::vector<uint8_t>& out) {
+  out.resize(count);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = pread(fd, out.data() + done, count - done, static_cast<off_t>(offset + done));
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DescribeFaceTables(const std::string& path, uint32_t index, FaceDescription& d) {
+  if (index > 0xFFFF) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < 12) return false;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  std::vector<uint8_t> bytes;
+  if (!ReadAt(fd, 0, 12, bytes)) return false;
+  uint64_t start = 0;
+  if (Be32(bytes.data()) == 0x74746366) {  // 'ttcf'
+    if (index >= Be32(bytes.data() + 8) || !ReadAt(fd, 12 + 4ull * index, 4, bytes)) return false;
+    start = Be32(bytes.data());
+  } else if (index != 0) {
+    return false;
+  }
+  if (start + 12 > size || !ReadAt(fd, start, 12, bytes)) return false;
+  const uint32_t version = Be32(bytes.data());
+  if (version != 0x00010000 && version != 0x4F54544F && version != 0x74727565) return false;
+  const uint32_t tables = Be16(bytes.data() + 4);
+  if (tables == 0 || tables > 512 || start + 12 + 16ull * tables > size ||
+      !ReadAt(fd, start + 12, 16ull * tables, bytes))
+    return false;
+  struct Table {
+    uint64_t offset = 0, length = 0;
+    bool present = false;
+  } name, os2, head, cmap;
+  bool scalable = false;
+  for (uint32_t t = 0; t < tables; ++t) {
+    const uint8_t* entry = bytes.data() + 16 * t;
+    const uint32_t tag = Be32(entry);
+    const uint64_t offset = Be32(entry + 8), length = Be32(entry + 12);
+    if (offset + length > size) return false;
+    Table* table = tag == 0x6E616D65 ? &name : tag == 0x4F532F32 ? &os2 : tag == 0x68656164 ? &head
+                 : tag == 0x636D6170 ? &cmap : nullptr;
+    if (table) *table = {offset, length, true};
+    if (tag == 0x676C7966 || tag == 0x43464620 || tag == 0x43464632) scalable = true;  // glyf, CFF, CFF2
+    if (tag == 0x66766172) return false;  // variations: named instances need the full reader
+  }
+  if (!scalable || !name.present || !head.present || !cmap.present || head.length < 54 ||
+      (os2.present && os2.length < 78) || name.length < 6 || name.length > (1u << 20))
+    return false;
+  // A symbol cmap counts only once the full reader has checked it.
+  std::vector<uint8_t> table;
+  if (!ReadAt(fd, cmap.offset, std::min<uint64_t>(cmap.length, 4 + 8 * 256), table) || table.size() < 4)
+    return false;
+  const uint32_t subtables = Be16(table.data() + 2);
+  if (4 + 8ull * subtables > table.size()) return false;
+  for (uint32_t i = 0; i < subtables; ++i)
+    if (Be16(table.data() + 4 + 8 * i) == 3 && Be16(table.data() + 6 + 8 * i) == 0) return false;
+
+  if (!ReadAt(fd, name.offset, name.length, table)) return false;
+  const uint32_t count = Be16(table.data() + 2), storage = Be16(table.data() + 4);
+  if (6 + 12ull * count > table.size()) return false;
+  std::vector<NameRecord> records;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* r = table.data() + 6 + 12 * i;
+    const uint32_t length = Be16(r + 8), offset = Be16(r + 10);
+    if (length == 0) continue;
+    // A string outside the table is one the full reader judges against the whole file.
+    if (static_cast<uint64_t>(storage) + offset + length > table.size()) return false;
+    records.push_back({static_cast<uint16_t>(Be16(r)), static_cast<uint16_t>(Be16(r + 2)),
+                       static_cast<uint16_t>(Be16(r + 4)), static_cast<uint16_t>(Be16(r + 6)),
+                       table.data() + storage + offset, length});
+  }
+  ReadNameRecords(records, d);
+  if (d.family.empty()) return false;
+  if (d.faceNames.empty()) AddName(d.faceNames, u"en-us", u"Regular");
+
+  std::vector<uint8_t> headBytes, os2Bytes;
+  if (!ReadAt(fd, head.offset, 54, headBytes)) return false;
+  if (os2.present && !ReadAt(fd, os2.offset, 78, os2Bytes)) return false;
+  const uint8_t* o = os2.present ? os2Bytes.data() : nullptr;
+  static const uint8_t kNoPanose[10] = {};
+  ReadStyleFields(o ? Be16(o) : 0xFFFF, o ? Be16(o + 4) : 0, o ? Be16(o + 6) : 0, o ? Be16(o + 62) : 0,
+                  o ? o + 32 : kNoPanose, true, Be16(headBytes.data() + 44), d);
+  return true;
+}
+
 HRESULT CreateCollection(IDWriteFactory*, std::vector<FontRecord> records, AliasFunction aliases,
                          IDWriteFontCollection** collection) {
   if (!collection) return E_INVALIDARG;
@@ -595,7 +723,12 @@ std::vector<FontRecord> ListSystemRecords() {
     if (got < 4 || !AnalyzeSfnt(header, static_cast<size_t>(got), fileType, record.faceType, faces) ||
         installed.index >= faces)
       continue;
-    if (!DescribeFaceFile(installed.file, installed.index, record.description)) continue;
+    // The tables are read directly; FreeType opens only the faces they leave in doubt.
+    FaceDescription read;
+    if (DescribeFaceTables(installed.file, installed.index, read))
+      record.description = std::move(read);
+    else if (!DescribeFaceFile(installed.file, installed.index, record.description))
+      continue;
     if (FAILED(CreateLocalFontFile(installed.file, record.file.ReleaseAndGetAddressOf()))) continue;
     record.path = installed.file;
     record.index = installed.index;
