@@ -247,6 +247,14 @@ ISmartPtr<IStream> CPackage::OpenEntry(const char16_t* name) {
   return stream;
 }
 
+WString CPackage::RefEntryName(IBaseDocument* document, const WString& preferred) {
+  auto found = m_refIds.find(document);
+  if (found != m_refIds.end()) return found->second;
+  m_refIds.emplace(document, preferred);
+  m_refDocuments.push_back(ISmartPtr<IBaseDocument>(document));
+  return preferred;
+}
+
 void CPackage::WriteEntry(IStream* stream, const char16_t* name) {
   if (!stream || !name) ThrowEngineError(ErrorInvalidParam);
   stream->Rewind();

@@ -93,6 +93,10 @@ class CPackage final : public CRefCounter<IPackage> {
   ISmartPtr<IStream> OpenEntry(const char16_t* name) override;
   void WriteEntry(IStream* stream, const char16_t* name) override;
 
+  // The entry name of a referenced document: the one this package gave it before, else
+  // `preferred`, so that a ref member and the placeholders showing the document write one entry.
+  WString RefEntryName(IBaseDocument* document, const WString& preferred);
+
  private:
   ~CPackage() override;
 

@@ -91,8 +91,12 @@ void CMultiProvider::SaveProperties(XML::Node* providerElement, IPackage* packag
     ISmartPtr<IStream> bytes = ref->SaveRefDocument();
     if (!bytes) continue;
     ISmartPtr<IStr> name = ref->GetRefDocName();
-    package->WriteEntry(bytes.Get(), name->GetText());
-    element->SetAttribute(u"RefDoc", name->GetText());
+    WString entry = name->GetText();
+    // The placeholders that show the document write it under the same name.
+    if (auto* own = dynamic_cast<CPackage*>(package))
+      entry = own->RefEntryName(ref->GetRefDocument().Get(), entry);
+    package->WriteEntry(bytes.Get(), entry.c_str());
+    element->SetAttribute(u"RefDoc", entry.c_str());
   }
 }
 

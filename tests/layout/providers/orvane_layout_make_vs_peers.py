@@ -122,6 +122,18 @@ def main():
                 print("xmllint refuses", part)
                 failures += 1
 
+        # A referenced document is one entry of the package, shared by the ref member and the
+        # placeholders that show it, and it reads back.
+        made = run(orvane, source, "--provider", "basic", "--ref", source, "-o", out)
+        listed = subprocess.run(["zipinfo", "-1", out], capture_output=True, text=True).stdout.split()
+        extra = sorted(set(listed) - {"layout.xml", "package.xml", "provider.xml", "source.pdf"})
+        if made.returncode != 0 or len(extra) != 1 or len(listed) != 5:
+            print("ref package:", made.returncode, made.stderr[-200:], "lists", listed)
+            failures += 1
+        elif subprocess.run([orvane, "layout-doc", "show", out], capture_output=True).returncode != 0:
+            print("the ref package does not open again")
+            failures += 1
+
         for order in (1, 5, 8):
             made = run(orvane, source, "--provider", "table", "--set", f"Order={order}", "-o", out)
             if made.returncode != 0:
