@@ -171,7 +171,7 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateFragmentDocument", 42, KindOf(&CAppFactory::CreateFragmentDocument)},
       {"CreateCompositeDocument", 46, KindOf(&CAppFactory::CreateCompositeDocument)},
       {"CreateAcquisitionDocument", 48, KindOf(&CAppFactory::CreateAcquisitionDocument)},
-      {"CreateLayoutDocument", 0, KindOf(&CAppFactory::CreateLayoutDocument)},
+      {"CreateLayoutDocument", 49, KindOf(&CAppFactory::CreateLayoutDocument)},
       {"CreateZUGFeRDDocument", 33, KindOf(&CAppFactory::CreateZUGFeRDDocument)},
       {"CreateEInvoiceDocument", 54, KindOf(&CAppFactory::CreateEInvoiceDocument)},
       {"CreateTextBox", 1, KindOf(&CAppFactory::CreateTextBox)},
