@@ -56,7 +56,10 @@ void AppendEllipseArc(const tq_point& centre, const tq_point& radii, bool direct
   double angle = start;
   tq_point current = EllipsePointAtAngle(centre, radii, angle);
   while (remaining > kMinSweep) {
-    const double step = std::min(remaining, kQuarterTurn);
+    // A remainder too short for a piece of its own goes into this one, so that the arc ends at
+    // its sweep rather than a sliver short of it.
+    double step = std::min(remaining, kQuarterTurn);
+    if (remaining - step <= kMinSweep) step = remaining;
     angle += forwards ? step : -step;
     const tq_point next = EllipsePointAtAngle(centre, radii, angle);
     tq_point control1;
@@ -134,8 +137,7 @@ void ArcToBeziers(const tq_point& start, const tq_point& end, bool largeArc, boo
     turn.RotateAround(rotation, centre, true);
     turn.TransformPoints(&output[first], output.Count() - first);
   }
-  // The pieces leave out a last sliver of at most the shortest sweep; the arc still ends where
-  // it was asked to, not a hundredth of a radian short of it.
+  // The pieces end at the centre's angle for the end point; the end point itself is exact.
   output[output.Count() - 1] = end;
 }
 

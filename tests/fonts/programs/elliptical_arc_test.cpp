@@ -90,6 +90,9 @@ TEST(EllipticalArc, AppendEllipseArcPiecesAndDirections) {
       {"positive sweep without the flag runs backwards", false, kPi / 2, kPi / 2, 3, {5, 0}},
       {"many turns are one turn", true, 0, 1e12, 12, {5, 0}},
       {"many turns backwards are one turn", true, 0, -1e12, 12, {5, 0}},
+      // A quarter and a sliver is one piece that reaches the whole sweep.
+      {"quarter and a sliver", true, 0, kPi / 2 + 0.008, 3, {5 * std::cos(kPi / 2 + 0.008), 5 * std::sin(kPi / 2 + 0.008)}},
+      {"half and a sliver backwards", true, 0, -(kPi + 0.009), 6, {5 * std::cos(kPi + 0.009), -5 * std::sin(kPi + 0.009)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
