@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,12 +15,23 @@
 namespace TQ::Platform::DWrite {
 namespace {
 
+// Every code unit kept, the ones outside ASCII as \uXXXX, so that two names differing only in
+// a non-Latin letter still differ and a failure prints readably.
 std::string Flat(const LocalNames& names) {
   std::string out;
+  auto put = [&out](char16_t c) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      return;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+    out += escaped;
+  };
   for (const LocalName& name : names) {
-    for (char16_t c : name.locale) out += static_cast<char>(c);
+    for (char16_t c : name.locale) put(c);
     out += '=';
-    for (char16_t c : name.text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    for (char16_t c : name.text) put(c);
     out += ';';
   }
   return out;
