@@ -170,55 +170,50 @@ void CLayoutRenderer::DrawDecoration(Layout::IDecoElement* element, double x, do
   RunNested(renderer, matrix, &box, 0);
 }
 
-void CLayoutRenderer::RunNested(IRenderer* renderer, const tq_matrix& matrix, const tq_rect* clip,
-                                uint32_t flags) {
-  bool stepPass = false;
-  IRenderer* own = m_contextEx->DetachRenderer(stepPass);
-  const int32_t quality = m_context->GetQualityLevel();
+CLayoutRenderer::NestedState CLayoutRenderer::EnterNested() {
+  NestedState saved;
+  saved.own = m_contextEx->DetachRenderer(saved.stepPass);
+  saved.quality = m_context->GetQualityLevel();
   tq_matrix base = m_baseTransform;
   m_contextEx->Transform(base, 1);
   m_context->SetQualityLevel(0);
-  auto restore = [&] {
-    m_context->SetQualityLevel(quality);
-    tq_matrix transform = m_pageMatrix;
-    m_contextEx->Transform(transform, 2);
-    m_contextEx->AttachRenderer(own, stepPass);
-  };
+  return saved;
+}
+
+void CLayoutRenderer::LeaveNested(const NestedState& saved) {
+  m_context->SetQualityLevel(saved.quality);
+  tq_matrix transform = m_pageMatrix;
+  m_contextEx->Transform(transform, 2);
+  m_contextEx->AttachRenderer(saved.own, saved.stepPass);
+}
+
+void CLayoutRenderer::RunNested(IRenderer* renderer, const tq_matrix& matrix, const tq_rect* clip,
+                                uint32_t flags) {
+  const NestedState saved = EnterNested();
   try {
     if (renderer) {
       for (bool more = m_contextEx->StartRendering(renderer, &matrix, clip, flags); more;)
         more = m_context->RenderStep(false);
     }
   } catch (...) {
-    restore();
+    LeaveNested(saved);
     throw;
   }
-  restore();
+  LeaveNested(saved);
 }
 
 void CLayoutRenderer::DrawNestedPage(Viewer::IViewableDocument* viewable, uint32_t index,
                                      const tq_matrix& matrix) {
-  bool stepPass = false;
-  IRenderer* own = m_contextEx->DetachRenderer(stepPass);
-  const int32_t quality = m_context->GetQualityLevel();
-  tq_matrix base = m_baseTransform;
-  m_contextEx->Transform(base, 1);
-  m_context->SetQualityLevel(0);
-  auto restore = [&] {
-    m_context->SetQualityLevel(quality);
-    tq_matrix transform = m_pageMatrix;
-    m_contextEx->Transform(transform, 2);
-    m_contextEx->AttachRenderer(own, stepPass);
-  };
+  const NestedState saved = EnterNested();
   try {
     for (bool more = viewable->DrawPage(index, m_context, matrix, m_flags | RenderFlagPartialEdges, m_extra);
          more;)
       more = m_context->RenderStep(false);
   } catch (...) {
-    restore();
+    LeaveNested(saved);
     throw;
   }
-  restore();
+  LeaveNested(saved);
 }
 
 }  // namespace Graphics

@@ -40,6 +40,15 @@ class CLayoutRenderer final : public IRenderer {
   // Runs `renderer` to its end on the context under `matrix`, this renderer set aside meanwhile.
   void RunNested(IRenderer* renderer, const tq_matrix& matrix, const tq_rect* clip, uint32_t flags);
   void DrawNestedPage(Viewer::IViewableDocument* viewable, uint32_t index, const tq_matrix& matrix);
+  // What a nested drawing changes on the context: this renderer is set aside, the base transform
+  // and the lowest quality put in place; leaving gives back all three and the page transform.
+  struct NestedState {
+    IRenderer* own = nullptr;
+    bool stepPass = false;
+    int32_t quality = 0;
+  };
+  NestedState EnterNested();
+  void LeaveNested(const NestedState& saved);
 
   Layout::CLayoutDocument* m_document;
   Layout::CPage* m_page;

@@ -390,8 +390,7 @@ bool CTransformProvider::DrawPage(Graphics::IDrawingContext* context, int32_t, c
 
 void CTransformProvider::SaveProperties(XML::Node* providerElement, IPackage* package) {
   XML::Node* properties = SavePageSet(providerElement);
-  WriteSizeAttribute(properties, u"ShSz", m_sheet);
-  WriteMarginsAttribute(properties, u"ShMg", m_margins);
+  WriteSheetAttributes(properties, m_sheet, m_margins);
   properties->SetAttributeInt(u"Fit", m_fit);
   properties->SetAttributeInt(u"Ha", m_hAlign);
   properties->SetAttributeInt(u"Va", m_vAlign);
@@ -404,13 +403,7 @@ void CTransformProvider::SaveProperties(XML::Node* providerElement, IPackage* pa
 void CTransformProvider::LoadProperties(XML::Node* providerElement, IPackage* package) {
   XML::Node* properties = PropertiesElement(providerElement);
   LoadPageSet(properties);
-  tq_size sheet = m_sheet;
-  CMargins margins = m_margins;
-  ReadSizeAttribute(properties, u"ShSz", sheet);
-  ReadMarginsAttribute(properties, u"ShMg", margins);
-  if (!IsValidPageSize(sheet.width) || !IsValidPageSize(sheet.height)) ThrowEngineError(ErrorInvalidFormat);
-  m_sheet = sheet;
-  m_margins = margins;
+  ReadSheetAttributes(properties, m_sheet, m_margins);
   m_fit = ReadIntAttribute(properties, u"Fit");
   m_hAlign = ReadIntAttribute(properties, u"Ha");
   m_vAlign = ReadIntAttribute(properties, u"Va");

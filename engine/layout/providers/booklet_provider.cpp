@@ -156,8 +156,7 @@ bool CBookletProvider::DrawPage(Graphics::IDrawingContext* context, int32_t, con
 
 void CBookletProvider::SaveProperties(XML::Node* providerElement, IPackage* package) {
   XML::Node* properties = SavePageSet(providerElement);
-  WriteSizeAttribute(properties, u"ShSz", m_sheet);
-  WriteMarginsAttribute(properties, u"ShMg", m_margins);
+  WriteSheetAttributes(properties, m_sheet, m_margins);
   WriteNumberAttribute(properties, u"ShMl", m_innerLeft);
   WriteNumberAttribute(properties, u"ShMr", m_innerRight);
   properties->SetAttributeInt(u"Order", m_order);
@@ -175,11 +174,7 @@ void CBookletProvider::SaveProperties(XML::Node* providerElement, IPackage* pack
 void CBookletProvider::LoadProperties(XML::Node* providerElement, IPackage* package) {
   XML::Node* properties = PropertiesElement(providerElement);
   LoadPageSet(properties);
-  tq_size sheet = m_sheet;
-  ReadSizeAttribute(properties, u"ShSz", sheet);
-  if (!IsValidPageSize(sheet.width) || !IsValidPageSize(sheet.height)) ThrowEngineError(ErrorInvalidFormat);
-  m_sheet = sheet;
-  ReadMarginsAttribute(properties, u"ShMg", m_margins);
+  ReadSheetAttributes(properties, m_sheet, m_margins);
   m_innerLeft = ReadNumberAttribute(properties, u"ShMl");
   m_innerRight = ReadNumberAttribute(properties, u"ShMr");
   m_order = ReadIntAttribute(properties, u"Order");

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_point.h"
 #include "engine/foundation/text/text_buffer.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/layout/layout_limits.h"
 
 namespace TQ {
 namespace Layout {
@@ -104,6 +106,21 @@ bool ReadMarginsAttribute(const XML::Node* node, const char16_t* name, CMargins&
   margins = {std::max(values[0], 0.0), std::max(values[1], 0.0), std::max(values[2], 0.0),
              std::max(values[3], 0.0)};
   return true;
+}
+
+void WriteSheetAttributes(XML::Node* node, const tq_size& sheet, const CMargins& margins) {
+  WriteSizeAttribute(node, u"ShSz", sheet);
+  WriteMarginsAttribute(node, u"ShMg", margins);
+}
+
+void ReadSheetAttributes(const XML::Node* node, tq_size& sheet, CMargins& margins) {
+  tq_size size = sheet;
+  CMargins edges = margins;
+  ReadSizeAttribute(node, u"ShSz", size);
+  ReadMarginsAttribute(node, u"ShMg", edges);
+  if (!IsValidPageSize(size.width) || !IsValidPageSize(size.height)) ThrowEngineError(ErrorInvalidFormat);
+  sheet = size;
+  margins = edges;
 }
 
 bool ReadColorAttribute(const XML::Node* node, const char16_t* name, ColorRecord& color) {

@@ -39,6 +39,10 @@ int32_t ReadIntAttribute(const XML::Node* node, const char16_t* name);
 bool ReadSizeAttribute(const XML::Node* node, const char16_t* name, tq_size& size);
 // Negative values become 0; false leaves `margins` as they were.
 bool ReadMarginsAttribute(const XML::Node* node, const char16_t* name, CMargins& margins);
+// A sheet's size and margins as "ShSz" and "ShMg". Reading keeps what an attribute lacks and
+// refuses a size no page can have with ErrorInvalidFormat, leaving both as they were.
+void WriteSheetAttributes(XML::Node* node, const tq_size& sheet, const CMargins& margins);
+void ReadSheetAttributes(const XML::Node* node, tq_size& sheet, CMargins& margins);
 // False leaves `color` as it was; a model the engine does not know gives no colour.
 bool ReadColorAttribute(const XML::Node* node, const char16_t* name, ColorRecord& color);
 

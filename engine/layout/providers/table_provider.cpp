@@ -240,8 +240,7 @@ bool CTableProvider::DrawPage(Graphics::IDrawingContext* context, int32_t index,
 
 void CTableProvider::SaveProperties(XML::Node* providerElement, IPackage* package) {
   XML::Node* properties = SavePageSet(providerElement);
-  WriteSizeAttribute(properties, u"ShSz", m_sheet);
-  WriteMarginsAttribute(properties, u"ShMg", m_margins);
+  WriteSheetAttributes(properties, m_sheet, m_margins);
   WriteNumberAttribute(properties, u"ShMh", m_gapH);
   WriteNumberAttribute(properties, u"ShMv", m_gapV);
   properties->SetAttributeInt(u"Order", m_order);
@@ -265,11 +264,7 @@ void CTableProvider::SaveProperties(XML::Node* providerElement, IPackage* packag
 void CTableProvider::LoadProperties(XML::Node* providerElement, IPackage* package) {
   XML::Node* properties = PropertiesElement(providerElement);
   LoadPageSet(properties);
-  tq_size sheet = m_sheet;
-  ReadSizeAttribute(properties, u"ShSz", sheet);
-  if (!IsValidPageSize(sheet.width) || !IsValidPageSize(sheet.height)) ThrowEngineError(ErrorInvalidFormat);
-  m_sheet = sheet;
-  ReadMarginsAttribute(properties, u"ShMg", m_margins);
+  ReadSheetAttributes(properties, m_sheet, m_margins);
   m_gapH = ReadNumberAttribute(properties, u"ShMh");
   m_gapV = ReadNumberAttribute(properties, u"ShMv");
   m_order = ReadIntAttribute(properties, u"Order");
