@@ -8,12 +8,12 @@ Each row clicks at the end of a field's text, types "héllo\\r\\nx", presses Bac
 field's kind allows: MaxLen respected, no line break in a single-line field, a full comb taking
 nothing more, in both saves; the update must keep the original bytes as its prefix and pass
 `qpdf --check`. The view after the commit, cut to the widget, must be the saved file's appearance:
-equal to `orvane render` of the saved page (PSNR >= 40 dB), and near `pdftoppm -cropbox` of it at
-the same scale. Small text rasterises differently from poppler's (the peers themselves reach only
-about 30 dB against each other over these widgets), so the peer is held to 25 dB, which a missing
-or stale appearance (about 11 dB) fails; each row prints its figures against both peers. An
-incremental `orvane save` of an unchanged file gives the file as it is. Prints "fields agree with
-qpdf and pdftoppm" when every row passes.
+equal to `orvane render` of the saved page (PSNR >= 40 dB), and at least 30 dB from `pdftoppm -cropbox`
+of it at the same scale. The widgets' text is small: it reaches 30 dB only with its baselines on
+the same pixel rows as poppler's (the two peers themselves are 28-40 dB apart over these widgets),
+and a missing or stale appearance (about 11 dB) is far below; each row prints its figures against
+both peers. An incremental `orvane save` of an unchanged file gives the file as it is. Prints
+"fields agree with qpdf and pdftoppm" when every row passes.
 """
 import json
 import os
@@ -112,7 +112,7 @@ def main():
                   " mutool %.1f dB apart)" % (row, got, db, peer, mutual))
             if db < 40:
                 failures.append("%s: the view over the widget is %.1f dB from the saved file" % (row, db))
-            if peer < 25:
+            if peer < 30:
                 failures.append("%s: the view over the widget is %.1f dB from pdftoppm" % (row, peer))
         for name in ("live.pdf", "text_fields.pdf"):
             same = os.path.join(tmp, "same-" + name)

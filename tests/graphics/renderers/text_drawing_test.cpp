@@ -331,6 +331,58 @@ int RightmostInk(const Grey& g) {
   return -1;
 }
 
+TEST(TextDrawingTest, UprightBaselinesLandOnWholePixelRowsOnlyWhenDrawnIntoPixels) {
+  // The page is 100 units high at 72 dpi: a baseline at y lies on device row 100 - y, and a row
+  // with a fraction is taken upwards, so 40.3 and 40.6 draw as 41 does and 40 does not.
+  const std::string dejavu = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_FALSE(dejavu.empty());
+  struct Font {
+    const char* name;
+    std::string resources;
+    std::vector<std::string> objects;
+  };
+  const Font fonts[] = {
+      {"a substituted standard font", "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>", {}},
+      {"an embedded TrueType program",
+       "/Font<</F1 5 0 R>>",
+       {"<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 32/LastChar 126/Widths[" +
+            [] {
+              std::string widths;
+              for (int i = 32; i <= 126; ++i) widths += "600 ";
+              return widths;
+            }() +
+            "]/Encoding/WinAnsiEncoding/FontDescriptor 6 0 R>>",
+        "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontBBox[-1021 -463 1793 1232]/ItalicAngle 0"
+        "/Ascent 928/Descent -236/CapHeight 729/StemV 80/FontFile2 7 0 R>>",
+        StreamObject(dejavu, "/Length1 " + std::to_string(dejavu.size()))}},
+  };
+  auto page = [](const Font& font, const char* y, const char* matrix = "1 0 0 1 0 0") {
+    return OnePage(std::string("q ") + matrix + " cm BT /F1 18 Tf 6 " + y + " Td (Hxg 01) Tj ET Q",
+                   font.resources, font.objects);
+  };
+  for (const Font& font : fonts) {
+    SCOPED_TRACE(font.name);
+    const Rendered whole = RenderOurs(page(font, "41"), 72);
+    ASSERT_GT(Ink(whole.grey), 50u);
+    EXPECT_EQ(whole.status, 0u);
+    for (const char* y : {"40.3", "40.6", "40.999"}) {
+      SCOPED_TRACE(y);
+      EXPECT_EQ(Compare(RenderOurs(page(font, y), 72).grey, whole.grey, 0).differing, 0.0);
+    }
+    EXPECT_GT(Compare(RenderOurs(page(font, "40"), 72).grey, whole.grey, 0).differing, 0.0);
+    // Under a scale the row is still a device row, taken the same way.
+    EXPECT_EQ(Compare(RenderOurs(page(font, "20.2", "1 0 0 2 0 0"), 72).grey,
+                      RenderOurs(page(font, "20.5", "1 0 0 2 0 0"), 72).grey, 0)
+                  .differing,
+              0.0);
+    // A print keeps the text where the page puts it.
+    EXPECT_GT(Compare(RenderOurs(page(font, "40.6"), 72, 0, RenderFlagPrint).grey,
+                      RenderOurs(page(font, "41"), 72, 0, RenderFlagPrint).grey, 0)
+                  .differing,
+              0.0);
+  }
+}
+
 TEST(TextDrawingTest, PatternFilledTextKeepsItsPlaceForTheTextAfterIt) {
   // Cells of 80 units are drawn one by one, each between a save and a restore of the state;
   // the string after the pattern-filled one still starts where that one ends.

@@ -161,6 +161,7 @@ void CD2DRendererPDF::AddStatus(uint32_t bits) {
 
 void CD2DRendererPDF::Begin(int32_t qualityLevel, const tq_matrix* matrix, const tq_rect* clip, uint32_t flags) {
   m_flags = flags;
+  m_snapBaselines = !(flags & RenderFlagPrint) && !KeepsVectors(m_deviceContext.Get());
   if (flags & RenderFlagPartialEdges) m_partialEdges = true;
   if (qualityLevel != 0) {
     const int32_t level = std::clamp(qualityLevel, 12, 18);

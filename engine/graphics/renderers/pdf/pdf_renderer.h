@@ -273,6 +273,9 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   void ShowOutlineText(std::string_view string);
   // The string through the font's face: glyph runs, or its Unicode text with RenderFlagUnicodeText.
   void ShowFaceText(std::string_view string, IDWriteFontFace* face);
+  // The glyph matrix with its origin moved onto a whole device row, for upright glyphs when
+  // baselines are snapped; others unchanged.
+  D2D1_MATRIX_3X2_F SnapBaseline(const D2D1_MATRIX_3X2_F& glyphMatrix, bool vertical) const;
   void ShowType3Text(std::string_view string);
   // Fills and strokes glyph geometry with the text's paints.
   void PaintTextGeometry(ID2D1Geometry* geometry, bool fill, bool stroke);
@@ -364,6 +367,9 @@ class CD2DRendererPDF : public IRenderer, public CPDFFonts {
   // Blend modes reach the target as group layers, not through the blender's bitmaps: the
   // blender's place on a target keeping vectors (RenderFlagBlend, modes in use).
   bool m_vectorBlend = false;
+  // Upright glyphs sit on whole device rows: set for renders into pixels, not for print or
+  // targets that keep vectors, where a baseline moved to a row would move the text itself.
+  bool m_snapBaselines = false;
   RenderSettings m_settings;
   std::unique_ptr<CResizeEngine> m_resampler;
   PDF::IDOMService* m_document = nullptr;

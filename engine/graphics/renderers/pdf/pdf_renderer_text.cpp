@@ -160,6 +160,26 @@ void CD2DRendererPDF::ShowText(const PDF::COperandText& text) {
   }
 }
 
+D2D1_MATRIX_3X2_F CD2DRendererPDF::SnapBaseline(const D2D1_MATRIX_3X2_F& glyphMatrix, bool vertical) const {
+  if (!m_snapBaselines || vertical) return glyphMatrix;
+  const D2D1_MATRIX_3X2_F& ctm = m_states.current->ctm;
+  const D2D1_MATRIX_3X2_F device = Multiply(glyphMatrix, ctm);
+  // Only glyphs whose baseline runs along a device row (mirrored ones too).
+  const float scale = std::max(std::fabs(device._11), std::fabs(device._22));
+  if (!(scale > 0) || std::fabs(device._12) > scale * 1e-4f || std::fabs(device._21) > scale * 1e-4f)
+    return glyphMatrix;
+  const double row = device._32;
+  const double determinant = double(ctm._11) * ctm._22 - double(ctm._12) * ctm._21;
+  if (!std::isfinite(row) || std::fabs(row) > 1e7 || !(std::fabs(determinant) > 1e-12)) return glyphMatrix;
+  // Rows are taken downwards, as page rasterisers commonly place text, so that text agrees with
+  // theirs to the pixel; the small tolerance keeps a baseline that lands on a row there.
+  const double shift = std::floor(row + 1e-3) - row;
+  D2D1_MATRIX_3X2_F snapped = glyphMatrix;
+  snapped._31 += static_cast<float>(shift * -ctm._21 / determinant);
+  snapped._32 += static_cast<float>(shift * ctm._11 / determinant);
+  return snapped;
+}
+
 void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
   // Painting may save and restore the state (tiling cells): the current state is looked up
   // afresh after it, never held across it.
@@ -226,7 +246,8 @@ void CD2DRendererPDF::ShowOutlineText(std::string_view string) {
   TextRunCursor cursor(string, *m_states.current, true);
   while (cursor.Next()) {
     if (drawable) {
-      const D2D1_MATRIX_3X2_F glyphMatrix = Multiply(kFlip, cursor.GlyphMatrix(*m_states.current));
+      const D2D1_MATRIX_3X2_F glyphMatrix =
+          SnapBaseline(Multiply(kFlip, cursor.GlyphMatrix(*m_states.current)), cursor.IsVertical());
       const double extent = 2 + 2 * std::fabs(cursor.advance);
       const double box[4] = {-2, -2, extent, 2};
       if (!IsSingular(glyphMatrix) && !MissesClip(&m_pageClip, box, Multiply(glyphMatrix, ctm))) {
@@ -329,7 +350,7 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
     // The face has the font's style itself: the slant that imitates an italic is left out.
     const auto styleFlags = cursor.styleFlags;
     cursor.styleFlags = 0;
-    const D2D1_MATRIX_3X2_F glyphMatrix = cursor.GlyphMatrix(*m_states.current);
+    const D2D1_MATRIX_3X2_F glyphMatrix = SnapBaseline(cursor.GlyphMatrix(*m_states.current), cursor.IsVertical());
     cursor.styleFlags = styleFlags;
     const double extent = 2 + 2 * std::fabs(cursor.advance);
     const double box[4] = {-2, -2, extent, 2};
@@ -373,7 +394,7 @@ void CD2DRendererPDF::ShowFaceText(std::string_view string, IDWriteFontFace* fac
           const float k = 1.0f / formatSize;
           TransformScope scope(m_deviceContext.Get(), Multiply({k, 0, 0, k, 0, 0}, glyphMatrix));
           // Uniform spacing with the baseline at 0 puts the baseline on the rectangle's top; the
-          // text matrix places it, as it places glyph runs, so it is not moved to a whole pixel.
+          // text matrix places it, as it places glyph runs, so the layout does not move it again.
           m_deviceContext->DrawText(text.data(), static_cast<uint32_t>(text.size()), format,
                                     D2D1::RectF(0, 0, 1e6f, 1e6f), brush.Get(),
                                     D2D1_DRAW_TEXT_OPTIONS_NO_SNAP, DWRITE_MEASURING_MODE_NATURAL);
