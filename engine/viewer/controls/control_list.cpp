@@ -238,6 +238,26 @@ int32_t CControlList::Choose(int32_t index) {
       answer = m_dropDown ? ControlResultDone : ControlResultRedraw;
     }
   }
+  if (m_multiple) m_anchor = index;
+  ScrollIntoView(index);
+  return answer;
+}
+
+int32_t CControlList::ChooseRange(int32_t index) {
+  if (!m_field || index < 0 || index >= GetItemCount()) return ControlResultHandled;
+  if (!m_multiple || m_anchor < 0 || m_anchor >= GetItemCount() || (m_combo && m_combo->IsEditable()))
+    return Choose(index);
+  int32_t answer = ControlResultHandled;
+  const int32_t step = index >= m_anchor ? 1 : -1;
+  for (int32_t i = m_anchor;; i += step) {
+    const uint32_t option = static_cast<uint32_t>(i);
+    if (!m_field->IsOptionSelected(option)) {
+      m_field->SetOptionSelected(option, true);
+      m_changed = true;
+      answer = ControlResultRedraw;
+    }
+    if (i == index) break;
+  }
   ScrollIntoView(index);
   return answer;
 }
@@ -304,7 +324,7 @@ int32_t CControlList::OnPointer(int32_t x, int32_t y, uint32_t flags) {
       if (m_pressArea != AreaNone) {
         answer = std::max(answer, static_cast<int32_t>(ControlResultHandled));
         if (m_pressArea == AreaItems && !m_scrolled && item >= 0 && m_field && !m_field->IsReadOnly()) {
-          const int32_t chosen = Choose(item);
+          const int32_t chosen = (flags & Viewer::PointerShift) ? ChooseRange(item) : Choose(item);
           answer = chosen == ControlResultDone ? chosen : std::max(answer, chosen);
         }
       }

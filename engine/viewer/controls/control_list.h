@@ -81,6 +81,9 @@ class CControlList final : public CControlWidget<IControlList> {
   ~CControlList() override;
   // Chooses option `index` as a release or Enter does; a control result.
   int32_t Choose(int32_t index);
+  // Shift with a release in a multiple-selection list: every option from the last one chosen
+  // without Shift to `index` is selected, in that order, beside those selected already.
+  int32_t ChooseRange(int32_t index);
   void ScrollIntoView(int32_t index);
   // How many whole options the items area shows.
   int32_t VisibleCount();
@@ -101,6 +104,8 @@ class CControlList final : public CControlWidget<IControlList> {
   bool m_multiple = false;
   int32_t m_hover = -1;
   int32_t m_pressed = -1;
+  // The option a Shift range starts from; -1 until one is chosen.
+  int32_t m_anchor = -1;
   int32_t m_alignment = 1;
   CControlCombo* m_combo = nullptr;
   // In page units, at least 1 once computed; 0 until then.

@@ -80,6 +80,10 @@ std::pair<int32_t, int32_t> ItemPoint(CControlList* list, int32_t index) {
   return {static_cast<int32_t>(rect.x + rect.width / 2), static_cast<int32_t>(rect.y + rect.height / 2)};
 }
 
+// A click on option `index` with Shift held, in the tables below.
+constexpr int32_t kShifted = 1000;
+constexpr int32_t Shift(int32_t index) { return kShifted + index; }
+
 int32_t Click(CControlList* list, int32_t index, uint32_t modifiers = 0) {
   const auto [x, y] = ItemPoint(list, index);
   list->OnPointer(x, y, kMove);
@@ -101,7 +105,7 @@ TEST(ListControl, OptionsThatFitShowNoScrollBarAndKeepTopZero) {
 
 // The commit of a multiple-selection list writes I, the sorted indexes of its selected options,
 // beside V (in the order of the clicks); a single-selection list keeps V alone. A Ctrl click
-// selects as a plain one does.
+// selects as a plain one does; a Shift click adds the options from the last plain click to it.
 TEST(ListControl, SelectionByReleaseInSingleAndMultipleLists) {
   struct Case {
     bool multiple;
@@ -118,13 +122,23 @@ TEST(ListControl, SelectionByReleaseInSingleAndMultipleLists) {
       {true, {4, 0, 2}, "[(o4)(o0)(o2)]", "[0 2 4]", Viewer::PointerControl},
       {true, {1, 3, 1}, "[(o3)]", "[3]"},
       {true, {2, 2}, "(none)", "(none)"},
+      // Shift from a plain click on 1 to 3, then back to 0 from the same start.
+      {true, {1, Shift(3), Shift(0)}, "[(o1)(o2)(o3)(o0)]", "[0 1 2 3]"},
+      // Shift with nothing chosen yet is a plain click; the range keeps what it holds selected.
+      {true, {Shift(2), 4, 2, Shift(0)}, "[(o4)(o2)(o1)(o0)]", "[0 1 2 4]"},
+      {false, {1, Shift(3)}, "(o3)", "(none)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     Doc doc(ChoiceFile(Options(5) + (c.multiple ? " /Ff 2097152" : "") + " /Rect [10 10 110 310]"));
     ISmartPtr<CControlList> list = doc.Make<CControlList>();
     // Every release redraws (the pressed row goes), whether the selection changed or not.
-    for (int32_t index : c.clicks) EXPECT_EQ(Click(list.Get(), index, c.modifiers), 3);
+    for (int32_t click : c.clicks) {
+      const bool shift = click >= kShifted;
+      EXPECT_EQ(Click(list.Get(), shift ? click - kShifted : click,
+                      c.modifiers | (shift ? uint32_t{Viewer::PointerShift} : 0u)),
+                3);
+    }
     list->Commit(false);
     EXPECT_EQ(doc.Entry("V"), c.value);
     EXPECT_EQ(doc.Entry("I"), c.indexes);
