@@ -15,6 +15,7 @@
 #include "engine/layout/layout_layer.h"
 #include "engine/layout/layout_limits.h"
 #include "engine/layout/navigation.h"
+#include "engine/layout/providers/deco_viewable.h"
 #include "engine/layout/placeholder.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
@@ -119,6 +120,10 @@ bool CPage::Draw(Graphics::IDrawingContext* context, const tq_matrix* matrix, ui
 bool CPage::DrawForPrint(Graphics::IDrawingContext* context, const tq_matrix* matrix, uint32_t flags,
                          uint32_t extra) {
   return Draw(context, matrix, flags | kDrawForPrint, extra);
+}
+
+ISmartPtr<Viewer::IViewableDocument> CPage::CreateDecoViewable(IDecoElement* decoration, int32_t placeholder) {
+  return CreatePageDecoViewable(this, decoration, placeholder, nullptr);
 }
 
 ISmartPtr<Graphics::IBitmapDataEx> CPage::RenderToBitmap(const ColorRecord& background,

@@ -69,6 +69,11 @@ class IPageEx : public IPage {
   virtual ISmartPtr<Graphics::IBitmapDataEx> RenderToBitmap(const ColorRecord& background,
                                                             const tq_matrix* matrix, uint32_t flags,
                                                             uint32_t extra) = 0;
+  // A new one-page view for editing `decoration` in place: the whole page for placeholder -1,
+  // else that placeholder's rectangle. ErrorInvalidParam without a decoration or for another
+  // placeholder index.
+  virtual ISmartPtr<Viewer::IViewableDocument> CreateDecoViewable(IDecoElement* decoration,
+                                                                  int32_t placeholder) = 0;
   // A reference placeholder for an already known viewable.
   virtual IPlaceholderEx* AddPlaceholderFor(IBaseDocument* document, Viewer::IViewableDocument* viewable,
                                             int32_t pageIndex) = 0;
@@ -108,6 +113,7 @@ class CPage final : public CRefCounter<IPageEx> {
                     uint32_t extra) override;
   ISmartPtr<Graphics::IBitmapDataEx> RenderToBitmap(const ColorRecord& background, const tq_matrix* matrix,
                                                     uint32_t flags, uint32_t extra) override;
+  ISmartPtr<Viewer::IViewableDocument> CreateDecoViewable(IDecoElement* decoration, int32_t placeholder) override;
   IPlaceholderEx* AddPlaceholderFor(IBaseDocument* document, Viewer::IViewableDocument* viewable,
                                     int32_t pageIndex) override;
 

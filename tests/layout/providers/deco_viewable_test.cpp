@@ -152,7 +152,8 @@ TEST(DecoViewable, LayoutPageViewsDrawThePageWithoutTheEditedDecoration) {
   page->SetBack(back.Get());
   page->SetOver(over.Get());
   auto* shown = layout->GetPageAt(0);
-  auto view = CreatePageDecoViewable(shown, back.Get(), -1, nullptr);
+  // The page's own operation makes the view.
+  auto view = page->CreateDecoViewable(back.Get(), -1);
   tq_rect box;
   dynamic_cast<CDecoViewable*>(view.Get())->GetDecoContent(box);
   EXPECT_DOUBLE_EQ(box.width, 400) << "placeholder -1: the whole page";
@@ -162,8 +163,8 @@ TEST(DecoViewable, LayoutPageViewsDrawThePageWithoutTheEditedDecoration) {
   Drawn other(CreatePageDecoViewable(shown, over.Get(), -1, nullptr).Get());
   EXPECT_EQ(other.At(70, 70), "255,0,0");
   EXPECT_EQ(other.At(270, 70), "255,255,255");
-  EXPECT_EQ(ErrorOf([&] { CreatePageDecoViewable(shown, nullptr, -1, nullptr); }), ErrorInvalidParam);
-  EXPECT_EQ(ErrorOf([&] { CreatePageDecoViewable(shown, back.Get(), 0, nullptr); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { page->CreateDecoViewable(nullptr, -1); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { page->CreateDecoViewable(back.Get(), 0); }), ErrorInvalidParam);
 }
 
 // Sample pages show the source pages through the cache of drawn pages, placed as the sheets
