@@ -29,6 +29,14 @@ Platform::CRuntimePtr<MapFrames> MakeMapFrames(::TQ::PDF::IPageEx* page, ::TQ::P
 
 namespace Impl {
 
+namespace {
+
+::TQ::Graphics::IPointsArray* PagePoints(Engine::CGeoRegPoints* points) { return points; }
+// The frame as the counted object that keeps its point lists.
+IRefObject* Keeper(Engine::CMapFrame* frame) { return static_cast<Engine::IMapFrame*>(frame); }
+
+}  // namespace
+
 CMapFramesObject::CMapFramesObject(Engine::IMapFrames* frames, const CMeasureAnchor& anchor)
     : m_anchor(anchor), m_frames(frames) {
   if (!m_frames) ThrowEngineError(ErrorInvalidParam);
@@ -89,8 +97,7 @@ Platform::CRuntimePtr<GeoRegPoints> CMapFrameObject::GetRegistration(bool create
 }
 
 Platform::CRuntimePtr<Graphics::IPointsArray> CMapFrameObject::GetNeatline(bool create, bool asText) {
-  return m_anchor.MakePoints(m_engine->GetNeatline(create, asText),
-                             static_cast<Engine::IMapFrame*>(m_engine.Get()));
+  return m_anchor.MakePoints(m_engine->GetNeatline(create, asText), Keeper(m_engine.Get()));
 }
 
 Platform::CRuntimePtr<CoordRefSystem> CMapFrameObject::GetProjection(bool create) {
@@ -102,8 +109,8 @@ Platform::CRuntimePtr<CoordRefSystem> CMapFrameObject::GetDisplay(bool create) {
 
 CGeoRegPointsObject::CGeoRegPointsObject(Engine::CGeoRegPoints* points, ISmartPtr<Engine::CMapFrame> frame,
                                          const CMeasureAnchor& anchor)
-    : m_anchor(anchor), m_frame(std::move(frame)), m_points(points) {
-  if (!m_points || !m_frame) ThrowEngineError(ErrorInvalidParam);
+    : CPointsArray(PagePoints(points), Keeper(frame.Get())), m_anchor(anchor), m_points(points) {
+  if (!frame) ThrowEngineError(ErrorInvalidParam);
 }
 
 CGeoRegPointsObject::~CGeoRegPointsObject() = default;
@@ -117,20 +124,6 @@ Graphics::tq_point CGeoRegPointsObject::GetGeoPoint(int32_t index) {
 void CGeoRegPointsObject::SetGeoPoint(int32_t index, const Graphics::tq_point& point) {
   m_points->SetGeoPoint(Helpers::EngineIndex(index), Graphics::ToEngine(point));
 }
-uint32_t CGeoRegPointsObject::GetCount() { return m_points->GetCount(); }
-Graphics::tq_point CGeoRegPointsObject::GetPoint(uint32_t index) {
-  if (index >= m_points->GetCount()) ThrowEngineError(ErrorOutOfRange);
-  ::TQ::tq_point p{};
-  m_points->GetDevicePoint(index, p);
-  return Graphics::FromEngine(p);
-}
-void CGeoRegPointsObject::SetPoint(uint32_t index, const Graphics::tq_point& p) {
-  m_points->SetDevicePoint(index, Graphics::ToEngine(p));
-}
-void CGeoRegPointsObject::InsertPoint(uint32_t index, const Graphics::tq_point& p) {
-  m_points->InsertPoint(index, Graphics::ToEngine(p));
-}
-void CGeoRegPointsObject::RemovePoint(uint32_t index) { m_points->RemovePoint(index); }
 
 // Samples
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/winrt/graphics/points_array_impl.h"
 #include "engine/winrt/ogc/coord_ref_system_impl.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
@@ -86,8 +87,10 @@ class CMapFrameObject : public CGeoView<::TQ::OGC::CMapFrame> {
   Platform::CRuntimePtr<CoordRefSystem> GetDisplay(bool create);
 };
 
-// The page points of the registration entries as a point list, and their map points.
-class CGeoRegPointsObject {
+// The page points of the registration entries as a point list (an entry shorter than two
+// values reads zeros for the missing ones; inserting appends a new entry), and their map points.
+// The list holds the frame, which owns the engine list.
+class CGeoRegPointsObject : public Graphics::Impl::CPointsArray {
  public:
   CGeoRegPointsObject(::TQ::OGC::CGeoRegPoints* points, ISmartPtr<::TQ::OGC::CMapFrame> frame,
                       const CMeasureAnchor& anchor);
@@ -99,15 +102,9 @@ class CGeoRegPointsObject {
   Graphics::tq_point GetGeoPoint(int32_t index);
   // A short entry is extended with zeros first.
   void SetGeoPoint(int32_t index, const Graphics::tq_point& point);
-  uint32_t GetCount();
-  Graphics::tq_point GetPoint(uint32_t index);
-  void SetPoint(uint32_t index, const Graphics::tq_point& p);
-  void InsertPoint(uint32_t index, const Graphics::tq_point& p);
-  void RemovePoint(uint32_t index);
 
  private:
   CMeasureAnchor m_anchor;
-  ISmartPtr<::TQ::OGC::CMapFrame> m_frame;
   ::TQ::OGC::CGeoRegPoints* m_points;
 };
 

@@ -218,8 +218,8 @@ Platform::CRuntimePtr<GeoCoordSystem> CMeasureGeospatialObject::GetDisplaySystem
 
 CGeoPointsObject::CGeoPointsObject(Engine::CGeoPoints* points, ISmartPtr<Engine::IMeasure> measure,
                                    const CMeasureAnchor& anchor)
-    : m_anchor(anchor), m_measure(std::move(measure)), m_points(points) {
-  if (!m_points || !m_measure) ThrowEngineError(ErrorInvalidParam);
+    : CPointsArray(points, measure.Get()), m_anchor(anchor), m_points(points) {
+  if (!measure) ThrowEngineError(ErrorInvalidParam);
 }
 
 CGeoPointsObject::~CGeoPointsObject() = default;
@@ -236,19 +236,6 @@ double CGeoPointsObject::GetLongitude(int32_t index) {
 void CGeoPointsObject::SetLongitude(int32_t index, double value) {
   m_points->SetLongitude(Helpers::EngineIndex(index), value);
 }
-uint32_t CGeoPointsObject::GetCount() { return m_points->GetCount(); }
-Graphics::tq_point CGeoPointsObject::GetPoint(uint32_t index) {
-  ::TQ::tq_point p{};
-  m_points->GetPoint(index, p);
-  return Graphics::FromEngine(p);
-}
-void CGeoPointsObject::SetPoint(uint32_t index, const Graphics::tq_point& p) {
-  m_points->SetPoint(index, Graphics::ToEngine(p));
-}
-void CGeoPointsObject::InsertPoint(uint32_t index, const Graphics::tq_point& p) {
-  m_points->InsertPoint(index, Graphics::ToEngine(p));
-}
-void CGeoPointsObject::RemovePoint(uint32_t index) { m_points->RemovePoint(index); }
 
 CGeoCoordSystemObject::CGeoCoordSystemObject(ISmartPtr<Engine::CGeoCoordSystem> system,
                                              const CMeasureAnchor& anchor)

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/winrt/graphics/points_array_impl.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
@@ -150,9 +151,11 @@ class CMeasureGeospatialObject : public CMeasureObject {
   Platform::CRuntimePtr<GeoCoordSystem> System(ISmartPtr<::TQ::PDF::CGeoCoordSystem> system);
 };
 
-// The registration points of a geospatial measure: local positions in the viewport's unit
-// square ("LPTS") with their latitude and longitude ("GPTS"). The measure owns the engine list.
-class CGeoPointsObject {
+// The registration points of a geospatial measure: as a point list the local positions in the
+// viewport's unit square ("LPTS"; inserting adds a geographic pair too, a copy of its neighbour's
+// or zeros for the first, and removing the last point removes "GPTS" and "LPTS"), and their
+// latitude and longitude ("GPTS"). The measure owns the engine list; the list holds the measure.
+class CGeoPointsObject : public Graphics::Impl::CPointsArray {
  public:
   CGeoPointsObject(::TQ::PDF::CGeoPoints* points, ISmartPtr<::TQ::PDF::IMeasure> measure,
                    const CMeasureAnchor& anchor);
@@ -165,17 +168,9 @@ class CGeoPointsObject {
   void SetLatitude(int32_t index, double value);
   double GetLongitude(int32_t index);
   void SetLongitude(int32_t index, double value);
-  uint32_t GetCount();
-  Graphics::tq_point GetPoint(uint32_t index);
-  void SetPoint(uint32_t index, const Graphics::tq_point& p);
-  // Adds a local pair and a geographic one (a copy of its neighbour's, zeros for the first).
-  void InsertPoint(uint32_t index, const Graphics::tq_point& p);
-  // Removing the last point removes "GPTS" and "LPTS".
-  void RemovePoint(uint32_t index);
 
  private:
   CMeasureAnchor m_anchor;
-  ISmartPtr<::TQ::PDF::IMeasure> m_measure;
   ::TQ::PDF::CGeoPoints* m_points;
 };
 
