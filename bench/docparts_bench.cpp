@@ -12,16 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/portfolio_listing.h"
 #include "engine/documents/packages/zip_archive.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/files/file_ref.h"
 #include "engine/pdf/document/files/portfolio.h"
 #include "engine/pdf/document/files/portfolio_folder.h"
 #include "engine/pdf/document/parts/doc_parts.h"
 #include "engine/pdf/document/parts/part_document.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -43,22 +44,11 @@ ISmartPtr<PDF::CDoc> Open(const std::string& path) {
   return doc;
 }
 
-uint64_t ListFolder(PDF::CPortfolioFolder* folder) {
-  uint64_t count = 0;
-  for (ISmartPtr<PDF::CFileRef> file = folder->GetFirstFile(); file; file = folder->GetNextFile(file.Get())) {
-    benchmark::DoNotOptimize(file->GetFileName());
-    ++count;
-  }
-  for (ISmartPtr<PDF::CPortfolioFolder> child = folder->GetFirstChild(); child;
-       child = folder->GetNextChild(child.Get()))
-    count += ListFolder(child.Get());
-  return count;
-}
-
 void BM_ListPortfolio(benchmark::State& state) {
   for (auto _ : state) {
     ISmartPtr<PDF::CDoc> doc = Open(Dir() + "/portfolio.pdf");
-    const uint64_t files = ListFolder(doc->GetDom().GetDocProps()->GetPortfolio(false)->GetFolders().Get());
+    const uint64_t files =
+        Bench::ListEngineFolder(doc->GetDom().GetDocProps()->GetPortfolio(false)->GetFolders().Get());
     if (files != 10000) state.SkipWithError("not 10,000 files");
   }
 }

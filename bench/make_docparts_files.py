@@ -5,23 +5,12 @@ archive: text, mixed and random bytes)."""
 import os
 import random
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from portfolio_pdf import add_files, write_pdf  # noqa: E402
 
 out = sys.argv[1]
 os.makedirs(os.path.join(out, "sources"), exist_ok=True)
-
-
-def write_pdf(path, objects, root):
-    data = bytearray(b"%PDF-1.7\n")
-    offsets = []
-    for i, body in enumerate(objects):
-        offsets.append(len(data))
-        data += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
-    xref = len(data)
-    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    data += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    data += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, root, xref)
-    open(path, "wb").write(data)
 
 
 # Portfolio: 200 folders below the root, 50 files in each.
@@ -33,26 +22,7 @@ for i, num in enumerate(folder_nums):
     nxt = b" /Next %d 0 R" % folder_nums[i + 1] if i + 1 < len(folder_nums) else b""
     objs.append(b"<< /ID %d /Name (folder%03d) /Parent %d 0 R%s >>" % (i + 1, i, root, nxt))
 objs[root - 1] = b"<< /ID 0 /Free [201 2147483646] /Child %d 0 R >>" % folder_nums[0]
-names = []
-for f in range(10000):
-    data = b"file %d\n" % f * 20
-    raw = zlib.compress(data)
-    objs.append(b"<< /Type /EmbeddedFile /Filter /FlateDecode /Length %d /Params << /Size %d >> >>\nstream\n"
-                % (len(raw), len(data)) + raw + b"\nendstream")
-    stream = len(objs)
-    name = b"file%05d.txt" % f
-    objs.append(b"<< /Type /Filespec /F (%s) /UF (%s) /EF << /F %d 0 R >> >>" % (name, name, stream))
-    names.append((b"<%d>" % (f % 200 + 1) + name, len(objs)))
-names.sort()
-# A name tree of leaves of 100 pairs.
-kids = []
-for start in range(0, len(names), 100):
-    chunk = names[start:start + 100]
-    objs.append(b"<< /Limits [(%s) (%s)] /Names [%s] >>" % (chunk[0][0], chunk[-1][0],
-                                                          b" ".join(b"(%s) %d 0 R" % (k, n) for k, n in chunk)))
-    kids.append(len(objs))
-objs.append(b"<< /Kids [%s] >>" % b" ".join(b"%d 0 R" % k for k in kids))
-tree = len(objs)
+tree = add_files(objs, 10000, lambda f: f % 200 + 1)
 objs[0] = b"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles %d 0 R >> /Collection << /Folders %d 0 R >> >>" % (
     tree, root)
 write_pdf(os.path.join(out, "portfolio.pdf"), objs, 1)

@@ -6,7 +6,7 @@ pdf_fixtures.py.
 
 Files: rectilinear viewports (X only, X and Y, with and without CXY and O, chained feet and
 inches, fraction and decimal forms), geospatial viewports (4 and 9 control points, EPSG only,
-WKT only, projected UTM, Bounds polygons), map frames with numbers and number strings, and
+WKT only, projected UTM by EPSG and by WKT, Bounds polygons), map frames with numbers and number strings, and
 hostile variants. OUTDIR/manifest.txt lists each file with its group ("good" or "hostile").
 """
 import os
@@ -63,6 +63,13 @@ WKT_WGS84 = ('GEOGCS[\\"WGS 84\\",DATUM[\\"WGS_1984\\",SPHEROID[\\"WGS 84\\",637
              'PRIMEM[\\"Greenwich\\",0],UNIT[\\"degree\\",0.0174532925199433]]').replace('\\"', '"')
 
 
+WKT_UTM18N = ('PROJCS["WGS 84 / UTM zone 18N",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,'
+              '298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],'
+              'PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],'
+              'PARAMETER["central_meridian",-75],PARAMETER["scale_factor",0.9996],'
+              'PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["metre",1]]')
+
+
 def geospatial(out, m):
     corners = [0, 0, 1, 0, 1, 1, 0, 1]
     # Four corners of a box around Zurich, EPSG only, a Bounds polygon.
@@ -83,6 +90,12 @@ def geospatial(out, m):
                        39.790711798104, -74.007247229410, 39.791196648779, -74.065636913624], corners,
                       "<< /Type /PROJCS /EPSG 32618 >>", bounds=corners)
     write(out, "geo_utm.pdf", page_file("/VP [<< /BBox [100 100 500 600] /Measure %s >>]" % utm), m, "good")
+    # The same zone by its well-known text only.
+    utm_wkt = geo_measure([39.746151832204, -74.066245692202, 39.745667751130, -74.007894036663,
+                           39.790711798104, -74.007247229410, 39.791196648779, -74.065636913624], corners,
+                          "<< /Type /PROJCS /WKT (%s) >>" % WKT_UTM18N, bounds=corners, pdu="[/M /HA /DEG]")
+    write(out, "geo_utm_wkt.pdf", page_file("/VP [<< /BBox [100 100 500 600] /Measure %s >>]" % utm_wkt), m,
+          "good")
 
 
 def frames(out, m):

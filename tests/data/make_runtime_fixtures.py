@@ -1020,6 +1020,107 @@ def actions_beads(path):
     return {"pages": 2, "threads": 2}
 
 
+# ---------------------------------------------------------------------------------------------
+# Portfolios: the collection and folders written raw, the files added by qpdf
+
+
+def _portfolio_base(folders, extra_objects=(), collection_extra=b"", names=b"", streams=()):
+    """One page and a collection whose "Folders" is object 10; `folders` are (number, body)."""
+    pdf = pdf_fixtures.Pdf(b"1.7")
+    catalog = b"<< /Type /Catalog /Pages 2 0 R /Collection 9 0 R "
+    if names:
+        catalog += b"/Names << /EmbeddedFiles << /Names [" + names + b"] >> >> "
+    pdf.add(1, catalog + b">>")
+    pdf.add(2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+    pdf.add(3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>")
+    pdf.add(9, b"<< /Type /Collection /Folders 10 0 R " + collection_extra + b" >>")
+    for num, body in list(folders) + list(extra_objects):
+        pdf.add(num, body)
+    for num, entries, data in streams:
+        pdf.stream(num, entries, data, flate=False)
+    return pdf.build(b"/Root 1 0 R")
+
+
+def _attach(path, base, files):
+    """`base` with each (key, name, text) of `files` attached by qpdf under its key."""
+    raw = path + ".raw"
+    with open(raw, "wb") as f:
+        f.write(base)
+    args = ["qpdf", raw, path]
+    for key, name, text in files:
+        source = os.path.join(os.path.dirname(path), name)
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(text)
+        args += ["--add-attachment", source, "--key=" + key, "--filename=" + name, "--"]
+    run(*args)
+    os.remove(raw)
+    for _, name, _ in files:
+        os.remove(os.path.join(os.path.dirname(path), name))
+    run("qpdf", "--check", path)
+
+
+@fixture("portfolio_tree.pdf")
+def portfolio_tree(path):
+    """Root 10 (ID 0) with "Alpha" 11 (ID 1, holding "Beta" 12, ID 2) and "Gamma" 13 (ID 3); a
+    schema of every field kind, a sort, colours, an initial file and a navigator. "<1>plan.txt"
+    carries field values of its own (object 20, written raw); qpdf adds the other files."""
+    folders = [
+        (10, b"<< /Type /Folder /ID 0 /Name (Root) /Child 11 0 R /Free [4 4] >>"),
+        (11, b"<< /Type /Folder /ID 1 /Name (Alpha) /Parent 10 0 R /Child 12 0 R /Next 13 0 R"
+             b" /Desc (First folder) /CreationDate (D:20240102030405Z) /ModDate (D:20250607080910Z)"
+             b" /CI << /project (Orvane) /budget 1250.5 /due (D:20260101000000Z) >> >>"),
+        (12, b"<< /Type /Folder /ID 2 /Name <FEFF0042011B00740061> /Parent 11 0 R >>"),
+        (13, b"<< /Type /Folder /ID 3 /Name (Gamma) /Parent 10 0 R >>"),
+    ]
+    schema = (b"/Schema << /Type /CollectionSchema"
+              b" /project << /Subtype /S /N (Project) /O 0 /V true /E true >>"
+              b" /budget << /Subtype /N /N (Budget) /O 1 >>"
+              b" /due << /Subtype /D /N (Due) /O 2 >>"
+              b" /fname << /Subtype /F /N (Name) /O 3 >> /desc << /Subtype /Desc /N (About) /O 4 >>"
+              b" /mod << /Subtype /ModDate /N (Changed) /O 5 >> /made << /Subtype /CreationDate /N (Made) /O 6 >>"
+              b" /size << /Subtype /Size /N (Size) /O 7 >> /packed << /Subtype /CompressedSize /N (Packed) /O 8 >> >>")
+    extra = [
+        (20, b"<< /Type /Filespec /F (plan.txt) /UF <FEFF0070006C0061006E002E007400780074> /EF << /F 21 0 R >>"
+             b" /CI << /project (Plan) /budget 99 >> >>"),
+        (22, b"<< /Type /Navigator >>"),
+    ]
+    collection = (schema + b" /Sort << /S [/budget /project] /A [false true] >> /View /T /D (<1>plan.txt)"
+                  b" /Colors << /Background [0.2 0.4 0.6] /CardBackground [1 1 1] /PrimaryText [0 0 0] >>"
+                  b" /Navigator 22 0 R")
+    base = _portfolio_base(folders, extra, collection, names=b"(<1>plan.txt) 20 0 R",
+                           streams=[(21, b"/Type /EmbeddedFile", b"plan text")])
+    _attach(path, base, [("<0>readme.txt", "readme.txt", "read me"), ("<2>beta notes.txt", "beta notes.txt", "beta"),
+                         ("<3>gamma.csv", "gamma.csv", "a,b\n1,2\n"), ("<1>alpha.txt", "alpha.txt", "alpha")])
+    return {"files": 5, "folders": 4}
+
+
+@fixture("portfolio_hostile_cycles.pdf")
+def portfolio_hostile_cycles(path):
+    """"Child" of Alpha loops back to the root, "Next" of Beta to itself, and Gamma and Delta are
+    each other's "Parent"."""
+    folders = [
+        (10, b"<< /Type /Folder /ID 0 /Name (Root) /Child 11 0 R /Free [9] >>"),
+        (11, b"<< /Type /Folder /ID 1 /Name (Alpha) /Parent 10 0 R /Child 10 0 R /Next 12 0 R >>"),
+        (12, b"<< /Type /Folder /ID 2 /Name (Beta) /Parent 10 0 R /Next 12 0 R /Child 13 0 R >>"),
+        (13, b"<< /Type /Folder /ID 3 /Name (Gamma) /Parent 14 0 R /Child 14 0 R >>"),
+        (14, b"<< /Type /Folder /ID 4 /Name (Delta) /Parent 13 0 R /Child 13 0 R >>"),
+    ]
+    with open(path, "wb") as f:
+        f.write(_portfolio_base(folders))
+    run("qpdf", "--check", path)
+
+
+@fixture("portfolio_hostile_ids.pdf")
+def portfolio_hostile_ids(path):
+    """The root's next free ID is 2147483647, and one key names folder 99999999999."""
+    folders = [
+        (10, b"<< /Type /Folder /ID 0 /Name (Root) /Child 11 0 R /Free [2147483647] >>"),
+        (11, b"<< /Type /Folder /ID 2147483646 /Name (Last) /Parent 10 0 R >>"),
+    ]
+    base = _portfolio_base(folders)
+    _attach(path, base, [("<99999999999>name", "name", "far"), ("<2147483646>last.txt", "last.txt", "last")])
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)

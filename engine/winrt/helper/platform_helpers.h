@@ -59,6 +59,10 @@ Platform::HString PlatformStringFromStr(ISmartPtr<IStr> text);
 // A platform string as the engine takes it: zero-terminated, null for the empty (null) string.
 inline const char16_t* TextOrNull(const Platform::HString& text) { return text.IsEmpty() ? nullptr : text.Data(); }
 
+// A boundary index as the engine's unsigned lists take it: a negative one is as far out of range
+// as a huge one.
+inline uint32_t EngineIndex(int32_t index) { return index < 0 ? UINT32_MAX : static_cast<uint32_t>(index); }
+
 // Display and threads.
 bool IsUIThread();
 // The main view's logical DPI, from any thread: it reads the display's snapshot and never waits

@@ -81,9 +81,6 @@ void PutIntentOf(T* annot, const Platform::HString& value) {
   annot->SetIntent(value.Data());
 }
 
-// Boundary indexes are int32; a negative one is as far out of range as a huge one.
-uint32_t IndexOf(int32_t index) { return index < 0 ? std::numeric_limits<uint32_t>::max() : uint32_t(index); }
-
 Graphics::tq_point ReadPoint(::TQ::Graphics::IPointsArray* points, uint32_t index) {
   if (index >= points->GetCount()) ThrowEngineError(ErrorOutOfRange);
   ::TQ::tq_point p{};
@@ -389,20 +386,22 @@ int32_t CInkObject::GetSegmentCount() { return static_cast<int32_t>(As<Engine::I
 
 Platform::CRuntimePtr<InkLineSegment> CInkObject::GetSegment(int32_t index) {
   Engine::IInkEx* ink = As<Engine::IInkEx>();
-  if (IndexOf(index) >= ink->GetStrokeCount()) ThrowEngineError(ErrorOutOfRange);
-  return InkLineSegment::FromImpl(std::make_unique<CInkSegment>(ink->GetStroke(IndexOf(index)), GetDoc()));
+  if (Helpers::EngineIndex(index) >= ink->GetStrokeCount()) ThrowEngineError(ErrorOutOfRange);
+  return InkLineSegment::FromImpl(
+      std::make_unique<CInkSegment>(ink->GetStroke(Helpers::EngineIndex(index)), GetDoc()));
 }
 
 Platform::CRuntimePtr<InkLineSegment> CInkObject::InsertSegment(int32_t index) {
   Engine::IInkEx* ink = As<Engine::IInkEx>();
-  if (IndexOf(index) > ink->GetStrokeCount()) ThrowEngineError(ErrorOutOfRange);
-  return InkLineSegment::FromImpl(std::make_unique<CInkSegment>(ink->InsertStroke(IndexOf(index)), GetDoc()));
+  if (Helpers::EngineIndex(index) > ink->GetStrokeCount()) ThrowEngineError(ErrorOutOfRange);
+  return InkLineSegment::FromImpl(
+      std::make_unique<CInkSegment>(ink->InsertStroke(Helpers::EngineIndex(index)), GetDoc()));
 }
 
 void CInkObject::RemoveSegment(int32_t index) {
   Engine::IInkEx* ink = As<Engine::IInkEx>();
-  if (IndexOf(index) >= ink->GetStrokeCount()) ThrowEngineError(ErrorOutOfRange);
-  ink->RemoveStroke(IndexOf(index));
+  if (Helpers::EngineIndex(index) >= ink->GetStrokeCount()) ThrowEngineError(ErrorOutOfRange);
+  ink->RemoveStroke(Helpers::EngineIndex(index));
 }
 
 Platform::CRuntimePtr<InkEraser> CInkObject::CreateEraser() {

@@ -11,6 +11,7 @@
 #include "engine/winrt/pdf/layers_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/pages_impl.h"
+#include "engine/winrt/pdf/portfolio_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
 #include "engine/winrt/pdf/resources_impl.h"
 
@@ -158,6 +159,9 @@ void CDocument::ConvertToPDFA(int32_t level, uint32_t options) {
   m_document->ConvertToPDFA(level, static_cast<int32_t>(options), m_pdfaBridge.get());
 }
 
+Platform::CRuntimePtr<Portfolio> CDocument::GetPortfolio(bool create) {
+  return MakePortfolio(EngineDoc(), create);
+}
 void CDocument::RemovePortfolio() { m_document->RemovePortfolio(); }
 
 bool CDocument::RaiseCombineStatus(uint32_t index, uint32_t count) {

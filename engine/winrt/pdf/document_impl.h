@@ -108,6 +108,8 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::PDF::IDocume
   void EndCombine();
   // Raises PDFAStatus for every message; a false answer ends it with ErrorBreakProcessing.
   void ConvertToPDFA(int32_t level, uint32_t options);
+  // The catalog's "Collection"; null without one unless asked to create it.
+  Platform::CRuntimePtr<Portfolio> GetPortfolio(bool create);
   void RemovePortfolio();
 
   // With no app handler the answer is true (go on); otherwise the last handler's answer, so an

@@ -14,21 +14,15 @@
 #include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/helper/platform_helpers.h"
+#include "engine/winrt/pdf/portfolio_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
+#include "tq/uwp/pdf/portfolio_file.h"
 
 namespace TQ::UWP::PDF {
 namespace {
 
 // The engine takes zero-terminated text; a null platform string is the empty one.
 std::u16string Text(const Platform::HString& s) { return std::u16string(s.View()); }
-
-Platform::DateTime DateOf(const DateRecord& record) {
-  if (!IsValidDate(record)) ThrowEngineError(ErrorInvalidFormat);
-  OS::SystemTime local{};
-  static_assert(sizeof(local) == sizeof(record));
-  std::memcpy(&local, &record, sizeof(local));
-  return Helpers::DateTimeFromSystemTime(local);
-}
 
 // The engine stream of a stream argument; a null or busy one raises ErrorInvalidUse.
 IStream* ReadyStream(SequentialStream* stream) {
@@ -61,11 +55,28 @@ Platform::CRuntimePtr<AssociatedFiles> MakeAssociatedFiles(::TQ::PDF::IAssociate
 }
 
 ::TQ::PDF::IFileRef* EngineFileOf(IFileRef* file) {
-  auto* ours = dynamic_cast<FileRef*>(file);
-  return ours ? ours->GetImplementation()->GetEngineFile() : nullptr;
+  if (auto* ours = dynamic_cast<FileRef*>(file)) return ours->GetImplementation()->GetEngineFile();
+  if (auto* member = dynamic_cast<PortfolioFile*>(file)) return member->GetImplementation()->GetEngineFile();
+  return nullptr;
 }
 
 namespace Impl {
+
+Platform::DateTime DateTimeOfRecord(const DateRecord& record) {
+  if (!IsValidDate(record)) ThrowEngineError(ErrorInvalidFormat);
+  OS::SystemTime local{};
+  static_assert(sizeof(local) == sizeof(record));
+  std::memcpy(&local, &record, sizeof(local));
+  return Helpers::DateTimeFromSystemTime(local);
+}
+
+DateRecord RecordOfDateTime(Platform::DateTime time) {
+  const OS::SystemTime local = Helpers::SystemTimeFromDateTime(time);
+  DateRecord record{};
+  static_assert(sizeof(local) == sizeof(record));
+  std::memcpy(&record, &local, sizeof(record));
+  return record;
+}
 
 // ---------------------------------------------------------------------------------------------
 // FileRef
@@ -109,9 +120,9 @@ Platform::HString CFileRef::GetRelationship() const {
   return Helpers::PlatformStringFromStr(m_file->GetRelationship());
 }
 
-Platform::DateTime CFileRef::GetModDate() const { return DateOf(m_file->GetModDate()); }
+Platform::DateTime CFileRef::GetModDate() const { return DateTimeOfRecord(m_file->GetModDate()); }
 
-Platform::DateTime CFileRef::GetCreationDate() const { return DateOf(m_file->GetCreationDate()); }
+Platform::DateTime CFileRef::GetCreationDate() const { return DateTimeOfRecord(m_file->GetCreationDate()); }
 
 Platform::HString CFileRef::GetURL() const { return Helpers::PlatformStringFromStr(m_file->GetURL()); }
 
@@ -151,12 +162,12 @@ Platform::HString CEmbeddedFiles::NameAt(int32_t index) {
 
 Platform::CRuntimePtr<IFileRef> CEmbeddedFiles::Find(const Platform::HString& name) {
   if (name.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
-  return MakeFileRef(AsFile(Files()->GetFile(Text(name).c_str())), m_doc);
+  return MakePortfolioFile(AsFile(Files()->GetFile(Text(name).c_str())), m_doc);
 }
 
 Platform::CRuntimePtr<IFileRef> CEmbeddedFiles::Add(const Platform::HString& name) {
   if (name.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
-  return MakeFileRef(AsFile(Files()->AddFile(Text(name).c_str())), m_doc);
+  return MakePortfolioFile(AsFile(Files()->AddFile(Text(name).c_str())), m_doc);
 }
 
 void CEmbeddedFiles::Remove(const Platform::HString& name) {
@@ -182,7 +193,7 @@ int32_t CAssociatedFiles::GetCount() const {
 
 Platform::CRuntimePtr<IFileRef> CAssociatedFiles::Item(int32_t index) {
   if (index < 0 || index >= GetCount()) ThrowEngineError(ErrorOutOfRange);
-  return MakeFileRef(AsFile(m_files->GetAt(static_cast<uint32_t>(index))), m_doc);
+  return MakePortfolioFile(AsFile(m_files->GetAt(static_cast<uint32_t>(index))), m_doc);
 }
 
 void CAssociatedFiles::Add(IFileRef* file, const Platform::HString& relationship) {

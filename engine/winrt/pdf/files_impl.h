@@ -22,6 +22,7 @@
 
 namespace TQ {
 class IRefObject;
+struct DateRecord;
 namespace PDF {
 class CDoc;
 class IFileRef;
@@ -50,6 +51,12 @@ Platform::CRuntimePtr<AssociatedFiles> MakeAssociatedFiles(::TQ::PDF::IAssociate
 ::TQ::PDF::IFileRef* EngineFileOf(IFileRef* file);
 
 namespace Impl {
+
+// The dates of file specifications, folders and field values: the engine's local calendar
+// record as a platform date (a record that forms no date raises ErrorInvalidFormat), and a
+// platform date as a record at the local offset in force now.
+Platform::DateTime DateTimeOfRecord(const DateRecord& record);
+DateRecord RecordOfDateTime(Platform::DateTime time);
 
 class CFileRef {
  public:

@@ -15,7 +15,12 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/doc_object.h"
 #include "engine/winrt/graphics/geometry_values.h"
+#include "engine/winrt/graphics/points_array_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
+#include "tq/uwp/graphics/points_array.h"
+#include "tq/uwp/pdf/geo_coord_system.h"
+#include "tq/uwp/pdf/geo_points.h"
+#include "tq/uwp/pdf/geospatial_provider.h"
 #include "tq/uwp/pdf/i_measure.h"
 #include "tq/uwp/pdf/measure_formatter.h"
 #include "tq/uwp/pdf/measure_geospatial.h"
@@ -37,7 +42,7 @@ Platform::CRuntimePtr<IMeasure> WrapMeasure(ISmartPtr<Engine::IMeasure> measure,
           std::make_unique<Impl::CMeasureRectilinearObject>(std::move(measure), doc, holder));
     case Engine::MeasureKindGeospatial:
       return MeasureGeospatial::FromImpl(
-          std::make_unique<Impl::CMeasureObject>(std::move(measure), doc, holder));
+          std::make_unique<Impl::CMeasureGeospatialObject>(std::move(measure), doc, holder));
     default:
       return nullptr;
   }
@@ -63,14 +68,28 @@ namespace Impl {
 
 namespace {
 
-// Boundary indexes are int32; a negative one is as far out of range as a huge one.
-uint32_t IndexOf(int32_t index) { return index < 0 ? std::numeric_limits<uint32_t>::max() : uint32_t(index); }
-
 Engine::IMeasureRectilinear* Rectilinear(Engine::IMeasure* measure) {
   auto* rectilinear = dynamic_cast<Engine::IMeasureRectilinear*>(measure);
   if (!rectilinear) ThrowEngineError(ErrorInvalidUse);
   return rectilinear;
 }
+
+Engine::IMeasureGeospatial* Geospatial(Engine::IMeasure* measure) {
+  auto* geospatial = dynamic_cast<Engine::IMeasureGeospatial*>(measure);
+  if (!geospatial) ThrowEngineError(ErrorInvalidUse);
+  return geospatial;
+}
+
+// Keeps the object that owns a point list, and the document under it, for a public list.
+class CPointsKeeper final : public CRefCounter<IRefObject> {
+ public:
+  CPointsKeeper(const CMeasureAnchor& anchor, IRefObject* keeper) : m_anchor(anchor), m_keeper(keeper) {}
+
+ private:
+  ~CPointsKeeper() override = default;
+  CMeasureAnchor m_anchor;
+  ISmartPtr<IRefObject> m_keeper;
+};
 
 }  // namespace
 
@@ -80,6 +99,13 @@ CMeasureAnchor::CMeasureAnchor(Engine::CDoc* doc, IRefObject* holder)
 const CAnchor& CMeasureAnchor::Get() const {
   m_document.Check();
   return m_holder;
+}
+
+Platform::CRuntimePtr<Graphics::IPointsArray> CMeasureAnchor::MakePoints(::TQ::Graphics::IPointsArray* points,
+                                                                         IRefObject* keeper) const {
+  if (!points) return nullptr;
+  ISmartPtr<IRefObject> held = MakeRef<CPointsKeeper>(*this, keeper);
+  return Graphics::PointsArray::FromImpl(std::make_unique<Graphics::Impl::CPointsArray>(points, held.Get()));
 }
 
 CMeasureObject::CMeasureObject(ISmartPtr<Engine::IMeasure> measure, Engine::CDoc* doc, IRefObject* holder)
@@ -147,6 +173,96 @@ Platform::CRuntimePtr<RectilinearProvider> CMeasureRectilinearObject::CreateProv
       std::move(provider), ISmartPtr<Engine::IMeasure>(GetMeasure()), Anchor()));
 }
 
+// Geospatial measures
+
+Platform::CRuntimePtr<Graphics::IPointsArray> CMeasureGeospatialObject::GetBounds() {
+  return Anchor().MakePoints(Geospatial(GetMeasure())->GetBounds(), GetMeasure());
+}
+
+Platform::CRuntimePtr<GeoPoints> CMeasureGeospatialObject::GetPoints() {
+  return GeoPoints::FromImpl(std::make_unique<CGeoPointsObject>(
+      Geospatial(GetMeasure())->GetPoints(), ISmartPtr<Engine::IMeasure>(GetMeasure()), Anchor()));
+}
+
+int32_t CMeasureGeospatialObject::GetLinearUnit() { return Geospatial(GetMeasure())->GetLinearUnit(); }
+void CMeasureGeospatialObject::PutLinearUnit(int32_t value) {
+  Geospatial(GetMeasure())->SetLinearUnit(value);
+}
+int32_t CMeasureGeospatialObject::GetAreaUnit() { return Geospatial(GetMeasure())->GetAreaUnit(); }
+void CMeasureGeospatialObject::PutAreaUnit(int32_t value) { Geospatial(GetMeasure())->SetAreaUnit(value); }
+int32_t CMeasureGeospatialObject::GetAngularUnit() { return Geospatial(GetMeasure())->GetAngleUnit(); }
+void CMeasureGeospatialObject::PutAngularUnit(int32_t value) {
+  Geospatial(GetMeasure())->SetAngleUnit(value);
+}
+
+Platform::CRuntimePtr<GeospatialProvider> CMeasureGeospatialObject::CreateProvider() {
+  std::unique_ptr<Engine::IMeasureProvider> provider = Geospatial(GetMeasure())->CreateProvider();
+  if (!provider) return nullptr;
+  return GeospatialProvider::FromImpl(std::make_unique<CGeospatialProviderObject>(
+      std::move(provider), ISmartPtr<Engine::IMeasure>(GetMeasure()), Anchor()));
+}
+
+Platform::CRuntimePtr<GeoCoordSystem> CMeasureGeospatialObject::System(
+    ISmartPtr<Engine::CGeoCoordSystem> system) {
+  if (!system) return nullptr;
+  return GeoCoordSystem::FromImpl(std::make_unique<CGeoCoordSystemObject>(std::move(system), Anchor()));
+}
+
+Platform::CRuntimePtr<GeoCoordSystem> CMeasureGeospatialObject::GetGeographicSystem(bool create, bool) {
+  return System(Geospatial(GetMeasure())->GetGCS(create, false));
+}
+
+Platform::CRuntimePtr<GeoCoordSystem> CMeasureGeospatialObject::GetDisplaySystem(bool create, bool) {
+  return System(Geospatial(GetMeasure())->GetDCS(create, false));
+}
+
+CGeoPointsObject::CGeoPointsObject(Engine::CGeoPoints* points, ISmartPtr<Engine::IMeasure> measure,
+                                   const CMeasureAnchor& anchor)
+    : CPointsArray(points, measure.Get()), m_anchor(anchor), m_points(points) {
+  if (!measure) ThrowEngineError(ErrorInvalidParam);
+}
+
+CGeoPointsObject::~CGeoPointsObject() = default;
+
+double CGeoPointsObject::GetLatitude(int32_t index) {
+  return m_points->GetLatitude(Helpers::EngineIndex(index));
+}
+void CGeoPointsObject::SetLatitude(int32_t index, double value) {
+  m_points->SetLatitude(Helpers::EngineIndex(index), value);
+}
+double CGeoPointsObject::GetLongitude(int32_t index) {
+  return m_points->GetLongitude(Helpers::EngineIndex(index));
+}
+void CGeoPointsObject::SetLongitude(int32_t index, double value) {
+  m_points->SetLongitude(Helpers::EngineIndex(index), value);
+}
+
+CGeoCoordSystemObject::CGeoCoordSystemObject(ISmartPtr<Engine::CGeoCoordSystem> system,
+                                             const CMeasureAnchor& anchor)
+    : m_anchor(anchor), m_system(std::move(system)) {
+  if (!m_system) ThrowEngineError(ErrorInvalidParam);
+}
+
+CGeoCoordSystemObject::~CGeoCoordSystemObject() = default;
+
+bool CGeoCoordSystemObject::GetIsProjected() { return m_system->IsProjected(); }
+void CGeoCoordSystemObject::PutIsProjected(bool value) { m_system->SetProjected(value); }
+int32_t CGeoCoordSystemObject::GetEPSG() {
+  const uint32_t code = m_system->GetEPSG();
+  return code > uint32_t(std::numeric_limits<int32_t>::max()) ? 0 : int32_t(code);
+}
+void CGeoCoordSystemObject::PutEPSG(int32_t value) {
+  // The engine takes an unsigned code: a negative one must not wrap into another system's.
+  if (value < 0) ThrowEngineError(ErrorInvalidParam);
+  m_system->SetEPSG(uint32_t(value));
+}
+Platform::HString CGeoCoordSystemObject::GetWKT() {
+  return Helpers::PlatformStringFromStr(m_system->GetWKT());
+}
+void CGeoCoordSystemObject::PutWKT(const Platform::HString& value) {
+  m_system->SetWKT(Helpers::TextOrNull(value));
+}
+
 // Providers
 
 CMeasureProviderObject::CMeasureProviderObject(std::unique_ptr<Engine::IMeasureProvider> provider,
@@ -186,6 +302,11 @@ void CMeasureProviderObject::InsertPoint(uint32_t index, const Graphics::tq_poin
 void CMeasureProviderObject::RemovePoint(uint32_t index) {
   if (index >= m_provider->GetCount()) ThrowEngineError(ErrorOutOfRange);
   m_provider->RemovePoint(index);
+}
+
+bool CGeospatialProviderObject::TryConvertPoint(const Graphics::tq_point&, Graphics::tq_point& result) {
+  result = {0, 0};
+  return false;
 }
 
 // Viewports
@@ -231,7 +352,7 @@ CMeasureFormatterObject::~CMeasureFormatterObject() = default;
 int32_t CMeasureFormatterObject::GetCount() { return static_cast<int32_t>(m_formats->GetCount()); }
 
 Platform::CRuntimePtr<MeasureUnit> CMeasureFormatterObject::GetAt(int32_t index) {
-  ISmartPtr<Engine::CMeasureUnit> unit = m_formats->GetAt(IndexOf(index));
+  ISmartPtr<Engine::CMeasureUnit> unit = m_formats->GetAt(Helpers::EngineIndex(index));
   if (!unit) return nullptr;
   return MeasureUnit::FromImpl(std::make_unique<CMeasureUnitObject>(std::move(unit), m_anchor));
 }
@@ -243,7 +364,7 @@ Platform::CRuntimePtr<MeasureUnit> CMeasureFormatterObject::Add(const Platform::
   return MeasureUnit::FromImpl(std::make_unique<CMeasureUnitObject>(std::move(unit), m_anchor));
 }
 
-void CMeasureFormatterObject::RemoveAt(int32_t index) { m_formats->RemoveAt(IndexOf(index)); }
+void CMeasureFormatterObject::RemoveAt(int32_t index) { m_formats->RemoveAt(Helpers::EngineIndex(index)); }
 
 CMeasureUnitObject::CMeasureUnitObject(ISmartPtr<Engine::CMeasureUnit> unit, const CMeasureAnchor& anchor)
     : m_anchor(anchor), m_unit(std::move(unit)) {
@@ -360,6 +481,44 @@ Platform::CRuntimePtr<RectilinearProvider> SampleRectilinearProvider() {
   ISmartPtr<Engine::IMeasure> measure = sample.viewport->GetMeasure(true, Engine::MeasureKindRectilinear);
   return RectilinearProvider::FromImpl(std::make_unique<CMeasureProviderObject>(
       measure->CreateProvider(), measure, CMeasureAnchor(sample.doc.Get(), sample.page.Get())));
+}
+
+namespace {
+
+// A geospatial measure of a new viewport, with four registration points and a geographic system.
+std::pair<SampleViewport, ISmartPtr<Engine::IMeasure>> NewSampleGeospatial() {
+  SampleViewport sample = NewSampleViewport();
+  ISmartPtr<Engine::IMeasure> measure = sample.viewport->GetMeasure(true, Engine::MeasureKindGeospatial);
+  Engine::IMeasureGeospatial* geo = Geospatial(measure.Get());
+  geo->GetGCS(true, false)->SetEPSG(4326);
+  Engine::CGeoPoints* points = geo->GetPoints();
+  const double corners[4][4] = {{0, 0, 47.3, 8.4}, {1, 0, 47.3, 8.6}, {1, 1, 47.4, 8.6}, {0, 1, 47.4, 8.4}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    points->InsertPoint(i, ::TQ::tq_point(corners[i][0], corners[i][1]));
+    points->SetLatitude(i, corners[i][2]);
+    points->SetLongitude(i, corners[i][3]);
+  }
+  return {std::move(sample), std::move(measure)};
+}
+
+}  // namespace
+
+Platform::CRuntimePtr<GeospatialProvider> SampleGeospatialProvider() {
+  auto [sample, measure] = NewSampleGeospatial();
+  return GeospatialProvider::FromImpl(std::make_unique<CGeospatialProviderObject>(
+      measure->CreateProvider(), measure, CMeasureAnchor(sample.doc.Get(), sample.page.Get())));
+}
+
+Platform::CRuntimePtr<GeoPoints> SampleGeoPoints() {
+  auto [sample, measure] = NewSampleGeospatial();
+  return GeoPoints::FromImpl(std::make_unique<CGeoPointsObject>(
+      Geospatial(measure.Get())->GetPoints(), measure, CMeasureAnchor(sample.doc.Get(), sample.page.Get())));
+}
+
+Platform::CRuntimePtr<GeoCoordSystem> SampleGeoCoordSystem() {
+  auto [sample, measure] = NewSampleGeospatial();
+  return GeoCoordSystem::FromImpl(std::make_unique<CGeoCoordSystemObject>(
+      Geospatial(measure.Get())->GetGCS(false, false), CMeasureAnchor(sample.doc.Get(), sample.page.Get())));
 }
 
 }  // namespace Impl

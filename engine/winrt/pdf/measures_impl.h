@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/winrt/graphics/points_array_impl.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
@@ -18,6 +19,8 @@
 
 namespace TQ::PDF {
 class CDoc;
+class CGeoCoordSystem;
+class CGeoPoints;
 class CMeasureFormatter;
 class CMeasureUnit;
 class IMeasure;
@@ -25,8 +28,19 @@ class IMeasureProvider;
 class IMeasureViewport;
 }  // namespace TQ::PDF
 
+namespace TQ::Graphics {
+class IPointsArray;
+}
+
+namespace TQ::UWP::Graphics {
+class IPointsArray;
+}
+
 namespace TQ::UWP::PDF {
 
+class GeoCoordSystem;
+class GeoPoints;
+class GeospatialProvider;
 class IMeasure;
 class MeasureFormatter;
 class RectilinearProvider;
@@ -57,6 +71,10 @@ class CMeasureAnchor {
   // raises once the holder was removed.
   const CAnchor& Get() const;
   ::TQ::PDF::CDoc* GetDoc() const noexcept { return m_doc; }
+  // A point list of an engine object that `keeper` keeps alive, as a public list; the list
+  // holds this anchor so that the document stays while the list lives.
+  Platform::CRuntimePtr<Graphics::IPointsArray> MakePoints(::TQ::Graphics::IPointsArray* points,
+                                                           IRefObject* keeper) const;
   IRefObject* GetHolder() const noexcept { return m_holder.GetOwner(); }
 
  private:
@@ -108,6 +126,74 @@ class CMeasureRectilinearObject : public CMeasureObject {
 
  private:
   Platform::CRuntimePtr<MeasureFormatter> Formatter(::TQ::PDF::CMeasureFormatter* formats);
+};
+
+class CMeasureGeospatialObject : public CMeasureObject {
+ public:
+  using CMeasureObject::CMeasureObject;
+
+  // The region where the registration holds, in the viewport's unit square.
+  Platform::CRuntimePtr<Graphics::IPointsArray> GetBounds();
+  Platform::CRuntimePtr<GeoPoints> GetPoints();
+  int32_t GetLinearUnit();
+  // 0 raises ErrorInvalidParam; a code outside the unit table writes nothing.
+  void PutLinearUnit(int32_t value);
+  int32_t GetAreaUnit();
+  void PutAreaUnit(int32_t value);
+  int32_t GetAngularUnit();
+  void PutAngularUnit(int32_t value);
+  Platform::CRuntimePtr<GeospatialProvider> CreateProvider();
+  // A new system is always geographic; `projected` only matters to the engine's own callers.
+  Platform::CRuntimePtr<GeoCoordSystem> GetGeographicSystem(bool create, bool projected);
+  Platform::CRuntimePtr<GeoCoordSystem> GetDisplaySystem(bool create, bool projected);
+
+ private:
+  Platform::CRuntimePtr<GeoCoordSystem> System(ISmartPtr<::TQ::PDF::CGeoCoordSystem> system);
+};
+
+// The registration points of a geospatial measure: as a point list the local positions in the
+// viewport's unit square ("LPTS"; inserting adds a geographic pair too, a copy of its neighbour's
+// or zeros for the first, and removing the last point removes "GPTS" and "LPTS"), and their
+// latitude and longitude ("GPTS"). The measure owns the engine list; the list holds the measure.
+class CGeoPointsObject : public Graphics::Impl::CPointsArray {
+ public:
+  CGeoPointsObject(::TQ::PDF::CGeoPoints* points, ISmartPtr<::TQ::PDF::IMeasure> measure,
+                   const CMeasureAnchor& anchor);
+  ~CGeoPointsObject();
+
+  const CAnchor& GetAnchor() const { return m_anchor.Get(); }
+
+  // Indexes at or past the count raise ErrorOutOfRange.
+  double GetLatitude(int32_t index);
+  void SetLatitude(int32_t index, double value);
+  double GetLongitude(int32_t index);
+  void SetLongitude(int32_t index, double value);
+
+ private:
+  CMeasureAnchor m_anchor;
+  ::TQ::PDF::CGeoPoints* m_points;
+};
+
+// A geographic ("GEOGCS") or projected ("PROJCS") coordinate system of a geospatial measure.
+class CGeoCoordSystemObject {
+ public:
+  CGeoCoordSystemObject(ISmartPtr<::TQ::PDF::CGeoCoordSystem> system, const CMeasureAnchor& anchor);
+  ~CGeoCoordSystemObject();
+
+  const CAnchor& GetAnchor() const { return m_anchor.Get(); }
+
+  bool GetIsProjected();
+  void PutIsProjected(bool value);
+  // 0 without "EPSG"; a negative code raises ErrorInvalidParam.
+  int32_t GetEPSG();
+  void PutEPSG(int32_t value);
+  Platform::HString GetWKT();
+  // Null removes "WKT".
+  void PutWKT(const Platform::HString& value);
+
+ private:
+  CMeasureAnchor m_anchor;
+  ISmartPtr<::TQ::PDF::CGeoCoordSystem> m_system;
 };
 
 class CMeasureViewportObject {
@@ -223,6 +309,15 @@ class CMeasureProviderObject {
   std::unique_ptr<::TQ::PDF::IMeasureProvider> m_provider;
 };
 
+// The provider of a geospatial measure: points in page space, kept normalised to the viewport.
+class CGeospatialProviderObject : public CMeasureProviderObject {
+ public:
+  using CMeasureProviderObject::CMeasureProviderObject;
+
+  // The engine converts no point: always false, with (0, 0).
+  bool TryConvertPoint(const Graphics::tq_point& point, Graphics::tq_point& result);
+};
+
 // Objects over a measure of a new document of their own, for the boundary sweep.
 Platform::CRuntimePtr<Platform::IRuntimeObject> SampleMeasureRectilinear();
 Platform::CRuntimePtr<Platform::IRuntimeObject> SampleMeasureGeospatial();
@@ -230,6 +325,9 @@ Platform::CRuntimePtr<MeasureViewport> SampleMeasureViewport();
 Platform::CRuntimePtr<MeasureFormatter> SampleMeasureFormatter();
 Platform::CRuntimePtr<MeasureUnit> SampleMeasureUnit();
 Platform::CRuntimePtr<RectilinearProvider> SampleRectilinearProvider();
+Platform::CRuntimePtr<GeospatialProvider> SampleGeospatialProvider();
+Platform::CRuntimePtr<GeoPoints> SampleGeoPoints();
+Platform::CRuntimePtr<GeoCoordSystem> SampleGeoCoordSystem();
 
 }  // namespace Impl
 }  // namespace TQ::UWP::PDF

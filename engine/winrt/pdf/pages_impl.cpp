@@ -44,6 +44,7 @@
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/image_context/image_context2.h"
+#include "engine/winrt/ogc/map_frames_impl.h"
 #include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/annot_text_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
@@ -658,6 +659,10 @@ Platform::CRuntimePtr<MeasureViewport> CPage::AddViewport() {
 }
 
 void CPage::RemoveViewport(MeasureViewport* viewport) { m_page->RemoveViewport(EngineViewport(viewport)); }
+
+Platform::CRuntimePtr<OGC::MapFrames> CPage::GetMapFrames() {
+  return OGC::MakeMapFrames(m_page.Get(), Doc());
+}
 
 Platform::EventRegistrationToken CPage::AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler) {
   if (!handler) Platform::ThrowRuntimeError(Platform::kInvalidPointer);

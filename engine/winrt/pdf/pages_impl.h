@@ -213,6 +213,8 @@ class CPage {
   Platform::CRuntimePtr<MeasureViewport> AddViewport();
   // Null removes "VP" whole, as does removing its only viewport.
   void RemoveViewport(MeasureViewport* viewport);
+  // The page's map frames; the page keeps the engine list.
+  Platform::CRuntimePtr<OGC::MapFrames> GetMapFrames();
 
   Platform::EventRegistrationToken AddAutoText(std::function<int32_t(Content::AutoTextMacro*)> handler);
   void RemoveAutoText(Platform::EventRegistrationToken token);

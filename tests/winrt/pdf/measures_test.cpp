@@ -20,6 +20,7 @@
 #include "tests/common/run_program.h"
 #include "tests/platform/rt/rt_test_support.h"
 #include "tests/winrt/pdf/annot_test_support.h"
+#include "tests/winrt/pdf/measure_support.h"
 #include "tests/winrt/pdf/props_support.h"
 #include "tq/uwp/pdf/annots.h"
 #include "tq/uwp/pdf/i_measure.h"
@@ -40,10 +41,6 @@ using Platform::CRuntimePtr;
 using Platform::HString;
 using Platform::Test::RaisedBy;
 using namespace AnnotTest;
-
-::TQ::PDF::IDictionary* PageDict(::TQ::PDF::IPageEx* page) {
-  return dynamic_cast<::TQ::PDF::IDocObject*>(page)->GetDictionary();
-}
 
 // Through the page's public class, as an app adds one.
 CRuntimePtr<MeasureViewport> AddViewport(NewDoc& file) {
@@ -318,24 +315,6 @@ TEST_F(AnnotTestBase, NumberFormatsReadTheirDefaultsAndWriteEachEntry) {
   formats->RemoveAt(1);
   EXPECT_EQ(formats->GetCount(), 1);
   EXPECT_EQ(RaisedBy([&] { formats->RemoveAt(1); }), kOutOfRange);
-}
-
-// The number JSON gives after `"key": {"value": ` in the host's output; NaN when missing.
-double ValueAfter(const std::string& json, const std::string& key) {
-  const std::string marker = "\"" + key + "\": {\"value\": ";
-  const size_t at = json.find(marker);
-  if (at == std::string::npos) return std::nan("");
-  return std::stod(json.substr(at + marker.size()));
-}
-
-std::string TextAfter(const std::string& json, const std::string& key) {
-  const std::string marker = "\"" + key + "\": {\"value\": ";
-  size_t at = json.find(marker);
-  if (at == std::string::npos) return {};
-  at = json.find("\"text\": \"", at);
-  if (at == std::string::npos) return {};
-  at += 9;
-  return json.substr(at, json.find('"', at) - at);
 }
 
 TEST_F(AnnotTestBase, LineMeasureGivesTheDistancesTheHostCommandGives) {
