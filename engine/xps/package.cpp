@@ -21,6 +21,7 @@
 #include "engine/xps/package_resources.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
+#include "engine/xps/signature.h"
 #include "engine/xps/viewable_xps.h"
 
 namespace TQ::XPS {
@@ -66,6 +67,7 @@ CSearchProvider* CPackage::CreateSearchProvider() { return CSearchProvider::Crea
 CPrintProvider* CPackage::CreatePrintProvider() { return CPrintProvider::CreateFor(this, nullptr); }
 
 void CPackage::DropCaches() {
+  m_signatures.reset();
   m_coreProps.reset();
   m_documents.reset();
   // Measurers may still hold the registry: it lets go of this package's parts now.
@@ -76,6 +78,11 @@ void CPackage::DropCaches() {
 CPackageResources* CPackage::GetResources() {
   if (!m_resources) m_resources = MakeRef<CPackageResources>(this);
   return m_resources.Get();
+}
+
+CSignatures* CPackage::GetSignatures() {
+  if (!m_signatures) m_signatures = std::make_unique<CSignatures>(this);
+  return m_signatures.get();
 }
 
 void CPackage::Close() {
