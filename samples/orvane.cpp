@@ -166,6 +166,7 @@ int Usage() {
       "       orvane xps sign IN OUT (--pfx P --password PW | --cert C --key K)\n"
       "                  [--digest sha256|sha384|sha512|sha1]\n"
       "       orvane xps sigs FILE [--trust CA.pem]...\n"
+      "       orvane xps annots FILE\n"
       "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
       "       orvane xmp FILE [--level 1|11|13]\n"
       "       orvane invoice check FILE [--xml] [--pdfa] [--extract OUT]\n"

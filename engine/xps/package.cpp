@@ -16,6 +16,7 @@
 #include "engine/graphics/d2d/print_provider.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
+#include "engine/xps/annots.h"
 #include "engine/xps/core_props.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/package_resources.h"
@@ -67,6 +68,7 @@ CSearchProvider* CPackage::CreateSearchProvider() { return CSearchProvider::Crea
 CPrintProvider* CPackage::CreatePrintProvider() { return CPrintProvider::CreateFor(this, nullptr); }
 
 void CPackage::DropCaches() {
+  m_annots.reset();
   m_signatures.reset();
   m_coreProps.reset();
   m_documents.reset();
@@ -83,6 +85,11 @@ CPackageResources* CPackage::GetResources() {
 CSignatures* CPackage::GetSignatures() {
   if (!m_signatures) m_signatures = std::make_unique<CSignatures>(this);
   return m_signatures.get();
+}
+
+CAnnots* CPackage::GetAnnots() {
+  if (!m_annots) m_annots = std::make_unique<CAnnots>(this);
+  return m_annots.get();
 }
 
 void CPackage::Close() {

@@ -30,6 +30,7 @@ class CDocument;
 class CPackageResources;
 class CDocuments;
 class CSignatures;
+class CAnnots;
 class ICoreProperties;
 
 // Package events, fired through the package's event interface.
@@ -145,6 +146,8 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   CPackageResources* GetResources();
   // The package's digital signatures, read on first use (no reference for the caller).
   CSignatures* GetSignatures();
+  // The annotation store, loaded on first use (no reference for the caller).
+  CAnnots* GetAnnots();
 
   // The part as markup this package may read: an XML part whose data inflates to at most
   // kMaxXmlPartSize at no more than kMaxCompressionRatio to 1 and which declares no document
@@ -173,6 +176,7 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   std::unique_ptr<CCoreProps> m_coreProps;
   std::unique_ptr<CDocuments> m_documents;
   std::unique_ptr<CSignatures> m_signatures;
+  std::unique_ptr<CAnnots> m_annots;
   ISmartPtr<CPackageResources> m_resources;
   int32_t m_format = 1;
 };
