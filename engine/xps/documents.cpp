@@ -18,6 +18,7 @@
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
+#include "engine/xps/signature_spot.h"
 #include "engine/xps/viewable_xps.h"
 
 namespace TQ::XPS {
@@ -127,6 +128,11 @@ CDocStructure* CDocument::WriteDocStructure(bool create) {
   part->GetDocument()->CreateRoot(u"DocumentStructure")->SetAttribute(u"xmlns", type);
   m_structure = std::make_unique<CDocStructure>(this, part.Get());
   return m_structure.get();
+}
+
+CSignatureSpots* CDocument::GetSignatureSpots() {
+  if (!m_spots) m_spots = std::make_unique<CSignatureSpots>(this);
+  return m_spots.get();
 }
 
 const char* CDocument::GetPartName() const { return m_part->GetName(); }

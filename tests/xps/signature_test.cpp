@@ -14,11 +14,13 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_namespaces.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/x509_toolkit.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
+#include "engine/xps/signature_spot.h"
 #include "tests/common/engine_error.h"
 
 namespace TQ::XPS {
@@ -197,6 +199,62 @@ TEST(XpsSignatures, CertificatesWhoseIssuersLoopEndTheChain) {
   int links = 0;
   for (ISmartPtr<ICryptoCert> at = cert; at && links < 8; at = at->GetIssuerCertificate()) ++links;
   EXPECT_LE(links, 2);
+}
+
+TEST(XpsSignatures, SignatureSpotsAreKeptWithTheDocumentAndSigned) {
+  ISmartPtr<CPackage> package = NewPackage();
+  CDocument* document = package->OpenDocumentSequence()->GetAt(0).Get();
+  CSignatureSpots* spots = document->GetSignatureSpots();
+  EXPECT_FALSE(spots->GetFirstSpot());
+  EXPECT_FALSE(spots->AddSpot(u""));
+  ISmartPtr<CSignatureSpot> spot = spots->AddSpot(u"approve");
+  EXPECT_EQ(ErrorOf([&] { spots->AddSpot(u"approve"); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { spot->SetLocation(2, tq_point{1, 2}); }), ErrorInvalidParam);
+  spot->SetLocation(1, tq_point{72.5, 300});
+  spot->SetIntent(u"I approve \u2013 \u00e9t\u00e9");
+  spot->SetSigningLocation(u"Z\u00fcrich");
+  spot->SetSignBy(DateRecord{2031, 5, 0, 6, 7, 8, 9, 0});
+  spots->AddSpot(u"witness");
+  ISmartPtr<CSignature> signature = package->GetSignatures()->AddSignature(u"spots");
+  signature->Prepare(AlgorithmSha256, AlgorithmSha256, 0, nullptr);
+  signature->Sign(Signer(), nullptr);
+
+  ISmartPtr<CPackage> reopened = Reopen(package.Get());
+  EXPECT_EQ(reopened->GetSignatures()->FindSignature(u"spots")->GetStatus(), SignatureValid);
+  CSignatureSpots* read = reopened->OpenDocumentSequence()->GetAt(0)->GetSignatureSpots();
+  ISmartPtr<CSignatureSpot> first = read->FindSpot(u"approve");
+  ASSERT_TRUE(first);
+  tq_point at{-1, -1};
+  EXPECT_EQ(first->GetLocation(at), 1);
+  EXPECT_DOUBLE_EQ(at.x, 72.5);
+  EXPECT_DOUBLE_EQ(at.y, 300);
+  EXPECT_EQ(std::u16string(first->GetIntent()->GetText()), u"I approve \u2013 \u00e9t\u00e9");
+  EXPECT_EQ(std::u16string(first->GetSigningLocation()->GetText()), u"Z\u00fcrich");
+  DateRecord by{};
+  ASSERT_TRUE(first->GetSignBy(by));
+  EXPECT_EQ(by.year, 2031);
+  EXPECT_EQ(by.minute, 8);
+  ISmartPtr<CSignatureSpot> second = read->GetNextSpot(first.Get());
+  ASSERT_TRUE(second);
+  tq_point untouched{5, 6};
+  EXPECT_EQ(second->GetLocation(untouched), -1);
+  EXPECT_DOUBLE_EQ(untouched.x, 5);
+  // A location naming no page is no location.
+  second->SetLocation(0, tq_point{0, 0});
+  XML::XmlFindChildByName(second->GetElement(), u"SpotLocation", false, 0)
+      ->SetAttribute(u"PageURI", u"/Nowhere.fpage");
+  EXPECT_EQ(second->GetLocation(untouched), -1);
+
+  // A changed spot is a changed signed part.
+  first->SetIntent(u"changed");
+  ISmartPtr<CPackage> changed = Reopen(reopened.Get());
+  EXPECT_EQ(changed->GetSignatures()->FindSignature(u"spots")->GetStatus(), SignatureInvalid);
+  CSignatureSpots* last = changed->OpenDocumentSequence()->GetAt(0)->GetSignatureSpots();
+  last->RemoveSpot(u"approve");
+  last->RemoveSpot(u"witness");
+  EXPECT_FALSE(last->GetFirstSpot());
+  ISmartPtr<CPackage> without = Reopen(changed.Get());
+  EXPECT_FALSE(without->OpenDocumentSequence()->GetAt(0)->GetSignatureSpots()->GetFirstSpot());
 }
 
 }  // namespace
