@@ -24,6 +24,7 @@
 #include "engine/graphics/renderers/d2d_path.h"
 #include "engine/graphics/renderers/ink_drawing.h"
 #include "engine/graphics/renderers/pdf/annot_renderer.h"
+#include "engine/graphics/renderers/xps/xps_annot_renderer.h"
 #include "engine/graphics/renderers/pdf/pdf_fonts.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
