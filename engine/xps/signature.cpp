@@ -228,13 +228,6 @@ AString NameKey(const char* name) {
   return normalized;
 }
 
-AString FolderOfPart(const char* name) {
-  const std::string_view text(name ? name : "");
-  const size_t slash = text.rfind('/');
-  AString folder = slash == std::string_view::npos ? AString("/") : AString(text.substr(0, slash + 1));
-  if (folder.empty() || folder[0] != '/') folder.insert(folder.begin(), '/');
-  return folder;
-}
 
 // The part a reference names: a part of the packaging grammar, or the relationships part of one
 // ("folder/_rels/name.rels", "_rels/.rels" for the package). Null for any other name and for a
@@ -379,7 +372,7 @@ bool HasRelationshipOfType(CPackage* package, const char* sourceName, const char
 // the grammar and missing parts.
 ISmartPtr<OPC::Part> TargetPart(CPackage* package, const char* sourceName, XML::Node* relationship) {
   if (IsExternal(relationship)) return nullptr;
-  return package->OpenRelatedPart(FolderOfPart(sourceName).c_str(), relationship->GetAttribute(u"Target"));
+  return package->OpenRelatedPart(GetFolderName(sourceName).c_str(), relationship->GetAttribute(u"Target"));
 }
 
 // Fills the manifest of a signature being made.
@@ -1120,8 +1113,8 @@ ISmartPtr<CSignature> CSignatures::AddSignature(const char16_t* id) {
   const WString first = rels->GetTargetByType(kSignatureType);
   AString existing;
   if (!first.empty() &&
-      TryResolvePartName(FolderOfPart(origin.c_str()).c_str(), Narrow(first.c_str()).c_str(), existing))
-    pattern = FolderOfPart(existing.c_str()).substr(1) + "sign#.psdsxs";
+      TryResolvePartName(GetFolderName(origin.c_str()).c_str(), Narrow(first.c_str()).c_str(), existing))
+    pattern = GetFolderName(existing.c_str()).substr(1) + "sign#.psdsxs";
   AString name;
   if (!opc->MakeUniquePartName(pattern.c_str(), name)) ThrowEngineError(ErrorInvalidUse);
   ISmartPtr<OPC::XmlPart> part = opc->CreateXmlPart(name.c_str());

@@ -43,11 +43,6 @@ void SetChildText(XML::Node* element, const char16_t* name, const char16_t* text
   }
 }
 
-AString FolderOf(const char* name) {
-  const std::string_view text(name ? name : "");
-  const size_t slash = text.rfind('/');
-  return slash == std::string_view::npos ? AString() : AString(text.substr(0, slash + 1));
-}
 
 }  // namespace
 
@@ -114,9 +109,9 @@ bool CSignatureSpots::Load(bool create) {
   const int32_t format = package->GetFormat();
   const char16_t* type = GetFormatName(NameSignatureDefinitions, format);
   const WString target = rels->GetTargetByType(type);
-  const AString folder = FolderOf(m_document->GetPartName());
+  const AString folder = GetFolderName(m_document->GetPartName());
   if (!target.empty()) {
-    ISmartPtr<OPC::Part> part = package->OpenRelatedPart(("/" + folder).c_str(), target.c_str());
+    ISmartPtr<OPC::Part> part = package->OpenRelatedPart(folder.c_str(), target.c_str());
     OPC::XmlPart* xml = part ? package->ReadMarkup(part.Get()) : nullptr;
     XML::Node* root = xml ? xml->GetDocument()->GetRoot() : nullptr;
     if (!root) return false;
@@ -127,7 +122,7 @@ bool CSignatureSpots::Load(bool create) {
   }
   if (!create) return false;
   OPC::Package* opc = package->GetOPCPackage();
-  const AString name = folder + "SignatureDefinitions.xml";
+  const AString name = folder.substr(1) + "SignatureDefinitions.xml";
   m_part = opc->CreateXmlPart(name.c_str());
   m_part->GetDocument()->CreateRoot(u"SignatureDefinitions")->SetAttribute(u"xmlns", type);
   rels->WriteRelationship(type, OPC::OpcWide(("/" + name).c_str()).c_str());

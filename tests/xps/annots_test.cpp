@@ -21,6 +21,7 @@
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
 #include "tests/common/engine_error.h"
+#include "tests/xps/package_memory.h"
 
 namespace TQ::XPS {
 namespace {
@@ -34,14 +35,7 @@ ISmartPtr<CPackage> NewPackage(uint32_t pages) {
   return package;
 }
 
-ISmartPtr<CPackage> Reopen(CPackage* package) {
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  package->SaveStream(stream.Get());
-  stream->Rewind();
-  auto reopened = MakeRef<CPackage>();
-  reopened->OpenStream(stream.Get());
-  return reopened;
-}
+using Testing::Reopen;
 
 std::u16string Text(IStr* text) { return text ? std::u16string(text->GetText()) : u"<null>"; }
 

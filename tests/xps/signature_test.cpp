@@ -22,6 +22,7 @@
 #include "engine/xps/page.h"
 #include "engine/xps/signature_spot.h"
 #include "tests/common/engine_error.h"
+#include "tests/xps/package_memory.h"
 
 namespace TQ::XPS {
 namespace {
@@ -52,14 +53,7 @@ ISmartPtr<CPackage> NewPackage() {
   return package;
 }
 
-ISmartPtr<CPackage> Reopen(CPackage* package) {
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  package->SaveStream(stream.Get());
-  stream->Rewind();
-  auto reopened = MakeRef<CPackage>();
-  reopened->OpenStream(stream.Get());
-  return reopened;
-}
+using Testing::Reopen;
 
 std::string Text(IStr* text) {
   if (!text) return "<null>";
