@@ -24,6 +24,7 @@
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
+#include "engine/xps/text_extractor.h"
 
 namespace TQ::XPS {
 
@@ -250,7 +251,7 @@ ISmartPtr<Graphics::IRegion> CAnnot<I>::GetTextRange() {
   XML::Node* range = Child(Locator(m_element, false), u"anb:FixedTextRange", false);
   if (!range || !m_page) return m_range;
   tq_vector<tq_quad> boxes;
-  m_page->GetTextRegion(0, boxes);
+  m_page->GetTextRegion(TextSpaces, boxes);
   // The first item is the count, written before the segments.
   for (XML::Node* item = range->GetFirstChild() ? range->GetFirstChild()->GetNextSibling() : nullptr; item;
        item = item->GetNextSibling()) {
@@ -262,8 +263,9 @@ ISmartPtr<Graphics::IRegion> CAnnot<I>::GetTextRange() {
       const tq_rect bounds = box.GetBounds();
       const double cx = bounds.x + bounds.width / 2, cy = bounds.y + bounds.height / 2;
       const double y = v[1] + (v[3] - v[1]) * (right > left ? (cx - v[0]) / (v[2] - v[0]) : 0);
+      // Page text runs round its boxes; regions take the two long sides in turn.
       if (cx >= left - 0.5 && cx <= right + 0.5 && std::fabs(cy - y) <= bounds.height / 2 + 0.5)
-        m_range->Add(box);
+        m_range->Add(tq_quad{{box.p[0], box.p[1], box.p[3], box.p[2]}});
     }
   }
   return m_range;

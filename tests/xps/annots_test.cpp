@@ -20,7 +20,10 @@
 #include "engine/xps/documents.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
+#include "engine/xps/text_extractor.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
 #include "tests/xps/package_memory.h"
 
 namespace TQ::XPS {
@@ -36,6 +39,17 @@ ISmartPtr<CPackage> NewPackage(uint32_t pages) {
 }
 
 using Testing::Reopen;
+
+std::string Fixture(const std::string& name) {
+  static Testing::CTempFolder folder("xps-annots");
+  static const std::string dir = [] {
+    const std::string path = folder.File("fixtures");
+    const auto made = Testing::RunProgram({"/usr/bin/python3", TQ_XPS_FIXTURES_SCRIPT, path});
+    if (made.status != 0) ADD_FAILURE() << made.output;
+    return path;
+  }();
+  return dir + "/" + name;
+}
 
 std::u16string Text(IStr* text) { return text ? std::u16string(text->GetText()) : u"<null>"; }
 
@@ -244,6 +258,42 @@ TEST(XpsAnnotations, TextRangeSegmentsAreLinesOfTheRegion) {
   EXPECT_EQ(std::u16string(range->GetChild(1)->GetAttribute(u"Value")), u"10,108 40,108");
   EXPECT_TRUE(dynamic_cast<IAnnotEx*>(annot.Get())->HitTest(tq_point{25, 140}));
   EXPECT_FALSE(dynamic_cast<IAnnotEx*>(annot.Get())->HitTest(tq_point{35, 140}));
+}
+
+TEST(XpsAnnotations, AHighlightOfPageTextReadsBackTheSameCharacters) {
+  auto package = MakeRef<CPackage>();
+  package->OpenFile(OPC::OpcWide(Fixture("text.xps").c_str()).c_str());
+  ISmartPtr<CPage> page = package->OpenDocumentSequence()->GetAt(0)->GetPage(0);
+  tq_vector<tq_quad> boxes;
+  const WString text = page->GetTextRegion(TextSpaces, boxes);
+  ASSERT_GE(boxes.size(), 12u);
+  // The characters 2 to 8 of the first line.
+  ISmartPtr<Graphics::CRegion> chosen = MakeRef<Graphics::CRegion>();
+  // Page text runs round its boxes; regions take the two long sides in turn.
+  for (size_t i = 2; i < 9; ++i)
+    chosen->Add(tq_quad{{boxes[i].p[0], boxes[i].p[1], boxes[i].p[3], boxes[i].p[2]}});
+  ISmartPtr<IAnnot> highlight = package->GetAnnots()->Add(0, AnnotHighlight);
+  highlight->SetTextRange(chosen.Get());
+
+  ISmartPtr<CPackage> reopened = Reopen(package.Get());
+  ISmartPtr<IAnnot> read = reopened->GetAnnots()->FindNext(0, nullptr);
+  ASSERT_TRUE(read);
+  ISmartPtr<Graphics::IRegion> range = read->GetTextRange();
+  ASSERT_EQ(range->GetCount(), 7u);
+  const auto centre = [](const tq_quad& q) {
+    const tq_rect b = q.GetBounds();
+    return tq_point{b.x + b.width / 2, b.y + b.height / 2};
+  };
+  for (uint32_t i = 0; i < 7; ++i) {
+    tq_quad quad{};
+    range->GetAt(i, quad);
+    EXPECT_NEAR(centre(quad).x, centre(boxes[i + 2]).x, 0.01) << i;
+  }
+  auto* ex = dynamic_cast<IAnnotEx*>(read.Get());
+  EXPECT_TRUE(ex->HitTest(centre(boxes[5])));
+  EXPECT_FALSE(ex->HitTest(centre(boxes[10])));
+  EXPECT_TRUE(reopened->GetAnnots()->FindAt(0, centre(boxes[3]), nullptr));
+  EXPECT_FALSE(reopened->GetAnnots()->FindAt(0, centre(boxes[0]), nullptr));
 }
 
 }  // namespace
