@@ -269,6 +269,11 @@ def main():
         with zipfile.ZipFile(signed) as z:
             font_rels = z.read(PAGE_RELS)
 
+        outside_rels = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="%s">'
+                        '<Relationship Id="c1" Type="http://schemas.openxmlformats.org/package/2006/relationships/'
+                        'digital-signature/certificate" Target="file:///etc/ssl/certs/ca-certificates.crt" '
+                        'TargetMode="External"/></Relationships>' % RELS_NS).encode()
+
         def page_edit(old, new):
             return lambda n, d: d.replace(old, new, 1) if n == "Documents/1/Pages/1.fpage" else d
 
@@ -296,6 +301,7 @@ def main():
             ("a signature covering only the thumbnail", replace_signature(foreign_thumb), [2]),
             ("a signature made elsewhere over every part", replace_signature(foreign_full), [3]),
             ("a certificate of 10 MB of Base64", replace_signature(foreign_huge), [2]),
+            ("a certificate named by a target outside the package", replace_signature(foreign_full, outside_rels), [2]),
             ("certificates whose issuers loop", replace_signature(
                 foreign_full, loop_rels, {"loop/a.cer": loop_a, "loop/b.cer": loop_b}), [2]),
         ]
