@@ -42,8 +42,8 @@ struct Template {
     document->AppendPage();
     document->AppendPage();
     ISmartPtr<CCryptoCert> cert = CCryptoCert::Create();
-    cert->Create(u"CN=Fuzz Signer", DateRecord{2020, 1, 0, 1, 0, 0, 0, 0}, DateRecord{2090, 1, 0, 1, 0, 0, 0, 0},
-                 Encoders::KeyUsageDigitalSignature, false, nullptr);
+    cert->Create(u"CN=Fuzz Signer", DateRecord{2020, 1, 0, 1, 0, 0, 0, 0},
+                 DateRecord{2090, 1, 0, 1, 0, 0, 0, 0}, Encoders::KeyUsageDigitalSignature, false, nullptr);
     ISmartPtr<CSignature> signature = package->GetSignatures()->AddSignature(u"fuzz");
     signature->Prepare(AlgorithmSha256, AlgorithmSha256, 0, nullptr);
     signature->Sign(cert.Get(), nullptr);
@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!package) return 0;
   CSignatures* signatures = package->GetSignatures();
   Step([&] {
-    for (ISmartPtr<CSignature> s = signatures->GetFirstSignature(); s; s = signatures->GetNextSignature(s.Get())) {
+    for (ISmartPtr<CSignature> s = signatures->GetFirstSignature(); s;
+         s = signatures->GetNextSignature(s.Get())) {
       Step([&] { s->GetStatus(); });
       Step([&] { s->GetId(); });
       Step([&] { s->GetSignerName(); });

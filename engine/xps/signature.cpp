@@ -228,7 +228,6 @@ AString NameKey(const char* name) {
   return normalized;
 }
 
-
 // The part a reference names: a part of the packaging grammar, or the relationships part of one
 // ("folder/_rels/name.rels", "_rels/.rels" for the package). Null for any other name and for a
 // missing part.

@@ -43,7 +43,6 @@ void SetChildText(XML::Node* element, const char16_t* name, const char16_t* text
   }
 }
 
-
 }  // namespace
 
 // --- CSignatureSpot ---
