@@ -4,20 +4,27 @@
 // (static_deps.cmake links platform/linked/xml_library_linked.cpp into it) or loads the shared
 // library on the first document read.
 
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
 #include <libxml/xmlschemas.h>
 
 #define TQ_XML_FUNCTIONS(X)             \
+  X(xmlC14NDocSaveTo)                   \
+  X(xmlC14NExecute)                     \
   X(xmlFree)                            \
+  X(xmlFreeDoc)                         \
   X(xmlFreeParserInputBuffer)           \
   X(xmlFreeTextReader)                  \
   X(xmlInitParser)                      \
   X(xmlNewIOInputStream)                \
   X(xmlNodeListGetString)               \
+  X(xmlOutputBufferClose)               \
+  X(xmlOutputBufferCreateIO)            \
   X(xmlParserInputBufferCreateMem)      \
   X(xmlReaderForIO)                     \
+  X(xmlReadMemory)                      \
   X(xmlReaderForMemory)                 \
   X(xmlSchemaFree)                      \
   X(xmlSchemaFreeParserCtxt)            \

@@ -631,4 +631,91 @@ bool EncodeXmlCharset(const char* charset, const char16_t* text, size_t count, s
   return true;
 }
 
+namespace {
+
+int AppendToString(void* context, const char* buffer, int length) {
+  static_cast<std::string*>(context)->append(buffer, static_cast<size_t>(length));
+  return length;
+}
+
+bool SameText(const xmlChar* text, const char* wanted) {
+  return !wanted || (text && std::strcmp(reinterpret_cast<const char*>(text), wanted) == 0);
+}
+
+bool HasId(const XmlApi& api, xmlNodePtr element, const char* id) {
+  if (!id) return true;
+  for (xmlAttrPtr attribute = element->properties; attribute; attribute = attribute->next) {
+    if (attribute->ns || !SameText(attribute->name, "Id")) continue;
+    std::unique_ptr<xmlChar, void (*)(void*)> value(
+        api.xmlNodeListGetString(element->doc, attribute->children, 1), *api.xmlFree);
+    return SameText(value.get(), id);
+  }
+  return false;
+}
+
+// Depth-first without recursion: a hostile document nests as deep as the parser lets it.
+xmlNodePtr FindElement(const XmlApi& api, xmlDocPtr doc, const XmlElementKey& key) {
+  xmlNodePtr node = doc->children;
+  while (node) {
+    if (node->type == XML_ELEMENT_NODE && SameText(node->name, key.localName) &&
+        (!key.namespaceUri || (node->ns && SameText(node->ns->href, key.namespaceUri))) &&
+        HasId(api, node, key.id))
+      return node;
+    if (node->type == XML_ELEMENT_NODE && node->children) {
+      node = node->children;
+      continue;
+    }
+    while (node && !node->next) {
+      node = node->parent;
+      if (node && node->type == XML_DOCUMENT_NODE) node = nullptr;
+    }
+    if (node) node = node->next;
+  }
+  return nullptr;
+}
+
+// The document subset of one element: the element, its attributes and namespaces, and every
+// descendant. Namespace nodes come with the element that holds them as `parent`.
+int InSubtree(void* apex, xmlNodePtr node, xmlNodePtr parent) {
+  xmlNodePtr at = node && node->type != XML_NAMESPACE_DECL ? node : parent;
+  for (; at; at = at->parent)
+    if (at == apex) return 1;
+  return 0;
+}
+
+}  // namespace
+
+bool CanonicalizeXml(const uint8_t* bytes, size_t count, const XmlElementKey* element, std::string& out) {
+  out.clear();
+  const XmlApi* api = Xml();
+  if (!api || !bytes || count > INT_MAX) return false;
+  // The parse reports nothing: a text that does not parse gives false.
+  struct CQuiet {
+    const XmlApi* api;
+    ~CQuiet() { api->xmlSetStructuredErrorFunc(nullptr, nullptr); }
+  } quiet{api};
+  api->xmlSetStructuredErrorFunc(nullptr, IgnoreError);
+  std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+      api->xmlReadMemory(reinterpret_cast<const char*>(bytes), static_cast<int>(count), nullptr, nullptr,
+                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      api->xmlFreeDoc);
+  // Package parts carry no document types, and their entities would change what is signed.
+  if (!doc || doc->intSubset || doc->extSubset) return false;
+  xmlNodePtr apex = nullptr;
+  if (element) {
+    apex = FindElement(*api, doc.get(), *element);
+    if (!apex) return false;
+  }
+  xmlOutputBufferPtr buffer = api->xmlOutputBufferCreateIO(AppendToString, nullptr, &out, nullptr);
+  if (!buffer) return false;
+  const int written = apex ? api->xmlC14NExecute(doc.get(), InSubtree, apex, XML_C14N_1_0, nullptr, 0, buffer)
+                           : api->xmlC14NDocSaveTo(doc.get(), nullptr, XML_C14N_1_0, nullptr, 0, buffer);
+  const int closed = api->xmlOutputBufferClose(buffer);
+  if (written < 0 || closed < 0) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace TQ::Platform

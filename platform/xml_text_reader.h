@@ -179,4 +179,18 @@ class CXmlTextReader {
 // False when the set is unknown or a character has no code in it (nothing is replaced).
 bool EncodeXmlCharset(const char* charset, const char16_t* text, size_t count, std::string& out);
 
+// Which element of a text CanonicalizeXml writes: the first, in document order, whose local name
+// and namespace match (either null matches any) and whose "Id" attribute equals `id` (null: any).
+struct XmlElementKey {
+  const char* namespaceUri = nullptr;
+  const char* localName = nullptr;
+  const char* id = nullptr;
+};
+
+// Canonical XML 1.0 (without comments) of `count` bytes of XML text: the whole document, or with
+// `element` the subtree of the element it picks, with the namespaces of its ancestors in scope.
+// False when the text is malformed, declares a document type, the element is not found or the
+// library is missing.
+bool CanonicalizeXml(const uint8_t* bytes, size_t count, const XmlElementKey* element, std::string& out);
+
 }  // namespace TQ::Platform

@@ -155,3 +155,7 @@ endforeach()
 
 # The packages that have no entries yet: a storage without entries is a valid package.
 set(TQ_EMPTY_PACKAGES "")
+
+# The note icon the XPS annotation renderer draws, page markup of our own, under "xps/".
+list(APPEND TQ_PACKAGE_ENTRIES xps/sticky.xml)
+list(APPEND TQ_PACKAGE_FILES ${CMAKE_CURRENT_LIST_DIR}/xps/sticky.xml)

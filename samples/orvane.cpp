@@ -163,6 +163,10 @@ int Usage() {
       "       orvane xps info FILE\n"
       "       orvane xps text FILE [--pages A-B] [--quads]\n"
       "       orvane xps links FILE\n"
+      "       orvane xps sign IN OUT (--pfx P --password PW | --cert C --key K)\n"
+      "                  [--digest sha256|sha384|sha512|sha1]\n"
+      "       orvane xps sigs FILE [--trust CA.pem]...\n"
+      "       orvane xps annots FILE\n"
       "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
       "       orvane xmp FILE [--level 1|11|13]\n"
       "       orvane invoice check FILE [--xml] [--pdfa] [--extract OUT]\n"
@@ -402,6 +406,11 @@ int Run(int argc, char** argv) {
   // Signing and listing signatures take their passwords themselves.
   if (std::strcmp(command, "sign") == 0 || std::strcmp(command, "sigs") == 0) {
     const int status = command[3] == 'n' ? Sample::RunSign(argc, argv) : Sample::RunSigs(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "xps") == 0 && argc >= 3 &&
+      (std::strcmp(argv[2], "sign") == 0 || std::strcmp(argv[2], "sigs") == 0)) {
+    const int status = Sample::RunXps(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "stream-copy") == 0) {

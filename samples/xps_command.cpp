@@ -21,6 +21,8 @@
 #include "engine/xps/page.h"
 #include "engine/xps/text_extractor.h"
 #include "samples/json_text.h"
+#include "samples/xps_annots_command.h"
+#include "samples/xps_sign_command.h"
 
 namespace TQ {
 namespace Sample {
@@ -249,6 +251,9 @@ int RunLinks(const char* file) {
 int RunXps(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[2], "text") == 0) return RunText(argc, argv);
   if (argc == 4 && std::strcmp(argv[2], "links") == 0) return RunLinks(argv[3]);
+  if (argc >= 3 && std::strcmp(argv[2], "sign") == 0) return RunXpsSign(argc, argv);
+  if (argc >= 3 && std::strcmp(argv[2], "sigs") == 0) return RunXpsSigs(argc, argv);
+  if (argc >= 3 && std::strcmp(argv[2], "annots") == 0) return RunXpsAnnots(argc, argv);
   if (argc != 4 || std::strcmp(argv[2], "info") != 0) return kUsageError;
   auto package = MakeRef<XPS::CPackage>();
   package->OpenFile(OPC::OpcWide(argv[3]).c_str());

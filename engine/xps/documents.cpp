@@ -18,6 +18,7 @@
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
+#include "engine/xps/signature_spot.h"
 #include "engine/xps/viewable_xps.h"
 
 namespace TQ::XPS {
@@ -32,15 +33,6 @@ constexpr char kDocumentStructureContentType[] = "application/vnd.ms-package.xps
 void MoveElementTo(XML::Node* parent, XML::Node* element, uint32_t to) {
   parent->RemoveChild(element);
   parent->InsertChild(element, XML::XmlChildElementAt(parent, to));
-}
-
-// The folder of a part name, "/" included.
-AString FolderOf(const char* name) {
-  const std::string_view text(name ? name : "");
-  const size_t slash = text.rfind('/');
-  AString folder = slash == std::string_view::npos ? AString("/") : AString(text.substr(0, slash + 1));
-  if (folder.empty() || folder[0] != '/') folder.insert(folder.begin(), '/');
-  return folder;
 }
 
 AString Absolute(const char* name) {
@@ -129,9 +121,14 @@ CDocStructure* CDocument::WriteDocStructure(bool create) {
   return m_structure.get();
 }
 
+CSignatureSpots* CDocument::GetSignatureSpots() {
+  if (!m_spots) m_spots = std::make_unique<CSignatureSpots>(this);
+  return m_spots.get();
+}
+
 const char* CDocument::GetPartName() const { return m_part->GetName(); }
 
-AString CDocument::Folder() const { return FolderOf(m_part->GetName()); }
+AString CDocument::Folder() const { return GetFolderName(m_part->GetName()); }
 
 ISmartPtr<CPage> CDocument::GetPage(uint32_t index) {
   if (index >= m_pages.size()) ThrowEngineError(ErrorOutOfRange);
@@ -396,7 +393,7 @@ CDocuments::CDocuments(CPackage* package, OPC::XmlPart* part, int32_t format)
     root->SetAttribute(u"xmlns", GetFormatName(NameMarkup, format));
     return;
   }
-  const AString folder = FolderOf(part->GetName());
+  const AString folder = GetFolderName(part->GetName());
   for (XML::Node* child = root->GetFirstChild(); child; child = child->GetNextSibling()) {
     if (!XML::XmlIsElement(child)) continue;
     const char16_t* source = child->GetAttribute(u"Source");

@@ -26,6 +26,7 @@ class CDocStructure;
 class CNamedDests;
 class CPackage;
 class CPage;
+class CSignatureSpots;
 
 // Events of documents and of the sequence, fired through the document's event interface.
 enum DocumentEventKind : int32_t {
@@ -117,6 +118,8 @@ class CDocument final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, pub
   // when there is none (else null). A relationship to a missing or non-XML part raises
   // ErrorInvalidFormat.
   CDocStructure* WriteDocStructure(bool create);
+  // The signature spots of the SignatureDefinitions part, read on first use.
+  CSignatureSpots* GetSignatureSpots();
   // Writes every loaded page's changed markup back into the archive.
   void CommitPages();
   // The name of the FixedDocument part.
@@ -144,6 +147,7 @@ class CDocument final : public CRefCounter<CBaseEventDocument<IDocumentEx>>, pub
   uint32_t m_limit;
   std::unique_ptr<CNamedDests> m_namedDests;
   std::unique_ptr<CDocStructure> m_structure;
+  std::unique_ptr<CSignatureSpots> m_spots;
 };
 
 // The document sequence, owned by its package.

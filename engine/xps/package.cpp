@@ -16,11 +16,13 @@
 #include "engine/graphics/d2d/print_provider.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
+#include "engine/xps/annots.h"
 #include "engine/xps/core_props.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/package_resources.h"
 #include "engine/xps/page.h"
 #include "engine/xps/part_names.h"
+#include "engine/xps/signature.h"
 #include "engine/xps/viewable_xps.h"
 
 namespace TQ::XPS {
@@ -66,6 +68,8 @@ CSearchProvider* CPackage::CreateSearchProvider() { return CSearchProvider::Crea
 CPrintProvider* CPackage::CreatePrintProvider() { return CPrintProvider::CreateFor(this, nullptr); }
 
 void CPackage::DropCaches() {
+  m_annots.reset();
+  m_signatures.reset();
   m_coreProps.reset();
   m_documents.reset();
   // Measurers may still hold the registry: it lets go of this package's parts now.
@@ -76,6 +80,16 @@ void CPackage::DropCaches() {
 CPackageResources* CPackage::GetResources() {
   if (!m_resources) m_resources = MakeRef<CPackageResources>(this);
   return m_resources.Get();
+}
+
+CSignatures* CPackage::GetSignatures() {
+  if (!m_signatures) m_signatures = std::make_unique<CSignatures>(this);
+  return m_signatures.get();
+}
+
+CAnnots* CPackage::GetAnnots() {
+  if (!m_annots) m_annots = std::make_unique<CAnnots>(this);
+  return m_annots.get();
 }
 
 void CPackage::Close() {

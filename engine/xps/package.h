@@ -29,6 +29,8 @@ class CCoreProps;
 class CDocument;
 class CPackageResources;
 class CDocuments;
+class CSignatures;
+class CAnnots;
 class ICoreProperties;
 
 // Package events, fired through the package's event interface.
@@ -142,6 +144,10 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   // The registry of the package's resource parts: one per container, made on first use and
   // replaced with the container (no reference for the caller).
   CPackageResources* GetResources();
+  // The package's digital signatures, read on first use (no reference for the caller).
+  CSignatures* GetSignatures();
+  // The annotation store, loaded on first use (no reference for the caller).
+  CAnnots* GetAnnots();
 
   // The part as markup this package may read: an XML part whose data inflates to at most
   // kMaxXmlPartSize at no more than kMaxCompressionRatio to 1 and which declares no document
@@ -169,6 +175,8 @@ class CPackage final : public CRefCounter<CBaseEventDocument<IPackageEx>>, publi
   std::unique_ptr<OPC::Package> m_opc;
   std::unique_ptr<CCoreProps> m_coreProps;
   std::unique_ptr<CDocuments> m_documents;
+  std::unique_ptr<CSignatures> m_signatures;
+  std::unique_ptr<CAnnots> m_annots;
   ISmartPtr<CPackageResources> m_resources;
   int32_t m_format = 1;
 };

@@ -217,4 +217,12 @@ AString GetFileName(const char* name) {
   return slash ? AString(slash + 1) : AString();
 }
 
+AString GetFolderName(const char* name) {
+  const std::string_view text(name ? name : "");
+  const size_t slash = text.rfind('/');
+  AString folder = slash == std::string_view::npos ? AString("/") : AString(text.substr(0, slash + 1));
+  if (folder.empty() || folder[0] != '/') folder.insert(folder.begin(), '/');
+  return folder;
+}
+
 }  // namespace TQ::XPS

@@ -69,6 +69,8 @@ AString GetExtension(const char* name);
 AString StripExtension(const char* name);
 // After the last "/"; empty without one.
 AString GetFileName(const char* name);
+// Up to and including the last "/", with a leading "/"; "/" for a name without one.
+AString GetFolderName(const char* name);
 
 }  // namespace XPS
 }  // namespace TQ

@@ -213,9 +213,11 @@ TEST_F(Packages, DefaultPackageHoldsEachSourceByteForByte) {
 
   // Nothing else is in it: the MathML 3 folder only, the three profiles, the standard fonts,
   // the stock icons and images, the XMP schema folders of the three validation levels and our
-  // four invoice schemas.
+  // four invoice schemas, and the note icon of XPS annotations.
   using Names = std::vector<std::string>;
-  EXPECT_EQ(ListOf(*storage, u""), (Names{"appear", "dtd", "fonts", "icm", "images", "xmp", "zugferd"}));
+  EXPECT_EQ(ListOf(*storage, u""),
+            (Names{"appear", "dtd", "fonts", "icm", "images", "xmp", "xps", "zugferd"}));
+  EXPECT_EQ(ListOf(*storage, u"xps"), (Names{"sticky.xml"}));
   EXPECT_EQ(ListOf(*storage, u"xmp"), (Names{"pdf", "pdfa1", "pdfa3"}));
   EXPECT_EQ(ListOf(*storage, u"zugferd").size(), 4u);
   EXPECT_EQ(ListOf(*storage, u"appear"), (Names{"attachment", "comments", "sign", "sound"}));

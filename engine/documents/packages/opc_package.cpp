@@ -234,6 +234,7 @@ void Package::DeletePart(const char* name) {
     if (ISmartPtr<Part> part = OpenPart(key)) part->Remove(true);
   } else {
     const AString rels = RelsPartNameFor(key);
+    DropDirtyPart(rels.c_str());
     if (LookupEntry(rels.c_str())) RemoveEntry(rels.c_str());
     RemoveEntry(key);
   }

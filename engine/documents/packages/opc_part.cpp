@@ -57,6 +57,8 @@ void Part::Remove(bool withRelationships) {
   const AString name(m_entry->Name);
   if (withRelationships && !EndsWith(name.c_str(), ".rels")) {
     const AString rels = Package::RelsPartNameFor(name.c_str());
+    // A changed relationships part goes with its source: its entry is no more.
+    m_package->DropDirtyPart(rels.c_str());
     if (m_package->LookupEntry(rels.c_str())) m_package->RemoveEntry(rels.c_str());
   }
   m_package->RemoveEntry(name.c_str());

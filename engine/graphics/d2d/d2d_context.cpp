@@ -29,6 +29,7 @@
 #include "engine/graphics/renderers/resampled_bitmap_drawer.h"
 #include "engine/graphics/renderers/rich/rich_content_renderer.h"
 #include "engine/graphics/renderers/xfa/xfa_renderer.h"
+#include "engine/graphics/renderers/xps/xps_annot_renderer.h"
 #include "engine/graphics/renderers/xps/xps_renderer.h"
 #include "engine/graphics/text_style.h"
 #include "engine/pdf/forms/xfa/xfa_layout.h"

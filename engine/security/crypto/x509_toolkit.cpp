@@ -592,7 +592,7 @@ void RsaSignDigest(const CPrivateKey& key, const ByteBuffer& digest, ByteBuffer&
 }
 
 bool RsaVerifyDigest(const ByteBuffer& cert, const ByteBuffer& signature, const ByteBuffer& digest,
-                     bool isWrapped) {
+                     bool isWrapped, int32_t digestCode) {
   if (signature.IsEmpty() || digest.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
   const Platform::CryptoApi& ssl = Lib();
   CErrorScope errors;
@@ -626,7 +626,7 @@ bool RsaVerifyDigest(const ByteBuffer& cert, const ByteBuffer& signature, const 
   const X509_ALGOR* algorithm = nullptr;
   const ASN1_OCTET_STRING* hashed = nullptr;
   ssl.X509_SIG_get0(info.get(), &algorithm, &hashed);
-  if (!algorithm || !hashed || ssl.OBJ_obj2nid(algorithm->algorithm) != NID_sha1) return false;
+  if (!algorithm || !hashed || ssl.OBJ_obj2nid(algorithm->algorithm) != DigestNidOf(digestCode)) return false;
   if (algorithm->parameter && algorithm->parameter->type != V_ASN1_NULL) return false;
   return static_cast<uint32_t>(ssl.ASN1_STRING_length(hashed)) == digest.Size() &&
          std::memcmp(ssl.ASN1_STRING_get0_data(hashed), digest.Data(), digest.Size()) == 0;

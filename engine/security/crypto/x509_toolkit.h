@@ -128,9 +128,9 @@ void RsaSignDigest(const ByteBuffer& key, const ByteBuffer& digest, ByteBuffer& 
 void RsaSignDigest(const CPrivateKey& key, const ByteBuffer& digest, ByteBuffer& out, bool wrapInOctetString,
                    int32_t digestCode);
 // Whether the PKCS#1 v1.5 signature (optionally wrapped in an OCTET STRING) of the certificate's
-// RSA key carries exactly a SHA-1 DigestInfo of the digest: algorithm SHA-1, parameters NULL or
-// absent, no bytes after it.
+// RSA key carries exactly a DigestInfo of the digest in the code's algorithm (SHA-1 unless told):
+// that algorithm, parameters NULL or absent, no bytes after it.
 bool RsaVerifyDigest(const ByteBuffer& cert, const ByteBuffer& signature, const ByteBuffer& digest,
-                     bool isWrapped);
+                     bool isWrapped, int32_t digestCode = DigestSha1);
 
 }  // namespace TQ::Encoders

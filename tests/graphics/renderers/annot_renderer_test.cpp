@@ -1,5 +1,6 @@
-// The annotation renderer of the drawing context: one appearance or annotation at a time, fitted
-// onto its target, with the background of widget appearances left out on request.
+// The annotation renderers of the drawing context: one appearance or annotation at a time, fitted
+// onto its target, with the background of widget appearances left out on request; XPS highlights
+// and notes over the page.
 
 #include "engine/graphics/renderers/pdf/annot_renderer.h"
 
@@ -13,9 +14,14 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
+#include "engine/graphics/regions/region_impl.h"
+#include "engine/graphics/renderers/xps/xps_annot_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/xps/annots.h"
+#include "engine/xps/documents.h"
+#include "engine/xps/package.h"
 #include "platform/wic/wic_bitmap.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/content_support.h"
@@ -148,11 +154,40 @@ TEST_F(AnnotRendererTest, AnnotationsFollowTheFlagsGivenToBegin) {
   EXPECT_TRUE(IsColour(At(120, 30), 255, 255, 255));
 }
 
-TEST_F(AnnotRendererTest, XpsVariantWaitsForTheXpsRenderer) {
+TEST_F(AnnotRendererTest, XpsHighlightsAndNotesAreDrawnOverThePage) {
   Open({});
-  EXPECT_EQ(Testing::ErrorOf([&] { m_context->CreateXPSAnnotRenderer(); }), ErrorNotImplemented);
-  m_context->EndDraw();
-  m_ended = true;
+  auto package = MakeRef<XPS::CPackage>();
+  package->OpenDocumentSequence()->AddDocument()->AppendPage();
+  XPS::CAnnots* annots = package->GetAnnots();
+  ISmartPtr<XPS::IAnnot> highlight = annots->Add(0, XPS::AnnotHighlight);
+  ColorRecord red{};
+  red.tag = ColorTagRGBAFloat;
+  red.SetFloat(0, 1);
+  red.SetFloat(3, 1);
+  dynamic_cast<XPS::ITextMarkup*>(highlight.Get())->SetColor(red);
+  ISmartPtr<CRegion> line = MakeRef<CRegion>();
+  line->Add(tq_quad{{{20, 30}, {120, 30}, {20, 50}, {120, 50}}});
+  highlight->SetTextRange(line.Get());
+  ISmartPtr<XPS::IAnnot> note = annots->Add(0, XPS::AnnotTextNote);
+  ISmartPtr<CRegion> word = MakeRef<CRegion>();
+  word->Add(tq_quad{{{150, 100}, {160, 100}, {150, 110}, {160, 110}}});
+  note->SetTextRange(word.Get());
+  ISmartPtr<IXPSAnnotRenderer> renderer =
+      ISmartPtr<IXPSAnnotRenderer>::Adopt(m_context->CreateXPSAnnotRenderer());
+  // XPS pages run downwards, one unit a pixel.
+  const tq_rect clip(0, 0, 300, 200);
+  renderer->Begin(tq_matrix(1, 0, 0, 1, 0, 0), &clip);
+  renderer->DrawAnnotation(highlight.Get());
+  renderer->DrawAnnotation(note.Get());
+  renderer->DrawAnnotation(nullptr);
+  renderer->DrawAnnotation(package.Get());
+  // Red at 30 % over white inside the line, nothing outside it.
+  EXPECT_TRUE(IsColour(At(70, 200 - 40), 255, 178, 178));
+  EXPECT_TRUE(IsColour(At(70, 200 - 60), 255, 255, 255));
+  // The note icon hangs from the top right of the word.
+  EXPECT_TRUE(IsColour(At(170, 200 - 103), 255, 226, 122));
+  EXPECT_TRUE(IsColour(At(170, 200 - 130), 255, 255, 255));
+  EXPECT_TRUE(IsColour(At(145, 200 - 103), 255, 255, 255));
 }
 
 }  // namespace

@@ -103,12 +103,4 @@ void CD2DAnnotRenderer::DrawAppearance(PDF::IXOForm* form, const tq_rect& target
   }
 }
 
-CD2DXPSAnnotRenderer::CD2DXPSAnnotRenderer(ID2D1DeviceContext*, const RenderSettings&) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
-void CD2DXPSAnnotRenderer::Begin(const tq_matrix&, const tq_rect*) { ThrowEngineError(ErrorNotImplemented); }
-
-void CD2DXPSAnnotRenderer::DrawAnnotation(IRefObject*) { ThrowEngineError(ErrorNotImplemented); }
-
 }  // namespace TQ::Graphics

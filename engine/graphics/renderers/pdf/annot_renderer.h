@@ -39,7 +39,7 @@ class IPDFAnnotRenderer : public IRefObject {
   ~IPDFAnnotRenderer() = default;
 };
 
-// Annotations of XPS documents; drawn once the XPS renderer exists.
+// Annotations of XPS documents (xps/xps_annot_renderer.h).
 class IXPSAnnotRenderer : public IRefObject {
  public:
   virtual void Begin(const tq_matrix& matrix, const tq_rect* clip) = 0;
@@ -72,18 +72,6 @@ class CD2DAnnotRenderer final : public CD2DRendererPDF, public CRefCounter<IPDFA
 
   D2D1_MATRIX_3X2_F m_initialTransform = {1, 0, 0, 1, 0, 0};
   D2D1_MATRIX_3X2_F m_baseMatrix = {1, 0, 0, 1, 0, 0};
-};
-
-// The XPS variant: its construction and operations raise ErrorNotImplemented until the XPS
-// renderer exists.
-class CD2DXPSAnnotRenderer final : public CRefCounter<IXPSAnnotRenderer> {
- public:
-  CD2DXPSAnnotRenderer(ID2D1DeviceContext* deviceContext, const RenderSettings& settings);
-  void Begin(const tq_matrix& matrix, const tq_rect* clip) override;
-  void DrawAnnotation(IRefObject* annotation) override;
-
- private:
-  ~CD2DXPSAnnotRenderer() override = default;
 };
 
 }  // namespace Graphics

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string_view>
 
 #include "engine/foundation/app/app.h"
@@ -382,6 +383,80 @@ ID2D1Brush* CD2DRendererXPS::GetTextBrush() {
   if (SUCCEEDED(m_deviceContext->CreateSolidColorBrush(colour, nullptr, brush.ReleaseAndGetAddressOf())))
     m_textBrush = brush;
   return m_textBrush.Get();
+}
+
+// --- annotations over the page ---
+
+namespace {
+
+// The note icon's markup, read once from the resource package.
+XML::Node* NoteIcon() {
+  static const std::unique_ptr<XML::Document> icon = []() -> std::unique_ptr<XML::Document> {
+    ISmartPtr<IStream> stream;
+    if (CApp* app = CApp::Instance()) app->GetResourceStream(stream, u"xps/sticky.xml");
+    if (!stream) return nullptr;
+    auto document = std::make_unique<XML::Document>();
+    document->Load(stream.Get(), false);
+    return document->GetRoot() ? std::move(document) : nullptr;
+  }();
+  // A build without its resource package: the code every missing package resource raises here.
+  if (!icon) ThrowEngineError(ErrorAuthFailed);
+  return icon->GetRoot();
+}
+
+}  // namespace
+
+void CD2DRendererXPS::DrawHighlightQuads(IRegion* quads, const ColorRecord& color) {
+  if (!quads || quads->GetCount() == 0 || !m_factory) return;
+  TComPtr<ID2D1PathGeometry> geometry;
+  TComPtr<ID2D1GeometrySink> sink;
+  if (FAILED(m_factory->CreatePathGeometry(geometry.ReleaseAndGetAddressOf())) ||
+      FAILED(geometry->Open(sink.ReleaseAndGetAddressOf())))
+    return;
+  const auto at = [](const tq_point& p) {
+    return D2D1::Point2F(static_cast<float>(p.x), static_cast<float>(p.y));
+  };
+  for (uint32_t i = 0; i < quads->GetCount(); ++i) {
+    tq_quad quad{};
+    quads->GetAt(i, quad);
+    sink->BeginFigure(at(quad.p[0]), D2D1_FIGURE_BEGIN_FILLED);
+    sink->AddLine(at(quad.p[2]));
+    sink->AddLine(at(quad.p[3]));
+    sink->AddLine(at(quad.p[1]));
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+  }
+  if (FAILED(sink->Close())) return;
+  ColorRecord rgb{};
+  ColorToRGB(rgb, &color);
+  TComPtr<ID2D1SolidColorBrush> brush;
+  if (FAILED(m_deviceContext->CreateSolidColorBrush(
+          D2D1::ColorF(rgb.GetFloat(0), rgb.GetFloat(1), rgb.GetFloat(2), 1), nullptr,
+          brush.ReleaseAndGetAddressOf())))
+    return;
+  brush->SetOpacity(0.3f);
+  m_deviceContext->FillGeometry(geometry.Get(), brush.Get());
+}
+
+void CD2DRendererXPS::DrawNoteIcon(IRegion* quads) {
+  if (!quads || quads->GetCount() == 0) return;
+  tq_quad last{};
+  quads->GetAt(quads->GetCount() - 1, last);
+  XML::Node* icon = NoteIcon();
+  const size_t walkSize = m_walk.size();
+  const size_t depth = m_states.size();
+  m_walk.push_back({icon->GetFirstChild(), depth});
+  ISmartPtr<XPSRenderState> state = m_states.back()->Clone();
+  D2D1_MATRIX_3X2_F current;
+  m_deviceContext->GetTransform(&current);
+  state->transform = current;
+  m_states.push_back(state);
+  state->Concat(m_deviceContext.Get(),
+                D2D1::TranslationMatrix(static_cast<float>(last.p[1].x), static_cast<float>(last.p[1].y)));
+  uint32_t counter = 0;
+  WalkElements(m_walk.back().node, counter);
+  PopStates(depth);
+  m_states.back()->Apply(m_deviceContext.Get());
+  m_walk.resize(walkSize);
 }
 
 }  // namespace TQ::Graphics

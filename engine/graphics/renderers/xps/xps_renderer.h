@@ -118,6 +118,13 @@ class CD2DRendererXPS : public IRenderer {
   // The page clip mapped to device pixels, when one was given; paths wholly outside it are not
   // drawn.
   bool GetDeviceClip(D2D1_RECT_F& rect) const;
+  const D2D1_MATRIX_3X2_F& GetBaseTransform() const { return m_baseTransform; }
+
+  // Annotations over the page, in page units under the current device transform: the
+  // quadrilaterals filled in the colour's red, green and blue at 30 %, and the note icon of the
+  // resource package placed at the top right of the last quadrilateral.
+  void DrawHighlightQuads(IRegion* quads, const ColorRecord& color);
+  void DrawNoteIcon(IRegion* quads);
 
  private:
   struct WalkEntry {
