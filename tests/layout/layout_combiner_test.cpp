@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/path.h"
 #include "engine/foundation/errors.h"
+#include "engine/layout/deco_element.h"
 #include "engine/layout/layout_layer.h"
 #include "engine/layout/navigation.h"
 #include "engine/layout/viewable_document.h"
@@ -17,10 +22,12 @@
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
+#include "engine/viewer/viewer_config.h"
 #include "tests/layout/layout_fixtures.h"
 
 namespace TQ {
@@ -51,6 +58,31 @@ std::set<PDF::IObject*> PageForms(PDF::IDictionary* page) {
   for (const char* name : {"Pg1", "Pg2", "Pg3", "Pg4"})
     if (PDF::IObject* form = xobjects ? xobjects->GetResolved(name) : nullptr) forms.insert(form);
   return forms;
+}
+
+// The forms a page's resources name with `prefix` and a number.
+std::set<PDF::IObject*> FormsNamed(PDF::IDictionary* page, const std::string& prefix) {
+  std::set<PDF::IObject*> forms;
+  PDF::IDictionary* resources = page->GetDictionary("Resources");
+  PDF::IDictionary* xobjects = resources ? resources->GetDictionary("XObject") : nullptr;
+  for (int i = 1; i < 10; ++i)
+    if (PDF::IObject* form = xobjects ? xobjects->GetResolved(prefix + std::to_string(i)) : nullptr)
+      forms.insert(form);
+  return forms;
+}
+
+// An element holding one filled rectangle.
+ISmartPtr<Layout::IDecoElementEx> FilledBox(Layout::CLayoutDocument* layout, const tq_rect& box, uint8_t grey) {
+  auto element = ISmartPtr<Layout::IDecoElementEx>::Adopt(layout->CreateDecoElement());
+  Content::IRichContentEx* content = element->GetContent();
+  auto* vector = dynamic_cast<Content::IRichVectorEx*>(
+      content->GetRootCollection()->CreateObject(0, Content::RichObjectVector));
+  Content::IPath* path = content->CreatePath();
+  path->AddRect(box, true, true);
+  path->SetFlags(Content::PathFillNonZero);
+  vector->SetPath(path);
+  vector->SetFillBrush(content->CreateSolidBrush(Viewer::MakeRGB(grey, grey, grey)));
+  return element;
 }
 
 bool QpdfClean(const std::string& path) {
@@ -107,6 +139,82 @@ TEST(LayoutCombiner, ShownPagesAreCopiedOnceAndDrawnWhereThePlaceholdersSay) {
     EXPECT_FALSE(ours.empty());
     EXPECT_TRUE(ours == ReadFileBytes(work.File("expected-" + std::to_string(i + 1) + ".ppm")));
   }
+}
+
+TEST(LayoutCombiner, DecorationsAreFormsAndASharedOneIsWrittenOnce) {
+  ISmartPtr<PDF::CDoc> pdf = OpenPdfFile(LayoutSources().File("pages.pdf"));
+  auto layout = NewLayout();
+  layout->SetSource(pdf.Get());
+  // Source page 1 (grey 40) fills the placeholder at (50, 50) - (150, 150) on both pages.
+  const PlaceholderSpec shown{1, {50, 50, 100, 100}, {1, 0, 0, 1, -100, -100}};
+  AddPages(layout.Get(), {{200, 200, {shown}}, {200, 200, {shown}}});
+  auto back = FilledBox(layout.Get(), {0, 0, 200, 200}, 200);
+  auto over = FilledBox(layout.Get(), {0, 0, 20, 20}, 100);
+  for (uint32_t i = 0; i < 2; ++i) {
+    layout->GetPageAt(i)->SetBack(back.Get());
+    layout->GetPageAt(i)->GetPlaceholderAt(0)->SetOver(over.Get());
+  }
+  ISmartPtr<PDF::CDoc> target = PDF::CDoc::CreateNew();
+  Combine(*target, layout.Get());
+  const auto& pages = Tree(*target)->GetPageDictionaries();
+  ASSERT_EQ(pages.size(), 2u);
+  const std::set<PDF::IObject*> first = FormsNamed(pages[0], "Ly"), second = FormsNamed(pages[1], "Ly");
+  EXPECT_EQ(first.size(), 2u);
+  EXPECT_EQ(first, second) << "both pages draw the same two forms";
+
+  CTempFolder work("layout-decorations");
+  const std::string out = SaveTo(*target, work, "out.pdf");
+  EXPECT_TRUE(QpdfClean(out));
+  ASSERT_EQ(RunProgram({"pdftoppm", "-r", "72", "-gray", out, work.File("p")}).status, 0);
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    const std::string pgm = ReadFileBytes(work.File("p-" + std::to_string(page) + ".pgm"));
+    ASSERT_GT(pgm.size(), 200u * 200u);
+    const std::string pixels = pgm.substr(pgm.size() - 200 * 200);
+    auto grey = [&](int x, int y) { return static_cast<uint8_t>(pixels[static_cast<size_t>(y) * 200 + x]); };
+    EXPECT_EQ(grey(10, 10), 200);   // back decoration
+    EXPECT_EQ(grey(100, 100), 40);  // the placeholder over it
+    EXPECT_EQ(grey(60, 60), 100);   // the placeholder's over decoration, at its corner
+    EXPECT_EQ(grey(10, 190), 200);  // y runs downwards: the bottom is the back's too
+  }
+}
+
+TEST(LayoutCombiner, ImportedAnnotationsFollowThePlacement) {
+  CTempFolder work("layout-annots");
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", TQ_SOURCE_DIR "/tests/pdf/document/combine_fixtures.py", work.Path()})
+                .status,
+            0);
+  ISmartPtr<PDF::CDoc> pdf = OpenPdfFile(work.File("A.pdf"));
+  auto layout = NewLayout();
+  layout->SetSource(pdf.Get());
+  // Page 0 (300 x 200, its widget at [10 10 150 30]) at half size from (100, 50), twice.
+  const PlaceholderSpec half{0, {100, 50, 150, 100}, {0.5, 0, 0, 0.5, 0, 0}};
+  AddPages(layout.Get(), {{400, 300, {half}}, {400, 300, {half}}});
+  ISmartPtr<PDF::CDoc> target = PDF::CDoc::CreateNew();
+  Combine(*target, layout.Get());
+  const auto& pages = Tree(*target)->GetPageDictionaries();
+  ASSERT_EQ(pages.size(), 2u);
+  auto widgets = [&](PDF::IDictionary* page) {
+    std::vector<tq_rect> rects;
+    PDF::IArray* annots = page->GetArray("Annots");
+    for (uint32_t i = 0; annots && i < annots->GetCount(); ++i) {
+      PDF::IDictionary* annot = annots->GetDictionaryAt(i);
+      PDF::IName* subtype = annot->GetName("Subtype");
+      if (!subtype || subtype->GetValue() != "Widget") continue;
+      EXPECT_EQ(annot->GetDictionary("P"), page);
+      rects.push_back(PDF::ReadRectArray(annot->GetArray("Rect")));
+    }
+    return rects;
+  };
+  const std::vector<tq_rect> first = widgets(pages[0]);
+  ASSERT_EQ(first.size(), 1u);
+  // Source y runs up from 200; the layout's down from 300: [105 155 175 165] on the new page.
+  EXPECT_NEAR(first[0].x, 105, 1e-6);
+  EXPECT_NEAR(first[0].y, 155, 1e-6);
+  EXPECT_NEAR(first[0].width, 70, 1e-6);
+  EXPECT_NEAR(first[0].height, 10, 1e-6);
+  EXPECT_TRUE(widgets(pages[1]).empty()) << "a field's widget goes to one page only";
+  EXPECT_TRUE(QpdfClean(SaveTo(*target, work, "out.pdf")));
 }
 
 TEST(LayoutCombiner, PlaceholderOnALayerHidesWithItsGroup) {
