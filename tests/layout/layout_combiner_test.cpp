@@ -71,20 +71,6 @@ std::set<PDF::IObject*> FormsNamed(PDF::IDictionary* page, const std::string& pr
   return forms;
 }
 
-// An element holding one filled rectangle.
-ISmartPtr<Layout::IDecoElementEx> FilledBox(Layout::CLayoutDocument* layout, const tq_rect& box, uint8_t grey) {
-  auto element = ISmartPtr<Layout::IDecoElementEx>::Adopt(layout->CreateDecoElement());
-  Content::IRichContentEx* content = element->GetContent();
-  auto* vector = dynamic_cast<Content::IRichVectorEx*>(
-      content->GetRootCollection()->CreateObject(0, Content::RichObjectVector));
-  Content::IPath* path = content->CreatePath();
-  path->AddRect(box, true, true);
-  path->SetFlags(Content::PathFillNonZero);
-  vector->SetPath(path);
-  vector->SetFillBrush(content->CreateSolidBrush(Viewer::MakeRGB(grey, grey, grey)));
-  return element;
-}
-
 bool QpdfClean(const std::string& path) {
   const ProgramResult checked = RunProgram({"qpdf", "--check", path});
   return checked.status == 0 && checked.output.find("WARNING") == std::string::npos;
@@ -125,12 +111,8 @@ TEST(LayoutCombiner, ShownPagesAreCopiedOnceAndDrawnWhereThePlaceholdersSay) {
   const std::string out = SaveTo(*target, work, "out.pdf");
   EXPECT_TRUE(QpdfClean(out));
   ASSERT_EQ(RunProgram({"qpdf", "--show-npages", out}).output, "6\n");
-  const std::string json = work.Write("layout.json", LayoutJson(layout.Get()));
-  const std::string expected = work.File("expected.pdf");
-  ASSERT_EQ(
-      RunProgram({"/usr/bin/python3", kLayoutScript, "expect", json, sources.File("pages.pdf"), expected})
-          .status,
-      0);
+  const std::string expected = ComposeExpected(layout.Get(), sources.File("pages.pdf"), work);
+  ASSERT_FALSE(expected.empty());
   ASSERT_EQ(RunProgram({"pdftoppm", "-r", "50", "-f", "5", out, work.File("ours")}).status, 0);
   ASSERT_EQ(RunProgram({"pdftoppm", "-r", "50", expected, work.File("expected")}).status, 0);
   for (int i = 0; i < 2; ++i) {
