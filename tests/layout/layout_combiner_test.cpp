@@ -322,6 +322,17 @@ TEST(LayoutCombiner, HostileLayoutsEndQuickly) {
   size_t groups = 0;
   for (size_t at = layers.find("\"/OCG\""); at != std::string::npos; at = layers.find("\"/OCG\"", at + 1)) ++groups;
   EXPECT_EQ(groups, 256u);
+
+  // An outline read from a source whose items lead back to where they start.
+  ISmartPtr<PDF::CDoc> loop = OpenPdfFile(LayoutSources().File("loop.pdf"));
+  auto looping = NewLayout();
+  looping->SetSource(loop.Get());
+  AddPages(looping.Get(), {{200, 200, {{0, {0, 0, 200, 200}, {1, 0, 0, 1, 0, 0}}}}});
+  looping->ResetNavigation(Layout::kNavigationWithOutline);
+  ASSERT_TRUE(looping->GetOutline()->GetFirstChild());
+  ISmartPtr<PDF::CDoc> second = PDF::CDoc::CreateNew();
+  EXPECT_LT(CpuSeconds([&] { Combine(*second, looping.Get()); }), 2.0 * kSanitizerSlowdown);
+  EXPECT_TRUE(QpdfClean(SaveTo(*second, work, "loop.pdf")));
 }
 
 }  // namespace
