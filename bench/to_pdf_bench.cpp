@@ -82,7 +82,8 @@ std::string SourcePdf() {
   for (int p = 0; p < kLayoutPages; ++p) {
     const int page = 4 + 2 * p;
     kids += std::to_string(page) + " 0 R ";
-    const std::string text = "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(p + 1) + ") Tj ET 0.5 g 72 72 200 200 re f";
+    const std::string text =
+        "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(p + 1) + ") Tj ET 0.5 g 72 72 200 200 re f";
     objects.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(page + 1) +
                       " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
     objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");

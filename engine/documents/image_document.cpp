@@ -12,8 +12,8 @@
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/pdf/document/combine/image_combiner.h"
-#include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/filters/filter_limits.h"
+#include "engine/pdf/objects/dom/document.h"
 
 namespace TQ {
 

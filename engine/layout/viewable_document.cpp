@@ -10,8 +10,8 @@
 #include "engine/layout/layout_document.h"
 #include "engine/layout/layout_page.h"
 #include "engine/layout/navigation.h"
-#include "engine/pdf/document/combine/layout_combiner.h"
 #include "engine/layout/placeholder.h"
+#include "engine/pdf/document/combine/layout_combiner.h"
 #include "engine/viewer/hot_spot.h"
 
 namespace TQ {

@@ -25,9 +25,9 @@
 #include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/viewer/viewer_config.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
-#include "engine/viewer/viewer_config.h"
 #include "tests/layout/layout_fixtures.h"
 
 namespace TQ {
@@ -83,15 +83,16 @@ TEST(LayoutCombiner, ShownPagesAreCopiedOnceAndDrawnWhereThePlaceholdersSay) {
   layout->SetSource(pdf.Get());
   // Page 1 twice on one sheet, scaled unevenly and clipped; then page 1 again beside the page
   // turned by /Rotate 90 and the one with a moved media box origin.
-  AddPages(layout.Get(), {{841.9,
-                           595.3,
-                           {{1, {0, 0, 420.95, 595.3}, {1, 0, 0, 1, 0, 0}},
-                            {1, {430, 20, 380, 500}, {0.5, 0, 0, 0.8, 20, 30}}}},
-                          {595.3,
-                           841.9,
-                           {{3, {0, 0, 300, 420}, {0.5, 0, 0, 0.5, 0, 0}},
-                            {1, {300, 420, 295.3, 421.9}, {0.6, 0, 0, 0.6, 0, 0}},
-                            {4, {0, 420, 300, 421.9}, {0.4, 0, 0, 0.4, 0, 0}}}}});
+  AddPages(
+      layout.Get(),
+      {{841.9,
+        595.3,
+        {{1, {0, 0, 420.95, 595.3}, {1, 0, 0, 1, 0, 0}}, {1, {430, 20, 380, 500}, {0.5, 0, 0, 0.8, 20, 30}}}},
+       {595.3,
+        841.9,
+        {{3, {0, 0, 300, 420}, {0.5, 0, 0, 0.5, 0, 0}},
+         {1, {300, 420, 295.3, 421.9}, {0.6, 0, 0, 0.6, 0, 0}},
+         {4, {0, 420, 300, 421.9}, {0.4, 0, 0, 0.4, 0, 0}}}}});
   ISmartPtr<PDF::CDoc> target = OpenPdfFile(sources.File("nav.pdf"));
   const tq_vector<PDF::IDictionary*> before = Tree(*target)->GetPageDictionaries();
   Combine(*target, layout.Get());
@@ -163,9 +164,10 @@ TEST(LayoutCombiner, DecorationsAreFormsAndASharedOneIsWrittenOnce) {
 
 TEST(LayoutCombiner, ImportedAnnotationsFollowThePlacement) {
   CTempFolder work("layout-annots");
-  ASSERT_EQ(RunProgram({"/usr/bin/python3", TQ_SOURCE_DIR "/tests/pdf/document/combine_fixtures.py", work.Path()})
-                .status,
-            0);
+  ASSERT_EQ(
+      RunProgram({"/usr/bin/python3", TQ_SOURCE_DIR "/tests/pdf/document/combine_fixtures.py", work.Path()})
+          .status,
+      0);
   ISmartPtr<PDF::CDoc> pdf = OpenPdfFile(work.File("A.pdf"));
   auto layout = NewLayout();
   layout->SetSource(pdf.Get());
@@ -280,7 +282,8 @@ TEST(LayoutCombiner, BookmarksLinksAndOutlineReachThePeers) {
   std::vector<std::string> kinds;
   for (uint32_t i = 0; i < annots->GetCount(); ++i) {
     PDF::IDictionary* annot = annots->GetDictionaryAt(i);
-    if (PDF::IString* name = annot->GetString("Dest")) kinds.push_back("name " + std::string(name->GetValue()));
+    if (PDF::IString* name = annot->GetString("Dest"))
+      kinds.push_back("name " + std::string(name->GetValue()));
     if (PDF::IArray* dest = annot->GetArray("Dest"))
       kinds.push_back(dest->GetDictionaryAt(0) == Tree(*target)->GetPageDictionaries()[5] ? "page 6" : "?");
   }
@@ -320,7 +323,8 @@ TEST(LayoutCombiner, HostileLayoutsEndQuickly) {
   // The walks stop at their depth cap.
   const std::string layers = RunProgram({"qpdf", "--json=2", "--json-key=qpdf", out}).output;
   size_t groups = 0;
-  for (size_t at = layers.find("\"/OCG\""); at != std::string::npos; at = layers.find("\"/OCG\"", at + 1)) ++groups;
+  for (size_t at = layers.find("\"/OCG\""); at != std::string::npos; at = layers.find("\"/OCG\"", at + 1))
+    ++groups;
   EXPECT_EQ(groups, 256u);
 
   // An outline read from a source whose items lead back to where they start.

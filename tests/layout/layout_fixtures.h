@@ -105,13 +105,14 @@ inline std::string ComposeExpected(Layout::CLayoutDocument* layout, const std::s
                                    const CTempFolder& work) {
   const std::string json = work.Write("layout.json", LayoutJson(layout));
   const std::string expected = work.File("expected.pdf");
-  if (RunProgram({"/usr/bin/python3", kLayoutScript, "expect", json, source, expected}).status != 0) return {};
+  if (RunProgram({"/usr/bin/python3", kLayoutScript, "expect", json, source, expected}).status != 0)
+    return {};
   return expected;
 }
 
 // An element holding one filled rectangle.
 inline ISmartPtr<Layout::IDecoElementEx> FilledBox(Layout::CLayoutDocument* layout, const tq_rect& box,
-                                            uint8_t grey) {
+                                                   uint8_t grey) {
   auto element = ISmartPtr<Layout::IDecoElementEx>::Adopt(layout->CreateDecoElement());
   Content::IRichContentEx* content = element->GetContent();
   Content::IRichCollectionEx* root = content->GetRootCollection();

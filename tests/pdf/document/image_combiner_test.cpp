@@ -83,9 +83,8 @@ TEST(ImageCombiner, PagesTakeTheSizeOfTheFrameAtItsOwnResolution) {
   };
   // Resolutions that are no usable number count as 72 dots per inch.
   const Case cases[] = {
-      {2480, 3508, 300, 595.2, 841.92}, {100, 50, 72, 100, 50}, {300, 150, 150, 144, 72},
-      {64, 32, 0, 64, 32},              {64, 32, -300, 64, 32}, {64, 32, nan, 64, 32},
-      {64, 32, inf, 64, 32},
+      {2480, 3508, 300, 595.2, 841.92}, {100, 50, 72, 100, 50}, {300, 150, 150, 144, 72}, {64, 32, 0, 64, 32},
+      {64, 32, -300, 64, 32},           {64, 32, nan, 64, 32},  {64, 32, inf, 64, 32},
   };
   std::vector<ISmartPtr<IBitmapDataEx>> frames;
   std::vector<double> dpi;

@@ -23,7 +23,8 @@ constexpr int32_t kQuality = 50;
 
 }  // namespace
 
-CImageCombiner::CImageCombiner(CViewableImage* source, IDOMService* target) : m_source(source), m_target(target) {
+CImageCombiner::CImageCombiner(CViewableImage* source, IDOMService* target)
+    : m_source(source), m_target(target) {
   if (!source || !target || !target->GetDocCollections()) ThrowEngineError(ErrorInvalidParam);
 }
 
@@ -45,7 +46,8 @@ void CImageCombiner::CombineAllPages(uint32_t targetIndex, uint32_t annotKinds, 
 void CImageCombiner::CombinePage(uint32_t pageIndex, uint32_t targetIndex, uint32_t) {
   IDocCollections* collections = m_target->GetDocCollections();
   IPagesEx* pages = collections->GetPages();
-  if (pageIndex >= m_source->GetPageCount() || targetIndex > pages->GetCount()) ThrowEngineError(ErrorOutOfRange);
+  if (pageIndex >= m_source->GetPageCount() || targetIndex > pages->GetCount())
+    ThrowEngineError(ErrorOutOfRange);
   Graphics::IBitmapDataEx* frame = m_source->GetFrame(pageIndex);
   // The image is made from all of the frame's pixels at once.
   if (uint64_t{frame->GetWidth()} * frame->GetHeight() > Filters::GetPixelLimit())

@@ -34,8 +34,8 @@
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
 #include "engine/pdf/objects/model/dict_entries.h"
-#include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/dict_enumerator.h"
+#include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/pdf/objects/model/text_string.h"
@@ -113,7 +113,8 @@ class CStreamCollector final : public IDictEnumerator {
   explicit CStreamCollector(tq_vector<IStreamObject*>& streams) : m_streams(streams) {}
   bool OnEntry(std::string_view, IObject* value) override {
     IObject* resolved = ResolveObject(value);
-    if (resolved && resolved->GetType() == ObjectStream) m_streams.push_back(static_cast<IStreamObject*>(resolved));
+    if (resolved && resolved->GetType() == ObjectStream)
+      m_streams.push_back(static_cast<IStreamObject*>(resolved));
     return true;
   }
 
@@ -152,7 +153,8 @@ struct CLayoutToPDFCombiner::PageWriter {
   }
 };
 
-CLayoutToPDFCombiner::CLayoutToPDFCombiner(Layout::CLayoutDocument* layout, IDocumentEx* target, uint32_t flags)
+CLayoutToPDFCombiner::CLayoutToPDFCombiner(Layout::CLayoutDocument* layout, IDocumentEx* target,
+                                           uint32_t flags)
     : m_target(target), m_flags(flags), m_layout(layout) {
   if (!layout || !target) ThrowEngineError(ErrorInvalidParam);
   m_dom = target->GetDOMService();
@@ -171,7 +173,8 @@ CLayoutToPDFCombiner::CLayoutToPDFCombiner(Layout::CLayoutDocument* layout, IDoc
 
 CLayoutToPDFCombiner::~CLayoutToPDFCombiner() = default;
 
-void CLayoutToPDFCombiner::CombineAllPages(uint32_t targetIndex, uint32_t annotKinds, ICombineStatus* status) {
+void CLayoutToPDFCombiner::CombineAllPages(uint32_t targetIndex, uint32_t annotKinds,
+                                           ICombineStatus* status) {
   const uint32_t count = m_layout->GetPageCount();
   for (uint32_t i = 0; i < count; ++i) {
     if (status && !status->OnProgress(i, count)) break;
@@ -197,7 +200,8 @@ CRefDocInfo* CLayoutToPDFCombiner::InfoFor(Layout::CPlaceholder* placeholder) {
   // copied into itself: its placeholders stay empty.
   auto* pdf = dynamic_cast<IDocumentEx*>(document);
   if (document && viewable && !(pdf && pdf->GetDOMService() == m_dom)) {
-    auto combiner = ISmartPtr<ICombiner>::Adopt(viewable->CreatePDFCombiner(m_target, m_flags & ~kNavigationFlags));
+    auto combiner =
+        ISmartPtr<ICombiner>::Adopt(viewable->CreatePDFCombiner(m_target, m_flags & ~kNavigationFlags));
     if (combiner) info = MakeRef<CRefDocInfo>(combiner.Get());
   }
   if (placeholder->GetRefDocument())
@@ -209,7 +213,8 @@ CRefDocInfo* CLayoutToPDFCombiner::InfoFor(Layout::CPlaceholder* placeholder) {
 
 void CLayoutToPDFCombiner::CombinePage(uint32_t pageIndex, uint32_t targetIndex, uint32_t annotKinds) {
   if (m_finished) ThrowEngineError(ErrorInvalidUse);
-  if (pageIndex >= m_layout->GetPageCount() || targetIndex > m_pages->GetCount()) ThrowEngineError(ErrorOutOfRange);
+  if (pageIndex >= m_layout->GetPageCount() || targetIndex > m_pages->GetCount())
+    ThrowEngineError(ErrorOutOfRange);
   Layout::CPage* page = m_layout->GetPageAt(pageIndex);
   for (uint32_t i = 0; i < page->GetPlaceholderCount(); ++i) {
     Layout::CPlaceholder* placeholder = page->GetPlaceholderAt(i);
@@ -312,7 +317,8 @@ void CLayoutToPDFCombiner::WritePage(const AddedPage& added) {
   if (writer.xobjects->GetCount() == 0) resources->Remove("XObject");
   if (writer.properties->GetCount() == 0) resources->Remove("Properties");
   ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
-  if (!writer.content.empty()) data->Write(writer.content.data(), static_cast<uint32_t>(writer.content.size()));
+  if (!writer.content.empty())
+    data->Write(writer.content.data(), static_cast<uint32_t>(writer.content.size()));
   data->Rewind();
   IStreamObject* stream = CreateFlateStream(m_dom, data.Get());
   added.page->Set("Contents", m_factory->CreateReference(stream));
@@ -329,7 +335,8 @@ bool BeginLayer(std::string& content, const std::string& name) {
 
 }  // namespace
 
-void CLayoutToPDFCombiner::DrawPlaceholder(PageWriter& writer, Layout::CPlaceholder* placeholder, uint32_t index) {
+void CLayoutToPDFCombiner::DrawPlaceholder(PageWriter& writer, Layout::CPlaceholder* placeholder,
+                                           uint32_t index) {
   const int32_t shown = placeholder->GetPageIndex();
   if (shown < 0) return;
   CRefDocInfo* info = placeholder->GetRefDocument() ? nullptr : m_source.Get();
@@ -388,7 +395,8 @@ void CLayoutToPDFCombiner::DrawPlaceholder(PageWriter& writer, Layout::CPlacehol
 }
 
 void CLayoutToPDFCombiner::DrawDecoration(PageWriter& writer, Layout::IDecoElement* element,
-                                          Layout::ILayer* layer, double x, double y, int32_t placeholderIndex) {
+                                          Layout::ILayer* layer, double x, double y,
+                                          int32_t placeholderIndex) {
   if (!element) return;
   ::TQ::Content::IRichContentEx* content = element->GetContent();
   ::TQ::Content::IRichCollectionEx* root = element->GetRootCollection();
