@@ -93,6 +93,14 @@ TEST(LayoutCombiner, ShownPagesAreCopiedOnceAndDrawnWhereThePlaceholdersSay) {
         {{3, {0, 0, 300, 420}, {0.5, 0, 0, 0.5, 0, 0}},
          {1, {300, 420, 295.3, 421.9}, {0.6, 0, 0, 0.6, 0, 0}},
          {4, {0, 420, 300, 421.9}, {0.4, 0, 0, 0.4, 0, 0}}}}});
+  // A page of another document, twice on the first sheet, small in its corner. pages400.pdf
+  // begins with the pages of pages.pdf, so the script's composition shows it alike.
+  ISmartPtr<PDF::CDoc> other = OpenPdfFile(sources.File("pages400.pdf"));
+  for (double x : {0.0, 40.0}) {
+    Layout::IPlaceholderEx* ref = layout->GetPage(0)->AddPlaceholderRef(other.Get(), 0);
+    ref->SetRect({x, 0, 40, 40});
+    ref->SetMatrix(tq_matrix(0.05, 0, 0, 0.05, 0, 0));
+  }
   ISmartPtr<PDF::CDoc> target = OpenPdfFile(sources.File("nav.pdf"));
   const tq_vector<PDF::IDictionary*> before = Tree(*target)->GetPageDictionaries();
   Combine(*target, layout.Get());
@@ -102,11 +110,11 @@ TEST(LayoutCombiner, ShownPagesAreCopiedOnceAndDrawnWhereThePlaceholdersSay) {
   ASSERT_EQ(pages.size(), before.size() + 2);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), pages.begin()));
   std::set<PDF::IObject*> first = PageForms(pages[4]), second = PageForms(pages[5]);
-  EXPECT_EQ(first.size(), 1u) << "both placeholders draw the same form";
+  EXPECT_EQ(first.size(), 2u) << "each page shown twice is one form";
   EXPECT_EQ(second.size(), 3u);
   std::set<PDF::IObject*> all = first;
   all.insert(second.begin(), second.end());
-  EXPECT_EQ(all.size(), 3u) << "source page 1 is one form on both sheets";
+  EXPECT_EQ(all.size(), 4u) << "source page 1 is one form on both sheets";
 
   CTempFolder work("layout-combine");
   const std::string out = SaveTo(*target, work, "out.pdf");
