@@ -16,6 +16,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/layout/deco_element.h"
 #include "engine/layout/layout_layer.h"
+#include "engine/layout/package.h"
 #include "engine/layout/navigation.h"
 #include "engine/layout/viewable_document.h"
 #include "engine/pdf/document/combine/combiner.h"
@@ -132,6 +133,17 @@ TEST(LayoutCombiner, ShownPagesAreCopiedOnceAndDrawnWhereThePlaceholdersSay) {
   }
 }
 
+// Grey values of page `page` (from 1) of a 200 x 200 point file drawn at 72 dpi.
+std::string GreyPixels(const std::string& pdf, int page, const CTempFolder& work) {
+  const std::string stem = work.File("grey");
+  if (RunProgram({"pdftoppm", "-r", "72", "-gray", "-f", std::to_string(page), "-l", std::to_string(page), pdf,
+                  stem})
+          .status != 0)
+    return {};
+  const std::string pgm = ReadFileBytes(stem + "-" + std::to_string(page) + ".pgm");
+  return pgm.size() < 200 * 200 ? std::string() : pgm.substr(pgm.size() - 200 * 200);
+}
+
 TEST(LayoutCombiner, DecorationsAreFormsAndASharedOneIsWrittenOnce) {
   ISmartPtr<PDF::CDoc> pdf = OpenPdfFile(LayoutSources().File("pages.pdf"));
   auto layout = NewLayout();
@@ -139,35 +151,54 @@ TEST(LayoutCombiner, DecorationsAreFormsAndASharedOneIsWrittenOnce) {
   // Source page 1 (grey 40) fills the placeholder at (50, 50) - (150, 150) on both pages.
   const PlaceholderSpec shown{1, {50, 50, 100, 100}, {1, 0, 0, 1, -100, -100}};
   AddPages(layout.Get(), {{200, 200, {shown}}, {200, 200, {shown}}});
-  auto back = FilledBox(layout.Get(), {0, 0, 200, 200}, 200);
+  // The back fills the upper half only: upside down it would fill the lower one.
+  auto back = FilledBox(layout.Get(), {0, 0, 200, 100}, 200);
   auto over = FilledBox(layout.Get(), {0, 0, 20, 20}, 100);
   for (uint32_t i = 0; i < 2; ++i) {
     layout->GetPageAt(i)->SetBack(back.Get());
     layout->GetPageAt(i)->GetPlaceholderAt(0)->SetOver(over.Get());
   }
-  ISmartPtr<PDF::CDoc> target = PDF::CDoc::CreateNew();
-  Combine(*target, layout.Get());
-  const auto& pages = Tree(*target)->GetPageDictionaries();
-  ASSERT_EQ(pages.size(), 2u);
-  const std::set<PDF::IObject*> first = FormsNamed(pages[0], "Ly"), second = FormsNamed(pages[1], "Ly");
-  EXPECT_EQ(first.size(), 2u);
-  EXPECT_EQ(first, second) << "both pages draw the same two forms";
-
   CTempFolder work("layout-decorations");
-  const std::string out = SaveTo(*target, work, "out.pdf");
-  EXPECT_TRUE(QpdfClean(out));
-  ASSERT_EQ(RunProgram({"pdftoppm", "-r", "72", "-gray", out, work.File("p")}).status, 0);
-  for (int page = 1; page <= 2; ++page) {
-    SCOPED_TRACE(page);
-    const std::string pgm = ReadFileBytes(work.File("p-" + std::to_string(page) + ".pgm"));
-    ASSERT_GT(pgm.size(), 200u * 200u);
-    const std::string pixels = pgm.substr(pgm.size() - 200 * 200);
-    auto grey = [&](int x, int y) { return static_cast<uint8_t>(pixels[static_cast<size_t>(y) * 200 + x]); };
-    EXPECT_EQ(grey(10, 10), 200);   // back decoration
-    EXPECT_EQ(grey(100, 100), 40);  // the placeholder over it
-    EXPECT_EQ(grey(60, 60), 100);   // the placeholder's over decoration, at its corner
-    EXPECT_EQ(grey(10, 190), 200);  // y runs downwards: the bottom is the back's too
-  }
+  auto check = [&](Layout::CLayoutDocument* shownLayout, const std::string& name) {
+    SCOPED_TRACE(name);
+    ISmartPtr<PDF::CDoc> target = PDF::CDoc::CreateNew();
+    Combine(*target, shownLayout);
+    const auto& pages = Tree(*target)->GetPageDictionaries();
+    ASSERT_EQ(pages.size(), 2u);
+    const std::set<PDF::IObject*> first = FormsNamed(pages[0], "Ly"), second = FormsNamed(pages[1], "Ly");
+    EXPECT_EQ(first.size(), 2u);
+    EXPECT_EQ(first, second) << "both pages draw the same two forms";
+    const std::string out = SaveTo(*target, work, name + ".pdf");
+    EXPECT_TRUE(QpdfClean(out));
+    for (int page = 1; page <= 2; ++page) {
+      SCOPED_TRACE(page);
+      const std::string pixels = GreyPixels(out, page, work);
+      ASSERT_FALSE(pixels.empty());
+      auto grey = [&](int x, int y) { return static_cast<uint8_t>(pixels[static_cast<size_t>(y) * 200 + x]); };
+      EXPECT_EQ(grey(10, 10), 200);   // back decoration
+      EXPECT_EQ(grey(10, 190), 255);  // below it, nothing
+      EXPECT_EQ(grey(100, 100), 40);  // the placeholder over it
+      EXPECT_EQ(grey(60, 60), 100);   // the placeholder's over decoration, at its corner
+    }
+  };
+  check(layout.Get(), "made");
+
+  // Read back from a package, the decorations are contents taken over from PDF forms.
+  auto package = ISmartPtr<Layout::IPackage>::Adopt(layout->CreatePackage());
+  package->SaveSource();
+  package->SaveLayout();
+  ISmartPtr<CMemoryStream> stored = CMemoryStream::Create();
+  package->Save(stored.Get());
+  stored->Rewind();
+  auto reopened = NewLayout();
+  auto again = ISmartPtr<Layout::IPackage>::Adopt(reopened->CreatePackage());
+  again->Open(stored.Get());
+  ISmartPtr<IBaseDocument> source = again->LoadSource();
+  reopened->SetSource(source.Get());
+  again->LoadLayout();
+  ASSERT_TRUE(reopened->GetPageAt(0)->GetBack());
+  EXPECT_FALSE(reopened->GetPageAt(0)->GetBack()->IsOwnPage());
+  check(reopened.Get(), "reopened");
 }
 
 TEST(LayoutCombiner, ImportedAnnotationsFollowThePlacement) {
