@@ -293,7 +293,11 @@ IXOFormEx* CLayoutToPDFCombiner::PageForm(IDictionary* copied) {
   auto found = m_pageForms.find(copied);
   if (found != m_pageForms.end()) return found->second.Get();
   ISmartPtr<CPage> page = CPage::GetOrCreatePage(copied);
-  auto form = ISmartPtr<IXOFormEx>::Adopt(page->MakeFormXObject(m_dom, false));
+  // The copy left the page tree: its content stream can become the form itself, unless another
+  // copied page shares that stream and made it a form of its own box already.
+  IObject* contents = copied->GetResolved("Contents");
+  const bool reuse = contents && contents->GetType() == ObjectStream && m_formStreams.insert(contents).second;
+  auto form = ISmartPtr<IXOFormEx>::Adopt(page->MakeFormXObject(m_dom, reuse));
   m_pageForms.emplace(copied, form);
   return form.Get();
 }

@@ -33,6 +33,7 @@ class IArray;
 class IDictionary;
 class IDOMService;
 class IDocumentEx;
+class IObject;
 class INamedLayer;
 class IObjectFactory;
 class IOutlineItemEx;
@@ -110,6 +111,8 @@ class CLayoutToPDFCombiner final : public CRefCounter<ICombiner> {
   bool m_sourceChecked = false;
   tq_map<IBaseDocument*, ISmartPtr<CRefDocInfo>> m_refDocs;
   tq_map<IDictionary*, ISmartPtr<IXOFormEx>> m_pageForms;
+  // Content streams of copied pages that became forms as they are.
+  tq_set<IObject*> m_formStreams;
   // Copied pages whose annotations went to a layout page already: later placements take copies.
   tq_set<IDictionary*> m_annotsTaken;
   tq_map<Layout::IDecoElement*, ISmartPtr<IXOFormEx>> m_layerForms;
