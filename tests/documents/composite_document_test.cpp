@@ -306,9 +306,10 @@ TEST(CompositeDocument, EveryPartIsCombinedIntoOnePdfFile) {
   auto imagedView = ViewOf(imaged.Get());
   ASSERT_EQ(imagedView->GetPageCount(), 5u);
   EXPECT_EQ(BoxOf(imagedView.Get(), 0).width, 4);
-  ISmartPtr<PDF::CDoc> portfolio = Testing::OpenPdf(Testing::MakePdf(
-      {"<< /Type /Catalog /Pages 2 0 R /Collection << /Type /Collection >> >>",
-       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 50] >>"}));
+  ISmartPtr<PDF::CDoc> portfolio = Testing::OpenPdf(
+      Testing::MakePdf({"<< /Type /Catalog /Pages 2 0 R /Collection << /Type /Collection >> >>",
+                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 50] >>"}));
   composite->Insert(portfolio.Get(), 0);
   auto view = ViewOf(composite.Get());
   ISmartPtr<PDF::CDoc> other = PDF::CDoc::CreateNew();

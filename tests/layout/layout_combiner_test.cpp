@@ -16,8 +16,8 @@
 #include "engine/foundation/errors.h"
 #include "engine/layout/deco_element.h"
 #include "engine/layout/layout_layer.h"
-#include "engine/layout/package.h"
 #include "engine/layout/navigation.h"
+#include "engine/layout/package.h"
 #include "engine/layout/viewable_document.h"
 #include "engine/pdf/document/combine/combiner.h"
 #include "engine/pdf/document/layers.h"
@@ -136,8 +136,8 @@ TEST(LayoutCombiner, ShownPagesAreCopiedOnceAndDrawnWhereThePlaceholdersSay) {
 // Grey values of page `page` (from 1) of a 200 x 200 point file drawn at 72 dpi.
 std::string GreyPixels(const std::string& pdf, int page, const CTempFolder& work) {
   const std::string stem = work.File("grey");
-  if (RunProgram({"pdftoppm", "-r", "72", "-gray", "-f", std::to_string(page), "-l", std::to_string(page), pdf,
-                  stem})
+  if (RunProgram({"pdftoppm", "-r", "72", "-gray", "-f", std::to_string(page), "-l", std::to_string(page),
+                  pdf, stem})
           .status != 0)
     return {};
   const std::string pgm = ReadFileBytes(stem + "-" + std::to_string(page) + ".pgm");
@@ -174,7 +174,9 @@ TEST(LayoutCombiner, DecorationsAreFormsAndASharedOneIsWrittenOnce) {
       SCOPED_TRACE(page);
       const std::string pixels = GreyPixels(out, page, work);
       ASSERT_FALSE(pixels.empty());
-      auto grey = [&](int x, int y) { return static_cast<uint8_t>(pixels[static_cast<size_t>(y) * 200 + x]); };
+      auto grey = [&](int x, int y) {
+        return static_cast<uint8_t>(pixels[static_cast<size_t>(y) * 200 + x]);
+      };
       EXPECT_EQ(grey(10, 10), 200);   // back decoration
       EXPECT_EQ(grey(10, 190), 255);  // below it, nothing
       EXPECT_EQ(grey(100, 100), 40);  // the placeholder over it

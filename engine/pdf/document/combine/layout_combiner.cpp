@@ -415,7 +415,7 @@ void CLayoutToPDFCombiner::DrawDecoration(PageWriter& writer, Layout::IDecoEleme
     if (found != m_layerForms.end()) form = found->second;
   }
   if (!form) {
-    form = RichObjectToFormXObject(m_dom, content);
+    form = RichObjectToFormXObject(m_dom, content, m_flags & kFlagSkipAutoTextMarks);
     if (!perPage) m_layerForms.emplace(element, form);
   }
   IDictionary* formDictionary = DictionaryOf(static_cast<IRefObject*>(form.Get()));
