@@ -66,7 +66,6 @@ using ::TQ::Content::ISharedBitmap;
 namespace {
 
 constexpr uint32_t kFormatWriteTransform = 0x08;
-constexpr uint32_t kFlagSkipAutoTextMarks = 0x4000;
 constexpr uint32_t kInlineImageFlag = 0x00400000;
 constexpr uint32_t kRemovedFlag = 0x00010000;
 constexpr uint32_t kPathFillNonZero = 0x01000000;
@@ -1381,7 +1380,7 @@ bool ImportRichObject(RC2PDFContext& context, IRichObject* group, const tq_matri
   return true;
 }
 
-ISmartPtr<IXOFormEx> RichObjectToFormXObject(IDOMService* document, IRichContent* content) {
+ISmartPtr<IXOFormEx> RichObjectToFormXObject(IDOMService* document, IRichContent* content, uint32_t flags) {
   auto* rich = dynamic_cast<IRichContentEx*>(content);
   if (!document || !rich) ThrowEngineError(ErrorInvalidParam);
   tq_rect box{};
@@ -1397,7 +1396,7 @@ ISmartPtr<IXOFormEx> RichObjectToFormXObject(IDOMService* document, IRichContent
       MakeRef<Content::CPDFGraphics>(CContentResources::FromDictionary(resources, stream), nullptr);
   RC2PDFContext context;
   InitRC2PDFContext(context, graphics.Get(), nullptr, nullptr);
-  RC2PDFWriteObject(context, rich, matrix, 0, true);
+  RC2PDFWriteObject(context, rich, matrix, flags, true);
   ISmartPtr<IStream> bytes = graphics->WriteTo();
   CreateFlateStream(document, bytes.Get(), static_cast<IStreamObject*>(stream));
   DestroyRC2PDFContext(context);

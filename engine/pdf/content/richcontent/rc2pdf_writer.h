@@ -32,6 +32,9 @@ class IXOFormEx;
 inline constexpr std::string_view kRCContentMark = "tqcontent";
 inline constexpr std::string_view kRCTransformTag = "tqrc";
 
+// The writing flag that leaves out the marked-content blocks of auto texts.
+inline constexpr uint32_t kFlagSkipAutoTextMarks = 0x4000;
+
 // Writes the content's root collection under `matrix`.
 void RC2PDFWriteObject(RC2PDFContext& context, ::TQ::Content::IRichContentEx* content,
                        const tq_matrix& matrix, uint32_t flags, bool markContent);
@@ -40,8 +43,10 @@ void RC2PDFWriteObject(RC2PDFContext& context, ::TQ::Content::IRichContentEx* co
 // context's drawing interface; false when the object is no group or is being written already.
 bool ImportRichObject(RC2PDFContext& context, ::TQ::Content::IRichObject* group, const tq_matrix& matrix);
 
-// A new form XObject in `document` drawn from `content` (a reference added for the caller).
-ISmartPtr<IXOFormEx> RichObjectToFormXObject(IDOMService* document, ::TQ::Content::IRichContent* content);
+// A new form XObject in `document` drawn from `content` (a reference added for the caller);
+// `flags` are the writing flags of RC2PDFWriteObject.
+ISmartPtr<IXOFormEx> RichObjectToFormXObject(IDOMService* document, ::TQ::Content::IRichContent* content,
+                                             uint32_t flags = 0);
 
 // Unless `force`, nothing when "Type" already is `name`.
 void SetDictionaryType(IDictionary* dictionary, std::string_view name, bool force);
