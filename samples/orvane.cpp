@@ -82,6 +82,7 @@
 #include "samples/style_command.h"
 #include "samples/syntax_writer.h"
 #include "samples/text_command.h"
+#include "samples/to_pdf_command.h"
 #include "samples/transcode_command.h"
 #include "samples/view_command.h"
 #include "samples/xmp_command.h"
@@ -153,6 +154,7 @@ int Usage() {
       "       orvane barcode decode --kind pdf417|qr|datamatrix IN.pbm|pgm|png\n"
       "       orvane pages FILE [--delete N] [--move A B] [--insert-from SRC N] -o OUT\n"
       "       orvane combine OUT IN... [--pages IN:A-B] [--flags N]\n"
+      "       orvane to-pdf IN... -o OUT [--flags N]\n"
       "       orvane parts FILE\n"
       "       orvane part-pdf FILE PATH -o OUT\n"
       "       orvane portfolio FILE [--mkdir PATH]... [--move KEY PATH]... [-o OUT]\n"
@@ -521,6 +523,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "pages") == 0 || std::strcmp(command, "combine") == 0) {
     const int status = command[0] == 'p' ? Sample::RunPages(argc, argv) : Sample::RunCombine(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "to-pdf") == 0) {
+    const int status = Sample::RunToPdf(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "media") == 0 || std::strcmp(command, "play") == 0) {

@@ -11,7 +11,9 @@
 #include "engine/graphics/d2d/print_provider.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
+#include "engine/pdf/document/combine/image_combiner.h"
 #include "engine/pdf/filters/filter_limits.h"
+#include "engine/pdf/objects/dom/document.h"
 
 namespace TQ {
 
@@ -183,8 +185,10 @@ IRefObject* CViewableImage::HitTestLink(double, double, uint32_t index, IRefObje
   return nullptr;
 }
 
-PDF::ICombiner* CViewableImage::CreatePDFCombiner(PDF::IDocumentEx*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+PDF::ICombiner* CViewableImage::CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t) {
+  if (!target) ThrowEngineError(ErrorInvalidParam);
+  auto combiner = MakeRef<PDF::CImageCombiner>(this, target->GetDOMService());
+  return combiner.Detach();
 }
 
 IRefObject* CViewableImage::CreateXpsConverter(IRefObject*, uint32_t) {

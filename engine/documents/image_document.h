@@ -89,7 +89,8 @@ class CViewableImage final : public Viewer::CBaseDocumentProvider {
   IRefObject* GetTextRegions(uint32_t index, uint32_t flags) override;
   bool ExtractText(uint32_t index, uint32_t first, uint32_t last, WString& output) override;
   IRefObject* HitTestLink(double x, double y, uint32_t index, IRefObject* previous) override;
-  // The image combiners of PDF and XPS are not built yet: ErrorNotImplemented.
+  // The frames as new pages of the target (ErrorInvalidParam without one); the flags have no
+  // meaning for images. The XPS converter is not built yet: ErrorNotImplemented.
   PDF::ICombiner* CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t flags) override;
   IRefObject* CreateXpsConverter(IRefObject* package, uint32_t flags) override;
   void SetRememberedPage(int32_t) override {}

@@ -305,17 +305,19 @@ int32_t CLayoutDocument::FindPlaceholder(uint32_t pageIndex, int32_t sourcePageI
   return -1;
 }
 
-void CLayoutDocument::ExpandDecoAutoText(IDecoElement* element, int32_t pageIndex, int32_t placeholderIndex) {
+bool CLayoutDocument::ExpandDecoAutoText(IDecoElement* element, int32_t pageIndex, int32_t placeholderIndex) {
   Content::IRichContentEx* content = element ? element->GetContent() : nullptr;
-  if (!content) return;
+  if (!content) return false;
   SetCurrent(pageIndex, placeholderIndex);
+  bool expanded = false;
   try {
-    content->UpdateAutoText(this, pageIndex);
+    expanded = content->UpdateAutoText(this, pageIndex);
   } catch (...) {
     SetCurrent(-1, -1);
     throw;
   }
   SetCurrent(-1, -1);
+  return expanded;
 }
 
 ISmartPtr<Graphics::ID2DContext> CLayoutDocument::RenderSourcePage(uint32_t index, const tq_size& size,

@@ -128,8 +128,9 @@ class CLayoutDocument final : public CRefCounter<CBaseEventDocument<IDocument>>,
   // Index of the first placeholder of page `pageIndex` showing `sourcePageIndex` (of exactly
   // `refDocument` when given); -1 when none.
   int32_t FindPlaceholder(uint32_t pageIndex, int32_t sourcePageIndex, IBaseDocument* refDocument);
-  // Expands the auto text of `element` as seen on that page and placeholder.
-  void ExpandDecoAutoText(IDecoElement* element, int32_t pageIndex, int32_t placeholderIndex);
+  // Expands the auto text of `element` as seen on that page and placeholder. True when the
+  // element holds auto text: one without draws alike on every page, so it is shared by all.
+  bool ExpandDecoAutoText(IDecoElement* element, int32_t pageIndex, int32_t placeholderIndex);
   // Source page `index` drawn to fit `size` (points) into a new context compatible with
   // `context`; null without a source, past its last page or for a page under one point.
   ISmartPtr<Graphics::ID2DContext> RenderSourcePage(uint32_t index, const tq_size& size,

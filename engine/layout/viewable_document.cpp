@@ -11,6 +11,7 @@
 #include "engine/layout/layout_page.h"
 #include "engine/layout/navigation.h"
 #include "engine/layout/placeholder.h"
+#include "engine/pdf/document/combine/layout_combiner.h"
 #include "engine/viewer/hot_spot.h"
 
 namespace TQ {
@@ -147,8 +148,9 @@ IRefObject* CViewableDocument::HitTestLink(double x, double y, uint32_t index, I
   return spot;
 }
 
-PDF::ICombiner* CViewableDocument::CreatePDFCombiner(PDF::IDocumentEx*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+PDF::ICombiner* CViewableDocument::CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t flags) {
+  if (!target) ThrowEngineError(ErrorInvalidParam);
+  return MakeRef<PDF::CLayoutToPDFCombiner>(m_document.Get(), target, flags).Detach();
 }
 
 }  // namespace Layout

@@ -41,7 +41,7 @@ class CViewableDocument final : public Viewer::CBaseDocumentProvider {
   // The last link of the page under the point (in page points), or the one before `previous`;
   // a hot spot of the viewer with one reference, or null.
   IRefObject* HitTestLink(double x, double y, uint32_t index, IRefObject* previous) override;
-  // The layout combiner is not built yet: ErrorNotImplemented.
+  // The layout's pages as new pages of the target (ErrorInvalidParam without one).
   PDF::ICombiner* CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t flags) override;
   IRefObject* CreateXpsConverter(IRefObject*, uint32_t) override { return nullptr; }
   bool ReplaceText(uint32_t, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) override {

@@ -296,11 +296,24 @@ TEST(CompositeDocument, EveryPartIsCombinedIntoOnePdfFile) {
   EXPECT_EQ(BoxOf(pickedView.Get(), 1).width, 103);
   EXPECT_EQ(BoxOf(pickedView.Get(), 2).width, 101);
 
-  // A part that cannot be combined into PDF refuses the whole composite.
+  // An image part combines as its own page; a part that cannot be combined into PDF (a
+  // portfolio) refuses the whole composite.
   composite->Insert(ImageOf(Frame(4, 4, 72).Get(), 72).Get(), 0);
+  ISmartPtr<PDF::CDoc> imaged = PDF::CDoc::CreateNew();
+  imaged->BeginCombine(composite.Get(), 0x3F);
+  imaged->CombineAllPages(0, 0x1FFFFFFF, nullptr);
+  imaged->EndCombine();
+  auto imagedView = ViewOf(imaged.Get());
+  ASSERT_EQ(imagedView->GetPageCount(), 5u);
+  EXPECT_EQ(BoxOf(imagedView.Get(), 0).width, 4);
+  ISmartPtr<PDF::CDoc> portfolio = Testing::OpenPdf(Testing::MakePdf(
+      {"<< /Type /Catalog /Pages 2 0 R /Collection << /Type /Collection >> >>",
+       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 50] >>"}));
+  composite->Insert(portfolio.Get(), 0);
   auto view = ViewOf(composite.Get());
   ISmartPtr<PDF::CDoc> other = PDF::CDoc::CreateNew();
-  EXPECT_NE(ErrorOf([&] { ISmartPtr<PDF::ICombiner>::Adopt(view->CreatePDFCombiner(other.Get(), 0)); }), 0);
+  EXPECT_EQ(ErrorOf([&] { ISmartPtr<PDF::ICombiner>::Adopt(view->CreatePDFCombiner(other.Get(), 0)); }),
+            ErrorInvalidUse);
 }
 
 TEST(CompositeDocument, CompositesThatWouldHoldThemselvesAreRefused) {

@@ -216,7 +216,7 @@ TEST(ImageDocument, EmptyDocumentAndPagesPastTheEndRaise) {
       {"drawing", [&] { view->DrawPage(2, context.Get(), matrix, 0, 0); }, ErrorOutOfRange},
       {"page text", [&] { view->GetPageText(text, 2, 0); }, ErrorOutOfRange},
       {"frame", [&] { static_cast<CViewableImage*>(view.Get())->GetFrame(2); }, ErrorOutOfRange},
-      {"PDF combiner", [&] { view->CreatePDFCombiner(nullptr, 0); }, ErrorNotImplemented},
+      {"PDF combiner without target", [&] { view->CreatePDFCombiner(nullptr, 0); }, ErrorInvalidParam},
       {"XPS combiner", [&] { view->CreateXpsConverter(nullptr, 0); }, ErrorNotImplemented},
   };
   for (const Case& c : loaded) {

@@ -20,21 +20,6 @@ namespace {
 
 using namespace Testing;
 
-// An element holding one filled rectangle.
-ISmartPtr<Layout::IDecoElementEx> FilledBox(Layout::CLayoutDocument* layout, const tq_rect& box,
-                                            uint8_t grey) {
-  auto element = ISmartPtr<Layout::IDecoElementEx>::Adopt(layout->CreateDecoElement());
-  Content::IRichContentEx* content = element->GetContent();
-  Content::IRichCollectionEx* root = content->GetRootCollection();
-  auto* vector = dynamic_cast<Content::IRichVectorEx*>(root->CreateObject(0, Content::RichObjectVector));
-  Content::IPath* path = content->CreatePath();
-  path->AddRect(box, true, true);
-  path->SetFlags(Content::PathFillNonZero);
-  vector->SetPath(path);
-  vector->SetFillBrush(content->CreateSolidBrush(Viewer::MakeRGB(grey, grey, grey)));
-  return element;
-}
-
 uint8_t GreyAt(const Rgb& image, double x, double y) {
   const uint32_t px = static_cast<uint32_t>(x * 96 / 72), py = static_cast<uint32_t>(y * 96 / 72);
   return image.rgb[(size_t{py} * image.width + px) * 3];

@@ -9,16 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/path.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/layout/deco_element.h"
 #include "engine/layout/layout_document.h"
 #include "engine/layout/layout_page.h"
 #include "engine/layout/placeholder.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/pdf/objects/dom/doc.h"
+#include "engine/viewer/viewer_config.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
@@ -91,6 +97,32 @@ inline std::string LayoutJson(Layout::CLayoutDocument* layout) {
   }
   out << "]}";
   return out.str();
+}
+
+// The pages the fixture script composes from the layout's placeholders over `source`, as a PDF
+// file in `work`; empty when the script fails.
+inline std::string ComposeExpected(Layout::CLayoutDocument* layout, const std::string& source,
+                                   const CTempFolder& work) {
+  const std::string json = work.Write("layout.json", LayoutJson(layout));
+  const std::string expected = work.File("expected.pdf");
+  if (RunProgram({"/usr/bin/python3", kLayoutScript, "expect", json, source, expected}).status != 0)
+    return {};
+  return expected;
+}
+
+// An element holding one filled rectangle.
+inline ISmartPtr<Layout::IDecoElementEx> FilledBox(Layout::CLayoutDocument* layout, const tq_rect& box,
+                                                   uint8_t grey) {
+  auto element = ISmartPtr<Layout::IDecoElementEx>::Adopt(layout->CreateDecoElement());
+  Content::IRichContentEx* content = element->GetContent();
+  Content::IRichCollectionEx* root = content->GetRootCollection();
+  auto* vector = dynamic_cast<Content::IRichVectorEx*>(root->CreateObject(0, Content::RichObjectVector));
+  Content::IPath* path = content->CreatePath();
+  path->AddRect(box, true, true);
+  path->SetFlags(Content::PathFillNonZero);
+  vector->SetPath(path);
+  vector->SetFillBrush(content->CreateSolidBrush(Viewer::MakeRGB(grey, grey, grey)));
+  return element;
 }
 
 struct Rgb {

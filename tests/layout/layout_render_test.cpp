@@ -54,12 +54,8 @@ TEST(LayoutRender, PagesAgreeWithPdftoppmAndMutool) {
   AddPages(layout.Get(), PeerPages());
 
   CTempFolder work("layout-render");
-  const std::string json = work.Write("layout.json", LayoutJson(layout.Get()));
-  const std::string expected = work.File("expected.pdf");
-  ASSERT_EQ(
-      RunProgram({"/usr/bin/python3", kLayoutScript, "expect", json, sources.File("pages.pdf"), expected})
-          .status,
-      0);
+  const std::string expected = ComposeExpected(layout.Get(), sources.File("pages.pdf"), work);
+  ASSERT_FALSE(expected.empty());
   ASSERT_EQ(RunProgram({"pdftoppm", "-r", "96", expected, work.File("poppler")}).status, 0);
   ASSERT_EQ(
       RunProgram({"mutool", "draw", "-q", "-r", "96", "-o", work.File("mupdf-%d.ppm"), expected}).status, 0);
