@@ -18,6 +18,8 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_object.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/path.h"
 #include "engine/content/text/rich_text.h"
 #include "engine/content/text/text_style.h"
 #include "engine/documents/ebooks/epub_package.h"
@@ -170,6 +172,17 @@ std::vector<std::string> EmbeddedColumn(const std::string& path) {
   return column;
 }
 
+// The warnings mutool draw gives for the file, but for the one about its own build.
+std::string MutoolWarnings(const std::string& path, const std::string& pattern) {
+  std::istringstream lines(RunProgram({"mutool", "draw", "-o", pattern, path}).output);
+  std::string warnings;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("warning") != std::string::npos &&
+        line.find("ICC support is not available") == std::string::npos)
+      warnings += line + "\n";
+  return warnings;
+}
+
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
   std::istringstream in(text);
@@ -231,6 +244,7 @@ TEST_F(StoreCombine, PagesLabelsLinksOutlineAndInfoReachTheTarget) {
         m_owner.Get(), CombineLinks | CombineOutlines | (named ? CombineNamedDests : 0), path);
     ASSERT_EQ(doc->GetPages()->GetCount(), 3u);
     EXPECT_EQ(RunProgram({"qpdf", "--check", path}, false).status, 0);
+    EXPECT_EQ(MutoolWarnings(path, m_folder.File("page%d.png")), "");
     EXPECT_EQ(Words(RunProgram({"pdftotext", "-layout", path, "-"}, false).output),
               (std::vector<std::string>{"Alpha", "cover", "Bravo", "middle", "Charlie", "end"}));
     const std::string info = RunProgram({"pdfinfo", "-box", path}, false).output;
@@ -366,6 +380,36 @@ TEST(RCDocCombine, HostileStoresEndCleanly) {
   EXPECT_EQ(depth, 256u);
 }
 
+// A black square at opacity 0.5 on white renders as the grey halfway between.
+TEST(RCDocCombine, ObjectOpacityReachesThePage) {
+  Testing::CTempFolder folder("rc-combine-opacity");
+  ISmartPtr<COwner> owner = MakeRef<COwner>();
+  ISmartPtr<RC::IRichContentEx> page = owner->Store().NewPage(100, 100, false);
+  RC::IRichCollectionEx* root = page->GetRootCollection();
+  auto* square = static_cast<RC::IRichVectorEx*>(root->CreateObject(0, RC::RichObjectVector));
+  RC::IPath* path = page->CreatePath();
+  ISmartPtr<RC::IPathBuilder> builder = path->CreateBuilder();
+  builder->BeginFigure({0, 0});
+  builder->LineTo({100, 0});
+  builder->LineTo({100, 100});
+  builder->LineTo({0, 100});
+  builder->EndFigure(true);
+  path->SetFlags(RC::PathFillNonZero);
+  square->SetPath(path);
+  ColorRecord black{};
+  black.tag = ColorTagRGB8;
+  square->SetFillBrush(page->CreateSolidBrush(black));
+  square->SetOpacity(0.5);
+  const std::string pdf = folder.File("opacity.pdf");
+  CombineAndReopen(owner.Get(), 0, pdf);
+  ASSERT_EQ(RunProgram({"pdftoppm", "-r", "18", "-gray", pdf, folder.File("page")}).status, 0);
+  const std::string image = ReadFile(folder.File("page-1.pgm"));
+  // "P5\n25 25\n255\n" and the pixels; the middle one is taken.
+  ASSERT_GT(image.size(), 25u * 25u);
+  const auto grey = static_cast<unsigned char>(image[image.size() - 25 * 25 + 12 * 25 + 12]);
+  EXPECT_NEAR(grey, 128, 2);
+}
+
 // Laid out from text and from pandoc's HTML on A5 pages.
 class LaidOutCombine : public ::testing::Test {
  protected:
@@ -450,6 +494,7 @@ TEST_F(LaidOutCombine, PandocEpubKeepsItsOutlineAndLinks) {
   ISmartPtr<CDoc> doc =
       CombineAndReopen(document.Get(), CombineLinks | CombineOutlines | CombineNamedDests, path);
   EXPECT_EQ(RunProgram({"qpdf", "--check", path}, false).status, 0);
+  EXPECT_EQ(MutoolWarnings(path, m_folder.File("page%d.png")), "");
   auto pageText = [&](int32_t index) {
     return RunProgram(
                {"pdftotext", "-f", std::to_string(index + 1), "-l", std::to_string(index + 1), path, "-"},
