@@ -1,7 +1,8 @@
 // Documents of other kinds combined into a new PDF document and saved, in process: the frames
 // of a multi-page TIFF (decoded as the image document reads them, encoded with Flate or, with
 // the raster options' JPEG switch for grey on, as JPEG at quality 50), and a layout of 200 pages
-// that each place one page of a 200-page PDF. bench/to_pdf_compare.sh makes the TIFF (its path
+// that each place one page of a 200-page PDF, and the pages of a 1,000-page plain-text document
+// laid out beforehand (its rate in pages a second). bench/to_pdf_compare.sh makes the TIFF (its path
 // in TQ_BENCH_TIFF) and times `orvane to-pdf` beside tiff2pdf and qpdf on the same files.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/documents/image_document.h"
+#include "engine/documents/rich_text_document.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -25,6 +27,7 @@
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/xhtml/import_props.h"
 #include "tests/common/make_pdf.h"
 
 namespace {
@@ -109,6 +112,28 @@ void BM_LayoutPages(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LayoutPages)->Unit(benchmark::kMillisecond);
+
+constexpr uint32_t kTextPages = 1000;
+
+void BM_TextPages(benchmark::State& state) {
+  auto document = MakeRef<XHTML::CRichTextDocument>();
+  document->SetPageLayout(XHTML::PageLayout{36, 36, 36, 36, 595.3, 841.9}, -1);
+  document->GetSettings().SetMaxPages(kTextPages);
+  std::string text;
+  for (uint32_t paragraph = 0; paragraph < kTextPages * 10; ++paragraph) {
+    for (int word = 0; word < 90; ++word) text += "word" + std::to_string(word % 17) + " ";
+    text += "\n\n";
+  }
+  document->LoadText(StreamOf(text).Get(), 65001, XHTML::ImportWrap);
+  if (document->GetPageCount() < kTextPages) {
+    state.SkipWithError("the text gave fewer pages than wanted");
+    return;
+  }
+  for (auto _ : state) CombineAndSave(document.Get(), false);
+  state.counters["pages/s"] =
+      benchmark::Counter(document->GetPageCount(), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_TextPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
 #include "engine/pdf/document/properties/doc_props.h"
@@ -16,10 +17,14 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
+#include "samples/json_reader.h"
 
 namespace TQ {
 namespace Sample {
 namespace {
+
+using Sample::CJsonReader;
+using Sample::JsonValue;
 
 constexpr int kUsageError = 2;
 
@@ -66,6 +71,9 @@ int RunCheck(int argc, char** argv) {
       options |= EInvoice::OptionCheckXml;
     } else if (std::strcmp(argv[i], "--pdfa") == 0) {
       options |= EInvoice::OptionCheckPdfA;
+    } else if (std::strcmp(argv[i], "--pdfa-b") == 0) {
+      // The conformance test of --pdfa at level 3b, as files made with --pdfa-b claim.
+      options |= EInvoice::OptionCheckPdfA | EInvoice::OptionPdfAB;
     } else if (std::strcmp(argv[i], "--extract") == 0 && i + 1 < argc) {
       extract = argv[++i];
     } else {
@@ -86,7 +94,110 @@ int RunCheck(int argc, char** argv) {
   return 0;
 }
 
+ColorRecord ColorOf(const JsonValue& entry) {
+  ColorRecord color{};
+  color.tag = ColorTagRGB8;
+  const Sample::JsonValue* value = entry.Find("color");
+  for (size_t i = 0; value && value->kind == JsonValue::Array && i < 3 && i < value->items.size(); ++i) {
+    const double component = value->items[i].number;
+    color.data[i] = static_cast<uint8_t>(component > 0 && component < 255 ? component
+                                         : component >= 255               ? 255
+                                                                          : 0);
+  }
+  return color;
+}
+
+// The entries of one page, drawn in the order the page lists them.
+void DrawEntries(EInvoice::IPage& page, const JsonValue& description, const std::string& folder) {
+  for (size_t member = 0; member < description.keys.size(); ++member) {
+    const std::string& key = description.keys[member];
+    const JsonValue& list = description.items[member];
+    if (list.kind != JsonValue::Array) continue;
+    for (const JsonValue& entry : list.items) {
+      if (key == "text") {
+        ISmartPtr<EInvoice::ITextStyle> style = page.CreateTextStyle(
+            ColorOf(entry), Wide(entry.TextOr("font", "DejaVu Sans")).c_str(),
+            static_cast<int32_t>(entry.NumberOr("weight", 400)), entry.NumberOr("size", 10),
+            entry.Find("italic") && entry.Find("italic")->boolean ? 1 : 0);
+        page.DrawText(Wide(entry.TextOr("text", "")).c_str(), style.Get(),
+                      static_cast<uint32_t>(entry.NumberOr("align", 0)), entry.NumberOr("x", 0),
+                      entry.NumberOr("y", 0));
+      } else if (key == "line") {
+        ISmartPtr<EInvoice::ILineStyle> style =
+            page.CreateLineStyle(ColorOf(entry), entry.NumberOr("width", 1));
+        page.DrawLine(style.Get(), entry.NumberOr("x1", 0), entry.NumberOr("y1", 0), entry.NumberOr("x2", 0),
+                      entry.NumberOr("y2", 0));
+      } else if (key == "image") {
+        // Image files are named relative to the description.
+        std::string path = entry.TextOr("file", "");
+        if (!path.empty() && path[0] != '/') path = folder + path;
+        ISmartPtr<CMemoryStream> data = ReadWhole(path.c_str());
+        ISmartPtr<EInvoice::IRasterImage> image = page.CreateRasterImage(data.Get());
+        if (entry.Find("width") || entry.Find("height")) {
+          page.DrawImage(image.Get(), entry.NumberOr("x", 0), entry.NumberOr("y", 0),
+                         entry.NumberOr("width", 0), entry.NumberOr("height", 0));
+        } else {
+          page.DrawImageAt(image.Get(), entry.NumberOr("x", 0), entry.NumberOr("y", 0));
+        }
+      }
+    }
+  }
+}
+
+// invoice make XML --compose PAGES.json -o OUT: the pages of the description drawn on a new
+// invoice. PAGES.json is an array of pages, each {"size": [w, h], "text": [...], "line": [...],
+// "image": [...]}. Drawn pages carry no structure tree, so the file is PDF/A-3b.
+int RunCompose(int argc, char** argv) {
+  uint32_t flags = EInvoice::OptionPdfAB;
+  const char* out = nullptr;
+  const char* pages = nullptr;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+      out = argv[++i];
+    } else if (std::strcmp(argv[i], "--compose") == 0 && i + 1 < argc) {
+      pages = argv[++i];
+    } else if (std::strcmp(argv[i], "--zugferd2") == 0) {
+      flags |= EInvoice::OptionZUGFeRD2;
+    } else if (std::strcmp(argv[i], "--facturx") == 0) {
+      flags |= EInvoice::OptionFacturX;
+    } else if (std::strcmp(argv[i], "--pdfa-b") == 0) {
+      flags |= EInvoice::OptionPdfAB;
+    } else {
+      return kUsageError;
+    }
+  }
+  if (!out || !pages) return kUsageError;
+  ISmartPtr<CMemoryStream> description = ReadWhole(pages);
+  uint64_t size = 0;
+  const uint8_t* bytes = description->GetBuffer(size, 0);
+  JsonValue root;
+  if (!bytes || !CJsonReader::Parse(std::string(reinterpret_cast<const char*>(bytes), size), root) ||
+      root.kind != JsonValue::Array) {
+    std::fprintf(stderr, "orvane: %s is no JSON array of pages\n", pages);
+    return kUsageError;
+  }
+  const char* slash = std::strrchr(pages, '/');
+  const std::string folder =
+      slash ? std::string(pages, static_cast<size_t>(slash - pages + 1)) : std::string();
+  ISmartPtr<CMemoryStream> xml = ReadWhole(argv[3]);
+  ISmartPtr<EInvoice::IInvoiceDocument> document = EInvoice::CreateInvoiceDocument();
+  document->Create(xml.Get(), flags);
+  for (const JsonValue& page : root.items) {
+    const JsonValue* box = page.Find("size");
+    const bool sized = box && box->kind == JsonValue::Array && box->items.size() == 2;
+    ISmartPtr<EInvoice::IPage> drawn =
+        document->AddPage(sized ? box->items[0].number : 595, sized ? box->items[1].number : 842);
+    DrawEntries(*drawn, page, folder);
+  }
+  ISmartPtr<CMemoryStream> result = CMemoryStream::Create();
+  document->Save(result.Get());
+  WriteWhole(result.Get(), out);
+  std::printf("{\"pages\":%u,\"level\":\"3b\"}\n", static_cast<unsigned>(root.items.size()));
+  return 0;
+}
+
 int RunMake(int argc, char** argv) {
+  if (argc >= 5 && std::strcmp(argv[4], "--compose") == 0) return RunCompose(argc, argv);
   if (argc < 5) return kUsageError;
   uint32_t flags = 0;
   char level = 0;

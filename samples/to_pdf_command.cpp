@@ -104,6 +104,8 @@ bool OpenEpub(const std::string& bytes, Opened& opened) {
   document->SetPageLayout(kA4, -1);
   // Elements with an id are link targets, as in a browser.
   book->Import(document.Get(), XHTML::LayoutIdAnchors);
+  // Links between the book's parts lead to pages only once resolved.
+  document->ResolveLinks();
   opened.kind = "epub";
   opened.document = ISmartPtr<IBaseDocument>(document.Get());
   opened.keep = ISmartPtr<IRefObject>(book.Get());
@@ -144,6 +146,7 @@ bool Open(const std::string& path, Opened& opened) {
       ISmartPtr<XHTML::IRichTextDocumentEx> document = Factory()->CreateRichTextDocument();
       document->SetPageLayout(kA4, -1);
       document->Load(StreamOf(bytes).Get(), XHTML::LayoutIdAnchors, XHTML::SourceMarkup);
+      document->ResolveLinks();
       opened.kind = "html";
       opened.document = ISmartPtr<IBaseDocument>(document.Get());
       return true;

@@ -14,6 +14,7 @@
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/pdf/document/combine/rc_doc_combiner.h"
 
 namespace TQ {
 namespace Content {
@@ -143,9 +144,9 @@ IRefObject* CRCDocViewable::HitTestLink(double x, double y, uint32_t index, IRef
   return nullptr;
 }
 
-// The combiner of rich-content pages into PDF arrives with the other layout combiners.
-PDF::ICombiner* CRCDocViewable::CreatePDFCombiner(PDF::IDocumentEx*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+PDF::ICombiner* CRCDocViewable::CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t flags) {
+  if (!target) ThrowEngineError(ErrorInvalidParam);
+  return MakeRef<PDF::CRCDocToPDFCombiner>(&Store(), target, flags).Detach();
 }
 
 IRichContent* CRCDocViewable::GetPageContent(uint32_t index, uint32_t, tq_matrix& matrix, tq_rect& pageBox,

@@ -25,32 +25,14 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "tests/common/engine_error.h"
+#include "tests/documents/rc_doc_owner.h"
 
 namespace TQ::Content {
 namespace {
 
 using Testing::ErrorOf;
 
-// The document that owns a page store, as the rich-text and word-processing documents do.
-class COwner final : public CRefCounter<CBaseEventDocument<IBaseDocument>>, public IRCDocExtension {
- public:
-  COwner() : m_store(MakeRef<CRCDocProvider>(this)) {}
-
-  Viewer::IViewableDocument* CreateViewable() override { return m_store->CreateViewable(); }
-  CSearchProvider* CreateSearchProvider() override { return nullptr; }
-  CPrintProvider* CreatePrintProvider() override { return nullptr; }
-  void SetObserver(IDocEvents* observer) override { m_observer = observer; }
-  void Close() override {}
-  IBaseDocument* GetDocument() override { return this; }
-  CRCDocProvider* GetPageProvider() override { return m_store.Get(); }
-
-  CRCDocProvider& Store() { return *m_store; }
-
- private:
-  ~COwner() override = default;
-
-  ISmartPtr<CRCDocProvider> m_store;
-};
+using COwner = Testing::CRCDocOwner;
 
 std::string Narrow(const char16_t* text) {
   std::string out;
@@ -323,7 +305,7 @@ TEST_F(RCDocument, TheViewableAnswersLinksAndTheObserverOnce) {
   EXPECT_EQ(ErrorOf([&] { viewable->AttachObserver(viewer.Get()); }), ErrorInvalidParam);
   EXPECT_EQ(viewable->AttachObserver(nullptr), nullptr);
   EXPECT_EQ(ErrorOf([&] { viewable->DrawPageDefault(0, nullptr, tq_matrix(), 0); }), ErrorInvalidUse);
-  EXPECT_EQ(ErrorOf([&] { viewable->CreatePDFCombiner(nullptr, 0); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { viewable->CreatePDFCombiner(nullptr, 0); }), ErrorInvalidParam) << "no target";
   EXPECT_EQ(viewable->CreateXpsConverter(nullptr, 0), nullptr);
   EXPECT_EQ(ErrorOf([&] { Store().Close(); }), ErrorInvalidUse) << "the owner answers that";
 }

@@ -3,17 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/metadata/einvoice/einvoice_document.h"
 #include "engine/metadata/einvoice/invoice_data.h"
+#include "engine/metadata/einvoice/invoice_page.h"
 #include "engine/metadata/einvoice/zugferd_document.h"
 #include "engine/metadata/xmp/pdfa_schemes.h"
 #include "engine/metadata/xmp/xmp_document.h"
@@ -258,7 +266,7 @@ TEST_F(InvoiceDocuments, StatesOfTheEInvoiceDocument) {
   ASSERT_FALSE(ReadFile(s_base).empty());
   const std::string fx = Cii(Guideline("urn:factur-x.eu:1p0:minimum"));
 
-  // Create reads the XML; 0x100 wins over 0x200; pages cannot be drawn yet, so no save.
+  // Create reads the XML; 0x100 wins over 0x200; a save needs a drawn page.
   auto composing = MakeRef<CInvoiceDocument>();
   EXPECT_EQ(composing->GetType(), 54);
   ISmartPtr<CMemoryStream> zf2 = StreamOf(Cii(Guideline("urn:zugferd.de:2p0:basicwl")));
@@ -267,9 +275,9 @@ TEST_F(InvoiceDocuments, StatesOfTheEInvoiceDocument) {
   EXPECT_EQ(composing->GetProfile(), 2);
   EXPECT_EQ(ErrorOf([&] { composing->AddPage(250, 842); }), ErrorInvalidParam);
   EXPECT_EQ(ErrorOf([&] { composing->AddPage(595, 1900); }), ErrorInvalidParam);
-  EXPECT_EQ(ErrorOf([&] { composing->AddPage(251, 1899); }), ErrorNotImplemented);
   ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
-  EXPECT_EQ(ErrorOf([&] { composing->Save(out.Get()); }), ErrorInvalidUse);
+  EXPECT_EQ(ErrorOf([&] { composing->Save(out.Get()); }), ErrorInvalidUse) << "no page drawn";
+  EXPECT_NE(composing->AddPage(251, 1899), nullptr);
   EXPECT_EQ(ErrorOf([&] { composing->Create(zf2.Get(), 0); }), ErrorInvalidUse);
   EXPECT_EQ(ErrorOf([&] { composing->Open(out.Get(), 0); }), ErrorInvalidUse);
   composing->Close();
@@ -447,6 +455,192 @@ TEST(InvoiceDocument, ImagePagesShowTheirBitmap) {
   EXPECT_NE(info.output.find(" 2\nEncrypted:"), std::string::npos) << info.output;
   const Testing::ProgramResult files = Testing::RunProgram({"pdfdetach", "-list", path}, false);
   EXPECT_NE(files.output.find("ZUGFeRD-invoice.xml"), std::string::npos) << files.output;
+}
+
+// A PNG of 100 x 50 pixels from ImageMagick.
+std::string Png(const Testing::CTempFolder& folder) {
+  const std::string path = folder.File("image.png");
+  Testing::RunProgram({"convert", "-size", "100x50", "xc:#3366cc", path});
+  return ReadFile(path);
+}
+
+// The words of pdftotext -bbox with their boxes, in points from the top-left corner.
+struct Word {
+  std::string text;
+  double xMin, yMin, xMax, yMax;
+};
+std::vector<Word> WordBoxes(const std::string& path) {
+  const std::string html = Testing::RunProgram({"pdftotext", "-bbox", path, "-"}, false).output;
+  std::vector<Word> words;
+  for (size_t at = 0; (at = html.find("<word ", at)) != std::string::npos; ++at) {
+    Word word{};
+    const size_t end = html.find("</word>", at);
+    if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">",
+                    &word.xMin, &word.yMin, &word.xMax, &word.yMax) != 4)
+      continue;
+    const size_t open = html.find('>', at) + 1;
+    word.text = html.substr(open, end - open);
+    words.push_back(word);
+  }
+  return words;
+}
+
+// The baselines mutool reports for the characters of the first page, by character.
+std::vector<std::pair<char, double>> Baselines(const std::string& path) {
+  const std::string xml =
+      Testing::RunProgram({"mutool", "draw", "-q", "-F", "stext", "-o", "-", path, "1"}, false).output;
+  std::vector<std::pair<char, double>> chars;
+  for (size_t at = 0; (at = xml.find("<char ", at)) != std::string::npos; ++at) {
+    const size_t y = xml.find(" y=\"", at), c = xml.find(" c=\"", at), end = xml.find("/>", at);
+    if (y == std::string::npos || c == std::string::npos || y > end || c > end) continue;
+    chars.emplace_back(xml[c + 4], std::atof(xml.c_str() + y + 4));
+  }
+  return chars;
+}
+
+class InvoicePages : public InvoiceDocuments {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_folder.Ok());
+    m_document = MakeRef<CInvoiceDocument>();
+    ISmartPtr<CMemoryStream> xml = StreamOf(Cii(Guideline("urn:cen.eu:en16931:2017")));
+    m_document->Create(xml.Get(), OptionFacturX | OptionPdfAB);
+  }
+  std::string SaveTo(const std::string& name) {
+    ISmartPtr<CMemoryStream> out = CMemoryStream::Create();
+    m_document->Save(out.Get());
+    return m_folder.Write(name, TextOf(out.Get()));
+  }
+
+  Testing::CTempFolder m_folder{"invoice-pages"};
+  ISmartPtr<CInvoiceDocument> m_document;
+};
+
+// Two pages drawn with DejaVu Sans in the four alignments, lines and a PNG scaled and at its
+// pixel size: the texts sit where shift and baseline put them, the image and the font are in the
+// file, and the invoice checks pass on it.
+TEST_F(InvoicePages, DrawnPagesAreSavedWhereTheyWereDrawn) {
+  const std::string png = Png(m_folder);
+  ASSERT_FALSE(png.empty());
+  ISmartPtr<IPage> first = m_document->AddPage(595, 842);
+  ISmartPtr<ITextStyle> style = first->CreateBlackTextStyle(u"DejaVu Sans", 400, 0, 12);
+  struct Case {
+    const char16_t* text;
+    uint32_t align;
+    double x, y;
+  } cases[] = {
+      {u"Left", 0, 100, 100}, {u"Centre", 1, 300, 150}, {u"Right", 2, 500, 200}, {u"Both", 3, 500, 250}};
+  for (const Case& c : cases) first->DrawText(c.text, style.Get(), c.align, c.x, c.y);
+  ISmartPtr<ILineStyle> line = first->CreateBlackLineStyle(1.5);
+  first->DrawLine(line.Get(), 50, 300, 545, 300);
+  ISmartPtr<IRasterImage> image = first->CreateRasterImage(StreamOf(png).Get());
+  first->DrawImage(image.Get(), 50, 400, 200, 100);
+  first->DrawImageAt(image.Get(), 300, 400);
+  ISmartPtr<IPage> second = m_document->AddPage(400, 600);
+  ColorRecord red{};
+  red.tag = ColorTagRGB8;
+  red.data[0] = 200;
+  second->DrawText(u"Second", second->CreateTextStyle(red, u"DejaVu Sans", 700, 20, 0).Get(), 0, 40, 40);
+  second->DrawLine(second->CreateLineStyle(red, 2).Get(), 40, 80, 360, 80);
+  const std::string path = SaveTo("drawn.pdf");
+
+  EXPECT_EQ(Testing::RunProgram({"qpdf", "--check", path}, false).status, 0);
+  const std::string info = Testing::RunProgram({"pdfinfo", path}, false).output;
+  EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+  const std::vector<Word> words = WordBoxes(path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    const std::string text(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    auto it = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
+    ASSERT_NE(it, words.end());
+    const double expected = (c.align & 2) ? it->xMax : (c.align & 1) ? (it->xMin + it->xMax) / 2 : it->xMin;
+    EXPECT_NEAR(expected, c.x, 0.5);
+  }
+  // The baseline lies one font size below the y given.
+  for (const auto& [c, baseline] : Baselines(path)) {
+    const double y = c == 'L' ? 100 : c == 'C' ? 150 : c == 'R' ? 200 : c == 'B' ? 250 : -1;
+    if (y > 0) EXPECT_NEAR(baseline, y + 12, 0.5) << c;
+  }
+  const std::string images = Testing::RunProgram({"pdfimages", "-list", path}, false).output;
+  EXPECT_NE(images.find("  100    50  "), std::string::npos) << images;
+  std::istringstream fonts(Testing::RunProgram({"pdffonts", path}, false).output);
+  std::string row;
+  std::getline(fonts, row);
+  std::getline(fonts, row);
+  size_t count = 0;
+  for (; std::getline(fonts, row); ++count) EXPECT_NE(row.find(" yes "), std::string::npos) << row;
+  EXPECT_GT(count, 0u);
+  EXPECT_NE(Testing::RunProgram({"pdfdetach", "-list", path}, false).output.find("factur-x.xml"),
+            std::string::npos);
+
+  auto check = MakeRef<CInvoiceDocument>();
+  ISmartPtr<CMemoryStream> saved = StreamOf(ReadFile(path));
+  EXPECT_EQ(check->Open(saved.Get(), OptionCheckXml | OptionCheckPdfA | OptionPdfAB), CheckValid);
+  // The pages are written: no more pages can be drawn.
+  EXPECT_EQ(ErrorOf([&] { m_document->AddPage(595, 842); }), ErrorInvalidUse);
+}
+
+TEST_F(InvoicePages, DrawingChecksEverythingBeforeItAppends) {
+  ISmartPtr<IPage> page = m_document->AddPage(595, 842);
+  ISmartPtr<IPage> other = m_document->AddPage(595, 842);
+  ISmartPtr<ITextStyle> style = page->CreateBlackTextStyle(u"DejaVu Sans", 400, 0, 10);
+  ISmartPtr<ITextStyle> foreignStyle = other->CreateBlackTextStyle(u"DejaVu Sans", 400, 0, 10);
+  ISmartPtr<ILineStyle> line = page->CreateBlackLineStyle(1);
+  ISmartPtr<ILineStyle> foreignLine = other->CreateBlackLineStyle(1);
+  ISmartPtr<IRasterImage> image = page->CreateRasterImage(StreamOf(Png(m_folder)).Get());
+  ISmartPtr<IRasterImage> foreignImage = other->CreateRasterImage(StreamOf(Png(m_folder)).Get());
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  ISmartPtr<CMemoryStream> truncated = StreamOf(Png(m_folder).substr(0, 60));
+  ISmartPtr<IRefObject> notAStream = page;
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    int32_t error;
+  } cases[] = {
+      {"empty text", [&] { page->DrawText(u"", style.Get(), 0, 10, 10); }, ErrorInvalidParam},
+      {"no text", [&] { page->DrawText(nullptr, style.Get(), 0, 10, 10); }, ErrorInvalidParam},
+      {"no style", [&] { page->DrawText(u"a", nullptr, 0, 10, 10); }, ErrorInvalidParam},
+      {"another page's style", [&] { page->DrawText(u"a", foreignStyle.Get(), 0, 10, 10); },
+       ErrorInvalidParam},
+      {"text at NaN", [&] { page->DrawText(u"a", style.Get(), 0, nan, 10); }, ErrorInvalidParam},
+      {"text at -inf", [&] { page->DrawText(u"a", style.Get(), 0, 10, -inf); }, ErrorInvalidParam},
+      {"font size inf", [&] { page->CreateBlackTextStyle(u"DejaVu Sans", 400, 0, inf); }, ErrorInvalidParam},
+      {"line to inf", [&] { page->DrawLine(line.Get(), 0, 0, inf, 0); }, ErrorInvalidParam},
+      {"line width NaN", [&] { page->CreateBlackLineStyle(nan); }, ErrorInvalidParam},
+      {"another page's line", [&] { page->DrawLine(foreignLine.Get(), 0, 0, 1, 1); }, ErrorInvalidParam},
+      {"image 0.5 wide", [&] { page->DrawImage(image.Get(), 0, 0, 0.5, 10); }, ErrorInvalidParam},
+      {"image inf high", [&] { page->DrawImage(image.Get(), 0, 0, 10, inf); }, ErrorInvalidParam},
+      {"image at NaN", [&] { page->DrawImageAt(image.Get(), nan, 0); }, ErrorInvalidParam},
+      {"another page's image", [&] { page->DrawImageAt(foreignImage.Get(), 0, 0); }, ErrorInvalidParam},
+      {"no image", [&] { page->DrawImageAt(nullptr, 0, 0); }, ErrorInvalidParam},
+      {"image of no stream", [&] { page->CreateRasterImage(notAStream.Get()); }, ErrorInvalidParam},
+      {"truncated PNG", [&] { page->CreateRasterImage(truncated.Get()); }, ErrorInvalidFormat},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.call), c.error) << c.what;
+  EXPECT_EQ(dynamic_cast<CPage*>(page.Get())->GetContent()->GetRootCollection()->GetCount(), 0u)
+      << "nothing appended";
+
+  // Far away and long, but finite: drawn and saved.
+  page->DrawText(u"far", style.Get(), 0, 1e30, -1e30);
+  page->DrawLine(line.Get(), -1e30, 0, 1e30, 0);
+  page->DrawText(std::u16string(1000000, u'w').c_str(), style.Get(), 2, 500, 500);
+  for (int i = 0; i < 2000; ++i) page->DrawText(u"run", style.Get(), 0, 10 + i % 50, 10 + i / 50);
+  const std::string path = SaveTo("hostile.pdf");
+  EXPECT_EQ(Testing::RunProgram({"qpdf", "--check", path}, false).status, 0);
+}
+
+TEST_F(InvoicePages, StylesOutliveThePagesTheyWereMadeOn) {
+  ISmartPtr<IPage> page = m_document->AddPage(595, 842);
+  ISmartPtr<ITextStyle> style = page->CreateBlackTextStyle(u"DejaVu Sans", 400, 0, 10);
+  ISmartPtr<ILineStyle> line = page->CreateBlackLineStyle(1);
+  // The document lets its page store go; the handles keep their content.
+  m_document->Close();
+  page->DrawText(u"after", style.Get(), 1, 100, 100);
+  page->DrawLine(line.Get(), 0, 0, 10, 10);
+  page = nullptr;
+  m_document = nullptr;
+  style = nullptr;
+  line = nullptr;
 }
 
 }  // namespace

@@ -187,6 +187,50 @@ def main():
     base = peak_kb([ORVANE, "--version"])
     check(peak - base < 256 * 1024, f"bomb peak {peak} KB, {peak - base} KB above the host's start")
 
+    # Pages drawn from a description: two pages of texts, lines and a PNG, saved as PDF/A-3b and
+    # read back by the peers; a description that is no array and a coordinate of NaN are refused.
+    png = os.path.join(tmp, "logo.png")
+    run(["convert", "-size", "100x50", "xc:#3366cc", png])
+    pages = [{"size": [595, 842],
+              "text": [{"text": "Left", "x": 100, "y": 100, "size": 12},
+                       {"text": "Right", "x": 500, "y": 200, "size": 12, "align": 2, "color": [200, 0, 0]}],
+              "line": [{"x1": 50, "y1": 300, "x2": 545, "y2": 300, "width": 1.5}],
+              "image": [{"file": "logo.png", "x": 50, "y": 400, "width": 200, "height": 100},
+                        {"file": "logo.png", "x": 300, "y": 400}]},
+             {"size": [400, 600], "text": [{"text": "Second", "x": 40, "y": 40, "size": 20, "weight": 700}]}]
+    description = os.path.join(tmp, "pages.json")
+    with open(description, "w") as f:
+        json.dump(pages, f)
+    out = os.path.join(tmp, "composed.pdf")
+    r = run([ORVANE, "invoice", "make", os.path.join(fx, "v3_en16931.xml"), "--compose", description, "-o", out,
+             "--facturx", "--pdfa-b"])
+    check(r.returncode == 0 and json.loads(r.stdout.decode().splitlines()[-1]) == {"pages": 2, "level": "3b"},
+          f"compose: {r.returncode} {r.stdout} {r.stderr.decode()}")
+    if r.returncode == 0:
+        result, code = orvane_check(out, "--xml", "--pdfa-b")
+        check(result == {"result": 100, "version": 3, "profile": 4} and code == 0, f"composed check {result}")
+        check("factur-x.xml" in run(["pdfdetach", "-list", out]).stdout.decode(), "composed: the XML is attached")
+        fonts = run(["pdffonts", out]).stdout.decode().splitlines()[2:]
+        check(fonts and all(" yes " in line for line in fonts), f"composed fonts embedded: {fonts}")
+        images = run(["pdfimages", "-list", out]).stdout.decode()
+        check(re.search(r"\s100\s+50\s", images) is not None, f"composed image at its pixel size: {images}")
+        words = re.findall(r'<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">(\w+)</word>',
+                           run(["pdftotext", "-bbox", "-f", "1", "-l", "1", out, "-"]).stdout.decode())
+        boxes = {w: (float(a), float(b)) for a, b, w in words}
+        check("Left" in boxes and abs(boxes["Left"][0] - 100) <= 0.5, f"Left starts at 100: {boxes}")
+        check("Right" in boxes and abs(boxes["Right"][1] - 500) <= 0.5, f"Right ends at 500: {boxes}")
+        check(run(["qpdf", "--check", out]).returncode == 0, "composed: qpdf --check")
+    with open(description, "w") as f:
+        f.write('{"size": [595, 842]}')
+    r = run([ORVANE, "invoice", "make", os.path.join(fx, "v3_en16931.xml"), "--compose", description, "-o", out,
+             "--facturx"])
+    check(r.returncode == 2, f"compose of no array: {r.returncode}")
+    with open(description, "w") as f:
+        f.write('[{"text": [{"text": "nan", "x": NaN, "y": 10}]}]')
+    r = run([ORVANE, "invoice", "make", os.path.join(fx, "v3_en16931.xml"), "--compose", description, "-o", out,
+             "--facturx"])
+    check(r.returncode == 1 and b"ErrorInvalidParam" in r.stderr, f"compose at NaN: {r.returncode} {r.stderr}")
+
     if failures:
         print(f"{len(failures)} failures")
         return 1

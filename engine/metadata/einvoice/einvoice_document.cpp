@@ -1,18 +1,21 @@
 #include "engine/metadata/einvoice/einvoice_document.h"
 
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/metadata/einvoice/invoice_data.h"
+#include "engine/metadata/einvoice/invoice_page.h"
 #include "engine/metadata/einvoice/invoice_pdf.h"
 #include "engine/metadata/xmp/pdfa_schemes.h"
 #include "engine/metadata/xmp/xmp_document.h"
 #include "engine/metadata/xmp/xmp_structures.h"
-#include "engine/pdf/document/properties/doc_props.h"
+#include "engine/pdf/document/combine/rc_doc_combiner.h"
 #include "engine/pdf/document/files/associated_files.h"
 #include "engine/pdf/document/files/embedded_files.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 
@@ -130,7 +133,7 @@ CPrintProvider* CInvoiceDocument::CreatePrintProvider() { ThrowEngineError(Error
 void CInvoiceDocument::Close() {
   m_xml = nullptr;
   m_pdf = nullptr;
-  m_composing = false;
+  m_pages = nullptr;
   m_empty = 1;
   m_version = VersionNone;
   m_profile = ProfileUnknown;
@@ -184,14 +187,14 @@ void CInvoiceDocument::Start(IRefObject* xml, uint32_t flags, IStream* pdf) {
 
 void CInvoiceDocument::Create(IRefObject* xml, uint32_t flags) {
   Start(xml, flags, nullptr);
-  m_composing = true;
+  m_pages = MakeRef<Content::CRCDocProvider>(this);
 }
 
 ISmartPtr<IPage> CInvoiceDocument::AddPage(double width, double height) {
-  if (m_empty || !m_composing) ThrowEngineError(ErrorInvalidUse);
+  if (m_empty || !m_pages) ThrowEngineError(ErrorInvalidUse);
   if (!(width > 250 && width < 1900) || !(height > 250 && height < 1900)) ThrowEngineError(ErrorInvalidParam);
-  // Pages of rich content are not available to invoices yet.
-  ThrowEngineError(ErrorNotImplemented);
+  ISmartPtr<Content::IRichContentEx> content = m_pages->NewPage(width, height, false);
+  return MakeRef<CPage>(content.Get());
 }
 
 void CInvoiceDocument::CreateFromPDF(IRefObject* xml, IRefObject* pdf, uint32_t flags) {
@@ -205,8 +208,7 @@ void CInvoiceDocument::Save(IRefObject* stream) {
   if (m_empty || !m_pdf || !m_xml) ThrowEngineError(ErrorInvalidUse);
   IStream* target = AsStream(stream);
   if (!target) ThrowEngineError(ErrorInvalidParam);
-  // A document started with Create holds only the pages the caller drew: none can be drawn yet.
-  if (m_composing) ThrowEngineError(ErrorInvalidUse);
+  if (m_pages) WritePages();
 
   const VersionRow& row = RowOf(m_version);
   ISmartPtr<PDF::CFileRef> file = FindOrAddFile(m_pdf.Get(), row.fileName);
@@ -224,6 +226,22 @@ void CInvoiceDocument::Save(IRefObject* stream) {
   m_pdf->RefreshDocInfo();
   BuildMetadata();
   m_pdf->Save(target);
+}
+
+void CInvoiceDocument::WritePages() {
+  // A document started with Create holds only the pages the caller drew.
+  if (m_pages->GetPageCount() == 0) ThrowEngineError(ErrorInvalidUse);
+  // The combine reaches the pages through this document; they go when it ends, written or not.
+  struct Release {
+    ISmartPtr<Content::CRCDocProvider>& pages;
+    ~Release() { pages = nullptr; }
+  } release{m_pages};
+  // PDF/A wants every font in the file.
+  m_pdf->BeginCombine(static_cast<Content::ISimpleDocument*>(m_pages.Get()),
+                      PDF::CombineEmbedUnresolvedFonts | PDF::CombineEmbedResolvedFonts);
+  m_pdf->CombineAllPages(m_pdf->GetPages()->GetCount(), 0, nullptr);
+  m_pdf->EndCombine();
+  if (m_pdf->GetPages()->GetCount() == 0) ThrowEngineError(ErrorInvalidUse);
 }
 
 void CInvoiceDocument::BuildMetadata() {

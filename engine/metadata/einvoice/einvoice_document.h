@@ -1,12 +1,13 @@
 #pragma once
 // The e-invoice document: it makes PDF/A-3 invoice files that carry CII invoice XML (ZUGFeRD
 // 1.0, ZUGFeRD 2, Factur-X) as an associated file described in the XMP metadata, and opens such
-// files, checks them and hands out the embedded XML. Pages drawn by the caller (AddPage and the
-// page objects) are declared here; drawing them is not available yet and raises
-// ErrorNotImplemented, so that a document started with Create cannot be saved.
+// files, checks them and hands out the embedded XML. A document started with Create holds a page
+// store of rich content that the caller draws on (AddPage and the page objects); Save writes
+// those pages into the PDF.
 
 #include <cstdint>
 
+#include "engine/documents/rc_doc_provider.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/foundation/records/base_document.h"
@@ -111,6 +112,7 @@ class IInvoiceDocument : public IBaseDocument {
 
 class CInvoiceDocument final : public CRefCounter<CBaseEventDocument<IInvoiceDocument>>,
                                public IBaseDocEvents,
+                               public Content::IRCDocExtension,
                                public PDF::IStatusPDFA {
  public:
   static constexpr int32_t kKind = DocumentKindEInvoice;
@@ -137,7 +139,9 @@ class CInvoiceDocument final : public CRefCounter<CBaseEventDocument<IInvoiceDoc
   int32_t GetVersion() override { return m_version; }
   int32_t GetProfile() override { return m_profile; }
   int32_t Open(IRefObject* stream, uint32_t options) override;
+  // Starts an invoice whose pages the caller draws (AddPage).
   void Create(IRefObject* xml, uint32_t flags) override;
+  // ErrorInvalidUse unless Create started the document and Save has not yet written its pages.
   ISmartPtr<IPage> AddPage(double width, double height) override;
   void CreateFromPDF(IRefObject* xml, IRefObject* pdf, uint32_t flags) override;
   void Save(IRefObject* stream) override;
@@ -152,6 +156,10 @@ class CInvoiceDocument final : public CRefCounter<CBaseEventDocument<IInvoiceDoc
   bool FireEvent(int32_t code, int32_t value) override;
   bool FireTextEvent(int32_t code, int32_t value1, int32_t value2, const char16_t* text) override;
 
+  // The page store of the drawn pages, which the PDF document's combine reaches through this.
+  IBaseDocument* GetDocument() override { return static_cast<IInvoiceDocument*>(this); }
+  Content::CRCDocProvider* GetPageProvider() override { return m_pages.Get(); }
+
   // PDF/A messages of the conversions are taken as they come.
   bool OnMessage(PDF::IMessagePDFA*) override { return true; }
 
@@ -163,12 +171,14 @@ class CInvoiceDocument final : public CRefCounter<CBaseEventDocument<IInvoiceDoc
   void Start(IRefObject* xml, uint32_t flags, IStream* pdf);
   ISmartPtr<IStr> GetInfo(const char16_t* key);
   void SetInfo(const char16_t* key, const char16_t* value);
+  // Combines the drawn pages into the PDF document and lets the page store go.
+  void WritePages();
   void BuildMetadata();
   int32_t CheckEmbedding();
   int32_t CheckMetadata();
 
-  // Whether Create made the document: its pages are to be drawn by the caller.
-  bool m_composing = false;
+  // The drawn pages, from Create until Save writes them into the PDF document.
+  ISmartPtr<Content::CRCDocProvider> m_pages;
   ISmartPtr<PDF::CDoc> m_pdf;
   ISmartPtr<CMemoryStream> m_xml;
   uint8_t m_empty = 1;

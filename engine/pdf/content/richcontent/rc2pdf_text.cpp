@@ -170,13 +170,14 @@ bool ShapingFamily(CTextStyle* style, WString& family, uint32_t& word) {
 }
 
 // A line feed inside a run of characters: the leading becomes the style's line height and the
-// line origin moves down by it.
-void WriteLineFeed(RC2PDFTextContext& context, CTextStyle* style, bool yUp) {
+// line origin moves down by it. Text of content made for a y-down page is written in a space
+// mirrored back upright, so down is down there too.
+void WriteLineFeed(RC2PDFTextContext& context, CTextStyle* style, bool) {
   double height = style->GetLineHeight();
   if (!std::isfinite(height)) height = 0;
   context.lineBreakPending = true;
   context.lineStart = RC2PDFFlushText(context);
-  const double leading = yUp ? height : -height;
+  const double leading = height;
   context.graphics->SetLeading(leading);
   context.lineMatrix.e -= leading * context.lineMatrix.c;
   context.lineMatrix.f -= leading * context.lineMatrix.d;
@@ -814,7 +815,7 @@ void RC2PDFWriteText(RC2PDFContext& context, ::TQ::Content::IRichObject* object,
   Content::IPDFGraphics* graphics = context.graphics;
   Content::CContentStream* stream = graphics->GetContentStream();
   if (!stream) ThrowEngineError(ErrorInvalidUse);
-  // Content made for a y-down page moves its lines down the other way.
+  // Content made for a y-down page raises its runs the other way.
   const bool yUp = !context.flipSource;
   RC2PDFTextContext tc;
   tc.writer = &context;
@@ -860,7 +861,7 @@ void RC2PDFWriteText(RC2PDFContext& context, ::TQ::Content::IRichObject* object,
     if (IsLineBreak(run)) {
       double height = style->GetLineHeight();
       if (!std::isfinite(height)) height = 0;
-      const double leading = yUp ? height : -height;
+      const double leading = height;
       tc.lineBreakPending = true;
       tc.lineStart = RC2PDFFlushText(tc);
       graphics->SetLeading(leading);
