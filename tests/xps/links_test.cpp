@@ -453,7 +453,7 @@ TEST(XpsViewable, CountsLabelsAndLocatesPagesOverTheSequenceOrOneDocument) {
   EXPECT_EQ(whole->AttachObserver(nullptr), nullptr);
   ISmartPtr<IBaseDocument>::Adopt(whole->AttachObserver(viewerB.Get()));
   EXPECT_EQ(ErrorOf([&] { whole->CreateXpsConverter(nullptr, 0); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { whole->CreatePDFCombiner(nullptr, 0); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { whole->CreatePDFCombiner(nullptr, 0); }), ErrorInvalidParam);
   WString text;
   whole->GetPageText(text, 0, 0);
   EXPECT_EQ(Narrow(text.c_str()), "Go to chapter 2");
