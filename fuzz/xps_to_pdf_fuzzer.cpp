@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ISmartPtr<PDF::Content::CPDFGraphics> graphics = PDF::CreatePDFGraphicsForObject(form);
     const XPS::ResourceScope scope(package.Get(), "/Documents/1/Pages/");
     {
-      XPS::CContentToPDF converter(graphics.Get(), root, package->GetResources(), "/Documents/1/Pages/1.fpage",
-                                   &context, scope);
+      XPS::CContentToPDF converter(graphics.Get(), root, package->GetResources(),
+                                   "/Documents/1/Pages/1.fpage", &context, scope);
       converter.SetMatrix(XPS::CContentToPDF::PageMatrix(tq_rect(0, 0, 816, 1056)));
       converter.Walk(false);
     }

@@ -12,6 +12,8 @@
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/pdf/filters/filter_limits.h"
+#include "engine/xps/convert/image_to_xps_combiner.h"
+#include "engine/xps/documents.h"
 
 namespace TQ {
 
@@ -187,8 +189,10 @@ PDF::ICombiner* CViewableImage::CreatePDFCombiner(PDF::IDocumentEx*, uint32_t) {
   ThrowEngineError(ErrorNotImplemented);
 }
 
-IRefObject* CViewableImage::CreateXpsConverter(IRefObject*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+IRefObject* CViewableImage::CreateXpsConverter(IRefObject* target, uint32_t) {
+  auto* document = dynamic_cast<XPS::CDocument*>(target);
+  if (!document) ThrowEngineError(ErrorInvalidParam);
+  return MakeRef<XPS::CImageToXPSCombiner>(GetFrame(0), document).Detach();
 }
 
 bool CViewableImage::ReplaceText(uint32_t index, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) {

@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "engine/documents/packages/opc_package.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/pdf/document/combine/combiner.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
+#include "engine/xps/convert/image_to_xps_combiner.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
@@ -207,6 +212,53 @@ TEST(XpsToPdf, PageTreeInsertsAnXpsPageAtTheIndex) {
   PDF::IDictionary* first = pages->GetPageDictionaries()[0];
   EXPECT_NE(first->GetResolved("Contents"), nullptr);
   EXPECT_EQ(pages->GetPageDictionaries()[1]->GetResolved("Contents"), nullptr);
+}
+
+// Images become pages of their physical size; a frame without a resolution is taken at 96 dpi.
+TEST(XpsFromImages, PagesTakeTheFramesPhysicalSize) {
+  struct Case {
+    const char* name;
+    uint32_t width, height;
+    double dpi;
+    double pageWidth, pageHeight;
+  };
+  const Case cases[] = {
+      {"300 dpi Letter", 2550, 3300, 300, 816, 1056},
+      {"72 dpi", 144, 72, 72, 192, 96},
+      {"no resolution", 40, 30, 0, 40, 30},
+  };
+  auto package = MakeRef<CPackage>();
+  CDocuments* documents = package->OpenDocumentSequence();
+  ISmartPtr<CDocument> document(documents->GetCount() ? documents->GetAt(0).Get() : documents->AddDocument());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> pixels(size_t{c.width} * c.height * 3, 0x80);
+    ISmartPtr<Graphics::IBitmapDataEx> frame =
+        CApp::Instance()->GetFactory()->CreateBitmap(c.width, c.height, Graphics::BitmapRGB, pixels.data());
+    ASSERT_TRUE(frame);
+    frame->SetResolutionExact(c.dpi);
+    const uint32_t at = document->GetPageCount();
+    auto combiner = MakeRef<CImageToXPSCombiner>(frame.Get(), document.Get());
+    combiner->CombineAllPages(at, 0, nullptr);
+    combiner->Finish();
+    ASSERT_EQ(document->GetPageCount(), at + 1);
+    ISmartPtr<CPage> page = document->GetPage(at);
+    EXPECT_NEAR(page->GetWidth(), c.pageWidth, 0.01);
+    EXPECT_NEAR(page->GetHeight(), c.pageHeight, 0.01);
+    EXPECT_NE(page->GetMarkup()->GetFirstChild(), nullptr);
+  }
+  // Only source page 0 exists, and a target index past the end is refused; nothing is added.
+  std::vector<uint8_t> pixel(3, 0);
+  auto frame = CApp::Instance()->GetFactory()->CreateBitmap(1, 1, Graphics::BitmapRGB, pixel.data());
+  auto combiner = MakeRef<CImageToXPSCombiner>(frame.Get(), document.Get());
+  const uint32_t count = document->GetPageCount();
+  EXPECT_THROW(combiner->CombinePage(1, 0, 0), CException);
+  EXPECT_THROW(combiner->CombinePage(0, count + 1, 0), CException);
+  struct Stop final : PDF::ICombineStatus {
+    bool OnProgress(uint32_t, uint32_t) override { return false; }
+  } stop;
+  combiner->CombineAllPages(0, 0, &stop);
+  EXPECT_EQ(document->GetPageCount(), count);
 }
 
 }  // namespace
