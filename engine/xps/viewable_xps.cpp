@@ -12,6 +12,7 @@
 #include "engine/viewer/hot_spot.h"
 #include "engine/xps/convert/package_combiner.h"
 #include "engine/xps/convert/xps_combiner.h"
+#include "engine/xps/convert/xps_to_xps_combiner.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/link.h"
 #include "engine/xps/links.h"
@@ -150,7 +151,12 @@ PDF::ICombiner* CViewableXPS::CreatePDFCombiner(PDF::IDocumentEx* target, uint32
   return MakeRef<CPackageCombiner>(m_package.Get(), target, flags).Detach();
 }
 
-IRefObject* CViewableXPS::CreateXpsConverter(IRefObject*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CViewableXPS::CreateXpsConverter(IRefObject* target, uint32_t flags) {
+  auto* document = dynamic_cast<CDocument*>(target);
+  if (!document) ThrowEngineError(ErrorInvalidParam);
+  if (m_document) return MakeRef<CXPStoXPSCombiner>(m_document.Get(), document, flags).Detach();
+  return MakeRef<CPackageCombiner>(m_package.Get(), document, flags).Detach();
+}
 
 bool CViewableXPS::ReplaceText(uint32_t index, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) {
   GetPage(index);

@@ -46,6 +46,7 @@ class CViewableXPS final : public Viewer::CBaseDocumentProvider {
   IRefObject* HitTestLink(double x, double y, uint32_t index, IRefObject* previous) override;
   // Over one document its pages; over the package every document's, in sequence order.
   PDF::ICombiner* CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t flags) override;
+  // The combiner into an XPS document (CDocument): the same over one document or the package.
   IRefObject* CreateXpsConverter(IRefObject* package, uint32_t flags) override;
   // XPS pages keep no text to replace.
   bool ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement, uint32_t flags,

@@ -6,6 +6,9 @@ of our PDF is judged against mutool and xpstopng of the XPS with the thresholds 
 comparison; the links of links.xps must be Link annotations to the right pages or addresses, and
 its outline and named targets must carry over.
 
+Then `orvane xps combine` and `orvane xps from-images`: mutool must draw every combined page as
+it draws the page it came from, and xpstopdf must give image pages their physical size.
+
   orvane_xps_topdf_vs_peers.py ORVANE
 """
 
@@ -119,6 +122,54 @@ def check_links(orvane, work, pdf):
     return ok
 
 
+def combine_and_images(orvane, work):
+    ok = True
+    fixtures = os.path.join(work, "fixtures")
+    out = os.path.join(work, "combined.xps")
+    parts = [("resources.xps", 1), ("links.xps", 3), ("text.xps", 2)]
+    args = [orvane, "xps", "combine", out] + [os.path.join(fixtures, n) for n, _ in parts]
+    args += ["--pages", os.path.join(fixtures, "resources.xps") + ":1-1", "--pages",
+             os.path.join(fixtures, "links.xps") + ":1-3"]
+    done = harness.run(args, check=False)
+    if done.returncode != 0:
+        print("combine: orvane failed: %s FAIL" % done.stderr.strip()[:200])
+        return False
+    page = 0
+    for name, count in parts:
+        for p in range(1, count + 1):
+            page += 1
+            a, b = os.path.join(work, "ca.png"), os.path.join(work, "cb.png")
+            harness.run(["mutool", "draw", "-q", "-r", "48", "-o", a, out, str(page)], check=False)
+            harness.run(["mutool", "draw", "-q", "-r", "48", "-o", b, os.path.join(fixtures, name), str(p)],
+                        check=False)
+            if not os.path.exists(a) or harness.metric(a, b, "AE") != 0:
+                print("combine: page %d (%s page %d) differs: FAIL" % (page, name, p))
+                ok = False
+            for f in (a, b):
+                if os.path.exists(f):
+                    os.remove(f)
+    print("combine: %d pages drawn as their sources" % page)
+    images = []
+    for name, dpi, size in [("a300.png", 300, (2550, 3300)), ("b72.tif", 72, (144, 72)), ("c.jpg", None, (96, 48))]:
+        path = os.path.join(work, name)
+        command = ["convert", "-size", "%dx%d" % size, "xc:#3060c0"]
+        command += ["-units", "PixelsPerInch", "-density", str(dpi)] if dpi else ["-units", "Undefined"]
+        harness.run(command + [path])
+        images.append((path, size[0] * 72.0 / (dpi or 96), size[1] * 72.0 / (dpi or 96)))
+    out = os.path.join(work, "images.xps")
+    done = harness.run([orvane, "xps", "from-images", out] + [p for p, _, _ in images], check=False)
+    pdf = os.path.join(work, "images.pdf")
+    harness.run(["xpstopdf", out, pdf], check=False)
+    got = sizes(pdf) if os.path.exists(pdf) else []
+    want = [(round(w, 1), round(h, 1)) for _, w, h in images]
+    if done.returncode != 0 or [(round(w), round(h)) for w, h in got] != [(round(w), round(h)) for w, h in want]:
+        print("from-images: sizes %s, expected %s: FAIL" % (got, want))
+        ok = False
+    else:
+        print("from-images: sizes %s" % got)
+    return ok
+
+
 def main():
     orvane = sys.argv[1]
     ok = True
@@ -186,6 +237,7 @@ def main():
                                   " | ".join(reasons)))
             ok = ok and not reasons
             sys.stdout.flush()
+        ok = combine_and_images(orvane, work) and ok
     if ok:
         print("xps to-pdf agrees with xpstopdf and the renderers")
     return 0 if ok else 1

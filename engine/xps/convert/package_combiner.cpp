@@ -3,6 +3,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/xps/convert/xps_combiner.h"
+#include "engine/xps/convert/xps_to_xps_combiner.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/package.h"
 
@@ -31,12 +32,18 @@ class OffsetStatus final : public PDF::ICombineStatus {
 }  // namespace
 
 CPackageCombiner::CPackageCombiner(CPackage* package, PDF::IDocumentEx* target, uint32_t flags)
-    : m_package(package), m_target(target), m_flags(flags) {
+    : m_package(package), m_pdf(target), m_flags(flags) {
+  if (!package || !target) ThrowEngineError(ErrorInvalidParam);
+}
+
+CPackageCombiner::CPackageCombiner(CPackage* package, CDocument* target, uint32_t flags)
+    : m_package(package), m_xps(target), m_flags(flags) {
   if (!package || !target) ThrowEngineError(ErrorInvalidParam);
 }
 
 ISmartPtr<PDF::ICombiner> CPackageCombiner::MakeCombiner(CDocument* document) {
-  return MakeRef<PDF::CXPSCombiner>(document, m_target.Get(), m_flags);
+  if (m_pdf) return MakeRef<PDF::CXPSCombiner>(document, m_pdf.Get(), m_flags);
+  return MakeRef<CXPStoXPSCombiner>(document, m_xps.Get(), m_flags);
 }
 
 void CPackageCombiner::CombineAllPages(uint32_t targetIndex, uint32_t annotKinds,

@@ -1,6 +1,6 @@
 #pragma once
-// Every fixed document of an XPS package combined, one after the other, into a PDF document:
-// one document combiner at a time, finished before the next document starts.
+// Every fixed document of an XPS package combined, one after the other, into a PDF document or
+// an XPS document: one document combiner at a time, finished before the next document starts.
 
 #include <cstdint>
 
@@ -19,6 +19,7 @@ class CPackage;
 class CPackageCombiner final : public CRefCounter<PDF::ICombiner> {
  public:
   CPackageCombiner(CPackage* package, PDF::IDocumentEx* target, uint32_t flags);
+  CPackageCombiner(CPackage* package, CDocument* target, uint32_t flags);
 
   // ErrorInvalidUse while a document is being combined page by page.
   void CombineAllPages(uint32_t targetIndex, uint32_t annotKinds, PDF::ICombineStatus* status) override;
@@ -31,7 +32,8 @@ class CPackageCombiner final : public CRefCounter<PDF::ICombiner> {
   ISmartPtr<PDF::ICombiner> MakeCombiner(CDocument* document);
 
   ISmartPtr<CPackage> m_package;
-  ISmartPtr<PDF::IDocumentEx> m_target;
+  ISmartPtr<PDF::IDocumentEx> m_pdf;
+  ISmartPtr<CDocument> m_xps;
   uint32_t m_flags;
   ISmartPtr<CDocument> m_document;
   ISmartPtr<PDF::ICombiner> m_combiner;
