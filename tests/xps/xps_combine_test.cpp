@@ -13,8 +13,10 @@
 #include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/foundation/xml/xml_elements.h"
 #include "engine/pdf/document/combine/combiner.h"
 #include "engine/xps/convert/xps_to_xps_combiner.h"
+#include "engine/xps/doc_structure.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/link.h"
 #include "engine/xps/links.h"
@@ -143,6 +145,40 @@ TEST(XpsCombine, NamedTargetsAreRenamedOnAClashAndLinksFollow) {
   plain->Finish();
   CLinks none(into->GetPage(into->GetPageCount() - 1).Get());
   EXPECT_EQ(none.GetCount(), 0u);
+}
+
+TEST(XpsCombine, TheOutlineFollowsWithItsTargetsRewritten) {
+  auto target = MakeRef<CPackage>();
+  CDocuments* documents = target->OpenDocumentSequence();
+  ISmartPtr<CDocument> into(documents->GetCount() ? documents->GetAt(0).Get() : documents->AddDocument());
+  ISmartPtr<CPackage> source = Open(Fixture("links.xps"));
+  ISmartPtr<CDocument> first = source->OpenDocumentSequence()->GetAt(0);
+  // One page ahead of the copy, so that every target moves by one.
+  into->AppendPage();
+  auto combiner = MakeRef<CXPStoXPSCombiner>(first.Get(), into.Get(), 0x12);
+  combiner->CombineAllPages(1, 0, nullptr);
+  combiner->Finish();
+  COutlineItem* copied = into->WriteDocStructure(false)->GetOutline(nullptr);
+  ASSERT_NE(copied, nullptr);
+  // Names of the copied document keep leading to their pages (one later); a page number, an
+  // address and a target in another document are kept as written or dropped.
+  std::vector<std::string> found;
+  for (XML::Node* entry = XML::XmlFirstChildElement(copied->GetElement()); entry;
+       entry = XML::XmlNextSiblingElement(entry)) {
+    const char16_t* target = entry->GetAttribute(u"OutlineTarget");
+    found.push_back(Narrow(entry->GetAttribute(u"Description")) + " " + (target ? Narrow(target) : "-"));
+  }
+  const std::vector<std::string> expected = {
+      "Einführung ../FixedDoc.fdoc#intro",   "Teil A ../FixedDoc.fdoc#chapter2",
+      "Teil B ../FixedDoc.fdoc#1",           "Anhang -",
+      "Tief https://example.org/deep",       "Zweite Stufe ../FixedDoc.fdoc#0",
+      "Ohne Stufe ../FixedDoc.fdoc#chapter2"};
+  EXPECT_EQ(found, expected);
+  int32_t page = -1;
+  for (COutlineItem* item = copied->GetFirstChild(); item; item = copied->GetNextChild(item))
+    if (Narrow(item->GetDescription()->GetText()) == "Einführung") page = item->GetTargetPageIndex();
+  EXPECT_EQ(page,
+            first->WriteDocStructure(false)->GetOutline(nullptr)->GetFirstChild()->GetTargetPageIndex() + 1);
 }
 
 TEST(XpsCombine, RefusesItsOwnDocumentAndIndexesPastTheEnd) {

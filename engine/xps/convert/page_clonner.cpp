@@ -321,7 +321,7 @@ bool CPageClonner::IsSourceDocument(const WString& reference, const WString& bas
   return Lower(resolved) == Lower(m_sourceDocument);
 }
 
-bool CPageClonner::RewriteTarget(WString& value, const WString& base) {
+bool CPageClonner::RewriteTarget(WString& value, const WString& base, const WString* prefix) {
   if (value.find(u':') != WString::npos) return true;
   const size_t hash = value.rfind(u'#');
   if (hash != WString::npos && hash + 1 < value.size() && value[hash + 1] >= u'0' && value[hash + 1] <= u'9')
@@ -330,7 +330,7 @@ bool CPageClonner::RewriteTarget(WString& value, const WString& base) {
   if (!IsSourceDocument(value.substr(0, hash), base)) return false;
   auto found = m_names.find(value.substr(hash + 1));
   if (found == m_names.end()) return false;
-  value = m_linkPrefix + u"#" + found->second;
+  value = (prefix ? *prefix : m_linkPrefix) + u"#" + found->second;
   return true;
 }
 

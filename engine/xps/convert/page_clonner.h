@@ -44,7 +44,9 @@ class CPageClonner {
   void RewriteLinks();
   // A hyperlink or outline target of the source document as the target document names it;
   // false when it leads nowhere in the copy.
-  bool RewriteTarget(WString& value, const WString& base);
+  // `base` is the part the value was written in; the new value is relative to `prefix` (the target
+  // document's name as the part holding the value refers to it; the page's link prefix by default).
+  bool RewriteTarget(WString& value, const WString& base, const WString* prefix = nullptr);
   const WString& GetLinkPrefix() const { return m_linkPrefix; }
 
  protected:

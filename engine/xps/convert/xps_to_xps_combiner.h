@@ -21,11 +21,13 @@ class CXPStoXPSCombiner final : public CRefCounter<PDF::ICombiner> {
   void CombineAllPages(uint32_t targetIndex, uint32_t annotKinds, PDF::ICombineStatus* status) override;
   // ErrorInvalidUse into the source itself, ErrorOutOfRange past the target's end.
   void CombinePage(uint32_t pageIndex, uint32_t targetIndex, uint32_t annotKinds) override;
-  // Rewrites the copied pages' hyperlinks.
+  // Rewrites the copied pages' hyperlinks; with the outline option the source's outline entries
+  // follow the target's, their targets rewritten like hyperlinks.
   void Finish() override;
 
  private:
   ~CXPStoXPSCombiner() override;
+  void CopyOutlines();
 
   ISmartPtr<CDocument> m_source;
   ISmartPtr<CDocument> m_target;
