@@ -21,19 +21,12 @@
 #include "engine/xps/package_resources.h"
 #include "engine/xps/resource_scope.h"
 #include "fuzz/fuzz_step.h"
+#include "fuzz/xps_fuzz_package.h"
 
 using namespace TQ;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ISmartPtr<XPS::CPackage> package = [] {
-    auto made = MakeRef<XPS::CPackage>();
-    Fuzz::Step([&] {
-      XPS::CDocuments* documents = made->OpenDocumentSequence();
-      XPS::CDocument* document = documents->GetCount() ? documents->GetAt(0).Get() : documents->AddDocument();
-      document->AppendPage();
-    });
-    return made;
-  }();
+  XPS::CPackage* const package = Fuzz::XpsFuzzPackage();
   XML::Document markup;
   bool loaded = false;
   Fuzz::Step([&] {
@@ -49,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XPS::XPSImportContext context(dom);
     PDF::IDictionary* form = dom->GetObjectStorage()->CreateDictionary(nullptr, false);
     ISmartPtr<PDF::Content::CPDFGraphics> graphics = PDF::CreatePDFGraphicsForObject(form);
-    const XPS::ResourceScope scope(package.Get(), "/Documents/1/Pages/");
+    const XPS::ResourceScope scope(package, "/Documents/1/Pages/");
     {
       XPS::CContentToPDF converter(graphics.Get(), root, package->GetResources(),
                                    "/Documents/1/Pages/1.fpage", &context, scope);

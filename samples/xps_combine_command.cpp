@@ -12,6 +12,7 @@
 #include "engine/pdf/document/combine/combiner.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/package.h"
+#include "samples/arguments.h"
 #include "samples/json_text.h"
 
 namespace TQ {
@@ -20,14 +21,6 @@ namespace Sample {
 namespace {
 
 constexpr int kUsageError = 2;
-
-bool ParsePage(const std::string& text, uint32_t& value) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  value = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
-  return value != 0;
-}
 
 }  // namespace
 
@@ -52,15 +45,12 @@ int RunXpsCombine(int argc, char** argv) {
   }
   if (inputs.empty()) return kUsageError;
   for (const std::string& range : ranges) {
-    const size_t colon = range.rfind(':');
-    const size_t dash = colon == std::string::npos ? std::string::npos : range.find('-', colon);
+    std::string path;
     uint32_t first = 0, last = 0;
-    if (dash == std::string::npos || !ParsePage(range.substr(colon + 1, dash - colon - 1), first) ||
-        !ParsePage(range.substr(dash + 1), last) || last < first)
-      return kUsageError;
+    if (!ParseFilePages(range, path, first, last)) return kUsageError;
     bool found = false;
     for (Input& input : inputs) {
-      if (input.path == range.substr(0, colon)) {
+      if (input.path == path) {
         input.first = first, input.last = last, input.ranged = found = true;
       }
     }

@@ -21,22 +21,13 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
-    "render_vs_peers", os.path.join(HERE, "..", "pdf", "render", "render_vs_peers.py"))
-harness = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(harness)
-
-harness.CLASSES.update({
-    "xps-paths": (30, 30, 0.5, 10),
-    "xps-brushes": (28, 28, 1, 10),
-    "xps-masks": (28, 28, 1, 15),
-    "xps-text": (24, 24, 1, 25),
-    "xps-resources": (24, 24, 2, 25),
-})
-FIXTURES = [("render_paths.xps", "xps-paths"), ("render_brushes.xps", "xps-brushes"),
-            ("render_masks.oxps", "xps-masks"), ("text.xps", "xps-text"), ("resources.xps", "xps-resources"),
-            ("text_styles.xps", "xps-text"), ("links.xps", None), ("letter_xps.xps", None),
-            ("letter_oxps.oxps", None)]
+# The render comparison of the XPS pages themselves: its harness, classes and fixtures.
+spec = importlib.util.spec_from_file_location("orvane_xps_render_vs_peers",
+                                              os.path.join(HERE, "orvane_xps_render_vs_peers.py"))
+render = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(render)
+harness = render.harness
+FIXTURES = render.FIXTURES + [("links.xps", None), ("letter_xps.xps", None), ("letter_oxps.oxps", None)]
 
 
 def words(pdf):

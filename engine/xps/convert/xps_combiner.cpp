@@ -217,17 +217,7 @@ void CXPSCombiner::AddOutlineItems(XPS::COutlineItem* source, IOutlineItemEx* ta
     } else {
       ISmartPtr<IStr> uri = child->GetTargetUri();
       if (!uri || !uri->GetText()) continue;
-      const std::u16string_view address(uri->GetText());
-      auto starts = [&](std::u16string_view prefix) {
-        if (address.size() < prefix.size()) return false;
-        for (size_t i = 0; i < prefix.size(); ++i) {
-          char16_t c = address[i];
-          if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-          if (c != prefix[i]) return false;
-        }
-        return true;
-      };
-      if (!starts(u"http:") && !starts(u"https:") && !starts(u"mailto:")) {
+      if (!XPS::IsOfferedAddress(uri->GetText())) {
         Log3("XPS outline entry not converted: its address is neither http, https nor mailto");
         continue;
       }
