@@ -79,6 +79,9 @@ class PaintWriter {
   const tq_point* GetTileClip() const { return m_tileClip; }
   float GetAlpha() const { return static_cast<float>(m_alpha); }
 
+  // The ICCBased colour space of a colour-profile part of `components` channels, made once per
+  // conversion; null when the part holds no data.
+  PDF::IObject* GetColorSpace(CColorTansformer* profile, uint32_t components);
   // The PDF image of an ImageSource value, with its resolution; ErrorInvalidFormat when the
   // package has no such image.
   const XPSImageRecord* GetImage(const char16_t* source);

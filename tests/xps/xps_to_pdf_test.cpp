@@ -50,6 +50,26 @@ std::string WritePage(const std::string& name, const std::string& body) {
   return path;
 }
 
+// The same page with the package's colour profile at /Resources/profile.icc.
+std::string WritePageWithProfile(const std::string& name, const std::string& body) {
+  const std::string path = Temp().File(name);
+  const std::string script =
+      "import sys, os, zipfile\n"
+      "sys.path.insert(0, os.path.dirname(sys.argv[1]))\n"
+      "import make_xps_fixtures as f\n"
+      "f.render_package(sys.argv[2], f.XPS, sys.argv[3])\n"
+      "z = zipfile.ZipFile(sys.argv[2])\n"
+      "entries = [(n, z.read(n)) for n in z.namelist()]\n"
+      "z.close()\n"
+      "types = [(n, d.replace(b'<Default Extension=\"xml\"', b'<Default Extension=\"icc\" "
+      "ContentType=\"application/vnd.ms-color.iccprofile\"/><Default Extension=\"xml\"')) for n, d in "
+      "entries]\n"
+      "f.write(sys.argv[2], types + [('Resources/profile.icc', open(f.ICC, 'rb').read())])\n";
+  const auto made = RunProgram({"/usr/bin/python3", "-c", script, TQ_XPS_FIXTURES_SCRIPT, path, body});
+  EXPECT_EQ(made.status, 0) << made.output;
+  return path;
+}
+
 ISmartPtr<CPackage> Open(const std::string& path) {
   auto package = MakeRef<CPackage>();
   package->OpenFile(OPC::OpcWide(path.c_str()).c_str());
@@ -212,6 +232,28 @@ TEST(XpsToPdf, PageTreeInsertsAnXpsPageAtTheIndex) {
   PDF::IDictionary* first = pages->GetPageDictionaries()[0];
   EXPECT_NE(first->GetResolved("Contents"), nullptr);
   EXPECT_EQ(pages->GetPageDictionaries()[1]->GetResolved("Contents"), nullptr);
+}
+
+TEST(XpsToPdf, ContextColoursPaintInTheirProfilesSpace) {
+  ISmartPtr<CPackage> package = Open(WritePageWithProfile(
+      "context.xps",
+      "<Path Data=\"M 0,0 h 50 v 50 z\" Fill=\"ContextColor /Resources/profile.icc 1,0.2,0.4,0.6\"/>"
+      "<Path Data=\"M 60,0 h 50 v 50 z\" Fill=\"ContextColor /Resources/profile.icc 1,0.6,0.4,0.2\"/>"));
+  ISmartPtr<PDF::CDoc> target = PDF::CDoc::CreateNew();
+  target->BeginCombine(package.Get(), 0);
+  target->CombineAllPages(0, 0, nullptr);
+  target->EndCombine();
+  const std::string pdf = Temp().File("context.pdf");
+  const WString wide = OPC::OpcWide(pdf.c_str());
+  target->SaveFile(std::u16string(wide.begin(), wide.end()).c_str());
+  ASSERT_EQ(RunProgram({"qpdf", "--check", pdf}).status, 0);
+  RunProgram({"qpdf", "--qdf", "--object-streams=disable", pdf, Temp().File("context.qdf")});
+  const std::string text = RunProgram({"cat", Temp().File("context.qdf")}).output;
+  // One profile stream for both colours, three channels, and the components as written.
+  EXPECT_EQ(Count(text, "/ICCBased"), 1u);
+  EXPECT_NE(text.find("/N 3"), std::string::npos);
+  EXPECT_NE(text.find(".2 .4 .6 sc"), std::string::npos) << text.substr(0, 3000);
+  EXPECT_NE(text.find(".6 .4 .2 sc"), std::string::npos);
 }
 
 // Images become pages of their physical size; a frame without a resolution is taken at 96 dpi.

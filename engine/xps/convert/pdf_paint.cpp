@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/documents/packages/opc_part.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/log.h"
@@ -170,12 +171,16 @@ bool PaintWriter::SetSolidColor(const char16_t* text) {
   rgb.tag = ColorTagRGBFloat;
   double values[3] = {0, 0, 0};
   if (!colour.profile.empty()) {
-    // A context colour is drawn in the sRGB its profile gives: the same colour any viewer shows.
     CColorTansformer* transformer =
         m_resources ? m_resources->GetColorTransformer(colour.profile.c_str()) : nullptr;
     float components[ColorRecord::kMaxComponents];
     for (int i = 0; i < colour.color.count; ++i) components[i] = colour.color.GetFloat(i);
+    // Only a profile that reads, for as many channels as the colour has, goes into the PDF.
     if (!transformer || !transformer->Transform(components, colour.color.count, values)) return false;
+    if (PDF::IObject* space = GetColorSpace(transformer, colour.color.count)) {
+      m_graphics->SetColor(colour.color, m_stroke, space, nullptr);
+      return true;
+    }
   } else {
     for (int i = 0; i < 3; ++i) values[i] = colour.color.GetFloat(i);
   }
@@ -348,6 +353,29 @@ void PaintWriter::SetTileClip(const tq_rect& rect, const tq_matrix& matrix) {
   m_tileClip[3] = {rect.x, rect.y};
   matrix.TransformPoints(m_tileClip, 4);
   m_hasTileClip = true;
+}
+
+PDF::IObject* PaintWriter::GetColorSpace(CColorTansformer* profile, uint32_t components) {
+  if (!profile || !m_context || !profile->GetPart()) return nullptr;
+  auto found = m_context->colorSpaces.find(profile);
+  if (found != m_context->colorSpaces.end()) return found->second;
+  ISmartPtr<IStream> data;
+  profile->GetPart()->GetStream(data, false);
+  PDF::IObject* space = nullptr;
+  if (data && data->GetSize() > 0) {
+    IObjectFactory* factory = m_context->GetFactory();
+    data->Rewind();
+    PDF::IStreamObject* stream =
+        factory->CreateStream(factory->CreateDictEntries(), ISmartPtr<IStream>(), false);
+    PDF::CreateFlateStream(m_context->GetDOM(), data.Get(), stream);
+    stream->Set("N", factory->CreateInteger(components));
+    PDF::IArray* array = factory->CreateArray(false);
+    array->Add(Name(factory, "ICCBased"));
+    array->Add(factory->CreateReference(stream));
+    space = array;
+  }
+  m_context->colorSpaces[profile] = space;
+  return space;
 }
 
 const XPSImageRecord* PaintWriter::GetImage(const char16_t* source) {
