@@ -37,34 +37,24 @@ Testing::CTempFolder& Temp() {
   return folder;
 }
 
-// A Letter page of `body` (and `resources` as FixedPage.Resources).
-std::string WritePage(const std::string& name, const std::string& body) {
+// A Letter page of `body`; with `profile`, the package also holds the colour profile
+// /Resources/profile.icc.
+std::string WritePage(const std::string& name, const std::string& body, bool profile = false) {
   const std::string path = Temp().File(name);
-  const std::string script =
-      "import sys, os\n"
-      "sys.path.insert(0, os.path.dirname(sys.argv[1]))\n"
-      "import make_xps_fixtures as f\n"
-      "f.render_package(sys.argv[2], f.XPS, sys.argv[3])\n";
-  const auto made = RunProgram({"/usr/bin/python3", "-c", script, TQ_XPS_FIXTURES_SCRIPT, path, body});
-  EXPECT_EQ(made.status, 0) << made.output;
-  return path;
-}
-
-// The same page with the package's colour profile at /Resources/profile.icc.
-std::string WritePageWithProfile(const std::string& name, const std::string& body) {
-  const std::string path = Temp().File(name);
-  const std::string script =
+  std::string script =
       "import sys, os, zipfile\n"
       "sys.path.insert(0, os.path.dirname(sys.argv[1]))\n"
       "import make_xps_fixtures as f\n"
-      "f.render_package(sys.argv[2], f.XPS, sys.argv[3])\n"
-      "z = zipfile.ZipFile(sys.argv[2])\n"
-      "entries = [(n, z.read(n)) for n in z.namelist()]\n"
-      "z.close()\n"
-      "types = [(n, d.replace(b'<Default Extension=\"xml\"', b'<Default Extension=\"icc\" "
-      "ContentType=\"application/vnd.ms-color.iccprofile\"/><Default Extension=\"xml\"')) for n, d in "
-      "entries]\n"
-      "f.write(sys.argv[2], types + [('Resources/profile.icc', open(f.ICC, 'rb').read())])\n";
+      "f.render_package(sys.argv[2], f.XPS, sys.argv[3])\n";
+  if (profile)
+    script +=
+        "z = zipfile.ZipFile(sys.argv[2])\n"
+        "entries = [(n, z.read(n)) for n in z.namelist()]\n"
+        "z.close()\n"
+        "types = [(n, d.replace(b'<Default Extension=\"xml\"', b'<Default Extension=\"icc\" "
+        "ContentType=\"application/vnd.ms-color.iccprofile\"/><Default Extension=\"xml\"')) for n, d in "
+        "entries]\n"
+        "f.write(sys.argv[2], types + [('Resources/profile.icc', open(f.ICC, 'rb').read())])\n";
   const auto made = RunProgram({"/usr/bin/python3", "-c", script, TQ_XPS_FIXTURES_SCRIPT, path, body});
   EXPECT_EQ(made.status, 0) << made.output;
   return path;
@@ -76,11 +66,12 @@ ISmartPtr<CPackage> Open(const std::string& path) {
   return package;
 }
 
-// The converted document as qpdf writes it expanded; empty when qpdf finds it unsound.
-std::string Converted(const std::string& body, const std::string& name = "page") {
-  ISmartPtr<CPackage> package = Open(WritePage(name + ".xps", body));
+// The package converted (with `flags`) as qpdf writes it expanded; empty when qpdf finds it
+// unsound.
+std::string ConvertedPackage(const std::string& xps, const std::string& name, uint32_t flags) {
+  ISmartPtr<CPackage> package = Open(xps);
   ISmartPtr<PDF::CDoc> target = PDF::CDoc::CreateNew();
-  target->BeginCombine(package.Get(), 0x13);
+  target->BeginCombine(package.Get(), flags);
   target->CombineAllPages(0, 0x1FFFFFFF, nullptr);
   target->EndCombine();
   const std::string pdf = Temp().File(name + ".pdf");
@@ -92,6 +83,10 @@ std::string Converted(const std::string& body, const std::string& name = "page")
   const std::string out = Temp().File(name + ".qdf");
   RunProgram({"qpdf", "--qdf", "--object-streams=disable", pdf, out});
   return RunProgram({"cat", out}).output;
+}
+
+std::string Converted(const std::string& body, const std::string& name = "page") {
+  return ConvertedPackage(WritePage(name + ".xps", body), name, 0x13);
 }
 
 size_t Count(const std::string& text, const std::string& piece) {
@@ -235,20 +230,13 @@ TEST(XpsToPdf, PageTreeInsertsAnXpsPageAtTheIndex) {
 }
 
 TEST(XpsToPdf, ContextColoursPaintInTheirProfilesSpace) {
-  ISmartPtr<CPackage> package = Open(WritePageWithProfile(
-      "context.xps",
-      "<Path Data=\"M 0,0 h 50 v 50 z\" Fill=\"ContextColor /Resources/profile.icc 1,0.2,0.4,0.6\"/>"
-      "<Path Data=\"M 60,0 h 50 v 50 z\" Fill=\"ContextColor /Resources/profile.icc 1,0.6,0.4,0.2\"/>"));
-  ISmartPtr<PDF::CDoc> target = PDF::CDoc::CreateNew();
-  target->BeginCombine(package.Get(), 0);
-  target->CombineAllPages(0, 0, nullptr);
-  target->EndCombine();
-  const std::string pdf = Temp().File("context.pdf");
-  const WString wide = OPC::OpcWide(pdf.c_str());
-  target->SaveFile(std::u16string(wide.begin(), wide.end()).c_str());
-  ASSERT_EQ(RunProgram({"qpdf", "--check", pdf}).status, 0);
-  RunProgram({"qpdf", "--qdf", "--object-streams=disable", pdf, Temp().File("context.qdf")});
-  const std::string text = RunProgram({"cat", Temp().File("context.qdf")}).output;
+  const std::string text = ConvertedPackage(
+      WritePage(
+          "context.xps",
+          "<Path Data=\"M 0,0 h 50 v 50 z\" Fill=\"ContextColor /Resources/profile.icc 1,0.2,0.4,0.6\"/>"
+          "<Path Data=\"M 60,0 h 50 v 50 z\" Fill=\"ContextColor /Resources/profile.icc 1,0.6,0.4,0.2\"/>",
+          true),
+      "context", 0);
   // One profile stream for both colours, three channels, and the components as written.
   EXPECT_EQ(Count(text, "/ICCBased"), 1u);
   EXPECT_NE(text.find("/N 3"), std::string::npos);
