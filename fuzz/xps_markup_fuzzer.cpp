@@ -22,6 +22,7 @@
 #include "engine/xps/resource_scope.h"
 #include "engine/xps/text_extractor.h"
 #include "fuzz/fuzz_step.h"
+#include "fuzz/xps_fuzz_package.h"
 
 using namespace TQ;
 
@@ -61,15 +62,7 @@ void ReadValues(XML::Node* node, XPS::ResourceScope& scope, uint32_t& budget) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ISmartPtr<XPS::CPackage> package = [] {
-    auto made = MakeRef<XPS::CPackage>();
-    Step([&] {
-      XPS::CDocuments* documents = made->OpenDocumentSequence();
-      XPS::CDocument* document = documents->GetCount() ? documents->GetAt(0).Get() : documents->AddDocument();
-      document->AppendPage();
-    });
-    return made;
-  }();
+  XPS::CPackage* const package = Fuzz::XpsFuzzPackage();
   XML::Document markup;
   bool loaded = false;
   Step([&] {
@@ -79,12 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   XML::Node* root = loaded ? markup.GetRoot() : nullptr;
   if (!root) return 0;
 
-  XPS::ResourceScope scope(package.Get(), "/Documents/1/Pages/");
+  XPS::ResourceScope scope(package, "/Documents/1/Pages/");
   uint32_t budget = kMaxElements;
   ReadValues(root, scope, budget);
 
   Step([&] {
-    XPS::CTextExtractor extractor(root, package.Get(), "/Documents/1/Pages/", 0, nullptr);
+    XPS::CTextExtractor extractor(root, package, "/Documents/1/Pages/", 0, nullptr);
     extractor.ExtractPage();
   });
 
@@ -97,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   device->BeginDraw();
   Step([&] {
     Graphics::RenderSettings settings;
-    Graphics::CD2DRendererXPS renderer(device.Get(), root, nullptr, settings, kPageName, package.Get(),
-                                       false);
+    Graphics::CD2DRendererXPS renderer(device.Get(), root, nullptr, settings, kPageName, package, false);
     const tq_matrix matrix(18.0 / 96, 0, 0, 18.0 / 96, 0, 0);
     const tq_rect clip(0, 0, 816, 1056);
     renderer.Begin(12, &matrix, &clip, 0);

@@ -32,6 +32,14 @@ inline bool ParsePageSpan(const std::string& value, uint32_t& first, uint32_t& l
   return true;
 }
 
+// "IN:A-B": a file and 1-based pages of it, the last colon separating the file from its pages.
+inline bool ParseFilePages(const std::string& value, std::string& path, uint32_t& first, uint32_t& last) {
+  const size_t colon = value.rfind(':');
+  if (colon == std::string::npos || value.find('-', colon) == std::string::npos) return false;
+  path = value.substr(0, colon);
+  return ParsePageSpan(value.substr(colon + 1), first, last);
+}
+
 // "WxH", both sides from 1 to `maxSide`; views beyond it are a usage error.
 inline bool ParseSize(const char* text, uint32_t& width, uint32_t& height, uint32_t maxSide) {
   const char* x = std::strchr(text, 'x');

@@ -120,19 +120,14 @@ int RunCombine(int argc, char** argv) {
   }
   if (inputs.empty()) return kUsageError;
   for (const std::string& range : ranges) {
-    // IN:A-B, the last colon separating the file from its pages.
-    const size_t colon = range.rfind(':');
-    const size_t dash = range.find('-', colon == std::string::npos ? 0 : colon);
-    if (colon == std::string::npos || dash == std::string::npos) return kUsageError;
-    const std::string path = range.substr(0, colon);
-    const std::optional<uint32_t> first = ParseNumber(range.substr(colon + 1, dash - colon - 1).c_str());
-    const std::optional<uint32_t> last = ParseNumber(range.substr(dash + 1).c_str());
-    if (!first || !last || *first == 0 || *last < *first) return kUsageError;
+    std::string path;
+    uint32_t first = 0, last = 0;
+    if (!ParseFilePages(range, path, first, last)) return kUsageError;
     bool found = false;
     for (Input& input : inputs) {
       if (path == input.path) {
-        input.first = *first;
-        input.last = *last;
+        input.first = first;
+        input.last = last;
         input.ranged = found = true;
       }
     }

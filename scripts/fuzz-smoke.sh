@@ -239,6 +239,9 @@ for package in "$build"/fuzz-seeds-xps_package_fuzzer/{render_*,text,letter_xps}
 done
 # A signature part as the signer writes it, for the signature fuzzer.
 rm -rf "$build/fuzz-seeds-xps_signature_fuzzer" && cp -r fuzz/xps_signature_seeds "$build/fuzz-seeds-xps_signature_fuzzer"
+# The same pages for the XPS to PDF converter.
+rm -rf "$build/fuzz-seeds-xps_to_pdf_fuzzer"
+cp -r "$build/fuzz-seeds-xps_markup_fuzzer" "$build/fuzz-seeds-xps_to_pdf_fuzzer"
 # The starts of the pages producers write, and of hostile ones, for the page header fuzzer.
 rm -rf "$build/fuzz-seeds-xps_page_header_fuzzer" && mkdir -p "$build/fuzz-seeds-xps_page_header_fuzzer"
 for package in "$build"/fuzz-seeds-xps_package_fuzzer/{page_starts,hostile_pages,letter_oxps}.*; do

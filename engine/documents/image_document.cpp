@@ -14,6 +14,8 @@
 #include "engine/pdf/document/combine/image_combiner.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/objects/dom/document.h"
+#include "engine/xps/convert/image_to_xps_combiner.h"
+#include "engine/xps/documents.h"
 
 namespace TQ {
 
@@ -191,8 +193,10 @@ PDF::ICombiner* CViewableImage::CreatePDFCombiner(PDF::IDocumentEx* target, uint
   return combiner.Detach();
 }
 
-IRefObject* CViewableImage::CreateXpsConverter(IRefObject*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+IRefObject* CViewableImage::CreateXpsConverter(IRefObject* target, uint32_t) {
+  auto* document = dynamic_cast<XPS::CDocument*>(target);
+  if (!document) ThrowEngineError(ErrorInvalidParam);
+  return MakeRef<XPS::CImageToXPSCombiner>(GetFrame(0), document).Detach();
 }
 
 bool CViewableImage::ReplaceText(uint32_t index, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) {

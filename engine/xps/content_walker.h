@@ -47,6 +47,8 @@ class CContentWalker : public ITransformChanger {
   bool WalkElement(XML::Node* element);
 
   const tq_matrix& GetMatrix() const { return m_matrix; }
+  // The matrix the walk starts from (a converter's page matrix); Walk(false) keeps it.
+  void SetMatrix(const tq_matrix& matrix) { m_matrix = matrix; }
   ResourceScope& GetScope() { return m_scope; }
   XML::Node* GetParent() const { return m_parent; }
   XML::Node* GetRoot() const { return m_root; }

@@ -5,6 +5,7 @@
 // in digits, a page of the whole sequence from 0.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/allocator.h"
@@ -16,6 +17,10 @@ namespace XPS {
 
 class CDocument;
 class CPage;
+
+// An address a viewer may follow: http, https or mailto (any case). Others (file:, javascript:
+// and the like) stay in the markup and are never offered or converted into actions.
+bool IsOfferedAddress(std::u16string_view text);
 
 class CLink final : public CRefCounter<IRefObject> {
  public:

@@ -23,7 +23,7 @@ bool PaintWriter::BrushElementOpacity(XML::Node* brush, double& opacity) const {
     MarkupColor color;
     if (ParseColor(m_scope, brush->GetAttribute(u"Color"), color)) opacity *= color.alpha;
   }
-  opacity *= m_running;
+  opacity *= Running();
   return true;
 }
 
@@ -38,7 +38,7 @@ bool PaintWriter::GetBrushOpacity(XML::Node* element, const char16_t* property, 
     }
     MarkupColor color;
     // An unreadable colour paints nothing.
-    opacity = ParseColor(m_scope, value, color) ? color.alpha * m_running : 0;
+    opacity = ParseColor(m_scope, value, color) ? color.alpha * Running() : 0;
     return false;
   }
   XML::Node* holder = FindPropertyElement(element, property, 0);

@@ -10,6 +10,9 @@
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/viewer/hot_spot.h"
+#include "engine/xps/convert/package_combiner.h"
+#include "engine/xps/convert/xps_combiner.h"
+#include "engine/xps/convert/xps_to_xps_combiner.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/link.h"
 #include "engine/xps/links.h"
@@ -142,11 +145,18 @@ IRefObject* CViewableXPS::HitTestLink(double x, double y, uint32_t index, IRefOb
   return nullptr;
 }
 
-PDF::ICombiner* CViewableXPS::CreatePDFCombiner(PDF::IDocumentEx*, uint32_t) {
-  ThrowEngineError(ErrorNotImplemented);
+PDF::ICombiner* CViewableXPS::CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t flags) {
+  if (!target) ThrowEngineError(ErrorInvalidParam);
+  if (m_document) return MakeRef<PDF::CXPSCombiner>(m_document.Get(), target, flags).Detach();
+  return MakeRef<CPackageCombiner>(m_package.Get(), target, flags).Detach();
 }
 
-IRefObject* CViewableXPS::CreateXpsConverter(IRefObject*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CViewableXPS::CreateXpsConverter(IRefObject* target, uint32_t flags) {
+  auto* document = dynamic_cast<CDocument*>(target);
+  if (!document) ThrowEngineError(ErrorInvalidParam);
+  if (m_document) return MakeRef<CXPStoXPSCombiner>(m_document.Get(), document, flags).Detach();
+  return MakeRef<CPackageCombiner>(m_package.Get(), document, flags).Detach();
+}
 
 bool CViewableXPS::ReplaceText(uint32_t index, uint32_t, uint32_t, const char16_t*, uint32_t, int32_t) {
   GetPage(index);

@@ -44,8 +44,9 @@ class CViewableXPS final : public Viewer::CBaseDocumentProvider {
   // for an http, https or mailto address, a local one for a page of the package; with `previous`,
   // the next link below it. Addresses of any other scheme are not offered.
   IRefObject* HitTestLink(double x, double y, uint32_t index, IRefObject* previous) override;
-  // The XPS combiners come with the conversions: ErrorNotImplemented.
+  // Over one document its pages; over the package every document's, in sequence order.
   PDF::ICombiner* CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t flags) override;
+  // The combiner into an XPS document (CDocument): the same over one document or the package.
   IRefObject* CreateXpsConverter(IRefObject* package, uint32_t flags) override;
   // XPS pages keep no text to replace.
   bool ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement, uint32_t flags,

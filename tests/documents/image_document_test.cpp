@@ -217,7 +217,7 @@ TEST(ImageDocument, EmptyDocumentAndPagesPastTheEndRaise) {
       {"page text", [&] { view->GetPageText(text, 2, 0); }, ErrorOutOfRange},
       {"frame", [&] { static_cast<CViewableImage*>(view.Get())->GetFrame(2); }, ErrorOutOfRange},
       {"PDF combiner without target", [&] { view->CreatePDFCombiner(nullptr, 0); }, ErrorInvalidParam},
-      {"XPS combiner", [&] { view->CreateXpsConverter(nullptr, 0); }, ErrorNotImplemented},
+      {"XPS combiner without target", [&] { view->CreateXpsConverter(nullptr, 0); }, ErrorInvalidParam},
   };
   for (const Case& c : loaded) {
     SCOPED_TRACE(c.name);

@@ -452,8 +452,8 @@ TEST(XpsViewable, CountsLabelsAndLocatesPagesOverTheSequenceOrOneDocument) {
   EXPECT_EQ(ErrorOf([&] { whole->AttachObserver(viewerB.Get()); }), ErrorInvalidParam);
   EXPECT_EQ(whole->AttachObserver(nullptr), nullptr);
   ISmartPtr<IBaseDocument>::Adopt(whole->AttachObserver(viewerB.Get()));
-  EXPECT_EQ(ErrorOf([&] { whole->CreateXpsConverter(nullptr, 0); }), ErrorNotImplemented);
-  EXPECT_EQ(ErrorOf([&] { whole->CreatePDFCombiner(nullptr, 0); }), ErrorNotImplemented);
+  EXPECT_EQ(ErrorOf([&] { whole->CreateXpsConverter(nullptr, 0); }), ErrorInvalidParam);
+  EXPECT_EQ(ErrorOf([&] { whole->CreatePDFCombiner(nullptr, 0); }), ErrorInvalidParam);
   WString text;
   whole->GetPageText(text, 0, 0);
   EXPECT_EQ(Narrow(text.c_str()), "Go to chapter 2");

@@ -122,4 +122,5 @@ def main():
     return 0 if report or (verdicts and not failed) else 1
 
 
-sys.exit(main())
+if __name__ == "__main__":
+    sys.exit(main())

@@ -9,12 +9,12 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/content/resources/resource_walker.h"
 #include "engine/pdf/content/resources/tree_cloner.h"
-#include "engine/pdf/document/properties/doc_collections.h"
-#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/navigation/page_labels.h"
 #include "engine/pdf/document/pages/page_cloner.h"
-#include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/document/pages/undo_pdf_pages.h"
+#include "engine/pdf/document/properties/doc_collections.h"
+#include "engine/pdf/document/properties/document_values.h"
+#include "engine/pdf/document/structure/logical_structure.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/base_doc_events.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -22,6 +22,8 @@
 #include "engine/pdf/objects/model/dict_entries.h"
 #include "engine/pdf/objects/model/indirect.h"
 #include "engine/pdf/objects/model/object_factory.h"
+#include "engine/xps/convert/xps_combiner.h"
+#include "engine/xps/page.h"
 
 namespace TQ {
 namespace PDF {
@@ -514,7 +516,15 @@ void CPages::FireEvent(int32_t code, int32_t value) {
   if (IBaseDocEvents* sink = dom ? dom->GetEventSink() : nullptr) sink->FireEvent(code, value);
 }
 
-ISmartPtr<IPageEx> CPages::InsertXPSPage(IRefObject*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IPageEx> CPages::InsertXPSPage(IRefObject* xpsPage, uint32_t index) {
+  auto* source = dynamic_cast<XPS::CPage*>(xpsPage);
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  if (index > GetCount()) ThrowEngineError(ErrorOutOfRange);
+  ISmartPtr<IPageEx> page = InsertNewPage(index);
+  ImportXPSPage(page.Get(), source, nullptr);
+  return page;
+}
+
 ISmartPtr<IPageEx> CPages::InsertPageCopy(IPage* page, uint32_t index) {
   auto* object = dynamic_cast<IDocObject*>(page);
   IDictionary* source = object ? object->GetDictionary() : nullptr;
