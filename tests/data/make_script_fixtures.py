@@ -6,6 +6,7 @@
 script_form.pdf: two pages with a text field "a", a field "g.b" with a widget on each page,
 a check box, a radio pair and a combo box; document-level scripts; markup annotations with
 authors, dates, names and flags on both pages beside a link and the widgets; two layers.
+script_many_2000.pdf: 2,000 text fields over 20 pages, for the benchmark.
 Each file goes through qpdf --check when qpdf is installed.
 """
 import os
@@ -14,7 +15,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_form_fixtures import Form, field_with_widgets, group, merged, on_off_ap, pdf_text  # noqa: E402
+from make_form_fixtures import Form, field_with_widgets, group, many_fields, merged, on_off_ap, pdf_text  # noqa: E402
 from pdf_fixtures import append_manifest, write  # noqa: E402
 
 
@@ -89,6 +90,8 @@ def main():
     open(os.path.join(out, "manifest.txt"), "w").close()
     m = []
     script_form(out, m)
+    # The benchmark's form: 2,000 text fields f00000 ... over 20 pages.
+    many_fields(out, m, "script_many_2000.pdf", 2000, 20, "bench")
     if shutil.which("qpdf"):
         for name, _, _ in m:
             result = subprocess.run(["qpdf", "--check", os.path.join(out, name)], capture_output=True)

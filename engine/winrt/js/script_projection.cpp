@@ -27,10 +27,10 @@ TQJSStatus CurrentScriptStatus() noexcept { return Platform::CurrentExceptionRes
 
 namespace {
 
-std::span<const CScriptMember> MembersOf(IRuntimeObject* target) {
-  if (Platform::RtCast<PDF::Doc>(target)) return DocScriptMembers();
-  if (Platform::RtCast<PDF::Field>(target)) return FieldScriptMembers();
-  if (Platform::RtCast<PDF::OCG>(target)) return OCGScriptMembers();
+std::span<const CScriptMember> MembersOf(std::u16string_view className) {
+  if (className == u"TQ.UWP.JS.PDF.Doc") return DocScriptMembers();
+  if (className == u"TQ.UWP.JS.PDF.Field") return FieldScriptMembers();
+  if (className == u"TQ.UWP.JS.PDF.OCG") return OCGScriptMembers();
   return {};
 }
 
@@ -121,6 +121,8 @@ struct CResultStorage {
 
 void ReleaseStorage(void* storage) { delete static_cast<CResultStorage*>(storage); }
 
+constexpr std::u16string_view kBoxClassName = u"Windows.Foundation.IReference`1";
+
 // Arrays nest at most this deep: a value that holds itself must not recurse without end.
 constexpr int kMaxDepth = 64;
 
@@ -128,6 +130,17 @@ TQJSValue ValueOf(IRuntimeObject* value, CResultStorage& storage, int depth) {
   TQJSValue out{};
   if (!value) return out;
   if (depth > kMaxDepth) Platform::ThrowRuntimeError(Platform::kInvalidArgument);
+  // Boxes go by one class name; anything else is an object of ours, told apart without trying
+  // every kind of box on it.
+  const char16_t* name = nullptr;
+  value->GetRuntimeClassName(&name);
+  if (!name || std::u16string_view(name) != kBoxClassName) {
+    TQJSObject* object = ProjectObject(value);
+    storage.objects.push_back(object);
+    out.kind = TQJS_OBJECT;
+    out.object = object;
+    return out;
+  }
   bool b = false;
   int32_t i = 0;
   uint32_t u = 0;
@@ -185,10 +198,12 @@ TQJSObject* ProjectObject(IRuntimeObject* target) {
   if (!target) Platform::ThrowRuntimeError(Platform::kInvalidPointer);
   const char16_t* name = nullptr;
   target->GetRuntimeClassName(&name);
+  const std::u16string_view wide = name ? std::u16string_view(name) : std::u16string_view();
   std::string className;
-  for (const char16_t* c = name; c && *c; ++c) className.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+  className.reserve(wide.size());
+  for (char16_t c : wide) className.push_back(c < 0x80 ? static_cast<char>(c) : '?');
   auto* object = new CScriptObject{
-      {&kObjectTable}, {1}, CRuntimePtr<IRuntimeObject>(target), std::move(className), MembersOf(target)};
+      {&kObjectTable}, {1}, CRuntimePtr<IRuntimeObject>(target), std::move(className), MembersOf(wide)};
   return &object->base;
 }
 
@@ -267,8 +282,14 @@ void FillResult(IRuntimeObject* value, TQJSResult* result) {
 
 namespace {
 
-PDF::Doc* DocOf(IRuntimeObject* self) { return Platform::RtCast<PDF::Doc>(self); }
-PDF::Field* FieldOf(IRuntimeObject* self) { return Platform::RtCast<PDF::Field>(self); }
+template <class T>
+T* As(IRuntimeObject* self) {
+  T* object = Platform::RtCast<T>(self);
+  if (!object) Platform::ThrowRuntimeError(kInvalidCast);
+  return object;
+}
+PDF::Doc* DocOf(IRuntimeObject* self) { return As<PDF::Doc>(self); }
+PDF::Field* FieldOf(IRuntimeObject* self) { return As<PDF::Field>(self); }
 
 template <class T>
 CRuntimePtr<IRuntimeObject> Object(const CRuntimePtr<T>& object) {
@@ -404,9 +425,8 @@ const CScriptMember kFieldMembers[] = {
 
 const CScriptMember kOCGMembers[] = {
     {"state", TQJS_MEMBER_READ_WRITE, 0,
-     [](IRuntimeObject* s) { return BoxBool(Platform::RtCast<PDF::OCG>(s)->Getstate()); },
-     [](IRuntimeObject* s, const TQJSValue& v) { Platform::RtCast<PDF::OCG>(s)->Putstate(BoolOf(v)); },
-     nullptr},
+     [](IRuntimeObject* s) { return BoxBool(As<PDF::OCG>(s)->Getstate()); },
+     [](IRuntimeObject* s, const TQJSValue& v) { As<PDF::OCG>(s)->Putstate(BoolOf(v)); }, nullptr},
 };
 
 }  // namespace

@@ -228,13 +228,19 @@ duk_ret_t Finalize(duk_context* ctx) {
   return 0;
 }
 
-void PushWrapper(duk_context* ctx, TQJSObject* object) {
-  const duk_idx_t wrapper = duk_push_object(ctx);
-  object->table->AddRef(object);
-  duk_push_pointer(ctx, object);
-  duk_put_prop_string(ctx, wrapper, kTarget);
+// The members of a class, once per class and heap: the prototype of its wrappers, which also
+// carries the finalizer that lets go of a wrapper's object.
+void PushPrototype(duk_context* ctx, TQJSObject* object) {
+  const std::string key = std::string("prototype:") + object->table->ClassName(object);
+  duk_push_global_stash(ctx);
+  if (duk_get_prop_lstring(ctx, -1, key.data(), key.size())) {
+    duk_remove(ctx, -2);
+    return;
+  }
+  duk_pop(ctx);
+  const duk_idx_t prototype = duk_push_object(ctx);
   duk_push_c_function(ctx, Finalize, 1);
-  duk_set_finalizer(ctx, wrapper);
+  duk_set_finalizer(ctx, prototype);
   const uint32_t members = object->table->MemberCount(object);
   for (uint32_t i = 0; i < members && i < 0x7FFF; ++i) {
     const char* name = nullptr;
@@ -245,7 +251,7 @@ void PushWrapper(duk_context* ctx, TQJSObject* object) {
     if (kind == TQJS_MEMBER_METHOD) {
       duk_push_c_function(ctx, Method, DUK_VARARGS);
       duk_set_magic(ctx, -1, static_cast<duk_int_t>(i));
-      duk_put_prop_string(ctx, wrapper, name);
+      duk_put_prop_string(ctx, prototype, name);
       continue;
     }
     duk_push_string(ctx, name);
@@ -257,8 +263,22 @@ void PushWrapper(duk_context* ctx, TQJSObject* object) {
       duk_set_magic(ctx, -1, static_cast<duk_int_t>(i));
       flags |= DUK_DEFPROP_HAVE_SETTER;
     }
-    duk_def_prop(ctx, wrapper, flags);
+    duk_def_prop(ctx, prototype, flags);
   }
+  duk_dup(ctx, prototype);
+  duk_put_prop_lstring(ctx, -3, key.data(), key.size());
+  duk_remove(ctx, -2);
+}
+
+void PushWrapper(duk_context* ctx, TQJSObject* object) {
+  PushPrototype(ctx, object);
+  const duk_idx_t wrapper = duk_push_object(ctx);
+  object->table->AddRef(object);
+  duk_push_pointer(ctx, object);
+  duk_put_prop_string(ctx, wrapper, kTarget);
+  duk_dup(ctx, -2);
+  duk_set_prototype(ctx, wrapper);
+  duk_remove(ctx, -2);
 }
 
 struct Context {
