@@ -14,6 +14,7 @@
 #include "engine/winrt/js/script_doc_impl.h"
 #include "engine/winrt/js/script_projection.h"
 #include "platform/rt/core_dispatcher.h"
+#include "tests/common/log_capture.h"
 #include "tests/winrt/js/js_support.h"
 
 namespace TQ::UWP::JS::Testing {
@@ -239,6 +240,39 @@ TEST_F(ScriptBridge, ErrorsFromAnotherThreadReachTheHandlersOnTheDispatcherOfThe
   doc = nullptr;
   dispatcher->RunUntilIdle();
   EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(ScriptBridge, AnErrorReportIsLoggedFromLevelFiveAndRaisedAtAnyLevel) {
+  CRuntimePtr<PdfDocument> document = Open(ScriptFixture("script_form.pdf"));
+  CRuntimePtr<JSDoc> doc;
+  // Made on a thread without a dispatcher: reports are raised where they come from.
+  std::thread([&] { doc = m_tools->CreateApp()->CreateDoc(document.Get()); }).join();
+  int raised = 0;
+  doc->AddError([&](const HString&, uint32_t, uint32_t, const HString&) { ++raised; });
+  struct Case {
+    int level;
+    const char16_t* message;
+    const char16_t* source;
+    const char* line;
+  } cases[] = {
+      {5, u"bad \u00e9", u"calc.js", "TQ: UWP# JS: bad \xe9, 7 :3 , calc.js\n"},
+      {5, nullptr, nullptr, "TQ: UWP# JS: , 7 :3 , \n"},
+      {4, u"quiet", u"calc.js", ""},
+  };
+  // The capture reads the log's UTF-16 units as single bytes.
+  ::TQ::Testing::CLogCapture capture("tq-js-log", 5);
+  if (!capture.Ok()) GTEST_SKIP() << "no log file";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Log::CLog::Instance()->SetLevel(c.level);
+    EXPECT_EQ(m_rec.Report(c.message, 7, 3, c.source, 0), 0);
+    const std::string lines = capture.Lines();
+    if (*c.line)
+      EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
+    else
+      EXPECT_EQ(lines.find("JS:"), std::string::npos) << lines;
+  }
+  EXPECT_EQ(raised, 3);
 }
 
 TEST_F(ScriptBridge,
