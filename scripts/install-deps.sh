@@ -43,6 +43,8 @@ packages=(
   libtiff-dev libgif-dev libwebp-dev libjxr-dev pngcheck giflib-tools webp libjxr-tools netpbm
   # Checks of the measurement code: projections, geodesics and geospatial PDF.
   proj-bin geographiclib-tools gdal-bin
+  # The script bridge tests' host module runs scripts in an embeddable interpreter.
+  duktape-dev
   # PDF/A-1b preflight of the font repair's outputs: PDFBox, the two APIs its validator loads, a JRE
   libpdfbox2-java libactivation-java libjaxb-api-java default-jre-headless
   # Certificate and signature tests: PKCS#12 import by another toolkit, a time-stamp server whose

@@ -15,6 +15,7 @@ const Tour kTours[] = {
     {"actions", RunActions},
     {"layers and structure", RunLayersAndStructure},
     {"annotate", RunAnnotate},
+    {"scripts", RunScripts},
 };
 }  // namespace
 

@@ -56,5 +56,6 @@ int RunFormsAndSignatures();
 int RunActions();
 int RunLayersAndStructure();
 int RunAnnotate();
+int RunScripts();
 
 }  // namespace AppTour

@@ -9,6 +9,7 @@
 #include "engine/winrt/app/app_factory_impl.h"
 #include "engine/winrt/app/app_settings_impl.h"
 #include "engine/winrt/app/sdk.h"
+#include "engine/winrt/js/js_tools_impl.h"
 #include "engine/winrt/wrap/engine_handle.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/app_settings.h"
@@ -87,6 +88,12 @@ CRuntimePtr<Application> CPDFOrvaneSDK::GetApplication() {
     }
   }
   return CRuntimePtr<Application>(application);
+}
+
+CRuntimePtr<IRuntimeObject> CPDFOrvaneSDK::GetJSTools() {
+  CRuntimePtr<Application> application = GetApplication();
+  CRuntimePtr<JS::JSTools> tools = JS::Impl::MakeJSTools(application->GetImplementation());
+  return CRuntimePtr<IRuntimeObject>(tools.Get());
 }
 
 }  // namespace TQ::UWP::Impl

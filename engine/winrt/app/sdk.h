@@ -15,7 +15,9 @@ class CPDFOrvaneSDK {
   static Platform::CRuntimePtr<Application> GetApplication();
   // No OCR module is built yet: null.
   static Platform::CRuntimePtr<Platform::IRuntimeObject> GetOCRTools() { return nullptr; }
-  static Platform::CRuntimePtr<Platform::IRuntimeObject> GetJSTools() { return nullptr; }
+  // The script tools while the script host module is in the install folder, else null (a later
+  // call looks again).
+  static Platform::CRuntimePtr<Platform::IRuntimeObject> GetJSTools();
 };
 
 }  // namespace TQ::UWP::Impl

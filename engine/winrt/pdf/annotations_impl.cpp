@@ -25,6 +25,7 @@
 #include "engine/winrt/pdf/annot_text_impl.h"
 #include "engine/winrt/pdf/annot_widget_impl.h"
 #include "engine/winrt/pdf/files_impl.h"
+#include "engine/winrt/pdf/forms_impl.h"
 #include "engine/winrt/pdf/images_impl.h"
 #include "engine/winrt/pdf/layers_impl.h"
 #include "engine/winrt/pdf/media_3d_impl.h"
@@ -38,6 +39,7 @@
 #include "tq/uwp/pdf/composite_image.h"
 #include "tq/uwp/pdf/free_text.h"
 #include "tq/uwp/pdf/i_annot.h"
+#include "tq/uwp/pdf/i_form_field.h"
 #include "tq/uwp/pdf/ink.h"
 #include "tq/uwp/pdf/line.h"
 #include "tq/uwp/pdf/link.h"
@@ -371,6 +373,13 @@ Platform::CRuntimePtr<IAnnot> CAnnots::GetAt(int32_t index) {
 
 Platform::CRuntimePtr<IAnnot> CAnnots::Add(int32_t kind, IAnnot* before) {
   return WrapAnnot(m_annots->CreateAnnot(static_cast<uint32_t>(kind), UnwrapAnnot(before)), m_doc);
+}
+
+Platform::CRuntimePtr<Widget> CAnnots::AddWidget(IFormField* field, IAnnot* before) {
+  if (!field) ThrowEngineError(ErrorInvalidParam);
+  Engine::IFormField* engine = UnwrapField(field);
+  Platform::CRuntimePtr<IAnnot> widget = WrapAnnot(m_annots->AddWidget(engine, UnwrapAnnot(before)), m_doc);
+  return Platform::CRuntimePtr<Widget>(Platform::RtCast<Widget>(dynamic_cast<Platform::IRuntimeObject*>(widget.Get())));
 }
 
 void CAnnots::Insert(IAnnot* annot, IAnnot* before) {

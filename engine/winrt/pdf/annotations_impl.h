@@ -31,10 +31,12 @@ class Annots;
 class AssociatedFiles;
 class CompositeImage;
 class IAnnot;
+class IFormField;
 class PDFActions;
 class Popup;
 class Replies;
 class RichText;
+class Widget;
 
 // The annotation kinds as they cross the boundary: one bit each, the engine's kind bits.
 enum AnnotType : int32_t {
@@ -237,6 +239,8 @@ class CAnnots {
   // A negative index counts as a huge one: ErrorOutOfRange.
   Platform::CRuntimePtr<IAnnot> GetAt(int32_t index);
   Platform::CRuntimePtr<IAnnot> Add(int32_t kind, IAnnot* before);
+  // A new widget of the field on this page, before `before` (null: at the end).
+  Platform::CRuntimePtr<Widget> AddWidget(IFormField* field, IAnnot* before);
   void Insert(IAnnot* annot, IAnnot* before);
   void Move(IAnnot* annot, IAnnot* before);
   void Remove(IAnnot* annot);
