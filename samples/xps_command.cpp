@@ -21,6 +21,7 @@
 #include "engine/xps/page.h"
 #include "engine/xps/text_extractor.h"
 #include "samples/json_text.h"
+#include "samples/xps_frompdf_command.h"
 
 namespace TQ {
 namespace Sample {
@@ -248,6 +249,7 @@ int RunLinks(const char* file) {
 
 int RunXps(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[2], "text") == 0) return RunText(argc, argv);
+  if (argc >= 4 && std::strcmp(argv[2], "from-pdf") == 0) return RunXpsFromPdf(argc, argv);
   if (argc == 4 && std::strcmp(argv[2], "links") == 0) return RunLinks(argv[3]);
   if (argc != 4 || std::strcmp(argv[2], "info") != 0) return kUsageError;
   auto package = MakeRef<XPS::CPackage>();

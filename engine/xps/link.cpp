@@ -37,12 +37,12 @@ const char16_t* CLink::GetTargetOfKind(bool internal) const {
   return m_target.c_str();
 }
 
-bool CLink::IsOfferedUri() const {
-  if (IsInternal()) return false;
-  const std::u16string_view text(m_target);
+bool IsOfferedUriText(std::u16string_view text) {
   return StartsWithNoCase(text, u"http:") || StartsWithNoCase(text, u"https:") ||
          StartsWithNoCase(text, u"mailto:");
 }
+
+bool CLink::IsOfferedUri() const { return !IsInternal() && IsOfferedUriText(m_target); }
 
 CDocument* CLink::Resolve(int32_t& page) const {
   page = -1;

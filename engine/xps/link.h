@@ -5,6 +5,7 @@
 // in digits, a page of the whole sequence from 0.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/memory/allocator.h"
@@ -16,6 +17,10 @@ namespace XPS {
 
 class CDocument;
 class CPage;
+
+// Addresses that links may open: http, https and mailto (any case); every other scheme is
+// dropped where links are made or followed.
+bool IsOfferedUriText(std::u16string_view text);
 
 class CLink final : public CRefCounter<IRefObject> {
  public:
