@@ -1,5 +1,7 @@
 #include "engine/xps/import/brush.h"
 
+#include <cmath>
+
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -107,7 +109,10 @@ void CBrush::SetGradientStops(const GradientStopRecord* stops, uint32_t count) {
       m_brush->AppendChild(PropertyElementName(m_brush, u"GradientStops").c_str(), XML::XmlElement);
   for (uint32_t i = 0; i < count; ++i) {
     XML::Node* stop = list->AppendChild(u"GradientStop", XML::XmlElement);
-    stop->SetAttribute(u"Color", ColorText(stops[i].red, stops[i].green, stops[i].blue, nullptr).c_str());
+    const double alpha = stops[i].alpha;
+    const bool opaque = std::fabs(alpha - 1) < 0.001;
+    stop->SetAttribute(
+        u"Color", ColorText(stops[i].red, stops[i].green, stops[i].blue, opaque ? nullptr : &alpha).c_str());
     SetNumberAttribute(stop, u"Offset", stops[i].offset);
   }
 }

@@ -49,10 +49,12 @@ class IPath : public Graphics::IPathSaver {
 
 class IBrush;
 
-// One stop of a gradient: an RGB colour in 0..1 and its offset along the gradient.
+// One stop of a gradient: an RGB colour and its alpha in 0..1, and its offset along the
+// gradient.
 struct GradientStopRecord {
   float red = 0, green = 0, blue = 0;
   float offset = 0;
+  float alpha = 1;
 };
 
 // What every drawn element and canvas has: transform, clip, opacity mask and opacity.

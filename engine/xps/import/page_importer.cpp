@@ -20,6 +20,7 @@
 #include "engine/pdf/content/resources/object_casts.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
+#include "engine/pdf/content/xobjects/image_inline.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/xps/import/canvas.h"
@@ -118,8 +119,9 @@ class CRecordingRels final : public IRels {
   tq_vector<WString>& m_parts;
 };
 
-// The mask of an image as an image of black whose alpha is the mask's coverage.
-ISmartPtr<Graphics::IBitmapDataEx> AlphaMaskOf(Graphics::IBitmapDataEx* mask, bool stencil) {
+// The mask of an image as an image of black whose alpha is the mask's coverage (or its
+// inverse).
+ISmartPtr<Graphics::IBitmapDataEx> AlphaMaskOf(Graphics::IBitmapDataEx* mask, bool invert) {
   ISmartPtr<Graphics::IBitmapDataEx> grey = mask->GetFormat() == Graphics::BitmapGray8
                                                 ? ISmartPtr<Graphics::IBitmapDataEx>(mask)
                                                 : mask->ConvertTo(Graphics::BitmapGray8);
@@ -130,8 +132,7 @@ ISmartPtr<Graphics::IBitmapDataEx> AlphaMaskOf(Graphics::IBitmapDataEx* mask, bo
     uint8_t* out = made->GetRow(static_cast<int32_t>(y));
     for (uint32_t x = 0; x < width; ++x) {
       out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = 0;
-      // A stencil paints where its samples are 0 (after Decode); a soft mask is coverage.
-      out[4 * x + 3] = stencil ? static_cast<uint8_t>(255 - in[x]) : in[x];
+      out[4 * x + 3] = invert ? static_cast<uint8_t>(255 - in[x]) : in[x];
     }
     made->PutRow(y);
   }
@@ -513,6 +514,23 @@ bool CPDFPageImporter::ShadingBrush(IBrush* brush, IDictionary* shading, const v
     out.offset = std::clamp(stop.position, 0.0f, 1.0f);
     stops.push_back(out);
   }
+  // Past an end that the shading does not extend nothing is painted: a transparent stop there
+  // takes the brush's padding.
+  IArray* extend = shading->GetArray("Extend");
+  const auto extended = [&](uint32_t i) {
+    PDF::IBoolean* flag = extend ? extend->GetBooleanAt(i) : nullptr;
+    return flag && flag->GetValue();
+  };
+  if (!extended(0)) {
+    GradientStopRecord clear = stops.front();
+    clear.alpha = 0;
+    stops.insert(stops.begin(), clear);
+  }
+  if (!extended(1)) {
+    GradientStopRecord clear = stops.back();
+    clear.alpha = 0;
+    stops.push_back(clear);
+  }
   if (shared) {
     const AString key = m_cache->NewBrushKey();
     LinkDictionary();
@@ -766,10 +784,27 @@ AString CPDFPageImporter::ImagePart(PDF::IXOImage* image, double& resolution) {
 void CPDFPageImporter::DrawImage(PDF::IXOImage* image) {
   const uint32_t width = image->GetWidth(), height = image->GetHeight();
   if (!width || !height) return;
-  const bool stencil = image->IsImageMask();
   double resolution = 72;
   const AString part = ImagePart(image, resolution);
-  if (part.empty()) return;
+  if (!part.empty()) PlaceImage(part, width, height, resolution, image->IsImageMask());
+}
+
+void CPDFPageImporter::InlineImage(IOperator* op) {
+  PDF::InlineImageInfo info;
+  ISmartPtr<Graphics::IBitmapDataEx> bitmap =
+      PDF::DecodeInlineBitmap(*static_cast<Operator_BI*>(op), m_resources, info);
+  CPackageResources* resources = m_canvas->GetResources();
+  AString part;
+  if (info.isMask) {
+    part = resources->AddBitmap(AlphaMaskOf(bitmap.Get(), false).Get(), kPngPart, nullptr)->GetName();
+  } else {
+    part = resources->AddBitmap(bitmap.Get(), kTiffPart, nullptr)->GetName();
+  }
+  PlaceImage(part, info.width, info.height, 72, info.isMask);
+}
+
+void CPDFPageImporter::PlaceImage(const AString& part, uint32_t width, uint32_t height, double resolution,
+                                  bool stencil) {
   CPDFState& state = State();
   const tq_rect box(0, 0, width * 96.0 / resolution, height * 96.0 / resolution);
   const tq_rect unit(0, 0, 1, 1);
@@ -897,6 +932,9 @@ void CPDFPageImporter::Dispatch(IOperator* op) {
       break;
     case OpId_Do:
       XObject(TextOf(static_cast<Operator_Do*>(op)->name));
+      break;
+    case OpId_BI:
+      InlineImage(op);
       break;
     case OpId_sh:
       PaintShading(TextOf(static_cast<Operator_sh*>(op)->name));

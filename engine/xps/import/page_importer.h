@@ -117,6 +117,10 @@ class CPDFPageImporter {
   void SoftMask(PDF::IObject* entry);
   void XObject(std::string_view name);
   void DrawImage(PDF::IXOImage* image);
+  void InlineImage(PDF::Content::IOperator* op);
+  // A unit-square path filled with the image part (or, for a stencil, with the fill colour
+  // through the part as its opacity mask).
+  void PlaceImage(const AString& part, uint32_t width, uint32_t height, double resolution, bool stencil);
   void DrawForm(PDF::IObject* stream);
   void PaintShading(std::string_view name);
   bool ShadingBrush(IBrush* brush, PDF::IDictionary* shading, const void* cacheObject,

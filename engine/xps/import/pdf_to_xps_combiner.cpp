@@ -238,7 +238,8 @@ void CPDFtoXPSCombiner::ConvertOutlineItems(PDF::IOutlineItemEx* parent, COutlin
     if (!to.dest) {
       if (ISmartPtr<IStr> name = item->GetDestName(); name && name->GetText()) to.name = name->GetText();
       if (to.name.empty())
-        if (PDF::CActions* actions = item->GetActions(); actions && actions->GetCount() > 0)
+        if (auto actions = ISmartPtr<PDF::CActions>::Adopt(item->GetActions());
+            actions && actions->GetCount() > 0)
           FromAction(actions->GetAt(0).Get(), to);
     }
     ISmartPtr<IStr> title = item->GetTitle();
@@ -247,7 +248,9 @@ void CPDFtoXPSCombiner::ConvertOutlineItems(PDF::IOutlineItemEx* parent, COutlin
       if (KeepUri(to.uri)) entry->SetTargetText(to.uri.c_str());
     } else if (to.dest || !to.name.empty()) {
       const WString name = ConvertNamedDests(to.dest.Get(), to.name.empty() ? nullptr : to.name.c_str());
-      if (!name.empty()) entry->SetTarget(name.c_str(), nullptr);
+      const int32_t at = name.empty() ? -1 : m_target->GetNamedDests()->GetPageIndex(name.c_str());
+      if (ISmartPtr<CPage> page = at >= 0 ? m_target->GetPage(static_cast<uint32_t>(at)) : nullptr)
+        entry->SetTarget(name.c_str(), page.Get());
     }
     ConvertOutlineItems(item.Get(), entry);
   }

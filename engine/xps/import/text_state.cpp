@@ -205,8 +205,11 @@ void CTextState::Show(CPDFPageImporter& importer, const Piece* pieces, uint32_t 
     return;
   }
   if (renderMode == 0 || renderMode == 3) {
-    if (ShowGlyphRun(importer, pieces, count) || renderMode == 3) return;
+    if (ShowGlyphRun(importer, pieces, count, renderMode == 3) || renderMode == 3) return;
   }
+  // Outlines carry no text: an invisible run under them does, placed as they are.
+  const tq_matrix start = textMatrix;
+  if (ShowGlyphRun(importer, pieces, count, true)) textMatrix = start;
   ShowOutlines(importer, pieces, count);
 }
 
@@ -226,7 +229,8 @@ AString CTextState::FontPart(CPDFPageImporter& importer) {
   return part;
 }
 
-bool CTextState::ShowGlyphRun(CPDFPageImporter& importer, const Piece* pieces, uint32_t count) {
+bool CTextState::ShowGlyphRun(CPDFPageImporter& importer, const Piece* pieces, uint32_t count,
+                              bool invisible) {
   PDF::IFontEncoding* encoding = m_font->GetEncoding();
   PDF::IGlyphMetrics* metrics = m_font->GetGlyphMetrics();
   // Glyph runs advance along x only: vertical text is drawn as outlines.
@@ -300,7 +304,7 @@ bool CTextState::ShowGlyphRun(CPDFPageImporter& importer, const Piece* pieces, u
                                     .Multiplied(textMatrix)
                                     .Multiplied(state.ctm);
     glyphs->SetRenderTransform(importer.ElementTransform(placement));
-    if (renderMode == 3) {
+    if (invisible) {
       ColorRecord none{};
       none.tag = ColorTagN;
       none.count = 4;

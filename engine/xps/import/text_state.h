@@ -52,8 +52,9 @@ class CTextState {
     double adjustment = 0;
   };
   void Show(CPDFPageImporter& importer, const Piece* pieces, uint32_t count);
-  // False when the font gives no part (the caller draws outlines).
-  bool ShowGlyphRun(CPDFPageImporter& importer, const Piece* pieces, uint32_t count);
+  // False when the font gives no part (the caller draws outlines). An invisible run carries
+  // the text of what is drawn otherwise, so that it can be found and copied.
+  bool ShowGlyphRun(CPDFPageImporter& importer, const Piece* pieces, uint32_t count, bool invisible);
   void ShowOutlines(CPDFPageImporter& importer, const Piece* pieces, uint32_t count);
   void ShowType3(CPDFPageImporter& importer, const Piece* pieces, uint32_t count);
   void MoveLine(double tx, double ty);
