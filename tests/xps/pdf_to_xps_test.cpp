@@ -24,6 +24,7 @@
 #include "engine/xps/page.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"
+#include "tests/documents/paged_fixtures.h"
 
 namespace TQ::XPS {
 namespace {
@@ -56,14 +57,7 @@ std::string PagesPdf(const std::vector<std::string>& contents, const std::string
   return Testing::MakePdf(objects);
 }
 
-ISmartPtr<PDF::CDoc> OpenPdf(const std::string& bytes) {
-  ISmartPtr<IStream> stream(CMemoryStream::Create());
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
-  ISmartPtr<PDF::CDoc> doc = PDF::CDoc::CreateNew();
-  doc->Open(stream.Get());
-  return doc;
-}
+using Testing::OpenPdf;
 
 struct Converted {
   ISmartPtr<CPackage> package = MakeRef<CPackage>();
@@ -183,6 +177,33 @@ TEST(PdfToXpsTest, ExtraRestoresAreIgnoredAndTheBaseStateStays) {
   EXPECT_NE(markup.find("</Canvas><Path Data=\"F1 M 0,0 L 3,0 3,3 0,3 Z\" Fill=\"#0000FF\"/></Canvas>"),
             std::string::npos)
       << markup;
+}
+
+TEST(PdfToXpsTest, SoftMasksOpenCanvasesThatTheNextMaskCloses) {
+  const std::string resources =
+      "<< /ExtGState << /A << /SMask << /S /Alpha /G 5 0 R >> >> /L << /SMask << /S /Luminosity /G 5 0 R >> "
+      ">>"
+      " /N << /SMask /None >> >> >>";
+  const std::string group =
+      Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>", "0 0 5 5 re f");
+  Converted c(PagesPdf({"2 0 0 2 0 0 cm /A gs 0 0 1 1 re f /N gs 0 0 2 2 re f /L gs 0 0 3 3 re f /N gs"},
+                       resources, {group}));
+  c.All();
+  const std::string markup = OneLine(c.Markup(0));
+  // The alpha mask is the group drawn in the space that set it; the canvas stays in the page's.
+  EXPECT_NE(
+      markup.find("<Canvas><Canvas.OpacityMask><VisualBrush Viewbox=\"0,0,10,10\" Viewport=\"0,0,10,10\" "
+                  "ViewboxUnits=\"Absolute\" ViewportUnits=\"Absolute\" Transform=\"2,0,0,2,0,0\">"),
+      std::string::npos)
+      << markup;
+  // After SMask /None the next path is outside the mask canvas and keeps its own transform.
+  EXPECT_NE(markup.find("</Canvas><Path Data=\"F1 M 0,0 L 2,0 2,2 0,2 Z\" Fill=\"#000000\" "
+                        "RenderTransform=\"2,0,0,2,0,0\"/>"),
+            std::string::npos)
+      << markup;
+  // A luminosity mask opens a canvas without a mask.
+  EXPECT_NE(markup.find("<Canvas><Path Data=\"F1 M 0,0 L 3,0 3,3 0,3 Z\""), std::string::npos) << markup;
+  EXPECT_EQ(Count(markup, "OpacityMask"), 2u) << markup;
 }
 
 TEST(PdfToXpsTest, BrushKeysNameObjectsNotContent) {

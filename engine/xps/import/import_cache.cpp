@@ -12,8 +12,8 @@ namespace TQ::XPS::Import {
 CImportCache::CImportCache() = default;
 CImportCache::~CImportCache() = default;
 
-const AString* CImportCache::Find(const void* object) const {
-  const auto found = m_objects.find(object);
+const AString* CImportCache::Find(const void* object, uint64_t variant) const {
+  const auto found = m_objects.find({object, variant});
   return found == m_objects.end() ? nullptr : &found->second;
 }
 

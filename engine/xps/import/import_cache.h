@@ -5,6 +5,7 @@
 // counter of brush keys, and the objects whose content is being converted right now.
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -31,10 +32,13 @@ class CImportCache {
   CImportCache(const CImportCache&) = delete;
   CImportCache& operator=(const CImportCache&) = delete;
 
-  // The part name or key made for `object`; null when none was made. An empty text records
-  // that the object produced nothing.
-  const AString* Find(const void* object) const;
-  void Store(const void* object, AString value) { m_objects[object] = std::move(value); }
+  // The part name or key made for `object` (in the variant `variant`, say the colour its
+  // content is drawn with); null when none was made. An empty text records that the object
+  // produced nothing.
+  const AString* Find(const void* object, uint64_t variant = 0) const;
+  void Store(const void* object, AString value, uint64_t variant = 0) {
+    m_objects[{object, variant}] = std::move(value);
+  }
 
   double GetResolution(const AString& part) const;
   void SetResolution(const AString& part, double resolution) { m_resolutions[part] = resolution; }
@@ -55,7 +59,7 @@ class CImportCache {
   PDF::Content::CContentStream* ParseContent(PDF::IDictionary* stream);
 
  private:
-  tq_map<const void*, AString> m_objects;
+  tq_map<std::pair<const void*, uint64_t>, AString> m_objects;
   tq_map<AString, double> m_resolutions;
   tq_map<AString, tq_vector<WString>> m_keyParts;
   tq_set<const void*> m_inUse;

@@ -25,6 +25,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/xps/import/canvas.h"
 #include "engine/xps/import/import_cache.h"
+#include "engine/xps/import/markup_text.h"
 #include "engine/xps/package_resources.h"
 #include "engine/xps/xps_image.h"
 
@@ -401,12 +402,21 @@ bool CPDFPageImporter::PaintBrush(IBrush* brush, PDFStateRecord& record, double&
 
 bool CPDFPageImporter::VisualBrush(IBrush* brush, const void* object, IContentStream* content,
                                    PDF::IResources* resources, const tq_rect& box, const tq_matrix& transform,
-                                   bool tile) {
+                                   bool tile, const PDFStateRecord* paint) {
   if (!(box.width > 0) || !(box.height > 0) || !std::isfinite(box.width + box.height + box.x + box.y))
     return false;
   const bool shared = !m_inline && transform.IsIdentity();
+  // Content drawn in a colour of the caller's is keyed with that colour.
+  uint64_t variant = 0;
+  if (paint) {
+    double rgb[3];
+    RecordRGB(*paint, rgb);
+    variant = (uint64_t{UnitToByte(rgb[0])} << 24 | uint64_t{UnitToByte(rgb[1])} << 16 |
+               uint64_t{UnitToByte(rgb[2])} << 8 | UnitToByte(paint->alpha)) +
+              1;
+  }
   if (shared) {
-    if (const AString* key = m_cache->Find(object)) {
+    if (const AString* key = m_cache->Find(object, variant)) {
       if (key->empty()) return false;
       LinkDictionary();
       brush->SetVisualBrushResource(OPC::OpcWide(key->c_str()).c_str(), false, box);
@@ -416,7 +426,7 @@ bool CPDFPageImporter::VisualBrush(IBrush* brush, const void* object, IContentSt
   }
   tq_array<IOperator*>* operators = content ? content->GetOperators() : nullptr;
   if (!operators || operators->Count() == 0) {
-    if (shared) m_cache->Store(object, AString());
+    if (shared) m_cache->Store(object, AString(), variant);
     return false;
   }
   if (!m_cache->Enter(object)) {
@@ -448,14 +458,16 @@ bool CPDFPageImporter::VisualBrush(IBrush* brush, const void* object, IContentSt
   auto canvas = MakeRef<CCanvas>(element, rels, m_canvas->GetResources());
   CPDFPageImporter nested(content, resources ? resources : m_resources, m_cache, true);
   nested.SetPageRect(box);
+  if (paint) nested.State().fill = *paint;
   nested.Run(canvas.Get());
-  if (shared) m_cache->Store(object, key);
+  if (shared) m_cache->Store(object, key, variant);
   return true;
 }
 
 bool CPDFPageImporter::GlyphBrush(IBrush* brush, PDF::IStreamObject* procedure, PDF::IResources* resources,
                                   const tq_rect& box) {
-  return VisualBrush(brush, procedure, m_cache->ParseContent(procedure), resources, box, tq_matrix(), false);
+  return VisualBrush(brush, procedure, m_cache->ParseContent(procedure), resources, box, tq_matrix(), false,
+                     &State().fill);
 }
 
 bool CPDFPageImporter::TilingBrush(IBrush* brush, IDictionary* pattern) {
@@ -708,11 +720,10 @@ void CPDFPageImporter::SoftMask(IObject* entry) {
   if (!form->GetBBox(box)) return;
   tq_matrix matrix;
   form->GetMatrix(matrix);
-  // The group is drawn in the space of the content that set the mask.
-  m_canvas->SetRenderTransform(ElementTransform(state.ctm));
-  state.space = state.ctm;
+  // The group is drawn in the space of the content that set the mask; the canvas itself stays in
+  // the space it was opened in, which what follows keeps drawing in.
   VisualBrush(m_canvas->GetOpacityMaskBrush(), form, form->GetContentStream(), form->GetResources(false), box,
-              matrix, false);
+              matrix.Multiplied(ElementTransform(state.ctm)), false);
 }
 
 // --- XObjects ---

@@ -93,8 +93,11 @@ class CPDFPageImporter {
   void PushClip(IPath* clip);
   // The visual brush of content with a bounding box; false when nothing was written (empty or
   // content already being converted).
+  // `paint`, when given, is the colour state the content starts with (glyphs of Type 3 fonts
+  // draw in the colour of the text); otherwise it starts from the default state.
   bool VisualBrush(IBrush* brush, const void* object, PDF::Content::IContentStream* content,
-                   PDF::IResources* resources, const tq_rect& box, const tq_matrix& transform, bool tile);
+                   PDF::IResources* resources, const tq_rect& box, const tq_matrix& transform, bool tile,
+                   const PDF::PDFStateRecord* paint = nullptr);
   // The visual brush of a Type 3 glyph procedure over the font's box.
   bool GlyphBrush(IBrush* brush, PDF::IStreamObject* procedure, PDF::IResources* resources,
                   const tq_rect& box);
