@@ -34,6 +34,7 @@ spec.loader.exec_module(harness)
 # failed, and one that comes to pass says so.
 KNOWN_GAPS = {
     "paths_odd_dash.pdf": "dash phase past the pattern",
+    "text_identity_v.pdf": "its font maps no code to Unicode here (orvane text reads none either)",
     "text_render_modes.pdf": "mutool reads no text of the clip-only run that leaves the page",
     "text_type3_d1.pdf": "Type 3 glyphs as visual brushes are smoothed",
     "text_type3_masks.pdf": "Type 3 glyphs as visual brushes are smoothed",

@@ -25,7 +25,7 @@ class CImportCache {
   static constexpr uint32_t kMaxNesting = 64;
   // Nested content written in place is written again wherever it is used; past this many runs
   // in one conversion, further nested content is left out.
-  static constexpr uint32_t kMaxNestedRuns = 100000;
+  static constexpr uint32_t kMaxNestedRuns = 10000;
 
   CImportCache();
   ~CImportCache();

@@ -205,7 +205,9 @@ void CTextState::Show(CPDFPageImporter& importer, const Piece* pieces, uint32_t 
     return;
   }
   if (renderMode == 0 || renderMode == 3) {
-    if (ShowGlyphRun(importer, pieces, count, renderMode == 3) || renderMode == 3) return;
+    if (ShowGlyphRun(importer, pieces, count, renderMode == 3)) return;
+    // Vertical text has no glyph run: its outlines (none when invisible) carry their text.
+    if (renderMode == 3 && !m_font->GetGlyphMetrics()->IsVertical()) return;
   }
   // Outlines carry no text: an invisible run under them does, placed as they are.
   const tq_matrix start = textMatrix;
@@ -330,6 +332,9 @@ void CTextState::ShowOutlines(CPDFPageImporter& importer, const Piece* pieces, u
     program = nullptr;
   }
   const bool vertical = metrics->IsVertical();
+  // Vertical runs carry their text in an invisible glyph of its own per code, each where its
+  // outline is drawn.
+  const AString part = vertical && renderMode != 7 ? FontPart(importer) : AString();
   ISmartPtr<IPath> geometry = importer.Canvas()->NewGeometry();
   geometry->SetEvenOdd(false);
   auto builder = MakeRef<COutlineBuilder>(geometry.Get());
@@ -352,14 +357,43 @@ void CTextState::ShowOutlines(CPDFPageImporter& importer, const Piece* pieces, u
                          .Multiplied(textMatrix);
       pending = 0;
       moved = true;
-      if (program && renderMode != 3) {
+      if (program) {
         uint32_t glyph = encoding->GetGlyph(code);
         if (vertical) glyph = program->GetVerticalGlyph(static_cast<uint16_t>(glyph));
         double vx = 0, vy = 0;
         if (vertical) metrics->GetPositionVector(code, vx, vy);
-        builder->SetMatrix(
-            tq_matrix(size * horizontalScale, 0, 0, size, -vx * size, -vy * size).Multiplied(textMatrix));
-        program->BuildGlyph(glyph, builder.Get(), 0);
+        if (renderMode != 3) {
+          builder->SetMatrix(
+              tq_matrix(size * horizontalScale, 0, 0, size, -vx * size, -vy * size).Multiplied(textMatrix));
+          program->BuildGlyph(glyph, builder.Get(), 0);
+        }
+        if (!part.empty()) {
+          WString text;
+          if (!encoding->GetUnicode(code, text, false) || text.empty()) text = u" ";
+          WString unicode;
+          AppendUnicode(unicode, text);
+          CTextBuffer index;
+          if (unicode.size() > 1) {
+            index.AppendChar(u'(');
+            index.AppendNumber(static_cast<double>(unicode.size()), false);
+            index.Append(u":1)", false);
+          }
+          index.AppendNumber(glyph, false);
+          importer.RelateOnce(part);
+          IGlyphsItem* run = importer.Canvas()->AddGlyphs();
+          run->SetText(unicode.c_str(), index.GetText());
+          run->SetOrigin(0, 0);
+          run->SetFont(OPC::OpcWide(part.c_str()).c_str(), std::fabs(size), 0, false, 0);
+          const tq_matrix placement =
+              tq_matrix(horizontalScale, 0, 0, size < 0 ? 1 : -1, -vx * size, -vy * size)
+                  .Multiplied(textMatrix)
+                  .Multiplied(importer.State().ctm);
+          run->SetRenderTransform(importer.ElementTransform(placement));
+          ColorRecord none{};
+          none.tag = ColorTagN;
+          none.count = 4;
+          run->GetFillBrush()->SetColor(none, nullptr, 0);
+        }
       }
       const double width = Finite(metrics->GetWidth(code), 0);
       const double advance = (width * size + charSpacing + (space ? wordSpacing : 0)) * scale;
