@@ -267,6 +267,25 @@ TEST(PdfToXpsTest, ContentThatUsesItselfEnds) {
   }
 }
 
+TEST(PdfToXpsTest, FormsFanningOutEndQuickly) {
+  // Form k draws form k + 1 four times, 30 levels deep: 4^30 uses written in place if nothing
+  // stopped them.
+  std::vector<std::string> forms;
+  std::string xobjects;
+  for (int k = 0; k < 30; ++k) {
+    const int self = 5 + k;
+    const std::string next = k + 1 < 30 ? "/X Do /X Do /X Do /X Do" : "0 0 1 1 re f";
+    forms.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /X " +
+                               std::to_string(self + 1) + " 0 R >> >>",
+                           next));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  Converted c(PagesPdf({"/X Do"}, "<< /XObject << /X 5 0 R >> >>", forms));
+  c.All();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_NE(c.Markup(0).find("StaticResource br00000001"), std::string::npos);
+}
+
 TEST(PdfToXpsTest, LinksTargetsAndOutline) {
   // Page 1 has links: two names that meet after "." becomes "_", an explicit destination twice,
   // a page that is not converted, and addresses of three schemes.

@@ -22,6 +22,7 @@
 #include "engine/pdf/content/xobjects/form_xobject.h"
 #include "engine/pdf/content/xobjects/image_inline.h"
 #include "engine/pdf/content/xobjects/image_xobject.h"
+#include "engine/pdf/filters/jpeg/jpeg_codec.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/xps/import/canvas.h"
 #include "engine/xps/import/import_cache.h"
@@ -40,6 +41,7 @@ using ::TQ::PDF::PDFStateRecord;
 namespace {
 
 // Image part kinds of the resource store.
+constexpr int32_t kJpegPart = 2;
 constexpr int32_t kPngPart = 3;
 constexpr int32_t kTiffPart = 4;
 // Samples taken of a shading's function where its shape is not known.
@@ -760,6 +762,28 @@ void CPDFPageImporter::DrawForm(IObject* object) {
               tq_matrix(), false);
 }
 
+bool CPDFPageImporter::JpegPart(PDF::IXOImage* image, AString& part) {
+  auto* object = dynamic_cast<PDF::CXOImage*>(image);
+  PDF::IStreamObject* stream = object ? PDF::AsStream(object->GetDictionary()) : nullptr;
+  // A Decode array or a mask changes what the samples show: such images are decoded.
+  if (!stream || !image->IsDCTEncoded() || image->IsImageMask() || image->GetMaskImage() ||
+      stream->Get("Decode"))
+    return false;
+  ISmartPtr<IStream> raw;
+  Filters::JpegInfo info;
+  try {
+    stream->GetRawData(raw);
+    if (!raw || !Filters::JpegCodec::GetInfo(raw.Get(), info, false)) return false;
+  } catch (const CException& e) {
+    if (e.GetCode() == ErrorOutOfMemory) throw;
+    return false;
+  }
+  if (info.Components != 1 && info.Components != 3) return false;
+  raw->Rewind();
+  part = m_canvas->GetResources()->AddImage(raw.Get(), kJpegPart, nullptr);
+  return true;
+}
+
 AString CPDFPageImporter::ImagePart(PDF::IXOImage* image, double& resolution) {
   const void* key = image;
   if (const AString* found = m_cache->Find(key)) {
@@ -768,8 +792,9 @@ AString CPDFPageImporter::ImagePart(PDF::IXOImage* image, double& resolution) {
   }
   CPackageResources* resources = m_canvas->GetResources();
   AString part;
-  resolution = 72;
-  if (image->IsImageMask()) {
+  if (JpegPart(image, part)) {
+    // Kept as it is.
+  } else if (image->IsImageMask()) {
     ISmartPtr<Graphics::IBitmapDataEx> raster = image->GetRaster();
     if (raster) {
       ISmartPtr<Graphics::IBitmapDataEx> alpha = AlphaMaskOf(raster.Get(), true);
@@ -787,6 +812,12 @@ AString CPDFPageImporter::ImagePart(PDF::IXOImage* image, double& resolution) {
       part = resources->AddBitmap(raster.Get(), kTiffPart, nullptr)->GetName();
     }
   }
+  // The image's box is in the units its readers give it: its pixels at the resolution its file
+  // states (96 when it states none), as the package's own reader finds it.
+  resolution = 96;
+  if (!part.empty())
+    if (CImage* stored = resources->FindImage(OPC::OpcWide(part.c_str()).c_str()))
+      resolution = stored->GetResolution();
   m_cache->Store(key, part);
   if (!part.empty()) m_cache->SetResolution(part, resolution);
   return part;
@@ -811,7 +842,8 @@ void CPDFPageImporter::InlineImage(IOperator* op) {
   } else {
     part = resources->AddBitmap(bitmap.Get(), kTiffPart, nullptr)->GetName();
   }
-  PlaceImage(part, info.width, info.height, 72, info.isMask);
+  CImage* stored = resources->FindImage(OPC::OpcWide(part.c_str()).c_str());
+  PlaceImage(part, info.width, info.height, stored ? stored->GetResolution() : 96, info.isMask);
 }
 
 void CPDFPageImporter::PlaceImage(const AString& part, uint32_t width, uint32_t height, double resolution,

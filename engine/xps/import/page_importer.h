@@ -131,6 +131,8 @@ class CPDFPageImporter {
   bool TilingBrush(IBrush* brush, PDF::IDictionary* pattern);
   // The image part of an image object (cached), with its resolution.
   AString ImagePart(PDF::IXOImage* image, double& resolution);
+  // A grey or RGB JPEG image stored as it is; false for anything else.
+  bool JpegPart(PDF::IXOImage* image, AString& part);
 
   PDF::Content::IContentStream* m_content;
   PDF::IResources* m_resources;
