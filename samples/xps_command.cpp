@@ -23,6 +23,7 @@
 #include "samples/json_text.h"
 #include "samples/xps_annots_command.h"
 #include "samples/xps_combine_command.h"
+#include "samples/xps_frompdf_command.h"
 #include "samples/xps_images_command.h"
 #include "samples/xps_sign_command.h"
 #include "samples/xps_topdf_command.h"
@@ -256,6 +257,7 @@ int RunXps(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[2], "from-images") == 0) return RunXpsFromImages(argc, argv);
   if (argc >= 5 && std::strcmp(argv[2], "combine") == 0) return RunXpsCombine(argc, argv);
   if (argc >= 4 && std::strcmp(argv[2], "text") == 0) return RunText(argc, argv);
+  if (argc >= 4 && std::strcmp(argv[2], "from-pdf") == 0) return RunXpsFromPdf(argc, argv);
   if (argc == 4 && std::strcmp(argv[2], "links") == 0) return RunLinks(argv[3]);
   if (argc >= 3 && std::strcmp(argv[2], "sign") == 0) return RunXpsSign(argc, argv);
   if (argc >= 3 && std::strcmp(argv[2], "sigs") == 0) return RunXpsSigs(argc, argv);

@@ -265,37 +265,7 @@ void CConverter::InlineImage(Content::IOperator* op) {
   InlineImageInfo info;
   ISmartPtr<Graphics::IBitmapDataEx> bitmap;
   try {
-    image->DecodeImage(info);
-    if (!info.data || info.width == 0 || info.height == 0) ThrowEngineError(ErrorInvalidFormat);
-    // Checked before anything is allocated: the pixels against the image budget.
-    CheckImagePixels(info.width, info.height);
-    if (info.isMask) {
-      // A stencil's samples are one bit of coverage, read as grey.
-      info.colorSpace = "DeviceGray";
-      info.bitsPerComponent = 1;
-    }
-    if (info.colorSpace.empty()) ThrowEngineError(ErrorInvalidFormat);
-    const int32_t family = ColorSpaceFamilyFromName(info.colorSpace);
-    const bool grey = !info.isMask && family == FamilyDeviceGray;
-    const uint32_t format = info.isMask || grey ? Graphics::BitmapGray8 : Graphics::BitmapBGRA;
-    const uint64_t bytes = uint64_t{info.width} * info.height * (format == Graphics::BitmapBGRA ? 4 : 1);
-    std::vector<uint8_t> pixels(bytes);
-    // The Decode array is applied to the samples here, so that every reader of the bitmap sees it.
-    c.resources->DecodeInlineImage(info, pixels.data(), static_cast<uint32_t>(bytes),
-                                   static_cast<int32_t>(format), 0);
-    // Grey samples come inverted (coverage); a mask keeps them so (255 paints), a grey image
-    // takes them back.
-    if (grey) {
-      for (uint8_t& p : pixels) p = static_cast<uint8_t>(255 - p);
-    }
-    auto made = Graphics::CStreamBitmap::CreateEmpty(info.width, info.height, format);
-    const uint64_t row = uint64_t{info.width} * (format == Graphics::BitmapBGRA ? 4 : 1);
-    for (uint32_t y = 0; y < info.height; ++y) {
-      std::memcpy(made->GetRow(static_cast<int32_t>(y)), pixels.data() + y * row, row);
-      made->PutRow(y);
-    }
-    made->SetResolutionExact(72);
-    bitmap = ISmartPtr<Graphics::IBitmapDataEx>(made.Get());
+    bitmap = DecodeInlineBitmap(*image, c.resources, info);
   } catch (const CException&) {
     c.status |= RichStatusObjectSkipped;
     return;

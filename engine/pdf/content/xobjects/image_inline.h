@@ -10,7 +10,15 @@
 #include "engine/foundation/streams/stream.h"
 
 namespace TQ {
+namespace Graphics {
+class IBitmapDataEx;
+}
 namespace PDF {
+
+class IResources;
+namespace Content {
+class Operator_BI;
+}
 
 struct InlineImageInfo {
   uint32_t width = 0;
@@ -28,6 +36,12 @@ struct InlineImageInfo {
   // The samples after the filters.
   ISmartPtr<IStream> data;
 };
+
+// The inline image decoded through the resources into a bitmap at 72 dpi, with `info` filled:
+// an image mask as grey coverage (255 paints), a grey image as grey, others as BGRA, the Decode
+// array applied. Raises for an image that cannot be decoded or is past the image budget.
+ISmartPtr<Graphics::IBitmapDataEx> DecodeInlineBitmap(const Content::Operator_BI& image,
+                                                      IResources* resources, InlineImageInfo& info);
 
 // CMYK, G, I and RGB as their full names; other names unchanged.
 AString ExpandColorSpaceAbbreviation(const AString& name);

@@ -19,6 +19,9 @@
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/viewer/hot_spot.h"
+#include "engine/xps/documents.h"
+#include "engine/xps/import/pdf_to_xps_combiner.h"
+#include "engine/xps/package.h"
 
 namespace TQ {
 namespace PDF {
@@ -213,7 +216,18 @@ ICombiner* CViewablePDF::CreatePDFCombiner(IDocumentEx* target, uint32_t flags) 
   return combiner.Get();
 }
 
-IRefObject* CViewablePDF::CreateXpsConverter(IRefObject*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+IRefObject* CViewablePDF::CreateXpsConverter(IRefObject* package, uint32_t flags) {
+  // The target is a fixed document, or a package whose last document takes the pages (a new
+  // one when it has none).
+  auto* document = dynamic_cast<XPS::CDocument*>(package);
+  if (auto* whole = dynamic_cast<XPS::CPackage*>(package)) {
+    XPS::CDocuments* sequence = whole->OpenDocumentSequence();
+    const uint32_t count = sequence->GetCount();
+    document = count ? sequence->GetAt(count - 1).Get() : sequence->AddDocument();
+  }
+  if (!document) ThrowEngineError(ErrorInvalidParam);
+  return MakeRef<XPS::CPDFtoXPSCombiner>(m_document.Get(), document, flags).Detach();
+}
 
 bool CViewablePDF::ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement,
                                uint32_t flags, int32_t option) {
