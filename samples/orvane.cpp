@@ -170,6 +170,7 @@ int Usage() {
       "       orvane xps sigs FILE [--trust CA.pem]...\n"
       "       orvane xps annots FILE\n"
       "       orvane xps to-pdf FILE -o OUT.pdf [--no-links] [--no-outline]\n"
+      "       orvane xps from-pdf FILE.pdf -o OUT.xps [--openxps]\n"
       "       orvane xps combine OUT IN... [--pages IN:A-B]\n"
       "       orvane xps from-images OUT IMG...\n"
       "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
