@@ -48,6 +48,7 @@
 #include "engine/xhtml/import_props.h"
 #include "engine/xhtml/layout/xhtml_layouter.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/documents/rc_doc_owner.h"
@@ -452,22 +453,7 @@ std::string HandMadePdf(const std::string& content, const std::string& pixels) {
       "<< /Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
       "/Length " +
           std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream"};
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return Testing::MakePdf(objects);
 }
 
 // The square (10, 10)-(90, 90) of a 100 x 100 page filled with an image brush of a 4 x 2 grey
