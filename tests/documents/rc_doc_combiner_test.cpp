@@ -8,17 +8,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_object.h"
 #include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/brush.h"
 #include "engine/content/paths/path.h"
 #include "engine/content/text/rich_text.h"
 #include "engine/content/text/text_style.h"
@@ -30,6 +33,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/pdf/document/navigation/dest.h"
 #include "engine/pdf/document/navigation/named_dests.h"
 #include "engine/pdf/document/navigation/outline_item.h"
@@ -44,6 +48,7 @@
 #include "engine/xhtml/import_props.h"
 #include "engine/xhtml/layout/xhtml_layouter.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/documents/rc_doc_owner.h"
@@ -408,6 +413,112 @@ TEST(RCDocCombine, ObjectOpacityReachesThePage) {
   ASSERT_GT(image.size(), 25u * 25u);
   const auto grey = static_cast<unsigned char>(image[image.size() - 25 * 25 + 12 * 25 + 12]);
   EXPECT_NEAR(grey, 128, 2);
+}
+
+// A 100 x 100 point page drawn by pdftoppm at 72 dpi in grey: one byte a pixel, row by row.
+std::string RenderGrey(const std::string& pdf, const std::string& stem) {
+  if (RunProgram({"pdftoppm", "-r", "72", "-gray", "-aa", "no", "-aaVector", "no", "-singlefile", pdf, stem})
+          .status != 0)
+    return "";
+  const std::string image = ReadFile(stem + ".pgm");
+  return image.size() < 100 * 100 ? "" : image.substr(image.size() - 100 * 100);
+}
+
+// Pixels of the 100 x 100 grey page `a` that no pixel of `b` at the same place or one beside it
+// matches within 8 levels.
+uint32_t PixelsUnmatched(const std::string& a, const std::string& b) {
+  uint32_t unmatched = 0;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const int value = static_cast<unsigned char>(a[y * 100 + x]);
+      bool matched = false;
+      for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int u = x + dx, v = y + dy;
+        if (u < 0 || v < 0 || u >= 100 || v >= 100) continue;
+        matched = matched || std::abs(value - static_cast<unsigned char>(b[v * 100 + u])) <= 8;
+      }
+      if (!matched) ++unmatched;
+    }
+  }
+  return unmatched;
+}
+
+// A one-page PDF of 100 x 100 points whose content draws the 4 x 2 grey image /Im.
+std::string HandMadePdf(const std::string& content, const std::string& pixels) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+      "/Length " +
+          std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream"};
+  return Testing::MakePdf(objects);
+}
+
+// The square (10, 10)-(90, 90) of a 100 x 100 page filled with an image brush of a 4 x 2 grey
+// image whose every pixel differs, in tiles of 20 x 10 from (10, 10), against a page drawn by hand.
+// The brush's viewport lies in the space the pattern is placed in, the page's own (y up), as for
+// every brush the writer turns into a pattern: the image upright in the first tile, once only for
+// mode 0; in every tile for mode 1; mirrored left to right in every other column for mode 2,
+// top to bottom in every other row for mode 3, and both for mode 4. An unknown mode with a
+// viewbox of no width tiles the whole image plainly.
+TEST(RCDocCombine, ImageBrushTileModesRenderAsTheirPatterns) {
+  Testing::CTempFolder folder("rc-combine-tiles");
+  const std::string pixels("\x00\x3c\x78\xb4\x1e\x5a\x96\xd2", 8);
+  struct Case {
+    int32_t mode;
+    tq_rect viewbox;
+    int32_t drawnAs;  // the mode of the hand-made page
+  } cases[] = {{0, {0, 0, 4, 2}, 0}, {1, {0, 0, 4, 2}, 1}, {2, {0, 0, 4, 2}, 2},
+               {3, {0, 0, 4, 2}, 3}, {4, {0, 0, 4, 2}, 4}, {7, {0, 0, 0, 2}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ISmartPtr<COwner> owner = MakeRef<COwner>();
+    ISmartPtr<RC::IRichContentEx> page = owner->Store().NewPage(100, 100, false);
+    RC::IRichCollectionEx* root = page->GetRootCollection();
+    auto* square = static_cast<RC::IRichVectorEx*>(root->CreateObject(0, RC::RichObjectVector));
+    RC::IPath* path = page->CreatePath();
+    path->AddRect(tq_rect(10, 10, 80, 80), true, true);
+    square->SetPath(path);
+    auto* brush = static_cast<RC::IImageBrushEx*>(page->CreateBrush(RC::BrushImage));
+    ISmartPtr<CMemoryStream> rows = CMemoryStream::Create();
+    rows->Write(pixels.data(), static_cast<uint32_t>(pixels.size()));
+    brush->SetImageSource(MakeRef<Graphics::CStreamBitmap>(rows.Get(), 4, 2, Graphics::BitmapGray8).Get());
+    brush->SetViewbox(c.viewbox);
+    brush->SetViewport(tq_rect(10, 10, 20, 10));
+    brush->SetTileMode(c.mode);
+    square->SetFillBrush(brush);
+    const std::string ours = folder.File("ours.pdf");
+    CombineAndReopen(owner.Get(), 0, ours);
+    EXPECT_EQ(RunProgram({"qpdf", "--check", ours}, false).status, 0);
+    EXPECT_EQ(MutoolWarnings(ours, folder.File("ours%d.png")), "");
+
+    // The tile of column i and row j at x = 10 + 20 i, y = 10 + 10 j of the page's own space; a
+    // ring of tiles around the square stands for the pattern going on beyond it.
+    std::string content = "q 10 10 80 80 re W n\n";
+    for (int j = -1; j <= 8; ++j) {
+      for (int i = -1; i <= 4; ++i) {
+        if (c.drawnAs == 0 && (i || j)) continue;
+        const bool mirrorX = (c.drawnAs == 2 || c.drawnAs == 4) && (i + 2) % 2;
+        const bool mirrorY = (c.drawnAs == 3 || c.drawnAs == 4) && (j + 2) % 2;
+        const int x = 10 + 20 * i, y = 10 + 10 * j;
+        content += "q " + std::string(mirrorX ? "-20" : "20") + " 0 0 " + (mirrorY ? "-10 " : "10 ") +
+                   std::to_string(mirrorX ? x + 20 : x) + " " + std::to_string(mirrorY ? y + 10 : y) +
+                   " cm /Im Do Q\n";
+      }
+    }
+    content += "Q";
+    const std::string reference = folder.Write("reference.pdf", HandMadePdf(content, pixels));
+    const std::string got = RenderGrey(ours, folder.File("ours"));
+    const std::string expected = RenderGrey(reference, folder.File("reference"));
+    ASSERT_EQ(got.size(), 100u * 100u);
+    ASSERT_EQ(expected.size(), 100u * 100u);
+    // Where a tile edge falls on a pixel edge the two routes may sample either side of it: a pixel
+    // matches when it is within 8 levels of the other page's pixel or of one beside it.
+    EXPECT_EQ(PixelsUnmatched(got, expected), 0u) << "against the page drawn by hand";
+    EXPECT_EQ(PixelsUnmatched(expected, got), 0u) << "the page drawn by hand against ours";
+  }
 }
 
 // Laid out from text and from pandoc's HTML on A5 pages.

@@ -320,7 +320,11 @@ void CXHTMLLayouter::LayoutMarkup(IStream* source, CImportProps& props, ILoadPro
   ISmartPtr<IStyle> rootStyle = CXHTMLStyle::CreateRootStyle(&props, options);
   // Links to this document's fragments are checked against its elements once it is laid out;
   // numbered anchors of recorded source offsets are the page store's to translate.
-  m_trackFragments = !m_documentName.empty() && !(m_creationFlags & CreateSourceOffsets);
+  // A document read from a stream has neither name nor address: its own anchors are entered under
+  // their bare names, and links to its fragments lead there by the fragment alone.
+  m_bareFragments =
+      m_documentName.empty() && m_documentPath.empty() && !(m_creationFlags & CreateSourceOffsets);
+  m_trackFragments = (!m_documentName.empty() && !(m_creationFlags & CreateSourceOffsets)) || m_bareFragments;
   if (m_creationFlags & CreateParseXml) {
     XML::Document document;
     LoadXml(document, source);
@@ -515,9 +519,13 @@ void CXHTMLLayouter::Paginate(CImportProps& props) {
 void CXHTMLLayouter::AddLink(const tq_rect& rect, const WString& target) {
   if (target.size() < 3 || m_target->GetPageCount() == 0) return;
   const bool local = target[0] == u'#';
-  const WString text = local ? m_documentPath + target : target;
-  CUrlParts parts(text, &m_base);
-  if (parts.IsEmpty()) return;
+  CUrlParts parts;
+  if (local && m_bareFragments) {
+    parts.SetFragment(target.substr(1));
+  } else {
+    parts = CUrlParts(local ? m_documentPath + target : target, &m_base);
+    if (parts.IsEmpty()) return;
+  }
   parts.Unescape();
   m_target->AddExtLink(rect, parts.ToString(false).c_str());
   if (local && m_trackFragments) {

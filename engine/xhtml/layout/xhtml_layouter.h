@@ -217,6 +217,8 @@ class CXHTMLLayouter final : public ILayouter, public ICssFontFinder, public CTe
   // page that holds each: a fragment no element names has no place to lead to (the page store
   // would send it to the document's start).
   bool m_trackFragments = false;
+  // Links to the document's fragments name them alone ("#id"), the document having no address.
+  bool m_bareFragments = false;
   std::set<WString> m_elementNames;
   tq_vector<std::pair<uint32_t, ISmartPtr<Viewer::IHotSpot>>> m_fragmentLinks;
 };

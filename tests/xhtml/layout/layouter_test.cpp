@@ -575,6 +575,29 @@ TEST_F(LayouterTest, ALinkToAFragmentNoElementNamesIsDropped) {
   EXPECT_EQ(Narrow(dynamic_cast<Content::CRCLocalLink*>(links[0].Get())->GetName()), "page#sec");
 }
 
+// A document read from a stream, with no name or address: its anchors go in under their bare
+// names and links to its fragments reach them; one to a fragment it lacks is dropped, not left as
+// an address of "#nowhere".
+TEST_F(LayouterTest, FragmentLinksOfADocumentWithoutAddressReachItsAnchors) {
+  Props().SetFlags(Props().GetFlags() | LayoutIdAnchors);
+  const std::string html =
+      std::string(kPlainSheet) +
+      "<p><a href=\"#sec\">a</a> <a href=\"#nowhere\">b</a> <a href=\"#caf%C3%A9\">c</a></p>"
+      "<div id=\"sec\">section</div><div id=\"caf\u00e9\">accent</div>";
+  ASSERT_EQ(Layout(html), 1u);
+  Store().ResolveLinks();
+  const auto& links = Store().GetPageLinks(0);
+  ASSERT_EQ(links.size(), 2u);
+  const char* names[] = {"sec", "caf\xc3\xa9"};
+  for (size_t i = 0; i < links.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    auto* local = dynamic_cast<Content::CRCLocalLink*>(links[i].Get());
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->GetPage(), 0);
+    EXPECT_EQ(Narrow(local->GetName()), names[i]);
+  }
+}
+
 TEST_F(LayouterTest, NoLinksFlagLeavesNeitherLinksNorAnchors) {
   CTestLoader loader(u"page.html", u"page");
   Props().SetFlags(Props().GetFlags() | LayoutNoLinks);
