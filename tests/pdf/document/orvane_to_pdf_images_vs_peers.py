@@ -4,9 +4,11 @@
   orvane_to_pdf_images_vs_peers.py ORVANE
 
 Every page has the box img2pdf gives the same image (and tiff2pdf for TIFF) within 0.01 pt;
-the image of a Flate page decodes (pdfimages) to exactly the source pixels, and pdftoppm draws
-each JPEG and TIFF page byte for byte as it draws img2pdf's page; a 2480 x 3508 frame at 300 dpi is an A4
-page; every output passes qpdf --check and mutool draw without a warning.
+the image of a Flate page decodes (pdfimages) to exactly the source pixels, mutool draws a Flate
+page at the image's resolution as exactly the source pixels, and pdftoppm draws each page byte for
+byte as it draws img2pdf's page (pdftoppm itself is a level off the source on most pixels of
+either file); a 2480 x 3508 frame at 300 dpi is an A4 page; every output passes qpdf --check and
+mutool draw without a warning.
 """
 import glob
 import json
@@ -135,13 +137,17 @@ def main():
                 frame = "%s[%d]" % (source, i) if name.endswith(".tif") else source
                 extracted = "%s-%03d.png" % (stem, i)
                 check(differing_pixels(frame, extracted) == 0, "%s page %d: image pixels differ" % (name, i + 1))
-            # PNG keeps dots per metre, which img2pdf rounds to whole dots per inch: its page may
-            # be a pixel smaller when drawn.
             for i, dpi in enumerate(dpis):
-                if name.endswith(".png"):
-                    break
                 check(render(out, i + 1, dpi, at("ours")) == render(peers[0][1], i + 1, dpi, at("peer")),
                       "%s page %d: drawn unlike img2pdf's page at %d dpi" % (name, i + 1, dpi))
+            for i, (encoding, dpi) in enumerate(zip(encodings(out), dpis)):
+                if encoding != "image":
+                    continue
+                drawn = at("drawn.png")
+                run("mutool", "draw", "-q", "-r", str(dpi), "-o", drawn, out, str(i + 1), ok=False)
+                frame = "%s[%d]" % (source, i) if name.endswith(".tif") else source
+                check(differing_pixels(frame, drawn) == 0,
+                      "%s page %d: mutool draws it unlike the source at %d dpi" % (name, i + 1, dpi))
             if name == "a4.png":
                 check(abs(ours[0][2] - 595.2) <= 0.01 and abs(ours[0][3] - 841.92) <= 0.01,
                       "A4 frame at 300 dpi: %s" % ours[0])
