@@ -66,6 +66,7 @@
 #include "samples/portfolio_commands.h"
 #include "samples/picture_command.h"
 #include "samples/print_command.h"
+#include "samples/scan_command.h"
 #include "samples/render_command.h"
 #include "samples/rewrite_command.h"
 #include "samples/rich_command.h"
@@ -214,6 +215,9 @@ int Usage() {
       "                   [--public [--queue NAME [--server HOST|SOCKET] [--copies N]]]\n"
       "                   (--public: through the public provider and the print system's task; a\n"
       "                   queue takes the job beside or instead of -o)\n"
+      "       orvane scan --list | --device ID|NAME [--feeder] [--mode color|gray|mono] [--dpi N]\n"
+      "                   [--region X,Y,W,H (mm)] [--pixel-budget N] -o OUT%d.png (one JSON line a\n"
+      "                   device or page)\n"
       "       orvane render FILE [--pages A-B] [-r DPI] [--annots [KINDS]] [--print]\n"
       "                    [--xfa] [--password PW]\n"
       "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number; FILE may be XPS)\n"
@@ -646,6 +650,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "print") == 0) {
     const int status = Sample::RunPrint(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "scan") == 0) {
+    const int status = Sample::RunScan(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "render") == 0) {
