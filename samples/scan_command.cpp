@@ -1,5 +1,6 @@
 #include "samples/scan_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/winrt/acquisition/acquisition_devices_impl.h"
@@ -73,8 +75,37 @@ bool WritePage(const std::string& path, TQ::Graphics::IBitmapDataEx* bitmap) {
   return std::fclose(file) == 0 && written;
 }
 
+// The scanner's preview as page 1; the scanner's resolution is the same afterwards.
+int Preview(UWP::IAcquisitionDevice* device, const std::string& out) {
+  UWP::Impl::CScannerDevice* scanner = UWP::Impl::ScannerOf(device);
+  if (!scanner) return kUsageError;
+  using Stream = Platform::CRuntimePtr<Platform::IRandomAccessStream>;
+  const uint32_t before = device->GetResolution();
+  auto operation = Platform::RtAs<Platform::CAsyncOperation<Stream>>(scanner->GetPreviewAsync());
+  if (!operation || operation->Wait(std::chrono::hours(1)) != Platform::AsyncStatus::Completed) return 1;
+  Stream stream = operation->GetResults();
+  auto* reader = stream ? Platform::RtCast<Platform::IImmediateRead>(stream.Get()) : nullptr;
+  if (!reader) {
+    std::fprintf(stderr, "orvane: the device gave no preview\n");
+    return 1;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(stream->GetSize(), 1u << 30)));
+  uint32_t read = 0;
+  if (Platform::Failed(reader->ReadAt(0, bytes.data(), static_cast<uint32_t>(bytes.size()), &read))) return 1;
+  ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
+  memory->Write(bytes.data(), read);
+  memory->Rewind();
+  ISmartPtr<TQ::Graphics::IBitmapDataEx> bitmap = CApp::Instance()->GetFactory()->LoadImage(memory.Get());
+  if (!bitmap || !WritePage(PagePath(out, 1), bitmap.Get())) return 1;
+  std::printf(
+      "{\"page\": 1, \"width\": %u, \"height\": %u, \"dpi\": %u, \"format\": %u, \"resolution_after\": %u}\n",
+      bitmap->GetWidth(), bitmap->GetHeight(), static_cast<uint32_t>(bitmap->GetResolution() + 0.5),
+      bitmap->GetFormat(), device->GetResolution());
+  return before == device->GetResolution() ? 0 : 1;
+}
+
 int Scan(int argc, char** argv) {
-  bool list = false, feeder = false;
+  bool list = false, feeder = false, preview = false;
   std::optional<std::string> device, out;
   std::optional<int32_t> format;
   std::optional<uint32_t> dpi, budget;
@@ -87,6 +118,10 @@ int Scan(int argc, char** argv) {
     }
     if (std::strcmp(option, "--feeder") == 0 && !feeder) {
       feeder = true;
+      continue;
+    }
+    if (std::strcmp(option, "--preview") == 0 && !preview) {
+      preview = true;
       continue;
     }
     if (i + 1 >= argc) return kUsageError;
@@ -119,8 +154,8 @@ int Scan(int argc, char** argv) {
       return kUsageError;
     }
   }
-  if (list == device.has_value() || (list && (out || feeder || format || dpi || region || budget)) ||
-      (device && !out))
+  if (list == device.has_value() ||
+      (list && (out || feeder || preview || format || dpi || region || budget)) || (device && !out))
     return kUsageError;
   if (budget) Platform::Scanner::SetScanPixelBudget(*budget);
 
@@ -161,6 +196,7 @@ int Scan(int argc, char** argv) {
   }
   if (format) chosen->PutPixelFormat(*format);
   if (dpi) chosen->PutResolution(*dpi);
+  if (preview) return Preview(chosen.Get(), *out);
   auto operation =
       Platform::RtAs<Platform::CAsyncOperation<uint32_t>>(document->AcquireAsync(chosen.Get(), 0));
   if (!operation || operation->Wait(std::chrono::hours(1)) != Platform::AsyncStatus::Completed) {

@@ -1,11 +1,19 @@
 #include "engine/winrt/acquisition/acquisition_devices_impl.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
+#include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/text/utf8.h"
+#include "engine/os/random_access_stream_over_engine_stream.h"
+#include "engine/os/system_tools.h"
+#include "platform/async_operation.h"
 #include "platform/rt/boundary_guard.h"
 
 namespace TQ::UWP {
@@ -30,7 +38,14 @@ void LogScan(const std::string& text) {
 
 const void* Identity(const void* object) { return object; }
 
+using PreviewStream = Platform::CRuntimePtr<Platform::IRandomAccessStream>;
+
 }  // namespace
+
+std::string ScanFolder() {
+  const WString folder = OS::CSystemTools::Instance()->GetTemporaryFolder();
+  return Utf16ToUtf8<std::string>(std::u16string_view(folder.c_str()));
+}
 
 // Scanner.
 
@@ -132,8 +147,67 @@ void CScannerDevice::PutScanRegion(Graphics::tq_rect value) {
 }
 
 Platform::CRuntimePtr<Platform::IRuntimeObject> CScannerDevice::GetPreviewAsync() {
-  // The preview comes with the scanner's random-access stream results.
-  ThrowEngineError(ErrorNotImplemented);
+  CheckScanner();
+  const ScanSource source = SelectedSource();
+  LogScan(std::string("SCAN. GetPreviewAsync. Source = ") +
+          (source == ScanSource::Flatbed ? "Flatbed" : "Feeder"));
+  const bool supported = m_scanner->IsPreviewSupported(source);
+  LogScan(std::string("SCAN. IsPreviewSupported = ") + (supported ? "true" : "false"));
+  // The operation holds the scanner, not this wrapper: the device may go before it ends.
+  auto scanner = m_scanner;
+  const std::vector<ScanSource> sources = Sources();
+  auto work = [scanner, source, sources, supported]() -> PreviewStream {
+    std::vector<uint8_t> bmp;
+    std::string error;
+    if (supported) {
+      if (!scanner->ScanPreviewToStream(source, bmp, error)) {
+        LogScan("SCAN. ScanPreviewToStream FAILED");
+        return nullptr;
+      }
+    } else {
+      // One page at the lowest resolution, each source's own resolution restored afterwards.
+      std::vector<Platform::Scanner::ScanResolution> kept;
+      for (ScanSource s : sources) {
+        kept.push_back(scanner->GetDesiredResolution(s));
+        scanner->SetDesiredResolution(s, scanner->GetMinResolution(source));
+      }
+      const uint32_t pages = scanner->GetMaxNumberOfPages();
+      scanner->SetMaxNumberOfPages(1);
+      std::vector<std::string> files;
+      const bool scanned = scanner->ScanFilesToFolder(source, ScanFolder(), files, error);
+      scanner->SetMaxNumberOfPages(pages);
+      for (size_t i = 0; i < sources.size(); ++i) scanner->SetDesiredResolution(sources[i], kept[i]);
+      if (!scanned) LogScan("SCAN. ScanAsync. " + error);
+      if (files.empty()) return nullptr;
+      LogScan("SCAN. Preview unsupported. Scan returned " + std::to_string(files.size()) + "  files");
+      // The preview is read into memory: no scanned file stays behind.
+      std::FILE* file = std::fopen(files[0].c_str(), "rb");
+      if (file) {
+        uint8_t buffer[1 << 16];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+          bmp.insert(bmp.end(), buffer, buffer + n);
+        std::fclose(file);
+      }
+      for (const std::string& name : files) unlink(name.c_str());
+      if (bmp.empty()) return nullptr;
+    }
+    ISmartPtr<CMemoryStream> memory = CMemoryStream::Create();
+    memory->Write(bmp.data(), static_cast<uint32_t>(bmp.size()));
+    memory->Rewind();
+    return PreviewStream::Adopt(RandomAccessStreamOverEngineStream::Create(memory.Get()));
+  };
+  auto operation = Platform::CRuntimePtr<Platform::CAsyncOperation<PreviewStream>>::Adopt(
+      Platform::CAsyncOperation<PreviewStream>::Start([work]() -> PreviewStream {
+        try {
+          return work();
+        } catch (...) {
+          LogScan("SCAN. GetPreviewAsync. Unknown error");
+          return nullptr;
+        }
+      }));
+  if (!operation) ThrowEngineError(ErrorSystem);
+  return Platform::CRuntimePtr<Platform::IRuntimeObject>(
+      static_cast<Platform::IRuntimeObject*>(operation.Get()));
 }
 
 bool CScannerDevice::ScanFiles(bool singlePage, const std::string& folder, std::vector<std::string>& files) {

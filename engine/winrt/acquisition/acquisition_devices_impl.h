@@ -45,6 +45,9 @@ class CScannerDevice {
   Graphics::tq_rect GetScanRegion() const;
   // A negative width or height raises invalid-argument and changes nothing.
   void PutScanRegion(Graphics::tq_rect value);
+  // An operation of a random-access stream holding a BMP: the device's preview, or without one
+  // the first page of a scan at the lowest resolution (each source's resolution restored); null
+  // when none could be made.
   Platform::CRuntimePtr<Platform::IRuntimeObject> GetPreviewAsync();
   bool GetPreferFlatbed() const { return m_preferFlatbed; }
   void PutPreferFlatbed(bool value) { m_preferFlatbed = value; }
@@ -85,6 +88,9 @@ class CAcquisitionDevices {
  private:
   std::vector<Platform::CRuntimePtr<Platform::IRuntimeObject>> m_devices;
 };
+
+// The folder scans write their files into: the private temporary folder (UTF-8).
+std::string ScanFolder();
 
 // The device behind a public device object, or null when it is none of ours.
 CScannerDevice* ScannerOf(IAcquisitionDevice* device);

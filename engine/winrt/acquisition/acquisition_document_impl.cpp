@@ -78,9 +78,8 @@ struct CAcquisition {
 
 // The scanner's pages as bitmaps; every scanned file is deleted, loaded or not.
 void CollectScans(CAcquisition& state, CScannerDevice& scanner) {
-  const WString folder = OS::CSystemTools::Instance()->GetTemporaryFolder();
   std::vector<std::string> files;
-  if (!scanner.ScanFiles(false, Utf16ToUtf8<std::string>(std::u16string_view(folder.c_str())), files)) return;
+  if (!scanner.ScanFiles(false, ScanFolder(), files)) return;
   LogAcquire(files.size());
   const double dpi = scanner.GetResolution();
   const bool grey = scanner.GetPixelFormat() == static_cast<int32_t>(kFormatGrey);

@@ -8,7 +8,8 @@ whose test.conf picks the test picture or a failure; each case runs a new proces
 backend reads its configuration once. Pages of both modes at 50, 75 and 150 dpi over the region
 10,10,40,60 mm, for the colour pattern and the grid, equal scanimage's pixel for pixel (AE 0) and
 carry the resolution asked for; a feeder scan gives the pages scanimage --batch writes, in
-order, and leaves no scanned file in the temporary folder. Hostile: a 1200 dpi page over
+order, and leaves no scanned file in the temporary folder; the preview of a scanner without one
+is a page at the lowest resolution, after which the resolution is restored. Hostile: a 1200 dpi page over
 200 x 200 mm (9,449 x 9,449 pixels; and 11 cm wide as a hand scanner, whose length is
 unknown) past a budget of 40 million pixels,
 and scanners whose reads fail with SANE_STATUS_IO_ERROR or SANE_STATUS_JAMMED, are refused within
@@ -122,6 +123,19 @@ def main():
             diff = ae(os.path.join(tmp, "feed%d.png" % (i + 1)), os.path.join(batch, name))
             expect(diff == 0, "feeder page %d: AE %s" % (i + 1, diff))
         expect(os.listdir(temp) == [], "scanned files left behind: %s" % os.listdir(temp))
+
+        # The test backend has no preview of its own: the preview is the first page of a scan at
+        # its lowest resolution, read into memory, and the resolution is the one asked for again.
+        for source in ([], ["--feeder"]):
+            result = run([orvane, "scan", "--device", "test:0", "--preview", "--dpi", "150", "--mode", "color",
+                          "-o", os.path.join(tmp, "preview%d.png")] + source, env, check=False)
+            expect(result.returncode == 0, "preview %s: %s" % (source, result.stderr[-200:]))
+            lines = result.stdout.splitlines()
+            expect(len(lines) == 1, "preview %s: %s" % (source, lines))
+            if lines:
+                preview = json.loads(lines[0])
+                expect(preview["dpi"] == 1 and preview["resolution_after"] == 150, "preview %s: %s" % (source, preview))
+            expect(os.listdir(temp) == [], "preview %s: files left behind: %s" % (source, os.listdir(temp)))
 
         hostile = [
             ("past the budget", dict(), ["--dpi", "1200", "--region", "0,0,200,200", "--pixel-budget", "40000000"]),
