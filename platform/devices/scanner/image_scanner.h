@@ -6,7 +6,9 @@
 //
 // SANE calls block: each device makes them one at a time, and the list and opening of devices
 // run on a worker that the caller waits for only as long as the device time-out allows; a device
-// that does not answer in time is left out as a failing one is.
+// that does not answer in time is left out as a failing one is. SANE's own calls are made one at
+// a time, so a device that has not answered holds back the list and other opens (each of which
+// still ends within the time-out) until it does.
 
 #include <chrono>
 #include <cstdint>
