@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Devices side by side in one hyperfine run per comparison (the median of 5 runs): a 10-page
 # feeder scan at 150 dpi in colour through the acquisition document (`orvane scan --feeder`)
-# beside `scanimage --batch` of the same pages on SANE's test backend (target at most 1.1); and
+# beside `scanimage --batch` of the same pages on SANE's test backend, both writing PNG files
+# (target at most 1.1); and
 # every file of the "mixed" set (the rendering test files of FIXTURE_DIR, hostile ones aside)
 # printed in mode 1 through the public provider and the print system's task (`orvane print
 # --public`) beside the engine provider driven directly (target at most 1.05) and
@@ -27,7 +28,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 hyperfine --warmup 1 --runs 5 --export-json "$tmp/scan.json" \
   -n ours "$orvane scan --device test:0 --feeder --mode color --dpi 150 -o '$tmp/scan/p%d.png' >/dev/null" \
-  -n scanimage "scanimage -d test:0 --source 'Automatic Document Feeder' --mode Color --resolution 150 --format=pnm --batch='$tmp/peer/p%d.pnm' 2>/dev/null"
+  -n scanimage "scanimage -d test:0 --source 'Automatic Document Feeder' --mode Color --resolution 150 --format=png --batch='$tmp/peer/p%d.png' 2>/dev/null"
 read -r scan_ours scan_peer < <(medians "$tmp/scan.json")
 
 while read -r name kind _; do
