@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <regex>
@@ -282,6 +283,67 @@ TEST(PublicPrintProviderTest, PreviewPagesAtTheScreensResolution) {
   const uint32_t before = task.GetPreviewTarget()->GetInvalidations();
   p.provider->InvalidatePreview();
   EXPECT_EQ(task.GetPreviewTarget()->GetInvalidations(), before + 1);
+}
+
+// The white part of a preview sheet (the placed page, within the imageable area), in pixels.
+std::pair<int, int> WhiteBox(cairo_surface_t* image) {
+  cairo_surface_flush(image);
+  const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const uint8_t* data = cairo_image_surface_get_data(image);
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = data + y * stride + x * 4;
+      if (p[0] == 255 && p[1] == 255 && p[2] == 255) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  cairo_surface_destroy(image);
+  return right < 0 ? std::pair{0, 0} : std::pair{right - left + 1, bottom - top + 1};
+}
+
+TEST(PublicPrintProviderTest, ScalingsPlaceThePageOnThePreviewSheet) {
+  // A4 with a 48-DIP margin, previewed at half size (0.5002): the imageable area is 349 x 513
+  // pixels, the paper 397 x 562. A page of 200 points (133 pixels) and one of 1000 (667).
+  ISmartPtr<::TQ::PDF::CDoc> doc = Document({{200, 200}, {1000, 1000}});
+  Printing p = Print(doc.Get());
+  PrintTaskOptions options;
+  options.imageableRect = {48, 48, 793.7008f - 48, 1122.5197f - 48};
+  CPrintTask task(p.source, options);
+  ASSERT_EQ(task.StartPreview(), S_OK);
+  struct Case {
+    int32_t scaling;
+    uint32_t page;
+    int width, height;
+  };
+  const Case cases[] = {
+      {0, 1, 133, 133},
+      {1, 1, 349, 349},
+      {2, 1, 133, 133},
+      {3, 1, 349, 397},
+      {4, 1, 133, 133},
+      // Past the imageable area the preview shows only what prints.
+      {0, 2, 349, 513},
+      {1, 2, 349, 349},
+      {2, 2, 349, 349},
+      {3, 2, 349, 397},
+      {4, 2, 349, 397},
+      // Any other value is actual size.
+      {7, 1, 133, 133},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("scaling " + std::to_string(c.scaling) + " page " + std::to_string(c.page));
+    p.provider->PutPageScaling(c.scaling);
+    ASSERT_EQ(task.Paginate(), S_OK);
+    ASSERT_EQ(task.MakePage(c.page), S_OK);
+    const auto [width, height] = WhiteBox(task.GetPreviewTarget()->GetPageImage(c.page));
+    EXPECT_NEAR(width, c.width, 2);
+    EXPECT_NEAR(height, c.height, 2);
+  }
 }
 
 TEST(PublicPrintProviderTest, ASetterWhilePaginatingNeverTearsASheet) {
