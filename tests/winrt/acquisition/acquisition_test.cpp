@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
@@ -20,6 +21,7 @@
 #include "engine/winrt/acquisition/acquisition_document_impl.h"
 #include "engine/winrt/documents/document_map.h"
 #include "platform/async_operation.h"
+#include "platform/rt/core_dispatcher.h"
 #include "tests/common/temp_folder.h"
 #include "tests/winrt/support/result_of.h"
 
@@ -188,6 +190,37 @@ TEST(AcquisitionDocumentTest, AFeederScanLandsWhereTheEditsLeftRoom) {
   EXPECT_EQ(operation->GetResults(), 10u);
   EXPECT_EQ(document->GetPageCount(), 14u);
   EXPECT_TRUE(std::filesystem::is_empty(TheSane().temp.Path()));
+}
+
+TEST(AcquisitionDocumentTest, StartedOnADispatcherThreadThePagesComeInOnIt) {
+  auto document = NewDocument();
+  auto devices = document->GetDevices();
+  auto scanner = Scanner(devices.Get(), u"test:0");
+  ASSERT_TRUE(scanner);
+  scanner->PutPreferFlatbed(true);
+  scanner->PutResolution(25);
+  uint32_t before = ~0u, after = ~0u;
+  Platform::AsyncStatus waiting = Platform::AsyncStatus::Error;
+  std::thread ui([&] {
+    auto dispatcher = Platform::CCoreDispatcher::CreateForCurrentThread();
+    auto operation =
+        Platform::RtAs<Platform::CAsyncOperation<uint32_t>>(document->AcquireAsync(scanner.Get(), 0));
+    if (!operation) return;
+    // The scan of one small page is long done by then; the insertion waits for this thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    waiting = operation->GetStatus();
+    before = document->GetPageCount();
+    for (int i = 0; i < 2000 && operation->GetStatus() == Platform::AsyncStatus::Started; ++i) {
+      dispatcher->RunUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    after = operation->GetStatus() == Platform::AsyncStatus::Completed ? operation->GetResults() : ~0u;
+  });
+  ui.join();
+  EXPECT_EQ(waiting, Platform::AsyncStatus::Started);
+  EXPECT_EQ(before, 0u);
+  EXPECT_EQ(after, 1u);
+  EXPECT_EQ(document->GetPageCount(), 1u);
 }
 
 TEST(AcquisitionDocumentTest, TheChainOutlivesTheApplicationsReferences) {
