@@ -64,6 +64,14 @@ Platform::CRuntimePtr<ScannerDevice> Scanner(AcquisitionDevices* devices, const 
   return nullptr;
 }
 
+// A new document and device list, and one scanner of the list.
+struct Bench {
+  Platform::CRuntimePtr<AcquisitionDocument> document = NewDocument();
+  Platform::CRuntimePtr<AcquisitionDevices> devices = document->GetDevices();
+  Platform::CRuntimePtr<ScannerDevice> scanner;
+  explicit Bench(const char16_t* id) : scanner(Scanner(devices.Get(), id)) {}
+};
+
 uint32_t Acquire(AcquisitionDocument* document, IAcquisitionDevice* device, uint32_t index) {
   auto operation = Platform::RtAs<Platform::CAsyncOperation<uint32_t>>(document->AcquireAsync(device, index));
   if (!operation || operation->Wait(std::chrono::minutes(2)) != Platform::AsyncStatus::Completed) return ~0u;
@@ -91,9 +99,8 @@ TEST(AcquisitionDevicesTest, TheListAndItsLookups) {
 }
 
 TEST(AcquisitionDevicesTest, ScannerSettings) {
-  auto document = NewDocument();
-  auto devices = document->GetDevices();
-  auto scanner = Scanner(devices.Get(), u"test:0");
+  Bench bench(u"test:0");
+  auto& scanner = bench.scanner;
   ASSERT_TRUE(scanner);
   struct FormatCase {
     int32_t put;
@@ -131,9 +138,9 @@ TEST(AcquisitionDevicesTest, ScannerSettings) {
 }
 
 TEST(AcquisitionDocumentTest, ArgumentsAndPageEdits) {
-  auto document = NewDocument();
-  auto devices = document->GetDevices();
-  auto scanner = Scanner(devices.Get(), u"test:0");
+  Bench bench(u"test:0");
+  auto& document = bench.document;
+  auto& scanner = bench.scanner;
   ASSERT_TRUE(scanner);
   EXPECT_EQ(ResultOf([&] { document->AcquireAsync(nullptr, 0); }), Boundary(ErrorInvalidParam));
   EXPECT_EQ(ResultOf([&] { document->AcquireAsync(scanner.Get(), 1); }), Boundary(ErrorOutOfRange));
@@ -161,9 +168,9 @@ TEST(AcquisitionDocumentTest, ArgumentsAndPageEdits) {
 }
 
 TEST(AcquisitionDocumentTest, AFeederScanLandsWhereTheEditsLeftRoom) {
-  auto document = NewDocument();
-  auto devices = document->GetDevices();
-  auto scanner = Scanner(devices.Get(), u"test:1");
+  Bench bench(u"test:1");
+  auto& document = bench.document;
+  auto& scanner = bench.scanner;
   ASSERT_TRUE(scanner);
   scanner->PutPreferFlatbed(false);
   scanner->PutResolution(25);
@@ -193,9 +200,9 @@ TEST(AcquisitionDocumentTest, AFeederScanLandsWhereTheEditsLeftRoom) {
 }
 
 TEST(AcquisitionDocumentTest, StartedOnADispatcherThreadThePagesComeInOnIt) {
-  auto document = NewDocument();
-  auto devices = document->GetDevices();
-  auto scanner = Scanner(devices.Get(), u"test:0");
+  Bench bench(u"test:0");
+  auto& document = bench.document;
+  auto& scanner = bench.scanner;
   ASSERT_TRUE(scanner);
   scanner->PutPreferFlatbed(true);
   scanner->PutResolution(25);
@@ -224,16 +231,16 @@ TEST(AcquisitionDocumentTest, StartedOnADispatcherThreadThePagesComeInOnIt) {
 }
 
 TEST(AcquisitionDocumentTest, TheChainOutlivesTheApplicationsReferences) {
-  auto document = NewDocument();
-  auto devices = document->GetDevices();
-  auto scanner = Scanner(devices.Get(), u"test:0");
+  Bench bench(u"test:0");
+  auto& document = bench.document;
+  auto& scanner = bench.scanner;
   ASSERT_TRUE(scanner);
   scanner->PutPreferFlatbed(true);
   scanner->PutResolution(25);
   auto operation =
       Platform::RtAs<Platform::CAsyncOperation<uint32_t>>(document->AcquireAsync(scanner.Get(), 0));
   document = nullptr;
-  devices = nullptr;
+  bench.devices = nullptr;
   scanner = nullptr;
   ASSERT_TRUE(operation);
   ASSERT_EQ(operation->Wait(std::chrono::minutes(2)), Platform::AsyncStatus::Completed);
