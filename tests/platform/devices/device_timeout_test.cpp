@@ -14,6 +14,10 @@
 #include "platform/devices/scanner/image_scanner.h"
 #include "tests/common/temp_folder.h"
 
+// SANE's test backend leaks a buffer of its own in some modes: the leak check is not to report it
+// as this program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+
 namespace TQ::Platform::Scanner {
 namespace {
 

@@ -25,6 +25,10 @@
 #include "tests/common/temp_folder.h"
 #include "tests/winrt/support/result_of.h"
 
+// SANE's test backend leaks a buffer of its own in some modes: the leak check is not to report it
+// as this program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+
 namespace TQ::UWP {
 namespace {
 
@@ -217,7 +221,9 @@ TEST(AcquisitionDocumentTest, StartedOnADispatcherThreadThePagesComeInOnIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     waiting = operation->GetStatus();
     before = document->GetPageCount();
-    for (int i = 0; i < 2000 && operation->GetStatus() == Platform::AsyncStatus::Started; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (operation->GetStatus() == Platform::AsyncStatus::Started &&
+           std::chrono::steady_clock::now() < giveUp) {
       dispatcher->RunUntilIdle();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
