@@ -66,6 +66,7 @@
 #include "samples/portfolio_commands.h"
 #include "samples/picture_command.h"
 #include "samples/print_command.h"
+#include "samples/scan_command.h"
 #include "samples/render_command.h"
 #include "samples/rewrite_command.h"
 #include "samples/rich_command.h"
@@ -222,6 +223,13 @@ int Usage() {
       "                   shrink-paper] [--paper a4|letter|WxH] [--margin MM] [--no-auto-rotate]\n"
       "                   [--no-center] [--per-page-paper] [--mode 0-3] [--dpi N] [--password PW]\n"
       "                   (--preview SHEET --max WxH -o OUT.png: the preview of a sheet)\n"
+      "                   [--public [--queue NAME [--server HOST|SOCKET] [--copies N]]]\n"
+      "                   (--public: through the public provider and the print system's task; a\n"
+      "                   queue takes the job beside or instead of -o)\n"
+      "       orvane scan --list | --device ID|NAME [--feeder] [--preview] [--mode color|gray|mono]\n"
+      "                   [--dpi N]\n"
+      "                   [--region X,Y,W,H (mm)] [--pixel-budget N] -o OUT%d.png (one JSON line a\n"
+      "                   device or page)\n"
       "       orvane render FILE [--pages A-B] [-r DPI] [--annots [KINDS]] [--print]\n"
       "                    [--xfa] [--password PW]\n"
       "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number; FILE may be XPS)\n"
@@ -663,6 +671,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "print") == 0) {
     const int status = Sample::RunPrint(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "scan") == 0) {
+    const int status = Sample::RunScan(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "render") == 0) {

@@ -60,6 +60,9 @@ packages=(
   python3-pikepdf
   # XMP packets read back by two other metadata tools.
   libimage-exiftool-perl exempi
+  # Devices: scanners over SANE and printing to CUPS queues; the checks scan with the SANE test
+  # backend and print to a private CUPS server.
+  libsane-dev libcups2-dev sane-utils cups-daemon cups-client
   # Invoice XML fixtures checked against the official CII D16B schema files this package ships.
   tryton-modules-edocument-uncefact
   # Office packages made by other programs (word-processing and presentation files, workbooks),

@@ -41,7 +41,7 @@ class CImageDocument final : public CRefCounter<CBaseEventDocument<IImageDocumen
   Viewer::IViewableDocument* CreateViewable() override;
   // A search provider over a new viewable: it finds nothing, images having no text.
   CSearchProvider* CreateSearchProvider() override;
-  // Printing comes with its provider: ErrorNotImplemented.
+  // A print provider over the document's pages.
   CPrintProvider* CreatePrintProvider() override;
   void SetObserver(IDocEvents* observer) override { m_observer = observer; }
   // Lets go of the image; the document is empty again.

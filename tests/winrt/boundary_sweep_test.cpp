@@ -7,6 +7,7 @@
 #include "tests/winrt/support/boundary_sweep.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <functional>
 #include <new>
@@ -17,12 +18,21 @@
 #include "engine/foundation/errors.h"
 #include "engine/winrt/activation.h"
 #include "platform/rt/boundary_guard.h"
+#include "tests/common/temp_folder.h"
 #include "tests/platform/rt/rt_test_support.h"
 
 namespace TQ::UWP {
 namespace {
 
 using namespace Platform;
+
+// The sweep calls the device list too: SANE is given a configuration without backends, so no
+// scanner of the machine is probed.
+const bool kNoScanners = [] {
+  static ::TQ::Testing::CTempFolder none("sweep-sane");
+  none.Write("dll.conf", "");
+  return setenv("SANE_CONFIG_DIR", none.Path().c_str(), 1) == 0;
+}();
 
 std::string Narrow(const char16_t* text) {
   std::string out;

@@ -23,6 +23,7 @@
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
+#include "engine/winrt/acquisition/acquisition_document_impl.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/color_tool_impl.h"
@@ -215,6 +216,10 @@ CRuntimePtr<TextDocument> CAppFactory::CreateTextDocument() {
 
 CRuntimePtr<ImageDocument> CAppFactory::CreateImageDocument() {
   return WrapImageDocument(m_factory->CreateImageDocument());
+}
+
+CRuntimePtr<AcquisitionDocument> CAppFactory::CreateAcquisitionDocument() {
+  return WrapAcquisitionDocument(m_factory->CreateAcquisitionDocument());
 }
 
 CRuntimePtr<FragmentDocument> CAppFactory::CreateFragmentDocument() {

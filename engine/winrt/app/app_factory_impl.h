@@ -72,6 +72,8 @@ class CAppFactory {
   Platform::CRuntimePtr<TextDocument> CreateTextDocument();
   Platform::CRuntimePtr<ImageDocument> CreateImageDocument();
   Platform::CRuntimePtr<FragmentDocument> CreateFragmentDocument();
+  // A document of scanned pages, empty.
+  Platform::CRuntimePtr<AcquisitionDocument> CreateAcquisitionDocument();
   Platform::CRuntimePtr<CompositeDocument> CreateCompositeDocument();
   // A new empty PDF document: no catalog until something is loaded into it.
   Platform::CRuntimePtr<::TQ::UWP::PDF::Document> CreatePDFDocument();

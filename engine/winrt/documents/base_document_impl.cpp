@@ -6,6 +6,8 @@
 #include "engine/foundation/records/base_document.h"
 #include "engine/foundation/records/document_provider.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/d2d/print_provider.h"
+#include "engine/winrt/print/print_provider_impl.h"
 #include "engine/winrt/search/search_provider_impl.h"
 #include "engine/winrt/wrap/anchor.h"
 #include "platform/rt/boundary_guard.h"
@@ -48,7 +50,8 @@ Platform::CRuntimePtr<SearchProvider> CBaseDocument::GetSearchProvider() const {
 }
 
 Platform::CRuntimePtr<PrintProvider> CBaseDocument::GetPrintProvider() const {
-  ThrowEngineError(ErrorNotImplemented);
+  return WrapPrintProvider(ISmartPtr<::TQ::CPrintProvider>::Adopt(m_document->CreatePrintProvider()),
+                           m_document.Get());
 }
 
 void CBaseDocument::CloseDocument() {

@@ -9,6 +9,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/document/parts/part_document.h"
 #include "engine/pdf/objects/dom/document.h"
+#include "engine/winrt/acquisition/acquisition_document_impl.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
@@ -33,6 +34,8 @@ Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> d
   switch (document->GetType()) {
     case DocumentKindImage:
       return WrapAs(document, WrapImageDocument);
+    case DocumentKindAcquisition:
+      return WrapAs(document, WrapAcquisitionDocument);
     case DocumentKindFragment:
       return WrapAs(document, WrapFragmentDocument);
     case DocumentKindComposite:

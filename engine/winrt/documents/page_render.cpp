@@ -11,6 +11,7 @@
 #include "engine/foundation/records/document_provider.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/winrt/documents/drawing_lock.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "platform/rt/core_dispatcher.h"
 #include "platform/xaml/media.h"
@@ -44,6 +45,9 @@ class CPageDrawing {
         m_background(background) {}
 
   void Draw() {
+    // Never beside the print thread's drawing of the same document.
+    DrawingLock drawingLock = DrawingLockOf(m_document.Get());
+    std::lock_guard<std::recursive_mutex> drawing(*drawingLock);
     auto view = ISmartPtr<TQ::Viewer::IViewableDocument>::Adopt(m_document->CreateViewable());
     if (!view) ThrowEngineError(ErrorInvalidUse);
     m_bitmap = RenderViewablePage(view.Get(), m_page, m_width, m_height, m_matrix, m_flags, m_background);
@@ -67,6 +71,8 @@ Platform::CRuntimePtr<Graphics::BitmapData> RenderDocumentPages(TQ::IBaseDocumen
                                                                 Platform::Color background, uint32_t dpi,
                                                                 uint32_t firstPage, uint32_t lastPage) {
   if (!document) ThrowEngineError(ErrorInvalidParam);
+  DrawingLock drawingLock = DrawingLockOf(document);
+  std::lock_guard<std::recursive_mutex> drawing(*drawingLock);
   auto view = ISmartPtr<TQ::Viewer::IViewableDocument>::Adopt(document->CreateViewable());
   if (!view) ThrowEngineError(ErrorInvalidUse);
   return Graphics::WrapBitmap(

@@ -191,7 +191,8 @@ TEST(DocumentEvents, TheDocumentOfAnEventIsANewWrapperOfItsKindOrNull) {
   const std::vector<Case> cases = {
       {"image document", ISmartPtr<TQ::IBaseDocument>(MakeRef<CImageDocument>().Get()),
        u"TQ.UWP.ImageDocument", 0},
-      {"acquisition document", ISmartPtr<TQ::IBaseDocument>(MakeRef<CAcquisitionDocument>().Get()), u"", 0},
+      {"acquisition document", ISmartPtr<TQ::IBaseDocument>(MakeRef<CAcquisitionDocument>().Get()),
+       u"TQ.UWP.AcquisitionDocument", 0},
       {"PDF document", ISmartPtr<TQ::IBaseDocument>(::TQ::PDF::CDoc::CreateNew().Get()),
        u"TQ.UWP.PDF.Document", 0},
   };
