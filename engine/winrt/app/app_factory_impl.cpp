@@ -16,6 +16,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/ink/ink_image.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/media/barcode/barcode.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/http_client.h"
@@ -29,6 +30,7 @@
 #include "engine/winrt/graphics/matrix_tool_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/identities/signing_identities_impl.h"
+#include "engine/winrt/media/barcode_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/async_operation.h"
@@ -142,7 +144,7 @@ CRuntimePtr<Media::Media> CAppFactory::CreateMedia() {
 
 CRuntimePtr<Barcode::Barcode> CAppFactory::CreateBarcode(int32_t kind) {
   if (kind < 1 || kind > 3) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  return Barcode::WrapBarcode(m_factory->CreateBarcode(kind));
 }
 
 CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromPlatformStream(IRandomAccessStream* stream) {
