@@ -84,77 +84,24 @@ void CEncodeOptionsObject::PutModuleHeight(int32_t value) { m_options->SetModule
 int32_t CEncodeOptionsObject::GetScaleMode() { return m_options->GetSizeMode(); }
 void CEncodeOptionsObject::PutScaleMode(int32_t value) { m_options->SetSizeMode(value); }
 
-template <class E>
-CSymbologyOptions<E>::CSymbologyOptions(E* options, ISmartPtr<Engine::IBarcode> owner)
-    : m_common(encodeoptions::FromImpl(std::make_unique<CEncodeOptionsObject>(options, owner))),
-      m_options(options),
-      m_owner(std::move(owner)) {}
-template <class E>
-CSymbologyOptions<E>::~CSymbologyOptions() = default;
+int32_t CEncodePDF417Object::GetVariant() { return m_symbology->GetVariant(); }
+void CEncodePDF417Object::PutVariant(int32_t value) { m_symbology->SetVariant(value); }
+int32_t CEncodePDF417Object::GetErrorCorrection() { return m_symbology->GetErrorCorrection(); }
+void CEncodePDF417Object::PutErrorCorrection(int32_t value) { m_symbology->SetErrorCorrection(value); }
+int32_t CEncodePDF417Object::GetColumns() { return m_symbology->GetColumns(); }
+void CEncodePDF417Object::PutColumns(int32_t value) { m_symbology->SetColumns(value); }
 
-template <class E>
-int32_t CSymbologyOptions<E>::GetWidth() {
-  return m_common->GetWidth();
-}
-template <class E>
-void CSymbologyOptions<E>::PutWidth(int32_t value) {
-  m_common->PutWidth(value);
-}
-template <class E>
-int32_t CSymbologyOptions<E>::GetHeight() {
-  return m_common->GetHeight();
-}
-template <class E>
-void CSymbologyOptions<E>::PutHeight(int32_t value) {
-  m_common->PutHeight(value);
-}
-template <class E>
-int32_t CSymbologyOptions<E>::GetModuleWidth() {
-  return m_common->GetModuleWidth();
-}
-template <class E>
-void CSymbologyOptions<E>::PutModuleWidth(int32_t value) {
-  m_common->PutModuleWidth(value);
-}
-template <class E>
-int32_t CSymbologyOptions<E>::GetModuleHeight() {
-  return m_common->GetModuleHeight();
-}
-template <class E>
-void CSymbologyOptions<E>::PutModuleHeight(int32_t value) {
-  m_common->PutModuleHeight(value);
-}
-template <class E>
-int32_t CSymbologyOptions<E>::GetScaleMode() {
-  return m_common->GetScaleMode();
-}
-template <class E>
-void CSymbologyOptions<E>::PutScaleMode(int32_t value) {
-  m_common->PutScaleMode(value);
-}
+int32_t CEncodeQRcodeObject::GetVariant() { return m_symbology->GetVariant(); }
+void CEncodeQRcodeObject::PutVariant(int32_t value) { m_symbology->SetVariant(value); }
+int32_t CEncodeQRcodeObject::GetErrorCorrection() { return m_symbology->GetErrorCorrection(); }
+void CEncodeQRcodeObject::PutErrorCorrection(int32_t value) { m_symbology->SetErrorCorrection(value); }
+int32_t CEncodeQRcodeObject::GetModules() { return m_symbology->GetSymbolSize(); }
+void CEncodeQRcodeObject::PutModules(int32_t value) { m_symbology->SetSymbolSize(value); }
 
-template class CSymbologyOptions<Engine::IEncodePDF417>;
-template class CSymbologyOptions<Engine::IEncodeQRcode>;
-template class CSymbologyOptions<Engine::IEncodeDataMatrix>;
-
-int32_t CEncodePDF417Object::GetVariant() { return m_options->GetVariant(); }
-void CEncodePDF417Object::PutVariant(int32_t value) { m_options->SetVariant(value); }
-int32_t CEncodePDF417Object::GetErrorCorrection() { return m_options->GetErrorCorrection(); }
-void CEncodePDF417Object::PutErrorCorrection(int32_t value) { m_options->SetErrorCorrection(value); }
-int32_t CEncodePDF417Object::GetColumns() { return m_options->GetColumns(); }
-void CEncodePDF417Object::PutColumns(int32_t value) { m_options->SetColumns(value); }
-
-int32_t CEncodeQRcodeObject::GetVariant() { return m_options->GetVariant(); }
-void CEncodeQRcodeObject::PutVariant(int32_t value) { m_options->SetVariant(value); }
-int32_t CEncodeQRcodeObject::GetErrorCorrection() { return m_options->GetErrorCorrection(); }
-void CEncodeQRcodeObject::PutErrorCorrection(int32_t value) { m_options->SetErrorCorrection(value); }
-int32_t CEncodeQRcodeObject::GetModules() { return m_options->GetSymbolSize(); }
-void CEncodeQRcodeObject::PutModules(int32_t value) { m_options->SetSymbolSize(value); }
-
-int32_t CEncodeDataMatrixObject::GetSymbolSize() { return m_options->GetSymbolSize(); }
-void CEncodeDataMatrixObject::PutSymbolSize(int32_t value) { m_options->SetSymbolSize(value); }
-bool CEncodeDataMatrixObject::GetSquareOnly() { return m_options->GetSquareOnly() != 0; }
-void CEncodeDataMatrixObject::PutSquareOnly(bool value) { m_options->SetSquareOnly(value ? 1 : 0); }
+int32_t CEncodeDataMatrixObject::GetSymbolSize() { return m_symbology->GetSymbolSize(); }
+void CEncodeDataMatrixObject::PutSymbolSize(int32_t value) { m_symbology->SetSymbolSize(value); }
+bool CEncodeDataMatrixObject::GetSquareOnly() { return m_symbology->GetSquareOnly() != 0; }
+void CEncodeDataMatrixObject::PutSquareOnly(bool value) { m_symbology->SetSquareOnly(value ? 1 : 0); }
 
 namespace {
 
@@ -166,9 +113,10 @@ Platform::CRuntimePtr<Barcode> SampleOfKind(int32_t kind) {
 
 Platform::CRuntimePtr<Barcode> SampleBarcode() { return SampleOfKind(Engine::BarcodeKindQRcode); }
 Platform::CRuntimePtr<encodeoptions> SampleEncodeOptions() {
-  auto options = SampleOfKind(Engine::BarcodeKindQRcode)->GetEncodeOptions();
-  auto* qr = Platform::RtCast<EncodeQRcode>(options.Get());
-  return Platform::CRuntimePtr<encodeoptions>(qr->GetImplementation()->GetCommon());
+  ISmartPtr<Engine::IBarcode> barcode =
+      CApp::Instance()->GetFactory()->CreateBarcode(Engine::BarcodeKindQRcode);
+  Engine::IEncodeOptions* options = barcode->GetEncodeOptions();
+  return encodeoptions::FromImpl(std::make_unique<CEncodeOptionsObject>(options, std::move(barcode)));
 }
 Platform::CRuntimePtr<Platform::IRuntimeObject> SampleEncodePDF417() {
   return SampleOfKind(Engine::BarcodeKindPDF417)->GetEncodeOptions();

@@ -5,6 +5,7 @@
 // wrapper holds the barcode, which owns the engine options.
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "platform/rt/hstring.h"
@@ -73,32 +74,15 @@ class CEncodeOptionsObject {
   ISmartPtr<::TQ::Barcode::IBarcode> m_owner;
 };
 
-// A symbology's options: its common settings forward to an inner encodeoptions object over the
-// same engine options.
+// A symbology's options: the common settings, and those of its own over the same engine options.
 template <class E>
-class CSymbologyOptions {
+class CSymbologyOptions : public CEncodeOptionsObject {
  public:
-  CSymbologyOptions(E* options, ISmartPtr<::TQ::Barcode::IBarcode> owner);
-  ~CSymbologyOptions();
-
-  int32_t GetWidth();
-  void PutWidth(int32_t value);
-  int32_t GetHeight();
-  void PutHeight(int32_t value);
-  int32_t GetModuleWidth();
-  void PutModuleWidth(int32_t value);
-  int32_t GetModuleHeight();
-  void PutModuleHeight(int32_t value);
-  int32_t GetScaleMode();
-  void PutScaleMode(int32_t value);
-
-  // The inner common settings object.
-  encodeoptions* GetCommon() const noexcept { return m_common.Get(); }
+  CSymbologyOptions(E* options, ISmartPtr<::TQ::Barcode::IBarcode> owner)
+      : CEncodeOptionsObject(options, std::move(owner)), m_symbology(options) {}
 
  protected:
-  Platform::CRuntimePtr<encodeoptions> m_common;
-  E* m_options;
-  ISmartPtr<::TQ::Barcode::IBarcode> m_owner;
+  E* m_symbology;
 };
 
 class CEncodePDF417Object : public CSymbologyOptions<::TQ::Barcode::IEncodePDF417> {
