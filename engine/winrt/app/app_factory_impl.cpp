@@ -27,6 +27,7 @@
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/color_tool_impl.h"
+#include "engine/winrt/graphics/ink_image_impl.h"
 #include "engine/winrt/graphics/matrix_tool_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/identities/signing_identities_impl.h"
@@ -132,9 +133,7 @@ CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromUrl(const HString& ur
 
 CRuntimePtr<Graphics::InkImage> CAppFactory::LoadInkImage(SequentialStream* stream) {
   NeedUsable(stream, ErrorInvalidParam);
-  ISmartPtr<::TQ::Graphics::IInkImageEx> ink = m_factory->CreateInkImage(stream->GetEngineStream());
-  if (!ink) return nullptr;
-  ThrowEngineError(ErrorNotImplemented);  // the ink image class comes with the devices
+  return Graphics::WrapInkImage(m_factory->CreateInkImage(stream->GetEngineStream()));
 }
 
 CRuntimePtr<Media::Media> CAppFactory::CreateMedia() {
