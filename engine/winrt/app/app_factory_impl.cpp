@@ -16,6 +16,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/ink/ink_image.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/media/barcode/barcode.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/http_client.h"
@@ -27,9 +28,11 @@
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/color_tool_impl.h"
+#include "engine/winrt/graphics/ink_image_impl.h"
 #include "engine/winrt/graphics/matrix_tool_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/identities/signing_identities_impl.h"
+#include "engine/winrt/media/barcode_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/async_operation.h"
@@ -131,9 +134,7 @@ CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromUrl(const HString& ur
 
 CRuntimePtr<Graphics::InkImage> CAppFactory::LoadInkImage(SequentialStream* stream) {
   NeedUsable(stream, ErrorInvalidParam);
-  ISmartPtr<::TQ::Graphics::IInkImageEx> ink = m_factory->CreateInkImage(stream->GetEngineStream());
-  if (!ink) return nullptr;
-  ThrowEngineError(ErrorNotImplemented);  // the ink image class comes with the devices
+  return Graphics::WrapInkImage(m_factory->CreateInkImage(stream->GetEngineStream()));
 }
 
 CRuntimePtr<Media::Media> CAppFactory::CreateMedia() {
@@ -143,7 +144,7 @@ CRuntimePtr<Media::Media> CAppFactory::CreateMedia() {
 
 CRuntimePtr<Barcode::Barcode> CAppFactory::CreateBarcode(int32_t kind) {
   if (kind < 1 || kind > 3) ThrowEngineError(ErrorInvalidParam);
-  ThrowEngineError(ErrorNotImplemented);
+  return Barcode::WrapBarcode(m_factory->CreateBarcode(kind));
 }
 
 CRuntimePtr<SequentialStream> CAppFactory::CreateStreamFromPlatformStream(IRandomAccessStream* stream) {

@@ -14,6 +14,7 @@
 #include "engine/winrt/app/color_values.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
+#include "engine/winrt/graphics/ink_image_impl.h"
 #include "engine/winrt/graphics/points_array_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
@@ -366,15 +367,12 @@ CDynInk::CDynInk(E::IViewer* viewer, E::IDynNote* note)
 
 CRuntimePtr<Graphics::InkImage> CDynInk::GetInkImage() {
   auto* ink = dynamic_cast<E::IDynInkEx*>(m_hold.Live());
-  if (!ink->GetInk()) return nullptr;
-  ThrowEngineError(ErrorNotImplemented);  // the ink image class comes with the devices
+  return Graphics::WrapInkImage(ink->GetInk());
 }
 
 void CDynInk::SetInkImage(Graphics::InkImage* image) {
   auto* ink = dynamic_cast<E::IDynInkEx*>(m_hold.Live());
-  // Until the ink image class is built no public ink image stands for an engine one.
-  if (image) ThrowEngineError(ErrorNotImplemented);
-  ink->SetInk(nullptr);
+  ink->SetInk(Graphics::EngineInkOf(image));
   Changed(ink);
 }
 

@@ -34,6 +34,7 @@
 #include "engine/winrt/app/color_values.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
+#include "engine/winrt/graphics/ink_image_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/annotations_impl.h"
@@ -449,7 +450,7 @@ Graphics::tq_point CToolShape::GetPointerPoint() {
 
 // ToolStylus.
 CRuntimePtr<Graphics::InkImage> CToolStylus::GetInkImage() {
-  return NotYetWrapped<Graphics::InkImage>(Tool<E::IToolStylus>()->GetInkImage().Get());
+  return Graphics::WrapInkImage(Tool<E::IToolStylus>()->GetInkImage());
 }
 Graphics::tq_rect CToolStylus::GetInkBounds() { return FromEngine(Tool<E::IToolStylus>()->GetInkBounds()); }
 void CToolStylus::SetInkBounds(const Graphics::tq_rect& bounds) {

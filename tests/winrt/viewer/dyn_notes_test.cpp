@@ -15,16 +15,21 @@
 #include <vector>
 
 #include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
+#include "engine/graphics/ink/ink_image.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/viewer/livenotes/dyn_note_kinds.h"
 #include "engine/viewer/viewer.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
+#include "engine/winrt/graphics/ink_image_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/viewer/viewable_document.h"
 #include "engine/winrt/viewer_control/pdf_orvane_control.h"
 #include "platform/rt/rt_object.h"
 #include "tests/common/cpu_time.h"
 #include "tests/winrt/support/ui_host.h"
+#include "tq/uwp/graphics/ink_image.h"
+#include "tq/uwp/graphics/ink_line_segment.h"
 #include "tq/uwp/tq_color_i_rgb.h"
 #include "tq/uwp/tq_color_i_rgba.h"
 
@@ -270,9 +275,19 @@ TEST_F(DynNotesTest, KindMembersRoundTrip) {
     CRuntimePtr<IDynNote> note = notes->CreateNote(0, 256);
     auto* ink = As<DynInk>(note);
     ink->SetInkImage(nullptr);
-    // The engine makes an empty ink image on request; its public class is not built yet.
-    const uint32_t got = RaisedBy([&] { (void)ink->GetInkImage(); });
-    EXPECT_TRUE(got == 0 || got == kNotImplemented) << std::hex << got;
+    // The note's ink is the engine image itself: a stroke added through one wrapper is seen
+    // through the next, and an image of the app's factory can take its place.
+    CRuntimePtr<Graphics::InkImage> image = ink->GetInkImage();
+    if (image) {
+      const int32_t before = image->GetSegmentCount();
+      image->AddSegment(-1)->InsertPoint(0, {5, 6});
+      EXPECT_EQ(ink->GetInkImage()->GetSegmentCount(), before + 1);
+    }
+    auto own = Graphics::WrapInkImage(CApp::Instance()->GetFactory()->CreateInkImage(nullptr));
+    own->AddSegment(-1);
+    own->AddSegment(-1);
+    ink->SetInkImage(own.Get());
+    EXPECT_EQ(ink->GetInkImage()->GetSegmentCount(), 2);
   }
 }
 
