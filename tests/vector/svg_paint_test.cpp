@@ -97,7 +97,8 @@ TEST(SvgPaint, GradientsAreShadingsWithTheStopsBounds) {
       {"stops of differing opacity paint through a luminosity mask",
        "<linearGradient id='g'><stop stop-color='red'/><stop offset='1' stop-color='red' stop-opacity='0'/>"
        "</linearGradient><rect width='50' height='20' fill='url(#g)'/>",
-       {"/S /Luminosity", "/SMask", "/PatternType 1", "/ColorSpace /DeviceGray", "/C0 [ 1 ] /C1 [ 0 ]"},
+       {"/S /Luminosity", "/SMask", "/PatternType 1", "/ColorSpace /DeviceGray", "/C0 [ 1 ] /C1 [ 0 ]",
+        "/BBox [ 0 80 50 100 ]", "/XStep 100", "/YStep 40"},
        {}},
       {"stops sharing an opacity set it on the fill",
        "<linearGradient id='g'><stop stop-color='red' stop-opacity='.5'/><stop offset='1' stop-color='blue' "
@@ -125,6 +126,13 @@ TEST(SvgPaint, GradientsAreShadingsWithTheStopsBounds) {
     for (const std::string& piece : c.absent)
       EXPECT_EQ(painted.saved.find(piece), std::string::npos) << piece;
   }
+  // A half-opaque fill of such a gradient: the cell carries the alpha next to its mask, and the
+  // shape itself is filled at full alpha.
+  const Painted faint = Paint(
+      "<linearGradient id='g'><stop stop-color='red'/><stop offset='1' stop-color='red' stop-opacity='0'/>"
+      "</linearGradient><rect width='50' height='20' fill='url(#g)' opacity='.5'/>");
+  EXPECT_NE(faint.saved.find("/ca .5"), std::string::npos) << faint.saved;
+  EXPECT_EQ(faint.content.find(" gs"), std::string::npos) << faint.content;
 }
 
 TEST(SvgPaint, PaintsWithoutAServerFallBackOrPaintNothing) {

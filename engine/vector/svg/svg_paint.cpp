@@ -306,7 +306,8 @@ double CSVGImporter::SetGradient(const Entry& gradient, const tq_rect& viewport,
   tq_rect placed = area;
   ctm.TransformRect(placed);
   if (!(placed.width > 0) || !(placed.height > 0) || !Writable(placed.x) || !Writable(placed.y) ||
-      !Writable(placed.x + placed.width) || !Writable(placed.y + placed.height))
+      !Writable(placed.x + placed.width) || !Writable(placed.y + placed.height) ||
+      !Writable(2 * placed.width) || !Writable(2 * placed.height))
     return 0;
   const tq_matrix matrix = SVG::Then(g, ctm);
   if (!Writable(matrix)) return 0;
@@ -340,18 +341,22 @@ double CSVGImporter::SetGradient(const Entry& gradient, const tq_rect& viewport,
   tile->Set("PaintType", factory.CreateInteger(1));
   tile->Set("TilingType", factory.CreateInteger(1));
   tile->Set("BBox", BoxArray(factory, placed));
-  tile->Set("XStep", factory.CreateNumeric(placed.width, true, false));
-  tile->Set("YStep", factory.CreateNumeric(placed.height, true, false));
+  // One cell covers all that is painted. Its copies are kept a whole box away: a rasterizer
+  // that lays tiles on whole pixels would otherwise show the far edge of the next copy along
+  // an edge of the box that falls between pixels.
+  tile->Set("XStep", factory.CreateNumeric(2 * placed.width, true, false));
+  tile->Set("YStep", factory.CreateNumeric(2 * placed.height, true, false));
   IDictionary* tileResources = factory.CreateDictionary(nullptr, false);
   tile->Set("Resources", tileResources);
   {
     auto cell =
         MakeRef<Content::CPDFGraphics>(CContentResources::FromDictionary(tileResources, tile), nullptr);
-    // A stroke's opacity goes into the cell, where every reader applies it (the stroke itself
-    // is then drawn at full alpha).
-    const bool alphaInCell = stroke && m_strokeAlpha < 1;
-    cell->SetTransparency(alphaInCell ? static_cast<float>(m_strokeAlpha) : -1.0f, -1, softMask);
-    m_strokeAlphaInPaint = alphaInCell;
+    // The paint's opacity goes into the cell, where every reader applies it (the shape itself
+    // is then drawn at full alpha): some readers drop a constant alpha over a tiling pattern.
+    const double cellAlpha = stroke ? m_strokeAlpha : m_fillAlpha;
+    const bool alphaInCell = cellAlpha < 1;
+    cell->SetTransparency(alphaInCell ? static_cast<float>(cellAlpha) : -1.0f, -1, softMask);
+    (stroke ? m_strokeAlphaInPaint : m_fillAlphaInPaint) = alphaInCell;
     cell->SetPattern(CreateShading(factory, type, coords, stops, matrix, repeat, false), false);
     FillBox(*cell, placed);
     ISmartPtr<IStream> bytes = cell->WriteTo();
