@@ -59,7 +59,7 @@ bool CContentWalker::HandleElement(XML::Node* child, bool& stopped) {
   if (has && !(std::fabs(transform.a * transform.d - transform.c * transform.b) > 1e-20)) return true;
 
   if (canvas) {
-    XML::Node* dictionary = FindDictionary(child, u"Canvas.Resources");
+    XML::Node* dictionary = FindDictionary(child, u"Resources");
     if (dictionary) m_scope.PushDictionary(dictionary);
     bool walked;
     {
@@ -108,7 +108,7 @@ bool CContentWalker::WalkElement(XML::Node* element) {
 bool CContentWalker::Walk(bool reset) {
   if (!m_root) return true;
   if (reset) m_matrix.SetIdentity();
-  XML::Node* dictionary = FindDictionary(m_root, u"FixedPage.Resources");
+  XML::Node* dictionary = FindDictionary(m_root, u"Resources");
   if (dictionary) m_scope.PushDictionary(dictionary);
   tq_matrix transform;
   const bool has = ReadTransformProperty(&m_scope, m_root, transform, u"RenderTransform");

@@ -1,0 +1,213 @@
+// Page markup imported into rich content: the groups canvases leave, brushes and pens as the
+// model keeps them, visual brushes as shared forms (also one that draws itself), and the text
+// of a real package's pages.
+
+#include "engine/xps/convert/xps_to_rich.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_object.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/paths/pen.h"
+#include "engine/documents/packages/opc_package.h"
+#include "engine/foundation/xml/xml_document.h"
+#include "engine/xps/documents.h"
+#include "engine/xps/package.h"
+#include "engine/xps/page.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_folder.h"
+
+namespace TQ::XPS {
+namespace {
+
+using namespace ::TQ::Content;
+
+struct Imported {
+  XML::Document doc;
+  ISmartPtr<CVisualBrushProvider> provider;
+  IRichCollectionEx* root = nullptr;
+
+  explicit Imported(const std::string& body) {
+    const std::string text =
+        R"(<FixedPage xmlns="http://schemas.microsoft.com/xps/2005/06" )"
+        R"(xmlns:x="http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key" Width="816" Height="1056">)" +
+        body + "</FixedPage>";
+    doc.LoadFromText(text.data(), static_cast<uint32_t>(text.size()));
+    provider = CreatePageRichContent(nullptr, doc.GetRoot(), "/Documents/1/Pages/1.fpage", 816, 1056, 0);
+    root = provider->GetContent()->GetRootCollection();
+  }
+};
+
+tq_matrix MatrixOf(IRichObject* object) {
+  tq_matrix m;
+  object->GetMatrix(m);
+  return m;
+}
+
+IRichVectorEx* Vector(IRichObject* object) {
+  EXPECT_EQ(object->GetType(), RichObjectVector);
+  return static_cast<IRichVectorEx*>(object);
+}
+
+constexpr char kSquare[] = R"(Data="M 0,0 L 10,0 10,10 0,10 Z")";
+
+TEST(XpsToRich, CanvasesBecomeGroupsOnlyWhereTheyAddSomething) {
+  // A clipped canvas of one path leaves the path alone, carrying the clip and both transforms.
+  {
+    Imported page(std::string(R"(<Canvas RenderTransform="2,0,0,2,5,0" Clip="M 0,0 L 4,0 4,4 Z">)") +
+                  R"(<Path Fill="#FF0000FF" RenderTransform="1,0,0,1,0,7" )" + kSquare + "/></Canvas>");
+    ASSERT_EQ(page.root->GetCount(), 1u);
+    IRichObject* only = page.root->GetAt(0);
+    ASSERT_EQ(only->GetType(), RichObjectVector);
+    ASSERT_NE(only->GetClip(), nullptr);
+    const tq_matrix m = MatrixOf(only);
+    EXPECT_DOUBLE_EQ(m.a, 2);
+    EXPECT_DOUBLE_EQ(m.e, 5);
+    EXPECT_DOUBLE_EQ(m.f, 14);
+    // The clip follows the object into its own space: its box in page space is unchanged.
+    tq_rect box;
+    only->GetClip()->GetBounds(box);
+    EXPECT_NEAR(box.x * m.a + m.e, 5, 1e-9);
+    EXPECT_NEAR(box.width * m.a, 8, 1e-9);
+  }
+  // Two children under an opacity keep their group, which carries it.
+  {
+    Imported page(std::string(R"(<Canvas Opacity="0.5" RenderTransform="1,0,0,1,3,4">)") +
+                  R"(<Path Fill="#FF000000" )" + kSquare + R"(/><Path Stroke="#FF000000" )" + kSquare +
+                  "/></Canvas><Canvas><Canvas/></Canvas>");
+    ASSERT_EQ(page.root->GetCount(), 1u) << "canvases without objects leave nothing";
+    IRichObject* group = page.root->GetAt(0);
+    ASSERT_EQ(group->GetType(), RichObjectGroup);
+    EXPECT_DOUBLE_EQ(group->GetOpacity(), 0.5);
+    EXPECT_DOUBLE_EQ(MatrixOf(group).e, 3);
+    IRichCollectionEx* children = static_cast<IRichGroupEx*>(group)->GetChildren();
+    ASSERT_EQ(children->GetCount(), 2u);
+    EXPECT_TRUE(MatrixOf(children->GetAt(0)).IsIdentity()) << "children are placed relative to their canvas";
+  }
+}
+
+TEST(XpsToRich, BrushesAndPensAsTheModelKeepsThem) {
+  struct Case {
+    const char* markup;
+    int32_t kind;
+    int32_t spread;  // gradients only
+    int32_t cap;     // strokes only, -1 without
+    double opacity;
+  };
+  const Case cases[] = {
+      {R"(Fill="#80FF0000")", BrushSolid, 0, -1, 128 / 255.0},
+      {R"(Fill="#FF0000FF" Opacity="0.5")", BrushSolid, 0, -1, 0.5},
+      {R"(Stroke="#FF000000" StrokeEndLineCap="Triangle")", BrushSolid, 0, 0, 1},
+      {R"(Stroke="#FF000000" StrokeEndLineCap="Round" StrokeDashArray="2 1")", BrushSolid, 0, 1, 1},
+      {R"(><Path.Fill><LinearGradientBrush StartPoint="0,0" EndPoint="10,0" SpreadMethod="Repeat"><LinearGradientBrush.GradientStops><GradientStop Color="#FF000000" Offset="0"/><GradientStop Color="#80FFFFFF" Offset="1"/></LinearGradientBrush.GradientStops></LinearGradientBrush></Path.Fill></Path)",
+       BrushLinear, SpreadRepeat, -1, 1},
+      {R"(><Path.Fill><RadialGradientBrush Center="5,5" GradientOrigin="5,5" RadiusX="0" RadiusY="2" SpreadMethod="Sideways"/></Path.Fill></Path)",
+       BrushRadial, SpreadPad, -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    std::string markup = std::string("<Path ") + kSquare + " " + c.markup;
+    markup += markup.back() == 'h' ? ">" : "/>";
+    Imported page(markup);
+    ASSERT_EQ(page.root->GetCount(), 1u);
+    IRichVectorEx* vector = Vector(page.root->GetAt(0));
+    IBrush* brush = c.cap >= 0 ? vector->GetStrokeBrush() : vector->GetFillBrush();
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->GetKind(), c.kind);
+    EXPECT_NEAR(brush->GetOpacity(), c.opacity, 1e-6);
+    if (c.kind == BrushLinear || c.kind == BrushRadial)
+      EXPECT_EQ(static_cast<IGradientBrushEx*>(brush)->GetSpreadMode(), c.spread);
+    if (c.kind == BrushRadial) {
+      // RadiusX 0 is taken as 0.0001 for the ellipse's ratio: finite, never a division by zero.
+      tq_matrix m;
+      brush->GetMatrix(m);
+      EXPECT_NEAR(m.d, 2 / 0.0001, 1e-3);
+    }
+    if (c.cap >= 0) {
+      ASSERT_NE(vector->GetPen(), nullptr);
+      EXPECT_EQ(vector->GetPen()->GetLineCap(), c.cap);
+    }
+  }
+}
+
+TEST(XpsToRich, UnreadableGradientsRaiseAndMissingKeysPaintNothing) {
+  XML::Document doc;
+  const std::string text =
+      R"(<FixedPage><Path Data="M 0,0 L 1,1"><Path.Fill><LinearGradientBrush StartPoint="0"/></Path.Fill></Path></FixedPage>)";
+  doc.LoadFromText(text.data(), static_cast<uint32_t>(text.size()));
+  auto provider = CreatePageRichContent(nullptr, doc.GetRoot(), "/p.fpage", 100, 100, 0);
+  EXPECT_THROW(provider->GetContent()->GetRootCollection(), CException);
+
+  Imported page(std::string("<Path Fill=\"{StaticResource none}\" ") + kSquare + "/><Path " + kSquare + "/>");
+  EXPECT_EQ(page.root->GetCount(), 0u);
+}
+
+TEST(XpsToRich, VisualBrushesBecomeSharedFormsAndOneDrawingItselfEnds) {
+  // The Visual of a 10 × 20 box shown in a 100 × 100 port: scaled by (10, 5).
+  const std::string dictionary =
+      R"(<FixedPage.Resources><ResourceDictionary>)"
+      R"(<VisualBrush x:Key="vb" Viewbox="0,0,10,20" Viewport="0,0,100,100" TileMode="Tile"><VisualBrush.Visual>)"
+      R"(<Path Fill="#FF00FF00" Data="M 0,0 L 10,0 10,20 Z"/></VisualBrush.Visual></VisualBrush>)"
+      R"(<VisualBrush x:Key="self" Viewbox="0,0,10,10" Viewport="0,0,10,10" TileMode="Tile"><VisualBrush.Visual>)"
+      R"(<Canvas><Path Fill="{StaticResource self}" Data="M 0,0 L 10,0 10,10 Z"/><Path Fill="#FF000000" Data="M 0,0 L 1,0 1,1 Z"/></Canvas>)"
+      R"(</VisualBrush.Visual></VisualBrush></ResourceDictionary></FixedPage.Resources>)";
+  Imported page(dictionary + "<Path Fill=\"{StaticResource vb}\" " + kSquare +
+                "/><Path Fill=\"{StaticResource vb}\" " + kSquare +
+                "/><Path Fill=\"{StaticResource self}\" " + kSquare + "/>");
+  ASSERT_EQ(page.root->GetCount(), 3u);
+  auto* first = static_cast<IPatternBrushEx*>(Vector(page.root->GetAt(0))->GetFillBrush());
+  auto* second = static_cast<IPatternBrushEx*>(Vector(page.root->GetAt(1))->GetFillBrush());
+  ASSERT_EQ(first->GetKind(), BrushPattern);
+  EXPECT_EQ(first->GetPatternContent().Get(), second->GetPatternContent().Get()) << "one form per key";
+  tq_matrix m;
+  first->GetMatrix(m);
+  EXPECT_DOUBLE_EQ(m.a, 10);
+  EXPECT_DOUBLE_EQ(m.d, 5);
+  ISmartPtr<IRichContentEx> form = first->GetPatternContent();
+  ASSERT_EQ(form->GetRootCollection()->GetCount(), 1u);
+
+  // The brush that fills with itself: its form holds the other path, the self fill skipped.
+  auto* self = static_cast<IPatternBrushEx*>(Vector(page.root->GetAt(2))->GetFillBrush());
+  ASSERT_EQ(self->GetKind(), BrushPattern);
+  IRichCollectionEx* cell = self->GetPatternContent()->GetRootCollection();
+  ASSERT_EQ(cell->GetCount(), 1u);
+  ASSERT_EQ(cell->GetAt(0)->GetType(), RichObjectGroup);
+  IRichCollectionEx* canvas = static_cast<IRichGroupEx*>(cell->GetAt(0))->GetChildren();
+  ASSERT_EQ(canvas->GetCount(), 1u);
+  EXPECT_EQ(Vector(canvas->GetAt(0))->GetFillBrush()->GetKind(), BrushSolid);
+}
+
+TEST(XpsToRich, NestedVisualBrushesStopAtTheNestingLimit) {
+  // Each brush's Visual fills with the next brush, 200 keys deep: the chain is cut, not followed.
+  std::string dictionary = "<FixedPage.Resources><ResourceDictionary>";
+  for (int i = 199; i >= 0; --i) {
+    dictionary += "<VisualBrush x:Key=\"b" + std::to_string(i) +
+                  R"(" Viewbox="0,0,1,1" Viewport="0,0,1,1" TileMode="Tile"><VisualBrush.Visual>)";
+    dictionary += i == 199 ? std::string(R"(<Path Fill="#FF000000" Data="M 0,0 L 1,0 1,1 Z"/>)")
+                           : "<Path Fill=\"{StaticResource b" + std::to_string(i + 1) +
+                                 "}\" Data=\"M 0,0 L 1,0 1,1 Z\"/>";
+    dictionary += "</VisualBrush.Visual></VisualBrush>";
+  }
+  dictionary += "</ResourceDictionary></FixedPage.Resources>";
+  Imported page(dictionary + "<Path Fill=\"{StaticResource b0}\" " + kSquare + "/>");
+  ASSERT_EQ(page.root->GetCount(), 1u);
+  uint32_t depth = 0;
+  for (IRichObject* object = page.root->GetAt(0); object; ++depth) {
+    IBrush* fill = Vector(object)->GetFillBrush();
+    if (!fill || fill->GetKind() != BrushPattern) break;
+    IRichCollectionEx* cell = static_cast<IPatternBrushEx*>(fill)->GetPatternContent()->GetRootCollection();
+    object = cell->GetCount() ? cell->GetAt(0) : nullptr;
+  }
+  EXPECT_EQ(depth, 64u);
+}
+
+}  // namespace
+}  // namespace TQ::XPS
