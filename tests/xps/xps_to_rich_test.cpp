@@ -209,5 +209,35 @@ TEST(XpsToRich, NestedVisualBrushesStopAtTheNestingLimit) {
   EXPECT_EQ(depth, 64u);
 }
 
+std::string FixtureFolder() {
+  static Testing::CTempFolder folder("xps-to-rich");
+  static const std::string dir = [] {
+    const std::string path = folder.File("fixtures");
+    const auto made = Testing::RunProgram({"/usr/bin/python3", TQ_XPS_FIXTURES_SCRIPT, path});
+    if (made.status != 0) ADD_FAILURE() << made.output;
+    return path;
+  }();
+  return dir;
+}
+
+TEST(XpsToRich, TheTextOfEachPageIsThePagesText) {
+  auto package = MakeRef<CPackage>();
+  package->OpenFile(OPC::OpcWide((FixtureFolder() + "/text.xps").c_str()).c_str());
+  ISmartPtr<CDocument> document = package->OpenDocumentSequence()->GetAt(0);
+  for (uint32_t i = 0; i < document->GetPageCount(); ++i) {
+    SCOPED_TRACE(i);
+    ISmartPtr<CPage> page = document->GetPage(i);
+    auto provider = CreatePageRichContent(package.Get(), page->GetMarkup(), page->GetPartName(), page->GetWidth(),
+                                          page->GetHeight(), 0);
+    IRichCollectionEx* root = provider->GetContent()->GetRootCollection();
+    ASSERT_GT(root->GetCount(), 0u);
+    EXPECT_EQ(root->GetAt(0)->GetType(), RichObjectText);
+    WString text;
+    root->ExtractText(nullptr, tq_matrix(), text);
+    const WString expected = page->GetText(0);
+    EXPECT_EQ(std::u16string(text.c_str()), std::u16string(expected.c_str()));
+  }
+}
+
 }  // namespace
 }  // namespace TQ::XPS
