@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
@@ -18,10 +19,15 @@
 #include "engine/content/paths/path.h"
 #include "engine/content/paths/pen.h"
 #include "engine/documents/packages/opc_package.h"
+#include "engine/foundation/records/color_record.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/d2d/bitmap_context.h"
+#include "engine/graphics/d2d/d2d_library.h"
+#include "engine/os/system_tools.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
+#include "platform/wic/wic_bitmap.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 
@@ -227,8 +233,8 @@ TEST(XpsToRich, TheTextOfEachPageIsThePagesText) {
   for (uint32_t i = 0; i < document->GetPageCount(); ++i) {
     SCOPED_TRACE(i);
     ISmartPtr<CPage> page = document->GetPage(i);
-    auto provider = CreatePageRichContent(package.Get(), page->GetMarkup(), page->GetPartName(), page->GetWidth(),
-                                          page->GetHeight(), 0);
+    auto provider = CreatePageRichContent(package.Get(), page->GetMarkup(), page->GetPartName(),
+                                          page->GetWidth(), page->GetHeight(), 0);
     IRichCollectionEx* root = provider->GetContent()->GetRootCollection();
     ASSERT_GT(root->GetCount(), 0u);
     EXPECT_EQ(root->GetAt(0)->GetType(), RichObjectText);
@@ -236,6 +242,67 @@ TEST(XpsToRich, TheTextOfEachPageIsThePagesText) {
     root->ExtractText(nullptr, tq_matrix(), text);
     const WString expected = page->GetText(0);
     EXPECT_EQ(std::u16string(text.c_str()), std::u16string(expected.c_str()));
+  }
+}
+
+// Dark pixels (any channel below half) of a drawing of w × h page units at 96 dpi.
+std::vector<bool> Ink(uint32_t w, uint32_t h, const std::function<void(Graphics::CD2DBitmapContext*)>& draw) {
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(w, h, 96, 96, false);
+  ColorRecord white{};
+  white.tag = ColorTagRGB8;
+  white.data[0] = white.data[1] = white.data[2] = 255;
+  context->BeginDraw();
+  context->Clear(white, true, 1);
+  context->EndDraw();
+  draw(context.Get());
+  std::vector<bool> ink(size_t{w} * h, false);
+  TComPtr<IWICBitmapLock> lock;
+  if (FAILED(context->GetWICBitmap()->Lock(nullptr, WICBitmapLockRead, lock.ReleaseAndGetAddressOf())))
+    return ink;
+  uint32_t size = 0, stride = 0;
+  uint8_t* data = nullptr;
+  lock->GetStride(&stride);
+  lock->GetDataPointer(&size, &data);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t* p = data + size_t{y} * stride + size_t{x} * 4;
+      ink[size_t{y} * w + x] = p[0] < 128 || p[1] < 128 || p[2] < 128;
+    }
+  return ink;
+}
+
+TEST(XpsToRich, ImportedTextDrawsWhereThePageDrawsIt) {
+  auto package = MakeRef<CPackage>();
+  package->OpenFile(OPC::OpcWide((FixtureFolder() + "/text.xps").c_str()).c_str());
+  ISmartPtr<CDocument> document = package->OpenDocumentSequence()->GetAt(0);
+  for (uint32_t i = 0; i < document->GetPageCount(); ++i) {
+    SCOPED_TRACE(i);
+    ISmartPtr<CPage> page = document->GetPage(i);
+    const uint32_t w = 816, h = 400;
+    const std::vector<bool> original = Ink(w, h, [&](Graphics::CD2DBitmapContext* context) {
+      tq_matrix matrix;
+      page->GetPageMatrix(matrix, 0, 96, 1, 0, 0);
+      page->DrawPage(context, matrix, 0);
+    });
+    auto provider = CreatePageRichContent(package.Get(), page->GetMarkup(), page->GetPartName(),
+                                          page->GetWidth(), page->GetHeight(), 0);
+    const std::vector<bool> imported = Ink(w, h, [&](Graphics::CD2DBitmapContext* context) {
+      const tq_matrix matrix;
+      const tq_rect clip(0, 0, w, h);
+      bool more = context->StartRendering(context->CreateRichContentRenderer(provider->GetContent()), &matrix,
+                                          &clip, 0);
+      while (more) more = context->RenderStep(false);
+    });
+    // The glyphs cover the same pixels: a page drawing nothing, or text moved by a line, fails.
+    size_t inked = 0, both = 0, either = 0;
+    for (size_t k = 0; k < original.size(); ++k) {
+      inked += original[k];
+      both += original[k] && imported[k];
+      either += original[k] || imported[k];
+    }
+    ASSERT_GT(inked, 200u);
+    EXPECT_GT(static_cast<double>(both) / static_cast<double>(either), 0.9);
   }
 }
 
