@@ -144,16 +144,14 @@ TEST(XpsToRich, BrushesAndPensAsTheModelKeepsThem) {
   }
 }
 
-TEST(XpsToRich, UnreadableGradientsRaiseAndMissingKeysPaintNothing) {
-  XML::Document doc;
-  const std::string text =
-      R"(<FixedPage><Path Data="M 0,0 L 1,1"><Path.Fill><LinearGradientBrush StartPoint="0"/></Path.Fill></Path></FixedPage>)";
-  doc.LoadFromText(text.data(), static_cast<uint32_t>(text.size()));
-  auto provider = CreatePageRichContent(nullptr, doc.GetRoot(), "/p.fpage", 100, 100, 0);
-  EXPECT_THROW(provider->GetContent()->GetRootCollection(), CException);
-
-  Imported page(std::string("<Path Fill=\"{StaticResource none}\" ") + kSquare + "/><Path " + kSquare + "/>");
-  EXPECT_EQ(page.root->GetCount(), 0u);
+TEST(XpsToRich, UnreadableBrushesCostTheirPathAndMissingKeysPaintNothing) {
+  Imported page(
+      std::string(
+          R"(<Path Data="M 0,0 L 1,1"><Path.Fill><LinearGradientBrush StartPoint="0"/></Path.Fill></Path>)") +
+      "<Path Fill=\"{StaticResource none}\" " + kSquare + "/><Path " + kSquare +
+      "/><Path Fill=\"#FF000000\" " + kSquare + "/>");
+  ASSERT_EQ(page.root->GetCount(), 1u);
+  EXPECT_EQ(Vector(page.root->GetAt(0))->GetFillBrush()->GetKind(), BrushSolid);
 }
 
 TEST(XpsToRich, VisualBrushesBecomeSharedFormsAndOneDrawingItselfEnds) {
@@ -245,7 +243,7 @@ TEST(XpsToRich, TheTextOfEachPageIsThePagesText) {
   }
 }
 
-// Dark pixels (any channel below half) of a drawing of w × h page units at 96 dpi.
+// Painted pixels (any channel well below white) of a drawing of w × h page units at 96 dpi.
 std::vector<bool> Ink(uint32_t w, uint32_t h, const std::function<void(Graphics::CD2DBitmapContext*)>& draw) {
   ISmartPtr<Graphics::CD2DBitmapContext> context =
       OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(w, h, 96, 96, false);
@@ -267,18 +265,24 @@ std::vector<bool> Ink(uint32_t w, uint32_t h, const std::function<void(Graphics:
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
       const uint8_t* p = data + size_t{y} * stride + size_t{x} * 4;
-      ink[size_t{y} * w + x] = p[0] < 128 || p[1] < 128 || p[2] < 128;
+      ink[size_t{y} * w + x] = p[0] < 200 || p[1] < 200 || p[2] < 200;
     }
   return ink;
 }
 
-TEST(XpsToRich, ImportedTextDrawsWhereThePageDrawsIt) {
-  auto package = MakeRef<CPackage>();
-  package->OpenFile(OPC::OpcWide((FixtureFolder() + "/text.xps").c_str()).c_str());
-  ISmartPtr<CDocument> document = package->OpenDocumentSequence()->GetAt(0);
-  for (uint32_t i = 0; i < document->GetPageCount(); ++i) {
-    SCOPED_TRACE(i);
-    ISmartPtr<CPage> page = document->GetPage(i);
+TEST(XpsToRich, ImportedPagesDrawWhereThePageRendererDraws) {
+  struct Case {
+    const char* fixture;
+    uint32_t page;
+    size_t minimumInk;
+  };
+  // Text over an embedded font, a cluster map; fonts by relative and obfuscated names, brushes
+  // from a dictionary part and images of each format under ImageBrushes.
+  for (const Case& c : {Case{"text.xps", 0, 500}, Case{"text.xps", 1, 200}, Case{"resources.xps", 0, 3000}}) {
+    SCOPED_TRACE(std::string(c.fixture) + " page " + std::to_string(c.page));
+    auto package = MakeRef<CPackage>();
+    package->OpenFile(OPC::OpcWide((FixtureFolder() + "/" + c.fixture).c_str()).c_str());
+    ISmartPtr<CPage> page = package->OpenDocumentSequence()->GetAt(0)->GetPage(c.page);
     const uint32_t w = 816, h = 400;
     const std::vector<bool> original = Ink(w, h, [&](Graphics::CD2DBitmapContext* context) {
       tq_matrix matrix;
@@ -294,15 +298,15 @@ TEST(XpsToRich, ImportedTextDrawsWhereThePageDrawsIt) {
                                           &clip, 0);
       while (more) more = context->RenderStep(false);
     });
-    // The glyphs cover the same pixels: a page drawing nothing, or text moved by a line, fails.
+    // The same pixels are painted: a page drawing nothing, or text moved by a line, fails.
     size_t inked = 0, both = 0, either = 0;
     for (size_t k = 0; k < original.size(); ++k) {
       inked += original[k];
       both += original[k] && imported[k];
       either += original[k] || imported[k];
     }
-    ASSERT_GT(inked, 200u);
-    EXPECT_GT(static_cast<double>(both) / static_cast<double>(either), 0.9);
+    ASSERT_GT(inked, c.minimumInk);
+    EXPECT_GT(static_cast<double>(both) / static_cast<double>(either), 0.9) << both << " of " << either;
   }
 }
 

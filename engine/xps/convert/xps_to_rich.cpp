@@ -29,6 +29,7 @@
 #include "engine/xps/package.h"
 #include "engine/xps/package_resources.h"
 #include "engine/xps/xps_font.h"
+#include "engine/xps/xps_image.h"
 
 namespace TQ::XPS {
 
@@ -389,12 +390,27 @@ bool CXPStoRC::OnGlyphs(XML::Node* element) {
 }
 
 bool CXPStoRC::OnPath(XML::Node* element) {
+  try {
+    ImportPath(element);
+  } catch (const CException& e) {
+    // A brush or geometry that does not read costs its Path, not the page.
+    if (e.GetCode() != ErrorInvalidFormat) throw;
+    LogSkipped("a Path whose brush or geometry does not read is skipped");
+  }
+  return true;
+}
+
+void CXPStoRC::ImportPath(XML::Node* element) {
   IBrush* stroke = GetBrush(element, u"Stroke");
+  m_imageClip = nullptr;
   IBrush* fill = GetBrush(element, u"Fill");
+  IPath* imageClip = m_imageClip;
+  m_imageClip = nullptr;
   tq_rect bounds;
   IPath* path = ReadPath(element, u"Data", &bounds, nullptr, nullptr);
-  if (!path || (!fill && !stroke)) return true;
+  if (!path || (!fill && !stroke)) return;
   IPath* clip = ReadPath(element, u"Clip", nullptr, nullptr, nullptr);
+  if (!clip && !stroke) clip = imageClip;
   IRichObject* mask = ImportOpacityMask(element);
   IRichObject* object = AddObject(RichObjectVector);
   auto* vector = static_cast<IRichVectorEx*>(object);
@@ -407,7 +423,6 @@ bool CXPStoRC::OnPath(XML::Node* element) {
   RichObjectFields* fields = object->GetExtended()->GetCommonFields();
   fields->clip = clip;
   fields->mask = mask;
-  return true;
 }
 
 IBrush* CXPStoRC::GetBrush(XML::Node* element, const char16_t* property) {
@@ -449,6 +464,8 @@ IBrush* CXPStoRC::CreateBrush(XML::Node* node, double opacity) {
     opacity *= alpha;
   } else if (Is(name, u"LinearGradientBrush") || Is(name, u"RadialGradientBrush")) {
     brush = CreateGradient(node, name[0] == u'R');
+  } else if (Is(name, u"ImageBrush")) {
+    brush = CreateImageBrush(node);
   } else if (Is(name, u"VisualBrush")) {
     brush = m_pendingVisual;
     m_pendingVisual = nullptr;
@@ -458,6 +475,7 @@ IBrush* CXPStoRC::CreateBrush(XML::Node* node, double opacity) {
   brush->SetOpacity(std::clamp(opacity, 0.0, 1.0));
   tq_matrix transform;
   if (ReadTransformProperty(&GetScope(), node, transform, u"Transform") && !transform.IsIdentity()) {
+    if (m_imageClip) m_imageClip->Transform(transform);
     tq_matrix matrix;
     brush->GetMatrix(matrix);
     brush->SetMatrix(matrix.Multiplied(transform));
@@ -537,6 +555,55 @@ bool CXPStoRC::CreateVisualBrush(XML::Node* node, const WString& key) {
   brush->SetMatrix(matrix);
   m_pendingVisual = brush;
   return true;
+}
+
+IBrush* CXPStoRC::CreateImageBrush(XML::Node* node) {
+  CPackageResources* resources = m_package ? m_package->GetResources() : nullptr;
+  const char16_t* text = node->GetAttribute(u"ImageSource");
+  if (!resources || !text) return nullptr;
+  std::u16string_view uri(text);
+  // {ColorConvertedBitmap image profile}: the image is the first name; its profile is not used.
+  constexpr std::u16string_view kConverted = u"{ColorConvertedBitmap";
+  if (uri.substr(0, kConverted.size()) == kConverted) {
+    uri.remove_prefix(kConverted.size());
+    while (!uri.empty() && uri.front() == u' ') uri.remove_prefix(1);
+    uri = uri.substr(0, std::min(uri.find(u' '), uri.find(u'}')));
+  }
+  const AString narrow =
+      OS::CSystemTools::Instance()->WideToMultiByte(uri.data(), static_cast<int32_t>(uri.size()), 0);
+  AString partName;
+  CImage* image = resources->Resolve(m_partName.c_str(), narrow.c_str(), partName)
+                      ? resources->GetImage(partName.c_str())
+                      : nullptr;
+  if (!image) ThrowEngineError(ErrorInvalidFormat);
+  auto* brush = static_cast<IImageBrushEx*>(m_target->CreateBrush(BrushImage));
+  brush->SetImageSource(image);
+  // The Viewbox is in page units at the image's resolution, as the model keeps it.
+  double resolution = image->GetResolution();
+  if (!(resolution > 0) || !std::isfinite(resolution)) resolution = CImage::kDefaultResolution;
+  const double imageWidth = image->GetWidth() * 96 / resolution,
+               imageHeight = image->GetHeight() * 96 / resolution;
+  tq_rect box = ReadBox(node, u"Viewbox");
+  tq_rect port = ReadBox(node, u"Viewport");
+  const int32_t tiles = ReadTileMode(node);
+  if (tiles == 0 && box.width > 0 && box.height > 0) {
+    // A box reaching past the image shows nothing there: the box is cut to the image and the
+    // port with it, so that the image keeps its place and size.
+    const double x0 = std::clamp(box.x, 0.0, imageWidth), y0 = std::clamp(box.y, 0.0, imageHeight);
+    const double x1 = std::clamp(box.x + box.width, 0.0, imageWidth);
+    const double y1 = std::clamp(box.y + box.height, 0.0, imageHeight);
+    const double sx = port.width / box.width, sy = port.height / box.height;
+    port = tq_rect(port.x + (x0 - box.x) * sx, port.y + (y0 - box.y) * sy, (x1 - x0) * sx, (y1 - y0) * sy);
+    box = tq_rect(x0, y0, x1 - x0, y1 - y0);
+    // Past its edges the image is not drawn, where the model's brush would extend its edge pixels.
+    ISmartPtr<CPathParserRC> rectangle = MakeRef<CPathParserRC>(m_target);
+    rectangle->AddRect(port);
+    m_imageClip = rectangle->GetPath();
+  }
+  brush->SetViewbox(box);
+  brush->SetViewport(port);
+  brush->SetTileMode(tiles);
+  return brush;
 }
 
 IPen* CXPStoRC::CreatePen(XML::Node* element) {

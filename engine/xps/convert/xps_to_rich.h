@@ -85,12 +85,16 @@ class CXPStoRC final : public CContentWalker {
   Content::IBrush* CreateGradient(XML::Node* node, bool radial);
   // The pattern brush of a VisualBrush, left for CreateBrush; false when the brush is skipped.
   bool CreateVisualBrush(XML::Node* node, const WString& key);
+  Content::IBrush* CreateImageBrush(XML::Node* node);
   Content::IPen* CreatePen(XML::Node* element);
+  void ImportPath(XML::Node* element);
   Content::IRichObject* ImportOpacityMask(XML::Node* element);
 
   AString m_partName;
   Content::IRichContentEx* m_target = nullptr;
   Content::IBrush* m_pendingVisual = nullptr;
+  // The port of the last untiled image fill cut to its image, in the element's space.
+  Content::IPath* m_imageClip = nullptr;
   std::vector<CRCImportState> m_states;
   ISmartPtr<CVisualsInUse> m_inUse;
   ISmartPtr<CPackage> m_package;
