@@ -561,14 +561,7 @@ IBrush* CXPStoRC::CreateImageBrush(XML::Node* node) {
   CPackageResources* resources = m_package ? m_package->GetResources() : nullptr;
   const char16_t* text = node->GetAttribute(u"ImageSource");
   if (!resources || !text) return nullptr;
-  std::u16string_view uri(text);
-  // {ColorConvertedBitmap image profile}: the image is the first name; its profile is not used.
-  constexpr std::u16string_view kConverted = u"{ColorConvertedBitmap";
-  if (uri.substr(0, kConverted.size()) == kConverted) {
-    uri.remove_prefix(kConverted.size());
-    while (!uri.empty() && uri.front() == u' ') uri.remove_prefix(1);
-    uri = uri.substr(0, std::min(uri.find(u' '), uri.find(u'}')));
-  }
+  const std::u16string_view uri = ImageSourceReference(text);
   const AString narrow =
       OS::CSystemTools::Instance()->WideToMultiByte(uri.data(), static_cast<int32_t>(uri.size()), 0);
   AString partName;
