@@ -144,6 +144,21 @@ TEST(XpsToRich, BrushesAndPensAsTheModelKeepsThem) {
   }
 }
 
+TEST(XpsToRich, KeysResolveFromTheNearestDictionary) {
+  Imported page(
+      std::string(
+          R"(<FixedPage.Resources><ResourceDictionary><SolidColorBrush x:Key="ink" Color="#FF0000FF"/>)") +
+      R"(</ResourceDictionary></FixedPage.Resources><Canvas><Canvas.Resources><ResourceDictionary>)" +
+      R"(<SolidColorBrush x:Key="ink" Color="#80FF0000"/></ResourceDictionary></Canvas.Resources>)" +
+      "<Path Fill=\"{StaticResource ink}\" " + kSquare + "/></Canvas><Path Fill=\"{StaticResource ink}\" " +
+      kSquare + "/>");
+  ASSERT_EQ(page.root->GetCount(), 2u);
+  ASSERT_EQ(page.root->GetAt(0)->GetType(), RichObjectGroup);
+  IRichObject* inner = static_cast<IRichGroupEx*>(page.root->GetAt(0))->GetChildren()->GetAt(0);
+  EXPECT_NEAR(Vector(inner)->GetFillBrush()->GetOpacity(), 128 / 255.0, 1e-6) << "the canvas's own key";
+  EXPECT_DOUBLE_EQ(Vector(page.root->GetAt(1))->GetFillBrush()->GetOpacity(), 1) << "the page's key";
+}
+
 TEST(XpsToRich, UnreadableBrushesCostTheirPathAndMissingKeysPaintNothing) {
   Imported page(
       std::string(
@@ -177,6 +192,18 @@ TEST(XpsToRich, VisualBrushesBecomeSharedFormsAndOneDrawingItselfEnds) {
   EXPECT_DOUBLE_EQ(m.d, 5);
   ISmartPtr<IRichContentEx> form = first->GetPatternContent();
   ASSERT_EQ(form->GetRootCollection()->GetCount(), 1u);
+
+  // An untiled Visual shows once: the path is clipped to its port.
+  Imported untiled(
+      R"(<Path Data="M 0,0 L 100,0 100,100 0,100 Z"><Path.Fill><VisualBrush Viewbox="0,0,10,10" )"
+      R"(Viewport="20,30,10,10" TileMode="None"><VisualBrush.Visual><Path Fill="#FF000000" )" +
+      std::string(kSquare) + "/></VisualBrush.Visual></VisualBrush></Path.Fill></Path>");
+  ASSERT_EQ(untiled.root->GetCount(), 1u);
+  ASSERT_NE(untiled.root->GetAt(0)->GetClip(), nullptr);
+  tq_rect port;
+  untiled.root->GetAt(0)->GetClip()->GetBounds(port);
+  EXPECT_EQ(port, tq_rect(20, 30, 10, 10));
+  EXPECT_EQ(page.root->GetAt(0)->GetClip(), nullptr) << "a tiled Visual fills the whole path";
 
   // The brush that fills with itself: its form holds the other path, the self fill skipped.
   auto* self = static_cast<IPatternBrushEx*>(Vector(page.root->GetAt(2))->GetFillBrush());

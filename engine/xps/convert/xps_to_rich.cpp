@@ -554,6 +554,12 @@ bool CXPStoRC::CreateVisualBrush(XML::Node* node, const WString& key) {
   form->GetProvider()->GetMatrix(matrix);
   brush->SetMatrix(matrix);
   m_pendingVisual = brush;
+  if (ReadTileMode(node) == 0) {
+    // An untiled Visual shows once, in its port; the model's pattern repeats everywhere.
+    ISmartPtr<CPathParserRC> rectangle = MakeRef<CPathParserRC>(m_target);
+    rectangle->AddRect(ReadBox(node, u"Viewport"));
+    m_imageClip = rectangle->GetPath();
+  }
   return true;
 }
 

@@ -93,7 +93,7 @@ class CXPStoRC final : public CContentWalker {
   AString m_partName;
   Content::IRichContentEx* m_target = nullptr;
   Content::IBrush* m_pendingVisual = nullptr;
-  // The port of the last untiled image fill cut to its image, in the element's space.
+  // Where the last untiled image or visual fill shows, in the element's space.
   Content::IPath* m_imageClip = nullptr;
   std::vector<CRCImportState> m_states;
   ISmartPtr<CVisualsInUse> m_inUse;
