@@ -18,6 +18,9 @@
 #include "engine/content/paths/brush.h"
 #include "engine/content/paths/path.h"
 #include "engine/content/paths/pen.h"
+#include "engine/content/text/rich_text.h"
+#include "engine/content/text/sub_string.h"
+#include "engine/content/text/text_style.h"
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/xml/xml_document.h"
@@ -268,6 +271,25 @@ TEST(XpsToRich, TheTextOfEachPageIsThePagesText) {
     const WString expected = page->GetText(0);
     EXPECT_EQ(std::u16string(text.c_str()), std::u16string(expected.c_str()));
   }
+}
+
+TEST(XpsToRich, RunsOfGlyphIndicesAloneReadTheirCharactersFromTheFont) {
+  auto package = MakeRef<CPackage>();
+  package->OpenFile(OPC::OpcWide((FixtureFolder() + "/text.xps").c_str()).c_str());
+  ISmartPtr<CPage> page = package->OpenDocumentSequence()->GetAt(0)->GetPage(1);
+  auto provider = CreatePageRichContent(package.Get(), page->GetMarkup(), page->GetPartName(),
+                                        page->GetWidth(), page->GetHeight(), 0);
+  IRichContentEx* content = provider->GetContent();
+  CRichText* text = AsRichText(content->GetRootCollection()->GetAt(0));
+  ASSERT_NE(text, nullptr);
+  CTextStyle* style = text->GetFirstRun()->GetTextStyle();
+  // "fi" as one glyph over two units, then "n" and "e": the ligature's second unit has no glyph.
+  const std::string codes = "(2:1)73;81;72";
+  CSubString* run =
+      CSubString::FromCodes(content->GetArena(), style, reinterpret_cast<const uint8_t*>(codes.data()),
+                            static_cast<uint32_t>(codes.size()), 0, nullptr);
+  const tq_array<char16_t>& chars = run->GetCharacters(true);
+  EXPECT_EQ(std::u16string(chars.Data(), chars.Count()), u"f?ne");
 }
 
 // Painted pixels (any channel well below white) of a drawing of w × h page units at 96 dpi.

@@ -8,6 +8,7 @@
 #include "engine/content/model/rich_glyph_run.h"
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/memory/tq_array.h"
 
 namespace TQ {
 namespace Graphics {
@@ -39,6 +40,10 @@ class CXPSGlyphRun final : public RichGlyphRun {
 
 // Whether the style's font is a font part of an XPS package.
 bool IsXPSFontStyle(CTextStyle* style);
+// The characters of codes over an XPS font part: each glyph index of a cluster read back through
+// the font's character map, "?" for a glyph no character maps to, and each cluster given as many
+// characters as it has units.
+void DeriveXPSCharacters(CTextStyle* style, const tq_array<uint8_t>& codes, tq_array<char16_t>& chars);
 // The run's clusters from the origin (0, 0) in the run's space; none when its font cannot be
 // read.
 void MeasureXPSRun(CSubString* run, CTextStyle* style, Graphics::IGlyphsMeasure* measure,
