@@ -1,5 +1,6 @@
 #include "engine/xps/markup_values.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -213,6 +214,17 @@ bool ReadTransformProperty(const ResourceScope* scope, XML::Node* element, tq_ma
 
 bool HasClip(XML::Node* element) {
   return element && (element->GetAttribute(u"Clip") || FindPropertyElement(element, u"Clip", 0));
+}
+
+std::u16string_view ImageSourceReference(const char16_t* text) {
+  std::u16string_view uri = text ? std::u16string_view(text) : std::u16string_view();
+  constexpr std::u16string_view kConverted = u"{ColorConvertedBitmap";
+  if (uri.substr(0, kConverted.size()) == kConverted) {
+    uri.remove_prefix(kConverted.size());
+    while (!uri.empty() && uri.front() == u' ') uri.remove_prefix(1);
+    uri = uri.substr(0, std::min(uri.find(u' '), uri.find(u'}')));
+  }
+  return uri;
 }
 
 }  // namespace TQ::XPS

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/records/color_record.h"
@@ -62,6 +63,9 @@ bool ReadTransformProperty(const ResourceScope* scope, XML::Node* element, tq_ma
                            const char16_t* property);
 // A Clip attribute or property element.
 bool HasClip(XML::Node* element);
+// The image part reference of an ImageSource value: the value itself, or the first name of a
+// ColorConvertedBitmap extension (whose profile is left aside).
+std::u16string_view ImageSourceReference(const char16_t* text);
 
 }  // namespace XPS
 }  // namespace TQ

@@ -15,9 +15,9 @@
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/xps/xps_font.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/fonts/pdf/font_test_file.h"
-#include "tests/common/cpu_time.h"
 
 namespace TQ::Content {
 namespace {
@@ -193,11 +193,11 @@ TEST_F(SubStrings, XPSClustersCountUnitsAndGlyphsAndCapHugeCounts) {
   EXPECT_EQ(Bytes(run->GetCodes()), "(2:1)12");
   EXPECT_EQ(Bytes(second->GetCodes()), "?;?;34");
   EXPECT_EQ(ErrorOf([&] { second->Insert(u"z", 1, 9); }), ErrorOutOfRange);
-  EXPECT_EQ(ErrorOf([&] {
-              CSubString::FromCodes(arena, xps, reinterpret_cast<const uint8_t*>("1"), 1, 0, nullptr)
-                  ->GetCharacters(true);
-            }),
-            ErrorNotImplemented);
+  // Without a font program no glyph reads back: each unit derives as "?".
+  EXPECT_EQ(
+      Utf8(CSubString::FromCodes(arena, xps, reinterpret_cast<const uint8_t*>("(2:1)1;2"), 8, 0, nullptr)
+               ->GetCharacters(true)),
+      "???");
 }
 
 TEST_F(SubStrings, PDFFontRunsConvertThroughTheEncoderAndKeepLigatureCodesWhole) {

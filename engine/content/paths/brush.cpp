@@ -7,6 +7,7 @@
 #include "engine/content/undo/undo_operations.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/xps/xps_image.h"
 
 namespace TQ {
 namespace Content {
@@ -171,21 +172,29 @@ class CRadialGradientBrush final : public CGradientBrush<IRadialGradientBrushEx,
   }
 };
 
+XPS::CImage* XPSImageOf(IRefObject* image) {
+  return image && image->GetType() == XPS::CImage::kKind ? static_cast<XPS::CImage*>(image) : nullptr;
+}
+
 class CImageBrush final : public CBaseBrush<IImageBrushEx, BrushImage> {
  public:
   using CBaseBrush::CBaseBrush;
   ISmartPtr<IRefObject> GetImage() override {
     IRefObject* image = m_state.image.Get();
     if (image && image->GetType() == kBitmapType) return m_state.image;
-    // PDF image objects and XPS images are decoded by their own formats, not here.
+    if (auto* xps = XPSImageOf(image)) return ISmartPtr<IRefObject>(xps->GetBitmap().Get());
+    // PDF image objects are decoded by their own format, not here.
     return nullptr;
   }
   void SetImageSource(IRefObject* image) override {
     if (!image) ThrowEngineError(ErrorInvalidParam);
     auto* bitmap = image->GetType() == kBitmapType ? dynamic_cast<Graphics::IBitmapData*>(image) : nullptr;
-    if (!bitmap) ThrowEngineError(ErrorNotImplemented);
-    const double w = bitmap->GetWidth(), h = bitmap->GetHeight();
-    double resolution = bitmap->GetResolution();
+    XPS::CImage* xps = XPSImageOf(image);
+    if (!bitmap && !xps) ThrowEngineError(ErrorNotImplemented);
+    // An XPS image gives its size and resolution from its header, decoding nothing yet.
+    const double w = bitmap ? bitmap->GetWidth() : xps->GetWidth();
+    const double h = bitmap ? bitmap->GetHeight() : xps->GetHeight();
+    double resolution = bitmap ? bitmap->GetResolution() : xps->GetResolution();
     // A bitmap without a resolution is taken at the screen's.
     if (!(resolution > 0)) resolution = 96;
     Edit([&] {

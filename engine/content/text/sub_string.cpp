@@ -6,6 +6,7 @@
 
 #include "engine/content/model/rich_content.h"
 #include "engine/content/text/text_style.h"
+#include "engine/content/text/xps_glyph_run.h"
 #include "engine/fonts/pdf/font_encoding.h"
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/foundation/errors.h"
@@ -219,7 +220,8 @@ void CSubString::DeriveCharacters() {
         m_chars.Append(static_cast<char16_t>((m_codes[i] << 8) | m_codes[i + 1]));
       return;
     case FormXPS:
-      ThrowEngineError(ErrorNotImplemented);
+      DeriveXPSCharacters(m_style, m_codes, m_chars);
+      return;
     case FormPDF: {
       PDF::IFontEx* font = PDFFontOf(GetFontData());
       PDF::IFontEncoding* encoding = font->GetEncoding();

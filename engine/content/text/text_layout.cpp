@@ -5,18 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/paths/path.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_content_provider.h"
+#include "engine/content/paths/path.h"
 #include "engine/content/text/rich_font.h"
 #include "engine/content/text/rich_font_stream.h"
 #include "engine/content/text/rich_text.h"
 #include "engine/content/text/sub_string.h"
 #include "engine/content/text/text_style.h"
+#include "engine/content/text/xps_glyph_run.h"
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/foundation/errors.h"
 #include "engine/graphics/d2d/dwrite_library.h"
 #include "engine/graphics/d2d/font_metrics.h"
+#include "engine/graphics/d2d/glyphs_measure.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/objects/dom/doc_object.h"
@@ -157,8 +159,8 @@ void RCTextLayoutContext::BreakBefore(double w, double y0, double y1, bool space
     const bool resized = ratio < 0.85 || ratio > 1 / 0.85;
     const GlyphGap gap = hardBreak && !resized
                              ? GlyphGap::Line
-                             : PDF::Content::JudgeGlyphGap(m_breaks->line, place, place.spaceThreshold, m_vertical,
-                                                           m_rightToLeft, false);
+                             : PDF::Content::JudgeGlyphGap(m_breaks->line, place, place.spaceThreshold,
+                                                           m_vertical, m_rightToLeft, false);
     switch (gap) {
       case GlyphGap::Line:
         newLine = true;
@@ -610,6 +612,26 @@ bool RCTextLayoutContext::NeedsShaping(CSubString* first) {
   return needed;
 }
 
+void RCTextLayoutContext::PlaceXPSRun(CSubString* run) {
+  if (!m_xpsMeasure)
+    m_xpsMeasure =
+        ISmartPtr<Graphics::IGlyphsMeasure>::Adopt(Graphics::CreateXPSGlyphsMeasure(nullptr, nullptr));
+  tq_vector<Graphics::GlyphClusterBox> boxes;
+  MeasureXPSRun(run, m_style, m_xpsMeasure.Get(), boxes);
+  // The measurer's boxes are in the run's own space, the em size applied: only the pen maps them.
+  const tq_matrix& p = m_pen;
+  auto map = [&](double x, double y) { return tq_point{p.a * x + p.c * y + p.e, p.b * x + p.d * y + p.f}; };
+  double right = 0;
+  for (const Graphics::GlyphClusterBox& box : boxes) {
+    const double x0 = box.x, x1 = box.x + box.width, y0 = box.y, y1 = box.y + box.height;
+    const tq_quad cell{{map(x0, y1), map(x1, y1), map(x0, y0), map(x1, y0)}};
+    JoinBounds(cell);
+    Emit(std::u16string_view(box.text.data(), box.text.size()), cell, false, kNoGlyph, map(x0, 0));
+    if (std::isfinite(x1)) right = std::max(right, x1);
+  }
+  MovePen(right, 0);
+}
+
 void RCTextLayoutContext::PlaceRun(CSubString* run) {
   if (m_pdfFont) {
     // A line break run is a break, whatever code its characters would be given.
@@ -631,7 +653,10 @@ void RCTextLayoutContext::PlaceRun(CSubString* run) {
     }
     return;
   }
-  if (m_fontData && m_fontData->GetType() == kXPSFontObjectType) return;
+  if (m_fontData && m_fontData->GetType() == kXPSFontObjectType) {
+    PlaceXPSRun(run);
+    return;
+  }
   if (!HasMetrics()) return;
   if (m_style->IsGlyphIndexed()) {
     const tq_array<uint8_t>& codes = run->GetStoredCodes();

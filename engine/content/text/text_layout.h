@@ -18,6 +18,7 @@ namespace TQ {
 class IFontFile;
 namespace Graphics {
 class IFontMetrics;
+class IGlyphsMeasure;
 class IRegion;
 }  // namespace Graphics
 namespace PDF {
@@ -133,6 +134,8 @@ class RCTextLayoutContext {
   void PlaceUnit(uint32_t unit, bool glyph);
   void PlacePDFCode(uint32_t code, const uint8_t* bytes, uint32_t byteCount);
   void PlaceShaped(const char16_t* text, uint32_t count);
+  // A run over a font part of an XPS package: its clusters as the glyph measurer places them.
+  void PlaceXPSRun(CSubString* run);
   void CloseLine(bool hard);
   // Before a glyph of advance `w` (ems) whose cell spans y0..y1 in glyph space: the break the
   // gap since the previous glyph calls for, when breaks are kept.
@@ -168,6 +171,7 @@ class RCTextLayoutContext {
   double m_wordSpacing = 0;
   WString m_text;
   IRefObject* m_fontData = nullptr;
+  ISmartPtr<Graphics::IGlyphsMeasure> m_xpsMeasure;
   PDF::IFontEx* m_pdfFont = nullptr;
   PDF::IGlyphMetrics* m_glyphMetrics = nullptr;
   PDF::IFontEncoding* m_encoding = nullptr;

@@ -491,4 +491,13 @@ void XPSGlyphsMeasure::MeasureRichGlyphs(Content::RichGlyphRun* run, tq_vector<G
   MeasureItems(text, text ? run->GetUnicodeCount() : 0, m_mappings, 0, 0, boxes);
 }
 
+uint32_t XPSGlyphsMeasure::BuildRichGlyphRun(Content::RichGlyphRun* run) {
+  tq_vector<GlyphClusterBox> boxes;
+  MeasureRichGlyphs(run, boxes);
+  if (!m_face || !EmSizeUsable()) return 0;
+  const char16_t* text = run->GetUnicode();
+  MapText(text, text ? run->GetUnicodeCount() : 0);
+  return BuildGlyphRun(m_mappings);
+}
+
 }  // namespace TQ::Graphics

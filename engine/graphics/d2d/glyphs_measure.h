@@ -113,6 +113,9 @@ class XPSGlyphsMeasure : public CRefCounter<IGlyphsMeasure> {
                            float emSize);
   // Replaces the glyphs of the text (MapText) by those of the run; returns their count.
   uint32_t BuildGlyphRun(const tq_vector<GlyphMapping>& mappings);
+  // The glyphs of a rich-content run, measured as MeasureRichGlyphs does, for drawing; returns
+  // their count (0 when the run's font cannot be made).
+  uint32_t BuildRichGlyphRun(Content::RichGlyphRun* run);
 
   // The run as last built, for drawing.
   IDWriteFontFace* GetFace() const { return m_face.Get(); }

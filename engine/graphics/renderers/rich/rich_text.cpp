@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <string_view>
 
-#include "engine/content/paths/brush.h"
-#include "engine/content/paths/pen.h"
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
+#include "engine/content/paths/brush.h"
+#include "engine/content/paths/pen.h"
 #include "engine/content/text/rich_font.h"
 #include "engine/content/text/rich_font_stream.h"
 #include "engine/content/text/rich_text.h"
 #include "engine/content/text/sub_string.h"
 #include "engine/content/text/text_style.h"
+#include "engine/content/text/xps_glyph_run.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/fonts/pdf/font_interfaces.h"
 #include "engine/fonts/pdf/type3_glyphs.h"
@@ -21,8 +22,9 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
 #include "engine/graphics/d2d/dwrite_library.h"
-#include "engine/graphics/renderers/rich/content_font_drawer.h"
+#include "engine/graphics/d2d/glyphs_measure.h"
 #include "engine/graphics/renderers/pdf/pdf_graphics_state.h"
+#include "engine/graphics/renderers/rich/content_font_drawer.h"
 #include "engine/graphics/renderers/rich/rich_content_renderer.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
@@ -147,6 +149,10 @@ void CRCText::DrawRun(Content::ISubText* run, Content::CTextStyle* style) {
     DrawCharacters(run, drawer.Get(), style->IsGlyphIndexed());
     return;
   }
+  if (Content::IsXPSFontStyle(style)) {
+    DrawXPSText(run, style);
+    return;
+  }
   Content::IFont* named = style->GetFont();
   if (named && named != static_cast<Content::IFont*>(style)) {
     ISmartPtr<CContentFontDrawer>& drawer = m_renderer->m_drawers[named];
@@ -170,6 +176,38 @@ void CRCText::DrawRun(Content::ISubText* run, Content::CTextStyle* style) {
     text.tm = D2D1::Multiply(move, text.tm);
   }
   DrawPDFText(run, font);
+}
+
+void CRCText::DrawXPSText(Content::ISubText* run, Content::CTextStyle* style) {
+  if (!m_fill && !m_stroke && !m_clipMode) return;
+  if (!m_xpsGlyphs) m_xpsGlyphs = MakeRef<XPSGlyphsMeasure>(nullptr, nullptr);
+  Content::CXPSGlyphRun glyphs(static_cast<Content::CSubString*>(run), style);
+  const uint32_t count = m_xpsGlyphs->BuildRichGlyphRun(&glyphs);
+  if (count == 0) {
+    m_renderer->AddStatus(DrawStatusFont);
+    return;
+  }
+  TComPtr<ID2D1PathGeometry> outline;
+  TComPtr<ID2D1GeometrySink> sink;
+  if (FAILED(m_factory->CreatePathGeometry(outline.ReleaseAndGetAddressOf())) ||
+      FAILED(outline->Open(sink.ReleaseAndGetAddressOf())))
+    return;
+  XPSGlyphsMeasure& measure = *m_xpsGlyphs;
+  const HRESULT hr = measure.GetFace()->GetGlyphRunOutline(
+      measure.GetEmSize(), measure.GetGlyphs().data(), measure.GetAdvances().data(),
+      measure.GetOffsets().data(), count, measure.IsSideways(), (measure.GetBidiLevel() & 1) != 0,
+      sink.Get());
+  sink->Close();
+  if (FAILED(hr)) return;
+  // The outlines are in the run's own space (y down, as the markup it came from): only the
+  // run's placement moves them.
+  const D2D1_MATRIX_3X2_F& placement = m_state->text.tm;
+  if (!D2D1::IsFinite(placement)) return;
+  TComPtr<ID2D1TransformedGeometry> placed;
+  if (FAILED(
+          m_factory->CreateTransformedGeometry(outline.Get(), &placement, placed.ReleaseAndGetAddressOf())))
+    return;
+  Paint(placed.Get());
 }
 
 void CRCText::NewLine() {

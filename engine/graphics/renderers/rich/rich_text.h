@@ -37,6 +37,7 @@ namespace Graphics {
 class CContentFontDrawer;
 class CD2DRendererRichContent;
 class PDFGraphicsState;
+class XPSGlyphsMeasure;
 
 class CRCText {
  public:
@@ -59,6 +60,8 @@ class CRCText {
   void NewLine();
   // Codes of a PDF font, drawn from the outlines of its program.
   void DrawPDFText(Content::ISubText* run, PDF::CFont* font);
+  // A run over a font part of an XPS package, its glyphs placed by the glyph measurer.
+  void DrawXPSText(Content::ISubText* run, Content::CTextStyle* style);
   // Codes of a Type 3 font: each glyph procedure, converted to rich content once per renderer,
   // walked under the glyph's matrix.
   void DrawType3Text(std::string_view string, PDF::CFont* font);
@@ -93,6 +96,7 @@ class CRCText {
   bool m_haveStyle = false;
   // The text state; its matrices are those of the text object's space.
   ISmartPtr<PDFGraphicsState> m_state;
+  ISmartPtr<XPSGlyphsMeasure> m_xpsGlyphs;
   D2D1_MATRIX_3X2_F m_lineMatrix = {1, 0, 0, 1, 0, 0};
   Content::IBrush* m_fillPaint = nullptr;
   Content::IBrush* m_strokePaint = nullptr;

@@ -533,14 +533,7 @@ TComPtr<ID2D1Brush> XPSBrushBuilder::ImageBrush(XML::Node* brush) {
   XPS::CResources* source = m_renderer->GetPartSource();
   const char16_t* text = brush->GetAttribute(u"ImageSource");
   if (!source || !text) return result;
-  std::u16string_view uri(text);
-  // {ColorConvertedBitmap image profile}: the image part is the first name.
-  constexpr std::u16string_view kConverted = u"{ColorConvertedBitmap";
-  if (uri.substr(0, kConverted.size()) == kConverted) {
-    uri.remove_prefix(kConverted.size());
-    while (!uri.empty() && uri.front() == u' ') uri.remove_prefix(1);
-    uri = uri.substr(0, std::min(uri.find(u' '), uri.find(u'}')));
-  }
+  const std::u16string_view uri = XPS::ImageSourceReference(text);
   AString name;
   const AString narrow = OPC::OpcNarrow(WString(uri).c_str());
   const AString& base = m_baseFolder.empty() ? m_renderer->GetPartName() : m_baseFolder;
