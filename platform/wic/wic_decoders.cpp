@@ -51,16 +51,6 @@ class CFileBytes {
 };
 using Bytes = std::shared_ptr<const CFileBytes>;
 
-// Dots per inch of a resolution stored in dots per metre. Writers keep a whole number of dots
-// per metre, which cannot hold 72 or 300 dots per inch exactly (72 is stored as 2834 or 2835): a
-// value within one stored unit of a whole dots-per-inch figure is that figure.
-double DpiOfDotsPerMetre(uint32_t perMetre) {
-  constexpr double kInchesPerMetre = 0.0254;
-  const double dpi = perMetre * kInchesPerMetre;
-  const double whole = std::round(dpi);
-  return std::fabs(dpi - whole) <= kInchesPerMetre ? whole : dpi;
-}
-
 // A frame's rows from the top, decoded a band at a time into the caller's memory.
 class IRowReader {
  public:
@@ -356,8 +346,8 @@ HRESULT PngFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
   png_uint_32 resX = 0, resY = 0;
   int unit = 0;
   if (png_get_pHYs(h.png, h.info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX && resY) {
-    f.dpiX = DpiOfDotsPerMetre(resX);
-    f.dpiY = DpiOfDotsPerMetre(resY);
+    f.dpiX = resX * 0.0254;
+    f.dpiY = resY * 0.0254;
   }
   if (colorType == PNG_COLOR_TYPE_PALETTE) {
     png_colorp colors = nullptr;
@@ -1053,7 +1043,7 @@ HRESULT BmpFrames(const Bytes& bytes, std::vector<FrameHeader>* frames) {
     width = static_cast<int32_t>(Get32(h + 4)), height = static_cast<int32_t>(Get32(h + 8));
     l.bits = Get16(h + 14), l.compression = Get32(h + 16);
     const uint32_t ppmX = Get32(h + 24), ppmY = Get32(h + 28);
-    if (ppmX && ppmY && ppmX < 0x7fffffff && ppmY < 0x7fffffff) dpiX = DpiOfDotsPerMetre(ppmX), dpiY = DpiOfDotsPerMetre(ppmY);
+    if (ppmX && ppmY && ppmX < 0x7fffffff && ppmY < 0x7fffffff) dpiX = ppmX * 0.0254, dpiY = ppmY * 0.0254;
     colours = Get32(h + 32);
   }
   if (width <= 0 || height == 0) return WINCODEC_ERR_BADIMAGE;

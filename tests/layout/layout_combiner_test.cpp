@@ -29,6 +29,7 @@
 #include "engine/viewer/viewer_config.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/layout/layout_fixtures.h"
 
 namespace TQ {
@@ -269,6 +270,12 @@ TEST(LayoutCombiner, PlaceholderOnALayerHidesWithItsGroup) {
     ASSERT_GT(pixels.size(), 100u);
     const bool blank = pixels.find_first_not_of('\xff', pixels.size() - 50 * 50) == std::string::npos;
     EXPECT_EQ(blank, !on) << "the grey page shows exactly while its layer is on";
+    // mutool reads the layer's state the same way.
+    const std::string drawn = work.File(on ? "on-mu.pgm" : "off-mu.pgm");
+    ASSERT_EQ(RunProgram({"mutool", "draw", "-q", "-r", "18", "-c", "gray", "-o", drawn, out, "1"}).status, 0);
+    const std::string mu = ReadFileBytes(drawn);
+    ASSERT_GT(mu.size(), 100u);
+    EXPECT_EQ(mu.find_first_not_of('\xff', mu.size() - 50 * 50) == std::string::npos, !on) << "mutool";
   }
 }
 
@@ -354,8 +361,10 @@ TEST(LayoutCombiner, HostileLayoutsEndQuickly) {
   Tree(*target)->AddNewPage();
   // A placeholder that shows the target itself is left empty.
   layout->GetPage(0)->AddPlaceholderRef(target.Get(), 0);
-  const double seconds = CpuSeconds([&] { Combine(*target, layout.Get()); });
+  int64_t peak = 0;
+  const double seconds = CpuSeconds([&] { peak = HeapPeak::Of([&] { Combine(*target, layout.Get()); }); });
   EXPECT_LT(seconds, 2.0 * kSanitizerSlowdown);
+  EXPECT_LT(peak, int64_t{256} << 20);
   EXPECT_EQ(Tree(*target)->GetCount(), 2u);
   EXPECT_EQ(PageForms(Tree(*target)->GetPageDictionaries()[1]).size(), 1u);
   CTempFolder work("layout-hostile");

@@ -15,11 +15,12 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 import xml.etree.ElementTree as ET
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+from bounded_run import run_bounded  # noqa: E402
 DSIG = "http://www.w3.org/2000/09/xmldsig#"
 RELS_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
 C14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315"
@@ -97,10 +98,13 @@ def make_certificates(work):
 
 
 def sigs(orvane, path, *extra):
-    start = time.monotonic()
-    out = run([orvane, "xps", "sigs", path, *extra]).stdout.decode()
-    lines = [json.loads(line) for line in out.splitlines() if line.strip()]
-    return lines, time.monotonic() - start
+    """The signature lines, and whether the command ended within 2 s (processor or wall time:
+    a loaded machine stretches the wall time alone)."""
+    done = run_bounded([orvane, "xps", "sigs", path, *extra], 2)
+    if done.returncode != 0:
+        raise SystemExit("orvane xps sigs exited %d: %s" % (done.returncode, done.stderr[-300:]))
+    lines = [json.loads(line) for line in done.stdout.decode().splitlines() if line.strip()]
+    return lines, done
 
 
 def element_text(xml, name, id_value=None):
@@ -312,8 +316,8 @@ def main():
             got = [l["status"] for l in lines]
             if got != expected:
                 failures.append("%s: status %s, expected %s (%s)" % (name, got, expected, lines))
-            if seconds > 2:
-                failures.append("%s: %.1f s" % (name, seconds))
+            if not seconds.within(2):
+                failures.append("%s: %s" % (name, seconds.describe()))
     for failure in failures:
         print("FAIL:", failure)
     if not failures:

@@ -36,7 +36,7 @@ void EnsureSane() {
 // Runs `work` on a thread of its own and waits for it as long as the device time-out allows; a
 // call that does not come back in time is left to finish on its own, and its result is dropped.
 template <class T>
-bool RunBounded(std::function<T()> work, T& result) {
+bool RunBounded(std::function<T()> work, T& result, std::chrono::milliseconds wait = GetDeviceTimeout()) {
   struct State {
     std::mutex lock;
     std::condition_variable done;
@@ -56,7 +56,7 @@ bool RunBounded(std::function<T()> work, T& result) {
     return false;
   }
   std::unique_lock<std::mutex> guard(state->lock);
-  if (!state->done.wait_for(guard, GetDeviceTimeout(), [&] { return state->finished; })) return false;
+  if (!state->done.wait_for(guard, wait, [&] { return state->finished; })) return false;
   result = std::move(state->value);
   return true;
 }
@@ -173,12 +173,29 @@ bool FindAllScanners(std::vector<ScannerInfo>& scanners) {
 // The open SANE device and its option lookups.
 struct CImageScanner::Device {
   SANE_Handle handle = nullptr;
+  // Set when a cancel did not come back: the backend is stuck on its own reader, and the handle
+  // is neither used nor closed again.
+  bool lost = false;
 
   ~Device() {
-    if (handle) sane_close(handle);
+    if (handle && !lost) sane_close(handle);
+  }
+
+  // Ends the scan in progress. A backend may cancel by stopping its reader wherever it is, and a
+  // reader stopped inside the allocator leaves the process unable to allocate: what the device is
+  // still sending is read to its end first (for a short while at most, the data dropped).
+  void Cancel() {
+    if (!handle || lost) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+    std::vector<SANE_Byte> sink(1 << 16);
+    SANE_Status status = SANE_STATUS_GOOD;
+    for (SANE_Int length = 0; status == SANE_STATUS_GOOD && std::chrono::steady_clock::now() < until;)
+      status = sane_read(handle, sink.data(), static_cast<SANE_Int>(sink.size()), &length);
+    sane_cancel(handle);
   }
 
   int Find(const char* name, const SANE_Option_Descriptor** found = nullptr) const {
+    if (lost) return -1;
     SANE_Int count = 0;
     if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return -1;
     for (SANE_Int i = 1; i < count; ++i) {
@@ -518,7 +535,21 @@ bool CImageScanner::ApplySettings(const Source& source, bool preview, std::strin
 // error.
 bool CImageScanner::ReadPage(std::vector<uint8_t>& bmp, bool& noDocuments, std::string& error) {
   noDocuments = false;
+  if (m_device->lost) {
+    error = "The scanner stopped answering";
+    return false;
+  }
   SANE_Handle h = m_device->handle;
+  const uint64_t budget = GetScanPixelBudget();
+  // A page whose size the settings already give is refused before it starts: a scan cancelled
+  // while the backend is still sending can leave its reader stuck, and the page is not wanted.
+  SANE_Parameters expected{};
+  if (sane_get_parameters(h, &expected) == SANE_STATUS_GOOD && expected.lines > 0 &&
+      expected.pixels_per_line > 0 &&
+      static_cast<uint64_t>(expected.pixels_per_line) * static_cast<uint64_t>(expected.lines) > budget) {
+    error = "The scanned page is past the pixel budget";
+    return false;
+  }
   SANE_Status status = sane_start(h);
   if (status == SANE_STATUS_NO_DOCS) {
     noDocuments = true;
@@ -532,14 +563,13 @@ bool CImageScanner::ReadPage(std::vector<uint8_t>& bmp, bool& noDocuments, std::
   if (sane_get_parameters(h, &p) != SANE_STATUS_GOOD || p.pixels_per_line <= 0 || p.bytes_per_line <= 0 ||
       !p.last_frame || (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB) ||
       (p.depth != 1 && p.depth != 8 && p.depth != 16) || (p.format == SANE_FRAME_RGB && p.depth == 1)) {
-    sane_cancel(h);
+    m_device->Cancel();
     error = "The scanner sends frames of a kind that is not read";
     return false;
   }
-  const uint64_t budget = GetScanPixelBudget();
   const uint64_t width = static_cast<uint64_t>(p.pixels_per_line);
   if (p.lines > 0 && width * static_cast<uint64_t>(p.lines) > budget) {
-    sane_cancel(h);
+    m_device->Cancel();
     error = "The scanned page is past the pixel budget";
     return false;
   }
@@ -550,13 +580,13 @@ bool CImageScanner::ReadPage(std::vector<uint8_t>& bmp, bool& noDocuments, std::
     status = sane_read(h, buffer, sizeof buffer, &length);
     if (status == SANE_STATUS_EOF) break;
     if (status != SANE_STATUS_GOOD) {
-      sane_cancel(h);
+      m_device->Cancel();
       error = std::string("The scan failed: ") + sane_strstatus(status);
       return false;
     }
     data.insert(data.end(), buffer, buffer + length);
     if ((data.size() / static_cast<size_t>(p.bytes_per_line) + 1) * width > budget) {
-      sane_cancel(h);
+      m_device->Cancel();
       error = "The scanned page is past the pixel budget";
       return false;
     }
@@ -645,7 +675,7 @@ bool CImageScanner::ScanFilesToFolder(ScanSource source, const std::string& fold
     }
     files.push_back(path);
   }
-  sane_cancel(m_device->handle);
+  m_device->Cancel();
   if (failed) {
     for (const std::string& file : files) unlink(file.c_str());
     files.clear();
@@ -666,7 +696,7 @@ bool CImageScanner::ScanPreviewToStream(ScanSource source, std::vector<uint8_t>&
   if (!ApplySettings(*s, true, error)) return false;
   bool noDocuments = false;
   const bool read = ReadPage(bmp, noDocuments, error);
-  sane_cancel(m_device->handle);
+  m_device->Cancel();
   m_device->SetBool("preview", false);
   if (!read && noDocuments) error = "The feeder holds no documents";
   return read;

@@ -81,10 +81,13 @@ TEST(ImageCombiner, PagesTakeTheSizeOfTheFrameAtItsOwnResolution) {
     double dpi;
     double width, height;
   };
-  // Resolutions that are no usable number count as 72 dots per inch.
+  // Resolutions that are no usable number count as 72 dots per inch; one stored as whole dots
+  // per metre (2834 for 72, 5905 for 150) is the whole figure it stands for, another stays.
   const Case cases[] = {
-      {2480, 3508, 300, 595.2, 841.92}, {100, 50, 72, 100, 50}, {300, 150, 150, 144, 72}, {64, 32, 0, 64, 32},
-      {64, 32, -300, 64, 32},           {64, 32, nan, 64, 32},  {64, 32, inf, 64, 32},
+      {2480, 3508, 300, 595.2, 841.92}, {100, 50, 72, 100, 50},     {300, 150, 150, 144, 72}, {64, 32, 0, 64, 32},
+      {64, 32, -300, 64, 32},           {64, 32, nan, 64, 32},      {64, 32, inf, 64, 32},
+      {120, 80, 2834 * 0.0254, 120, 80}, {300, 150, 5905 * 0.0254, 144, 72},
+      {100, 50, 96.5, 100 * 72 / 96.5, 50 * 72 / 96.5},
   };
   std::vector<ISmartPtr<IBitmapDataEx>> frames;
   std::vector<double> dpi;

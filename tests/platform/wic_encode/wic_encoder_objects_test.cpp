@@ -162,48 +162,6 @@ TEST(WicEncoderObjects, PaletteFrameRoundTripsThroughTheDecoder) {
   EXPECT_TRUE(std::equal(colours, colours + 7, readColours));
 }
 
-// PNG and BMP keep whole dots per metre, which hold no whole dots-per-inch figure exactly: read
-// back, a resolution within one stored unit of a whole figure is that figure (72 dpi is written
-// as 2835 by some writers and 2834 by others), and any other stays as stored.
-TEST(WicEncoderObjects, StoredDotsPerMetreReadBackAsWholeDotsPerInch) {
-  Factory f;
-  struct Case {
-    double written;
-    double read;
-  } cases[] = {{72, 72}, {71.9836, 72}, {150, 150}, {300, 300}, {96.5, 3799 * 0.0254}, {76.2, 76.2}};
-  for (const GUID& container : {GUID_ContainerFormatPng, GUID_ContainerFormatBmp}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.written);
-      const std::vector<uint8_t> pixels(4 * 3 * 2, 0x80);
-      TComPtr<IWICBitmap> bitmap = f.Bitmap(4, 2, GUID_WICPixelFormat24bppBGR, pixels, 12);
-      TComPtr<CBytesStream> stream = TComPtr<CBytesStream>::Adopt(new CBytesStream());
-      TComPtr<IWICBitmapEncoder> encoder;
-      ASSERT_EQ(S_OK, f.factory->CreateEncoder(container, nullptr, encoder.ReleaseAndGetAddressOf()));
-      ASSERT_EQ(S_OK, encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache));
-      TComPtr<IWICBitmapFrameEncode> frame;
-      ASSERT_EQ(S_OK, encoder->CreateNewFrame(frame.ReleaseAndGetAddressOf(), nullptr));
-      ASSERT_EQ(S_OK, frame->Initialize(nullptr));
-      ASSERT_EQ(S_OK, frame->SetSize(4, 2));
-      ASSERT_EQ(S_OK, frame->SetResolution(c.written, c.written));
-      WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-      ASSERT_EQ(S_OK, frame->SetPixelFormat(&format));
-      ASSERT_EQ(S_OK, frame->WriteSource(bitmap.Get(), nullptr));
-      ASSERT_EQ(S_OK, frame->Commit());
-      ASSERT_EQ(S_OK, encoder->Commit());
-      stream->pos = 0;
-      TComPtr<IWICBitmapDecoder> decoder;
-      ASSERT_EQ(S_OK, CreateDecoderFromStream(stream.Get(), WICDecodeMetadataCacheOnLoad,
-                                              decoder.ReleaseAndGetAddressOf()));
-      TComPtr<IWICBitmapFrameDecode> decoded;
-      ASSERT_EQ(S_OK, decoder->GetFrame(0, decoded.ReleaseAndGetAddressOf()));
-      double dpiX = 0, dpiY = 0;
-      decoded->GetResolution(&dpiX, &dpiY);
-      EXPECT_NEAR(dpiX, c.read, 1e-9);
-      EXPECT_NEAR(dpiY, c.read, 1e-9);
-    }
-  }
-}
-
 // The formats each container takes: CMYK stays CMYK in JPEG and TIFF and becomes RGB elsewhere.
 TEST(WicEncoderObjects, FramesAnswerTheFormatTheirContainerHolds) {
   Factory f;

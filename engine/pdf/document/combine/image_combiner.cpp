@@ -32,7 +32,13 @@ CImageCombiner::~CImageCombiner() = default;
 
 double CImageCombiner::PlacedResolution(Graphics::IBitmapData* frame) {
   const double dpi = frame->GetResolution();
-  return std::isfinite(dpi) && dpi > 0 ? dpi : kDefaultResolution;
+  if (!std::isfinite(dpi) || !(dpi > 0)) return kDefaultResolution;
+  // PNG and BMP keep whole dots per metre, which hold no whole dots-per-inch figure exactly (72
+  // is stored as 2834 or 2835): a resolution within one such unit of a whole figure places the
+  // page at that figure, so that a 72 dpi image makes a page of exactly its pixels.
+  constexpr double kDotPerMetre = 0.0254;
+  const double whole = std::round(dpi);
+  return std::fabs(dpi - whole) <= kDotPerMetre ? whole : dpi;
 }
 
 void CImageCombiner::CombineAllPages(uint32_t targetIndex, uint32_t annotKinds, ICombineStatus* status) {
