@@ -93,7 +93,9 @@ with tempfile.TemporaryDirectory() as work:
     theirs = host("verify", out("peer.der"), data, "--trust", pki("root.pem"))
     expect("peer CAdES", (theirs.get("valid"), theirs.get("format")), (True, "cades"))
     with open(out("flipped.bin"), "wb") as f:
-        f.write(open(data, "rb").read()[:-1] + b"?")
+        # The last byte changed whatever it is (the data is random: it may already end in "?").
+        original = open(data, "rb").read()
+        f.write(original[:-1] + bytes([original[-1] ^ 0x01]))
     expect("flipped data", host("verify", out("peer.der"), out("flipped.bin"), status=1).get("valid"), False)
     # A damaged message is an error of the engine, not a usage mistake; MD5 is weak here as in sigs.
     with open(out("cut.der"), "wb") as f:
