@@ -36,7 +36,7 @@ void EnsureSane() {
 // Runs `work` on a thread of its own and waits for it as long as the device time-out allows; a
 // call that does not come back in time is left to finish on its own, and its result is dropped.
 template <class T>
-bool RunBounded(std::function<T()> work, T& result, std::chrono::milliseconds wait = GetDeviceTimeout()) {
+bool RunBounded(std::function<T()> work, T& result) {
   struct State {
     std::mutex lock;
     std::condition_variable done;
@@ -56,7 +56,7 @@ bool RunBounded(std::function<T()> work, T& result, std::chrono::milliseconds wa
     return false;
   }
   std::unique_lock<std::mutex> guard(state->lock);
-  if (!state->done.wait_for(guard, wait, [&] { return state->finished; })) return false;
+  if (!state->done.wait_for(guard, GetDeviceTimeout(), [&] { return state->finished; })) return false;
   result = std::move(state->value);
   return true;
 }
@@ -173,19 +173,16 @@ bool FindAllScanners(std::vector<ScannerInfo>& scanners) {
 // The open SANE device and its option lookups.
 struct CImageScanner::Device {
   SANE_Handle handle = nullptr;
-  // Set when a cancel did not come back: the backend is stuck on its own reader, and the handle
-  // is neither used nor closed again.
-  bool lost = false;
 
   ~Device() {
-    if (handle && !lost) sane_close(handle);
+    if (handle) sane_close(handle);
   }
 
   // Ends the scan in progress. A backend may cancel by stopping its reader wherever it is, and a
   // reader stopped inside the allocator leaves the process unable to allocate: what the device is
   // still sending is read to its end first (for a short while at most, the data dropped).
   void Cancel() {
-    if (!handle || lost) return;
+    if (!handle) return;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
     std::vector<SANE_Byte> sink(1 << 16);
     SANE_Status status = SANE_STATUS_GOOD;
@@ -195,7 +192,6 @@ struct CImageScanner::Device {
   }
 
   int Find(const char* name, const SANE_Option_Descriptor** found = nullptr) const {
-    if (lost) return -1;
     SANE_Int count = 0;
     if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return -1;
     for (SANE_Int i = 1; i < count; ++i) {
@@ -535,10 +531,6 @@ bool CImageScanner::ApplySettings(const Source& source, bool preview, std::strin
 // error.
 bool CImageScanner::ReadPage(std::vector<uint8_t>& bmp, bool& noDocuments, std::string& error) {
   noDocuments = false;
-  if (m_device->lost) {
-    error = "The scanner stopped answering";
-    return false;
-  }
   SANE_Handle h = m_device->handle;
   const uint64_t budget = GetScanPixelBudget();
   // A page whose size the settings already give is refused before it starts: a scan cancelled

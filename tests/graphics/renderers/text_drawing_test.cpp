@@ -356,31 +356,36 @@ TEST(TextDrawingTest, UprightBaselinesLandOnWholePixelRowsOnlyWhenDrawnIntoPixel
         "/Ascent 928/Descent -236/CapHeight 729/StemV 80/FontFile2 7 0 R>>",
         StreamObject(dejavu, "/Length1 " + std::to_string(dejavu.size()))}},
   };
-  auto page = [](const Font& font, const char* y, const char* matrix = "1 0 0 1 0 0") {
-    return OnePage(std::string("q ") + matrix + " cm BT /F1 18 Tf 6 " + y + " Td (Hxg 01) Tj ET Q",
-                   font.resources, font.objects);
+  // Filled text goes through glyph runs; fill and stroke (mode 2) through the glyph outlines.
+  const char* mode = "0 Tr";
+  auto page = [&mode](const Font& font, const char* y, const char* matrix = "1 0 0 1 0 0") {
+    return OnePage(
+        std::string("q ") + matrix + " cm BT /F1 18 Tf " + mode + " 6 " + y + " Td (Hxg 01) Tj ET Q",
+        font.resources, font.objects);
   };
-  for (const Font& font : fonts) {
-    SCOPED_TRACE(font.name);
-    const Rendered whole = RenderOurs(page(font, "41"), 72);
-    ASSERT_GT(Ink(whole.grey), 50u);
-    EXPECT_EQ(whole.status, 0u);
-    for (const char* y : {"40.3", "40.6", "40.999"}) {
-      SCOPED_TRACE(y);
-      EXPECT_EQ(Compare(RenderOurs(page(font, y), 72).grey, whole.grey, 0).differing, 0.0);
+  for (const Font& font : fonts)
+    for (const char* drawn : {"0 Tr", "2 Tr"}) {
+      mode = drawn;
+      SCOPED_TRACE(std::string(font.name) + ", " + drawn);
+      const Rendered whole = RenderOurs(page(font, "41"), 72);
+      ASSERT_GT(Ink(whole.grey), 50u);
+      EXPECT_EQ(whole.status, 0u);
+      for (const char* y : {"40.3", "40.6", "40.999"}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(Compare(RenderOurs(page(font, y), 72).grey, whole.grey, 0).differing, 0.0);
+      }
+      EXPECT_GT(Compare(RenderOurs(page(font, "40"), 72).grey, whole.grey, 0).differing, 0.0);
+      // Under a scale the row is still a device row, taken the same way.
+      EXPECT_EQ(Compare(RenderOurs(page(font, "20.2", "1 0 0 2 0 0"), 72).grey,
+                        RenderOurs(page(font, "20.5", "1 0 0 2 0 0"), 72).grey, 0)
+                    .differing,
+                0.0);
+      // A print keeps the text where the page puts it.
+      EXPECT_GT(Compare(RenderOurs(page(font, "40.6"), 72, 0, RenderFlagPrint).grey,
+                        RenderOurs(page(font, "41"), 72, 0, RenderFlagPrint).grey, 0)
+                    .differing,
+                0.0);
     }
-    EXPECT_GT(Compare(RenderOurs(page(font, "40"), 72).grey, whole.grey, 0).differing, 0.0);
-    // Under a scale the row is still a device row, taken the same way.
-    EXPECT_EQ(Compare(RenderOurs(page(font, "20.2", "1 0 0 2 0 0"), 72).grey,
-                      RenderOurs(page(font, "20.5", "1 0 0 2 0 0"), 72).grey, 0)
-                  .differing,
-              0.0);
-    // A print keeps the text where the page puts it.
-    EXPECT_GT(Compare(RenderOurs(page(font, "40.6"), 72, 0, RenderFlagPrint).grey,
-                      RenderOurs(page(font, "41"), 72, 0, RenderFlagPrint).grey, 0)
-                  .differing,
-              0.0);
-  }
 }
 
 TEST(TextDrawingTest, PatternFilledTextKeepsItsPlaceForTheTextAfterIt) {

@@ -171,8 +171,9 @@ D2D1_MATRIX_3X2_F CD2DRendererPDF::SnapBaseline(const D2D1_MATRIX_3X2_F& glyphMa
   const double row = device._32;
   const double determinant = double(ctm._11) * ctm._22 - double(ctm._12) * ctm._21;
   if (!std::isfinite(row) || std::fabs(row) > 1e7 || !(std::fabs(determinant) > 1e-12)) return glyphMatrix;
-  // Rows are taken downwards, as page rasterisers commonly place text, so that text agrees with
-  // theirs to the pixel; the small tolerance keeps a baseline that lands on a row there.
+  // A baseline between rows goes to the row above it (the smaller device y), as page rasterisers
+  // commonly place text, so that text agrees with theirs to the pixel; the small tolerance keeps
+  // a baseline that lands on a row there.
   const double shift = std::floor(row + 1e-3) - row;
   D2D1_MATRIX_3X2_F snapped = glyphMatrix;
   snapped._31 += static_cast<float>(shift * -ctm._21 / determinant);
