@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/forms/form_tree.h"
+#include "engine/pdf/objects/dom/document.h"
 #include "engine/winrt/js/js_tools_impl.h"
 #include "engine/winrt/js/script_projection.h"
 #include "engine/winrt/pdf/document_impl.h"
@@ -208,6 +211,7 @@ CDoc::CDoc(Pdf::Document* document, JSDoc* owner) : m_document(document), m_owne
 CDoc::~CDoc() { DropCache(); }
 
 void CDoc::DropCache() noexcept {
+  m_byName.clear();
   std::map<const void*, CRuntimePtr<PDF::Field>> gone;
   gone.swap(m_fields);
   for (auto& entry : gone) entry.second->GetImplementation()->Detach();
@@ -244,9 +248,29 @@ int32_t CDoc::GetnumPages() { return Document()->GetPages()->GetCount(); }
 void CDoc::calculateNow() { Document()->GetFormFields()->Calculate(); }
 
 CRuntimePtr<PDF::Field> CDoc::getField(const HString& name) {
-  CRuntimePtr<Pdf::FormFields> fields = Document()->GetFormFields();
+  CRuntimePtr<Pdf::Document> document = Document();
+  ::TQ::PDF::CFormFields* form = document->GetImplementation()->GetEngine()->GetFormFields();
+  if (form) {
+    auto known = m_byName.find(name.View());
+    if (known != m_byName.end()) {
+      const tq_vector<::TQ::PDF::IDictionary*>& list = form->GetFieldDictionaries();
+      ::TQ::PDF::IDictionary* dictionary = known->second.index < list.size() ? list[known->second.index] : nullptr;
+      WString full;
+      if (dictionary && dictionary == known->second.dictionary &&
+          ::TQ::PDF::FormTree::GetFullName(dictionary, full) && std::u16string_view(full) == name.View())
+        return known->second.field;
+      m_byName.erase(known);
+    }
+  }
+  CRuntimePtr<Pdf::FormFields> fields = document->GetFormFields();
   const int32_t index = fields->IndexOf(name);
-  if (index >= 0) return Cached(NodeOf(fields->GetField(index)));
+  if (index >= 0) {
+    CRuntimePtr<PDF::Field> field = Cached(NodeOf(fields->GetField(index)));
+    if (form && field && static_cast<uint32_t>(index) < form->GetFieldDictionaries().size())
+      m_byName[std::u16string(name.View())] = {form->GetFieldDictionaries()[static_cast<uint32_t>(index)],
+                                               static_cast<uint32_t>(index), field};
+    return field;
+  }
   if (name.IsEmpty()) return nullptr;
 
   const std::u16string_view full = name.View();

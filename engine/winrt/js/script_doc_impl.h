@@ -147,6 +147,15 @@ class CDoc {
   Platform::CWeakRef<JSDoc> m_owner;
   // By the engine node behind each entry.
   std::map<const void*, Platform::CRuntimePtr<PDF::Field>> m_fields;
+  // Full names already looked up, with the engine field found for each and its place in the
+  // form's field list: a script asking for the same name again skips the walk of the tree while
+  // that field still stands there under that name.
+  struct CNamedField {
+    const void* dictionary = nullptr;
+    uint32_t index = 0;
+    Platform::CRuntimePtr<PDF::Field> field;
+  };
+  std::map<std::u16string, CNamedField, std::less<>> m_byName;
   bool m_delay = false;
 };
 

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/pdf/forms/form_fields.h"
+#include "engine/pdf/objects/dom/document.h"
+#include "engine/pdf/objects/model/object_factory.h"
 #include "engine/winrt/app/app_factory_impl.h"
+#include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/js/script_doc_impl.h"
 #include "engine/winrt/js/script_projection.h"
 #include "engine/winrt/streams/sequential_stream.h"
@@ -128,6 +132,27 @@ TEST_F(ScriptDoc, GetFieldFindsFieldsGroupsAndWidgetsByName) {
   bool isNull = false;
   ASSERT_TRUE(Platform::Unbox(Run("getField('a').Rect === null").Get(), isNull));
   EXPECT_TRUE(isNull);
+}
+
+TEST_F(ScriptDoc, GetFieldFollowsRenamesAndRemovalsOfFieldsItFoundBefore) {
+  auto field = [&](const char* name) { return Run((std::string("getField('") + name + "')").c_str()); };
+  CRuntimePtr<Platform::IRuntimeObject> a = field("a");
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(field("g.b"));
+  CRuntimePtr<::TQ::UWP::PDF::FormFields> fields = m_document->GetFormFields();
+  fields->RenameField(H("a"), H("renamed"));
+  EXPECT_EQ(field("a").Get(), nullptr);
+  EXPECT_EQ(field("renamed").Get(), a.Get());
+  fields->RemoveField(H("g.b"));
+  EXPECT_EQ(field("g.b").Get(), nullptr);
+  // A name written straight into the field's dictionary is seen too.
+  ::TQ::PDF::CFormFields* form = m_document->GetImplementation()->GetEngine()->GetFormFields();
+  const int32_t index = form->FindFieldIndex(u"renamed");
+  ASSERT_GE(index, 0);
+  ::TQ::PDF::IDictionary* dictionary = form->GetFieldDictionaries()[static_cast<uint32_t>(index)];
+  dictionary->Set("T", dictionary->GetObjectFactory()->CreateTextString(u"raw", false));
+  EXPECT_EQ(field("renamed").Get(), nullptr);
+  EXPECT_EQ(field("raw").Get(), a.Get());
 }
 
 TEST_F(ScriptDoc, GetAnnotsFiltersSortsAndReversesTheMarkupAnnotations) {
