@@ -254,7 +254,8 @@ CRuntimePtr<PDF::Field> CDoc::getField(const HString& name) {
     auto known = m_byName.find(name.View());
     if (known != m_byName.end()) {
       const tq_vector<::TQ::PDF::IDictionary*>& list = form->GetFieldDictionaries();
-      ::TQ::PDF::IDictionary* dictionary = known->second.index < list.size() ? list[known->second.index] : nullptr;
+      ::TQ::PDF::IDictionary* dictionary =
+          known->second.index < list.size() ? list[known->second.index] : nullptr;
       WString full;
       if (dictionary && dictionary == known->second.dictionary &&
           ::TQ::PDF::FormTree::GetFullName(dictionary, full) && std::u16string_view(full) == name.View())
