@@ -47,8 +47,11 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/xhtml/import_props.h"
 #include "engine/xhtml/layout/xhtml_layouter.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/common/make_pdf.h"
+#include "tests/common/reader_checks.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/documents/rc_doc_owner.h"
@@ -61,6 +64,7 @@ namespace RC = ::TQ::Content;
 using RC::CRCDocProvider;
 using RC::CRCOutline;
 using Testing::ErrorOf;
+using Testing::MutoolWarnings;
 using Testing::RunProgram;
 
 using COwner = Testing::CRCDocOwner;
@@ -175,17 +179,6 @@ std::vector<std::string> EmbeddedColumn(const std::string& path) {
     column.push_back(cell);
   }
   return column;
-}
-
-// The warnings mutool draw gives for the file, but for the one about its own build.
-std::string MutoolWarnings(const std::string& path, const std::string& pattern) {
-  std::istringstream lines(RunProgram({"mutool", "draw", "-o", pattern, path}).output);
-  std::string warnings;
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("warning") != std::string::npos &&
-        line.find("ICC support is not available") == std::string::npos)
-      warnings += line + "\n";
-  return warnings;
 }
 
 std::vector<std::string> Words(const std::string& text) {
@@ -376,8 +369,16 @@ TEST(RCDocCombine, HostileStoresEndCleanly) {
   // An outline nested 10,000 deep is cut at the walk's depth.
   CRCOutline* item = store.GetOutlineRoot().Get();
   for (int i = 0; i < 10000; ++i) item = item->AddChild(u"deep");
-  ISmartPtr<CDoc> doc =
-      CombineAndReopen(owner.Get(), CombineOutlines | CombineLinks, folder.File("hostile.pdf"));
+  ISmartPtr<CDoc> doc;
+  int64_t peak = 0;
+  const double seconds = Testing::CpuSeconds([&] {
+    peak = Testing::HeapPeak::Of([&] {
+      doc = CombineAndReopen(owner.Get(), CombineOutlines | CombineLinks, folder.File("hostile.pdf"));
+    });
+  });
+  EXPECT_LT(seconds, Testing::CpuLimit(2.0));
+  EXPECT_LT(peak, int64_t{256} << 20);
+  EXPECT_EQ(MutoolWarnings(folder.File("hostile.pdf"), folder.File("hostile%d.png")), "");
   EXPECT_EQ(doc->GetPages()->GetCount(), 1u);
   uint32_t depth = 0;
   for (ISmartPtr<IOutlineItemEx> at = doc->GetOutlines()->GetFirstChild(); at; at = at->GetFirstChild())

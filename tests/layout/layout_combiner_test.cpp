@@ -30,6 +30,7 @@
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/heap_peak.h"
+#include "tests/common/reader_checks.h"
 #include "tests/layout/layout_fixtures.h"
 
 namespace TQ {
@@ -73,9 +74,13 @@ std::set<PDF::IObject*> FormsNamed(PDF::IDictionary* page, const std::string& pr
   return forms;
 }
 
-bool QpdfClean(const std::string& path) {
-  const ProgramResult checked = RunProgram({"qpdf", "--check", path});
-  return checked.status == 0 && checked.output.find("WARNING") == std::string::npos;
+// qpdf checks the file and mutool draws every page of it without a warning, but for those it
+// gives for the document the file was made from (`source`), whose faults the copy keeps.
+void ExpectReadersClean(const std::string& path, const std::string& source = "",
+                        const std::string& more = "") {
+  EXPECT_TRUE(QpdfClean(path)) << path;
+  const std::string inherited = source.empty() ? "" : MutoolWarnings(source, path + "-source%d.png");
+  EXPECT_EQ(MutoolWarnings(path, path + "-page%d.png"), inherited + more) << path;
 }
 
 TEST(LayoutCombiner, ShownPagesAreCopiedOnceAndDrawnWhereThePlaceholdersSay) {
@@ -120,7 +125,7 @@ TEST(LayoutCombiner, ShownPagesAreCopiedOnceAndDrawnWhereThePlaceholdersSay) {
 
   CTempFolder work("layout-combine");
   const std::string out = SaveTo(*target, work, "out.pdf");
-  EXPECT_TRUE(QpdfClean(out));
+  ExpectReadersClean(out, sources.File("nav.pdf"));
   ASSERT_EQ(RunProgram({"qpdf", "--show-npages", out}).output, "6\n");
   const std::string expected = ComposeExpected(layout.Get(), sources.File("pages.pdf"), work);
   ASSERT_FALSE(expected.empty());
@@ -170,7 +175,7 @@ TEST(LayoutCombiner, DecorationsAreFormsAndASharedOneIsWrittenOnce) {
     EXPECT_EQ(first.size(), 2u);
     EXPECT_EQ(first, second) << "both pages draw the same two forms";
     const std::string out = SaveTo(*target, work, name + ".pdf");
-    EXPECT_TRUE(QpdfClean(out));
+    ExpectReadersClean(out);
     for (int page = 1; page <= 2; ++page) {
       SCOPED_TRACE(page);
       const std::string pixels = GreyPixels(out, page, work);
@@ -240,7 +245,7 @@ TEST(LayoutCombiner, ImportedAnnotationsFollowThePlacement) {
   EXPECT_NEAR(first[0].width, 70, 1e-6);
   EXPECT_NEAR(first[0].height, 10, 1e-6);
   EXPECT_TRUE(widgets(pages[1]).empty()) << "a field's widget goes to one page only";
-  EXPECT_TRUE(QpdfClean(SaveTo(*target, work, "out.pdf")));
+  ExpectReadersClean(SaveTo(*target, work, "out.pdf"));
 }
 
 TEST(LayoutCombiner, PlaceholderOnALayerHidesWithItsGroup) {
@@ -264,7 +269,7 @@ TEST(LayoutCombiner, PlaceholderOnALayerHidesWithItsGroup) {
     ASSERT_TRUE(group);
     EXPECT_EQ(group->IsVisible(), on);
     const std::string out = SaveTo(*target, work, on ? "on.pdf" : "off.pdf");
-    EXPECT_TRUE(QpdfClean(out));
+    ExpectReadersClean(out);
     ASSERT_EQ(RunProgram({"pdftoppm", "-r", "18", "-gray", out, work.File(on ? "on" : "off")}).status, 0);
     const std::string pixels = ReadFileBytes(work.File(std::string(on ? "on" : "off") + "-1.pgm"));
     ASSERT_GT(pixels.size(), 100u);
@@ -312,7 +317,10 @@ TEST(LayoutCombiner, BookmarksLinksAndOutlineReachThePeers) {
   target->EndCombine();
   CTempFolder work("layout-nav");
   const std::string out = SaveTo(*target, work, "out.pdf");
-  EXPECT_TRUE(QpdfClean(out));
+  // The target keeps names both in a "Dests" dictionary and in a name tree, and mutool looks a
+  // name up only in the dictionary then: the link to the layout's "d2 (2)", which goes into the
+  // tree as new names do, is one more it cannot follow (poppler and qpdf find it).
+  ExpectReadersClean(out, LayoutSources().File("nav.pdf"), "warning: undefined link destination\n");
 
   // Page 6 is 400 high: the bookmark's top-left corner (30, 50) is at PDF y 350.
   const std::string dests = RunProgram({"pdfinfo", "-dests", out}).output;
@@ -369,13 +377,13 @@ TEST(LayoutCombiner, HostileLayoutsEndQuickly) {
   EXPECT_EQ(PageForms(Tree(*target)->GetPageDictionaries()[1]).size(), 1u);
   CTempFolder work("layout-hostile");
   const std::string out = SaveTo(*target, work, "out.pdf");
-  EXPECT_TRUE(QpdfClean(out));
-  // The walks stop at their depth cap.
+  ExpectReadersClean(out);
+  // The layer tree keeps the levels readers parse; deeper ones are left out.
   const std::string layers = RunProgram({"qpdf", "--json=2", "--json-key=qpdf", out}).output;
   size_t groups = 0;
   for (size_t at = layers.find("\"/OCG\""); at != std::string::npos; at = layers.find("\"/OCG\"", at + 1))
     ++groups;
-  EXPECT_EQ(groups, 256u);
+  EXPECT_EQ(groups, 128u);
 
   // An outline read from a source whose items lead back to where they start.
   ISmartPtr<PDF::CDoc> loop = OpenPdfFile(LayoutSources().File("loop.pdf"));
@@ -386,7 +394,7 @@ TEST(LayoutCombiner, HostileLayoutsEndQuickly) {
   ASSERT_TRUE(looping->GetOutline()->GetFirstChild());
   ISmartPtr<PDF::CDoc> second = PDF::CDoc::CreateNew();
   EXPECT_LT(CpuSeconds([&] { Combine(*second, looping.Get()); }), 2.0 * kSanitizerSlowdown);
-  EXPECT_TRUE(QpdfClean(SaveTo(*second, work, "loop.pdf")));
+  ExpectReadersClean(SaveTo(*second, work, "loop.pdf"), LayoutSources().File("loop.pdf"));
 }
 
 }  // namespace

@@ -30,8 +30,11 @@
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/common/log_capture.h"
+#include "tests/common/reader_checks.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 
@@ -544,7 +547,8 @@ TEST_F(InvoicePages, DrawnPagesAreSavedWhereTheyWereDrawn) {
   second->DrawLine(second->CreateLineStyle(red, 2).Get(), 40, 80, 360, 80);
   const std::string path = SaveTo("drawn.pdf");
 
-  EXPECT_EQ(Testing::RunProgram({"qpdf", "--check", path}, false).status, 0);
+  EXPECT_TRUE(Testing::QpdfClean(path));
+  EXPECT_EQ(Testing::MutoolWarnings(path, m_folder.File("drawn%d.png")), "");
   const std::string info = Testing::RunProgram({"pdfinfo", path}, false).output;
   EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
   const std::vector<Word> words = WordBoxes(path);
@@ -620,13 +624,22 @@ TEST_F(InvoicePages, DrawingChecksEverythingBeforeItAppends) {
   EXPECT_EQ(dynamic_cast<CPage*>(page.Get())->GetContent()->GetRootCollection()->GetCount(), 0u)
       << "nothing appended";
 
-  // Far away and long, but finite: drawn and saved.
-  page->DrawText(u"far", style.Get(), 0, 1e30, -1e30);
-  page->DrawLine(line.Get(), -1e30, 0, 1e30, 0);
-  page->DrawText(std::u16string(1000000, u'w').c_str(), style.Get(), 2, 500, 500);
-  for (int i = 0; i < 2000; ++i) page->DrawText(u"run", style.Get(), 0, 10 + i % 50, 10 + i / 50);
-  const std::string path = SaveTo("hostile.pdf");
-  EXPECT_EQ(Testing::RunProgram({"qpdf", "--check", path}, false).status, 0);
+  // Far away and long, but finite: drawn and saved, quickly and in bounded memory.
+  std::string path;
+  int64_t peak = 0;
+  const double seconds = Testing::CpuSeconds([&] {
+    peak = Testing::HeapPeak::Of([&] {
+      page->DrawText(u"far", style.Get(), 0, 1e30, -1e30);
+      page->DrawLine(line.Get(), -1e30, 0, 1e30, 0);
+      page->DrawText(std::u16string(1000000, u'w').c_str(), style.Get(), 2, 500, 500);
+      for (int i = 0; i < 2000; ++i) page->DrawText(u"run", style.Get(), 0, 10 + i % 50, 10 + i / 50);
+      path = SaveTo("hostile.pdf");
+    });
+  });
+  EXPECT_LT(seconds, Testing::CpuLimit(2.0));
+  EXPECT_LT(peak, int64_t{256} << 20);
+  EXPECT_TRUE(Testing::QpdfClean(path));
+  EXPECT_EQ(Testing::MutoolWarnings(path, m_folder.File("hostile%d.png")), "");
 }
 
 TEST_F(InvoicePages, StylesOutliveThePagesTheyWereMadeOn) {

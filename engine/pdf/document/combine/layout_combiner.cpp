@@ -270,8 +270,11 @@ void CLayoutToPDFCombiner::CombineLayers() {
 }
 
 void CLayoutToPDFCombiner::CombineLayer(Layout::CLayoutLayer* layer, INamedLayer* parent, uint32_t depth) {
-  // Deeper trees than a walk may go keep their upper levels.
-  if (depth >= CWalkGuard::kMaxDepth) return;
+  // Deeper trees keep their upper levels. The layer order is written as arrays nested one level
+  // per layer level, and readers stop parsing arrays nested much past 200 levels: half the walk's
+  // depth stays within what they read.
+  constexpr uint32_t kMaxLayerDepth = CWalkGuard::kMaxDepth / 2;
+  if (depth >= kMaxLayerDepth) return;
   CLayers* layers = m_dom->GetDocCollections()->GetLayers();
   for (Layout::CLayoutLayer* child = layer->GetFirstChildLayer(); child; child = child->GetNextSibling()) {
     const WString name = child->GetNameText();
