@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/foundation/errors.h"
+#include "engine/pdf/document/walk_guard.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/forms/form_tree.h"
 #include "engine/pdf/objects/dom/document.h"
@@ -247,19 +248,49 @@ int32_t CDoc::GetnumPages() { return Document()->GetPages()->GetCount(); }
 
 void CDoc::calculateNow() { Document()->GetFormFields()->Calculate(); }
 
+// The field still has the name it was found by while its dictionary and those above it are the
+// same, with the same "T" bytes, and it keeps its place in the form's list.
+bool CDoc::StillNamed(const CNamedField& known, ::TQ::PDF::CFormFields* form) const {
+  const tq_vector<::TQ::PDF::IDictionary*>& list = form->GetFieldDictionaries();
+  if (known.index >= list.size() || list[known.index] != known.chain.front().first) return false;
+  for (size_t k = 0; k < known.chain.size(); ++k) {
+    auto* node = const_cast<::TQ::PDF::IDictionary*>(known.chain[k].first);
+    ::TQ::PDF::IString* partial = node->GetString("T");
+    if (!partial || std::string_view(partial->GetValue()) != known.chain[k].second) return false;
+    const ::TQ::PDF::IDictionary* above = k + 1 < known.chain.size() ? known.chain[k + 1].first : nullptr;
+    if (node->GetDictionary("Parent") != above) return false;
+  }
+  return true;
+}
+
+void CDoc::Remember(const HString& name, uint32_t index, const CRuntimePtr<PDF::Field>& field,
+                    ::TQ::PDF::CFormFields* form) {
+  const tq_vector<::TQ::PDF::IDictionary*>& list = form->GetFieldDictionaries();
+  if (index >= list.size()) return;
+  // Only a plain chain of parents, which spells out the name it was found by.
+  WString full;
+  if (!::TQ::PDF::FormTree::GetFullName(list[index], full) || std::u16string_view(full) != name.View())
+    return;
+  CNamedField known;
+  known.index = index;
+  known.field = field;
+  for (::TQ::PDF::IDictionary* node = list[index]; node; node = node->GetDictionary("Parent")) {
+    ::TQ::PDF::IString* partial = node->GetString("T");
+    if (!partial || known.chain.size() >= ::TQ::PDF::CWalkGuard::kMaxDepth) return;
+    for (const auto& [seen, bytes] : known.chain)
+      if (seen == node) return;
+    known.chain.emplace_back(node, std::string(partial->GetValue().data(), partial->GetValue().size()));
+  }
+  m_byName[std::u16string(name.View())] = std::move(known);
+}
+
 CRuntimePtr<PDF::Field> CDoc::getField(const HString& name) {
   CRuntimePtr<Pdf::Document> document = Document();
   ::TQ::PDF::CFormFields* form = document->GetImplementation()->GetEngine()->GetFormFields();
   if (form) {
     auto known = m_byName.find(name.View());
     if (known != m_byName.end()) {
-      const tq_vector<::TQ::PDF::IDictionary*>& list = form->GetFieldDictionaries();
-      ::TQ::PDF::IDictionary* dictionary =
-          known->second.index < list.size() ? list[known->second.index] : nullptr;
-      WString full;
-      if (dictionary && dictionary == known->second.dictionary &&
-          ::TQ::PDF::FormTree::GetFullName(dictionary, full) && std::u16string_view(full) == name.View())
-        return known->second.field;
+      if (StillNamed(known->second, form)) return known->second.field;
       m_byName.erase(known);
     }
   }
@@ -267,9 +298,7 @@ CRuntimePtr<PDF::Field> CDoc::getField(const HString& name) {
   const int32_t index = fields->IndexOf(name);
   if (index >= 0) {
     CRuntimePtr<PDF::Field> field = Cached(NodeOf(fields->GetField(index)));
-    if (form && field && static_cast<uint32_t>(index) < form->GetFieldDictionaries().size())
-      m_byName[std::u16string(name.View())] = {form->GetFieldDictionaries()[static_cast<uint32_t>(index)],
-                                               static_cast<uint32_t>(index), field};
+    if (form && field) Remember(name, static_cast<uint32_t>(index), field, form);
     return field;
   }
   if (name.IsEmpty()) return nullptr;

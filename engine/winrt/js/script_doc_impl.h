@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_array.h"
@@ -23,6 +25,11 @@
 #include "tq/uwp/pdf/i_layer.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/widget.h"
+
+namespace TQ::PDF {
+class CFormFields;
+class IDictionary;
+}  // namespace TQ::PDF
 
 namespace TQ::UWP::JS::Impl {
 
@@ -151,10 +158,14 @@ class CDoc {
   // form's field list: a script asking for the same name again skips the walk of the tree while
   // that field still stands there under that name.
   struct CNamedField {
-    const void* dictionary = nullptr;
+    // The field's dictionary and its parents up to the form, each with the bytes of its "T".
+    std::vector<std::pair<const ::TQ::PDF::IDictionary*, std::string>> chain;
     uint32_t index = 0;
     Platform::CRuntimePtr<PDF::Field> field;
   };
+  bool StillNamed(const CNamedField& known, ::TQ::PDF::CFormFields* form) const;
+  void Remember(const Platform::HString& name, uint32_t index, const Platform::CRuntimePtr<PDF::Field>& field,
+                ::TQ::PDF::CFormFields* form);
   std::map<std::u16string, CNamedField, std::less<>> m_byName;
   bool m_delay = false;
 };
