@@ -494,6 +494,13 @@ TEST(Redaction, CroppingKeepsOnlyTheInsideWithinAClip) {
   const std::string written = Content(page);
   EXPECT_EQ(written.rfind("q\n", 0), 0u) << written;
   EXPECT_NE(written.find("W\nn\n"), std::string::npos) << written;
+
+  // Content that leaves its text object open has it ended before the clip's Q.
+  CTextPage open("BT /F1 12 Tf 72 700 Td (Hello) Tj");
+  ASSERT_TRUE(Redact(open, {{60, 690, 100, 30}}, true));
+  const std::string ended = Content(open);
+  EXPECT_NE(ended.find("ET\nQ"), std::string::npos) << ended;
+  EXPECT_EQ(open.Text(0), u"Hello");
 }
 
 TEST(Redaction, SharedResourcesKeepWhatThePageNoLongerDraws) {

@@ -1523,6 +1523,16 @@ bool ProcessContentOperators(CContentProcessState& state, CContentStream& conten
     clip.AddOp_W();
     clip.AddOp_n();
     clip.Insert(content, true, true);
+    // Content that leaves a text object open (readers end it with the stream) has it ended
+    // before the closing Q, which may not stand inside one.
+    tq_array<IOperator*>* operators = content.GetOperators();
+    bool inText = false;
+    for (uint32_t i = 0; i < operators->Count(); ++i) {
+      const int32_t id = (*operators)[i]->GetType();
+      if (id == OpId_BT) inText = true;
+      if (id == OpId_ET) inText = false;
+    }
+    if (inText) content.AddOp_ET();
     content.AddOp_Q();
     content.SetModified();
     changed = true;
