@@ -1,70 +1,71 @@
 #include "platform/modules/barcode_reader_module.h"
 
-// The reader hands out its text as UTF-8.
-#define ZX_USE_UTF8 1
-
-#include <ZXing/DecodeHints.h>
-#include <ZXing/ImageView.h>
-#include <ZXing/ReadBarcode.h>
-#include <ZXing/Result.h>
-
 #include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
-#include <string>
+#include <mutex>
 
 namespace {
 
-int ReadHere(const uint8_t* luminance, int32_t width, int32_t height, int format, int binarizer, char** text) {
-  *text = nullptr;
-  try {
-    const ZXing::ImageView image(luminance, width, height, ZXing::ImageFormat::Lum);
-    ZXing::DecodeHints hints;
-    switch (format) {
-      case TQBarcodePDF417:
-        hints.setFormats(ZXing::BarcodeFormat::PDF417);
-        break;
-      case TQBarcodeQRCode:
-        hints.setFormats(ZXing::BarcodeFormat::QRCode);
-        break;
-      default:
-        hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
-        break;
-    }
-    hints.setBinarizer(binarizer == TQBarcodeLocalAverage ? ZXing::Binarizer::LocalAverage
-                                                          : ZXing::Binarizer::GlobalHistogram);
-    ZXing::Result result = ZXing::ReadBarcode(image, hints);
-    if (!result.isValid()) {
-      // Our own bitmaps have no quiet zone.
-      hints.setIsPure(true);
-      result = ZXing::ReadBarcode(image, hints);
-    }
-    if (!result.isValid()) return 0;
-    const std::string read = result.text();
-    char* copy = static_cast<char*>(std::malloc(read.size() + 1));
-    if (!copy) return -1;
-    std::memcpy(copy, read.c_str(), read.size() + 1);
-    *text = copy;
-    return 1;
-  } catch (...) {
-    return -1;
+// A read that has not ended in this time is given up, and its process with it.
+constexpr int kReadTimeoutMs = 20000;
+
+// The reading process, started on the first read and again after one that failed. Reads are
+// made one at a time.
+struct CReader {
+  pid_t pid = -1;
+  int socket = -1;
+};
+std::mutex g_lock;
+CReader g_reader;
+
+void Stop(CReader& reader) {
+  if (reader.pid <= 0) return;
+  close(reader.socket);
+  kill(reader.pid, SIGKILL);
+  int exited = 0;
+  while (waitpid(reader.pid, &exited, 0) < 0 && errno == EINTR) {
   }
+  reader = CReader();
 }
 
-// A decode that has not ended in this time is given up.
-constexpr int kReadTimeoutMs = 20000;
-constexpr uint32_t kMaxText = 1u << 24;
+bool Start(CReader& reader) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The process reads and answers on its own end, and keeps no other descriptor of ours.
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  char path[] = TQ_BARCODE_READER_HELPER_PATH;
+  char* argv[] = {path, nullptr};
+  char* envp[] = {nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, path, &actions, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  if (spawned != 0) {
+    close(ends[0]);
+    return false;
+  }
+  reader.pid = pid;
+  reader.socket = ends[0];
+  return true;
+}
 
-bool WriteAll(int fd, const void* data, size_t size) {
+bool SendAll(int fd, const void* data, size_t size) {
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = write(fd, p, size);
+    // A process that has gone gives an error here, not a signal.
+    const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -74,14 +75,14 @@ bool WriteAll(int fd, const void* data, size_t size) {
 }
 
 // False on end of data, an error or the time limit.
-bool ReadAll(int fd, void* data, size_t size) {
+bool ReceiveAll(int fd, void* data, size_t size) {
   auto* p = static_cast<char*>(data);
   while (size > 0) {
     pollfd waiting{fd, POLLIN, 0};
     const int ready = poll(&waiting, 1, kReadTimeoutMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;
-    const ssize_t n = read(fd, p, size);
+    const ssize_t n = recv(fd, p, size, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
@@ -94,45 +95,37 @@ bool ReadAll(int fd, void* data, size_t size) {
 
 extern "C" {
 
-// The library reads hostile pictures out of bounds in some of its decoders, so it runs in a child
-// process: a picture that breaks it ends the child, and the caller gets an error.
+// A picture that breaks the symbol library ends its process: the caller gets an error, and the
+// next read starts a new one.
 int tq_barcode_read(const uint8_t* luminance, int32_t width, int32_t height, int format, int binarizer,
                     char** text) {
   *text = nullptr;
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t child = fork();
-  if (child < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return -1;
+  if (width <= 0 || height <= 0 || int64_t{width} * height > TQBarcodeMaxPixels) return -1;
+  std::lock_guard<std::mutex> hold(g_lock);
+  // A process that ended since the last read (killed from outside) is replaced before it is used.
+  if (g_reader.pid > 0) {
+    int exited = 0;
+    if (waitpid(g_reader.pid, &exited, WNOHANG) != 0) {
+      close(g_reader.socket);
+      g_reader = CReader();
+    }
   }
-  if (child == 0) {
-    close(fds[0]);
-    char* read = nullptr;
-    const int32_t status = ReadHere(luminance, width, height, format, binarizer, &read);
-    const uint32_t length = read ? static_cast<uint32_t>(std::min<size_t>(std::strlen(read), kMaxText)) : 0;
-    const bool sent = WriteAll(fds[1], &status, sizeof status) && WriteAll(fds[1], &length, sizeof length) &&
-                      WriteAll(fds[1], read ? read : "", length);
-    _exit(sent ? 0 : 1);
-  }
-  close(fds[1]);
+  if (g_reader.pid <= 0 && !Start(g_reader)) return -1;
+  const int32_t request[4] = {width, height, format, binarizer};
   int32_t status = -1;
   uint32_t length = 0;
+  bool ok = SendAll(g_reader.socket, request, sizeof request) &&
+            SendAll(g_reader.socket, luminance, static_cast<size_t>(int64_t{width} * height)) &&
+            ReceiveAll(g_reader.socket, &status, sizeof status) &&
+            ReceiveAll(g_reader.socket, &length, sizeof length) && length <= TQBarcodeMaxText;
   char* copy = nullptr;
-  bool ok = ReadAll(fds[0], &status, sizeof status) && ReadAll(fds[0], &length, sizeof length) &&
-            length <= kMaxText;
   if (ok && status == 1) {
     copy = static_cast<char*>(std::malloc(size_t{length} + 1));
-    ok = copy && ReadAll(fds[0], copy, length);
+    ok = copy && ReceiveAll(g_reader.socket, copy, length);
     if (copy) copy[ok ? length : 0] = 0;
   }
-  close(fds[0]);
-  if (!ok) kill(child, SIGKILL);
-  int exited = 0;
-  while (waitpid(child, &exited, 0) < 0 && errno == EINTR) {
-  }
-  if (!ok || !WIFEXITED(exited) || WEXITSTATUS(exited) != 0) {
+  if (!ok) {
+    Stop(g_reader);
     std::free(copy);
     return -1;
   }

@@ -7,10 +7,13 @@
 #include <unistd.h>
 #include <zint.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -291,6 +294,29 @@ TEST(Barcode, LuminanceComesFromThePaletteOrTheColour) {
   EXPECT_FALSE(MakeRef<CBarcode>(2)->Decode(blank.Get()));
 }
 
+// The processes this one started whose program has `name`.
+std::vector<pid_t> ChildrenNamed(const std::string& name) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string id = entry.path().filename().string();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (comm) state ppid ...
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) continue;
+    if (line.substr(open + 1, close - open - 1) != name.substr(0, 15)) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == getpid() && state != 'Z') found.push_back(static_cast<pid_t>(std::stol(id)));
+  }
+  return found;
+}
+
 // A picture on which the reader library's PDF417 decoder reads out of bounds (found by the
 // decode fuzzer; its first three bytes pick the symbology, the layout and the width, the rest
 // are 8-bit grey rows) ends in an error or no text, and the process runs on.
@@ -313,6 +339,21 @@ TEST(Barcode, APictureThatBreaksTheReaderLibraryEndsInAnError) {
     ISmartPtr<IStr> text;
     const int32_t error = ErrorOf([&] { text = MakeRef<CBarcode>(kind)->Decode(bitmap.Get()); });
     EXPECT_TRUE(error != 0 || !text) << kind;
+  }
+  // Reads go on after that, and after the reading process was killed from outside.
+  ISmartPtr<CBarcode> qr = Make(BarcodeKindQRcode, 100, 100);
+  ISmartPtr<Graphics::IBitmapData> symbol = qr->Encode(u"after");
+  ASSERT_TRUE(symbol);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ISmartPtr<IStr> read = qr->Decode(symbol.Get());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::u16string(read->GetText()), u"after");
+    const std::vector<pid_t> readers = ChildrenNamed("tq-barcode-reader");
+    EXPECT_EQ(readers.size(), 1u) << "one reading process, kept between reads";
+    for (pid_t reader : readers) kill(reader, SIGKILL);
+    // Killed, not yet reaped: it has ended once it is a zombie.
+    for (int wait = 0; wait < 200 && !ChildrenNamed("tq-barcode-reader").empty(); ++wait) usleep(10000);
   }
 }
 
