@@ -110,11 +110,11 @@ bool CMediaPlayer::Pause() { return Session()->Pause(); }
 
 bool CMediaPlayer::Stop() { return Session()->Stop(); }
 
-void CMediaPlayer::Seek(double milliseconds) {
+bool CMediaPlayer::SeekTo(double milliseconds) {
   OS::IMediaSession* session = Session();
   const double duration = m_clip->GetDuration();
   const double position = milliseconds <= 0 ? 0.0 : (milliseconds >= duration ? duration : milliseconds);
-  session->SetPosition(position);
+  return session->SetPosition(position);
 }
 
 void CMediaPlayer::OnStatus(int32_t state, int32_t flag) {

@@ -32,8 +32,11 @@ class CMediaPlayer final : public CRefCounter<IPlayer>, public IPlayerStatus, pu
   bool Pause() override;
   bool Stop() override;
   // Clamped to the clip: 0 below its start, its duration past its end.
-  void Seek(double milliseconds) override;
+  void Seek(double milliseconds) override { SeekTo(milliseconds); }
+  // The same; false when the media cannot seek.
+  bool SeekTo(double milliseconds);
   void SetStatusCallback(IPlayerStatus* callback) override { m_status = callback; }
+  IPlayerStatus* GetStatusCallback() const { return m_status; }
   OS::IMediaSession* GetSession() override;
   void SetExtraStatusCallback(IPlayerStatus* callback) override { m_extraStatus = callback; }
 

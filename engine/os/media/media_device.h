@@ -84,6 +84,9 @@ class CMediaDevice final : public CRefCounter<IMediaDeviceEx> {
   bool Pause() override;
   bool Stop() override;
   ISmartPtr<OS::CMediaRecorder> GetRecorder() override;
+  // The same without a reference, for callers on other threads: engine counts change on the
+  // thread that owns the device only.
+  OS::CMediaRecorder* Recorder() const { return m_recorder.Get(); }
 
  private:
   WString m_name;

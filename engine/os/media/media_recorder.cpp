@@ -13,6 +13,7 @@
 #include "engine/os/media/media_source.h"
 #include "engine/os/random_access_stream_over_engine_stream.h"
 #include "engine/os/system_tools.h"
+#include "platform/rt/boundary_guard.h"
 
 namespace TQ::OS {
 
@@ -40,6 +41,12 @@ bool SameName(const char16_t* name, const char* wanted) {
 // Waits for a step of the capture; true when it completed.
 bool Completed(CaptureOperation* operation) {
   return operation && operation->Wait(kNoLimit) == Platform::AsyncStatus::Completed;
+}
+
+// The result code a step ended with; a step that ended without one (cancelled) counts as failed.
+Platform::HResult StepError(CaptureOperation* step) {
+  const Platform::HResult error = step ? step->GetErrorCode() : 0;
+  return error ? error : Platform::kFail;
 }
 
 // Lets the step go once it has ended, so that what it holds is released on this thread.
@@ -86,6 +93,16 @@ bool CMediaRecorder::WaitForStart() {
   std::unique_lock<std::mutex> lock(m_lock);
   m_startEnded.wait(lock, [this] { return !m_starting; });
   return m_started;
+}
+
+Platform::HResult CMediaRecorder::GetStartError() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_startError;
+}
+
+CRuntimePtr<Platform::CMediaCapture> CMediaRecorder::GetCapture() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_capture;
 }
 
 bool CMediaRecorder::StartRecording() {
@@ -146,6 +163,7 @@ bool CMediaRecorder::StartRecording() {
   m_formatName = m_device->GetFormatName();
   m_starting = true;
   m_started = false;
+  m_startError = 0;
   lock.unlock();
 
   CaptureOperation* initialize = nullptr;
@@ -158,15 +176,15 @@ bool CMediaRecorder::StartRecording() {
   lock.lock();
   m_initOperation = CRuntimePtr<CaptureOperation>::Adopt(initialize);
   lock.unlock();
-  initialize->SetCompleted([this](CaptureOperation*, Platform::AsyncStatus status) {
+  initialize->SetCompleted([this](CaptureOperation* step, Platform::AsyncStatus status) {
     if (status != Platform::AsyncStatus::Completed) {
-      EndStart(false);
+      EndStart(false, StepError(step));
       return;
     }
     try {
       SelectEncodingProfile();
     } catch (...) {
-      EndStart(false);
+      EndStart(false, Platform::CurrentExceptionResult());
     }
   });
   return true;
@@ -202,14 +220,15 @@ void CMediaRecorder::SelectEncodingProfile() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_recordOperation = CRuntimePtr<CaptureOperation>::Adopt(record);
   }
-  record->SetCompleted([this](CaptureOperation*, Platform::AsyncStatus status) {
-    EndStart(status == Platform::AsyncStatus::Completed);
+  record->SetCompleted([this](CaptureOperation* step, Platform::AsyncStatus status) {
+    EndStart(status == Platform::AsyncStatus::Completed, StepError(step));
   });
 }
 
-void CMediaRecorder::EndStart(bool started) {
+void CMediaRecorder::EndStart(bool started, Platform::HResult error) {
   {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (!started) m_startError = error;
     if (started) {
       // Swapped, not copied: the streams' counts change only on the caller's thread.
       std::swap(m_recordingStream, m_newStream);

@@ -64,12 +64,17 @@ class CMediaRecorder final : public CRefCounter<IMediaRecorder> {
   // Waits until the last start has ended; true when the recording runs. A start that failed is
   // logged at level 2 and leaves the state and the recording as they were.
   bool WaitForStart();
+  // Why the last start failed: the failing capture step's result code; 0 while none has failed.
+  Platform::HResult GetStartError();
+  // The capture that records, with a reference; null before a start and after the stop.
+  Platform::CRuntimePtr<Platform::CMediaCapture> GetCapture();
 
  private:
   enum class Capture : int32_t { AudioAndVideo = 0, Audio = 1, Video = 2 };
   void SelectEncodingProfile();
-  // Ends the start in progress: the state changes only when the recording runs.
-  void EndStart(bool started);
+  // Ends the start in progress: the state changes only when the recording runs; a failed start
+  // keeps `error`.
+  void EndStart(bool started, Platform::HResult error = Platform::kFail);
 
   std::mutex m_lock;
   std::condition_variable m_startEnded;
@@ -84,6 +89,7 @@ class CMediaRecorder final : public CRefCounter<IMediaRecorder> {
   // runs), the adapter the capture writes through, and its operations.
   bool m_starting = false;
   bool m_started = false;
+  Platform::HResult m_startError = 0;
   Capture m_captureKind = Capture::Audio;
   WString m_formatName;  // the device's, as it was when the start began
   ISmartPtr<IStream> m_newStream;

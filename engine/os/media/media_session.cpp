@@ -1,6 +1,7 @@
 #include "engine/os/media/media_session.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/foundation/errors.h"
 #include "engine/media/av/player.h"
@@ -43,7 +44,16 @@ bool CMediaSession::SetSource(IMediaSource* source) {
   if (m_state != MediaSessionClosed) return false;
   Detach();
   m_source = ISmartPtr<IMediaSource>(source);
+  if (ISmartPtr<IRefObject> inherited = std::move(m_inherited)) Attach(inherited.Get());
   return true;
+}
+
+void CMediaSession::AttachPrevious(IMediaSession* previous) {
+  auto* session = dynamic_cast<CMediaSession*>(previous);
+  if (!session || session == this) return;
+  m_inherited = session->m_object ? session->m_object : session->m_inherited;
+  // Placed where the previous one showed it.
+  m_rect = session->m_rect;
 }
 
 void CMediaSession::Detach() {
@@ -80,11 +90,9 @@ void CMediaSession::Attach(IRefObject* xamlObject) {
 }
 
 void CMediaSession::SetRect(const tq_rect& rect) {
-  if (m_element) {
-    ApplyRect(rect);
-  } else {
-    m_rect = rect;
-  }
+  // Kept also while attached: a later session that takes the element over places it here.
+  m_rect = rect;
+  if (m_element) ApplyRect(rect);
 }
 
 void CMediaSession::ApplyRect(const tq_rect& rect) {

@@ -95,13 +95,14 @@ class CMediaSession final : public CRefCounter<IMediaSession> {
   bool HasVideo() override;
   void SetRect(const tq_rect& rect) override;
   void Attach(IRefObject* xamlObject) override;
-  void AttachPrevious(IMediaSession*) override {}
+  // The previous session's element plays this session's source once it is set.
+  void AttachPrevious(IMediaSession* previous) override;
   void SetStatusCallback(Media::IPlayerStatus* callback) override { m_callback = callback; }
   void Reserved() override {}
 
   // The callback the element's events go to; none once its player has gone.
   Media::IPlayerStatus* GetStatusCallback() const { return m_callback; }
-  // The rectangle kept for the next attached element.
+  // The last rectangle placed, kept for the next attached element.
   const tq_rect& GetStoredRect() const { return m_rect; }
   // The attached element, or null.
   Platform::Xaml::CMediaElement* GetElement() const { return m_element.Get(); }
@@ -122,6 +123,8 @@ class CMediaSession final : public CRefCounter<IMediaSession> {
   Media::IPlayerStatus* m_callback = nullptr;
   Platform::CRuntimePtr<Platform::Xaml::CMediaElement> m_element;
   ISmartPtr<IRefObject> m_object;
+  // The container taken over from the previous session, attached when the source is set.
+  ISmartPtr<IRefObject> m_inherited;
   tq_rect m_rect{};
   Platform::CRuntimePtr<MediaEventsHelper> m_events;
   bool m_playPending = false;

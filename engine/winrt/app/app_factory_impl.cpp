@@ -33,6 +33,7 @@
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/identities/signing_identities_impl.h"
 #include "engine/winrt/media/barcode_impl.h"
+#include "engine/winrt/media/media_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/async_operation.h"
@@ -137,10 +138,7 @@ CRuntimePtr<Graphics::InkImage> CAppFactory::LoadInkImage(SequentialStream* stre
   return Graphics::WrapInkImage(m_factory->CreateInkImage(stream->GetEngineStream()));
 }
 
-CRuntimePtr<Media::Media> CAppFactory::CreateMedia() {
-  if (!m_factory->GetMedia()) return nullptr;
-  ThrowEngineError(ErrorNotImplemented);  // the media classes come with the devices
-}
+CRuntimePtr<Media::Media> CAppFactory::CreateMedia() { return Media::Impl::WrapMedia(m_factory->GetMedia()); }
 
 CRuntimePtr<Barcode::Barcode> CAppFactory::CreateBarcode(int32_t kind) {
   if (kind < 1 || kind > 3) ThrowEngineError(ErrorInvalidParam);
