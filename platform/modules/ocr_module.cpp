@@ -156,28 +156,25 @@ TQOcrResult* Recognize(TQOcrEngine* engine, const uint8_t* pixels, uint32_t widt
   }
 }
 
-const uint16_t* GetTextOptionA(TQOcrEngine* engine) { return Units(engine->languages); }
-
-void SetTextOptionA(TQOcrEngine* engine, const uint16_t* text, uint32_t length) {
+// Keeps the text as the app gave it in `kept` and as the recogniser takes it in `used`.
+void SetTextOption(TQOcrEngine* engine, std::u16string& kept, std::string& used, const uint16_t* text,
+                   uint32_t length) {
   try {
-    engine->languages = TextOf(text, length);
-    engine->options.languages = TQ::Utf16ToUtf8<std::string>(engine->languages);
+    kept = TextOf(text, length);
+    used = TQ::Utf16ToUtf8<std::string>(kept);
   } catch (...) {
-    engine->options.languages.clear();
+    used.clear();
   }
   Unload(engine);
 }
 
+const uint16_t* GetTextOptionA(TQOcrEngine* engine) { return Units(engine->languages); }
+void SetTextOptionA(TQOcrEngine* engine, const uint16_t* text, uint32_t length) {
+  SetTextOption(engine, engine->languages, engine->options.languages, text, length);
+}
 const uint16_t* GetTextOptionB(TQOcrEngine* engine) { return Units(engine->dataPath); }
-
 void SetTextOptionB(TQOcrEngine* engine, const uint16_t* text, uint32_t length) {
-  try {
-    engine->dataPath = TextOf(text, length);
-    engine->options.dataPath = TQ::Utf16ToUtf8<std::string>(engine->dataPath);
-  } catch (...) {
-    engine->options.dataPath.clear();
-  }
-  Unload(engine);
+  SetTextOption(engine, engine->dataPath, engine->options.dataPath, text, length);
 }
 
 int32_t GetNumberOption(TQOcrEngine* engine) { return engine->assumedResolution; }
