@@ -96,9 +96,8 @@ TQOcrResult* Recognize(TQOcrEngine* engine, const uint8_t* pixels, uint32_t widt
   uint64_t sum = 0;
   for (uint32_t y = 0; pixels && y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) sum += pixels[uint64_t{y} * stride + x];
-  Log("Recognize " + Number(width) + "x" + Number(height) + " stride " +
-      Number(stride) + " format " + Number(format) + " dpi " + Number(resolution) +
-      " sum " + Number(sum));
+  Log("Recognize " + Number(width) + "x" + Number(height) + " stride " + Number(stride) + " format " +
+      Number(format) + " dpi " + Number(resolution) + " sum " + Number(sum));
   ++engine->recognised;
   if (!g_giveResult) return nullptr;
   ++g_live;
