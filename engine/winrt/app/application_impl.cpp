@@ -10,6 +10,7 @@
 #include "engine/winrt/app/app_settings_impl.h"
 #include "engine/winrt/app/sdk.h"
 #include "engine/winrt/js/js_tools_impl.h"
+#include "engine/winrt/ocr/ocr_tools_impl.h"
 #include "engine/winrt/wrap/engine_handle.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/app_settings.h"
@@ -19,7 +20,7 @@ namespace TQ::UWP::Impl {
 using namespace Platform;
 
 const char* CompanionFileName(CompanionKind kind) noexcept {
-  return kind == CompanionKind::OCR ? "libpdf-ocr-winrt.so" : "libpdf-orvane-js-host.so";
+  return kind == CompanionKind::OCR ? "libtq-ocr.so" : "libpdf-orvane-js-host.so";
 }
 
 CApplication::CApplication() : m_app(CApp::Instance()) {
@@ -27,6 +28,8 @@ CApplication::CApplication() : m_app(CApp::Instance()) {
   m_settings = AppSettings::FromImpl(std::make_unique<CAppSettings>(m_app->GetSettings()));
   m_factory = AppFactory::FromImpl(std::make_unique<CAppFactory>(m_app->GetFactory(), m_app->GetSettings()));
 }
+
+CApplication::~CApplication() = default;
 
 HString CApplication::GetVersion() const { return HString(m_app->GetVersion()); }
 
@@ -45,12 +48,19 @@ bool CApplication::IsSameDocument(IRuntimeObject* a, IRuntimeObject* b) {
 
 void CApplication::OnClose() {
   ISmartPtr<CCompanionModule> modules[2];
+  CRuntimePtr<OCR::OCRTools> ocrTools;
   {
     std::lock_guard<std::mutex> lock(m_moduleLock);
     m_closed = true;
     modules[0] = std::move(m_modules[0]);
     modules[1] = std::move(m_modules[1]);
+    ocrTools = std::move(m_ocrTools);
   }
+  // The tools hold the module themselves: it stays mapped until they and every object made from
+  // them have gone.
+  modules[0] = nullptr;
+  modules[1] = nullptr;
+  ocrTools = nullptr;
   m_factory = nullptr;
   m_settings = nullptr;
 }
@@ -66,6 +76,24 @@ ISmartPtr<CCompanionModule> CApplication::AcquireModule(CompanionKind kind) {
   ISmartPtr<CCompanionModule>& held = m_modules[static_cast<int32_t>(kind)];
   if (!held) held = CCompanionModule::Load(GetInstallFolder(), CompanionFileName(kind));
   return held;
+}
+
+CRuntimePtr<OCR::OCRTools> CApplication::GetOCRTools() {
+  std::lock_guard<std::mutex> lock(m_moduleLock);
+  if (m_closed) return nullptr;
+  if (!m_ocrTools) {
+    ISmartPtr<CCompanionModule>& held = m_modules[static_cast<int32_t>(CompanionKind::OCR)];
+    if (!held) held = CCompanionModule::Load(GetInstallFolder(), CompanionFileName(CompanionKind::OCR));
+    try {
+      m_ocrTools = OCR::Impl::MakeOCRTools(held);
+    } catch (const CException&) {
+      // Loading never fails the caller: no tools this time, another try next time.
+      m_ocrTools = nullptr;
+    }
+    // A module that gives no tools is let go, so that a later call can load a replacement.
+    if (!m_ocrTools) held = nullptr;
+  }
+  return m_ocrTools;
 }
 
 CRuntimePtr<Application> CApplication::MakeForSweep() {
@@ -88,6 +116,11 @@ CRuntimePtr<Application> CPDFOrvaneSDK::GetApplication() {
     }
   }
   return CRuntimePtr<Application>(application);
+}
+
+CRuntimePtr<OCR::OCRTools> CPDFOrvaneSDK::GetOCRTools() {
+  CRuntimePtr<Application> application = GetApplication();
+  return application->GetImplementation()->GetOCRTools();
 }
 
 CRuntimePtr<IRuntimeObject> CPDFOrvaneSDK::GetJSTools() {

@@ -16,6 +16,10 @@ namespace TQ {
 class CApp;
 }
 
+namespace TQ::UWP::OCR {
+class OCRTools;
+}
+
 namespace TQ::UWP::Impl {
 
 // The companion modules, by their file names in the install folder.
@@ -26,6 +30,7 @@ class CApplication {
  public:
   // Over the engine application, which lives until the library unloads.
   CApplication();
+  ~CApplication();
 
   Platform::HString GetVersion() const;
   Platform::CRuntimePtr<AppSettings> GetSettings() const { return m_settings; }
@@ -37,13 +42,17 @@ class CApplication {
   static bool IsSameDocument(Platform::IRuntimeObject* a, Platform::IRuntimeObject* b);
 
   // Close: the application lets go of its modules (each unloads once the last object made from
-  // it has gone), then the factory and the settings.
+  // it has gone) and of the OCR tools, then the factory and the settings.
   void OnClose();
 
   // The module of `kind` from the install folder (the settings' resource folder), loaded on the
   // first call under a lock so that concurrent first calls load it once; a failed load is tried
   // again next time. Null after Close.
   ISmartPtr<CCompanionModule> AcquireModule(CompanionKind kind);
+  // The OCR tools over the OCR module, made on the first call that finds the module (under the
+  // same lock) and kept; null while the module is missing or refused (a later call tries again)
+  // and after Close.
+  Platform::CRuntimePtr<OCR::OCRTools> GetOCRTools();
   // The folder modules are loaded from (absolute, else nothing loads).
   std::u16string GetInstallFolder() const;
 
@@ -56,6 +65,7 @@ class CApplication {
   std::mutex m_moduleLock;
   bool m_closed = false;
   ISmartPtr<CCompanionModule> m_modules[2];
+  Platform::CRuntimePtr<OCR::OCRTools> m_ocrTools;
 };
 
 // A new platform string with the zero-terminated text; null gives the empty (null) string.

@@ -5,7 +5,10 @@
 
 namespace TQ::UWP {
 class Application;
+namespace OCR {
+class OCRTools;
 }
+}  // namespace TQ::UWP
 
 namespace TQ::UWP::Impl {
 
@@ -13,8 +16,9 @@ class CPDFOrvaneSDK {
  public:
   // The process-wide application, with one reference for the caller; made on first use.
   static Platform::CRuntimePtr<Application> GetApplication();
-  // No OCR module is built yet: null.
-  static Platform::CRuntimePtr<Platform::IRuntimeObject> GetOCRTools() { return nullptr; }
+  // The OCR tools while the OCR module is in the install folder, else null (a later call looks
+  // again); the same tools on every call once they are made.
+  static Platform::CRuntimePtr<OCR::OCRTools> GetOCRTools();
   // The script tools while the script host module is in the install folder, else null (a later
   // call looks again).
   static Platform::CRuntimePtr<Platform::IRuntimeObject> GetJSTools();

@@ -143,7 +143,7 @@ class CompanionModules : public ApplicationTest {
   static std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
   static std::string Good() { return std::string(TQ_COMPANION_DIR) + "/good"; }
   static std::string Bad() { return std::string(TQ_COMPANION_DIR) + "/bad"; }
-  static constexpr const char* kName = "libpdf-ocr-winrt.so";
+  static constexpr const char* kName = "libtq-ocr.so";
 };
 
 TEST_F(CompanionModules, OnlyAModuleInTheFolderWithOurAbiLoads) {

@@ -92,35 +92,6 @@ class CMatrixScope {
   tq_matrix m_saved;
 };
 
-// The raster as 8-bit grey over white, what the engine reads best.
-std::vector<uint8_t> GreySamples(Graphics::IBitmapDataEx* raster, uint32_t width, uint32_t height) {
-  std::vector<uint8_t> grey(size_t{width} * height);
-  // Scans are mostly 8-bit grey already: their rows are taken as they are.
-  if (raster->GetFormat() == Graphics::BitmapGray8 && !raster->GetPalette()) {
-    bool whole = true;
-    for (uint32_t y = 0; y < height && whole; ++y) {
-      const uint8_t* samples = raster->GetRow(static_cast<int32_t>(y));
-      if (!samples)
-        whole = false;
-      else
-        std::memcpy(grey.data() + size_t{y} * width, samples, width);
-    }
-    if (whole) return grey;
-  }
-  std::vector<uint8_t> row(size_t{width} * 4);
-  for (uint32_t y = 0; y < height; ++y) {
-    raster->ReadBGRA(0, y, width, 1, row.data(), nullptr);
-    uint8_t* out = grey.data() + size_t{y} * width;
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = row.data() + size_t{x} * 4;
-      // Premultiplied: what is not covered shows the white paper.
-      const uint32_t luma = (uint32_t{p[2]} * 299 + uint32_t{p[1]} * 587 + uint32_t{p[0]} * 114) / 1000;
-      out[x] = static_cast<uint8_t>(std::min<uint32_t>(255, luma + (255u - p[3])));
-    }
-  }
-  return grey;
-}
-
 CFont* LineFont(ContentImportState& state, bool composite) {
   CFont*& slot = composite ? state.compositeFont : state.simpleFont;
   if (slot) return slot;
@@ -234,6 +205,34 @@ bool ProcessOperators(ContentImportState& state, Platform::IOcrEngine* engine, I
 }
 
 }  // namespace
+
+std::vector<uint8_t> GreySamples(Graphics::IBitmapDataEx* raster, uint32_t width, uint32_t height) {
+  std::vector<uint8_t> grey(size_t{width} * height);
+  // Scans are mostly 8-bit grey already: their rows are taken as they are.
+  if (raster->GetFormat() == Graphics::BitmapGray8 && !raster->GetPalette()) {
+    bool whole = true;
+    for (uint32_t y = 0; y < height && whole; ++y) {
+      const uint8_t* samples = raster->GetRow(static_cast<int32_t>(y));
+      if (!samples)
+        whole = false;
+      else
+        std::memcpy(grey.data() + size_t{y} * width, samples, width);
+    }
+    if (whole) return grey;
+  }
+  std::vector<uint8_t> row(size_t{width} * 4);
+  for (uint32_t y = 0; y < height; ++y) {
+    raster->ReadBGRA(0, y, width, 1, row.data(), nullptr);
+    uint8_t* out = grey.data() + size_t{y} * width;
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* p = row.data() + size_t{x} * 4;
+      // Premultiplied: what is not covered shows the white paper.
+      const uint32_t luma = (uint32_t{p[2]} * 299 + uint32_t{p[1]} * 587 + uint32_t{p[0]} * 114) / 1000;
+      out[x] = static_cast<uint8_t>(std::min<uint32_t>(255, luma + (255u - p[3])));
+    }
+  }
+  return grey;
+}
 
 ContentImportState::ContentImportState() = default;
 ContentImportState::~ContentImportState() = default;

@@ -4,6 +4,7 @@
 // characters of the image, so that a scanned page can be searched and its text extracted.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/memory/allocator.h"
@@ -11,6 +12,9 @@
 
 namespace TQ {
 class IFontFile;
+namespace Graphics {
+class IBitmapDataEx;
+}
 namespace Platform {
 class IOcrEngine;
 }
@@ -57,6 +61,10 @@ bool ImportOcrTextOfImages(ContentImportState& state, Platform::IOcrEngine* engi
 // True when the engine returned a result for the image drawn into the unit square of
 // state.matrix.
 bool ImportOcrTextOfImage(ContentImportState& state, Platform::IOcrEngine* engine, IXOImage* image);
+
+// The `width` × `height` pixels of the raster as packed 8-bit grey over white, what the OCR engine
+// reads best: premultiplied colour that does not cover shows the white paper.
+std::vector<uint8_t> GreySamples(Graphics::IBitmapDataEx* raster, uint32_t width, uint32_t height);
 
 }  // namespace Content
 }  // namespace PDF
