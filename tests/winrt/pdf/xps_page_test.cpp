@@ -361,6 +361,8 @@ TEST_F(XpsPageClass, WrappedContentIsWrittenAsACanvasOrIntoEachElementAndDrawsTh
   const Pixels asCanvas = drawn(namedSaved.Get(), device);
   const Pixels asElements = drawn(unnamedSaved.Get(), device);
   const Pixels unwrapped = drawn(original.Get(), device);
+  std::printf("wrapped as a canvas: %.2f dB, into the elements: %.2f dB, unwrapped: %.2f dB\n",
+              Psnr(asCanvas, expected), Psnr(asElements, expected), Psnr(unwrapped, expected));
   EXPECT_GE(Psnr(asCanvas, expected), 45.0);
   EXPECT_GE(Psnr(asElements, expected), 45.0);
   // The drawing tells a wrap from none.
