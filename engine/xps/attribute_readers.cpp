@@ -20,6 +20,12 @@ constexpr int64_t kExponentLimit = 1000000;
 
 }  // namespace
 
+void AppendMarkupNumber(WString& text, double value) {
+  char digits[32];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, result.ptr);
+}
+
 double ParseNumberAt(const char16_t*& cursor, const char16_t* end) {
   const char16_t* p = cursor;
   if (!p || !end) return 0;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/foundation/memory/allocator.h"
+
 namespace TQ::XPS {
 
 // Reads one number at `cursor` (blanks skipped first; an optional sign, digits, an optional
@@ -11,6 +13,9 @@ namespace TQ::XPS {
 // stays where it was and 0 is returned. Magnitudes past the range of a double give an infinity,
 // which callers that need a count or an index must refuse.
 double ParseNumberAt(const char16_t*& cursor, const char16_t* end);
+
+// Appends `value` in the shortest form that ParseNumberAt reads back as the same double.
+void AppendMarkupNumber(WString& text, double value);
 
 // Reads hexadecimal digit pairs (high digit first) into at most `capacity` bytes: blanks before
 // the digits are skipped and every "-" is skipped; the first character that starts no pair, or a

@@ -33,6 +33,8 @@ enum DocumentEventKind : int32_t {
   EventPageInserted = 10,
   EventPageRemoving = 11,
   EventPageMoved = 12,
+  // A page's size or content changed; the value is the page's index.
+  EventPageChanged = 13,
   EventDocumentAdded = 70,
   EventDocumentRemoved = 71,
 };

@@ -1,6 +1,5 @@
 #include "engine/xps/links.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "engine/foundation/log.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/d2d/glyphs_measure.h"
+#include "engine/xps/attribute_readers.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/geometry_reader.h"
 #include "engine/xps/link.h"
@@ -35,12 +35,6 @@ bool HasProperty(XML::Node* element, const char16_t* property) {
 void LogSkipped(const char* what) {
   if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(3))
     LogLine(log) << "TQ: XPS links: " << what << "\n";
-}
-
-void AppendNumber(WString& text, double value) {
-  char digits[32];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, result.ptr);
 }
 
 }  // namespace
@@ -200,9 +194,9 @@ XML::Node* CPageNav::AddTargetPath(const tq_rect& rect, const char16_t* name, co
   const double left = rect.x, top = rect.y, right = rect.x + rect.width, bottom = rect.y + rect.height;
   WString data = u"M ";
   const auto point = [&data](double x, double y) {
-    AppendNumber(data, x);
+    AppendMarkupNumber(data, x);
     data += u',';
-    AppendNumber(data, y);
+    AppendMarkupNumber(data, y);
   };
   point(left, top);
   data += u" L ";

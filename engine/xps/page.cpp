@@ -4,21 +4,30 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/content/text/text_region.h"
 #include "engine/documents/packages/opc_package.h"
 #include "engine/documents/packages/zip_archive.h"
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/glyphs_measure.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/regions/region.h"
+#include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/xps/attribute_readers.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/fixed_page_header.h"
 #include "engine/xps/links.h"
+#include "engine/xps/markup_values.h"
 #include "engine/xps/package.h"
 #include "engine/xps/package_resources.h"
 #include "engine/xps/part_names.h"
+#include "engine/xps/resource_scope.h"
 #include "engine/xps/text_extractor.h"
 
 namespace TQ::XPS {
@@ -49,6 +58,28 @@ ISmartPtr<OPC::Part> OpenPagePart(CPackage* package, const AString& name) {
   AString key;
   if (!NormalizePartName(name.c_str(), key)) return nullptr;
   return package->GetOPCPackage()->OpenPart(key.c_str());
+}
+
+bool IsPageSize(double value) { return std::isfinite(value) && value > 0; }
+
+WString MatrixMarkup(const tq_matrix& matrix) {
+  const double values[] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
+  WString text;
+  for (size_t i = 0; i < 6; ++i) {
+    if (i) text += u',';
+    AppendMarkupNumber(text, values[i]);
+  }
+  return text;
+}
+
+bool IsElement(const XML::Node* node, std::u16string_view name) {
+  return node->GetType() == XML::XmlElement && node->GetName() &&
+         std::u16string_view(node->GetName()) == name;
+}
+
+// The elements the renderer draws at the top of a page, each under its own RenderTransform.
+bool IsDrawnElement(const XML::Node* node) {
+  return IsElement(node, u"Canvas") || IsElement(node, u"Path") || IsElement(node, u"Glyphs");
 }
 
 }  // namespace
@@ -132,6 +163,89 @@ const char16_t* CPage::RootAttribute(const char16_t* name) {
   return GetMarkup()->GetAttribute(name);
 }
 
+XML::Node* CPage::EditableMarkup() {
+  if (!m_document || !m_document->GetPackage()) ThrowEngineError(ErrorInvalidUse);
+  return GetMarkup();
+}
+
+void CPage::NotifyChanged() {
+  if (m_document) m_document->FireEvent(EventPageChanged, m_document->IndexOfPage(this));
+}
+
+void CPage::WriteSize(const char16_t* attribute, double value) {
+  if (!IsPageSize(value)) ThrowEngineError(ErrorInvalidParam);
+  XML::Node* root = EditableMarkup();
+  WString text;
+  AppendMarkupNumber(text, value);
+  root->SetAttribute(attribute, text.c_str());
+  NotifyChanged();
+}
+
+void CPage::SetWidth(double width) { WriteSize(u"Width", width); }
+void CPage::SetHeight(double height) { WriteSize(u"Height", height); }
+
+WString CPage::GetLanguage() {
+  const char16_t* language = GetMarkup()->GetAttribute(u"xml:lang");
+  return language ? WString(language) : WString();
+}
+
+void CPage::SetLanguage(const char16_t* language) {
+  EditableMarkup()->SetAttribute(u"xml:lang", language ? language : u"");
+}
+
+void CPage::WrapContent(const tq_matrix& matrix, bool resize, const char16_t* name) {
+  const double values[] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
+  for (const double value : values)
+    if (!std::isfinite(value)) ThrowEngineError(ErrorInvalidParam);
+  XML::Node* root = EditableMarkup();
+  tq_rect resized;
+  if (resize) {
+    const PageBox box = GetContentBox();
+    resized = tq_rect(box.x, box.y, box.width, box.height);
+    matrix.TransformRect(resized);
+    if (!IsPageSize(resized.width) || !IsPageSize(resized.height)) ThrowEngineError(ErrorInvalidParam);
+  }
+  XML::Node* resources = FindPropertyElement(root, u"Resources", 0);
+  if (name && *name) {
+    // The canvas starts at the front, so that each node moved into it is at most third in the
+    // page: the moves cost the same however many elements the page has.
+    XML::Node* canvas = root->CreateChild(nullptr, u"Canvas", XML::XmlElement);
+    canvas->SetAttribute(u"Name", name);
+    canvas->SetAttribute(u"RenderTransform", MatrixMarkup(matrix).c_str());
+    for (XML::Node* node = canvas->GetNextSibling(); node;) {
+      XML::Node* next = node->GetNextSibling();
+      if (node != resources) {
+        root->RemoveChild(node);
+        canvas->InsertChild(node, nullptr);
+      }
+      node = next;
+    }
+    if (resources) {
+      root->RemoveChild(resources);
+      root->InsertChild(resources, canvas);
+    }
+  } else {
+    // Each element's transform is read as the renderer reads it, static resources included.
+    CPackage* package = m_document ? m_document->GetPackage() : nullptr;
+    ResourceScope scope(package, GetFolder());
+    if (XML::Node* dictionary = resources ? resources->FindChild(u"ResourceDictionary", UINT32_MAX) : nullptr)
+      scope.PushDictionary(dictionary);
+    for (XML::Node* node = root->GetFirstChild(); node; node = node->GetNextSibling()) {
+      if (!IsDrawnElement(node)) continue;
+      tq_matrix own;
+      const bool has = ReadTransformProperty(&scope, node, own, u"RenderTransform");
+      // The element's own transform applies first, then the page's.
+      const tq_matrix combined = has ? own.Multiplied(matrix) : matrix;
+      if (XML::Node* property = FindPropertyElement(node, u"RenderTransform", 0)) node->RemoveChild(property);
+      node->SetAttribute(u"RenderTransform", MatrixMarkup(combined).c_str());
+    }
+  }
+  if (resize) {
+    SetWidth(resized.width);
+    SetHeight(resized.height);
+  }
+}
+
 double CPage::GetWidth() { return ReadSize(RootAttribute(u"Width"), kDefaultWidth); }
 double CPage::GetHeight() { return ReadSize(RootAttribute(u"Height"), kDefaultHeight); }
 
@@ -183,6 +297,15 @@ WString CPage::GetTextRegion(uint32_t flags, tq_vector<tq_quad>& quads) {
   return extractor.ExtractPage(quads);
 }
 
+IRefObject* CPage::CreateTextRegion(uint32_t flags) {
+  tq_vector<tq_quad> quads;
+  const WString text = GetTextRegion(flags, quads);
+  ISmartPtr<Graphics::IRegionEx> region = CApp::Instance()->GetFactory()->CreateRegion();
+  for (const tq_quad& quad : quads) region->Add(quad);
+  for (size_t i = quads.size(); i < text.size(); ++i) region->Add(quads.empty() ? tq_quad{} : quads.back());
+  return MakeRef<Content::CTextRegion>(region.Get(), std::u16string_view(text)).Detach();
+}
+
 CLinks* CPage::GetLinks() {
   if (!m_links) m_links = std::make_unique<CLinks>(this);
   return m_links.get();
@@ -211,6 +334,17 @@ bool CPage::DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix
   Graphics::IRenderer* renderer = drawing->CreateXPSRenderer(part, package, name.c_str(), nullptr);
   const tq_rect box(0, 0, GetWidth(), GetHeight());
   return drawing->StartRendering(renderer, &matrix, &box, flags);
+}
+
+Graphics::IBitmapDataEx* CPage::RenderToBitmap(const ColorRecord& background, const tq_matrix& matrix,
+                                               uint32_t flags) {
+  const PageBox content = GetContentBox();
+  tq_rect device(content.x, content.y, content.width, content.height);
+  matrix.TransformRect(device);
+  return PDF::RenderBoxToBitmap(device, background, flags,
+                                [&](Graphics::CD2DBitmapContext* context, uint32_t drawFlags) {
+                                  return DrawPage(context, matrix, drawFlags);
+                                });
 }
 
 void CPage::ConvertFormat(int32_t format) {

@@ -8,11 +8,13 @@
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
+#include "engine/foundation/records/color_record.h"
 
 namespace TQ {
 struct tq_matrix;
 struct tq_quad;
 namespace Graphics {
+class IBitmapDataEx;
 class IDrawingContext;
 class IGlyphsMeasure;
 }
@@ -61,14 +63,34 @@ class CPage final : public CRefCounter<IRefObject> {
   // only when that scan cannot decide), so listing pages loads none of them.
   double GetWidth();
   double GetHeight();
+  // Write Width or Height in the shortest text that reads back as the same number, then tell
+  // the document's observer (EventPageChanged with the page's index). A value that is no
+  // positive finite number would leave a page no reader takes: ErrorInvalidParam, and the page
+  // stays as it was. A page outside any document raises ErrorInvalidUse.
+  void SetWidth(double width);
+  void SetHeight(double height);
+  // The page's xml:lang, empty when absent; written as given.
+  WString GetLanguage();
+  void SetLanguage(const char16_t* language);
   // ContentBox when it gives four numbers inside the page, else the whole page.
   PageBox GetContentBox();
+  // Puts `matrix` on the page's content. With a name the content moves into a new Canvas of
+  // that Name whose RenderTransform is the matrix, behind FixedPage.Resources, which stays the
+  // first child. Without one each Canvas, Path and Glyphs of the page takes the matrix after its
+  // own RenderTransform. With `resize` the page then takes the extent of its content box through
+  // the matrix as its Width and Height (notifying as SetWidth and SetHeight do). A matrix that is
+  // not finite, or one that leaves the resized page without area, raises ErrorInvalidParam
+  // before anything changes.
+  void WrapContent(const tq_matrix& matrix, bool resize, const char16_t* name);
   // The text of the page's Glyphs (flags as for CTextExtractor; 0 gives each UnicodeString as
   // written), runs measured with the package's fonts.
   WString GetText(uint32_t flags);
   // The text in count mode from its first character, with one quadrilateral per UTF-16 unit in
   // page units appended to `quads`: glyph boxes measured with the package's fonts.
   WString GetTextRegion(uint32_t flags, tq_vector<tq_quad>& quads);
+  // The text of GetTextRegion as a text region (one reference): each code unit has its
+  // quadrilateral, an unmeasured one that of the unit before it.
+  IRefObject* CreateTextRegion(uint32_t flags);
   // The folder of the part name, with a leading and a trailing "/".
   AString GetFolder() const;
 
@@ -81,6 +103,11 @@ class CPage final : public CRefCounter<IRefObject> {
   // Draws through the context's XPS renderer; the context must offer the extended drawing
   // interface (ErrorInvalidUse otherwise).
   bool DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags);
+  // The content box through `matrix` into a new bitmap (one reference) at 96 dpi cleared to
+  // `background`, as PDF pages render into theirs: flag 0x2000000 keeps the alpha channel, and
+  // the other flags go to the drawing.
+  Graphics::IBitmapDataEx* RenderToBitmap(const ColorRecord& background, const tq_matrix& matrix,
+                                          uint32_t flags);
   // A glyph measurer over the package's resources, relative names taken from this page's
   // folder; null for a page outside any package.
   ISmartPtr<Graphics::IGlyphsMeasure> CreateMeasure();
@@ -98,6 +125,11 @@ class CPage final : public CRefCounter<IRefObject> {
   const FixedPageHeader* ScanHeader();
   // A root attribute of the two routes: Width, Height or ContentBox; null when absent.
   const char16_t* RootAttribute(const char16_t* name);
+  // The markup of a page its document still holds, for a change; ErrorInvalidUse otherwise
+  // (a change there would never reach the package).
+  XML::Node* EditableMarkup();
+  void WriteSize(const char16_t* attribute, double value);
+  void NotifyChanged();
 
   CDocument* m_document;
   AString m_name;

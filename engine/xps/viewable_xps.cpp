@@ -3,11 +3,8 @@
 #include <string>
 
 #include "engine/content/text/text_region.h"
-#include "engine/foundation/app/app.h"
-#include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
-#include "engine/foundation/geometry/tq_quad.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/viewer/hot_spot.h"
 #include "engine/xps/convert/package_combiner.h"
@@ -85,14 +82,7 @@ void CViewableXPS::GetPageText(WString& text, uint32_t index, uint32_t flags) {
 }
 
 IRefObject* CViewableXPS::GetTextRegions(uint32_t index, uint32_t flags) {
-  ISmartPtr<CPage> page = GetPage(index);
-  tq_vector<tq_quad> quads;
-  const WString text = page->GetTextRegion(flags, quads);
-  ISmartPtr<Graphics::IRegionEx> region = CApp::Instance()->GetFactory()->CreateRegion();
-  for (const tq_quad& quad : quads) region->Add(quad);
-  // Every code unit has its quadrilateral, an unmeasured one that of the unit before it.
-  for (size_t i = quads.size(); i < text.size(); ++i) region->Add(quads.empty() ? tq_quad{} : quads.back());
-  return MakeRef<Content::CTextRegion>(region.Get(), std::u16string_view(text)).Detach();
+  return GetPage(index)->CreateTextRegion(flags);
 }
 
 Graphics::IRegion* CViewableXPS::GetTextRangeRegion(uint32_t index, uint32_t first, uint32_t end,

@@ -1,9 +1,6 @@
 #include "engine/winrt/pdf/pages_impl.h"
 
 #include <cmath>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 
 #include "engine/content/text/text_region.h"
 #include "engine/fonts/pdf/font.h"
@@ -43,7 +40,7 @@
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/helper/platform_helpers.h"
-#include "engine/winrt/image_context/image_context2.h"
+#include "engine/winrt/image_context/page_image_source.h"
 #include "engine/winrt/ogc/map_frames_impl.h"
 #include "engine/winrt/pdf/actions_impl.h"
 #include "engine/winrt/pdf/annot_text_impl.h"
@@ -55,8 +52,10 @@
 #include "engine/winrt/pdf/measures_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/pdf/properties_impl.h"
+#include "engine/winrt/pdf/xps_page_impl.h"
 #include "engine/winrt/search/search_provider_impl.h"
 #include "engine/winrt/wrap/engine_handle.h"
+#include "engine/xps/page.h"
 #include "platform/d2d/d2d1.h"
 #include "platform/d3d/d3d11_device.h"
 #include "platform/rt/core_dispatcher.h"
@@ -115,22 +114,6 @@ ColorRecord RecordOf(tq_color_i_rgba* colour) {
   if (!range) ThrowEngineError(ErrorInvalidParam);
   return range->GetImplementation()->GetEngineRange();
 }
-
-// The side of an image source: the size rounded up; 0 for what no image can have.
-uint32_t ImageSide(double side) {
-  if (!(side > 0) || side > 4294967295.0) return 0;
-  return static_cast<uint32_t>(std::ceil(side));
-}
-
-// What the caller waits for while the dispatcher's thread copies the drawing into the image
-// source: the end of the queued call, whether it ran, failed or was dropped.
-struct CFinishing {
-  std::mutex lock;
-  std::condition_variable ended;
-  bool done = false;
-  bool ran = false;
-  std::exception_ptr failure;
-};
 
 CAnchor AnchorOf(::TQ::PDF::CDoc* doc) { return CAnchor(static_cast<IRefObject*>(doc)); }
 
@@ -209,18 +192,11 @@ namespace Impl {
 // The page list
 
 CPages::CPages(const CAnchor& anchor, ISmartPtr<::TQ::PDF::IPagesEx> pages)
-    : m_anchor(anchor), m_pages(std::move(pages)) {}
+    : m_anchor(anchor), m_pages(std::move(pages)), m_device(MakeRef<Graphics::CSharedDevice>()) {}
 
 CPages::~CPages() = default;
 
-IDXGIDevice* CPages::SharedDevice() {
-  if (!m_dxgi || !m_device || m_device->GetDeviceRemovedReason() != S_OK) {
-    m_dxgi = nullptr;
-    m_device = OS::CSystemTools::Instance()->GetD3DLibrary()->GetDevice(true);
-    if (m_device) m_device.As(&m_dxgi);
-  }
-  return m_dxgi.Get();
-}
+IDXGIDevice* CPages::SharedDevice() { return m_device->Get(); }
 
 uint32_t CPages::CheckIndex(int32_t index, bool end) const {
   const uint32_t count = m_pages->GetCount();
@@ -249,6 +225,12 @@ Platform::CRuntimePtr<Page> CPages::InsertPage(int32_t index) {
 Platform::CRuntimePtr<Page> CPages::InsertPageCopy(Page* page, int32_t index) {
   ::TQ::PDF::IPageEx* source = PageArgument(page);
   return Wrap(m_pages->InsertPageCopy(source, CheckIndex(index, true)));
+}
+
+Platform::CRuntimePtr<Page> CPages::InsertXPSPage(::TQ::UWP::XPS::Page* page, int32_t index) {
+  ::TQ::XPS::CPage* source = ::TQ::UWP::XPS::EnginePageOf(page);
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  return Wrap(m_pages->InsertXPSPage(source, CheckIndex(index, true)));
 }
 
 void CPages::MovePage(int32_t from, int32_t to) {
@@ -377,70 +359,11 @@ Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource> CPage::RenderToImageS
     double width, double height, const Graphics::tq_matrix& matrix, int32_t flags, int32_t annotMask,
     const Platform::Color& background, Platform::CCoreDispatcher* dispatcher) {
   IDXGIDevice* device = m_owner ? m_owner->GetImplementation()->SharedDevice() : nullptr;
-  const uint32_t pixelsWide = ImageSide(width);
-  const uint32_t pixelsHigh = ImageSide(height);
-  if (!pixelsWide || !pixelsHigh) ThrowEngineError(ErrorInvalidParam);
-  Platform::CRuntimePtr<Graphics::CImageContext2> image =
-      Graphics::CImageContext2::Create(pixelsWide, pixelsHigh, device);
-  ID2D1DeviceContext* target = image->PrepareTarget();
-  if (!target) return nullptr;
-
-  // The drawing context takes the application's drawing modes and colour when it is made.
-  ISmartPtr<::TQ::Graphics::ID2DContext> context = CApp::Instance()->GetFactory()->CreateDrawingContext(1);
-  auto* drawing = dynamic_cast<::TQ::Graphics::IDrawingContextEx*>(context.Get());
-  if (!drawing) ThrowEngineError(ErrorInvalidUse);
-  context->SetD2DTarget(target);
-  try {
-    ColorRecord colour{};
-    colour.tag = ColorTagRGB8;
-    colour.data[0] = background.R, colour.data[1] = background.G, colour.data[2] = background.B;
-    context->BeginDraw();
-    drawing->Clear(colour, true, background.A / 255.0);
-    context->EndDraw();
-    if (m_page->Draw(context.Get(), Graphics::ToEngine(matrix), static_cast<uint32_t>(flags),
-                     static_cast<uint32_t>(annotMask))) {
-      while (context->RenderStep(false)) {
-      }
-    }
-  } catch (...) {
-    context->SetD2DTarget(nullptr);
-    throw;
-  }
-  context->SetD2DTarget(nullptr);
-
-  // On its own thread the dispatcher would wait for itself for ever: the copy runs here then.
-  if (!dispatcher || dispatcher->HasThreadAccess()) {
-    image->EndDraw(true);
-    return Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource>(image->GetImageSource());
-  }
-  auto finishing = std::make_shared<CFinishing>();
-  Platform::CRuntimePtr<Graphics::CImageContext2> held = image;
-  // Held only while queueing: a dispatcher that goes later drops the call and ends the wait.
-  Platform::CRuntimePtr<Platform::CCoreDispatcher> queue(dispatcher);
-  Platform::CRuntimePtr<Platform::CAsyncAction> action =
-      queue->RunAsync(Platform::CoreDispatcherPriority::Normal, [held, finishing] {
-        try {
-          held->EndDraw(true);
-          finishing->ran = true;
-        } catch (...) {
-          finishing->failure = std::current_exception();
-        }
+  return Graphics::RenderPageImageSource(
+      width, height, device, background, dispatcher, [&](::TQ::Graphics::ID2DContext* context) {
+        return m_page->Draw(context, Graphics::ToEngine(matrix), static_cast<uint32_t>(flags),
+                            static_cast<uint32_t>(annotMask));
       });
-  queue.Reset();
-  // The action ends when the call ran, and also when the dispatcher dropped it at its shutdown:
-  // the wait never outlives the dispatcher.
-  action->SetCompleted([finishing](Platform::CAsyncAction*, Platform::AsyncStatus) {
-    std::lock_guard<std::mutex> lock(finishing->lock);
-    finishing->done = true;
-    finishing->ended.notify_all();
-  });
-  {
-    std::unique_lock<std::mutex> lock(finishing->lock);
-    finishing->ended.wait(lock, [&] { return finishing->done; });
-  }
-  if (finishing->failure) std::rethrow_exception(finishing->failure);
-  if (!finishing->ran) return nullptr;
-  return Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource>(image->GetImageSource());
 }
 
 void CPage::Compact(int32_t flags) { m_page->Compact(static_cast<uint32_t>(flags)); }

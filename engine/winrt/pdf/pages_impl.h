@@ -32,6 +32,14 @@ namespace TQ::UWP::Content {
 class CAutoText;
 }
 
+namespace TQ::UWP::Graphics {
+class CSharedDevice;
+}
+
+namespace TQ::UWP::XPS {
+class Page;
+}
+
 namespace TQ::PDF {
 class CDoc;
 class IPageEx;
@@ -75,6 +83,8 @@ class CPages {
   Platform::CRuntimePtr<Page> AddPage();
   Platform::CRuntimePtr<Page> InsertPage(int32_t index);
   Platform::CRuntimePtr<Page> InsertPageCopy(Page* page, int32_t index);
+  // The XPS page converted into a new page at `index` (0 .. Count); null raises ErrorInvalidParam.
+  Platform::CRuntimePtr<Page> InsertXPSPage(::TQ::UWP::XPS::Page* page, int32_t index);
   void MovePage(int32_t from, int32_t to);
   void DeletePage(int32_t index);
   int32_t IndexOf(Page* page);
@@ -100,8 +110,7 @@ class CPages {
 
   CAnchor m_anchor;
   ISmartPtr<::TQ::PDF::IPagesEx> m_pages;
-  TComPtr<ID3D11Device> m_device;
-  TComPtr<IDXGIDevice> m_dxgi;
+  ISmartPtr<Graphics::CSharedDevice> m_device;
   Platform::CWeakRef<::TQ::UWP::PDF::Pages> m_self;
 };
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/bitmaps/bitmap_data.h"
@@ -27,6 +29,20 @@ inline Pixels PixelsOf(Graphics::IBitmapDataEx* bitmap) {
   }
   bitmap->GetRow(-1);
   return pixels;
+}
+
+// A binary PPM of 8-bit samples, as mutool and pdftoppm write them; empty for anything else.
+inline Pixels ReadPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  Pixels pixels;
+  in >> magic >> pixels.width >> pixels.height >> maximum;
+  in.get();
+  if (magic != "P6" || maximum != 255) return {};
+  pixels.rgb.resize(size_t{pixels.width} * pixels.height * 3);
+  in.read(reinterpret_cast<char*>(pixels.rgb.data()), static_cast<std::streamsize>(pixels.rgb.size()));
+  return in ? pixels : Pixels{};
 }
 
 // 0 for pixels of different sizes or none; infinity for equal pixels.

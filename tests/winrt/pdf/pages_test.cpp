@@ -686,7 +686,7 @@ TEST_F(PdfPages, InsertMoveRemoveAndRotateShowInQpdfAfterSaving) {
       {"SetPageCacheLimit(0, 5)", [&] { pages->SetPageCacheLimit(0, 5); }, ErrorInvalidParam},
       {"UserUnit 0.5", [&] { pages->GetPage(0)->PutUserUnit(0.5); }, ErrorInvalidParam},
       {"ScaleContent 0.0005", [&] { pages->GetPage(0)->ScaleContent(0.0005, 1); }, ErrorInvalidParam},
-      {"InsertXPSPage", [&] { pages->InsertXPSPage(nullptr, 0); }, ErrorNotImplemented},
+      {"InsertXPSPage(null)", [&] { pages->InsertXPSPage(nullptr, 0); }, ErrorInvalidParam},
       {"AddRecognizedText", [&] { pages->GetPage(0)->AddRecognizedText(nullptr); }, ErrorNotImplemented},
   };
   for (const Case& c : cases) {

@@ -94,26 +94,13 @@ Graphics::IBitmapDataEx* CPage::RenderToBitmap(const ColorRecord& background, co
   tq_rect box;
   GetPageBox(box);
   if (matrix) matrix->TransformRect(box);
-  uint32_t width = 0, height = 0;
-  BitmapExtent(box, width, height);
-
-  ISmartPtr<Graphics::CD2DBitmapContext> context =
-      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContextOn(PageRenderFactory(), width, height,
-                                                                           96.0, 96.0, false);
-  const uint8_t alpha = BackgroundAlpha(background);
-  context->BeginDraw();
-  context->Clear(background, true, alpha / 255.0);
-  context->EndDraw();
-  // The clear's status stays in what the page reports: the draw only adds to it.
-  m_lastRenderStatus = static_cast<int32_t>(context->GetStatus());
-
   const tq_matrix identity;
-  if (Draw(context.Get(), matrix ? *matrix : identity, flags & ~RenderFlagAlphaBitmap, annotFlags)) {
-    while (context->RenderStep(false)) {
-    }
-  }
-  m_lastRenderStatus |= static_cast<int32_t>(context->GetStatus());
-  return TakeRenderedBitmap(context.Get(), alpha, flags);
+  return RenderBoxToBitmap(
+      box, background, flags,
+      [&](Graphics::CD2DBitmapContext* context, uint32_t drawFlags) {
+        return Draw(context, matrix ? *matrix : identity, drawFlags, annotFlags);
+      },
+      &m_lastRenderStatus);
 }
 
 Graphics::IBitmapDataEx* CPage::RenderToBitmapWhite(const tq_matrix* matrix, uint32_t flags,

@@ -520,8 +520,17 @@ ISmartPtr<IPageEx> CPages::InsertXPSPage(IRefObject* xpsPage, uint32_t index) {
   auto* source = dynamic_cast<XPS::CPage*>(xpsPage);
   if (!source) ThrowEngineError(ErrorInvalidParam);
   if (index > GetCount()) ThrowEngineError(ErrorOutOfRange);
+  // A page that cannot be read fails before the new page exists, and one whose conversion fails
+  // takes the new page with it: a failed insert leaves the list as it was.
+  source->GetMarkup();
   ISmartPtr<IPageEx> page = InsertNewPage(index);
-  ImportXPSPage(page.Get(), source, nullptr);
+  try {
+    ImportXPSPage(page.Get(), source, nullptr);
+  } catch (...) {
+    page.Reset();
+    DeletePage(index);
+    throw;
+  }
   return page;
 }
 

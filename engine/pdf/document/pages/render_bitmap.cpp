@@ -69,6 +69,28 @@ Graphics::IBitmapDataEx* TakeRenderedBitmap(Graphics::CD2DBitmapContext* context
   return bitmap.Detach();
 }
 
+Graphics::IBitmapDataEx* RenderBoxToBitmap(
+    const tq_rect& device, const ColorRecord& background, uint32_t flags,
+    const std::function<bool(Graphics::CD2DBitmapContext*, uint32_t)>& draw, int32_t* status) {
+  uint32_t width = 0, height = 0;
+  BitmapExtent(device, width, height);
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContextOn(PageRenderFactory(), width, height,
+                                                                           96.0, 96.0, false);
+  const uint8_t alpha = BackgroundAlpha(background);
+  context->BeginDraw();
+  context->Clear(background, true, alpha / 255.0);
+  context->EndDraw();
+  // The clear's status stays in what is reported: the draw only adds to it.
+  if (status) *status = static_cast<int32_t>(context->GetStatus());
+  if (draw(context.Get(), flags & ~RenderFlagAlphaBitmap)) {
+    while (context->RenderStep(false)) {
+    }
+  }
+  if (status) *status |= static_cast<int32_t>(context->GetStatus());
+  return TakeRenderedBitmap(context.Get(), alpha, flags);
+}
+
 Graphics::IBitmapDataEx* RenderRichPage(IPageEx* page, const tq_matrix& matrix, uint32_t flags,
                                         uint32_t* status) {
   ISmartPtr<::TQ::Content::IRichContent> content =

@@ -3,6 +3,7 @@
 // document adds, the bitmap's size, the background and the hand-over of the pixels.
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/foundation/records/color_record.h"
 
@@ -49,6 +50,16 @@ ColorRecord ColorFromARGB(uint32_t argb);
 // background that is not opaque.
 Graphics::IBitmapDataEx* TakeRenderedBitmap(Graphics::CD2DBitmapContext* context, uint8_t alpha,
                                             uint32_t flags);
+
+// What a page's bitmap rendering shares, whatever kind of page draws: a new bitmap of the device
+// box's rounded size at 96 dpi (past the pixel budget ErrorOutOfMemory before anything is made),
+// cleared with the background, then `draw` starts the page on the context with `flags` less
+// RenderFlagAlphaBitmap (true while steps are left) and every step runs. The pixels come back as
+// TakeRenderedBitmap gives them (one reference, null without pixels). `status`, when given,
+// receives the context's status after the clear, with that after the drawing added.
+Graphics::IBitmapDataEx* RenderBoxToBitmap(
+    const tq_rect& device, const ColorRecord& background, uint32_t flags,
+    const std::function<bool(Graphics::CD2DBitmapContext*, uint32_t)>& draw, int32_t* status = nullptr);
 
 // The page drawn from its rich content (made on the first request) by the rich content renderer,
 // on opaque white, the page box through `matrix`: a new bitmap with one reference, as
