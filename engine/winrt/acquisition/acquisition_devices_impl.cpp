@@ -16,6 +16,7 @@
 #include "engine/winrt/acquisition/camera_device_impl.h"
 #include "platform/async_operation.h"
 #include "platform/media/capture_devices.h"
+#include "platform/media/media_log.h"
 #include "platform/rt/boundary_guard.h"
 
 namespace TQ::UWP {
@@ -45,6 +46,10 @@ using PreviewStream = Platform::CRuntimePtr<Platform::IRandomAccessStream>;
 // The video capture devices, listed on the pool within the device time-out.
 std::vector<Platform::CaptureDevice> ListCameras() {
   using Cameras = std::vector<Platform::CaptureDevice>;
+  // The media libraries are loaded on this thread, before the worker lists the devices: loading
+  // touches no device, and one of them (the SRT library) keeps an object of its start-up for the
+  // thread that loaded it, which a pool thread would lose when it ends.
+  Platform::InitMediaLog();
   auto operation = Platform::CRuntimePtr<Platform::CAsyncOperation<Cameras>>::Adopt(
       Platform::CAsyncOperation<Cameras>::Start([] {
         Cameras cameras;

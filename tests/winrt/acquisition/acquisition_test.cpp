@@ -32,12 +32,9 @@
 #include "tests/os/media/media_test_support.h"
 #include "tests/winrt/support/result_of.h"
 
-// SANE's test backend leaks a buffer of its own in some modes, and the media libraries' SRT
-// library an object of its start-up when they are loaded on a worker thread (as the device list
-// loads them): the leak check is not to report them as this program's.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libsane-test.so\nleak:libsrt-gnutls.so\n";
-}
+// SANE's test backend leaks a buffer of its own in some modes: the leak check is not to report it
+// as this program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
 
 namespace TQ::UWP {
 namespace {

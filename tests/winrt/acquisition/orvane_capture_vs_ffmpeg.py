@@ -60,14 +60,6 @@ def main():
         os.makedirs(sane)
         open(os.path.join(sane, "dll.conf"), "w").close()
         os.environ["SANE_CONFIG_DIR"] = sane
-        # The media libraries' SRT library keeps an object of its start-up that a sanitized
-        # build's leak check reports when they were loaded on a worker thread, as the device list
-        # loads them: it is not ours.
-        suppressions = os.path.join(tmp, "lsan.supp")
-        with open(suppressions, "w") as f:
-            f.write("leak:libsrt-gnutls.so\n")
-        lsan = os.environ.get("LSAN_OPTIONS", "")
-        os.environ["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "suppressions=" + suppressions
         generators = []
         for width, height in sizes:
             generators += ["--generator", "cam%d=testsrc2=size=%dx%d" % (height, width, height)]

@@ -69,12 +69,11 @@ def main():
         temp = os.path.join(tmp, "temp")
         os.makedirs(sane)
         os.makedirs(temp, mode=0o700)
-        # The test backend leaks a buffer of its own in some modes, and the media libraries' SRT
-        # library an object of its start-up when the device list loads them on a worker thread;
-        # a sanitized build is not to report them as ours.
+        # The test backend leaks a buffer of its own in some modes; a sanitized build is not to
+        # report it as ours.
         suppressions = os.path.join(tmp, "lsan.supp")
         with open(suppressions, "w") as f:
-            f.write("leak:libsane-test.so\nleak:libsrt-gnutls.so\n")
+            f.write("leak:libsane-test.so\n")
         lsan = os.environ.get("LSAN_OPTIONS", "")
         env = dict(os.environ, SANE_CONFIG_DIR=sane, TQ_TEMP_FOLDER=temp,
                    LSAN_OPTIONS=(lsan + ":" if lsan else "") + "suppressions=" + suppressions)
