@@ -228,7 +228,7 @@ int Usage() {
       "                   queue takes the job beside or instead of -o)\n"
       "       orvane scan --list | --device ID|NAME [--feeder] [--preview] [--mode color|gray|mono]\n"
       "                   [--dpi N]\n"
-      "                   [--region X,Y,W,H (mm)] [--pixel-budget N] -o OUT%d.png (one JSON line a\n"
+      "                   [--region X,Y,W,H (mm)] [--pixel-budget N] -o OUT%%d.png (one JSON line a\n"
       "                   device or page)\n"
       "       orvane capture [--generator ID=FILTER[=OPTIONS]]... --list | --device ID|NAME\n"
       "                   [--format rgb|gray] [--dpi N] -o OUT.png (the same over a camera; a\n"

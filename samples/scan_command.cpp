@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,6 +160,37 @@ int AcquireAndWrite(UWP::AcquisitionDocument* document, UWP::IAcquisitionDevice*
   return 0;
 }
 
+struct FormatName {
+  const char* name;
+  int32_t format;
+};
+
+// The options of both commands: --device, -o, the pixel format by its name in `formats` under
+// `formatOption`, and --dpi. 0 when `option` was one of them, kUsageError for a wrong or
+// repeated value, -1 for another option.
+int TakeDeviceOption(const char* option, const char* value, const char* formatOption,
+                     std::initializer_list<FormatName> formats, std::optional<std::string>& device,
+                     std::optional<std::string>& out, std::optional<int32_t>& format,
+                     std::optional<uint32_t>& dpi) {
+  if (std::strcmp(option, "--device") == 0) {
+    if (device || !*value) return kUsageError;
+    device = value;
+  } else if (std::strcmp(option, "-o") == 0) {
+    if (out || !*value) return kUsageError;
+    out = value;
+  } else if (std::strcmp(option, formatOption) == 0) {
+    const auto named = std::find_if(formats.begin(), formats.end(),
+                                    [&](const FormatName& f) { return std::strcmp(value, f.name) == 0; });
+    if (format || named == formats.end()) return kUsageError;
+    format = named->format;
+  } else if (std::strcmp(option, "--dpi") == 0) {
+    if (dpi || !(dpi = ParseNumber(value))) return kUsageError;
+  } else {
+    return -1;
+  }
+  return 0;
+}
+
 int Scan(int argc, char** argv) {
   bool list = false, feeder = false, preview = false;
   std::optional<std::string> device, out;
@@ -181,24 +213,12 @@ int Scan(int argc, char** argv) {
     }
     if (i + 1 >= argc) return kUsageError;
     const char* value = argv[++i];
-    if (std::strcmp(option, "--device") == 0 && !device && *value) {
-      device = value;
-    } else if (std::strcmp(option, "-o") == 0 && !out && *value) {
-      out = value;
-    } else if (std::strcmp(option, "--mode") == 0 && !format) {
-      if (std::strcmp(value, "color") == 0) {
-        format = 0x438;
-      } else if (std::strcmp(value, "gray") == 0) {
-        format = 0x118;
-      } else if (std::strcmp(value, "mono") == 0) {
-        format = 0x211;
-      } else {
-        return kUsageError;
-      }
-    } else if (std::strcmp(option, "--dpi") == 0 && !dpi) {
-      dpi = ParseNumber(value);
-      if (!dpi || *dpi == 0) return kUsageError;
-    } else if (std::strcmp(option, "--pixel-budget") == 0 && !budget) {
+    const int taken =
+        TakeDeviceOption(option, value, "--mode", {{"color", 0x438}, {"gray", 0x118}, {"mono", 0x211}},
+                         device, out, format, dpi);
+    if (taken == kUsageError || (dpi && *dpi == 0)) return kUsageError;
+    if (taken == 0) continue;
+    if (std::strcmp(option, "--pixel-budget") == 0 && !budget) {
       budget = ParseNumber(value);
       if (!budget || *budget == 0) return kUsageError;
     } else if (std::strcmp(option, "--region") == 0 && !region) {
@@ -275,27 +295,12 @@ int Capture(int argc, char** argv) {
     }
     if (i + 1 >= argc) return kUsageError;
     const char* value = argv[++i];
-    if (std::strcmp(option, "--device") == 0 && !device && *value) {
-      device = value;
-    } else if (std::strcmp(option, "-o") == 0 && !out && *value) {
-      out = value;
-    } else if (std::strcmp(option, "--format") == 0 && !format) {
-      if (std::strcmp(value, "rgb") == 0) {
-        format = 0x438;
-      } else if (std::strcmp(value, "gray") == 0) {
-        format = 0x118;
-      } else {
-        return kUsageError;
-      }
-    } else if (std::strcmp(option, "--dpi") == 0 && !dpi) {
-      // The camera keeps the value within its own bounds.
-      dpi = ParseNumber(value);
-      if (!dpi) return kUsageError;
-    } else if (std::strcmp(option, "--generator") == 0) {
-      if (!RegisterGenerator(value)) return kUsageError;
-    } else {
-      return kUsageError;
-    }
+    // Any resolution is taken: the camera keeps it within its own bounds.
+    const int taken = TakeDeviceOption(option, value, "--format", {{"rgb", 0x438}, {"gray", 0x118}}, device,
+                                       out, format, dpi);
+    if (taken == kUsageError) return kUsageError;
+    if (taken == 0) continue;
+    if (std::strcmp(option, "--generator") != 0 || !RegisterGenerator(value)) return kUsageError;
   }
   if (list == device.has_value() || (list && (out || format || dpi)) || (device && !out)) return kUsageError;
 

@@ -18,6 +18,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
 from bounded_run import run_bounded  # noqa: E402
+from ppm_images import psnr, read_ppm  # noqa: E402
 
 # One photo of a 1280 x 720 generator takes well under a second; three times that under the
 # sanitizers.
@@ -42,13 +43,22 @@ def lines_of(done):
     return [json.loads(line) for line in done.stdout.splitlines() if line.strip()]
 
 
-def psnr(a, b):
-    result = subprocess.run(["compare", "-metric", "PSNR", a, b, "null:"], capture_output=True, text=True)
-    text = result.stderr.strip().split()[0] if result.stderr.strip() else "?"
-    try:
-        return float(text)
-    except ValueError:
-        return -1.0
+def peer_picture(source, width, height):
+    """ffmpeg's first picture of the generator as B, G, R bytes, turned to the R, G, B image
+    that ppm_images compares."""
+    bgr = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", source,
+                          "-frames:v", "1", "-pix_fmt", "bgr24", "-f", "rawvideo", "-"],
+                         capture_output=True, check=True).stdout
+    rgb = bytearray(len(bgr))
+    rgb[0::3], rgb[1::3], rgb[2::3] = bgr[2::3], bgr[1::3], bgr[0::3]
+    return width, height, bytes(rgb)
+
+
+def picture(path):
+    """Our PNG page as ppm_images reads pictures (ImageMagick writes it as a PPM)."""
+    ppm = path + ".ppm"
+    subprocess.run(["convert", path, "-depth", "8", "ppm:" + ppm], check=True)
+    return read_ppm(ppm)
 
 
 def main():
@@ -72,15 +82,12 @@ def main():
         for width, height in sizes:
             source = "testsrc2=size=%dx%d" % (width, height)
             ours = os.path.join(tmp, "ours%d.png" % height)
-            peer = os.path.join(tmp, "peer%d.bmp" % height)
             done = capture(orvane, "--generator", "cam=" + source, "--device", "cam", "-o", ours)
             expect(done.returncode == 0, "%s exited %d: %s" % (source, done.returncode, done.stderr[-300:]))
             expect(lines_of(done) == [{"page": 1, "width": width, "height": height, "dpi": 300, "format": 0x438}],
                    "%s: pages %s" % (source, done.stdout.strip()))
-            subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-                            "-i", source, "-frames:v", "1", "-pix_fmt", "bgr24", peer], check=True)
-            value = psnr(ours, peer)
-            print("%s: PSNR %s dB against ffmpeg" % (source, value))
+            value = psnr(picture(ours), peer_picture(source, width, height)) if done.returncode == 0 else 0
+            print("%s: PSNR %.2f dB against ffmpeg (99: equal)" % (source, value))
             expect(value >= 40, "%s: PSNR %.2f dB against ffmpeg" % (source, value))
 
         out = os.path.join(tmp, "grey.png")
