@@ -228,8 +228,11 @@ int Usage() {
       "                   queue takes the job beside or instead of -o)\n"
       "       orvane scan --list | --device ID|NAME [--feeder] [--preview] [--mode color|gray|mono]\n"
       "                   [--dpi N]\n"
-      "                   [--region X,Y,W,H (mm)] [--pixel-budget N] -o OUT%d.png (one JSON line a\n"
+      "                   [--region X,Y,W,H (mm)] [--pixel-budget N] -o OUT%%d.png (one JSON line a\n"
       "                   device or page)\n"
+      "       orvane capture [--generator ID=FILTER[=OPTIONS]]... --list | --device ID|NAME\n"
+      "                   [--format rgb|gray] [--dpi N] -o OUT.png (the same over a camera; a\n"
+      "                   generator such as testsrc2=size=640x480 becomes a camera)\n"
       "       orvane render FILE [--pages A-B] [-r DPI] [--annots [KINDS]] [--print]\n"
       "                    [--xfa] [--password PW]\n"
       "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number; FILE may be XPS)\n"
@@ -675,6 +678,10 @@ int Run(int argc, char** argv) {
   }
   if (std::strcmp(command, "scan") == 0) {
     const int status = Sample::RunScan(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "capture") == 0) {
+    const int status = Sample::RunCapture(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "render") == 0) {

@@ -1,11 +1,13 @@
 #include "samples/scan_command.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "engine/winrt/acquisition/acquisition_document_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "platform/async_operation.h"
+#include "platform/media/capture_devices.h"
 #include "samples/arguments.h"
 #include "samples/json_text.h"
 #include "samples/png_writer.h"
@@ -104,6 +107,90 @@ int Preview(UWP::IAcquisitionDevice* device, const std::string& out) {
   return before == device->GetResolution() ? 0 : 1;
 }
 
+// One JSON line per device of the list (of one kind, when given).
+void ListDevices(UWP::AcquisitionDevices* devices, std::optional<int32_t> kind) {
+  for (auto d = devices->GetNext(nullptr); d; d = devices->GetNext(d.Get())) {
+    if (kind && d->GetKind() != *kind) continue;
+    std::printf("{\"kind\": \"%s\", \"name\": %s, \"id\": %s, \"resolution\": %u, \"pixel_format\": %d}\n",
+                d->GetKind() == UWP::AcquisitionScanner ? "scanner" : "camera",
+                JsonString(Narrow(d->GetName())).c_str(), JsonString(Narrow(d->GetId())).c_str(),
+                d->GetResolution(), d->GetPixelFormat());
+  }
+}
+
+// The device of that identifier, else the first of that name (a name may be shared).
+Platform::CRuntimePtr<UWP::IAcquisitionDevice> ChooseDevice(UWP::AcquisitionDevices* devices,
+                                                            const std::string& device) {
+  Platform::CRuntimePtr<UWP::IAcquisitionDevice> chosen;
+  for (auto d = devices->GetNext(nullptr); d && !chosen; d = devices->GetNext(d.Get()))
+    if (Narrow(d->GetId()) == device) chosen = d;
+  if (!chosen) {
+    const std::u16string wide(device.begin(), device.end());
+    chosen = devices->FindByName(Platform::HString(wide.c_str()));
+  }
+  if (!chosen) std::fprintf(stderr, "orvane: no device %s\n", device.c_str());
+  return chosen;
+}
+
+// Fills the document from the device and writes each page as a PNG, one JSON line a page.
+int AcquireAndWrite(UWP::AcquisitionDocument* document, UWP::IAcquisitionDevice* device,
+                    const std::string& out) {
+  auto operation = Platform::RtAs<Platform::CAsyncOperation<uint32_t>>(document->AcquireAsync(device, 0));
+  if (!operation || operation->Wait(std::chrono::hours(1)) != Platform::AsyncStatus::Completed) {
+    std::fprintf(stderr, "orvane: the acquisition failed\n");
+    return 1;
+  }
+  const uint32_t added = operation->GetResults();
+  if (added == 0) {
+    std::fprintf(stderr, "orvane: the device gave no page\n");
+    return 1;
+  }
+  for (uint32_t i = 0; i < document->GetPageCount(); ++i) {
+    Platform::CRuntimePtr<UWP::Graphics::BitmapData> page = document->GetPage(i);
+    TQ::Graphics::IBitmapDataEx* bitmap = page ? UWP::Graphics::EngineBitmapOf(page.Get()) : nullptr;
+    if (!bitmap) return 1;
+    const std::string path = PagePath(out, i + 1);
+    if (!WritePage(path, bitmap)) {
+      std::fprintf(stderr, "orvane: cannot write %s\n", path.c_str());
+      return 1;
+    }
+    std::printf("{\"page\": %u, \"width\": %u, \"height\": %u, \"dpi\": %u, \"format\": %u}\n", i + 1,
+                bitmap->GetWidth(), bitmap->GetHeight(), page->GetResolution(), bitmap->GetFormat());
+  }
+  return 0;
+}
+
+struct FormatName {
+  const char* name;
+  int32_t format;
+};
+
+// The options of both commands: --device, -o, the pixel format by its name in `formats` under
+// `formatOption`, and --dpi. 0 when `option` was one of them, kUsageError for a wrong or
+// repeated value, -1 for another option.
+int TakeDeviceOption(const char* option, const char* value, const char* formatOption,
+                     std::initializer_list<FormatName> formats, std::optional<std::string>& device,
+                     std::optional<std::string>& out, std::optional<int32_t>& format,
+                     std::optional<uint32_t>& dpi) {
+  if (std::strcmp(option, "--device") == 0) {
+    if (device || !*value) return kUsageError;
+    device = value;
+  } else if (std::strcmp(option, "-o") == 0) {
+    if (out || !*value) return kUsageError;
+    out = value;
+  } else if (std::strcmp(option, formatOption) == 0) {
+    const auto named = std::find_if(formats.begin(), formats.end(),
+                                    [&](const FormatName& f) { return std::strcmp(value, f.name) == 0; });
+    if (format || named == formats.end()) return kUsageError;
+    format = named->format;
+  } else if (std::strcmp(option, "--dpi") == 0) {
+    if (dpi || !(dpi = ParseNumber(value))) return kUsageError;
+  } else {
+    return -1;
+  }
+  return 0;
+}
+
 int Scan(int argc, char** argv) {
   bool list = false, feeder = false, preview = false;
   std::optional<std::string> device, out;
@@ -126,24 +213,12 @@ int Scan(int argc, char** argv) {
     }
     if (i + 1 >= argc) return kUsageError;
     const char* value = argv[++i];
-    if (std::strcmp(option, "--device") == 0 && !device && *value) {
-      device = value;
-    } else if (std::strcmp(option, "-o") == 0 && !out && *value) {
-      out = value;
-    } else if (std::strcmp(option, "--mode") == 0 && !format) {
-      if (std::strcmp(value, "color") == 0) {
-        format = 0x438;
-      } else if (std::strcmp(value, "gray") == 0) {
-        format = 0x118;
-      } else if (std::strcmp(value, "mono") == 0) {
-        format = 0x211;
-      } else {
-        return kUsageError;
-      }
-    } else if (std::strcmp(option, "--dpi") == 0 && !dpi) {
-      dpi = ParseNumber(value);
-      if (!dpi || *dpi == 0) return kUsageError;
-    } else if (std::strcmp(option, "--pixel-budget") == 0 && !budget) {
+    const int taken =
+        TakeDeviceOption(option, value, "--mode", {{"color", 0x438}, {"gray", 0x118}, {"mono", 0x211}},
+                         device, out, format, dpi);
+    if (taken == kUsageError || (dpi && *dpi == 0)) return kUsageError;
+    if (taken == 0) continue;
+    if (std::strcmp(option, "--pixel-budget") == 0 && !budget) {
       budget = ParseNumber(value);
       if (!budget || *budget == 0) return kUsageError;
     } else if (std::strcmp(option, "--region") == 0 && !region) {
@@ -163,26 +238,11 @@ int Scan(int argc, char** argv) {
       UWP::WrapAcquisitionDocument(CApp::Instance()->GetFactory()->CreateAcquisitionDocument());
   Platform::CRuntimePtr<UWP::AcquisitionDevices> devices = document->GetDevices();
   if (list) {
-    for (auto d = devices->GetNext(nullptr); d; d = devices->GetNext(d.Get())) {
-      std::printf("{\"kind\": \"%s\", \"name\": %s, \"id\": %s, \"resolution\": %u, \"pixel_format\": %d}\n",
-                  d->GetKind() == UWP::AcquisitionScanner ? "scanner" : "camera",
-                  JsonString(Narrow(d->GetName())).c_str(), JsonString(Narrow(d->GetId())).c_str(),
-                  d->GetResolution(), d->GetPixelFormat());
-    }
+    ListDevices(devices.Get(), std::nullopt);
     return 0;
   }
-  // The identifier names one device; a name may be shared.
-  Platform::CRuntimePtr<UWP::IAcquisitionDevice> chosen;
-  for (auto d = devices->GetNext(nullptr); d && !chosen; d = devices->GetNext(d.Get()))
-    if (Narrow(d->GetId()) == *device) chosen = d;
-  if (!chosen) {
-    const std::u16string wide(device->begin(), device->end());
-    chosen = devices->FindByName(Platform::HString(wide.c_str()));
-  }
-  if (!chosen) {
-    std::fprintf(stderr, "orvane: no device %s\n", device->c_str());
-    return 1;
-  }
+  Platform::CRuntimePtr<UWP::IAcquisitionDevice> chosen = ChooseDevice(devices.Get(), *device);
+  if (!chosen) return 1;
   if (UWP::Impl::CScannerDevice* scanner = UWP::Impl::ScannerOf(chosen.Get())) {
     scanner->PutPreferFlatbed(!feeder);
     if (region) {
@@ -197,30 +257,69 @@ int Scan(int argc, char** argv) {
   if (format) chosen->PutPixelFormat(*format);
   if (dpi) chosen->PutResolution(*dpi);
   if (preview) return Preview(chosen.Get(), *out);
-  auto operation =
-      Platform::RtAs<Platform::CAsyncOperation<uint32_t>>(document->AcquireAsync(chosen.Get(), 0));
-  if (!operation || operation->Wait(std::chrono::hours(1)) != Platform::AsyncStatus::Completed) {
-    std::fprintf(stderr, "orvane: the acquisition failed\n");
-    return 1;
-  }
-  const uint32_t added = operation->GetResults();
-  if (added == 0) {
-    std::fprintf(stderr, "orvane: the device gave no page\n");
-    return 1;
-  }
-  for (uint32_t i = 0; i < document->GetPageCount(); ++i) {
-    Platform::CRuntimePtr<UWP::Graphics::BitmapData> page = document->GetPage(i);
-    TQ::Graphics::IBitmapDataEx* bitmap = page ? UWP::Graphics::EngineBitmapOf(page.Get()) : nullptr;
-    if (!bitmap) return 1;
-    const std::string path = PagePath(*out, i + 1);
-    if (!WritePage(path, bitmap)) {
-      std::fprintf(stderr, "orvane: cannot write %s\n", path.c_str());
-      return 1;
+  return AcquireAndWrite(document.Get(), chosen.Get(), *out);
+}
+
+// A picture generator of the media library (one source filter and its options) registered as a
+// camera: "ID=FILTER[=OPTIONS]". Nothing that chains filters or reads files is taken.
+bool RegisterGenerator(const char* text) {
+  static const char* const kGenerators[] = {
+      "testsrc",    "testsrc2",  "smptebars",  "smptehdbars", "rgbtestsrc", "yuvtestsrc", "color",
+      "mandelbrot", "pal75bars", "pal100bars", "allrgb",      "allyuv",     "gradients"};
+  const std::string value(text);
+  const size_t equals = value.find('=');
+  if (equals == 0 || equals == std::string::npos) return false;
+  const std::string id = value.substr(0, equals), source = value.substr(equals + 1);
+  const std::string filter = source.substr(0, source.find('='));
+  if (std::none_of(std::begin(kGenerators), std::end(kGenerators),
+                   [&](const char* name) { return filter == name; }))
+    return false;
+  const auto plain = [](unsigned char c) { return std::isalnum(c) || (c && std::strchr("=:._-@#", c)); };
+  if (!std::all_of(source.begin(), source.end(), plain) || !std::all_of(id.begin(), id.end(), plain))
+    return false;
+  const std::u16string wide(id.begin(), id.end());
+  Platform::RegisterCaptureSource({wide, wide, true}, {"lavfi", source, true});
+  return true;
+}
+
+int Capture(int argc, char** argv) {
+  bool list = false;
+  std::optional<std::string> device, out;
+  std::optional<int32_t> format;
+  std::optional<uint32_t> dpi;
+  for (int i = 2; i < argc; ++i) {
+    const char* option = argv[i];
+    if (std::strcmp(option, "--list") == 0 && !list) {
+      list = true;
+      continue;
     }
-    std::printf("{\"page\": %u, \"width\": %u, \"height\": %u, \"dpi\": %u, \"format\": %u}\n", i + 1,
-                bitmap->GetWidth(), bitmap->GetHeight(), page->GetResolution(), bitmap->GetFormat());
+    if (i + 1 >= argc) return kUsageError;
+    const char* value = argv[++i];
+    // Any resolution is taken: the camera keeps it within its own bounds.
+    const int taken = TakeDeviceOption(option, value, "--format", {{"rgb", 0x438}, {"gray", 0x118}}, device,
+                                       out, format, dpi);
+    if (taken == kUsageError) return kUsageError;
+    if (taken == 0) continue;
+    if (std::strcmp(option, "--generator") != 0 || !RegisterGenerator(value)) return kUsageError;
   }
-  return 0;
+  if (list == device.has_value() || (list && (out || format || dpi)) || (device && !out)) return kUsageError;
+
+  Platform::CRuntimePtr<UWP::AcquisitionDocument> document =
+      UWP::WrapAcquisitionDocument(CApp::Instance()->GetFactory()->CreateAcquisitionDocument());
+  Platform::CRuntimePtr<UWP::AcquisitionDevices> devices = document->GetDevices();
+  if (list) {
+    ListDevices(devices.Get(), UWP::AcquisitionCamera);
+    return 0;
+  }
+  Platform::CRuntimePtr<UWP::IAcquisitionDevice> chosen = ChooseDevice(devices.Get(), *device);
+  if (!chosen) return 1;
+  if (chosen->GetKind() != UWP::AcquisitionCamera) {
+    std::fprintf(stderr, "orvane: %s is no camera\n", device->c_str());
+    return 1;
+  }
+  if (format) chosen->PutPixelFormat(*format);
+  if (dpi) chosen->PutResolution(*dpi);
+  return AcquireAndWrite(document.Get(), chosen.Get(), *out);
 }
 
 }  // namespace
@@ -228,6 +327,15 @@ int Scan(int argc, char** argv) {
 int RunScan(int argc, char** argv) {
   try {
     return Scan(argc, argv);
+  } catch (const Platform::CRuntimeException& e) {
+    std::fprintf(stderr, "orvane: the device refused: 0x%08x\n", static_cast<unsigned>(e.GetResult()));
+    return 1;
+  }
+}
+
+int RunCapture(int argc, char** argv) {
+  try {
+    return Capture(argc, argv);
   } catch (const Platform::CRuntimeException& e) {
     std::fprintf(stderr, "orvane: the device refused: 0x%08x\n", static_cast<unsigned>(e.GetResult()));
     return 1;

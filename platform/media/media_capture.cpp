@@ -1,7 +1,13 @@
 #include "platform/media/media_capture.h"
 
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -11,6 +17,7 @@
 #include "platform/media/media_api.h"
 #include "platform/media/media_log.h"
 #include "platform/media/stream_io.h"
+#include "platform/wic/wic_writers.h"
 
 namespace TQ::Platform {
 
@@ -87,7 +94,8 @@ Codecs CodecsOf(MediaEncodingProfile profile) {
   return {"mp3", "libmp3lame", nullptr};
 }
 
-bool OpenInput(const std::u16string& id, bool video, Input& input) {
+// `options` go to the device library's input (a frame size to open a camera at).
+bool OpenInput(const std::u16string& id, bool video, Input& input, AVDictionary** options = nullptr) {
   if (!Media()) return false;
   CaptureSource source;
   if (!FindCaptureSource(id, source) || source.video != video) {
@@ -98,7 +106,7 @@ bool OpenInput(const std::u16string& id, bool video, Input& input) {
   const AVInputFormat* format = Media()->av_find_input_format(source.format.c_str());
   if (!format) return false;
   input.video = video;
-  if (Media()->avformat_open_input(&input.format, source.url.c_str(), format, nullptr) < 0) return false;
+  if (Media()->avformat_open_input(&input.format, source.url.c_str(), format, options) < 0) return false;
   if (Media()->avformat_find_stream_info(input.format, nullptr) < 0) return false;
   const AVCodec* codec = nullptr;
   input.stream = Media()->av_find_best_stream(input.format, video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO,
@@ -203,6 +211,103 @@ bool OpenAudioEncoder(AVFormatContext* output, const char* name, Input& input) {
   if (!input.out || Media()->avcodec_parameters_from_context(input.out->codecpar, encoder) < 0) return false;
   input.out->time_base = encoder->time_base;
   return true;
+}
+
+// Photos.
+
+using PhotoSize = CMediaCapture::PhotoSize;
+
+// A picture has at most this many pixels (as a scanned page): its conversion and file are made
+// in memory.
+constexpr uint64_t kPhotoPixelBudget = uint64_t{1} << 28;
+// A device that gives no whole picture in this many packets, or this long, gives none.
+constexpr int kMostPhotoPackets = 300;
+constexpr std::chrono::seconds kPhotoTimeLimit{10};
+
+bool IsVideo4Linux(const CaptureSource& source) { return source.format.rfind("video4linux2", 0) == 0; }
+
+void AddSize(std::vector<PhotoSize>& sizes, uint32_t width, uint32_t height) {
+  for (const PhotoSize& size : sizes)
+    if (size.width == width && size.height == height) return;
+  sizes.push_back({width, height});
+}
+
+// The frame sizes of every capture format a V4L2 device lists; a range counts as its largest size.
+void ListDeviceFrameSizes(const std::string& path, std::vector<PhotoSize>& sizes) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  for (uint32_t f = 0; f < 64; ++f) {
+    v4l2_fmtdesc format = {};
+    format.index = f;
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (::ioctl(fd, VIDIOC_ENUM_FMT, &format) < 0) break;
+    for (uint32_t n = 0; n < 256; ++n) {
+      v4l2_frmsizeenum size = {};
+      size.index = n;
+      size.pixel_format = format.pixelformat;
+      if (::ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) < 0) break;
+      if (size.type != V4L2_FRMSIZE_TYPE_DISCRETE) {
+        AddSize(sizes, size.stepwise.max_width, size.stepwise.max_height);
+        break;
+      }
+      AddSize(sizes, size.discrete.width, size.discrete.height);
+    }
+  }
+  ::close(fd);
+}
+
+// The input's next whole picture. A packet that does not decode is skipped; at the device's end
+// the picture the decoder still holds is the last one.
+bool ReadPicture(Input& input, AVFrame* frame) {
+  // What an earlier packet left in the decoder is older than the picture asked for.
+  while (Media()->avcodec_receive_frame(input.decoder, frame) >= 0) Media()->av_frame_unref(frame);
+  const Clock::time_point giveUp = Clock::now() + kPhotoTimeLimit;
+  for (int packets = 0; packets < kMostPhotoPackets && Clock::now() < giveUp; ++packets) {
+    Media()->av_packet_unref(input.packet);
+    if (Media()->av_read_frame(input.format, input.packet) < 0) {
+      const bool held = Media()->avcodec_send_packet(input.decoder, nullptr) >= 0 &&
+                        Media()->avcodec_receive_frame(input.decoder, frame) >= 0;
+      Media()->avcodec_flush_buffers(input.decoder);
+      return held;
+    }
+    if (input.packet->stream_index != input.stream) continue;
+    if (Media()->avcodec_send_packet(input.decoder, input.packet) < 0) continue;
+    if (Media()->avcodec_receive_frame(input.decoder, frame) >= 0) return true;
+  }
+  return false;
+}
+
+// The picture as a 24-bit BMP file, through the imaging stand-in's writer.
+bool EncodePhoto(const AVFrame* frame, std::vector<uint8_t>& bmp) {
+  if (frame->width <= 0 || frame->height <= 0 ||
+      uint64_t(frame->width) * uint64_t(frame->height) > kPhotoPixelBudget)
+    return false;
+  const auto width = static_cast<uint32_t>(frame->width), height = static_cast<uint32_t>(frame->height);
+  SwsContext* scaler = Media()->sws_getCachedContext(
+      nullptr, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+      frame->height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!scaler) return false;
+  const uint32_t stride = (width * 3 + 31) & ~31u;
+  std::vector<uint8_t> pixels;
+  try {
+    pixels.resize(size_t{stride} * height);
+  } catch (const std::bad_alloc&) {
+    Media()->sws_freeContext(scaler);
+    return false;
+  }
+  uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {static_cast<int>(stride), 0, 0, 0};
+  const int rows =
+      Media()->sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  Media()->sws_freeContext(scaler);
+  if (rows != frame->height) return false;
+  Wic::EncodeFrame picture;
+  picture.width = width;
+  picture.height = height;
+  picture.format = GUID_WICPixelFormat24bppBGR;
+  picture.stride = stride;
+  picture.pixels = pixels.data();
+  return SUCCEEDED(Wic::EncodeFrames(Wic::EncodeContainer::Bmp, &picture, 1, bmp));
 }
 
 }  // namespace
@@ -466,6 +571,7 @@ bool CMediaCapture::Initialize(const MediaCaptureSettings& settings) {
     if (!OpenInput(settings.audioDeviceId, false, session->inputs.back())) return false;
   }
   m_session = std::move(session);
+  m_videoDeviceId = video ? settings.videoDeviceId : std::u16string();
   return true;
 }
 
@@ -527,6 +633,82 @@ bool CMediaCapture::Stop() {
   const bool ok = m_session->EndRecording();
   m_session.reset();
   return ok;
+}
+
+namespace {
+
+Input* VideoInputOf(CMediaCapture::Session& session) {
+  for (Input& input : session.inputs)
+    if (input.video && input.decoder) return &input;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<CMediaCapture::PhotoSize> CMediaCapture::GetAvailablePhotoSizes() {
+  std::lock_guard<std::mutex> lock(m_stepLock);
+  std::vector<PhotoSize> sizes;
+  Input* video = m_session ? VideoInputOf(*m_session) : nullptr;
+  if (!video) return sizes;
+  CaptureSource source;
+  if (FindCaptureSource(m_videoDeviceId, source) && IsVideo4Linux(source))
+    ListDeviceFrameSizes(source.url, sizes);
+  // A generated source, or a device that lists nothing, makes pictures of the size it opened at.
+  if (sizes.empty() && video->decoder->width > 0 && video->decoder->height > 0)
+    sizes.push_back(
+        {static_cast<uint32_t>(video->decoder->width), static_cast<uint32_t>(video->decoder->height)});
+  return sizes;
+}
+
+CaptureOperation* CMediaCapture::SetPhotoSizeAsync(PhotoSize size) {
+  return Run([size](CMediaCapture* capture) { return capture->SetPhotoSize(size); });
+}
+
+CaptureOperation* CMediaCapture::CapturePhotoToStreamAsync(IRandomAccessStream* stream) {
+  if (!stream) ThrowRuntimeError(kInvalidPointer);
+  CRuntimePtr<IRandomAccessStream> held(stream);
+  return Run([held](CMediaCapture* capture) { return capture->CapturePhoto(held.Get()); });
+}
+
+bool CMediaCapture::SetPhotoSize(PhotoSize size) {
+  Session* session = m_session.get();
+  if (!session || session->recording) return false;
+  Input* video = VideoInputOf(*session);
+  if (!video) return false;
+  if (video->decoder->width == static_cast<int>(size.width) &&
+      video->decoder->height == static_cast<int>(size.height))
+    return true;
+  CaptureSource source;
+  if (!FindCaptureSource(m_videoDeviceId, source) || !IsVideo4Linux(source)) return false;
+  // A camera streams to one opener at a time: it is closed before it opens at the new size, and
+  // opened again at its own size when the new one is refused.
+  video->Close();
+  AVDictionary* options = nullptr;
+  const std::string text = std::to_string(size.width) + "x" + std::to_string(size.height);
+  Media()->av_dict_set(&options, "video_size", text.c_str(), 0);
+  Input reopened;
+  bool ok = OpenInput(m_videoDeviceId, true, reopened, &options);
+  Media()->av_dict_free(&options);
+  if (!ok) {
+    reopened.Close();
+    reopened = Input();
+    if (!OpenInput(m_videoDeviceId, true, reopened)) reopened.Close();
+  }
+  *video = reopened;
+  return ok;
+}
+
+bool CMediaCapture::CapturePhoto(IRandomAccessStream* stream) {
+  Session* session = m_session.get();
+  if (!session || session->recording) return false;
+  Input* video = VideoInputOf(*session);
+  if (!video) return false;
+  AVFrame* frame = Media()->av_frame_alloc();
+  if (!frame) return false;
+  std::vector<uint8_t> bmp;
+  const bool taken = ReadPicture(*video, frame) && EncodePhoto(frame, bmp);
+  Media()->av_frame_free(&frame);
+  return taken && WriteToStream(stream, bmp.data(), bmp.size());
 }
 
 }  // namespace TQ::Platform

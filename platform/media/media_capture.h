@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/async_operation.h"
 #include "platform/runtime_object.h"
@@ -57,6 +58,22 @@ class CMediaCapture final : public IRuntimeObject {
   void SetAudioVolume(double percent);
   double GetAudioVolume() const;
 
+  // Photos. The frame sizes the initialised video device can take pictures at, as it lists them
+  // (a generated source: the one size it makes); empty before initialisation or without video.
+  struct PhotoSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+  };
+  std::vector<PhotoSize> GetAvailablePhotoSizes();
+  // Photos are taken at `size`, one of the listed ones: a device running at another size is
+  // opened again at it. Fails while recording.
+  CaptureOperation* SetPhotoSizeAsync(PhotoSize size);
+  // The device's next picture, converted to 24-bit colour and written to the stream (from where
+  // it stands) as a BMP file. Fails without an initialised video device, while recording, for a
+  // picture past the pixel budget, and when the device gives no picture within a few hundred
+  // packets (a source that ends or breaks before its first whole frame).
+  CaptureOperation* CapturePhotoToStreamAsync(IRandomAccessStream* stream);
+
   struct Session;
 
  private:
@@ -73,11 +90,15 @@ class CMediaCapture final : public IRuntimeObject {
   bool Pause();
   bool Resume();
   bool Stop();
+  bool SetPhotoSize(PhotoSize size);
+  bool CapturePhoto(IRandomAccessStream* stream);
 
   std::atomic<uint32_t> m_count{1};
   std::atomic<double> m_volume{100.0};
   std::mutex m_stepLock;
   std::unique_ptr<Session> m_session;
+  // The video device of the session, for opening it again at another photo size.
+  std::u16string m_videoDeviceId;
 };
 
 }  // namespace TQ::Platform

@@ -1,5 +1,6 @@
 #include "platform/media/stream_io.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <new>
@@ -143,6 +144,28 @@ void CloseStreamIo(AVIOContext*& io) {
   delete state;
   Media()->av_freep(&io->buffer);
   Media()->avio_context_free(&io);
+}
+
+bool WriteToStream(IRandomAccessStream* stream, const uint8_t* bytes, size_t count) {
+  if (!stream) return false;
+  StreamIo io{stream, 0};
+  try {
+    io.position = stream->GetPosition();
+  } catch (const CRuntimeException&) {
+    return false;
+  }
+  while (count > 0) {
+    const int chunk = static_cast<int>(std::min<size_t>(count, size_t{1} << 30));
+    if (WritePacket(&io, const_cast<uint8_t*>(bytes), chunk) != chunk) return false;
+    bytes += chunk;
+    count -= static_cast<size_t>(chunk);
+  }
+  try {
+    stream->Seek(io.position);
+  } catch (const CRuntimeException&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace TQ::Platform

@@ -5,6 +5,9 @@
 // the stream's operations need, nor a dispatcher thread; a stream that offers immediate reads is
 // read through them instead, on any thread.
 
+#include <cstddef>
+#include <cstdint>
+
 struct AVIOContext;
 
 namespace TQ::Platform {
@@ -17,5 +20,8 @@ class IRandomAccessStream;
 AVIOContext* OpenStreamIo(IRandomAccessStream* stream, bool write);
 // Flushes a writing context, releases the stream and frees the context; none does nothing.
 void CloseStreamIo(AVIOContext*& io);
+// Writes the bytes where the stream stands and leaves it after them, as a writing context
+// would; false when a write failed.
+bool WriteToStream(IRandomAccessStream* stream, const uint8_t* bytes, size_t count);
 
 }  // namespace TQ::Platform

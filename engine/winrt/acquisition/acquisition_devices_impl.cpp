@@ -13,7 +13,10 @@
 #include "engine/foundation/text/utf8.h"
 #include "engine/os/random_access_stream_over_engine_stream.h"
 #include "engine/os/system_tools.h"
+#include "engine/winrt/acquisition/camera_device_impl.h"
 #include "platform/async_operation.h"
+#include "platform/media/capture_devices.h"
+#include "platform/media/media_log.h"
 #include "platform/rt/boundary_guard.h"
 
 namespace TQ::UWP {
@@ -39,6 +42,25 @@ void LogScan(const std::string& text) {
 const void* Identity(const void* object) { return object; }
 
 using PreviewStream = Platform::CRuntimePtr<Platform::IRandomAccessStream>;
+
+// The video capture devices, listed on the pool within the device time-out.
+std::vector<Platform::CaptureDevice> ListCameras() {
+  using Cameras = std::vector<Platform::CaptureDevice>;
+  // The media libraries are loaded on this thread, before the worker lists the devices: loading
+  // touches no device, and one of them (the SRT library) keeps an object of its start-up for the
+  // thread that loaded it, which a pool thread would lose when it ends.
+  Platform::InitMediaLog();
+  auto operation = Platform::CRuntimePtr<Platform::CAsyncOperation<Cameras>>::Adopt(
+      Platform::CAsyncOperation<Cameras>::Start([] {
+        Cameras cameras;
+        Platform::EnumerateCaptureDevices(true, cameras);
+        return cameras;
+      }));
+  if (!operation ||
+      operation->Wait(Platform::Scanner::GetDeviceTimeout()) != Platform::AsyncStatus::Completed)
+    return {};
+  return operation->GetResults();
+}
 
 }  // namespace
 
@@ -224,7 +246,8 @@ bool CScannerDevice::ScanFiles(bool singlePage, const std::string& folder, std::
 
 CAcquisitionDevices::CAcquisitionDevices() {
   std::vector<Platform::Scanner::ScannerInfo> scanners;
-  if (!Platform::Scanner::FindAllScanners(scanners)) return;
+  // A failed scanner list still leaves the cameras.
+  if (!Platform::Scanner::FindAllScanners(scanners)) scanners.clear();
   for (const auto& info : scanners) {
     auto scanner = Platform::Scanner::CImageScanner::FromId(info.id);
     // A scanner that cannot be opened (or not in time) is left out.
@@ -236,6 +259,15 @@ CAcquisitionDevices::CAcquisitionDevices() {
       m_devices.emplace_back(static_cast<Platform::IRuntimeObject*>(device.Get()));
     } catch (...) {
       // As a scanner that cannot be opened.
+    }
+  }
+  for (const Platform::CaptureDevice& info : ListCameras()) {
+    try {
+      auto device = CameraDevice::FromImpl(
+          std::make_unique<CCameraDevice>(Platform::HString(info.name), Platform::HString(info.id)));
+      m_devices.emplace_back(static_cast<Platform::IRuntimeObject*>(device.Get()));
+    } catch (...) {
+      // Left out, as a scanner that cannot be made.
     }
   }
 }

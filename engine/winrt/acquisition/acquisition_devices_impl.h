@@ -1,7 +1,8 @@
 #pragma once
-// TQ.UWP.AcquisitionDevices and TQ.UWP.ScannerDevice: the machine's scanners as a snapshot list
-// made when the list is, and one scanner's settings, preview and scans. Every scanner setting
-// lives in the scanner's source configurations, so wrappers of one device share them.
+// TQ.UWP.AcquisitionDevices and TQ.UWP.ScannerDevice: the machine's scanners and cameras as a
+// snapshot list made when the list is, and one scanner's settings, preview and scans. Every
+// scanner setting lives in the scanner's source configurations, so wrappers of one device share
+// them. The cameras are in camera_device_impl.h.
 
 #include <cstdint>
 #include <memory>
@@ -74,7 +75,8 @@ class CScannerDevice {
 
 class CAcquisitionDevices {
  public:
-  // Enumerates now: every scanner that answers within the device time-out.
+  // Enumerates now: every scanner that answers within the device time-out, then every camera
+  // (none when their list does not come within it).
   CAcquisitionDevices();
   explicit CAcquisitionDevices(std::vector<Platform::CRuntimePtr<Platform::IRuntimeObject>> devices);
   ~CAcquisitionDevices();

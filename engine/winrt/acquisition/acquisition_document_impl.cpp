@@ -14,12 +14,15 @@
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/text/utf8.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/os/com_stream.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
 #include "engine/winrt/acquisition/acquisition_devices_impl.h"
+#include "engine/winrt/acquisition/camera_device_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "platform/async_operation.h"
 #include "platform/rt/boundary_guard.h"
+#include "platform/rt/com_stream_over_random_access.h"
 #include "platform/rt/core_dispatcher.h"
 #include "platform/thread_pool.h"
 
@@ -105,6 +108,23 @@ void CollectScans(CAcquisition& state, CScannerDevice& scanner) {
   }
 }
 
+// The camera's photo as a bitmap in the camera's pixel format at its resolution; nothing when
+// the photo, its decoding or the conversion fails.
+void CollectPhoto(CAcquisition& state, const CCameraDevice& camera) {
+  Platform::CRuntimePtr<Platform::IRandomAccessStream> photo = camera.CapturePhoto();
+  if (!photo) return;
+  Platform::IComObjectStream* raw = nullptr;
+  if (Platform::Failed(Platform::CreateComStreamOverRandomAccessStream(photo.Get(), &raw)) || !raw) return;
+  auto* factory = CApp::Instance()->GetFactory();
+  ISmartPtr<IComStream> stream = factory->CreateStreamOverComStream(raw);
+  raw->Release();
+  ISmartPtr<TQ::Graphics::IBitmapDataEx> bitmap = stream ? factory->LoadImage(stream.Get()) : nullptr;
+  if (bitmap) bitmap = bitmap->ConvertTo(static_cast<uint32_t>(camera.GetPixelFormat()));
+  if (!bitmap) return;
+  bitmap->SetResolution(camera.GetResolution());
+  state.bitmaps.push_back(std::move(bitmap));
+}
+
 }  // namespace
 
 CAcquisitionDocument::CAcquisitionDocument(ISmartPtr<TQ::IAcquisitionDocument> document)
@@ -149,12 +169,14 @@ Platform::CRuntimePtr<Platform::IRuntimeObject> CAcquisitionDocument::AcquireAsy
 
   Platform::CRuntimePtr<Operation> pending = operation;
   const bool started = Platform::SubmitThreadPoolWork([state, pending, insert] {
-    if (CScannerDevice* scanner = ScannerOf(state->device.Get())) {
-      try {
+    try {
+      if (CScannerDevice* scanner = ScannerOf(state->device.Get())) {
         CollectScans(*state, *scanner);
-      } catch (...) {
-        state->bitmaps.clear();
+      } else if (CCameraDevice* camera = CameraOf(state->device.Get())) {
+        CollectPhoto(*state, *camera);
       }
+    } catch (...) {
+      state->bitmaps.clear();
     }
     if (state->dispatcher) {
       try {

@@ -1,7 +1,8 @@
 #pragma once
-// TQ.UWP.AcquisitionDocument: pages that came from a scanner, and the chain that brings them:
-// the scan on the thread pool, each scanned file made a bitmap at the scanner's resolution and
-// deleted, then the bitmaps inserted where the application asked. The insertion runs on the
+// TQ.UWP.AcquisitionDocument: pages that came from a scanner or a camera, and the chain that
+// brings them: the scan or photo on the thread pool, each scanned file made a bitmap at the
+// scanner's resolution and deleted (a photo a bitmap in the camera's pixel format at its
+// resolution), then the bitmaps inserted where the application asked. The insertion runs on the
 // dispatcher of the thread that started the acquisition when it has one, else under the
 // document's lock, which the page edits of this class take too; the index is lowered to the page
 // count at that moment, so pages the application removed meanwhile cost no scanned page.

@@ -1,7 +1,9 @@
 // The public acquisition classes over SANE's test backend (two devices, a flatbed and a 10-sheet
 // feeder, modes Gray and Color, 1 to 1200 dpi): the device list and its lookups, the scanner's
 // settings, the document's argument checks and page edits, and a feeder scan that lands where
-// the application's edits left room for it.
+// the application's edits left room for it. Cameras are the media library's picture generators
+// and files registered as capture devices for a test's length: their place in the list, their
+// settings, photos that become pages, and sources that break.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -19,10 +21,15 @@
 #include "engine/os/system_tools.h"
 #include "engine/winrt/acquisition/acquisition_devices_impl.h"
 #include "engine/winrt/acquisition/acquisition_document_impl.h"
+#include "engine/winrt/acquisition/camera_device_impl.h"
 #include "engine/winrt/documents/document_map.h"
 #include "platform/async_operation.h"
+#include "platform/media/capture_devices.h"
+#include "platform/media/media_capture.h"
 #include "platform/rt/core_dispatcher.h"
+#include "tests/common/heap_peak.h"
 #include "tests/common/temp_folder.h"
+#include "tests/os/media/media_test_support.h"
 #include "tests/winrt/support/result_of.h"
 
 // SANE's test backend leaks a buffer of its own in some modes: the leak check is not to report it
@@ -251,6 +258,189 @@ TEST(AcquisitionDocumentTest, TheChainOutlivesTheApplicationsReferences) {
   ASSERT_TRUE(operation);
   ASSERT_EQ(operation->Wait(std::chrono::minutes(2)), Platform::AsyncStatus::Completed);
   EXPECT_EQ(operation->GetResults(), 1u);
+}
+
+// Cameras.
+
+// A capture source registered as a camera while the object lives.
+struct RegisteredCamera {
+  std::u16string id;
+  RegisteredCamera(const char16_t* name, const char16_t* id, const std::string& format,
+                   const std::string& url)
+      : id(id) {
+    Platform::RegisterCaptureSource({name, id, true}, {format, url, true});
+  }
+  ~RegisteredCamera() { Platform::UnregisterCaptureSource(id); }
+};
+
+Platform::CRuntimePtr<CameraDevice> Camera(AcquisitionDevices* devices, const std::u16string& id) {
+  for (auto d = devices->GetNext(nullptr); d; d = devices->GetNext(d.Get()))
+    if (d->GetId() == Platform::HString(id.c_str()))
+      return Platform::CRuntimePtr<CameraDevice>(dynamic_cast<CameraDevice*>(d.Get()));
+  return nullptr;
+}
+
+// The photo operation's stream, or null when there was none.
+Platform::CRuntimePtr<Platform::IRandomAccessStream> Photo(CameraDevice* camera) {
+  using Stream = Platform::CRuntimePtr<Platform::IRandomAccessStream>;
+  auto operation = Platform::RtAs<Platform::CAsyncOperation<Stream>>(camera->CapturePhotoAsync());
+  if (!operation || operation->Wait(std::chrono::minutes(1)) != Platform::AsyncStatus::Completed)
+    return nullptr;
+  return operation->GetResults();
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(CameraDeviceTest, CamerasFollowTheScannersAndKeepTheirSettings) {
+  RegisteredCamera a(u"Camera A", u"cam-a", "lavfi", "testsrc2=size=64x48");
+  RegisteredCamera b(u"Camera B", u"cam-b", "lavfi", "testsrc2=size=64x48");
+  auto document = NewDocument();
+  auto devices = document->GetDevices();
+  std::vector<std::u16string> ids;
+  std::vector<int32_t> kinds;
+  for (auto d = devices->GetNext(nullptr); d; d = devices->GetNext(d.Get())) {
+    ids.emplace_back(d->GetId().View());
+    kinds.push_back(d->GetKind());
+  }
+  EXPECT_EQ(ids, (std::vector<std::u16string>{u"test:0", u"test:1", u"cam-a", u"cam-b"}));
+  EXPECT_EQ(kinds, (std::vector<int32_t>{AcquisitionScanner, AcquisitionScanner, AcquisitionCamera,
+                                         AcquisitionCamera}));
+  auto camera = Camera(devices.Get(), u"cam-b");
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(devices->FindByName(Platform::HString(u"Camera B")).Get(),
+            static_cast<IAcquisitionDevice*>(camera.Get()));
+  EXPECT_EQ(camera->GetResolution(), 300u);
+  EXPECT_EQ(camera->GetPixelFormat(), 0x438);
+
+  struct ResolutionCase {
+    uint32_t put, read;
+  };
+  for (const ResolutionCase& c : {ResolutionCase{10, 72}, ResolutionCase{72, 72}, ResolutionCase{150, 150},
+                                  ResolutionCase{4096, 4096}, ResolutionCase{5000, 4096}}) {
+    SCOPED_TRACE(c.put);
+    camera->PutResolution(c.put);
+    EXPECT_EQ(camera->GetResolution(), c.read);
+  }
+  struct FormatCase {
+    int32_t put;
+    Platform::HResult error;
+    int32_t read;
+  };
+  // Formats with alpha and CMYK are refused and change nothing; others are kept as they are.
+  for (const FormatCase& c :
+       {FormatCase{0x118, 0, 0x118}, FormatCase{0x848, Boundary(ErrorInvalidParam), 0x118},
+        FormatCase{0x448, Boundary(ErrorInvalidParam), 0x118},
+        FormatCase{0x8048, Boundary(ErrorInvalidParam), 0x118},
+        FormatCase{0, Boundary(ErrorInvalidParam), 0x118}, FormatCase{0x211, 0, 0x211}}) {
+    SCOPED_TRACE(c.put);
+    EXPECT_EQ(ResultOf([&] { camera->PutPixelFormat(c.put); }), c.error);
+    EXPECT_EQ(camera->GetPixelFormat(), c.read);
+  }
+}
+
+TEST(CameraDocumentTest, APhotoBecomesAPageInTheCamerasFormatAtItsResolution) {
+  RegisteredCamera registered(u"Camera", u"cam", "lavfi", "testsrc2=size=320x240");
+  auto document = NewDocument();
+  auto devices = document->GetDevices();
+  auto camera = Camera(devices.Get(), u"cam");
+  ASSERT_TRUE(camera);
+  struct Case {
+    int32_t format;
+    uint32_t dpi;  // 0: the camera's own
+    uint32_t pageDpi;
+  };
+  uint32_t pages = 0;
+  for (const Case& c : {Case{0x438, 0, 300}, Case{0x118, 150, 150}}) {
+    SCOPED_TRACE(c.format);
+    camera->PutPixelFormat(c.format);
+    if (c.dpi) camera->PutResolution(c.dpi);
+    ASSERT_EQ(Acquire(document.Get(), camera.Get(), pages), 1u);
+    auto page = document->GetPage(pages++);
+    EXPECT_EQ(page->GetPixelFormat(), static_cast<uint32_t>(c.format));
+    EXPECT_EQ(page->GetResolution(), c.pageDpi);
+    EXPECT_EQ(page->GetWidth(), 320u);
+    EXPECT_EQ(page->GetHeight(), 240u);
+  }
+  // The photo itself: a 24-bit BMP file of the generator's size, the stream at its start.
+  auto photo = Photo(camera.Get());
+  ASSERT_TRUE(photo);
+  EXPECT_EQ(photo->GetPosition(), 0u);
+  EXPECT_EQ(photo->GetSize(), 54u + 320u * 3 * 240);
+}
+
+TEST(CameraDeviceTest, TheMediaCaptureIsMadeOnceAndKeptThoughItFailed) {
+  RegisteredCamera good(u"Good", u"cam-good", "lavfi", "testsrc2=size=64x48");
+  RegisteredCamera bad(u"Bad", u"cam-bad", "lavfi", "nosuchsource");
+  auto document = NewDocument();
+  auto devices = document->GetDevices();
+  using Capture = Platform::CRuntimePtr<Platform::CMediaCapture>;
+  const auto capture = [](CameraDevice* camera, Platform::AsyncStatus& status) -> Capture {
+    auto operation = Platform::RtAs<Platform::CAsyncOperation<Capture>>(camera->GetMediaCaptureAsync());
+    status = operation ? operation->Wait(std::chrono::minutes(1)) : Platform::AsyncStatus::Error;
+    return status == Platform::AsyncStatus::Completed ? operation->GetResults() : nullptr;
+  };
+  Platform::AsyncStatus status;
+  auto camera = Camera(devices.Get(), u"cam-good");
+  ASSERT_TRUE(camera);
+  Capture first = capture(camera.Get(), status);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(capture(camera.Get(), status).Get(), first.Get());
+  EXPECT_TRUE(Photo(camera.Get()));
+
+  // The first initialisation fails the operation; the capture is kept, later photos are null.
+  auto broken = Camera(devices.Get(), u"cam-bad");
+  ASSERT_TRUE(broken);
+  EXPECT_FALSE(capture(broken.Get(), status));
+  EXPECT_EQ(status, Platform::AsyncStatus::Error);
+  Capture kept = capture(broken.Get(), status);
+  EXPECT_EQ(status, Platform::AsyncStatus::Completed);
+  EXPECT_TRUE(kept);
+  EXPECT_FALSE(Photo(broken.Get()));
+}
+
+TEST(CameraDocumentTest, SourcesThatBreakGiveNoPageAndEndInTime) {
+  ::TQ::Testing::CTempFolder folder("winrt-camera");
+  // One whole JPEG picture, then bytes that are none; and bytes alone.
+  const std::string picture = folder.File("one.mjpeg");
+  ASSERT_TRUE(::TQ::Testing::MakeClip(
+      {"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-f", "mjpeg", picture}));
+  std::string bytes = ::TQ::Testing::ReadFile(picture);
+  ASSERT_FALSE(bytes.empty());
+  std::string noise(1 << 16, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  folder.Write("broken.mjpeg", bytes + noise);
+  folder.Write("noise.mjpeg", noise);
+
+  struct Case {
+    const char* what;
+    std::string format, url;
+    std::vector<uint32_t> pages;  // pages added by each acquisition in turn
+  };
+  for (const Case& c :
+       {Case{"a source that does not open", "lavfi", "nosuchsource", {0}},
+        Case{"a file that is no picture", "mjpeg", folder.File("noise.mjpeg"), {0, 0}},
+        Case{"a picture, then the source breaks", "mjpeg", folder.File("broken.mjpeg"), {1, 0, 0}},
+        Case{"a picture, then the source ends", "lavfi", "testsrc2=size=64x48:duration=0.04", {1, 0}}}) {
+    SCOPED_TRACE(c.what);
+    RegisteredCamera registered(u"Camera", u"cam-broken", c.format, c.url);
+    auto document = NewDocument();
+    auto devices = document->GetDevices();
+    auto camera = Camera(devices.Get(), u"cam-broken");
+    ASSERT_TRUE(camera);
+    uint32_t total = 0;
+    const int64_t peak = ::TQ::Testing::HeapPeak::Of([&] {
+      for (uint32_t expected : c.pages) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Acquire(document.Get(), camera.Get(), total), expected);
+        EXPECT_LT(SecondsSince(start), 5.0);
+        total += expected;
+      }
+    });
+    EXPECT_LT(peak, int64_t{256} << 20);
+    EXPECT_EQ(document->GetPageCount(), total);
+  }
 }
 
 }  // namespace
