@@ -97,8 +97,10 @@ HRESULT CreateCollection(IDWriteFactory* factory, std::vector<FontRecord> record
 // The record behind a font object of this stand-in (null otherwise).
 const FontRecord* RecordOfFont(IDWriteFont* font);
 
-// The system collection's records: every installed sfnt face, in the font service's order.
-std::vector<FontRecord> ListSystemRecords();
+// The system collection: every installed sfnt face, in the font service's order, each read when
+// a lookup first needs it.
+HRESULT CreateSystemCollection(IDWriteFactory* factory, AliasFunction aliases,
+                               IDWriteFontCollection** collection);
 
 HRESULT CreateTextAnalyzerObject(IDWriteTextAnalyzer** analyzer);
 

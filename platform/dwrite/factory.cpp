@@ -22,7 +22,7 @@ class CFactory final : public TComObject<IDWriteFactory> {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_system || checkForUpdates) {
       TComPtr<IDWriteFontCollection> made;
-      HRESULT hr = CreateCollection(this, ListSystemRecords(), SystemAlias, made.ReleaseAndGetAddressOf());
+      HRESULT hr = CreateSystemCollection(this, SystemAlias, made.ReleaseAndGetAddressOf());
       if (FAILED(hr)) return hr;
       m_system = made;
     }

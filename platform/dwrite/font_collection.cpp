@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <memory>
 #include <vector>
 
 #include "platform/dwrite/dwrite_internal.h"
@@ -220,16 +220,44 @@ int WeightDistance(uint32_t wanted, uint32_t have) {
   return 2 * std::abs(d) + ((d > 0) == wantedHeavy ? 0 : 1);
 }
 
+bool ReadSystemRecord(FontRecord& record);
+
+bool HasName(const LocalNames& names, const std::u16string& name) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const LocalName& n) { return SameFolded(n.text, name); });
+}
+
+bool IsAscii(const std::u16string& text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+}
+
+// The faces of a collection and the families they form. A custom collection is read whole when
+// it is made. The system collection starts from the font service's list alone and reads a face
+// only when a lookup reaches it: the service names the faces that can answer a family name, so a
+// process that draws with a few families reads a few files. Every answer is the one the whole
+// collection, read at once, would give; enumerating the families reads the rest.
 struct CollectionData {
-  std::vector<FontRecord> records;
   struct Family {
-    LocalNames names;
-    std::vector<size_t> records;
+    LocalNames names;             // those of its first face
+    std::vector<size_t> records;  // in collection order
   };
-  std::vector<Family> families;
+  // Family indices from here on name families found before the whole collection was read; they
+  // stay valid once it has been.
+  static constexpr uint32_t kEarlyIndex = 0x40000000;
+
+  std::vector<FontRecord> records;
   AliasFunction aliases = nullptr;
   std::mutex mutex;  // guards the face cache
   std::map<std::pair<size_t, uint32_t>, TComPtr<IDWriteFontFace>> faces;
+
+  std::mutex familiesMutex;  // guards everything below
+  bool complete = false;
+  enum : uint8_t { kUnread, kRead, kUnusable };
+  std::vector<uint8_t> states;                // per record
+  std::vector<const Family*> familyOfRecord;  // per record, once known
+  std::vector<std::unique_ptr<Family>> made;  // every family made, never removed
+  std::vector<const Family*> order;           // the families in collection order, once complete
+  std::map<std::pair<std::string, uint32_t>, size_t> byFile;  // system faces by file and index
 
   HRESULT Face(size_t record, DWRITE_FONT_SIMULATIONS simulations, IDWriteFontFace** face) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -241,6 +269,121 @@ struct CollectionData {
       if (FAILED(hr)) return hr;
     }
     return slot.CopyTo(face);
+  }
+
+  // The members below run with familiesMutex held.
+
+  bool Usable(size_t record) {
+    if (states[record] == kUnread) states[record] = ReadSystemRecord(records[record]) ? kRead : kUnusable;
+    return states[record] == kRead;
+  }
+
+  std::u16string KeyOf(size_t record) const { return PreferredName(records[record].description.family); }
+
+  const Family* Make(std::vector<size_t> members) {
+    for (const auto& family : made)
+      if (family->records == members) return family.get();
+    LocalNames names = records[members.front()].description.family;
+    made.push_back(std::make_unique<Family>(Family{std::move(names), std::move(members)}));
+    return made.back().get();
+  }
+
+  // Families by their preferred name, in the order their first faces come.
+  void Complete() {
+    if (complete) return;
+    std::vector<std::pair<std::u16string, std::vector<size_t>>> groups;
+    for (size_t r = 0; r < records.size(); ++r) {
+      if (!Usable(r)) continue;
+      const std::u16string key = KeyOf(r);
+      auto found =
+          std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return SameFolded(g.first, key); });
+      if (found == groups.end())
+        groups.push_back({key, {r}});
+      else
+        found->second.push_back(r);
+    }
+    for (auto& group : groups) {
+      const Family* family = Make(std::move(group.second));
+      order.push_back(family);
+      for (size_t r : family->records) familyOfRecord[r] = family;
+    }
+    complete = true;
+  }
+
+  // The usable system faces the font service lists under `name`. The service compares names
+  // more loosely (blanks ignored as well as case) and lists every family name a face has, so
+  // each face that could answer the name is among them.
+  std::vector<size_t> Listed(const std::u16string& name) {
+    std::vector<size_t> listed;
+    for (const InstalledFace& face : FacesOfFamily(name)) {
+      auto found = byFile.find({face.file, face.index});
+      if (found != byFile.end() && Usable(found->second)) listed.push_back(found->second);
+    }
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    return listed;
+  }
+
+  // The family of a usable face: every face that shares its preferred name.
+  const Family* FamilyOf(size_t record) {
+    if (familyOfRecord[record]) return familyOfRecord[record];
+    const std::u16string key = KeyOf(record);
+    std::vector<size_t> members;
+    for (size_t r : Listed(key))
+      if (SameFolded(KeyOf(r), key)) members.push_back(r);
+    if (!std::binary_search(members.begin(), members.end(), record))
+      members.insert(std::upper_bound(members.begin(), members.end(), record), record);
+    const Family* family = Make(std::move(members));
+    for (size_t r : family->records)
+      if (!familyOfRecord[r]) familyOfRecord[r] = family;
+    return family;
+  }
+
+  // The family a name finds: one of that name, else the one holding a face whose own family
+  // name it is (name 1 of "Noto Sans CJK JP Black" in "Noto Sans CJK JP"); the first of several
+  // in collection order.
+  const Family* Find(const std::u16string& name) {
+    if (!complete) {
+      const std::vector<size_t> listed = Listed(name);
+      // A name outside ASCII that the service does not know may still fold to one of ours.
+      if (!listed.empty() || IsAscii(name)) {
+        const Family* named = nullptr;
+        const Family* holding = nullptr;
+        auto earlier = [](const Family* a, const Family* b) {
+          return !b || a->records.front() < b->records.front();
+        };
+        for (size_t r : listed) {
+          const Family* family = FamilyOf(r);
+          if (HasName(family->names, name) && earlier(family, named)) named = family;
+          if (HasName(records[r].description.win32Family, name) && earlier(family, holding)) holding = family;
+        }
+        return named ? named : holding;
+      }
+      Complete();
+    }
+    for (const Family* family : order)
+      if (HasName(family->names, name)) return family;
+    for (const Family* family : order)
+      for (size_t r : family->records)
+        if (HasName(records[r].description.win32Family, name)) return family;
+    return nullptr;
+  }
+
+  uint32_t IndexOf(const Family* family) const {
+    if (complete) {
+      auto found = std::find(order.begin(), order.end(), family);
+      if (found != order.end()) return static_cast<uint32_t>(found - order.begin());
+    }
+    for (size_t i = 0; i < made.size(); ++i)
+      if (made[i].get() == family) return kEarlyIndex + static_cast<uint32_t>(i);
+    return UINT32_MAX;
+  }
+
+  const Family* FamilyAt(uint32_t index) {
+    if (index >= kEarlyIndex)
+      return index - kEarlyIndex < made.size() ? made[index - kEarlyIndex].get() : nullptr;
+    Complete();
+    return index < order.size() ? order[index] : nullptr;
   }
 };
 
@@ -372,7 +515,8 @@ class CFontList final : public TComObject<IDWriteFontList> {
 
 class CFontFamily final : public TComObject<IDWriteFontFamily> {
  public:
-  CFontFamily(std::shared_ptr<CollectionData> data, IDWriteFontCollection* collection, size_t family)
+  CFontFamily(std::shared_ptr<CollectionData> data, IDWriteFontCollection* collection,
+              const CollectionData::Family* family)
       : m_data(std::move(data)), m_collection(collection), m_family(family) {}
 
   HRESULT GetFontCollection(IDWriteFontCollection** collection) override {
@@ -417,7 +561,7 @@ class CFontFamily final : public TComObject<IDWriteFontFamily> {
   }
 
  private:
-  const CollectionData::Family& Family() const { return m_data->families[m_family]; }
+  const CollectionData::Family& Family() const { return *m_family; }
 
   // The family's faces, nearest first: stretch, then style, then weight decide.
   std::vector<size_t> Ordered(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch,
@@ -434,19 +578,28 @@ class CFontFamily final : public TComObject<IDWriteFontFamily> {
 
   std::shared_ptr<CollectionData> m_data;
   TComPtr<IDWriteFontCollection> m_collection;
-  size_t m_family;
+  const CollectionData::Family* m_family;  // owned by the collection's data
 };
 
 class CFontCollection final : public TComObject<IDWriteFontCollection> {
  public:
   explicit CFontCollection(std::shared_ptr<CollectionData> data) : m_data(std::move(data)) {}
 
-  uint32_t GetFontFamilyCount() override { return static_cast<uint32_t>(m_data->families.size()); }
+  uint32_t GetFontFamilyCount() override {
+    std::lock_guard<std::mutex> lock(m_data->familiesMutex);
+    m_data->Complete();
+    return static_cast<uint32_t>(m_data->order.size());
+  }
   HRESULT GetFontFamily(uint32_t index, IDWriteFontFamily** family) override {
     if (!family) return E_INVALIDARG;
     *family = nullptr;
-    if (index >= m_data->families.size()) return E_INVALIDARG;
-    *family = new CFontFamily(m_data, this, index);
+    const CollectionData::Family* found = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_data->familiesMutex);
+      found = m_data->FamilyAt(index);
+    }
+    if (!found) return E_INVALIDARG;
+    *family = new CFontFamily(m_data, this, found);
     return S_OK;
   }
   HRESULT FindFamilyName(const char16_t* name, uint32_t* index, bool* exists) override {
@@ -455,13 +608,15 @@ class CFontCollection final : public TComObject<IDWriteFontCollection> {
     *exists = false;
     const std::u16string wanted(name);
     if (wanted.empty()) return S_OK;
-    if (Find(wanted, index)) {
-      *exists = true;
-      return S_OK;
-    }
-    if (m_data->aliases) {
+    std::lock_guard<std::mutex> lock(m_data->familiesMutex);
+    const CollectionData::Family* found = m_data->Find(wanted);
+    if (!found && m_data->aliases) {
       const std::u16string alias = m_data->aliases(wanted);
-      if (!alias.empty() && Find(alias, index)) *exists = true;
+      if (!alias.empty()) found = m_data->Find(alias);
+    }
+    if (found) {
+      *index = m_data->IndexOf(found);
+      *exists = true;
     }
     return S_OK;
   }
@@ -477,58 +632,54 @@ class CFontCollection final : public TComObject<IDWriteFontCollection> {
     if (FAILED(file->GetReferenceKey(&key, &keySize)) ||
         FAILED(file->GetLoader(loader.ReleaseAndGetAddressOf())))
       return DWRITE_E_NOFONT;
-    for (size_t f = 0; f < m_data->families.size(); ++f) {
-      for (size_t record : m_data->families[f].records) {
-        const FontRecord& r = m_data->records[record];
-        if (r.index != face->GetIndex()) continue;
-        const void* otherKey = nullptr;
-        uint32_t otherSize = 0;
-        TComPtr<IDWriteFontFileLoader> otherLoader;
-        if (r.file.Get() != file.Get()) {
-          if (FAILED(r.file->GetReferenceKey(&otherKey, &otherSize)) ||
-              FAILED(r.file->GetLoader(otherLoader.ReleaseAndGetAddressOf())) ||
-              otherLoader.Get() != loader.Get() || otherSize != keySize ||
-              std::memcmp(otherKey, key, keySize) != 0)
-            continue;
-        }
-        {
-          // The face stands for the font: a font whose file can no longer be read still has it.
-          std::lock_guard<std::mutex> lock(m_data->mutex);
-          auto& slot = m_data->faces[{record, static_cast<uint32_t>(face->GetSimulations())}];
-          if (!slot) slot = face;
-        }
-        TComPtr<IDWriteFontFamily> family =
-            TComPtr<IDWriteFontFamily>::Adopt(new CFontFamily(m_data, this, f));
-        *font = new CFont(m_data, family.Get(), record, face->GetSimulations());
-        return S_OK;
-      }
-    }
-    return DWRITE_E_NOFONT;
-  }
-
- private:
-  bool Find(const std::u16string& name, uint32_t* index) const {
-    for (size_t f = 0; f < m_data->families.size(); ++f) {
-      for (const LocalName& candidate : m_data->families[f].names) {
-        if (SameFolded(candidate.text, name)) {
-          *index = static_cast<uint32_t>(f);
-          return true;
-        }
-      }
-    }
-    // A face's own family name where its typographic family groups it with others ("Noto Sans
-    // CJK JP Black" in "Noto Sans CJK JP"): its family answers.
-    for (size_t f = 0; f < m_data->families.size(); ++f) {
-      for (size_t record : m_data->families[f].records) {
-        for (const LocalName& candidate : m_data->records[record].description.win32Family) {
-          if (SameFolded(candidate.text, name)) {
-            *index = static_cast<uint32_t>(f);
-            return true;
+    size_t record = 0;
+    const CollectionData::Family* family = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_data->familiesMutex);
+      if (!m_data->complete) {
+        // Unread system faces are files on disk, keyed by their paths.
+        if (loader.Get() != LocalFileLoader() || !key) return DWRITE_E_NOFONT;
+        auto found =
+            m_data->byFile.find({std::string(static_cast<const char*>(key), keySize), face->GetIndex()});
+        if (found == m_data->byFile.end() || !m_data->Usable(found->second)) return DWRITE_E_NOFONT;
+        record = found->second;
+        family = m_data->FamilyOf(record);
+      } else {
+        for (const CollectionData::Family* candidate : m_data->order) {
+          for (size_t r : candidate->records) {
+            if (!family &&
+                SameFile(m_data->records[r], file.Get(), loader.Get(), key, keySize, face->GetIndex())) {
+              record = r;
+              family = candidate;
+            }
           }
         }
       }
     }
-    return false;
+    if (!family) return DWRITE_E_NOFONT;
+    {
+      // The face stands for the font: a font whose file can no longer be read still has it.
+      std::lock_guard<std::mutex> lock(m_data->mutex);
+      auto& slot = m_data->faces[{record, static_cast<uint32_t>(face->GetSimulations())}];
+      if (!slot) slot = face;
+    }
+    TComPtr<IDWriteFontFamily> made =
+        TComPtr<IDWriteFontFamily>::Adopt(new CFontFamily(m_data, this, family));
+    *font = new CFont(m_data, made.Get(), record, face->GetSimulations());
+    return S_OK;
+  }
+
+ private:
+  static bool SameFile(const FontRecord& r, IDWriteFontFile* file, IDWriteFontFileLoader* loader,
+                       const void* key, uint32_t keySize, uint32_t index) {
+    if (r.index != index) return false;
+    if (r.file.Get() == file) return true;
+    const void* otherKey = nullptr;
+    uint32_t otherSize = 0;
+    TComPtr<IDWriteFontFileLoader> otherLoader;
+    return SUCCEEDED(r.file->GetReferenceKey(&otherKey, &otherSize)) &&
+           SUCCEEDED(r.file->GetLoader(otherLoader.ReleaseAndGetAddressOf())) &&
+           otherLoader.Get() == loader && otherSize == keySize && std::memcmp(otherKey, key, keySize) == 0;
   }
 
   std::shared_ptr<CollectionData> m_data;
@@ -685,17 +836,28 @@ HRESULT CreateCollection(IDWriteFactory*, std::vector<FontRecord> records, Alias
   auto data = std::make_shared<CollectionData>();
   data->records = std::move(records);
   data->aliases = aliases;
-  for (size_t r = 0; r < data->records.size(); ++r) {
-    const std::u16string name = PreferredName(data->records[r].description.family);
-    auto found = std::find_if(
-        data->families.begin(), data->families.end(),
-        [&](const CollectionData::Family& f) { return SameFolded(PreferredName(f.names), name); });
-    if (found == data->families.end()) {
-      data->families.push_back({data->records[r].description.family, {}});
-      found = data->families.end() - 1;
-    }
-    found->records.push_back(r);
+  data->states.assign(data->records.size(), CollectionData::kRead);
+  data->familyOfRecord.assign(data->records.size(), nullptr);
+  data->Complete();
+  *collection = new CFontCollection(std::move(data));
+  return S_OK;
+}
+
+HRESULT CreateSystemCollection(IDWriteFactory*, AliasFunction aliases, IDWriteFontCollection** collection) {
+  if (!collection) return E_INVALIDARG;
+  auto data = std::make_shared<CollectionData>();
+  data->aliases = aliases;
+  for (const InstalledFace& installed : ListInstalledFaces()) {
+    if (installed.file.empty() ||
+        !data->byFile.emplace(std::make_pair(installed.file, installed.index), data->records.size()).second)
+      continue;
+    FontRecord record;
+    record.path = installed.file;
+    record.index = installed.index;
+    data->records.push_back(std::move(record));
   }
+  data->states.assign(data->records.size(), CollectionData::kUnread);
+  data->familyOfRecord.assign(data->records.size(), nullptr);
   *collection = new CFontCollection(std::move(data));
   return S_OK;
 }
@@ -707,34 +869,30 @@ const FontRecord* RecordOfFont(IDWriteFont* font) {
   return static_cast<const FontRecord*>(record);
 }
 
-std::vector<FontRecord> ListSystemRecords() {
-  std::vector<FontRecord> records;
-  std::set<std::pair<std::string, uint32_t>> seen;
-  for (const InstalledFace& installed : ListInstalledFaces()) {
-    if (installed.file.empty() || !seen.insert({installed.file, installed.index}).second) continue;
-    uint8_t header[12] = {};
-    const int fd = open(installed.file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    const ssize_t got = pread(fd, header, sizeof header, 0);
-    close(fd);
-    DWRITE_FONT_FILE_TYPE fileType{};
-    FontRecord record;
-    uint32_t faces = 0;
-    if (got < 4 || !AnalyzeSfnt(header, static_cast<size_t>(got), fileType, record.faceType, faces) ||
-        installed.index >= faces)
-      continue;
-    // The tables are read directly; FreeType opens only the faces they leave in doubt.
-    FaceDescription read;
-    if (DescribeFaceTables(installed.file, installed.index, read))
-      record.description = std::move(read);
-    else if (!DescribeFaceFile(installed.file, installed.index, record.description))
-      continue;
-    if (FAILED(CreateLocalFontFile(installed.file, record.file.ReleaseAndGetAddressOf()))) continue;
-    record.path = installed.file;
-    record.index = installed.index;
-    records.push_back(std::move(record));
-  }
-  return records;
+namespace {
+
+// Reads an installed face named by its path and index; false for a file that is gone, not an
+// sfnt, or whose face cannot be described.
+bool ReadSystemRecord(FontRecord& record) {
+  uint8_t header[12] = {};
+  const int fd = open(record.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t got = pread(fd, header, sizeof header, 0);
+  close(fd);
+  DWRITE_FONT_FILE_TYPE fileType{};
+  uint32_t faces = 0;
+  if (got < 4 || !AnalyzeSfnt(header, static_cast<size_t>(got), fileType, record.faceType, faces) ||
+      record.index >= faces)
+    return false;
+  // The tables are read directly; FreeType opens only the faces they leave in doubt.
+  FaceDescription read;
+  if (DescribeFaceTables(record.path, record.index, read))
+    record.description = std::move(read);
+  else if (!DescribeFaceFile(record.path, record.index, record.description))
+    return false;
+  return SUCCEEDED(CreateLocalFontFile(record.path, record.file.ReleaseAndGetAddressOf()));
 }
+
+}  // namespace
 
 }  // namespace TQ::Platform::DWrite

@@ -22,6 +22,7 @@ namespace {
 std::mutex g_mutex;
 
 void ReleaseFallbackLists();
+void ReleaseCharsets();
 
 // The configuration is loaded on first use and released when the process ends.
 struct ConfigHolder {
@@ -29,6 +30,7 @@ struct ConfigHolder {
   ~ConfigHolder() {
     std::lock_guard<std::mutex> lock(g_mutex);
     ReleaseFallbackLists();
+    ReleaseCharsets();
     if (config) FcConfigDestroy(config);
     config = nullptr;
     FcFini();
@@ -136,10 +138,14 @@ std::vector<InstalledFace> List(FcPattern* filter) {
 }  // namespace
 
 std::vector<InstalledFace> ListInstalledFaces() {
-  FcPattern* all = FcPatternCreate();
-  if (!all) return {};
-  std::vector<InstalledFace> faces = List(all);
-  FcPatternDestroy(all);
+  // The configuration never changes once loaded: the whole list is made once.
+  static const std::vector<InstalledFace> faces = [] {
+    FcPattern* all = FcPatternCreate();
+    if (!all) return std::vector<InstalledFace>();
+    std::vector<InstalledFace> listed = List(all);
+    FcPatternDestroy(all);
+    return listed;
+  }();
   return faces;
 }
 
@@ -175,35 +181,68 @@ std::vector<InstalledFace> FacesOfFamily(const std::u16string& family) {
   return faces;
 }
 
-size_t CountCoveredUnits(const InstalledFace& face, const char16_t* text, size_t length) {
-  if (!text || length == 0 || face.file.empty()) return 0;
+namespace {
+
+// The character sets of the faces asked about, each held by one reference; a face asked about
+// again is not listed again. Past the limit a set is looked up afresh each time.
+constexpr size_t kMaxKeptCharsets = 256;
+
+std::map<std::pair<std::string, uint32_t>, FcCharSet*>& Charsets() {
+  static auto* charsets = new std::map<std::pair<std::string, uint32_t>, FcCharSet*>;
+  return *charsets;
+}
+
+void ReleaseCharsets() {
+  for (auto& [face, charset] : Charsets()) FcCharSetDestroy(charset);
+  Charsets().clear();
+}
+
+// The character set of one face, with a reference the caller releases; null when the face is
+// not installed. Runs with g_mutex held.
+FcCharSet* CharsetOf(FcConfig* config, const InstalledFace& face) {
+  auto& kept = Charsets();
+  const std::pair<std::string, uint32_t> key(face.file, face.index);
+  if (auto found = kept.find(key); found != kept.end()) return FcCharSetCopy(found->second);
   FcPattern* filter = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_CHARSET, nullptr);
-  size_t covered = 0;
-  if (filter && objects) {
+  FcCharSet* charset = nullptr;
+  if (filter && objects && config) {
     FcPatternAddString(filter, FC_FILE, reinterpret_cast<const FcChar8*>(face.file.c_str()));
     FcPatternAddInteger(filter, FC_INDEX, static_cast<int>(face.index));
-    std::lock_guard<std::mutex> lock(g_mutex);
-    FcConfig* config = Config();
-    FcCharSet* charset = nullptr;
-    FcFontSet* set = config ? FcFontList(config, filter, objects) : nullptr;
-    if (set && set->nfont > 0) FcPatternGetCharSet(set->fonts[0], FC_CHARSET, 0, &charset);
-    size_t i = 0;
-    while (i < length) {
-      char32_t c = text[i];
-      size_t units = 1;
-      if (U16_IS_LEAD(c) && i + 1 < length && U16_IS_TRAIL(text[i + 1])) {
-        c = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
-        units = 2;
-      }
-      const bool always = c == u'\t' || c == u'\n' || c == u'\r' || c == 0x200E || c == 0x200F;
-      if (always || (charset && FcCharSetHasChar(charset, c))) covered += units;
-      i += units;
-    }
+    FcFontSet* set = FcFontList(config, filter, objects);
+    FcCharSet* listed = nullptr;
+    if (set && set->nfont > 0 &&
+        FcPatternGetCharSet(set->fonts[0], FC_CHARSET, 0, &listed) == FcResultMatch && listed)
+      charset = FcCharSetCopy(listed);
     if (set) FcFontSetDestroy(set);
+    // Only the sets of listed faces are kept: the names asked about come from documents too.
+    if (charset && kept.size() < kMaxKeptCharsets) kept.emplace(key, FcCharSetCopy(charset));
   }
   if (objects) FcObjectSetDestroy(objects);
   if (filter) FcPatternDestroy(filter);
+  return charset;
+}
+
+}  // namespace
+
+size_t CountCoveredUnits(const InstalledFace& face, const char16_t* text, size_t length) {
+  if (!text || length == 0 || face.file.empty()) return 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  FcCharSet* charset = CharsetOf(Config(), face);
+  size_t covered = 0;
+  size_t i = 0;
+  while (i < length) {
+    char32_t c = text[i];
+    size_t units = 1;
+    if (U16_IS_LEAD(c) && i + 1 < length && U16_IS_TRAIL(text[i + 1])) {
+      c = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
+      units = 2;
+    }
+    const bool always = c == u'\t' || c == u'\n' || c == u'\r' || c == 0x200E || c == 0x200F;
+    if (always || (charset && FcCharSetHasChar(charset, c))) covered += units;
+    i += units;
+  }
+  if (charset) FcCharSetDestroy(charset);
   return covered;
 }
 
