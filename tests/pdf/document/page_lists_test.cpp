@@ -34,6 +34,7 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/pdf/content/content_support.h"
+#include "tests/pdf/document/page_pixels.h"
 
 namespace TQ {
 namespace PDF {
@@ -44,6 +45,8 @@ using Content::Test::StreamBytes;
 using Content::Test::StreamObject;
 using Testing::ErrorOf;
 using Testing::MakePdf;
+using Testing::Pixels;
+using Testing::ReadPpm;
 using Testing::RunProgram;
 using Numbers = std::set<uint32_t>;
 
@@ -304,25 +307,6 @@ TEST(PageLists, TheSingleImageIsTheOnlyThingAPageDraws) {
     ISmartPtr<IImageObject> image = ISmartPtr<IImageObject>::Adopt(PageOf(*dom, 0)->GetSingleImage());
     EXPECT_EQ(image ? ObjNum(image.Get()) : 0u, c.image);
   }
-}
-
-struct Pixels {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-// A binary PPM as pdftoppm writes it.
-Pixels ReadPpm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maximum = 0;
-  Pixels pixels;
-  in >> magic >> pixels.width >> pixels.height >> maximum;
-  in.get();
-  if (magic != "P6" || maximum != 255) return {};
-  pixels.rgb.resize(size_t{pixels.width} * pixels.height * 3);
-  in.read(reinterpret_cast<char*>(pixels.rgb.data()), static_cast<std::streamsize>(pixels.rgb.size()));
-  return pixels;
 }
 
 TEST(PageLists, TheContentBoxHoldsEveryPixelPdftoppmPaints) {

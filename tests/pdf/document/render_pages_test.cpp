@@ -33,6 +33,7 @@ using Testing::ErrorOf;
 using Testing::Pixels;
 using Testing::PixelsOf;
 using Testing::Psnr;
+using Testing::ReadPpm;
 
 ISmartPtr<CDoc> OpenBytes(const std::string& bytes) {
   ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
@@ -63,20 +64,6 @@ std::string FourPages() {
       Content("0 0.6 0 rg 10 10 m 110 20 l 60 150 l h f 0.2 0.2 0.2 RG 4 w 5 80 m 115 80 l S"),
       Content("1 0.5 0 rg 0 0 100 100 re f 0.5 0 0.5 rg 100 100 100 100 re f 0 0 0 rg 60 60 80 80 re f"),
   });
-}
-
-// A binary PPM as pdftoppm writes it (maximum value 255).
-Pixels ReadPpm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maximum = 0;
-  Pixels pixels;
-  in >> magic >> pixels.width >> pixels.height >> maximum;
-  in.get();
-  if (magic != "P6" || maximum != 255) return {};
-  pixels.rgb.resize(size_t{pixels.width} * pixels.height * 3);
-  in.read(reinterpret_cast<char*>(pixels.rgb.data()), static_cast<std::streamsize>(pixels.rgb.size()));
-  return pixels;
 }
 
 std::vector<ISmartPtr<Graphics::IBitmapDataEx>> Frames(ISmartPtr<Graphics::IBitmapDataEx> first) {
