@@ -26,24 +26,20 @@ for _ in $(seq 200); do pages+=("$work/page.tif"); done
 tiffcp -c zip "${pages[@]}" "$work/pages.tif"
 
 # 200 pages of text and a filled square; the layout places each one once.
-python3 - "$work/source.pdf" <<'PY'
+python3 - "$work/source.pdf" "$(dirname "$0")/../tests/data" <<'PY'
 import sys
-objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"", b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+sys.path.insert(0, sys.argv[2])
+from pdf_fixtures import Pdf
+pdf = Pdf().add(1, b"<< /Type /Catalog /Pages 2 0 R >>").add(3, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
 kids = []
 for p in range(200):
     page = 4 + 2 * p
     kids.append(b"%d 0 R" % page)
     text = b"BT /F1 24 Tf 72 700 Td (Page %d) Tj ET 0.5 g 72 72 200 200 re f" % (p + 1)
-    objs.append(b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R /Resources << /Font << /F1 3 0 R >> >> >>" % (page + 1))
-    objs.append(b"<< /Length %d >>\nstream\n%s\nendstream" % (len(text), text))
-objs[1] = b"<< /Type /Pages /Kids [%s] /Count 200 /MediaBox [0 0 595 842] >>" % b" ".join(kids)
-out = bytearray(b"%PDF-1.7\n"); offs = []
-for i, o in enumerate(objs):
-    offs.append(len(out)); out += b"%d 0 obj\n" % (i + 1) + o + b"\nendobj\n"
-x = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1) + b"".join(b"%010d 00000 n \n" % o for o in offs)
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, x)
-open(sys.argv[1], "wb").write(out)
+    pdf.add(page, b"<< /Type /Page /Parent 2 0 R /Contents %d 0 R /Resources << /Font << /F1 3 0 R >> >> >>" % (page + 1))
+    pdf.stream(page + 1, b"", text, flate=False)
+pdf.add(2, b"<< /Type /Pages /Kids [%s] /Count 200 /MediaBox [0 0 595 842] >>" % b" ".join(kids))
+open(sys.argv[1], "wb").write(pdf.build(b"/Root 1 0 R"))
 PY
 "$build/samples/orvane" layout-doc make "$work/source.pdf" --provider basic -o "$work/layout.lpk" >/dev/null
 

@@ -15,31 +15,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d -p /dev/shm xps-sign.XXXXXX 2>/dev/null || mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$here/../tests/xps" "$work" <<'PY'
+python3 - "$here" "$work" <<'PY'
 import os, sys
 sys.path.insert(0, sys.argv[1])
-import make_xps_fixtures as m
-n = m.XPS
-with open(m.FONT, "rb") as f:
-    font = f.read()
-types = m.CONTENT_TYPES.replace(
-    "<Default Extension=\"xml\"",
-    "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/><Default Extension=\"xml\"")
-runs = [m.glyphs(96, 120 + 40 * i, "Line %d of the page: quick brown foxes jump over lazy dogs" % i, size=12)
-        for i in range(10)]
-page = m.text_page(n, runs)
-resource = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/'
-            'package/2006/relationships"><Relationship Id="rFont" Type="%s/required-resource" '
-            'Target="/Resources/DejaVuSans.ttf"/></Relationships>' % n["ns"])
-count = 200
-m.write(os.path.join(sys.argv[2], "plain.xps"), [
-    ("[Content_Types].xml", types),
-    ("_rels/.rels", m.rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
-    ("FixedDocSeq.fdseq", m.sequence(n, ["Documents/1/FixedDoc.fdoc"])),
-    ("Documents/1/FixedDoc.fdoc", m.document(n, ["Pages/%d.fpage" % (i + 1) for i in range(count)])),
-    ("Resources/DejaVuSans.ttf", font),
-] + [("Documents/1/Pages/%d.fpage" % (i + 1), page) for i in range(count)]
-  + [("Documents/1/Pages/_rels/%d.fpage.rels" % (i + 1), resource) for i in range(count)])
+import xps_bench_package as b
+b.write_package(os.path.join(sys.argv[2], "plain.xps"), 200, b.text_runs(10), font_as_resource=True)
 PY
 
 cd "$work"

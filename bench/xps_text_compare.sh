@@ -13,33 +13,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d -p /dev/shm xps-text.XXXXXX 2>/dev/null || mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$here/../tests/xps" "$work" <<'PY'
+python3 - "$here" "$work" <<'PY'
 import os, sys
 sys.path.insert(0, sys.argv[1])
-import make_xps_fixtures as m
-n = m.XPS
-with open(m.FONT, "rb") as f:
-    font = f.read()
-types = m.CONTENT_TYPES.replace(
-    "<Default Extension=\"xml\"",
-    "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/><Default Extension=\"xml\"")
-
-
-def package(path, count, lines):
-    runs = [m.glyphs(96, 120 + 40 * i, "Line %d of the page: quick brown foxes jump over lazy dogs" % i,
-                     size=12) for i in range(lines)]
-    page = m.text_page(n, runs)
-    m.write(path, [
-        ("[Content_Types].xml", types),
-        ("_rels/.rels", m.rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
-        ("FixedDocSeq.fdseq", m.sequence(n, ["Documents/1/FixedDoc.fdoc"])),
-        ("Documents/1/FixedDoc.fdoc", m.document(n, ["Pages/%d.fpage" % (i + 1) for i in range(count)])),
-        ("Resources/DejaVuSans.ttf", font),
-    ] + [("Documents/1/Pages/%d.fpage" % (i + 1), page) for i in range(count)])
-
-
-package(os.path.join(sys.argv[2], "text.xps"), 200, 10)
-package(os.path.join(sys.argv[2], "many.xps"), 2000, 1)
+import xps_bench_package as b
+b.write_package(os.path.join(sys.argv[2], "text.xps"), 200, b.text_runs(10))
+b.write_package(os.path.join(sys.argv[2], "many.xps"), 2000, b.text_runs(1))
 PY
 
 text="$work/text.xps"

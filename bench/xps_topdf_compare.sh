@@ -14,18 +14,12 @@ done
 work="$(mktemp -d -p /dev/shm xps-topdf.XXXXXX 2>/dev/null || mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$here/../tests/xps" "$work" <<'PY'
+python3 - "$here" "$work" <<'PY'
 import os, sys
 sys.path.insert(0, sys.argv[1])
-import make_xps_fixtures as m
-n = m.XPS
-with open(m.FONT, "rb") as f:
-    font = f.read()
-types = m.CONTENT_TYPES.replace(
-    "<Default Extension=\"xml\"",
-    "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/><Default Extension=\"xml\"")
-runs = [m.glyphs(96, 120 + 40 * i, "Line %d of the page: quick brown foxes jump over lazy dogs" % i, size=12)
-        for i in range(10)]
+import xps_bench_package as b
+m = b.m
+runs = b.text_runs(10)
 runs.append('<Path Data="M 96,560 L 336,560 336,680 96,680 Z" Fill="#FF2060C0" Stroke="#FF000000" '
             'StrokeThickness="2"/>')
 runs.append('<Path Data="M 400,560 h 200 v 120 h -200 z"><Path.Fill><LinearGradientBrush MappingMode="Absolute" '
@@ -35,15 +29,7 @@ runs.append('<Path Data="M 96,720 L 496,720 496,960 96,960 Z"><Path.Fill><Visual
             'ViewboxUnits="Absolute" Viewport="96,720,60,60" ViewportUnits="Absolute" TileMode="Tile">'
             '<VisualBrush.Visual><Path Data="M 0,0 L 20,0 20,20 0,20 Z" Fill="#FFC00000"/></VisualBrush.Visual>'
             '</VisualBrush></Path.Fill></Path>')
-page = m.text_page(n, runs)
-count = 200
-m.write(os.path.join(sys.argv[2], "pages.xps"), [
-    ("[Content_Types].xml", types),
-    ("_rels/.rels", m.rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
-    ("FixedDocSeq.fdseq", m.sequence(n, ["Documents/1/FixedDoc.fdoc"])),
-    ("Documents/1/FixedDoc.fdoc", m.document(n, ["Pages/%d.fpage" % (i + 1) for i in range(count)])),
-    ("Resources/DejaVuSans.ttf", font),
-] + [("Documents/1/Pages/%d.fpage" % (i + 1), page) for i in range(count)])
+b.write_package(os.path.join(sys.argv[2], "pages.xps"), 200, runs)
 PY
 
 xps="$work/pages.xps"
