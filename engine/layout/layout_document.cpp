@@ -31,6 +31,9 @@
 #include "engine/pdf/document/properties/doc_properties.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/objects/dom/document.h"
+#include "engine/xps/core_props.h"
+#include "engine/xps/documents.h"
+#include "engine/xps/package.h"
 
 namespace TQ {
 namespace Layout {
@@ -368,6 +371,26 @@ WString CLayoutDocument::GetAutoTextValue(char16_t code, int32_t sourcePageIndex
     PDF::IDocProperties* properties = pdf->GetDocProperties();
     ISmartPtr<IStr> text = properties ? properties->GetInfoText(key) : nullptr;
     return text ? WString(text->GetText()) : WString();
+  }
+  if (m_source->GetType() == DocumentKindXpsDocument || m_source->GetType() == DocumentKindXpsPackage) {
+    XPS::CPackage* package = nullptr;
+    if (auto* xps = dynamic_cast<XPS::IDocument*>(m_source.Get()))
+      package = xps->GetPackage();
+    else
+      package = dynamic_cast<XPS::CPackage*>(m_source.Get());
+    // A damaged core-properties part costs the value, never the drawing.
+    XPS::ICoreProperties* properties = nullptr;
+    try {
+      properties = package ? package->GetCoreProps() : nullptr;
+    } catch (const CException& e) {
+      if (e.GetCode() == ErrorOutOfMemory) throw;
+    }
+    if (!properties) return {};
+    const char16_t* text = code == 0xE004   ? properties->GetTitle()
+                           : code == 0xE005 ? properties->GetSubject()
+                           : code == 0xE006 ? properties->GetCreator()
+                                            : nullptr;
+    return text ? WString(text) : WString();
   }
   return {};
 }
