@@ -209,6 +209,10 @@ class IDrawingContextEx {
   virtual void AttachRenderer(IRenderer* renderer, bool stepPass) = 0;
   virtual void SetResolution(const double& dpi) = 0;
   virtual void SetTextColor(const ColorRecord& colour) = 0;
+  // A value the context keeps for whoever drives it (0 for none). The context never reads it;
+  // a renderer that draws other documents' pages into the context hides it from them meanwhile.
+  virtual uint64_t GetCallerValue() = 0;
+  virtual void SetCallerValue(uint64_t value) = 0;
 
  protected:
   ~IDrawingContextEx() = default;

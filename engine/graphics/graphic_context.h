@@ -69,6 +69,8 @@ class CGraphicContext<ID2DContext> : public CRefCounter<ID2DContext>, public IDr
   void AttachRenderer(IRenderer* renderer, bool stepPass) override;
   void SetResolution(const double& dpi) override { m_settings.referenceResolution = dpi; }
   void SetTextColor(const ColorRecord& colour) override { m_settings.textColor = colour; }
+  uint64_t GetCallerValue() override { return m_callerValue; }
+  void SetCallerValue(uint64_t value) override { m_callerValue = value; }
   // The work a page drawn here may take (RenderSettings::workBudget).
   void SetWorkBudget(uint64_t budget) { m_settings.workBudget = budget; }
 
@@ -93,6 +95,7 @@ class CGraphicContext<ID2DContext> : public CRefCounter<ID2DContext>, public IDr
   tq_size m_targetSize{0, 0};
   uint32_t m_renderFlags = 0;
   uint32_t m_status = 0;
+  uint64_t m_callerValue = 0;
 };
 
 }  // namespace TQ::Graphics

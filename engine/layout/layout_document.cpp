@@ -31,6 +31,9 @@
 #include "engine/pdf/document/properties/doc_properties.h"
 #include "engine/pdf/filters/filter_limits.h"
 #include "engine/pdf/objects/dom/document.h"
+#include "engine/xps/core_props.h"
+#include "engine/xps/documents.h"
+#include "engine/xps/package.h"
 
 namespace TQ {
 namespace Layout {
@@ -269,10 +272,17 @@ void CLayoutDocument::AddExtLink(const tq_rect& rect, uint32_t page, const char1
 
 void CLayoutDocument::PreparePage(uint32_t index) {
   if (!m_sourceViewable || index >= m_pages.size()) return;
-  // Viewables prepare a page by reading what drawing it needs; the source's viewables here do
-  // that on their first drawing, so there is nothing to do ahead of it beyond checking the pages.
   CPage* page = m_pages[index].Get();
-  for (uint32_t i = 0; i < page->GetPlaceholderCount(); ++i) (void)page->GetPlaceholderAt(i)->GetPageIndex();
+  for (uint32_t i = 0; i < page->GetPlaceholderCount(); ++i) {
+    CPlaceholder* placeholder = page->GetPlaceholderAt(i);
+    const int32_t shown = placeholder->GetPageIndex();
+    if (shown < 0) continue;
+    // A reference placeholder's index is a page of its own document.
+    Viewer::IViewableDocument* viewable = placeholder->GetRefViewable();
+    if (!viewable) viewable = m_sourceViewable.Get();
+    if (static_cast<uint32_t>(shown) < viewable->GetPageCount())
+      viewable->PreparePage(static_cast<uint32_t>(shown));
+  }
 }
 
 ISmartPtr<COutlineItem> CLayoutDocument::GetOutline() { return m_outline; }
@@ -339,6 +349,8 @@ ISmartPtr<Graphics::ID2DContext> CLayoutDocument::RenderSourcePage(uint32_t inde
   ISmartPtr<Graphics::ID2DContext> target =
       extended->CreateCompatibleContext(static_cast<uint32_t>(pw), static_cast<uint32_t>(ph), nullptr);
   if (!target) return nullptr;
+  // The kept page is drawn for the provider, not for whoever drives `context`.
+  if (auto* targetEx = dynamic_cast<Graphics::IDrawingContextEx*>(target.Get())) targetEx->SetCallerValue(0);
   tq_matrix matrix;
   m_sourceViewable->GetPageMatrix(index, matrix, 0, m_sourceViewable->GetResolution(), s, 0, 0);
   // The context draws at 96 per inch: scale the points the matrix gives into its pixels.
@@ -368,6 +380,26 @@ WString CLayoutDocument::GetAutoTextValue(char16_t code, int32_t sourcePageIndex
     PDF::IDocProperties* properties = pdf->GetDocProperties();
     ISmartPtr<IStr> text = properties ? properties->GetInfoText(key) : nullptr;
     return text ? WString(text->GetText()) : WString();
+  }
+  if (m_source->GetType() == DocumentKindXpsDocument || m_source->GetType() == DocumentKindXpsPackage) {
+    XPS::CPackage* package = nullptr;
+    if (auto* xps = dynamic_cast<XPS::IDocument*>(m_source.Get()))
+      package = xps->GetPackage();
+    else
+      package = dynamic_cast<XPS::CPackage*>(m_source.Get());
+    // A damaged core-properties part costs the value, never the drawing.
+    XPS::ICoreProperties* properties = nullptr;
+    try {
+      properties = package ? package->GetCoreProps() : nullptr;
+    } catch (const CException& e) {
+      if (e.GetCode() == ErrorOutOfMemory) throw;
+    }
+    if (!properties) return {};
+    const char16_t* text = code == 0xE004   ? properties->GetTitle()
+                           : code == 0xE005 ? properties->GetSubject()
+                           : code == 0xE006 ? properties->GetCreator()
+                                            : nullptr;
+    return text ? WString(text) : WString();
   }
   return {};
 }

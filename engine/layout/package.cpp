@@ -307,26 +307,56 @@ ISmartPtr<IBaseDocument> CPackage::LoadSource() {
   return ISmartPtr<IBaseDocument>(pdf.Get());
 }
 
+ISmartPtr<PDF::CDoc> DocumentAsPDF(IBaseDocument* document) {
+  if (!document) ThrowEngineError(ErrorInvalidParam);
+  if (document->GetType() == DocumentKindPDF) {
+    auto* pdf = dynamic_cast<PDF::CDoc*>(document);
+    if (!pdf) ThrowEngineError(ErrorInvalidUse);
+    return ISmartPtr<PDF::CDoc>(pdf);
+  }
+  ISmartPtr<PDF::CDoc> converted = PDF::CDoc::CreateNew();
+  converted->BeginCombine(document, 0);
+  try {
+    converted->CombineAllPages(0, 0, nullptr);
+  } catch (...) {
+    converted->EndCombine();
+    throw;
+  }
+  converted->EndCombine();
+  return converted;
+}
+
+tq_matrix CPackage::StoredMatrix(CPlaceholder* placeholder) {
+  IBaseDocument* document = placeholder->GetRefDocument();
+  Viewer::IViewableDocument* viewable = placeholder->GetRefViewable();
+  ISmartPtr<IBaseDocument> source;
+  if (!document) {
+    source = m_document->GetSource();
+    document = source.Get();
+    viewable = m_document->GetSourceViewable();
+  }
+  if (!document || !viewable || document->GetType() == DocumentKindPDF) return placeholder->GetMatrix();
+  // The package keeps such a document as its PDF form, whose pages measure in points; the
+  // matrix starts from the units the document's own pages measure in.
+  const double resolution = viewable->GetResolution();
+  if (!std::isfinite(resolution) || !(resolution > 0) || resolution == 72) return placeholder->GetMatrix();
+  tq_matrix stored = tq_matrix::MakeScale(resolution / 72, resolution / 72);
+  stored.Multiply(placeholder->GetMatrix(), true);
+  return stored;
+}
+
+WString CPackage::StoreRefDocument(IBaseDocument* document, const WString& preferred, IStream* pdf) {
+  const bool shown = m_refIds.count(document) != 0;
+  WString entry = RefEntryName(document, preferred);
+  WriteEntry(pdf, entry.c_str());
+  if (shown) FilesEntry(u"source", entry.c_str(), true);
+  return entry;
+}
+
 void CPackage::SaveSource() {
   ISmartPtr<IBaseDocument> source = m_document->GetSource();
   if (!source) ThrowEngineError(ErrorInvalidUse);
-  ISmartPtr<PDF::IDocumentEx> pdf;
-  if (source->GetType() == DocumentKindPDF) {
-    pdf = ISmartPtr<PDF::IDocumentEx>(dynamic_cast<PDF::IDocumentEx*>(source.Get()));
-  } else {
-    // Other kinds are combined into a new PDF document first.
-    ISmartPtr<PDF::CDoc> converted = PDF::CDoc::CreateNew();
-    converted->BeginCombine(source.Get(), 0);
-    try {
-      converted->CombineAllPages(0, 0, nullptr);
-    } catch (...) {
-      converted->EndCombine();
-      throw;
-    }
-    converted->EndCombine();
-    pdf = ISmartPtr<PDF::IDocumentEx>(converted.Get());
-  }
-  if (!pdf) ThrowEngineError(ErrorInvalidUse);
+  ISmartPtr<PDF::CDoc> pdf = DocumentAsPDF(source.Get());
   ISmartPtr<IStream> stream(CMemoryStream::Create());
   pdf->Save(stream.Get());
   FilesEntry(u"source", kSourceEntry, true);
@@ -464,7 +494,7 @@ void CPackage::SaveLayout() {
       XML::Node* ph = AddChild(pg, u"ph");
       WriteInt(ph, u"pg", placeholder->GetPageIndex());
       WriteRect(ph, u"rc", placeholder->GetRect());
-      WriteMatrix(ph, u"mx", placeholder->GetMatrix());
+      WriteMatrix(ph, u"mx", StoredMatrix(placeholder));
       if (ISmartPtr<IDecoElement> over = placeholder->GetOver())
         ph->SetAttribute(u"over", decoName(over.Get()).c_str());
       if (ISmartPtr<IDecoElement> back = placeholder->GetBack())

@@ -11,6 +11,7 @@
 #include "engine/foundation/text/ref_string.h"
 
 namespace TQ {
+struct tq_matrix;
 class IBaseDocument;
 class IStream;
 namespace XML {
@@ -26,8 +27,13 @@ class CDoc;
 namespace Layout {
 
 class CLayoutDocument;
+class CPlaceholder;
 class IDecoElement;
 class IProvider;
+
+// A package stores documents as PDF: a PDF document as it is, one of another kind (XPS, images,
+// rich text) combined into a new PDF document page by page.
+ISmartPtr<PDF::CDoc> DocumentAsPDF(IBaseDocument* document);
 
 class IPackage : public IRefObject {
  public:
@@ -96,6 +102,9 @@ class CPackage final : public CRefCounter<IPackage> {
   // The entry name of a referenced document: the one this package gave it before, else
   // `preferred`, so that a ref member and the placeholders showing the document write one entry.
   WString RefEntryName(IBaseDocument* document, const WString& preferred);
+  // Stores the PDF form of a referenced document under RefEntryName; when placeholders show the
+  // document, the entry is listed among the files so that they show it again once loaded.
+  WString StoreRefDocument(IBaseDocument* document, const WString& preferred, IStream* pdf);
 
  private:
   ~CPackage() override;
@@ -104,6 +113,9 @@ class CPackage final : public CRefCounter<IPackage> {
   XML::Node* FilesEntry(const char16_t* element, const char16_t* file, bool create);
   void WritePart(const char16_t* element, const char16_t* file, XML::Document& part);
   void SaveDecorations();
+  // The placeholder's matrix as the package stores it: against the PDF form of the document it
+  // shows.
+  tq_matrix StoredMatrix(CPlaceholder* placeholder);
   // The decoration store's PDF document, with "deco.pdf" read into it the first time, and its
   // first page (made when it has none).
   PDF::CDoc* DecoDocument();

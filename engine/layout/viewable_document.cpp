@@ -148,6 +148,8 @@ IRefObject* CViewableDocument::HitTestLink(double x, double y, uint32_t index, I
   return spot;
 }
 
+void CViewableDocument::PreparePage(uint32_t index) { m_document->PreparePage(index); }
+
 PDF::ICombiner* CViewableDocument::CreatePDFCombiner(PDF::IDocumentEx* target, uint32_t flags) {
   if (!target) ThrowEngineError(ErrorInvalidParam);
   return MakeRef<PDF::CLayoutToPDFCombiner>(m_document.Get(), target, flags).Detach();

@@ -48,6 +48,7 @@ class CViewableDocument final : public Viewer::CBaseDocumentProvider {
     return false;
   }
   bool CompactPage(uint32_t) override { return false; }
+  void PreparePage(uint32_t index) override;
   IRefObject* GetExtension() override { return nullptr; }
 
   // The last link of page `index` containing (x, y), searching before `after` when given.

@@ -16,6 +16,7 @@
 #include "engine/layout/package.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
+#include "tests/common/heap_peak.h"
 #include "tests/layout/layout_fixtures.h"
 
 namespace TQ {
@@ -225,7 +226,7 @@ TEST(LayoutPackage, HostilePackagesAreRefusedAndChangeNothing) {
     EngineErrorCode error;  // 0: opens, and the layout reads with what the case says
     size_t pages;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"no package.xml", Archive({{"layout.xml", LayoutWith(page)}}), ErrorInvalidFormat, 0},
       {"index not a package", Archive({{"package.xml", "<layout/>"}}), ErrorInvalidFormat, 0},
       {"not an archive", "PK\x03\x04 nothing", ErrorInvalidFormat, 0},
@@ -277,6 +278,12 @@ TEST(LayoutPackage, HostilePackagesAreRefusedAndChangeNothing) {
                                       "<ph pg='1' id='LAYOUT.XML'/></pg></pages>")}}),
        0, 1},
   };
+  // Layouts inflating to 300 MB, past the archive's cap on one entry: recorded as such, and
+  // recorded as 1000 bytes.
+  const CTempFolder inflating("layout-inflating");
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", kLayoutScript, "inflating", inflating.Path()}).status, 0);
+  for (const char* name : {"honest.lpk", "lying.lpk"})
+    cases.push_back({name, ReadFileBytes(inflating.File(name)), ErrorInvalidFormat, 0});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto layout = NewLayout();
@@ -284,13 +291,17 @@ TEST(LayoutPackage, HostilePackagesAreRefusedAndChangeNothing) {
     layout->AddPage(50, 50);
     auto package = PackageOf(layout.Get());
     EngineErrorCode error = 0;
-    const double seconds = CpuSeconds([&] {
-      error = ErrorOf([&] {
-        package->Open(StreamOf(c.archive).Get());
-        package->LoadLayout();
+    double seconds = 0;
+    const int64_t heap = HeapPeak::Of([&] {
+      seconds = CpuSeconds([&] {
+        error = ErrorOf([&] {
+          package->Open(StreamOf(c.archive).Get());
+          package->LoadLayout();
+        });
       });
     });
     EXPECT_LT(seconds, CpuLimit(2.0));
+    if (HeapPeak::Available()) EXPECT_LT(heap, int64_t{256} << 20);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(layout->GetPageCount(), 1 + c.pages);
     if (c.error) {

@@ -17,6 +17,8 @@
 #include "engine/layout/layout_layer.h"
 #include "engine/layout/viewable_document.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "tests/common/engine_error.h"
 #include "tests/layout/layout_fixtures.h"
 
@@ -104,6 +106,54 @@ TEST(LayoutRender, StepsFollowTheProgressiveLimit) {
       ++steps;
     EXPECT_EQ(steps, c.steps);
   }
+}
+
+// Whoever drives the context keeps a value in it; the pages a layout shows are drawn without it,
+// and it is back once the layout is done.
+TEST(LayoutRender, CallerValueIsHiddenWhileTheLayoutDraws) {
+  ISmartPtr<PDF::CDoc> pdf = OpenPdfFile(LayoutSources().File("pages.pdf"));
+  auto layout = NewLayout();
+  layout->SetSource(pdf.Get());
+  AddPages(
+      layout.Get(),
+      {{300,
+        300,
+        {{0, {0, 0, 100, 100}, {0.1, 0, 0, 0.1, 0, 0}}, {1, {100, 0, 100, 100}, {0.1, 0, 0, 0.1, 0, 0}}}}});
+  ISmartPtr<Graphics::CD2DBitmapContext> context =
+      OS::CSystemTools::Instance()->GetD2DLibrary()->CreateBitmapContext(300, 300, 96.0, 96.0, false);
+  context->SetQualityLevel(1);
+  ASSERT_TRUE(context->BeginDraw());
+  context->SetCallerValue(42);
+  ASSERT_TRUE(layout->GetPage(0)->Draw(context.Get(), nullptr, 0, 0));
+  EXPECT_EQ(context->GetCallerValue(), 0u);
+  while (context->RenderStep(false)) {
+  }
+  EXPECT_EQ(context->GetCallerValue(), 42u);
+  context->EndDraw();
+}
+
+TEST(LayoutRender, PreparingAPageReadsTheShownPagesAhead) {
+  ISmartPtr<PDF::CDoc> pdf = OpenPdfFile(LayoutSources().File("pages.pdf"));
+  ISmartPtr<PDF::CDoc> other = OpenPdfFile(LayoutSources().File("pages.pdf"));
+  auto layout = NewLayout();
+  layout->SetSource(pdf.Get());
+  AddPages(layout.Get(), {{300, 300, {{2, {0, 0, 100, 100}, {0.1, 0, 0, 0.1, 0, 0}}}}, {300, 300, {}}});
+  layout->GetPageAt(0)->AddPlaceholderRef(other.Get(), 4);
+  auto parsed = [](PDF::CDoc* doc, uint32_t index) {
+    ISmartPtr<PDF::IPageEx> page = doc->GetPages()->GetPage(index);
+    return dynamic_cast<PDF::CPage*>(page.Get())->HoldsParsedContent();
+  };
+  ASSERT_FALSE(parsed(pdf.Get(), 2));
+  auto view = ISmartPtr<Viewer::IViewableDocument>::Adopt(layout->CreateViewable());
+  view->PreparePage(1);
+  view->PreparePage(7);
+  EXPECT_FALSE(parsed(pdf.Get(), 2));
+  view->PreparePage(0);
+  EXPECT_TRUE(parsed(pdf.Get(), 2));
+  // A reference placeholder's page is one of its own document.
+  EXPECT_TRUE(parsed(other.Get(), 4));
+  EXPECT_FALSE(parsed(pdf.Get(), 4));
+  EXPECT_FALSE(parsed(pdf.Get(), 0));
 }
 
 // The grey of a layout page's pixel at a point (in points at 96 dpi).

@@ -13,10 +13,15 @@
       [{"pg", "rc": [x, y, w, h], "mx": [a, b, c, d, e, f]}]}]}); each placeholder places its
       source page as a form XObject: the page's own top-left matrix, then "mx", then a move to
       the rectangle's corner, clipped to the rectangle (top-left coordinates, y downward).
+  make_layout_fixtures.py inflating DIR
+      DIR/honest.lpk and DIR/lying.lpk: packages whose layout.xml inflates to 300 MB, past the
+      archive's cap on one entry; the first records that size, the second records 1000 bytes.
 """
 
 import json
+import struct
 import sys
+import zlib
 
 import pikepdf
 from pikepdf import Array, Dictionary, Name, Pdf, String
@@ -186,8 +191,41 @@ def expect(layout_path, source_path, out_path):
     out.save(out_path)
 
 
+def write_inflating(path, recorded_size):
+    """A package whose layout.xml is a layout start tag followed by 300 MB of blanks, deflated."""
+    index = (b"<package xmlns='http://schemas.orvane.org/2018/lay-pack' version='1.0'><properties/>"
+             b"<files><layout name='layout.xml'/></files></package>")
+    head = b"<layout xmlns='http://schemas.orvane.org/2018/lay-doc' version='1.0'><pages>"
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    chunk = b" " * (1 << 20)
+    data = [packer.compress(head)]
+    crc = zlib.crc32(head)
+    for _ in range(300):
+        data.append(packer.compress(chunk))
+        crc = zlib.crc32(chunk, crc)
+    data.append(packer.flush())
+    deflated = b"".join(data)
+    size = len(head) + 300 * len(chunk)
+    entries = [(b"package.xml", 0, index, zlib.crc32(index), len(index)),
+               (b"layout.xml", 8, deflated, crc, recorded_size if recorded_size else size)]
+    out, central = bytearray(), bytearray()
+    for name, method, body, entry_crc, plain in entries:
+        offset = len(out)
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, method, 0, 0x21, entry_crc, len(body), plain,
+                           len(name), 0) + name + body
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, method, 0, 0x21, entry_crc,
+                               len(body), plain, len(name), 0, 0, 0, 0, 0, offset) + name
+    out += central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central),
+                                 len(out), 0)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "sources":
+    if len(sys.argv) == 3 and sys.argv[1] == "inflating":
+        write_inflating(sys.argv[2] + "/honest.lpk", 0)
+        write_inflating(sys.argv[2] + "/lying.lpk", 1000)
+    elif len(sys.argv) == 3 and sys.argv[1] == "sources":
         make_pages(sys.argv[2] + "/pages.pdf")
         make_pages(sys.argv[2] + "/pages400.pdf", 400)
         make_nav(sys.argv[2] + "/nav.pdf")

@@ -65,6 +65,9 @@ class IViewableDocument : public IRefObject {
   virtual bool ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement,
                            uint32_t flags, int32_t option) = 0;
   virtual bool CompactPage(uint32_t index) = 0;
+  // Reads ahead what drawing page `index` needs, so that its drawing starts at once; a kind that
+  // has nothing to read ahead does nothing. Never fails for a damaged page: drawing it will say.
+  virtual void PreparePage(uint32_t index) {}
   virtual IRefObject* GetExtension() = 0;
   // A value that changes whenever the page's text may have changed (an edit, a reload, another
   // document); kUnknownTextStamp where the kind cannot tell, and then nothing read of the page

@@ -51,6 +51,7 @@ CLayoutRenderer::CLayoutRenderer(Layout::CPage* page, IDrawingContext* context, 
       m_contextEx(dynamic_cast<IDrawingContextEx*>(context)),
       m_extra(extra) {
   if (!m_contextEx) ThrowEngineError(ErrorInvalidParam);
+  m_savedCallerValue = m_contextEx->GetCallerValue();
   m_contextEx->Transform(m_baseTransform, 0);
 }
 
@@ -70,6 +71,8 @@ void CLayoutRenderer::SetActive(bool active) {
   if (active == m_active) return;
   m_active = active;
   if (active) {
+    // The shown pages are drawn for this layout page, not for whoever drives the context.
+    m_contextEx->SetCallerValue(0);
     tq_matrix transform = m_pageMatrix;
     m_contextEx->Transform(transform, 2);
     if (m_hasClip) m_contextEx->PushClip(&m_clip);
@@ -77,6 +80,7 @@ void CLayoutRenderer::SetActive(bool active) {
     if (m_hasClip) m_contextEx->PushClip(nullptr);
     tq_matrix base = m_baseTransform;
     m_contextEx->Transform(base, 1);
+    m_contextEx->SetCallerValue(m_savedCallerValue);
   }
 }
 

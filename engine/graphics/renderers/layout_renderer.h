@@ -61,6 +61,8 @@ class CLayoutRenderer final : public IRenderer {
   bool m_active = false;
   uint32_t m_flags = 0;
   uint32_t m_extra;
+  // The context's caller value when this renderer was made, given back when it goes inactive.
+  uint64_t m_savedCallerValue = 0;
   tq_matrix m_pageMatrix;
   tq_matrix m_baseTransform;
   tq_rect m_clip{0, 0, 0, 0};

@@ -94,8 +94,9 @@ void CMultiProvider::SaveProperties(XML::Node* providerElement, IPackage* packag
     WString entry = name->GetText();
     // The placeholders that show the document write it under the same name.
     if (auto* own = dynamic_cast<CPackage*>(package))
-      entry = own->RefEntryName(ref->GetRefDocument().Get(), entry);
-    package->WriteEntry(bytes.Get(), entry.c_str());
+      entry = own->StoreRefDocument(ref->GetRefDocument().Get(), entry, bytes.Get());
+    else
+      package->WriteEntry(bytes.Get(), entry.c_str());
     element->SetAttribute(u"RefDoc", entry.c_str());
   }
 }
@@ -171,20 +172,7 @@ uint32_t CRefProvider::InsertPages(uint32_t position) {
 
 ISmartPtr<IStream> CRefProvider::SaveRefDocument() {
   if (!m_refDocument) return nullptr;
-  ISmartPtr<PDF::CDoc> pdf;
-  if (m_refDocument->GetType() == DocumentKindPDF)
-    pdf = ISmartPtr<PDF::CDoc>(dynamic_cast<PDF::CDoc*>(m_refDocument.Get()));
-  if (!pdf) {
-    pdf = PDF::CDoc::CreateNew();
-    pdf->BeginCombine(m_refDocument.Get(), 0);
-    try {
-      pdf->CombineAllPages(0, 0, nullptr);
-    } catch (...) {
-      pdf->EndCombine();
-      throw;
-    }
-    pdf->EndCombine();
-  }
+  ISmartPtr<PDF::CDoc> pdf = DocumentAsPDF(m_refDocument.Get());
   ISmartPtr<IStream> stream(CMemoryStream::Create());
   pdf->Save(stream.Get());
   stream->Rewind();

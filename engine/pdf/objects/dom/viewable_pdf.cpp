@@ -242,6 +242,16 @@ uint64_t CViewablePDF::GetPageTextStamp(uint32_t index) {
   return m_document->GetDom().GetChangeStamp();
 }
 
+void CViewablePDF::PreparePage(uint32_t index) {
+  if (index >= GetPageCount()) return;
+  // The parsed content stays with the page, where its drawing finds it.
+  try {
+    (void)Page(index)->GetContentStream();
+  } catch (const IException& e) {
+    if (!IsDamageError(e)) throw;
+  }
+}
+
 bool CViewablePDF::CompactPage(uint32_t index) {
   Page(index)->Compact(15);
   return true;

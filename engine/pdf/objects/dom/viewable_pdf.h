@@ -37,6 +37,7 @@ class CViewablePDF final : public Viewer::CBaseDocumentProvider {
   bool ReplaceText(uint32_t index, uint32_t first, uint32_t end, const char16_t* replacement, uint32_t flags,
                    int32_t option) override;
   bool CompactPage(uint32_t index) override;
+  void PreparePage(uint32_t index) override;
   IRefObject* GetExtension() override { return nullptr; }
   uint64_t GetPageTextStamp(uint32_t index) override;
   ::TQ::Content::IRichContent* GetPageContent(uint32_t index, uint32_t contentFlags, tq_matrix& matrix,
