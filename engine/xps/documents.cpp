@@ -7,7 +7,6 @@
 #include "engine/documents/packages/opc_package.h"
 #include "engine/documents/search/search_provider.h"
 #include "engine/foundation/errors.h"
-#include "engine/foundation/log.h"
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/xml/xml_document.h"
@@ -363,14 +362,8 @@ void CDocument::SetFormat(int32_t format) {
 
 void CDocument::CommitPages() {
   for (auto& page : m_pages) {
-    try {
-      page->CommitRichContent();
-    } catch (const CException& e) {
-      // A page whose edits cannot be written keeps its last markup; the rest is saved.
-      if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
-        LogLine(log) << "TQ: XPS page " << page->GetPartName() << ": its rich content was not written (error "
-                     << static_cast<int32_t>(e.GetCode()) << ")\n";
-    }
+    // A page whose edits cannot be written keeps its last markup; the rest is saved.
+    page->FlushRichContent();
     page->Commit();
   }
 }

@@ -116,7 +116,7 @@ void CPage::Commit() {
 void CPage::Unload() {
   if (!m_part) return;
   // Edits of the rich content go into the markup before it is dropped.
-  CommitRichContent();
+  FlushRichContent();
   Commit();
   m_part.Reset();
   m_header.reset();
@@ -332,6 +332,8 @@ void CPage::GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution
 bool CPage::DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags) {
   auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
   if (!drawing) ThrowEngineError(ErrorInvalidUse);
+  // Edits of the rich content show in the drawing.
+  FlushRichContent();
   OPC::XmlPart* part = GetPart();
   CPackage* package = m_document ? m_document->GetPackage() : nullptr;
   const WString name = OPC::OpcWide(m_name.c_str());

@@ -21,7 +21,7 @@ namespace Graphics {
 class IBitmapDataEx;
 class IDrawingContext;
 class IGlyphsMeasure;
-}
+}  // namespace Graphics
 namespace OPC {
 class XmlPart;
 }
@@ -130,6 +130,9 @@ class CPage final : public CRefCounter<IRefObject> {
   // again, and the document hears EventPageContentChanged. When writing fails, the page keeps
   // the markup and resources it had.
   void CommitRichContent();
+  // CommitRichContent for the callers that must go on with the page's last markup when the
+  // content cannot be written (saving, drawing): false then, with one log line.
+  bool FlushRichContent();
   // The provider behind the rich content; null before GetRichContent.
   Content::IRichContentProvider* GetRichContentProvider();
   // The rich content when one was made, else null; makes none.

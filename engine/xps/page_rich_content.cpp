@@ -11,6 +11,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/xps/convert/xps_to_rich.h"
 #include "engine/xps/documents.h"
@@ -131,6 +132,18 @@ void CPage::LoadRichContent(IRichContentEx* target) {
   CXPStoRC importer(GetMarkup(), package, m_name);
   if (m_richProvider) importer.SetVisualsInUse(m_richProvider->GetVisualsInUse());
   importer.Import(target);
+}
+
+bool CPage::FlushRichContent() {
+  try {
+    CommitRichContent();
+    return true;
+  } catch (const CException& e) {
+    if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
+      LogLine(log) << "TQ: XPS page " << m_name << ": its rich content was not written (error "
+                   << static_cast<int32_t>(e.GetCode()) << ")\n";
+    return false;
+  }
 }
 
 void CPage::CommitRichContent() {

@@ -25,7 +25,9 @@
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/color_record.h"
+#include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/import/rc_to_xps_writer.h"
 #include "engine/xps/link.h"
@@ -154,6 +156,40 @@ TEST(RichToXps, FixturePagesDrawAsBeforeAfterARoundTrip) {
   }
 }
 
+struct PageEvents final : IDocEvents {
+  bool OnDocEvent(IDocEvent* event) override {
+    auto* page = dynamic_cast<IDocPageEvent*>(event);
+    kinds.push_back(event->GetKind() * 1000 + (page ? page->GetPage() : 0));
+    return false;
+  }
+  std::vector<int32_t> kinds;
+};
+
+// The markup is rebuilt once per change: not for a content only read, not twice for one edit.
+TEST(RichToXps, OnlyAChangedContentIsWrittenAndEachWriteIsAnnounced) {
+  ISmartPtr<CPackage> package = Open(XpsFixture("links.xps"));
+  ISmartPtr<CDocument> document = package->OpenDocumentSequence()->GetAt(0);
+  PageEvents events;
+  document->SetObserver(&events);
+  ISmartPtr<CPage> page = document->GetPage(1);
+  ISmartPtr<IRichContentEx> content = page->GetRichContent();
+  EXPECT_EQ(page->GetRichContent().Get(), content.Get()) << "one content per page";
+  XML::Node* first = page->GetMarkup()->GetFirstChild();
+  content->GetRootCollection();
+  page->CommitRichContent();
+  EXPECT_EQ(page->GetMarkup()->GetFirstChild(), first) << "a content only read leaves the markup";
+  content->SetModified();
+  page->CommitRichContent();
+  EXPECT_NE(page->GetMarkup()->GetFirstChild(), first);
+  first = page->GetMarkup()->GetFirstChild();
+  page->CommitRichContent();
+  package->SaveStream(CMemoryStream::Create().Get());
+  EXPECT_EQ(page->GetMarkup()->GetFirstChild(), first) << "a committed content is not written again";
+  EXPECT_EQ(events.kinds,
+            std::vector<int32_t>({EventRichContentCreated * 1000 + 1, EventPageContentChanged * 1000 + 1}));
+  document->SetObserver(nullptr);
+}
+
 TEST(RichToXps, LinksAndNamedTargetsSurviveACommit) {
   ISmartPtr<CPackage> package = Open(XpsFixture("links.xps"));
   ISmartPtr<CDocument> document = package->OpenDocumentSequence()->GetAt(0);
@@ -227,6 +263,13 @@ TEST(RichToXps, EditsShowInMutoolsDrawingAndText) {
   style->SetFillColor(green);
   text->AppendText(style, u"Edited", 6, 0, nullptr);
   text->SetMatrix(tq_matrix(1, 0, 0, 1, 100, 1000));
+
+  // Drawing the page writes the edits first.
+  ColorRecord white{};
+  white.tag = ColorTagRGB8;
+  white.data[0] = white.data[1] = white.data[2] = 255;
+  ISmartPtr<Graphics::IBitmapDataEx>::Adopt(page->RenderToBitmap(white, tq_matrix(0.1, 0, 0, 0.1, 0, 0), 0));
+  EXPECT_EQ(Attribute(Elements(page->GetMarkup(), u"Path").at(0), u"Fill"), u"#00C800");
 
   const std::string saved = Save(package.Get(), "edited.xps");
   const Graphics::Test::Pixels pixels = Draw(saved, 1);
