@@ -7,6 +7,7 @@
 
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_content_provider.h"
+#include "engine/documents/packages/opc_package.h"
 #include "engine/documents/packages/opc_part.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -202,6 +203,7 @@ void CPage::CommitRichContent() {
     Import::CPageRels pageRels(this);
     ISmartPtr<Import::CCanvas> canvas = MakeRef<Import::CCanvas>(root, &pageRels, package->GetResources());
     RCToXPSWriter writer(canvas.Get(), 0);
+    writer.SetFormKeyPrefix((OPC::OpcWide(m_name.c_str()) + u"/").c_str());
     writer.WriteContent(m_rich.Get());
     // 4. Links and named targets over it.
     CPageNav nav(this, nullptr);

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_composite.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_content_provider.h"
 #include "engine/content/model/rich_group.h"
 #include "engine/content/model/rich_object.h"
+#include "engine/content/model/rich_raster.h"
 #include "engine/content/model/rich_vector.h"
 #include "engine/content/paths/brush.h"
 #include "engine/content/paths/path.h"
@@ -28,6 +30,7 @@
 #include "engine/foundation/records/doc_event.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/import/rc_to_xps_writer.h"
 #include "engine/xps/link.h"
@@ -119,6 +122,8 @@ TEST(RichToXps, FixturePagesDrawAsBeforeAfterARoundTrip) {
       {"text.xps", 35, true},
       {"links.xps", 35, true},
       {"text_styles.xps", 35, true},
+      // Each page keeps its own brush of a key the other page uses too.
+      {"keyed_brushes.xps", 35, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -411,16 +416,24 @@ TEST(RichToXps, NamedFormsShareOneDictionaryEntry) {
   ASSERT_NE(std::u16string(form->GetName()), u"");
   blank.AddVector(form->GetRootCollection(), blank.Square(0, 0, 10, form), blank.Solid(200, 0, 0, form),
                   nullptr);
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     auto* brush = static_cast<IPatternBrushEx*>(blank.content->CreateBrush(BrushPattern));
     brush->SetPatternContent(form);
+    // The third use places the form at twice the size, which the shared entry cannot say.
+    if (i == 2) brush->SetMatrix(tq_matrix(2, 0, 0, 2, 0, 0));
     blank.AddVector(blank.root, blank.Square(100.0 * i, 0, 80), brush, nullptr);
   }
   XML::Node* root = blank.Commit();
-  const auto paths = Elements(root, u"Path");
-  ASSERT_EQ(paths.size(), 2u);
+  std::vector<XML::Node*> paths;
+  for (XML::Node* path : Elements(root, u"Path"))
+    if (path->GetParent() == root) paths.push_back(path);
+  ASSERT_EQ(paths.size(), 3u);
   EXPECT_EQ(Attribute(paths[0], u"Fill"), Attribute(paths[1], u"Fill"));
   EXPECT_EQ(Attribute(paths[0], u"Fill").rfind(u"{StaticResource ", 0), 0u);
+  EXPECT_EQ(Attribute(paths[2], u"Fill"), u"");
+  const auto own = Elements(paths[2], u"VisualBrush");
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(Attribute(own[0], u"Transform"), u"2,0,0,2,0,0");
 
   const std::string saved = Save(blank.package.Get(), "forms.xps");
   const auto dictionary = RunProgram({"unzip", "-p", saved, "Resources/tq.dict"}, false);
@@ -435,6 +448,54 @@ TEST(RichToXps, NamedFormsShareOneDictionaryEntry) {
   EXPECT_GT(pixels.At(2, 2)[0], 150);
   EXPECT_LT(pixels.At(2, 2)[1], 80);
   EXPECT_GT(pixels.At(52, 2)[0], 150);
+  // At twice the size the form's 10-unit square covers 20 units: (200, 0) to (220, 20), and the
+  // next tile starts at (240, 0).
+  EXPECT_LT(pixels.At(105, 5)[1], 80);
+  EXPECT_GT(pixels.At(115, 5)[1], 200) << "between the tiles of the larger form";
+}
+
+// A raster becomes a Path filled with its image, stored as a new PNG part; a composite a Path
+// filled with a VisualBrush of its content. mutool draws both where the model places them.
+TEST(RichToXps, RastersAndCompositesBecomeImageAndVisualFills) {
+  BlankPage blank;
+  ISmartPtr<CMemoryStream> rows = CMemoryStream::Create();
+  const std::string grey(Graphics::CStreamBitmap::RowSize(Graphics::BitmapRGB, 40) * 20, '\x55');
+  rows->Write(grey.data(), static_cast<uint32_t>(grey.size()));
+  auto bitmap = MakeRef<Graphics::CStreamBitmap>(rows.Get(), 40, 20, Graphics::BitmapRGB);
+  auto* raster = static_cast<IRichRasterEx*>(blank.root->CreateObjectAt(0, RichObjectRaster));
+  raster->SetBitmap(bitmap.Get());
+  // Page units (100, 100) to (180, 140).
+  raster->SetMatrix(tq_matrix(2, 0, 0, 2, 100, 100));
+
+  ISmartPtr<IRefObject> made = blank.content->GetProvider()->AddPage(20, 20, 0);
+  auto* form = dynamic_cast<IRichContentEx*>(made.Get());
+  ASSERT_NE(form, nullptr);
+  blank.AddVector(form->GetRootCollection(), blank.Square(0, 0, 10, form), blank.Solid(220, 0, 0, form),
+                  nullptr);
+  auto* composite = static_cast<IRichCompositeEx*>(blank.root->CreateObjectAt(1, RichObjectComposite));
+  composite->SetContent(form);
+  // The form's red square at page units (400, 100) to (420, 120).
+  composite->SetMatrix(tq_matrix(2, 0, 0, 2, 400, 100));
+
+  XML::Node* root = blank.Commit();
+  const auto paths = Elements(root, u"Path");
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(Elements(paths[0], u"ImageBrush").size(), 1u);
+  EXPECT_EQ(Elements(paths[1], u"VisualBrush").size() + (Attribute(paths[1], u"Fill").empty() ? 0 : 1), 1u);
+  const std::string saved = Save(blank.package.Get(), "raster.xps");
+  const auto listing = RunProgram({"unzip", "-l", saved}, false);
+  EXPECT_NE(listing.output.find(".png"), std::string::npos) << listing.output;
+  const Graphics::Test::Pixels pixels = Draw(saved, 1);
+  ASSERT_GT(pixels.width, 220u);
+  const uint8_t* image = pixels.At(70, 60);
+  EXPECT_NEAR(image[0], 0x55, 12);
+  EXPECT_NEAR(image[2], 0x55, 12);
+  const uint8_t* outside = pixels.At(70, 80);
+  EXPECT_GT(outside[0], 240) << "the image ends where the raster does";
+  const uint8_t* red = pixels.At(205, 55);
+  EXPECT_GT(red[0], 180);
+  EXPECT_LT(red[1], 60);
+  EXPECT_GT(pixels.At(215, 65)[1], 240) << "only the form's square is painted";
 }
 
 TEST(RichToXps, AFailedCommitLeavesThePageAsItWas) {

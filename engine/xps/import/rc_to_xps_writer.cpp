@@ -31,6 +31,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/d2d/glyphs_measure.h"
 #include "engine/pdf/content/model/content_limits.h"
+#include "engine/xps/attribute_readers.h"
 #include "engine/xps/font_part.h"
 #include "engine/xps/import/canvas.h"
 #include "engine/xps/package_resources.h"
@@ -85,6 +86,18 @@ WString DictionaryKey(const char16_t* name) {
   }
   if (!key.empty() && key[0] >= u'0' && key[0] <= u'9') key.insert(key.begin(), u'_');
   return key;
+}
+
+// The placement of a composite's content in the composite's own space, which its element's
+// RenderTransform already maps onto the page: the content matrix without the object's total
+// matrix.
+bool PlacedContentMatrix(IRichCompositeEx* composite, tq_matrix& matrix) {
+  tq_matrix content, total, inverse;
+  composite->GetContentMatrix(content);
+  composite->GetTotalMatrix(total);
+  if (!total.GetInverse(inverse)) return false;
+  matrix = content.Multiplied(inverse);
+  return IsFinite(matrix);
 }
 
 ISmartPtr<IRefObject> ImageOf(IBrush* brush) {
@@ -384,7 +397,8 @@ void RCToXPSWriter::WriteImageBrush(IBrush* brush, Import::IBrush* writer) {
   writer->SetTileMode(image->GetTileMode());
 }
 
-bool RCToXPSWriter::WriteVisualBrush(IRichContentEx* form, Import::IBrush* writer, const tq_rect& box) {
+bool RCToXPSWriter::WriteVisualBrush(IRichContentEx* form, Import::IBrush* writer, const tq_rect& box,
+                                     const tq_matrix& transform, int32_t tileMode, double opacity) {
   if (!form || !Finite(box)) return false;
   if (m_commit->depth >= PDF::Content::kMaxContentNesting) {
     LogSkipped("forms nested too deep are skipped");
@@ -392,8 +406,24 @@ bool RCToXPSWriter::WriteVisualBrush(IRichContentEx* form, Import::IBrush* write
   }
   const char16_t* name = form->GetName();
   XML::Node* visual = nullptr;
-  if (name && *name) {
-    const WString key = DictionaryKey(name);
+  // A keyed brush carries its transform, tiling and opacity for every use: a use that needs
+  // others than the entry has gets a brush of its own.
+  WString use;
+  AppendMarkupNumber(use, opacity);
+  const double values[] = {transform.a,
+                           transform.b,
+                           transform.c,
+                           transform.d,
+                           transform.e,
+                           transform.f,
+                           static_cast<double>(tileMode)};
+  for (const double value : values) {
+    use += u',';
+    AppendMarkupNumber(use, value);
+  }
+  const WString key = name && *name ? DictionaryKey((m_commit->keyPrefix + name).c_str()) : WString();
+  const auto known = key.empty() ? m_commit->formsWritten.end() : m_commit->formsWritten.find(key);
+  if (!key.empty() && (known == m_commit->formsWritten.end() || known->second == use)) {
     if (!m_commit->dictionaryLinked) {
       CPackageResources* resources = m_commit->page->GetResources();
       if (!resources) ThrowEngineError(ErrorInvalidUse);
@@ -402,12 +432,16 @@ bool RCToXPSWriter::WriteVisualBrush(IRichContentEx* form, Import::IBrush* write
       m_commit->dictionaryLinked = true;
     }
     // One fill per name and commit: later uses only refer to the entry.
-    const bool fill = m_commit->formsWritten.insert(key).second;
+    const bool fill = known == m_commit->formsWritten.end();
     visual = writer->SetVisualBrushResource(key.c_str(), fill, box);
     if (!fill) return true;
+    m_commit->formsWritten.emplace(key, use);
   } else {
     visual = writer->SetVisualBrush(box);
   }
+  writer->SetTransform(transform);
+  writer->SetTileMode(tileMode);
+  writer->SetOpacity(opacity);
   if (!visual) return false;
   XML::Node* element = visual->AppendChild(u"Canvas", XML::XmlElement);
   ISmartPtr<Import::ICanvas> canvas =
@@ -428,17 +462,13 @@ void RCToXPSWriter::WritePatternBrush(IBrush* brush, Import::IBrush* writer) {
   if (!form) return;
   tq_rect box(0, 0, 0, 0);
   if (!form->GetProvider() || !form->GetPageBox(box)) return;
-  // A VisualBrush is written whether its entry was filled now or earlier; its own attributes
-  // (transform, tiling, opacity) belong to the entry and are written with the fill.
-  if (!WriteVisualBrush(form.Get(), writer, box)) return;
   // The brush matrix already maps the form's box onto the page; the form's own matrix is that
   // same mapping, so it is not applied a second time.
   tq_matrix matrix;
   brush->GetMatrix(matrix);
-  if (IsFinite(matrix)) writer->SetTransform(matrix);
+  if (!IsFinite(matrix)) matrix = tq_matrix();
   // The model's pattern repeats everywhere; where it shows once its object carries the clip.
-  writer->SetTileMode(1);
-  writer->SetOpacity(std::clamp(brush->GetOpacity(), 0.0, 1.0));
+  WriteVisualBrush(form.Get(), writer, box, matrix, 1, std::clamp(brush->GetOpacity(), 0.0, 1.0));
 }
 
 void RCToXPSWriter::WriteOpacityMask(IRichObject* mask, Import::IBrush* writer) {
@@ -458,11 +488,9 @@ void RCToXPSWriter::WriteOpacityMask(IRichObject* mask, Import::IBrush* writer) 
       ISmartPtr<IRichContentEx> content = composite->GetPlacedContent();
       tq_rect box(0, 0, 0, 0);
       if (!content || !content->GetProvider() || !content->GetPageBox(box)) return;
-      if (!WriteVisualBrush(content.Get(), writer, box)) return;
       tq_matrix matrix;
-      composite->GetContentMatrix(matrix);
-      if (IsFinite(matrix)) writer->SetTransform(matrix);
-      writer->SetOpacity(std::clamp(mask->GetOpacity(), 0.0, 1.0));
+      if (!PlacedContentMatrix(composite, matrix)) matrix = tq_matrix();
+      WriteVisualBrush(content.Get(), writer, box, matrix, 0, std::clamp(mask->GetOpacity(), 0.0, 1.0));
       break;
     }
     default:
@@ -540,12 +568,9 @@ void RCToXPSWriter::WriteComposite(IRichObject* object) {
   }
   Import::IPathItem* item = m_canvas->AddPath();
   item->SetData(data.Get());
-  Import::IBrush* fill = item->GetFillBrush();
-  if (WriteVisualBrush(content.Get(), fill, box)) {
-    tq_matrix matrix;
-    composite->GetContentMatrix(matrix);
-    if (IsFinite(matrix)) fill->SetTransform(matrix);
-  }
+  tq_matrix matrix;
+  if (!PlacedContentMatrix(composite, matrix)) matrix = tq_matrix();
+  WriteVisualBrush(content.Get(), item->GetFillBrush(), box, matrix, 0, 1);
   WriteCommonProperties(item, object);
 }
 

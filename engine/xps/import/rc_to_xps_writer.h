@@ -6,12 +6,13 @@
 // the same brush.
 
 #include <cstdint>
-#include <set>
+#include <map>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
 
 namespace TQ {
+struct tq_matrix;
 struct tq_rect;
 namespace Content {
 class IBrush;
@@ -43,6 +44,9 @@ class RCToXPSWriter {
   RCToXPSWriter& operator=(const RCToXPSWriter&) = delete;
 
   void WriteContent(Content::IRichContentEx* content);
+  // Put before the names of forms in the shared dictionary: a page's own forms (those its
+  // markup keyed in its own resources) must not meet another page's of the same name there.
+  void SetFormKeyPrefix(const char16_t* prefix) { m_own.keyPrefix = prefix ? prefix : u""; }
 
  private:
   // What the writers of one commit share: the page's own canvas, which links the shared
@@ -50,7 +54,9 @@ class RCToXPSWriter {
   struct Commit {
     Import::ICanvas* page = nullptr;
     bool dictionaryLinked = false;
-    std::set<WString> formsWritten;
+    WString keyPrefix;
+    // The keys filled in this commit, with the transform, tiling and opacity of their entry.
+    std::map<WString, WString> formsWritten;
     uint32_t depth = 0;
   };
 
@@ -72,8 +78,10 @@ class RCToXPSWriter {
   void WriteComposite(Content::IRichObject* composite);
   void WriteText(Content::IRichObject* text);
   // A VisualBrush of the form (through the shared dictionary when the form has a name) over
-  // `box`, its Visual filled with the form's objects. False when nothing was written.
-  bool WriteVisualBrush(Content::IRichContentEx* form, Import::IBrush* writer, const tq_rect& box);
+  // `box` with the brush's own attributes, its Visual filled with the form's objects. False when
+  // nothing was written.
+  bool WriteVisualBrush(Content::IRichContentEx* form, Import::IBrush* writer, const tq_rect& box,
+                        const tq_matrix& transform, int32_t tileMode, double opacity);
   // The part name of an image of the model (an XPS image part, or an engine bitmap stored as a
   // new PNG part); ErrorInvalidFormat for anything else.
   AString StoreImage(IRefObject* image);
