@@ -32,6 +32,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/bitmaps/stream_bitmap.h"
 #include "engine/xps/documents.h"
+#include "engine/xps/import/canvas.h"
 #include "engine/xps/import/rc_to_xps_writer.h"
 #include "engine/xps/link.h"
 #include "engine/xps/links.h"
@@ -403,6 +404,29 @@ TEST(RichToXps, WhatTheWriterSpellsOut) {
     EXPECT_GT(y1 - y0, 20.0);
     EXPECT_DOUBLE_EQ(glyphs[0]->GetAttributeDouble(u"OriginX"), glyphs[1]->GetAttributeDouble(u"OriginX"));
     EXPECT_NE(Attribute(glyphs[0], u"FontUri"), u"") << "a font part was made for the family";
+  }
+}
+
+// A writer given a child index starts in that Canvas of the element it is given.
+TEST(RichToXps, AWriterStartsInTheCanvasItIsPointedTo) {
+  BlankPage blank;
+  auto* group = blank.root->CreateObjectAt(0, RichObjectGroup);
+  blank.AddVector(static_cast<IRichGroupEx*>(group)->GetChildren(), blank.Square(0, 0, 10),
+                  blank.Solid(0, 0, 0), nullptr);
+  XML::Node* root = blank.Commit();
+  ASSERT_EQ(Elements(root, u"Canvas").size(), 1u);
+  auto canvas = MakeRef<Import::CCanvas>(root, nullptr, blank.package->GetResources());
+  RCToXPSWriter writer(canvas.Get(), 1);
+  writer.WriteContent(blank.content.Get());
+  const auto canvases = Elements(root, u"Canvas");
+  ASSERT_EQ(canvases.size(), 2u) << "the group went into the first Canvas";
+  EXPECT_EQ(canvases[1]->GetParent(), canvases[0]);
+  EXPECT_EQ(Elements(canvases[0], u"Path").size(), 2u);
+  try {
+    RCToXPSWriter missing(canvas.Get(), 2);
+    ADD_FAILURE() << "there is no second Canvas";
+  } catch (const CException& e) {
+    EXPECT_EQ(e.GetCode(), ErrorOutOfRange);
   }
 }
 
