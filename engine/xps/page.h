@@ -163,6 +163,8 @@ class CPage final : public CRefCounter<IRefObject> {
   ISmartPtr<Content::IRichContentEx> m_rich;
   // The rich content's edit generation when it was last written into the markup.
   uint64_t m_committedGeneration = 0;
+  // The rich content was filled from the markup.
+  bool m_richFilled = false;
   // Dropped whenever the markup loads or unloads, so it never outlives a change written back.
   std::unique_ptr<FixedPageHeader> m_header;
 };

@@ -109,6 +109,7 @@ void CPage::ReleaseRichContent() {
   }
   m_rich.Reset();
   m_richProvider.Reset();
+  m_richFilled = false;
 }
 
 ISmartPtr<IRichContentEx> CPage::GetRichContent() {
@@ -133,6 +134,7 @@ void CPage::LoadRichContent(IRichContentEx* target) {
   CXPStoRC importer(GetMarkup(), package, m_name);
   if (m_richProvider) importer.SetVisualsInUse(m_richProvider->GetVisualsInUse());
   importer.Import(target);
+  if (target == m_rich.Get()) m_richFilled = true;
 }
 
 bool CPage::FlushRichContent() {
@@ -149,6 +151,8 @@ bool CPage::FlushRichContent() {
 
 void CPage::CommitRichContent() {
   if (!m_rich || !m_rich->IsModified() || m_rich->GetEditGeneration() == m_committedGeneration) return;
+  // A content never filled from the markup holds none of it: writing it would empty the page.
+  if (!m_richFilled) return;
   CPackage* package = m_document ? m_document->GetPackage() : nullptr;
   if (!package) ThrowEngineError(ErrorInvalidUse);
   XML::Node* root = EditableMarkup();
@@ -209,6 +213,8 @@ void CPage::CommitRichContent() {
     CPageNav nav(this, nullptr);
     for (const Target& link : links) nav.AddTargetPath(link.area, nullptr, link.name.c_str());
     for (const Target& target : targets) nav.AddTargetPath(target.area, target.name.c_str(), nullptr);
+    // References in the spelling of the package's format (relative ones in OpenXPS).
+    ConvertMarkupFormat(root, OPC::OpcWide(m_name.c_str()).c_str(), package->GetFormat());
   } catch (...) {
     while (XML::Node* child = root->GetFirstChild()) root->RemoveChild(child);
     for (XML::Node* child : oldContent) root->InsertChild(child, nullptr);

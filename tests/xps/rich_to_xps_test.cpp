@@ -39,6 +39,7 @@
 #include "engine/xps/named_dests.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
+#include "engine/xps/part_names.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/heap_peak.h"
 #include "tests/common/run_program.h"
@@ -189,11 +190,36 @@ TEST(RichToXps, OnlyAChangedContentIsWrittenAndEachWriteIsAnnounced) {
   EXPECT_NE(page->GetMarkup()->GetFirstChild(), first);
   first = page->GetMarkup()->GetFirstChild();
   page->CommitRichContent();
+  // A content marked changed before it was ever filled holds nothing of the page: the page
+  // keeps its markup.
+  ISmartPtr<CPage> other = document->GetPage(2);
+  const size_t paths = Elements(other->GetMarkup(), u"Path").size();
+  ASSERT_GT(paths, 0u);
+  other->GetRichContent()->SetModified();
+  other->CommitRichContent();
+  EXPECT_EQ(Elements(other->GetMarkup(), u"Path").size(), paths);
   package->SaveStream(CMemoryStream::Create().Get());
   EXPECT_EQ(page->GetMarkup()->GetFirstChild(), first) << "a committed content is not written again";
   EXPECT_EQ(events.kinds,
-            std::vector<int32_t>({EventRichContentCreated * 1000 + 1, EventPageContentChanged * 1000 + 1}));
+            std::vector<int32_t>({EventRichContentCreated * 1000 + 1, EventPageContentChanged * 1000 + 1,
+                                  EventRichContentCreated * 1000 + 2}));
   document->SetObserver(nullptr);
+}
+
+// In an OpenXPS package the written Glyphs name their font part relative to the page.
+TEST(RichToXps, OpenXpsPagesReferToTheirPartsRelatively) {
+  ISmartPtr<CPackage> package = Open(XpsFixture("text.xps"));
+  ISmartPtr<CPage> page = package->OpenDocumentSequence()->GetAt(0)->GetPage(0);
+  ISmartPtr<IRichContentEx> content = page->GetRichContent();
+  ASSERT_GT(content->GetRootCollection()->GetCount(), 0u);
+  package->SetFormat(FormatOpenXPS);
+  content->SetModified();
+  page->CommitRichContent();
+  const auto glyphs = Elements(page->GetMarkup(), u"Glyphs");
+  ASSERT_FALSE(glyphs.empty());
+  for (XML::Node* run : glyphs) EXPECT_NE(Attribute(run, u"FontUri").substr(0, 1), u"/");
+  const std::string saved = Save(package.Get(), "text.oxps");
+  EXPECT_GE(Graphics::Test::Psnr(Draw(XpsFixture("text.xps"), 1), Draw(saved, 1)), 35);
 }
 
 TEST(RichToXps, LinksAndNamedTargetsSurviveACommit) {
