@@ -109,7 +109,9 @@ TEST(XpsToRich, SolidColoursKeepTheirComponents) {
     uint8_t red, green, blue;
   };
   // A colour read as black would pass for any of these but the first.
-  const Case cases[] = {{"#FF000000", 0, 0, 0}, {"#FF2060C0", 0x20, 0x60, 0xC0}, {"#80FFFF00", 255, 255, 0},
+  const Case cases[] = {{"#FF000000", 0, 0, 0},
+                        {"#FF2060C0", 0x20, 0x60, 0xC0},
+                        {"#80FFFF00", 255, 255, 0},
                         {"sc#1,0,0.5,1", 0, 127, 255}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fill);
