@@ -361,7 +361,11 @@ void CDocument::SetFormat(int32_t format) {
 }
 
 void CDocument::CommitPages() {
-  for (auto& page : m_pages) page->Commit();
+  for (auto& page : m_pages) {
+    // A page whose edits cannot be written keeps its last markup; the rest is saved.
+    page->FlushRichContent();
+    page->Commit();
+  }
 }
 
 IBaseDocEvents* CDocument::GetEvents() {

@@ -35,6 +35,9 @@ enum DocumentEventKind : int32_t {
   EventPageMoved = 12,
   // A page's size or content changed; the value is the page's index.
   EventPageChanged = 13,
+  // A page's rich content was made; its markup was rebuilt from that content.
+  EventRichContentCreated = 14,
+  EventPageContentChanged = 15,
   EventDocumentAdded = 70,
   EventDocumentRemoved = 71,
 };

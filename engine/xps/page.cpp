@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/content/model/rich_content.h"
 #include "engine/content/text/text_region.h"
 #include "engine/documents/packages/opc_package.h"
 #include "engine/documents/packages/zip_archive.h"
@@ -26,6 +27,7 @@
 #include "engine/xps/markup_values.h"
 #include "engine/xps/package.h"
 #include "engine/xps/package_resources.h"
+#include "engine/xps/page_rich_provider.h"
 #include "engine/xps/part_names.h"
 #include "engine/xps/resource_scope.h"
 #include "engine/xps/text_extractor.h"
@@ -86,7 +88,7 @@ bool IsDrawnElement(const XML::Node* node) {
 
 CPage::CPage(CDocument* document, AString partName) : m_document(document), m_name(std::move(partName)) {}
 
-CPage::~CPage() = default;
+CPage::~CPage() { ReleaseRichContent(); }
 
 OPC::XmlPart* CPage::GetPart() {
   if (m_part) return m_part.Get();
@@ -113,6 +115,8 @@ void CPage::Commit() {
 
 void CPage::Unload() {
   if (!m_part) return;
+  // Edits of the rich content go into the markup before it is dropped.
+  FlushRichContent();
   Commit();
   m_part.Reset();
   m_header.reset();
@@ -328,6 +332,8 @@ void CPage::GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution
 bool CPage::DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags) {
   auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
   if (!drawing) ThrowEngineError(ErrorInvalidUse);
+  // Edits of the rich content show in the drawing.
+  FlushRichContent();
   OPC::XmlPart* part = GetPart();
   CPackage* package = m_document ? m_document->GetPackage() : nullptr;
   const WString name = OPC::OpcWide(m_name.c_str());

@@ -13,11 +13,15 @@
 namespace TQ {
 struct tq_matrix;
 struct tq_quad;
+namespace Content {
+class IRichContentEx;
+class IRichContentProvider;
+}  // namespace Content
 namespace Graphics {
 class IBitmapDataEx;
 class IDrawingContext;
 class IGlyphsMeasure;
-}
+}  // namespace Graphics
 namespace OPC {
 class XmlPart;
 }
@@ -29,6 +33,7 @@ namespace XPS {
 
 class CDocument;
 class CLinks;
+class CPageRichProvider;
 struct FixedPageHeader;
 
 // A rectangle of page units (1/96 inch).
@@ -115,6 +120,24 @@ class CPage final : public CRefCounter<IRefObject> {
   // The markup rewritten for the package format.
   void ConvertFormat(int32_t format);
 
+  // The page as an editable rich content (one reference for the caller): made on the first call
+  // (the document hears EventRichContentCreated) and filled from the markup when first used.
+  ISmartPtr<Content::IRichContentEx> GetRichContent();
+  // The page's markup imported into `target`.
+  void LoadRichContent(Content::IRichContentEx* target);
+  // When the rich content changed since it was made or last committed, the page's markup is
+  // rebuilt from it: its content, required resources, links and named targets are written
+  // again, and the document hears EventPageContentChanged. When writing fails, the page keeps
+  // the markup and resources it had.
+  void CommitRichContent();
+  // CommitRichContent for the callers that must go on with the page's last markup when the
+  // content cannot be written (saving, drawing): false then, with one log line.
+  bool FlushRichContent();
+  // The provider behind the rich content; null before GetRichContent.
+  Content::IRichContentProvider* GetRichContentProvider();
+  // The rich content when one was made, else null; makes none.
+  ISmartPtr<Content::IRichContentEx> PeekRichContent() const;
+
   // The document lets go of the page (it left the document).
   void Detach() { m_document = nullptr; }
 
@@ -129,12 +152,19 @@ class CPage final : public CRefCounter<IRefObject> {
   // (a change there would never reach the package).
   XML::Node* EditableMarkup();
   void WriteSize(const char16_t* attribute, double value);
+  void ReleaseRichContent();
   void NotifyChanged();
 
   CDocument* m_document;
   AString m_name;
   ISmartPtr<OPC::XmlPart> m_part;
   std::unique_ptr<CLinks> m_links;
+  ISmartPtr<CPageRichProvider> m_richProvider;
+  ISmartPtr<Content::IRichContentEx> m_rich;
+  // The rich content's edit generation when it was last written into the markup.
+  uint64_t m_committedGeneration = 0;
+  // The rich content was filled from the markup.
+  bool m_richFilled = false;
   // Dropped whenever the markup loads or unloads, so it never outlives a change written back.
   std::unique_ptr<FixedPageHeader> m_header;
 };

@@ -15,6 +15,7 @@ links.xps          two documents (3 and 2 pages) with NavigateUri links on Paths
                    was written with.
 hostile_links.xps  a link with unreadable geometry and an outline part with an external entity.
 deep_outline.xps   an outline of 50000 entries, each one level below the one before.
+keyed_brushes.xps  two pages, each keying its own VisualBrush under the same name.
 render_*.xps       one page each of paths, brushes and masks for the renderer's peer comparison.
 hostile_*.xps      relationships to file:///etc/passwd and a loopback address, bad part names,
                    a DOCTYPE with an external entity, an entry inflating past 1000:1.
@@ -743,6 +744,30 @@ def hostile_pages(out):
     write(os.path.join(out, "hostile_pages.xps"), entries)
 
 
+def keyed_brushes_xps(out):
+    """Two pages that each key their own VisualBrush "tile", red on the first, blue on the second."""
+    n = XPS
+
+    def keyed_page(colour):
+        return ('<FixedPage xmlns="%s" xmlns:x="http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key" '
+                'Width="816" Height="1056"><FixedPage.Resources><ResourceDictionary>'
+                '<VisualBrush x:Key="tile" Viewbox="0,0,10,10" ViewboxUnits="Absolute" Viewport="96,96,40,40" '
+                'ViewportUnits="Absolute" TileMode="Tile"><VisualBrush.Visual>'
+                '<Path Data="M 0,0 L 6,0 6,6 0,6 Z" Fill="%s"/></VisualBrush.Visual></VisualBrush>'
+                '</ResourceDictionary></FixedPage.Resources>'
+                '<Path Data="M 96,96 L 496,96 496,336 96,336 Z" Fill="{StaticResource tile}"/></FixedPage>'
+                % (n["ns"], colour))
+
+    write(os.path.join(out, "keyed_brushes.xps"), [
+        ("[Content_Types].xml", CONTENT_TYPES),
+        ("_rels/.rels", rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
+        ("FixedDocSeq.fdseq", sequence(n, ["Documents/1/FixedDoc.fdoc"])),
+        ("Documents/1/FixedDoc.fdoc", document(n, ["Pages/1.fpage", "Pages/2.fpage"])),
+        ("Documents/1/Pages/1.fpage", keyed_page("#FFD00000")),
+        ("Documents/1/Pages/2.fpage", keyed_page("#FF0000D0")),
+    ])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -759,6 +784,7 @@ def main():
     styles_xps(out)
     page_starts(out)
     hostile_pages(out)
+    keyed_brushes_xps(out)
 
 
 if __name__ == "__main__":

@@ -103,6 +103,30 @@ TEST(XpsToRich, CanvasesBecomeGroupsOnlyWhereTheyAddSomething) {
   }
 }
 
+TEST(XpsToRich, SolidColoursKeepTheirComponents) {
+  struct Case {
+    const char* fill;
+    uint8_t red, green, blue;
+  };
+  // A colour read as black would pass for any of these but the first.
+  const Case cases[] = {{"#FF000000", 0, 0, 0},
+                        {"#FF2060C0", 0x20, 0x60, 0xC0},
+                        {"#80FFFF00", 255, 255, 0},
+                        {"sc#1,0,0.5,1", 0, 127, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fill);
+    Imported page(std::string("<Path Fill=\"") + c.fill + "\" " + kSquare + "/>");
+    ASSERT_EQ(page.root->GetCount(), 1u);
+    IBrush* fill = Vector(page.root->GetAt(0))->GetFillBrush();
+    ASSERT_NE(fill, nullptr);
+    ColorRecord rgb{};
+    ColorToRGBBytes(rgb, &static_cast<ISolidBrush*>(fill)->GetColor());
+    EXPECT_EQ(rgb.data[0], c.red);
+    EXPECT_EQ(rgb.data[1], c.green);
+    EXPECT_EQ(rgb.data[2], c.blue);
+  }
+}
+
 TEST(XpsToRich, BrushesAndPensAsTheModelKeepsThem) {
   struct Case {
     const char* markup;

@@ -24,6 +24,7 @@
 #include "engine/graphics/geometry/path_saver.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_limits.h"
+#include "engine/xps/color_transformer.h"
 #include "engine/xps/geometry_reader.h"
 #include "engine/xps/markup_values.h"
 #include "engine/xps/package.h"
@@ -89,7 +90,24 @@ WString ToWide(const AString& text) {
 bool ReadColor(const ResourceScope& scope, const char16_t* text, ColorRecord& color, double& alpha) {
   MarkupColor markup;
   if (!text || !ParseColor(&scope, text, markup) || markup.color.count == 0) return false;
-  ColorToRGBBytes(color, &markup.color);
+  // Markup colours come as N float components: RGB for "#" and "sc#", the profile's channels
+  // for a ContextColor, which its profile turns into RGB.
+  double rgb[3] = {0, 0, 0};
+  if (!markup.profile.empty()) {
+    CPackage* package = scope.GetPackage();
+    CColorTansformer* transformer =
+        package ? package->GetResources()->GetColorTransformer(markup.profile.c_str()) : nullptr;
+    float components[ColorRecord::kMaxComponents] = {};
+    const uint32_t count = std::min<uint32_t>(markup.color.count, ColorRecord::kMaxComponents);
+    for (uint32_t i = 0; i < count; ++i) components[i] = markup.color.GetFloat(static_cast<int>(i));
+    if (!transformer || !transformer->Transform(components, count, rgb)) return false;
+  } else if (markup.color.count >= 3) {
+    for (int i = 0; i < 3; ++i) rgb[i] = markup.color.GetFloat(i);
+  }
+  ColorRecord floats{};
+  floats.tag = ColorTagRGBFloat;
+  for (int i = 0; i < 3; ++i) floats.SetFloat(i, static_cast<float>(std::clamp(rgb[i], 0.0, 1.0)));
+  ColorToRGBBytes(color, &floats);
   alpha = std::clamp(markup.alpha, 0.0, 1.0);
   return true;
 }
@@ -641,8 +659,8 @@ IRichObject* CXPStoRC::ImportOpacityMask(XML::Node* element) {
 
 CVisualBrushProvider::CVisualBrushProvider(CPackage* owner, AString partName, const ResourceScope& scope,
                                            CVisualsInUse* inUse)
-    : m_box(0, 0, 0, 0), m_partName(std::move(partName)), m_scope(scope) {
-  m_owner.Assign(owner);
+    : m_box(0, 0, 0, 0), m_owner(owner), m_partName(std::move(partName)), m_scope(scope) {
+  if (!inUse || inUse->HoldsPackage()) m_ownerHold.Assign(owner);
   m_inUse.Assign(inUse);
 }
 
@@ -676,7 +694,7 @@ int32_t CVisualBrushProvider::ReleaseNotice() {
 
 void CVisualBrushProvider::Load(IRichContentEx* content) {
   if (!m_visual || !content) return;
-  CXPStoRC importer(m_visual, m_owner.Get(), m_partName);
+  CXPStoRC importer(m_visual, m_owner, m_partName);
   importer.SetScope(m_scope);
   importer.SetVisualsInUse(m_inUse.Get());
   importer.Import(content);
@@ -686,24 +704,29 @@ bool CVisualBrushProvider::Accepts(IRichContentProvider* other) {
   return other && other->GetType() == ProviderXPS && other->GetDocument() == GetDocument();
 }
 
-IRefObject* CVisualBrushProvider::GetDocument() { return m_owner.Get(); }
+IRefObject* CVisualBrushProvider::GetDocument() { return m_owner; }
 
 ISmartPtr<IRefObject> CVisualBrushProvider::AddPageFrom(IRefObject*, uint32_t) {
   ThrowEngineError(ErrorInvalidUse);
 }
 
 ISmartPtr<IRefObject> CVisualBrushProvider::AddPage(double width, double height, uint32_t formatFlags) {
+  return AddForm(m_content.Get(), m_owner, m_partName, m_scope, m_inUse.Get(), width, height, formatFlags);
+}
+
+ISmartPtr<IRefObject> AddForm(IRichContentEx* content, CPackage* package, const AString& partName,
+                              const ResourceScope& scope, CVisualsInUse* inUse, double width, double height,
+                              uint32_t formatFlags) {
   if (!(width > 0) || !(height > 0)) return nullptr;
-  if (!m_content) ThrowEngineError(ErrorInvalidUse);
-  ISmartPtr<CVisualBrushProvider> provider =
-      MakeRef<CVisualBrushProvider>(m_owner.Get(), m_partName, m_scope, m_inUse.Get());
+  if (!content) ThrowEngineError(ErrorInvalidUse);
+  ISmartPtr<CVisualBrushProvider> provider = MakeRef<CVisualBrushProvider>(package, partName, scope, inUse);
   provider->SetPageBox(tq_rect(0, 0, width, height));
   provider->BuildContent(nullptr, formatFlags);
   IRichContentEx* form = provider->GetContent();
   form->SetLoaded(true);
   form->SetName(NewFormName().c_str());
-  m_content->KeyedObject(ProviderKey(), provider.Get());
-  m_content->RegisterContent(form, nullptr);
+  content->KeyedObject(ProviderKey(), provider.Get());
+  content->RegisterContent(form, nullptr);
   return ISmartPtr<IRefObject>(form);
 }
 

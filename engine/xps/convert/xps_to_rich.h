@@ -39,10 +39,15 @@ class CVisualsInUse final : public CRefCounter<IRefObject> {
   bool Enter(const XML::Node* brush);
   void Leave(const XML::Node* brush);
   uint32_t GetDepth() const { return static_cast<uint32_t>(m_brushes.size()); }
+  // The providers of forms made under this import keep their package alive unless the content
+  // lives inside the package itself (a page's own content), where that would keep both forever.
+  bool HoldsPackage() const { return m_holdsPackage; }
+  void SetHoldsPackage(bool hold) { m_holdsPackage = hold; }
 
  private:
   ~CVisualsInUse() override = default;
   std::vector<const XML::Node*> m_brushes;
+  bool m_holdsPackage = true;
 };
 
 // One open canvas of an import.
@@ -142,11 +147,19 @@ class CVisualBrushProvider final : public CRefCounter<Content::IRichContentProvi
   tq_matrix m_matrix;
   XML::Node* m_visual = nullptr;
   ISmartPtr<Content::IRichContentEx> m_content;
-  ISmartPtr<CPackage> m_owner;
+  CPackage* m_owner;
+  // Set unless the visuals in use say that the package is not held.
+  ISmartPtr<CPackage> m_ownerHold;
   AString m_partName;
   ResourceScope m_scope;
   ISmartPtr<CVisualsInUse> m_inUse;
 };
+
+// An empty form of the size whose provider the content keeps, registered with the content under
+// a fresh name; null for a size that is not positive, ErrorInvalidUse without a content.
+ISmartPtr<IRefObject> AddForm(Content::IRichContentEx* content, CPackage* package, const AString& partName,
+                              const ResourceScope& scope, CVisualsInUse* inUse, double width, double height,
+                              uint32_t formatFlags);
 
 // The provider of a page's markup as a rich content of the page's size: its content fills on
 // first access; the provider owns the content and makes its forms.
