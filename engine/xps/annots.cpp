@@ -623,9 +623,15 @@ void CAnnots::Clear() {
 }
 
 ISmartPtr<CAnnotsList> CAnnots::GetPageList(uint32_t pageNumber) {
+  Load(false);
+  return GetPageList(PageAt(pageNumber).Get());
+}
+
+ISmartPtr<CAnnotsList> CAnnots::GetPageList(const CPage* page) {
+  Load(false);
   ISmartPtr<CAnnotsList> list = MakeRef<CAnnotsList>();
-  for (ISmartPtr<IAnnot> at = FindNext(pageNumber, nullptr); at; at = FindNext(pageNumber, at.Get()))
-    list->Append(at.Get());
+  for (const ISmartPtr<IAnnot>& annot : m_annots)
+    if (annot->GetPage().Get() == page) list->Append(annot.Get());
   return list;
 }
 

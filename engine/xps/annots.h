@@ -246,6 +246,7 @@ class CAnnots final {
   void RemoveAllOnPage(uint32_t pageNumber);
   void Clear();
   ISmartPtr<CAnnotsList> GetPageList(uint32_t pageNumber);
+  ISmartPtr<CAnnotsList> GetPageList(const CPage* page);
 
  private:
   void Load(bool create);

@@ -14,12 +14,14 @@
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/foundation/log.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/glyphs_measure.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/graphics/regions/region.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/xps/annots.h"
 #include "engine/xps/attribute_readers.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/fixed_page_header.h"
@@ -329,7 +331,8 @@ void CPage::GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution
   matrix.Translate(halfWidth + offsetX, halfHeight + offsetY, true);
 }
 
-bool CPage::DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags) {
+bool CPage::DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                     uint32_t annotationFilter) {
   auto* drawing = dynamic_cast<Graphics::IDrawingContextEx*>(context);
   if (!drawing) ThrowEngineError(ErrorInvalidUse);
   // Edits of the rich content show in the drawing.
@@ -337,19 +340,30 @@ bool CPage::DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix
   OPC::XmlPart* part = GetPart();
   CPackage* package = m_document ? m_document->GetPackage() : nullptr;
   const WString name = OPC::OpcWide(m_name.c_str());
-  Graphics::IRenderer* renderer = drawing->CreateXPSRenderer(part, package, name.c_str(), nullptr);
+  ISmartPtr<CAnnotsList> annotations;
+  if (annotationFilter != 0 && package) {
+    // A store that cannot be read costs the notes only: the page is drawn without them.
+    try {
+      annotations = package->GetAnnots()->GetPageList(this);
+    } catch (const CException& e) {
+      if (Log::ILog* log = Log::CLog::Instance(); log && log->IsLevel(2))
+        LogLine(log) << "TQ: XPS page " << m_name << ": its annotations could not be read (error "
+                     << static_cast<int32_t>(e.GetCode()) << ")\n";
+    }
+  }
+  Graphics::IRenderer* renderer = drawing->CreateXPSRenderer(part, package, name.c_str(), annotations.Get());
   const tq_rect box(0, 0, GetWidth(), GetHeight());
   return drawing->StartRendering(renderer, &matrix, &box, flags);
 }
 
 Graphics::IBitmapDataEx* CPage::RenderToBitmap(const ColorRecord& background, const tq_matrix& matrix,
-                                               uint32_t flags) {
+                                               uint32_t flags, uint32_t annotationFilter) {
   const PageBox content = GetContentBox();
   tq_rect device(content.x, content.y, content.width, content.height);
   matrix.TransformRect(device);
   return PDF::RenderBoxToBitmap(device, background, flags,
                                 [&](Graphics::CD2DBitmapContext* context, uint32_t drawFlags) {
-                                  return DrawPage(context, matrix, drawFlags);
+                                  return DrawPage(context, matrix, drawFlags, annotationFilter);
                                 });
 }
 

@@ -106,13 +106,15 @@ class CPage final : public CRefCounter<IRefObject> {
   void GetPageMatrix(tq_matrix& matrix, int32_t rotation, double resolution, double zoom, double offsetX,
                      double offsetY);
   // Draws through the context's XPS renderer; the context must offer the extended drawing
-  // interface (ErrorInvalidUse otherwise).
-  bool DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags);
+  // interface (ErrorInvalidUse otherwise). With an annotation filter other than 0 the page's
+  // annotations of the package's store are drawn over its content.
+  bool DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
+                uint32_t annotationFilter = 0);
   // The content box through `matrix` into a new bitmap (one reference) at 96 dpi cleared to
   // `background`, as PDF pages render into theirs: flag 0x2000000 keeps the alpha channel, and
-  // the other flags go to the drawing.
+  // the other flags and the annotation filter go to the drawing.
   Graphics::IBitmapDataEx* RenderToBitmap(const ColorRecord& background, const tq_matrix& matrix,
-                                          uint32_t flags);
+                                          uint32_t flags, uint32_t annotationFilter = 0);
   // A glyph measurer over the package's resources, relative names taken from this page's
   // folder; null for a page outside any package.
   ISmartPtr<Graphics::IGlyphsMeasure> CreateMeasure();

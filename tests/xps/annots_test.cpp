@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <string>
 
 #include "engine/documents/packages/opc_package.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_quad.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/text/base64.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/media/ink/ink_image.h"
 #include "engine/xps/documents.h"
@@ -294,6 +298,66 @@ TEST(XpsAnnotations, AHighlightOfPageTextReadsBackTheSameCharacters) {
   EXPECT_FALSE(ex->HitTest(centre(boxes[10])));
   EXPECT_TRUE(reopened->GetAnnots()->FindAt(0, centre(boxes[3]), nullptr));
   EXPECT_FALSE(reopened->GetAnnots()->FindAt(0, centre(boxes[0]), nullptr));
+}
+
+// Drawing a page with an annotation filter puts its own notes over its content, as the annotation
+// renderer draws them; without a filter, and on other pages, none is drawn.
+TEST(XpsAnnotations, APageDrawnWithAFilterShowsItsOwnNotes) {
+  ISmartPtr<CPackage> package = NewPackage(2);
+  CAnnots* annots = package->GetAnnots();
+  ISmartPtr<IAnnot> highlight = annots->Add(0, AnnotHighlight);
+  ColorRecord red{};
+  red.tag = ColorTagRGBAFloat;
+  red.SetFloat(0, 1);
+  red.SetFloat(3, 1);
+  dynamic_cast<ITextMarkup*>(highlight.Get())->SetColor(red);
+  ISmartPtr<Graphics::CRegion> line = MakeRef<Graphics::CRegion>();
+  line->Add(tq_quad{{{20, 30}, {120, 30}, {20, 50}, {120, 50}}});
+  highlight->SetTextRange(line.Get());
+  ISmartPtr<IAnnot> note = annots->Add(0, AnnotTextNote);
+  ISmartPtr<Graphics::CRegion> word = MakeRef<Graphics::CRegion>();
+  word->Add(tq_quad{{{150, 100}, {160, 100}, {150, 110}, {160, 110}}});
+  note->SetTextRange(word.Get());
+  // A highlight of the second page over the same place.
+  ISmartPtr<IAnnot> other = annots->Add(1, AnnotHighlight);
+  ISmartPtr<Graphics::CRegion> lower = MakeRef<Graphics::CRegion>();
+  lower->Add(tq_quad{{{20, 130}, {120, 130}, {20, 150}, {120, 150}}});
+  other->SetTextRange(lower.Get());
+
+  ColorRecord white{};
+  white.tag = ColorTagRGB8;
+  white.data[0] = white.data[1] = white.data[2] = 255;
+  ISmartPtr<CPage> page = package->OpenDocumentSequence()->GetAt(0)->GetPage(0);
+  struct Drawn {
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap;
+    // One unit a pixel, y down; RGB of (x, y).
+    std::array<int, 3> At(uint32_t x, uint32_t y) {
+      const uint8_t* row = bitmap->GetRow(static_cast<int32_t>(y));
+      return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+    }
+  };
+  const auto draw = [&](uint32_t filter) {
+    return Drawn{ISmartPtr<Graphics::IBitmapDataEx>::Adopt(
+        page->RenderToBitmap(white, tq_matrix(1, 0, 0, 1, 0, 0), 0, filter))};
+  };
+  Drawn plain = draw(0), noted = draw(1);
+  ASSERT_TRUE(plain.bitmap && noted.bitmap);
+  ASSERT_EQ(noted.bitmap->GetFormat(), 1080u);
+  using Rgb = std::array<int, 3>;
+  // Within one step of what the annotation renderer's own test reads over white.
+  const auto near = [](const Rgb& a, const Rgb& b) {
+    for (size_t i = 0; i < 3; ++i)
+      if (std::abs(a[i] - b[i]) > 1) return false;
+    return true;
+  };
+  EXPECT_EQ(plain.At(70, 40), (Rgb{255, 255, 255}));
+  // Red at 30 % over white inside the line; the note icon from the word's top right; nothing of
+  // the other page's highlight.
+  EXPECT_TRUE(near(noted.At(70, 40), Rgb{255, 178, 178}));
+  EXPECT_EQ(noted.At(70, 60), (Rgb{255, 255, 255}));
+  EXPECT_TRUE(near(noted.At(170, 103), Rgb{255, 226, 122}));
+  EXPECT_EQ(noted.At(70, 140), (Rgb{255, 255, 255}));
+  EXPECT_EQ(plain.At(170, 103), (Rgb{255, 255, 255}));
 }
 
 }  // namespace

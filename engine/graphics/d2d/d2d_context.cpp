@@ -35,6 +35,7 @@
 #include "engine/pdf/forms/xfa/xfa_layout.h"
 #include "engine/viewer/dyn_notes.h"
 #include "engine/viewer/viewer_config.h"
+#include "engine/xps/annots.h"
 #include "engine/xps/package.h"
 #include "engine/xps/package_resources.h"
 #include "engine/xps/resources.h"
@@ -186,9 +187,15 @@ IRenderer* CD2DDrawingContextT<ID2DContext>::CreateXPSRenderer(IRefObject* rootN
   auto* resources = dynamic_cast<XPS::CResources*>(partSource);
   auto* package = dynamic_cast<XPS::CPackage*>(partSource);
   if (!resources && package) resources = package->GetResources();
+  // The last argument is either what the renderer keeps alive or the page's annotations, drawn
+  // over its content.
+  IRefObject* annotations = dynamic_cast<XPS::CAnnotsList*>(owner);
+  if (annotations) owner = nullptr;
   if (!owner && package) owner = package;
-  return new CD2DRendererXPS(deviceContext.Get(), markup ? markup->GetRoot() : nullptr, resources, m_settings,
-                             name.c_str(), owner, false);
+  auto* renderer = new CD2DRendererXPS(deviceContext.Get(), markup ? markup->GetRoot() : nullptr, resources,
+                                       m_settings, name.c_str(), owner, false);
+  renderer->SetAnnotations(annotations);
+  return renderer;
 }
 
 IRenderer* CD2DDrawingContextT<ID2DContext>::CreateRichContentRenderer(Content::IRichContent* page) {

@@ -79,29 +79,32 @@ void CPage::WrapContent(const Graphics::tq_matrix& matrix, bool resize, const Pl
 }
 
 Platform::CRuntimePtr<Platform::Xaml::CSurfaceImageSource> CPage::RenderToImageSource(
-    double width, double height, const Graphics::tq_matrix& matrix, int32_t flags, int32_t,
+    double width, double height, const Graphics::tq_matrix& matrix, int32_t flags, int32_t annotMask,
     const Platform::Color& background, Platform::CCoreDispatcher* dispatcher) {
   IDXGIDevice* device = m_device ? m_device->Get() : nullptr;
   const ::TQ::tq_matrix engineMatrix = Graphics::ToEngine(matrix);
   return Graphics::RenderPageImageSource(
       width, height, device, background, dispatcher, [&](::TQ::Graphics::ID2DContext* context) {
-        return m_page->DrawPage(context, engineMatrix, static_cast<uint32_t>(flags));
+        return m_page->DrawPage(context, engineMatrix, static_cast<uint32_t>(flags),
+                                static_cast<uint32_t>(annotMask));
       });
 }
 
 Platform::CRuntimePtr<Graphics::BitmapData> CPage::RenderToBitmap(const Graphics::tq_matrix& matrix,
-                                                                  int32_t flags, int32_t) {
-  return Graphics::WrapBitmap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>::Adopt(m_page->RenderToBitmap(
-      ::TQ::PDF::OpaqueWhite(), Graphics::ToEngine(matrix), static_cast<uint32_t>(flags))));
+                                                                  int32_t flags, int32_t annotMask) {
+  return Graphics::WrapBitmap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>::Adopt(
+      m_page->RenderToBitmap(::TQ::PDF::OpaqueWhite(), Graphics::ToEngine(matrix), static_cast<uint32_t>(flags),
+                             static_cast<uint32_t>(annotMask))));
 }
 
 Platform::CRuntimePtr<Graphics::BitmapData> CPage::RenderToBitmapWithBackground(
-    tq_color_i_rgba* background, const Graphics::tq_matrix& matrix, int32_t flags, int32_t) {
+    tq_color_i_rgba* background, const Graphics::tq_matrix& matrix, int32_t flags, int32_t annotMask) {
   if (!background) ThrowEngineError(ErrorInvalidParam);
   ColorRecord colour{};
   Helpers::ColorFromRGBA(*background, colour);
   return Graphics::WrapBitmap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>::Adopt(
-      m_page->RenderToBitmap(colour, Graphics::ToEngine(matrix), static_cast<uint32_t>(flags))));
+      m_page->RenderToBitmap(colour, Graphics::ToEngine(matrix), static_cast<uint32_t>(flags),
+                             static_cast<uint32_t>(annotMask))));
 }
 
 void CPage::Compact(int32_t) { m_page->Unload(); }

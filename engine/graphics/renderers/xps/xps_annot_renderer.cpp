@@ -3,8 +3,6 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/graphics/d2d/d2d_helpers.h"
-#include "engine/graphics/regions/region.h"
-#include "engine/xps/annots.h"
 
 namespace TQ::Graphics {
 
@@ -32,24 +30,7 @@ void CD2DXPSAnnotRenderer::Begin(const tq_matrix& matrix, const tq_rect* clip) {
 }
 
 void CD2DXPSAnnotRenderer::DrawAnnotation(IRefObject* annotation) {
-  auto* annot = dynamic_cast<XPS::IAnnot*>(annotation);
-  if (!annot) return;
-  ID2D1DeviceContext* context = GetDeviceContext();
-  D2D1_MATRIX_3X2_F before;
-  context->GetTransform(&before);
-  context->SetTransform(GetBaseTransform());
-  try {
-    ISmartPtr<IRegion> quads = annot->GetTextRange();
-    if (auto* markup = dynamic_cast<XPS::ITextMarkup*>(annot)) {
-      DrawHighlightQuads(quads.Get(), markup->GetColor());
-    } else if (annot->GetKind() == XPS::AnnotTextNote) {
-      DrawNoteIcon(quads.Get());
-    }
-  } catch (...) {
-    context->SetTransform(before);
-    throw;
-  }
-  context->SetTransform(before);
+  CD2DRendererXPS::DrawAnnotation(annotation);
 }
 
 }  // namespace TQ::Graphics

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
@@ -16,6 +17,7 @@
 #include "engine/graphics/regions/region.h"
 #include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/graphics/renderers/xps/xps_elements.h"
+#include "engine/xps/annots.h"
 #include "engine/xps/markup_values.h"
 #include "engine/xps/package.h"
 #include "engine/xps/resources.h"
@@ -238,6 +240,17 @@ bool CD2DRendererXPS::Next() {
     PopStates(m_walk.back().stateDepth);
     m_walk.pop_back();
   }
+  if (ISmartPtr<IRefObject> annotations = std::exchange(m_annotations, nullptr)) {
+    const auto* list = dynamic_cast<XPS::CAnnotsList*>(annotations.Get());
+    for (uint32_t i = 0; list && i < list->GetCount(); ++i) {
+      // A note that cannot be drawn costs that note only.
+      try {
+        DrawAnnotation(list->GetAt(i));
+      } catch (...) {
+        LogD2DNumber(2, "XPS: an annotation could not be drawn; index", i);
+      }
+    }
+  }
   return false;
 }
 
@@ -435,6 +448,27 @@ void CD2DRendererXPS::DrawHighlightQuads(IRegion* quads, const ColorRecord& colo
     return;
   brush->SetOpacity(0.3f);
   m_deviceContext->FillGeometry(geometry.Get(), brush.Get());
+}
+
+void CD2DRendererXPS::DrawAnnotation(IRefObject* annotation) {
+  auto* annot = dynamic_cast<XPS::IAnnot*>(annotation);
+  if (!annot) return;
+  ID2D1DeviceContext* context = m_deviceContext.Get();
+  D2D1_MATRIX_3X2_F before;
+  context->GetTransform(&before);
+  context->SetTransform(m_baseTransform);
+  try {
+    ISmartPtr<IRegion> quads = annot->GetTextRange();
+    if (auto* markup = dynamic_cast<XPS::ITextMarkup*>(annot)) {
+      DrawHighlightQuads(quads.Get(), markup->GetColor());
+    } else if (annot->GetKind() == XPS::AnnotTextNote) {
+      DrawNoteIcon(quads.Get());
+    }
+  } catch (...) {
+    context->SetTransform(before);
+    throw;
+  }
+  context->SetTransform(before);
 }
 
 void CD2DRendererXPS::DrawNoteIcon(IRegion* quads) {

@@ -125,6 +125,11 @@ class CD2DRendererXPS : public IRenderer {
   // resource package placed at the top right of the last quadrilateral.
   void DrawHighlightQuads(IRegion* quads, const ColorRecord& color);
   void DrawNoteIcon(IRegion* quads);
+  // One annotation (XPS::IAnnot; other objects and kinds draw nothing) over the page, under the
+  // page's base transform.
+  void DrawAnnotation(IRefObject* annotation);
+  // The annotations (XPS::CAnnotsList) drawn, in order, after the page's content; set before Begin.
+  void SetAnnotations(IRefObject* annotations) { m_annotations = ISmartPtr<IRefObject>(annotations); }
 
  private:
   struct WalkEntry {
@@ -171,6 +176,7 @@ class CD2DRendererXPS : public IRenderer {
   XML::Node* m_root;
   std::vector<tq_rect> m_textRects;
   ISmartPtr<CContentInUse> m_inUse;
+  ISmartPtr<IRefObject> m_annotations;
 };
 
 }  // namespace Graphics
