@@ -139,21 +139,14 @@ bool FindAllScanners(std::vector<ScannerInfo>& scanners) {
   if (!helper->Exchange(ScanRequest::List, {}, GetDeviceTimeout(), answer, error) || !answer.Good())
     return false;
   CScanFrameReader in(answer.data);
-  uint32_t count = 0;
-  // Each entry takes three lengths at least.
-  if (!in.GetCount(count) || count > in.Left() / (3 * sizeof(uint32_t))) {
+  std::vector<ScanDeviceEntry> devices;
+  if (!GetDeviceList(in, devices)) {
     helper->Kill();
     return false;
   }
-  std::vector<ScannerInfo> found(count);
-  for (ScannerInfo& info : found) {
-    std::string vendor, model;
-    if (!in.GetText(info.id) || !in.GetText(vendor) || !in.GetText(model)) {
-      helper->Kill();
-      return false;
-    }
-    info.name = vendor + " " + model;
-  }
+  std::vector<ScannerInfo> found;
+  for (ScanDeviceEntry& device : devices)
+    found.push_back({std::move(device.name), device.vendor + " " + device.model});
   KeepIdleHelper(std::move(helper));
   scanners = std::move(found);
   return true;
@@ -227,13 +220,9 @@ struct CImageScanner::Device {
     ScanAnswer answer;
     if (!Control(ScanRequest::Options, {}, answer)) return false;
     CScanFrameReader in(answer.data);
-    uint32_t count = 0;
-    // An option takes eight numbers at least.
+    std::vector<ScanOptionInfo> read;
     std::string error;
-    if (!in.GetCount(count) || count > in.Left() / (8 * sizeof(int32_t))) return Malformed(error);
-    std::vector<ScanOptionInfo> read(count);
-    for (ScanOptionInfo& option : read)
-      if (!GetOptionInfo(in, option)) return Malformed(error);
+    if (!GetOptionList(in, read)) return Malformed(error);
     options = std::move(read);
     optionsKnown = true;
     return true;

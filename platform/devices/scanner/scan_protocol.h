@@ -80,8 +80,10 @@ class CScanFrameWriter {
 
  private:
   void PutRaw(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    m_bytes.insert(m_bytes.end(), p, p + size);
+    if (size == 0) return;
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + size);
+    std::memcpy(m_bytes.data() + at, data, size);
   }
   std::vector<uint8_t> m_bytes;
 };
@@ -152,6 +154,34 @@ inline bool GetOptionInfo(CScanFrameReader& in, ScanOptionInfo& option) {
   option.strings.resize(strings);
   for (std::string& text : option.strings)
     if (!in.GetText(text)) return false;
+  return true;
+}
+
+// The answer to Options: its count, then the descriptors.
+inline bool GetOptionList(CScanFrameReader& in, std::vector<ScanOptionInfo>& options) {
+  uint32_t count = 0;
+  // An option takes eight numbers at least: nothing is allocated for more than the answer holds.
+  if (!in.GetCount(count) || count > in.Left() / (8 * sizeof(int32_t))) return false;
+  options.assign(count, ScanOptionInfo());
+  for (ScanOptionInfo& option : options)
+    if (!GetOptionInfo(in, option)) return false;
+  return true;
+}
+
+// One device of the answer to List.
+struct ScanDeviceEntry {
+  std::string name;
+  std::string vendor;
+  std::string model;
+};
+
+inline bool GetDeviceList(CScanFrameReader& in, std::vector<ScanDeviceEntry>& devices) {
+  uint32_t count = 0;
+  // Each entry takes three lengths at least.
+  if (!in.GetCount(count) || count > in.Left() / (3 * sizeof(uint32_t))) return false;
+  devices.assign(count, ScanDeviceEntry());
+  for (ScanDeviceEntry& device : devices)
+    if (!in.GetText(device.name) || !in.GetText(device.vendor) || !in.GetText(device.model)) return false;
   return true;
 }
 
