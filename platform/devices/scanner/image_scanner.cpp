@@ -160,6 +160,9 @@ struct CImageScanner::Device {
   std::string id;
   std::unique_ptr<CScanHelperConnection> helper;
   bool open = false;
+  // Counts the openings: a scan whose device had to be opened again while it ran has lost its
+  // settings and its page.
+  uint64_t opening = 0;
   bool optionsKnown = false;
   std::vector<ScanOptionInfo> options;
 
@@ -183,18 +186,7 @@ struct CImageScanner::Device {
   // in `answer` either way.
   bool Call(ScanRequest kind, const std::vector<uint8_t>& request, std::chrono::milliseconds limit,
             ScanAnswer& answer, std::string& error) {
-    if (!open || !helper->IsRunning()) {
-      open = false;
-      optionsKnown = false;
-      CScanFrameWriter name;
-      name.PutText(id);
-      if (!helper->Exchange(ScanRequest::Open, name.Bytes(), GetDeviceTimeout(), answer, error)) return false;
-      if (!answer.Good()) {
-        error = "The scanner could not be opened again: " + answer.text;
-        return false;
-      }
-      open = true;
-    }
+    if (!Ensure(answer, error)) return false;
     if (!helper->Exchange(kind, request, limit, answer, error)) {
       open = false;
       optionsKnown = false;
@@ -202,6 +194,22 @@ struct CImageScanner::Device {
     }
     if (!answer.Good()) error = answer.text;
     return answer.Good();
+  }
+  // Opens the device in a new process when its last one is gone.
+  bool Ensure(ScanAnswer& answer, std::string& error) {
+    if (open && helper->IsRunning()) return true;
+    open = false;
+    optionsKnown = false;
+    CScanFrameWriter name;
+    name.PutText(id);
+    if (!helper->Exchange(ScanRequest::Open, name.Bytes(), GetDeviceTimeout(), answer, error)) return false;
+    if (!answer.Good()) {
+      error = "The scanner could not be opened again: " + answer.text;
+      return false;
+    }
+    open = true;
+    ++opening;
+    return true;
   }
   bool Control(ScanRequest kind, const std::vector<uint8_t>& request, ScanAnswer& answer) {
     std::string error;
@@ -438,6 +446,7 @@ std::shared_ptr<CImageScanner> CImageScanner::FromId(const std::string& id) {
     return nullptr;
   }
   device->open = true;
+  device->opening = 1;
   auto scanner = std::shared_ptr<CImageScanner>(new CImageScanner(id, std::move(device)));
   open.emplace_back(id, scanner);
   return scanner;
@@ -601,7 +610,8 @@ bool CImageScanner::ApplySettings(const Source& source, bool preview, std::strin
 
 // One page: true with the BMP, or false with `noDocuments` set when the feeder is empty, or an
 // error.
-bool CImageScanner::ReadPage(std::vector<uint8_t>& bmp, bool& noDocuments, std::string& error) {
+bool CImageScanner::ReadPage(uint64_t opening, std::vector<uint8_t>& bmp, bool& noDocuments,
+                             std::string& error) {
   noDocuments = false;
   Device& d = *m_device;
   const uint64_t budget = GetScanPixelBudget();
@@ -625,6 +635,11 @@ bool CImageScanner::ReadPage(std::vector<uint8_t>& bmp, bool& noDocuments, std::
     return false;
   }
   // From here on a scan runs: one that fails is ended with its process (Device::Abort).
+  if (d.opening != opening) {
+    d.Abort();
+    error = "The scanning process ended during the scan";
+    return false;
+  }
   SANE_Parameters p{};
   if (!d.Parameters(p, GetReadTimeout(), error)) {
     d.Abort();
@@ -730,6 +745,9 @@ bool CImageScanner::ScanFilesToFolder(ScanSource source, const std::string& fold
     error = "The scanner has no such source";
     return false;
   }
+  ScanAnswer opened;
+  if (!m_device->Ensure(opened, error)) return false;
+  const uint64_t opening = m_device->opening;
   if (!ApplySettings(*s, false, error)) return false;
   const uint32_t limit = s->kind == ScanSource::Feeder
                              ? (m_maxPages == 0 ? kMostFeederPages : std::min(m_maxPages, kMostFeederPages))
@@ -738,7 +756,7 @@ bool CImageScanner::ScanFilesToFolder(ScanSource source, const std::string& fold
   for (uint32_t page = 0; page < limit; ++page) {
     std::vector<uint8_t> bmp;
     bool noDocuments = false;
-    if (!ReadPage(bmp, noDocuments, error)) {
+    if (!ReadPage(opening, bmp, noDocuments, error)) {
       failed = !noDocuments;
       if (noDocuments && page == 0) error = "The feeder holds no documents";
       break;
@@ -783,9 +801,12 @@ bool CImageScanner::ScanPreviewToStream(ScanSource source, std::vector<uint8_t>&
     error = "The scanner has no preview";
     return false;
   }
+  ScanAnswer opened;
+  if (!m_device->Ensure(opened, error)) return false;
+  const uint64_t opening = m_device->opening;
   if (!ApplySettings(*s, true, error)) return false;
   bool noDocuments = false;
-  const bool read = ReadPage(bmp, noDocuments, error);
+  const bool read = ReadPage(opening, bmp, noDocuments, error);
   m_device->Cancel();
   m_device->SetBool("preview", false);
   if (!read && noDocuments) error = "The feeder holds no documents";

@@ -99,7 +99,8 @@ class CImageScanner {
   const Source* Find(ScanSource source) const;
   Source* Find(ScanSource source);
   bool ApplySettings(const Source& source, bool preview, std::string& error);
-  bool ReadPage(std::vector<uint8_t>& bmp, bool& noDocuments, std::string& error);
+  // `opening` is the device's count of openings when the scan's settings were applied.
+  bool ReadPage(uint64_t opening, std::vector<uint8_t>& bmp, bool& noDocuments, std::string& error);
 
   std::string m_id;
   mutable std::mutex m_lock;  // one request at a time on this device
