@@ -1,9 +1,10 @@
 // The scanning process (tq-scan-helper): the one program of ours that loads SANE and its
 // backends. The engine starts one for the device list and one for each open device, and sends it
 // the requests of platform/devices/scanner/scan_protocol.h on its standard input, answered on its
-// standard output. A backend that fails can stop its reader thread inside the C library's locks,
-// or take thirty libraries along into every process that links it: here it costs this process
-// alone, which the engine kills when it stops answering. The process ends when its input does.
+// standard output. SANE brings some thirty libraries along into every process that links it, and a
+// backend that fails can stop its reader thread inside the C library's locks: here both cost this
+// process alone, which the engine kills when it stops answering. The process ends when its input
+// does.
 
 #include <fcntl.h>
 #include <sane/sane.h>
