@@ -15,11 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/helper_process.h"
 #include "platform/modules/barcode_reader_module.h"
 
 namespace {
@@ -56,47 +56,24 @@ int ReadSymbol(const uint8_t* luminance, int32_t width, int32_t height, int form
   }
 }
 
-bool ReadAll(int fd, void* data, size_t size) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 int main() {
   std::vector<uint8_t> pixels;
   for (;;) {
     int32_t request[4];
-    if (!ReadAll(STDIN_FILENO, request, sizeof request)) return 0;
+    if (!TQ::Platform::ReceiveAll(STDIN_FILENO, request, sizeof request)) return 0;
     const int64_t count = int64_t{request[0]} * request[1];
     if (request[0] <= 0 || request[1] <= 0 || count > TQBarcodeMaxPixels) return 1;
     pixels.resize(static_cast<size_t>(count));
-    if (!ReadAll(STDIN_FILENO, pixels.data(), pixels.size())) return 1;
+    if (!TQ::Platform::ReceiveAll(STDIN_FILENO, pixels.data(), pixels.size())) return 1;
     std::string text;
     const int32_t status = ReadSymbol(pixels.data(), request[0], request[1], request[2], request[3], text);
     if (text.size() > TQBarcodeMaxText) text.resize(TQBarcodeMaxText);
     const uint32_t length = status == 1 ? static_cast<uint32_t>(text.size()) : 0;
-    if (!WriteAll(STDOUT_FILENO, &status, sizeof status) ||
-        !WriteAll(STDOUT_FILENO, &length, sizeof length) || !WriteAll(STDOUT_FILENO, text.data(), length))
+    if (!TQ::Platform::SendAll(STDOUT_FILENO, &status, sizeof status) ||
+        !TQ::Platform::SendAll(STDOUT_FILENO, &length, sizeof length) ||
+        !TQ::Platform::SendAll(STDOUT_FILENO, text.data(), length))
       return 1;
   }
 }

@@ -1,5 +1,6 @@
 #include "platform/devices/scanner/image_scanner.h"
 
+// SANE's types and constants only: its calls are made by the scanning process.
 #include <sane/sane.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,58 +8,40 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <utility>
+
+#include "platform/devices/scanner/scan_helper_connection.h"
 
 namespace TQ::Platform::Scanner {
 namespace {
 
 std::atomic<int64_t> g_timeoutMs{30000};
+std::atomic<int64_t> g_readTimeoutMs{60000};
 std::atomic<uint64_t> g_pixelBudget{uint64_t{1} << 28};
-// SANE's own calls (init, the list, opening) are not made from two threads at once.
-std::mutex g_saneLock;
-bool g_saneReady = false;
 
 constexpr double kMillimetresPerInch = 25.4;
 // A feeder that never runs empty still ends.
 constexpr uint32_t kMostFeederPages = 10000;
 
-void EnsureSane() {
-  if (g_saneReady) return;
-  SANE_Int version = 0;
-  g_saneReady = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+// A scanning process that has listed the devices and has none open, kept for the next device to
+// be opened: listing and then opening the devices found starts one process fewer.
+std::mutex g_idleLock;
+std::unique_ptr<CScanHelperConnection> g_idle;
+
+std::unique_ptr<CScanHelperConnection> TakeIdleHelper() {
+  std::lock_guard<std::mutex> guard(g_idleLock);
+  if (g_idle && g_idle->IsRunning()) return std::move(g_idle);
+  g_idle.reset();
+  return std::make_unique<CScanHelperConnection>();
 }
 
-// Runs `work` on a thread of its own and waits for it as long as the device time-out allows; a
-// call that does not come back in time is left to finish on its own, and its result is dropped.
-template <class T>
-bool RunBounded(std::function<T()> work, T& result) {
-  struct State {
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    T value{};
-  };
-  auto state = std::make_shared<State>();
-  try {
-    std::thread([state, work = std::move(work)] {
-      T value = work();
-      std::lock_guard<std::mutex> guard(state->lock);
-      state->value = std::move(value);
-      state->finished = true;
-      state->done.notify_all();
-    }).detach();
-  } catch (...) {
-    return false;
-  }
-  std::unique_lock<std::mutex> guard(state->lock);
-  if (!state->done.wait_for(guard, GetDeviceTimeout(), [&] { return state->finished; })) return false;
-  result = std::move(state->value);
-  return true;
+void KeepIdleHelper(std::unique_ptr<CScanHelperConnection> helper) {
+  if (!helper->IsRunning()) return;
+  std::lock_guard<std::mutex> guard(g_idleLock);
+  if (!g_idle) g_idle = std::move(helper);
 }
 
 bool ContainsNoCase(const std::string& text, const char* word) {
@@ -141,124 +124,203 @@ std::chrono::milliseconds GetDeviceTimeout() { return std::chrono::milliseconds(
 void SetDeviceTimeout(std::chrono::milliseconds timeout) {
   g_timeoutMs.store(std::max<int64_t>(timeout.count(), 1));
 }
+std::chrono::milliseconds GetReadTimeout() { return std::chrono::milliseconds(g_readTimeoutMs.load()); }
+void SetReadTimeout(std::chrono::milliseconds timeout) {
+  g_readTimeoutMs.store(std::max<int64_t>(timeout.count(), 1));
+}
 uint64_t GetScanPixelBudget() { return g_pixelBudget.load(); }
 void SetScanPixelBudget(uint64_t pixels) { g_pixelBudget.store(std::max<uint64_t>(pixels, 1)); }
 
 bool FindAllScanners(std::vector<ScannerInfo>& scanners) {
   scanners.clear();
-  using List = std::shared_ptr<std::vector<ScannerInfo>>;
-  List found;
-  const bool answered = RunBounded<List>(
-      [] {
-        std::lock_guard<std::mutex> guard(g_saneLock);
-        EnsureSane();
-        if (!g_saneReady) return List();
-        const SANE_Device** devices = nullptr;
-        if (sane_get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD || !devices) return List();
-        auto list = std::make_shared<std::vector<ScannerInfo>>();
-        for (const SANE_Device** d = devices; *d; ++d) {
-          if (!(*d)->name) continue;
-          std::string name =
-              std::string((*d)->vendor ? (*d)->vendor : "") + " " + ((*d)->model ? (*d)->model : "");
-          list->push_back({(*d)->name, name});
-        }
-        return list;
-      },
-      found);
-  if (!answered || !found) return false;
-  scanners = std::move(*found);
+  std::unique_ptr<CScanHelperConnection> helper = TakeIdleHelper();
+  ScanAnswer answer;
+  std::string error;
+  if (!helper->Exchange(ScanRequest::List, {}, GetDeviceTimeout(), answer, error) || !answer.Good())
+    return false;
+  CScanFrameReader in(answer.data);
+  std::vector<ScanDeviceEntry> devices;
+  if (!GetDeviceList(in, devices)) {
+    helper->Kill();
+    return false;
+  }
+  std::vector<ScannerInfo> found;
+  for (ScanDeviceEntry& device : devices)
+    found.push_back({std::move(device.name), device.vendor + " " + device.model});
+  KeepIdleHelper(std::move(helper));
+  scanners = std::move(found);
   return true;
 }
 
-// The open SANE device and its option lookups.
+// The device open in its scanning process, and its option lookups. A process that had to be
+// killed is replaced by the next request, which opens the device in the new one first (within
+// the device time-out); the configuration of the sources is ours and is applied again when a scan
+// starts.
 struct CImageScanner::Device {
-  SANE_Handle handle = nullptr;
+  std::string id;
+  std::unique_ptr<CScanHelperConnection> helper;
+  bool open = false;
+  // Counts the openings: a scan whose device had to be opened again while it ran has lost its
+  // settings and its page.
+  uint64_t opening = 0;
+  bool optionsKnown = false;
+  std::vector<ScanOptionInfo> options;
 
   ~Device() {
-    if (handle) sane_close(handle);
+    ScanAnswer answer;
+    std::string error;
+    if (open && helper->IsRunning())
+      helper->Exchange(ScanRequest::Close, {}, GetDeviceTimeout(), answer, error);
   }
 
-  // Ends the scan in progress. A backend may cancel by stopping its reader wherever it is, and a
-  // reader stopped inside the allocator leaves the process unable to allocate: what the device is
-  // still sending is read to its end first (for a short while at most, the data dropped).
-  void Cancel() {
-    if (!handle) return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
-    std::vector<SANE_Byte> sink(1 << 16);
-    SANE_Status status = SANE_STATUS_GOOD;
-    for (SANE_Int length = 0; status == SANE_STATUS_GOOD && std::chrono::steady_clock::now() < until;)
-      status = sane_read(handle, sink.data(), static_cast<SANE_Int>(sink.size()), &length);
-    sane_cancel(handle);
+  // The process is killed: the scan in it has failed and is not finished or cancelled there, since
+  // a backend that failed mid-page can hang when it is cancelled.
+  void Abort() {
+    helper->Kill();
+    open = false;
+    optionsKnown = false;
   }
 
-  int Find(const char* name, const SANE_Option_Descriptor** found = nullptr) const {
-    SANE_Int count = 0;
-    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return -1;
-    for (SANE_Int i = 1; i < count; ++i) {
-      const SANE_Option_Descriptor* option = sane_get_option_descriptor(handle, i);
-      if (option && option->name && std::strcmp(option->name, name) == 0 &&
-          SANE_OPTION_IS_ACTIVE(option->cap)) {
-        if (found) *found = option;
-        return i;
-      }
+  // One request to the device; false with `error` when it could not be made, or the device
+  // answered with a status that is not good (whose text `error` then is). The answer is left
+  // in `answer` either way.
+  bool Call(ScanRequest kind, const std::vector<uint8_t>& request, std::chrono::milliseconds limit,
+            ScanAnswer& answer, std::string& error) {
+    if (!Ensure(answer, error)) return false;
+    if (!helper->Exchange(kind, request, limit, answer, error)) {
+      open = false;
+      optionsKnown = false;
+      return false;
     }
+    if (!answer.Good()) error = answer.text;
+    return answer.Good();
+  }
+  // Opens the device in a new process when its last one is gone.
+  bool Ensure(ScanAnswer& answer, std::string& error) {
+    if (open && helper->IsRunning()) return true;
+    open = false;
+    optionsKnown = false;
+    CScanFrameWriter name;
+    name.PutText(id);
+    if (!helper->Exchange(ScanRequest::Open, name.Bytes(), GetDeviceTimeout(), answer, error)) return false;
+    if (!answer.Good()) {
+      error = "The scanner could not be opened again: " + answer.text;
+      return false;
+    }
+    open = true;
+    ++opening;
+    return true;
+  }
+  bool Control(ScanRequest kind, const std::vector<uint8_t>& request, ScanAnswer& answer) {
+    std::string error;
+    return Call(kind, request, GetDeviceTimeout(), answer, error);
+  }
+
+  // The scanner's answer that does not read as the request's is the process's fault.
+  bool Malformed(std::string& error) {
+    Abort();
+    error = "The scanning process sent a malformed answer";
+    return false;
+  }
+
+  bool KnowOptions() {
+    if (optionsKnown) return true;
+    ScanAnswer answer;
+    if (!Control(ScanRequest::Options, {}, answer)) return false;
+    CScanFrameReader in(answer.data);
+    std::vector<ScanOptionInfo> read;
+    std::string error;
+    if (!GetOptionList(in, read)) return Malformed(error);
+    options = std::move(read);
+    optionsKnown = true;
+    return true;
+  }
+
+  // The index of the active option `name` (its descriptor in `found`), or -1.
+  int Find(const char* name, const ScanOptionInfo** found = nullptr) {
+    if (!KnowOptions()) return -1;
+    for (size_t i = 0; i < options.size(); ++i)
+      if (options[i].name == name && !(options[i].cap & SANE_CAP_INACTIVE)) {
+        if (found) *found = &options[i];
+        return static_cast<int>(i + 1);
+      }
     return -1;
   }
-  bool Has(const char* name) const { return Find(name) >= 0; }
+  bool Has(const char* name) { return Find(name) >= 0; }
 
-  std::vector<std::string> Strings(const char* name) const {
-    const SANE_Option_Descriptor* option = nullptr;
-    std::vector<std::string> values;
-    if (Find(name, &option) < 0 || option->constraint_type != SANE_CONSTRAINT_STRING_LIST) return values;
-    for (const SANE_String_Const* s = option->constraint.string_list; *s; ++s) values.emplace_back(*s);
-    return values;
+  bool GetValue(int index, std::vector<uint8_t>& value) {
+    CScanFrameWriter request;
+    request.PutInt(index);
+    ScanAnswer answer;
+    if (!Control(ScanRequest::GetValue, request.Bytes(), answer) || answer.data.size() > kMaxOptionValue)
+      return false;
+    value = std::move(answer.data);
+    return true;
   }
-  std::string GetString(const char* name) const {
-    const SANE_Option_Descriptor* option = nullptr;
+  bool SetValue(int index, const void* value, size_t size) {
+    CScanFrameWriter request;
+    request.PutInt(index);
+    request.PutBytes(value, size);
+    ScanAnswer answer;
+    const bool set = Control(ScanRequest::SetValue, request.Bytes(), answer);
+    // A value set can change which options there are and their bounds.
+    optionsKnown = false;
+    return set;
+  }
+
+  std::vector<std::string> Strings(const char* name) {
+    const ScanOptionInfo* option = nullptr;
+    if (Find(name, &option) < 0 || option->constraint != SANE_CONSTRAINT_STRING_LIST) return {};
+    return option->strings;
+  }
+  std::string GetString(const char* name) {
+    const ScanOptionInfo* option = nullptr;
     const int index = Find(name, &option);
-    if (index < 0 || option->type != SANE_TYPE_STRING || option->size <= 0) return {};
-    std::vector<char> value(static_cast<size_t>(option->size) + 1, 0);
-    if (sane_control_option(handle, index, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+    std::vector<uint8_t> value;
+    if (index < 0 || option->type != SANE_TYPE_STRING || option->size <= 0 || !GetValue(index, value))
       return {};
-    return value.data();
+    const auto end = std::find(value.begin(), value.end(), 0);
+    return std::string(value.begin(), end);
   }
   bool SetString(const char* name, const std::string& text) {
-    const SANE_Option_Descriptor* option = nullptr;
+    const ScanOptionInfo* option = nullptr;
     const int index = Find(name, &option);
     if (index < 0 || option->type != SANE_TYPE_STRING || !SANE_OPTION_IS_SETTABLE(option->cap)) return false;
-    std::vector<char> value(std::max<size_t>(static_cast<size_t>(option->size), text.size() + 1), 0);
+    std::vector<char> value(std::max<size_t>(static_cast<size_t>(std::max(option->size, 0)), text.size() + 1),
+                            0);
     std::memcpy(value.data(), text.c_str(), text.size());
-    return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, value.data(), nullptr) ==
-           SANE_STATUS_GOOD;
+    return SetValue(index, value.data(), value.size());
   }
-  static double Number(const SANE_Option_Descriptor* option, SANE_Word word) {
+  static double Number(const ScanOptionInfo* option, SANE_Word word) {
     return option->type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : static_cast<double>(word);
   }
-  bool GetNumber(const char* name, double& value) const {
-    const SANE_Option_Descriptor* option = nullptr;
+  bool GetNumber(const char* name, double& value) {
+    const ScanOptionInfo* option = nullptr;
     const int index = Find(name, &option);
     if (index < 0 || (option->type != SANE_TYPE_INT && option->type != SANE_TYPE_FIXED)) return false;
-    std::vector<SANE_Word> words(std::max<size_t>(1, static_cast<size_t>(option->size) / sizeof(SANE_Word)));
-    if (sane_control_option(handle, index, SANE_ACTION_GET_VALUE, words.data(), nullptr) != SANE_STATUS_GOOD)
-      return false;
-    value = Number(option, words[0]);
+    const bool fixed = option->type == SANE_TYPE_FIXED;
+    std::vector<uint8_t> bytes;
+    if (!GetValue(index, bytes) || bytes.size() < sizeof(SANE_Word)) return false;
+    SANE_Word word = 0;
+    std::memcpy(&word, bytes.data(), sizeof word);
+    value = fixed ? SANE_UNFIX(word) : static_cast<double>(word);
     return true;
   }
   // The option's bounds; false without a range or a list.
-  bool Range(const char* name, double& low, double& high, double& step) const {
-    const SANE_Option_Descriptor* option = nullptr;
+  bool Range(const char* name, double& low, double& high, double& step) {
+    const ScanOptionInfo* option = nullptr;
     if (Find(name, &option) < 0) return false;
-    if (option->constraint_type == SANE_CONSTRAINT_RANGE) {
-      low = Number(option, option->constraint.range->min);
-      high = Number(option, option->constraint.range->max);
-      step = Number(option, option->constraint.range->quant);
+    if (option->constraint == SANE_CONSTRAINT_RANGE && option->words.size() == 3) {
+      low = Number(option, option->words[0]);
+      high = Number(option, option->words[1]);
+      step = Number(option, option->words[2]);
       return true;
     }
-    if (option->constraint_type == SANE_CONSTRAINT_WORD_LIST && option->constraint.word_list[0] > 0) {
+    if (option->constraint == SANE_CONSTRAINT_WORD_LIST && !option->words.empty()) {
       low = HUGE_VAL;
       high = -HUGE_VAL;
-      for (SANE_Int i = 1; i <= option->constraint.word_list[0]; ++i) {
-        const double v = Number(option, option->constraint.word_list[i]);
+      for (SANE_Word word : option->words) {
+        const double v = Number(option, word);
         low = std::min(low, v);
         high = std::max(high, v);
       }
@@ -268,19 +330,19 @@ struct CImageScanner::Device {
     return false;
   }
   // The value the device takes for `value`: within its range, on its steps or its list.
-  double Nearest(const char* name, double value) const {
-    const SANE_Option_Descriptor* option = nullptr;
+  double Nearest(const char* name, double value) {
+    const ScanOptionInfo* option = nullptr;
     if (Find(name, &option) < 0) return value;
-    if (option->constraint_type == SANE_CONSTRAINT_RANGE) {
-      const double low = Number(option, option->constraint.range->min);
-      const double high = Number(option, option->constraint.range->max);
-      const double step = Number(option, option->constraint.range->quant);
-      value = std::clamp(value, low, high);
+    if (option->constraint == SANE_CONSTRAINT_RANGE && option->words.size() == 3) {
+      const double low = Number(option, option->words[0]);
+      const double high = Number(option, option->words[1]);
+      const double step = Number(option, option->words[2]);
+      value = std::clamp(value, low, std::max(low, high));
       if (step > 0) value = std::min(high, low + std::round((value - low) / step) * step);
-    } else if (option->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
+    } else if (option->constraint == SANE_CONSTRAINT_WORD_LIST) {
       double best = value, distance = HUGE_VAL;
-      for (SANE_Int i = 1; i <= option->constraint.word_list[0]; ++i) {
-        const double v = Number(option, option->constraint.word_list[i]);
+      for (SANE_Word word : option->words) {
+        const double v = Number(option, word);
         if (std::fabs(v - value) < distance) {
           distance = std::fabs(v - value);
           best = v;
@@ -292,42 +354,63 @@ struct CImageScanner::Device {
     return value;
   }
   bool SetNumber(const char* name, double value) {
-    const SANE_Option_Descriptor* option = nullptr;
+    const ScanOptionInfo* option = nullptr;
     const int index = Find(name, &option);
     if (index < 0 || !SANE_OPTION_IS_SETTABLE(option->cap)) return false;
+    const int32_t type = option->type;
+    const size_t size = static_cast<size_t>(std::max(option->size, 0));
     value = Nearest(name, value);
     SANE_Word word = 0;
-    if (option->type == SANE_TYPE_FIXED) {
+    if (type == SANE_TYPE_FIXED) {
       word = SANE_FIX(value);
-    } else if (option->type == SANE_TYPE_INT) {
+    } else if (type == SANE_TYPE_INT) {
       word = static_cast<SANE_Word>(value);
     } else {
       return false;
     }
-    std::vector<SANE_Word> words(std::max<size_t>(1, static_cast<size_t>(option->size) / sizeof(SANE_Word)),
-                                 word);
-    return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, words.data(), nullptr) ==
-           SANE_STATUS_GOOD;
+    const std::vector<SANE_Word> words(
+        std::clamp<size_t>(size / sizeof(SANE_Word), 1, kMaxOptionValue / sizeof(SANE_Word)), word);
+    return SetValue(index, words.data(), words.size() * sizeof(SANE_Word));
   }
   bool SetBool(const char* name, bool on) {
-    const SANE_Option_Descriptor* option = nullptr;
+    const ScanOptionInfo* option = nullptr;
     const int index = Find(name, &option);
     if (index < 0 || option->type != SANE_TYPE_BOOL || !SANE_OPTION_IS_SETTABLE(option->cap)) return false;
-    SANE_Bool value = on ? SANE_TRUE : SANE_FALSE;
-    return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &value, nullptr) == SANE_STATUS_GOOD;
+    const SANE_Bool value = on ? SANE_TRUE : SANE_FALSE;
+    return SetValue(index, &value, sizeof value);
   }
   // Millimetres of a geometry option, whatever unit the device gives it in.
-  double ToMillimetres(const char* name, double value, double dpi) const {
-    const SANE_Option_Descriptor* option = nullptr;
+  double ToMillimetres(const char* name, double value, double dpi) {
+    const ScanOptionInfo* option = nullptr;
     if (Find(name, &option) >= 0 && option->unit == SANE_UNIT_PIXEL && dpi > 0)
       return value / dpi * kMillimetresPerInch;
     return value;
   }
-  double FromMillimetres(const char* name, double mm, double dpi) const {
-    const SANE_Option_Descriptor* option = nullptr;
+  double FromMillimetres(const char* name, double mm, double dpi) {
+    const ScanOptionInfo* option = nullptr;
     if (Find(name, &option) >= 0 && option->unit == SANE_UNIT_PIXEL && dpi > 0)
       return mm / kMillimetresPerInch * dpi;
     return mm;
+  }
+
+  // Ends a scan that went well (or did not start) the way SANE ends scans.
+  void Cancel() {
+    ScanAnswer answer;
+    std::string error;
+    if (open && helper->IsRunning()) Call(ScanRequest::Cancel, {}, GetReadTimeout(), answer, error);
+  }
+
+  // The frame the scan gives (or, before a scan starts, is expected to give).
+  bool Parameters(SANE_Parameters& p, std::chrono::milliseconds limit, std::string& error) {
+    ScanAnswer answer;
+    if (!Call(ScanRequest::Parameters, {}, limit, answer, error)) return false;
+    CScanFrameReader in(answer.data);
+    int32_t format = 0;
+    if (!in.GetInt(format) || !in.GetInt(p.last_frame) || !in.GetInt(p.bytes_per_line) ||
+        !in.GetInt(p.pixels_per_line) || !in.GetInt(p.lines) || !in.GetInt(p.depth))
+      return Malformed(error);
+    p.format = static_cast<SANE_Frame>(format);
+    return true;
   }
 };
 
@@ -348,25 +431,23 @@ std::shared_ptr<CImageScanner> CImageScanner::FromId(const std::string& id) {
   for (const auto& [openId, scanner] : open)
     if (openId == id)
       if (auto shared = scanner.lock()) return shared;
-  using Opened = std::shared_ptr<Device>;
-  Opened device;
-  const bool answered = RunBounded<Opened>(
-      [id] {
-        std::lock_guard<std::mutex> guard(g_saneLock);
-        EnsureSane();
-        if (!g_saneReady) return Opened();
-        SANE_Handle handle = nullptr;
-        if (sane_open(id.c_str(), &handle) != SANE_STATUS_GOOD || !handle) return Opened();
-        auto opened = std::make_shared<Device>();
-        opened->handle = handle;
-        return opened;
-      },
-      device);
-  if (!answered || !device) return nullptr;
-  // The worker's holder is gone once it answered; this one takes the device over.
-  auto owned = std::make_unique<Device>();
-  owned->handle = std::exchange(device->handle, nullptr);
-  auto scanner = std::shared_ptr<CImageScanner>(new CImageScanner(id, std::move(owned)));
+  // A device that does not answer in time has its process killed, and is left out.
+  auto device = std::make_unique<Device>();
+  device->id = id;
+  device->helper = TakeIdleHelper();
+  CScanFrameWriter name;
+  name.PutText(id);
+  ScanAnswer answer;
+  std::string error;
+  if (!device->helper->Exchange(ScanRequest::Open, name.Bytes(), GetDeviceTimeout(), answer, error))
+    return nullptr;
+  if (!answer.Good()) {
+    KeepIdleHelper(std::move(device->helper));
+    return nullptr;
+  }
+  device->open = true;
+  device->opening = 1;
+  auto scanner = std::shared_ptr<CImageScanner>(new CImageScanner(id, std::move(device)));
   open.emplace_back(id, scanner);
   return scanner;
 }
@@ -529,68 +610,100 @@ bool CImageScanner::ApplySettings(const Source& source, bool preview, std::strin
 
 // One page: true with the BMP, or false with `noDocuments` set when the feeder is empty, or an
 // error.
-bool CImageScanner::ReadPage(std::vector<uint8_t>& bmp, bool& noDocuments, std::string& error) {
+bool CImageScanner::ReadPage(uint64_t opening, std::vector<uint8_t>& bmp, bool& noDocuments,
+                             std::string& error) {
   noDocuments = false;
-  SANE_Handle h = m_device->handle;
+  Device& d = *m_device;
   const uint64_t budget = GetScanPixelBudget();
-  // A page whose size the settings already give is refused before it starts: a scan cancelled
-  // while the backend is still sending can leave its reader stuck, and the page is not wanted.
+  // A page whose size the settings already give is refused before it starts: the page is not
+  // wanted, and a scan that is stopped early costs its process.
   SANE_Parameters expected{};
-  if (sane_get_parameters(h, &expected) == SANE_STATUS_GOOD && expected.lines > 0 &&
+  std::string ignored;
+  if (d.Parameters(expected, GetDeviceTimeout(), ignored) && expected.lines > 0 &&
       expected.pixels_per_line > 0 &&
       static_cast<uint64_t>(expected.pixels_per_line) * static_cast<uint64_t>(expected.lines) > budget) {
     error = "The scanned page is past the pixel budget";
     return false;
   }
-  SANE_Status status = sane_start(h);
-  if (status == SANE_STATUS_NO_DOCS) {
-    noDocuments = true;
+  ScanAnswer answer;
+  if (!d.Call(ScanRequest::Start, {}, GetReadTimeout(), answer, error)) {
+    if (answer.status == SANE_STATUS_NO_DOCS) {
+      noDocuments = true;
+    } else if (!answer.Good()) {
+      error = "The scan did not start: " + answer.text;
+    }
     return false;
   }
-  if (status != SANE_STATUS_GOOD) {
-    error = std::string("The scan did not start: ") + sane_strstatus(status);
+  // From here on a scan runs: one that fails is ended with its process (Device::Abort).
+  if (d.opening != opening) {
+    d.Abort();
+    error = "The scanning process ended during the scan";
     return false;
   }
   SANE_Parameters p{};
-  if (sane_get_parameters(h, &p) != SANE_STATUS_GOOD || p.pixels_per_line <= 0 || p.bytes_per_line <= 0 ||
-      !p.last_frame || (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB) ||
-      (p.depth != 1 && p.depth != 8 && p.depth != 16) || (p.format == SANE_FRAME_RGB && p.depth == 1)) {
-    m_device->Cancel();
+  if (!d.Parameters(p, GetReadTimeout(), error)) {
+    d.Abort();
+    error = "The scanner gave no frame: " + error;
+    return false;
+  }
+  const bool rgb = p.format == SANE_FRAME_RGB;
+  if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || !p.last_frame ||
+      (p.format != SANE_FRAME_GRAY && !rgb) || (p.depth != 1 && p.depth != 8 && p.depth != 16) ||
+      (rgb && p.depth == 1)) {
+    d.Abort();
     error = "The scanner sends frames of a kind that is not read";
     return false;
   }
   const uint64_t width = static_cast<uint64_t>(p.pixels_per_line);
-  if (p.lines > 0 && width * static_cast<uint64_t>(p.lines) > budget) {
-    m_device->Cancel();
+  const size_t bpl = static_cast<size_t>(p.bytes_per_line);
+  // A line holds all its samples: the rows below are read to their last one.
+  const uint64_t bitsPerPixel = uint64_t{rgb ? 3u : 1u} * static_cast<uint64_t>(p.depth);
+  if (bpl < (width * bitsPerPixel + 7) / 8) {
+    d.Abort();
+    error = "The scanner sends lines shorter than their pixels";
+    return false;
+  }
+  // The bytes the budget allows, padding included: past them the page is past the budget too.
+  const uint64_t mostBytes = budget * ((bitsPerPixel + 7) / 8) + bpl;
+  if (width > budget || (p.lines > 0 && width * static_cast<uint64_t>(p.lines) > budget)) {
+    d.Abort();
     error = "The scanned page is past the pixel budget";
     return false;
   }
   std::vector<uint8_t> data;
-  uint8_t buffer[1 << 16];
   for (;;) {
-    SANE_Int length = 0;
-    status = sane_read(h, buffer, sizeof buffer, &length);
-    if (status == SANE_STATUS_EOF) break;
-    if (status != SANE_STATUS_GOOD) {
-      m_device->Cancel();
-      error = std::string("The scan failed: ") + sane_strstatus(status);
+    CScanFrameWriter most;
+    most.PutCount(kMaxScanChunk);
+    if (!d.Call(ScanRequest::Read, most.Bytes(), GetReadTimeout(), answer, error)) {
+      if (answer.status == SANE_STATUS_EOF) break;
+      d.Abort();
+      error = "The scan failed: " + error;
       return false;
     }
-    data.insert(data.end(), buffer, buffer + length);
-    if ((data.size() / static_cast<size_t>(p.bytes_per_line) + 1) * width > budget) {
-      m_device->Cancel();
+    if (answer.data.size() > kMaxScanChunk) {
+      d.Malformed(error);
+      return false;
+    }
+    data.insert(data.end(), answer.data.begin(), answer.data.end());
+    if ((data.size() / bpl + 1) * width > budget || data.size() > mostBytes) {
+      d.Abort();
       error = "The scanned page is past the pixel budget";
       return false;
     }
   }
-  uint32_t rows = static_cast<uint32_t>(data.size() / static_cast<size_t>(p.bytes_per_line));
+  uint32_t rows = static_cast<uint32_t>(data.size() / bpl);
   if (p.lines > 0) rows = std::min(rows, static_cast<uint32_t>(p.lines));
   if (rows == 0) {
     error = "The scan gave no lines";
     return false;
   }
   const uint32_t w = static_cast<uint32_t>(width);
-  const size_t bpl = static_cast<size_t>(p.bytes_per_line);
+  const uint32_t bits = rgb ? 24 : p.depth == 1 ? 1 : 8;
+  // A BMP file gives its size in 32 bits.
+  if ((uint64_t{w} * bits + 31) / 32 * 4 * rows + 2048 > UINT32_MAX) {
+    error = "The scanned page is too large for a BMP file";
+    return false;
+  }
   const bool wide = p.depth == 16;
   // 16-bit samples come in the host's order: their high byte.
   const auto sample = [&](const uint8_t* row, size_t i) {
@@ -600,8 +713,8 @@ bool CImageScanner::ReadPage(std::vector<uint8_t>& bmp, bool& noDocuments, std::
     return static_cast<uint8_t>(v >> 8);
   };
   double dpi = 0;
-  m_device->GetNumber("resolution", dpi);
-  if (p.format == SANE_FRAME_RGB) {
+  d.GetNumber("resolution", dpi);
+  if (rgb) {
     bmp = MakeBmp(w, rows, 24, dpi, [&](uint32_t y, uint8_t* out) {
       const uint8_t* row = data.data() + y * bpl;
       for (uint32_t x = 0; x < w; ++x) {
@@ -632,6 +745,9 @@ bool CImageScanner::ScanFilesToFolder(ScanSource source, const std::string& fold
     error = "The scanner has no such source";
     return false;
   }
+  ScanAnswer opened;
+  if (!m_device->Ensure(opened, error)) return false;
+  const uint64_t opening = m_device->opening;
   if (!ApplySettings(*s, false, error)) return false;
   const uint32_t limit = s->kind == ScanSource::Feeder
                              ? (m_maxPages == 0 ? kMostFeederPages : std::min(m_maxPages, kMostFeederPages))
@@ -640,7 +756,7 @@ bool CImageScanner::ScanFilesToFolder(ScanSource source, const std::string& fold
   for (uint32_t page = 0; page < limit; ++page) {
     std::vector<uint8_t> bmp;
     bool noDocuments = false;
-    if (!ReadPage(bmp, noDocuments, error)) {
+    if (!ReadPage(opening, bmp, noDocuments, error)) {
       failed = !noDocuments;
       if (noDocuments && page == 0) error = "The feeder holds no documents";
       break;
@@ -685,9 +801,12 @@ bool CImageScanner::ScanPreviewToStream(ScanSource source, std::vector<uint8_t>&
     error = "The scanner has no preview";
     return false;
   }
+  ScanAnswer opened;
+  if (!m_device->Ensure(opened, error)) return false;
+  const uint64_t opening = m_device->opening;
   if (!ApplySettings(*s, true, error)) return false;
   bool noDocuments = false;
-  const bool read = ReadPage(bmp, noDocuments, error);
+  const bool read = ReadPage(opening, bmp, noDocuments, error);
   m_device->Cancel();
   m_device->SetBool("preview", false);
   if (!read && noDocuments) error = "The feeder holds no documents";

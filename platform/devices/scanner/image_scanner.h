@@ -4,11 +4,13 @@
 // resolution, scan region, page limit) that is applied to the device when a scan starts. Scans
 // write one BMP file a page (mode 0600) into a folder, or a preview into memory.
 //
-// SANE calls block: each device makes them one at a time, and the list and opening of devices
-// run on a worker that the caller waits for only as long as the device time-out allows; a device
-// that does not answer in time is left out as a failing one is. SANE's own calls are made one at
-// a time, so a device that has not answered holds back the list and other opens (each of which
-// still ends within the time-out) until it does.
+// SANE and its backends run in a scanning process of ours (tq-scan-helper, see
+// scan_helper_connection.h): one for the device list, one for each open device. Each device makes
+// its requests one at a time; the list and the opening of a device wait only as long as the
+// device time-out allows, and a scan waits for each piece of page data only as long as the read
+// time-out does. A device that does not answer in time is left out as a failing one is; a process
+// that fails, misses its time or sends what does not read as an answer is killed, the scan in it
+// fails, and the device's next request starts a new one.
 
 #include <chrono>
 #include <cstdint>
@@ -43,6 +45,9 @@ struct ScannerInfo {
 // How long the list and the opening of a device may take (default 30 s).
 std::chrono::milliseconds GetDeviceTimeout();
 void SetDeviceTimeout(std::chrono::milliseconds timeout);
+// How long a scan may wait for its start and for each piece of page data (default 60 s).
+std::chrono::milliseconds GetReadTimeout();
+void SetReadTimeout(std::chrono::milliseconds timeout);
 // The most pixels a scanned page may have (default 2^28); a page past it is refused.
 uint64_t GetScanPixelBudget();
 void SetScanPixelBudget(uint64_t pixels);
@@ -94,10 +99,11 @@ class CImageScanner {
   const Source* Find(ScanSource source) const;
   Source* Find(ScanSource source);
   bool ApplySettings(const Source& source, bool preview, std::string& error);
-  bool ReadPage(std::vector<uint8_t>& bmp, bool& noDocuments, std::string& error);
+  // `opening` is the device's count of openings when the scan's settings were applied.
+  bool ReadPage(uint64_t opening, std::vector<uint8_t>& bmp, bool& noDocuments, std::string& error);
 
   std::string m_id;
-  mutable std::mutex m_lock;  // one SANE call at a time on this device
+  mutable std::mutex m_lock;  // one request at a time on this device
   std::unique_ptr<Device> m_device;
   std::vector<Source> m_sources;
   uint32_t m_maxPages = 0;

@@ -10,10 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "engine/graphics/bitmaps/wic_library.h"
 #include "engine/media/barcode/luminance_source.h"
 #include "engine/os/system_tools.h"
+#include "tests/common/child_processes.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/run_program.h"
@@ -294,35 +293,12 @@ TEST(Barcode, LuminanceComesFromThePaletteOrTheColour) {
   EXPECT_FALSE(MakeRef<CBarcode>(2)->Decode(blank.Get()));
 }
 
-// The processes this one started whose program has `name`.
-std::vector<pid_t> ChildrenNamed(const std::string& name) {
-  std::vector<pid_t> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string id = entry.path().filename().string();
-    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    // pid (comm) state ppid ...
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) continue;
-    if (line.substr(open + 1, close - open - 1) != name.substr(0, 15)) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == getpid() && state != 'Z') found.push_back(static_cast<pid_t>(std::stol(id)));
-  }
-  return found;
-}
-
 // A picture on which the reader library's PDF417 decoder reads out of bounds (found by the
 // decode fuzzer; its first three bytes pick the symbology, the layout and the width, the rest
 // are 8-bit grey rows) ends in an error or no text, and the process runs on.
 TEST(Barcode, APictureThatBreaksTheReaderLibraryEndsInAnError) {
-  const std::string input =
-      Testing::ReadFileBytes(std::string(TQ_SOURCE_DIR) + "/tests/data/barcode/pdf417_reader_out_of_bounds.bin");
+  const std::string input = Testing::ReadFileBytes(std::string(TQ_SOURCE_DIR) +
+                                                   "/tests/data/barcode/pdf417_reader_out_of_bounds.bin");
   ASSERT_GT(input.size(), 3u);
   const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
   const uint32_t width = 1 + ((uint32_t{bytes[1]} << 8 | bytes[2]) & 0x3FF);
@@ -349,11 +325,12 @@ TEST(Barcode, APictureThatBreaksTheReaderLibraryEndsInAnError) {
     ISmartPtr<IStr> read = qr->Decode(symbol.Get());
     ASSERT_TRUE(read);
     EXPECT_EQ(std::u16string(read->GetText()), u"after");
-    const std::vector<pid_t> readers = ChildrenNamed("tq-barcode-reader");
+    const std::vector<pid_t> readers = Testing::ChildrenNamed("tq-barcode-reader");
     EXPECT_EQ(readers.size(), 1u) << "one reading process, kept between reads";
     for (pid_t reader : readers) kill(reader, SIGKILL);
     // Killed, not yet reaped: it has ended once it is a zombie.
-    for (int wait = 0; wait < 200 && !ChildrenNamed("tq-barcode-reader").empty(); ++wait) usleep(10000);
+    for (int wait = 0; wait < 200 && !Testing::ChildrenNamed("tq-barcode-reader").empty(); ++wait)
+      usleep(10000);
   }
 }
 

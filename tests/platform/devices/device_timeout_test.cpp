@@ -8,15 +8,11 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/devices/scanner/image_scanner.h"
 #include "tests/common/temp_folder.h"
-
-// SANE's test backend leaks a buffer of its own in some modes: the leak check is not to report it
-// as this program's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+#include "tests/platform/devices/test_backends.h"
 
 namespace TQ::Platform::Scanner {
 namespace {
@@ -29,13 +25,9 @@ double SecondsSince(Clock::time_point start) {
 
 TEST(DeviceTimeoutTest, ASlowDeviceIsLeftOutInTime) {
   ::TQ::Testing::CTempFolder config("sane-slow");
-  config.Write("dll.conf", "test\ntqslow\n");
-  setenv("SANE_CONFIG_DIR", config.Path().c_str(), 1);
-  // SANE's dll backend looks for backends on the library path first.
-  const char* path = getenv("LD_LIBRARY_PATH");
-  setenv("LD_LIBRARY_PATH", (std::string(TQ_SLOW_SANE_DIR) + (path ? ":" + std::string(path) : "")).c_str(),
-         1);
-  SetDeviceTimeout(std::chrono::milliseconds(400));
+  ::TQ::Testing::UseTestBackends(config);
+  // Long enough for a scanning process to start and list the devices, short of the slow device.
+  SetDeviceTimeout(std::chrono::milliseconds(1000));
 
   std::vector<ScannerInfo> scanners;
   ASSERT_TRUE(FindAllScanners(scanners));
@@ -46,20 +38,18 @@ TEST(DeviceTimeoutTest, ASlowDeviceIsLeftOutInTime) {
 
   Clock::time_point start = Clock::now();
   EXPECT_FALSE(CImageScanner::FromId("tqslow:0"));
-  EXPECT_LT(SecondsSince(start), 1.5) << "the open waited for the device";
-  // SANE's own calls are made one at a time: until the slow open has come back, other opens
-  // time out as well; then they answer.
-  EXPECT_FALSE(CImageScanner::FromId("test:0"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  EXPECT_LT(SecondsSince(start), 1.9) << "the open waited for the device";
+  // The slow open's process was killed: another device opens in a new one at once.
+  start = Clock::now();
   EXPECT_TRUE(CImageScanner::FromId("test:0"));
+  EXPECT_LT(SecondsSince(start), 1.9);
 
   setenv("TQ_SLOW_SANE_LIST", "1", 1);
   start = Clock::now();
   EXPECT_FALSE(FindAllScanners(scanners));
   EXPECT_TRUE(scanners.empty());
-  EXPECT_LT(SecondsSince(start), 1.5) << "the list waited for the device";
-  // The workers that were left finish before the process ends.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_LT(SecondsSince(start), 1.9) << "the list waited for the device";
+  unsetenv("TQ_SLOW_SANE_LIST");
   SetDeviceTimeout(std::chrono::seconds(30));
 }
 

@@ -11,14 +11,21 @@ carry the resolution asked for; a feeder scan gives the pages scanimage --batch 
 order, and leaves no scanned file in the temporary folder; the preview of a scanner without one
 is a page at the lowest resolution, after which the resolution is restored. Hostile: a 1200 dpi page over
 200 x 200 mm (9,449 x 9,449 pixels; and 11 cm wide as a hand scanner, whose length is
-unknown) past a budget of 40 million pixels, are refused within 5 s and leave no file behind.
+unknown) past a budget of 40 million pixels, and reads that fail once the page has started (an
+I/O error, a jammed feeder), end with an error within 5 s and leave no file behind, and the next
+scan of the device works. The program does not load SANE: its scanning process does.
 """
 import json
 import os
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from bounded_run import run_bounded  # noqa: E402
+
+# A refused or failed scan ends at once; three times the bound under the sanitizers.
+HOSTILE_SECONDS = 5 * 3
 
 failures = []
 
@@ -46,8 +53,15 @@ def configure(folder, picture="Color pattern", status="Default", hand=False):
         f.writelines(lines)
 
 
-def run(args, env, check=True, timeout=120):
-    result = subprocess.run(args, capture_output=True, text=True, timeout=timeout, env=env)
+# A scan or a peer's run of these small pages; the bound only stops a run that never ends.
+RUN_SECONDS = 30
+
+
+def run(args, env, check=True):
+    """`args` run in this script's environment (`env` is a copy of it), to its end or the bound."""
+    result = run_bounded(args, RUN_SECONDS, text=True)
+    if not result.ended:
+        raise RuntimeError("%s did not end: %s" % (" ".join(args), result.describe()))
     if check and result.returncode != 0:
         raise RuntimeError("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr[-400:]))
     return result
@@ -75,8 +89,12 @@ def main():
         with open(suppressions, "w") as f:
             f.write("leak:libsane-test.so\n")
         lsan = os.environ.get("LSAN_OPTIONS", "")
-        env = dict(os.environ, SANE_CONFIG_DIR=sane, TQ_TEMP_FOLDER=temp,
-                   LSAN_OPTIONS=(lsan + ":" if lsan else "") + "suppressions=" + suppressions)
+        os.environ.update(SANE_CONFIG_DIR=sane, TQ_TEMP_FOLDER=temp,
+                          LSAN_OPTIONS=(lsan + ":" if lsan else "") + "suppressions=" + suppressions)
+        env = dict(os.environ)
+
+        loaded = run(["ldd", orvane], env).stdout
+        expect("libsane" not in loaded, "orvane loads SANE: %s" % [l for l in loaded.split("\n") if "sane" in l])
 
         configure(sane)
         listed = [json.loads(line) for line in run([orvane, "scan", "--list"], env).stdout.splitlines()]
@@ -101,10 +119,9 @@ def main():
                     expect(page["format"] == (0x438 if mode == "color" else 0x118), "%s: format %s" % (case, page))
                     peer = os.path.join(tmp, "peer.pnm")
                     with open(peer, "wb") as f:
-                        f.write(subprocess.run(
+                        f.write(run_bounded(
                             ["scanimage", "-d", "test:0", "--mode", peer_mode, "--resolution", str(dpi), "-l", "10",
-                             "-t", "10", "-x", "40", "-y", "60", "--format=pnm"], capture_output=True, env=env,
-                            timeout=120).stdout)
+                             "-t", "10", "-x", "40", "-y", "60", "--format=pnm"], RUN_SECONDS).stdout)
                     expect(ae(ours % 1, peer) == 0, "%s: AE %s against scanimage" % (case, ae(ours % 1, peer)))
 
         configure(sane, "Grid")
@@ -139,24 +156,26 @@ def main():
             ("past the budget", dict(), ["--dpi", "1200", "--region", "0,0,200,200", "--pixel-budget", "40000000"]),
             ("hand scanner past the budget", dict(hand=True),
              ["--dpi", "1200", "--region", "0,0,200,200", "--pixel-budget", "40000000"]),
+            # The backend's reads fail after its reader has started sending: the scan ends with its
+            # scanning process.
+            ("I/O error mid-page", dict(status="SANE_STATUS_IO_ERROR"), ["--dpi", "75"]),
+            ("jammed mid-page", dict(status="SANE_STATUS_JAMMED"), ["--feeder", "--dpi", "75"]),
         ]
-        # Not run: a read that fails mid-page (read-status-code SANE_STATUS_IO_ERROR or
-        # SANE_STATUS_JAMMED). Cancelling the test backend while its reader thread still sends can
-        # stop that thread inside the C library's allocator or loader, after which this process
-        # can neither allocate nor start a thread, and the scan never ends. Scanning needs to run
-        # the backend out of process before these cases can hold.
         for name, config, options in hostile:
             configure(sane, **config)
             if os.path.exists(os.path.join(tmp, "hostile1.png")):
                 os.remove(os.path.join(tmp, "hostile1.png"))
-            started = time.monotonic()
-            result = run([orvane, "scan", "--device", "test:0", "--mode", "color", "-o",
-                          os.path.join(tmp, "hostile%d.png")] + options, env, check=False, timeout=60)
-            elapsed = time.monotonic() - started
-            expect(result.returncode == 1, "%s: exit %d %s" % (name, result.returncode, result.stderr[-200:]))
-            expect(elapsed < 5, "%s: %.1f s" % (name, elapsed))
+            done = run_bounded([orvane, "scan", "--device", "test:0", "--mode", "color", "-o",
+                                os.path.join(tmp, "hostile%d.png")] + options, HOSTILE_SECONDS, text=True)
+            expect(done.within(HOSTILE_SECONDS), "%s: %s" % (name, done.describe()))
+            expect(done.returncode == 1, "%s: exit %d %s" % (name, done.returncode, done.stderr[-200:]))
             expect(os.listdir(temp) == [], "%s: files left behind: %s" % (name, os.listdir(temp)))
             expect(not os.path.exists(os.path.join(tmp, "hostile1.png")), "%s: a page was written" % name)
+            configure(sane)
+            done = run_bounded([orvane, "scan", "--device", "test:0", "--mode", "gray", "--dpi", "50", "-o",
+                                os.path.join(tmp, "after%d.png")], HOSTILE_SECONDS, text=True)
+            expect(done.returncode == 0 and len(done.stdout.splitlines()) == 1,
+                   "%s: the next scan: exit %d %s" % (name, done.returncode, done.stderr[-200:]))
     if failures:
         print("%d failures" % len(failures))
         sys.exit(1)
