@@ -7,9 +7,11 @@ pdftoppm.
 Each fixture page draws a scanned line of text (an image, for the OCR layer) and then content
 that leaves a text object open, q without their Q, Q without a q, or spells operators inside a
 string, an inline image's data or a comment, or draws a form that leaves its own nesting open.
-Each goes through the five commands that put page content inside a q ... Q of their own:
+Each page also carries an annotation whose appearance fills a square in the colour it inherits.
+Each goes through the six commands that put page content inside a q ... Q of their own:
 `edit --scale`, `edit --rotate-content`, `edit --place` (a square drawn over the page in the
-default state), `rewrite ocr` and `rewrite redact --crop`. Every output passes `qpdf --check`
+default state), `rewrite ocr`, `rewrite redact --crop` and `flatten` (the annotation drawn into
+the content). Every output passes `qpdf --check`
 without a warning, mutool draw and pdftoppm draw it without a warning, and both draw it as they
 draw a reference page written here by hand: the content in the form readers take it (the text
 object ended, the q restored, the stray Q left out, which is what mutool does with it) under the
@@ -50,6 +52,8 @@ CASES = [
      "q 1 0 0 rg q 2 0 0 2 0 0 cm 10 10 20 20 re f Q Q"),
     ("stray Q", "q 0 1 0 rg 10 10 50 50 re f Q Q 0 0 1 rg 100 20 50 50 re f",
      "q 0 1 0 rg 10 10 50 50 re f Q 0 0 1 rg 100 20 50 50 re f"),
+    ("stray Q, then a matrix", "q Q Q 2 0 0 2 0 0 cm 0 0 1 rg 10 10 20 20 re f",
+     "q Q 2 0 0 2 0 0 cm 0 0 1 rg 10 10 20 20 re f"),
     ("stray Q first, then a q left open", "Q Q q 2 0 0 2 0 0 cm Q q 0 0 1 rg 10 10 20 20 re f",
      "q 2 0 0 2 0 0 cm Q q 0 0 1 rg 10 10 20 20 re f Q"),
     ("text open inside a q", "q 1 0 0 rg BT /F1 20 Tf 20 40 Td (in) Tj",
@@ -64,13 +68,22 @@ CASES = [
 
 FORM = "q 0.5 0 0 0.5 0 0 cm 0 1 0 rg BT /F1 30 Tf 20 150 Td (F) Tj"
 OVERLAY = "150 100 30 30 re f"
-# (command, arguments after IN OUT, the reference's content around the clean content)
+# The annotation's appearance, and where flattening draws it.
+APPEARANCE = "0 0 30 30 re f"
+FLATTENED = "q 1 0 0 1 100 150 cm " + APPEARANCE + " Q"
+RECT = "100 150 130 180"
+# (command, its arguments, the reference's content around the clean content, the reference's
+# annotation rectangle: where the command leaves it, None once it is drawn into the content)
 COMMANDS = [
-    ("scale", ["edit", "--scale", "1", "0.5", "0.5"], "q 0.5 0 0 0.5 50 50 cm\n%s\nQ"),
-    ("rotate", ["edit", "--rotate-content", "1", "90"], "q 0 1 -1 0 200 0 cm\n%s\nQ"),
-    ("place", ["edit", "--place", "1", "{overlay}:1"], "q\n%s\nQ\n" + OVERLAY),
-    ("ocr", ["rewrite", "ocr"], "q\n%s\nQ"),
-    ("crop", ["rewrite", "redact", "--area", "5,5,190,190", "--crop"], "q 5 5 190 190 re W n\n%s\nQ"),
+    ("scale", ["edit", "{in}", "{out}", "--scale", "1", "0.5", "0.5"], "q 0.5 0 0 0.5 50 50 cm\n%s\nQ",
+     "100 125 115 140"),
+    ("rotate", ["edit", "{in}", "{out}", "--rotate-content", "1", "90"], "q 0 1 -1 0 200 0 cm\n%s\nQ",
+     "20 100 50 130"),
+    ("place", ["edit", "{in}", "{out}", "--place", "1", "{overlay}:1"], "q\n%s\nQ\n" + OVERLAY, RECT),
+    ("ocr", ["rewrite", "{in}", "{out}", "ocr"], "q\n%s\nQ", RECT),
+    ("crop", ["rewrite", "{in}", "{out}", "redact", "--area", "5,5,190,190", "--crop"],
+     "q 5 5 190 190 re W n\n%s\nQ", RECT),
+    ("flatten", ["flatten", "{in}", "-o", "{out}"], "q\n%s\nQ\n" + FLATTENED, None),
 ]
 
 
@@ -112,19 +125,22 @@ def scan_image(work):
     return width, height, data[-width * height:]
 
 
-def page_pdf(path, content, image):
+def page_pdf(path, content, image, rect=RECT):
     width, height, pixels = image
     write_pdf(path, [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-        b"/Resources << /Font << /F1 5 0 R >> /XObject << /Im 6 0 R /Fm 7 0 R >> >> >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R%s "
+        b"/Resources << /Font << /F1 5 0 R >> /XObject << /Im 6 0 R /Fm 7 0 R >> >> >>"
+        % (b" /Annots [8 0 R]" if rect else b""),
         (b"", content.encode("latin-1"), False),
         b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         (b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 8"
          % (width, height), pixels, True),
         (b"/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> >>",
          FORM.encode(), False),
+        b"<< /Type /Annot /Subtype /Square /Rect [%s] /F 4 /AP << /N 9 0 R >> >>" % (rect or RECT).encode(),
+        (b"/Type /XObject /Subtype /Form /BBox [0 0 30 30]", APPEARANCE.encode(), False),
     ])
 
 
@@ -165,10 +181,10 @@ def main():
     for index, (name, stored, clean) in enumerate(CASES):
         source = os.path.join(work, "case%d.pdf" % index)
         page_pdf(source, SCAN + stored, image)
-        for command, args, around in COMMANDS:
+        for command, args, around, rect in COMMANDS:
             label = "%s, %s" % (name, command)
             output = os.path.join(work, "case%d_%s.pdf" % (index, command))
-            argv = [orvane, args[0], source, output] + [a.format(overlay=overlay) for a in args[1:]]
+            argv = [orvane] + [a.format(overlay=overlay, out=output, **{"in": source}) for a in args]
             done = run_bounded(argv, SECONDS.get(command, DEFAULT_SECONDS), text=True)
             check(done.within(SECONDS.get(command, DEFAULT_SECONDS)), "%s: %s" % (label, done.describe()))
             if done.returncode != 0:
@@ -178,7 +194,7 @@ def main():
             report = qpdf.stdout.decode(errors="replace") + qpdf.stderr.decode(errors="replace")
             check(qpdf.returncode == 0 and "WARNING" not in report, "%s: qpdf --check: %s" % (label, report[-300:]))
             reference = os.path.join(work, "case%d_%s_ref.pdf" % (index, command))
-            page_pdf(reference, around % (SCAN + clean), image)
+            page_pdf(reference, around % (SCAN + clean), image, rect)
             got_poppler, got_mupdf, said = draw(output, output[:-4])
             check(not said, "%s: the peers warn: %s" % (label, said[:3]))
             want_poppler, want_mupdf, said = draw(reference, reference[:-4])

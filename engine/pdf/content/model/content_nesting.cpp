@@ -4,6 +4,7 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
+#include "engine/foundation/streams/stream.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
 
@@ -57,6 +58,15 @@ class CNestingCounter {
   bool m_inText = false;
 };
 
+std::string TextOf(CContentStream& operators) {
+  ISmartPtr<IStream> bytes;
+  operators.Write(bytes);
+  bytes->Rewind();
+  std::string text(static_cast<size_t>(bytes->GetSize()), '\0');
+  if (!text.empty()) text.resize(bytes->Read(text.data(), static_cast<uint32_t>(text.size())));
+  return text;
+}
+
 }  // namespace
 
 ContentNesting MeasureContentNesting(const tq_array<IOperator*>& operators) {
@@ -107,6 +117,18 @@ void WriteWrapClosing(const ContentNesting& nesting, CContentStream& out) {
   // one of them, so the depth at the end is the same.
   for (uint32_t i = 0; i < nesting.openSaves; ++i) out.AddOp_Q();
   out.AddOp_Q();
+}
+
+std::string WrapOpeningText(const ContentNesting& nesting) {
+  CContentStream operators;
+  WriteWrapOpening(nesting, nullptr, operators);
+  return TextOf(operators);
+}
+
+std::string WrapClosingText(const ContentNesting& nesting) {
+  CContentStream operators;
+  WriteWrapClosing(nesting, operators);
+  return TextOf(operators);
 }
 
 }  // namespace Content

@@ -5,6 +5,7 @@
 // one.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/foundation/memory/tq_array.h"
 
@@ -49,6 +50,9 @@ void WrapContentOperators(CContentStream& content, CContentStream* opening);
 // (such a Q then restores the state the content started in); and what goes after it.
 void WriteWrapOpening(const ContentNesting& nesting, const tq_matrix* matrix, CContentStream& out);
 void WriteWrapClosing(const ContentNesting& nesting, CContentStream& out);
+// The same two pieces, without a matrix, as content text for code that writes content bytes.
+std::string WrapOpeningText(const ContentNesting& nesting);
+std::string WrapClosingText(const ContentNesting& nesting);
 
 }  // namespace Content
 }  // namespace PDF

@@ -350,13 +350,18 @@ IXOFormEx* CPage::ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* targ
   ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
   // The page's content inside q … Q, so that what it leaves in force does not move the
   // appearances.
-  data->Write("q\n", 2);
+  auto* pageResources = static_cast<IDictionary*>(stream->GetResolved("Resources"));
+  if (pageResources && pageResources->GetType() != ObjectDictionary) pageResources = nullptr;
+  const Content::ContentNesting nesting = Content::MeasureContentNesting(stream, pageResources);
+  const std::string opening = Content::WrapOpeningText(nesting);
+  const std::string closing = "\n" + Content::WrapClosingText(nesting);
+  data->Write(opening.data(), static_cast<uint32_t>(opening.size()));
   for (IStream* piece : {pageData.Get(), drawn.Get()}) {
     if (!piece) continue;
     piece->Rewind();
     uint8_t buffer[16384];
     for (uint32_t n; (n = piece->Read(buffer, sizeof buffer)) > 0;) data->Write(buffer, n);
-    if (piece == pageData.Get()) data->Write("\nQ\n", 3);
+    if (piece == pageData.Get()) data->Write(closing.data(), static_cast<uint32_t>(closing.size()));
   }
   data->Rewind();
   ISmartPtr<IStream> input(data.Get());
