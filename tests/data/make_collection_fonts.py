@@ -22,20 +22,12 @@ import os
 import sys
 
 from fontTools.fontBuilder import FontBuilder
-from fontTools.pens.ttGlyphPen import TTGlyphPen
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform", "dwrite"))
+from make_hostile_fonts import box_glyph  # noqa: E402
 
 COPIES = 64
 GERMAN = 0x0407
-
-
-def box_glyph():
-    pen = TTGlyphPen(None)
-    pen.moveTo((100, 0))
-    pen.lineTo((100, 700))
-    pen.lineTo((500, 700))
-    pen.lineTo((500, 0))
-    pen.closePath()
-    return pen.glyph()
 
 
 def font(path, family, style="Regular", preferred=None, german=None, weight=400):

@@ -19,7 +19,6 @@
 #include "engine/content/model/rich_object.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
-#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/path_helper.h"
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/pdf/content/model/content_stream.h"

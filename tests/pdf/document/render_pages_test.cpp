@@ -12,7 +12,6 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/color_record.h"
-#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
