@@ -187,7 +187,9 @@ TEST(ContentWrap, AnObjectPlacedOverTheContentStartsFromAFreshState) {
       SCOPED_TRACE(std::string(c.name) + (read ? ", content read first" : ""));
       ISmartPtr<CDoc> doc = PageOf(c.content);
       ISmartPtr<IPageEx> page = doc->GetDom().GetDocProps()->GetPageTree()->GetPage(0);
-      if (read) ASSERT_NE(page->GetContentStream(), nullptr);
+      if (read) {
+        ASSERT_NE(page->GetContentStream(), nullptr);
+      }
       auto* form = dynamic_cast<IStreamObject*>(doc->GetDom().LoadObject(6, 0));
       ASSERT_NE(form, nullptr);
       ISmartPtr<IRefObject> xobject(GetXObject(form));
