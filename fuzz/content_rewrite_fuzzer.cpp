@@ -4,7 +4,9 @@
 // flattening, removal by kind, text replacement, text to outlines, or the content analyser. Engine errors are
 // acceptable answers. What the rewrite leaves must parse again, and content whose q/Q and BDC/EMC were
 // balanced and which drew no path, q, cm or Do between BT and ET keeps both properties; the OCR text layer,
-// entirely written by the rewrite, must have them whatever the input.
+// entirely written by the rewrite, must have them whatever the input. A rewrite that puts the content inside
+// a q ... Q of its own (the OCR layer, keeping only the inside of an area) leaves no Q without its q and no q
+// or text object open, whatever the input.
 
 #include <cmath>
 #include <cstddef>
@@ -90,6 +92,9 @@ struct Shape {
   // Do between BT and ET.
   bool textRule = true;
   bool balanced = true;  // q/Q and BDC/EMC
+  // No Q without its q, and the content ends outside any q and text object: what a rewrite that
+  // puts the whole content inside a q ... Q of its own leaves, whatever the input.
+  bool closed = true;
 };
 
 Shape Inspect(tq_array<IOperator*>* operators) {
@@ -150,7 +155,11 @@ Shape Inspect(tq_array<IOperator*>* operators) {
         break;
       case OpId_Q:
         // An extra Q is ignored by every reader.
-        if (saves > 0) --saves;
+        if (saves > 0) {
+          --saves;
+        } else {
+          shape.closed = false;
+        }
         break;
       case OpId_BDC:
       case OpId_BMC:
@@ -193,6 +202,7 @@ Shape Inspect(tq_array<IOperator*>* operators) {
     }
   }
   if (saves != 0 || marks != 0) shape.balanced = false;
+  if (saves != 0 || inText) shape.closed = false;
   return shape;
 }
 
@@ -310,13 +320,20 @@ bool Analyse(PDF::Test::CTextPage& page, CContentStream* content, PDF::IResource
 struct Processor {
   const char* name;
   Rewrite run;
+  // Whether a change puts the whole content inside a q ... Q (for redaction, when keeping only
+  // the inside of the area: the selector's high bit).
+  bool (*wraps)(uint8_t selector);
 };
 
+bool Never(uint8_t) { return false; }
+bool Always(uint8_t) { return true; }
+bool WhenInverted(uint8_t selector) { return (selector & 0x80) != 0; }
+
 const Processor kProcessors[] = {
-    {"autotext", &AutoText},  {"ocr", &Ocr},
-    {"redact", &Redact},      {"flatten", &FlattenLayers},
-    {"remove", &RemoveKinds}, {"replace-text", &ReplaceText},
-    {"outline", &Outlines},   {"analyse", &Analyse},
+    {"autotext", &AutoText, &Never},    {"ocr", &Ocr, &Always},
+    {"redact", &Redact, &WhenInverted}, {"flatten", &FlattenLayers, &Never},
+    {"remove", &RemoveKinds, &Never},   {"replace-text", &ReplaceText, &Never},
+    {"outline", &Outlines, &Never},     {"analyse", &Analyse, &Never},
 };
 
 }  // namespace
@@ -343,8 +360,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* content = static_cast<CContentStream*>(page->Page()->GetContentStream());
   if (!content || !resources) return 0;
   const Shape before = Inspect(content->GetOperators());
+  bool changed = false;
   try {
-    processor.run(*page, content, resources, data[0]);
+    changed = processor.run(*page, content, resources, data[0]);
   } catch (const IException&) {
     return 0;
   }
@@ -352,6 +370,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (before.textRule && !after.textRule)
     Fail("a path, q, cm or Do now lies between BT and ET", processor.name);
   if (before.balanced && !after.balanced) Fail("q/Q or BDC/EMC are no longer balanced", processor.name);
+  if (changed && processor.wraps(data[0]) && !after.closed)
+    Fail("the wrapped content leaves a Q without its q, a q or a text object open", processor.name);
   CheckLayer(resources, processor.name);
   return 0;
 }

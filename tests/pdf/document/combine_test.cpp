@@ -10,9 +10,9 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/document/combine/combiner.h"
+#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/properties/doc_scripts.h"
-#include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/undo_list.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -20,22 +20,15 @@
 #include "engine/pdf/objects/undo/undo_pdf_transaction.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"
+#include "tests/pdf/document/dom_bytes.h"
 
 namespace TQ {
 namespace PDF {
 namespace {
 
+using Test::OpenDoc;
 using Testing::ErrorOf;
 using Testing::MakePdf;
-
-ISmartPtr<CDoc> OpenBytes(const std::string& bytes) {
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
-  ISmartPtr<CDoc> doc = CDoc::CreateNew();
-  doc->Open(stream.Get());
-  return doc;
-}
 
 std::string SaveBytes(CDoc& doc) {
   ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
@@ -69,12 +62,12 @@ std::string TwoPages(const std::string& extraCatalog = "") {
 }
 
 ISmartPtr<CDoc> OnePageTarget() {
-  return OpenBytes(MakePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"}));
+  return OpenDoc(MakePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"}));
 }
 
 TEST(PageCopy, IntoAnotherDocumentTheCopyOwnsItsInheritedEntriesAndNothingElse) {
-  ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+  ISmartPtr<CDoc> source = OpenDoc(TwoPages());
   ISmartPtr<CDoc> target = OnePageTarget();
   ISmartPtr<IPageEx> copy = Pages(*target)->InsertPageCopy(Pages(*source)->GetPage(0).Get(), 1);
   IDictionary* page = PageDict(*target, 1);
@@ -92,10 +85,10 @@ TEST(PageCopy, IntoAnotherDocumentTheCopyOwnsItsInheritedEntriesAndNothingElse) 
 }
 
 TEST(PageCopy, CopiesOfTwoPagesShareTheFontTheyBothUse) {
-  ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+  ISmartPtr<CDoc> source = OpenDoc(TwoPages());
   for (bool sameDocument : {false, true}) {
     SCOPED_TRACE(sameDocument);
-    ISmartPtr<CDoc> target = sameDocument ? OpenBytes(TwoPages()) : OnePageTarget();
+    ISmartPtr<CDoc> target = sameDocument ? OpenDoc(TwoPages()) : OnePageTarget();
     CDoc& from = sameDocument ? *target : *source;
     const uint32_t before = Pages(*target)->GetCount();
     Pages(*target)->InsertPageCopy(Pages(from)->GetPage(0).Get(), before);
@@ -108,13 +101,13 @@ TEST(PageCopy, CopiesOfTwoPagesShareTheFontTheyBothUse) {
     auto fonts =
         ISmartPtr<CFonts>::Adopt(static_cast<CFonts*>(static_cast<IFonts*>(Pages(*target)->GetFonts(false))));
     EXPECT_EQ(fonts->GetCount(), sameDocument ? 2u : 1u);
-    ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+    ISmartPtr<CDoc> reopened = OpenDoc(SaveBytes(*target));
     EXPECT_EQ(Pages(*reopened)->GetCount(), before + 2);
   }
 }
 
 TEST(PageCopy, WithinOneDocumentAFormNamingItselfIsCopiedOnce) {
-  ISmartPtr<CDoc> doc = OpenBytes(MakePdf({
+  ISmartPtr<CDoc> doc = OpenDoc(MakePdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /XObject << /X 4 0 R >>"
@@ -128,12 +121,12 @@ TEST(PageCopy, WithinOneDocumentAFormNamingItselfIsCopiedOnce) {
   IStreamObject* form = copy->GetDictionary("Resources")->GetDictionary("XObject")->GetStream("X");
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->GetDictionary("Resources")->GetDictionary("XObject")->GetStream("X"), form);
-  ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*doc));
+  ISmartPtr<CDoc> reopened = OpenDoc(SaveBytes(*doc));
   EXPECT_EQ(Pages(*reopened)->GetCount(), 2u);
 }
 
 TEST(DeletePage, WidgetsLeaveTheirFieldsAndThePageLeavesTheTree) {
-  ISmartPtr<CDoc> doc = OpenBytes(TwoPages());
+  ISmartPtr<CDoc> doc = OpenDoc(TwoPages());
   IDictionary* gone = PageDict(*doc, 0);
   Pages(*doc)->DeletePage(0);
   EXPECT_EQ(Pages(*doc)->GetCount(), 1u);
@@ -141,12 +134,12 @@ TEST(DeletePage, WidgetsLeaveTheirFieldsAndThePageLeavesTheTree) {
   EXPECT_EQ(gone->GetArray("Annots")->GetCount(), 2u);
   EXPECT_EQ(Catalog(*doc)->GetDictionary("AcroForm")->GetArray("Fields")->GetCount(), 0u);
   EXPECT_EQ(ErrorOf([&] { Pages(*doc)->DeletePage(1); }), ErrorOutOfRange);
-  ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*doc));
+  ISmartPtr<CDoc> reopened = OpenDoc(SaveBytes(*doc));
   EXPECT_EQ(Pages(*reopened)->GetCount(), 1u);
 }
 
 TEST(DeletePage, UndoLinksThePageInAgainUnderItsParent) {
-  ISmartPtr<CDoc> doc = OpenBytes(TwoPages());
+  ISmartPtr<CDoc> doc = OpenDoc(TwoPages());
   CDom& dom = doc->GetDom();
   ISmartPtr<Viewer::CUndoList> list = MakeRef<Viewer::CUndoList>();
   ISmartPtr<CUndoPDFTransaction> transaction = MakeRef<CUndoPDFTransaction>(nullptr, list.Get());
@@ -165,7 +158,7 @@ TEST(DeletePage, UndoLinksThePageInAgainUnderItsParent) {
 }
 
 TEST(Combine, CallsOutOfOrderRaiseTheirErrors) {
-  ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+  ISmartPtr<CDoc> source = OpenDoc(TwoPages());
   // A new document: a page tree without pages.
   ISmartPtr<CDoc> empty = CDoc::CreateNew();
   Pages(*empty);
@@ -232,7 +225,7 @@ TEST(Combine, CallsOutOfOrderRaiseTheirErrors) {
 TEST(Combine, APageLeftOutBecomesNullAndLinksToItGo) {
   for (uint32_t flags : {0u, uint32_t{CombineLinks | CombineForm}}) {
     SCOPED_TRACE(flags);
-    ISmartPtr<CDoc> source = OpenBytes(TwoPages());
+    ISmartPtr<CDoc> source = OpenDoc(TwoPages());
     ISmartPtr<CDoc> target = OnePageTarget();
     target->BeginCombine(source.Get(), flags);
     target->CombinePage(0, 1, 0x1FFFFFFF);
@@ -248,7 +241,7 @@ TEST(Combine, APageLeftOutBecomesNullAndLinksToItGo) {
     EXPECT_EQ(text->GetArray("Other")->GetResolvedAt(0)->GetType(), ObjectNull);
     EXPECT_EQ(page->Get("StructParents"), nullptr);
     if (flags) EXPECT_EQ(annots->GetDictionaryAt(1)->GetString("T")->GetValue(), "f");
-    ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+    ISmartPtr<CDoc> reopened = OpenDoc(SaveBytes(*target));
     EXPECT_EQ(Pages(*reopened)->GetCount(), 2u);
   }
 }
@@ -272,12 +265,12 @@ TEST(Combine, FormResourcesAndScriptsMergeByName) {
         "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
     });
   };
-  ISmartPtr<CDoc> target = OpenBytes(make("Helvetica", "mine", "[3 0 R /Fit]"));
-  ISmartPtr<CDoc> source = OpenBytes(make("Times-Roman", "theirs", "<< /S /JavaScript /JS (open) >>"));
+  ISmartPtr<CDoc> target = OpenDoc(make("Helvetica", "mine", "[3 0 R /Fit]"));
+  ISmartPtr<CDoc> source = OpenDoc(make("Times-Roman", "theirs", "<< /S /JavaScript /JS (open) >>"));
   target->BeginCombine(source.Get(), 0x7F);
   target->CombineAllPages(1, 0x1FFFFFFF, nullptr);
   target->EndCombine();
-  ISmartPtr<CDoc> doc = OpenBytes(SaveBytes(*target));
+  ISmartPtr<CDoc> doc = OpenDoc(SaveBytes(*target));
   IDictionary* form = Catalog(*doc)->GetDictionary("AcroForm");
   IDictionary* fonts = form->GetDictionary("DR")->GetDictionary("Font");
   ASSERT_EQ(fonts->GetCount(), 3u);
@@ -308,7 +301,7 @@ TEST(Combine, FormResourcesAndScriptsMergeByName) {
 // Widgets whose appearances the source leaves to the viewer keep their values on the combined pages:
 // the target asks for the appearances too, or holds ones that draw the value.
 TEST(Combine, FieldValuesLeftToTheViewerStayVisible) {
-  ISmartPtr<CDoc> source = OpenBytes(MakePdf({
+  ISmartPtr<CDoc> source = OpenDoc(MakePdf({
       "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /NeedAppearances true"
       " /DR << /Font << /Helv 5 0 R >> >> /DA (/Helv 0 Tf 0 g) >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 200] >>",
@@ -320,11 +313,11 @@ TEST(Combine, FieldValuesLeftToTheViewerStayVisible) {
   }));
   for (const bool targetHasForm : {false, true}) {
     SCOPED_TRACE(targetHasForm ? "target with a form" : "target without a form");
-    ISmartPtr<CDoc> target = targetHasForm ? OpenBytes(TwoPages()) : OnePageTarget();
+    ISmartPtr<CDoc> target = targetHasForm ? OpenDoc(TwoPages()) : OnePageTarget();
     target->BeginCombine(source.Get(), 0x7F);
     target->CombineAllPages(0, 0x1FFFFFFF, nullptr);
     target->EndCombine();
-    ISmartPtr<CDoc> doc = OpenBytes(SaveBytes(*target));
+    ISmartPtr<CDoc> doc = OpenDoc(SaveBytes(*target));
     IDictionary* form = Catalog(*doc)->GetDictionary("AcroForm");
     ASSERT_NE(form, nullptr);
     IBoolean* need = form->GetBoolean("NeedAppearances");
@@ -347,7 +340,7 @@ TEST(Combine, FieldValuesLeftToTheViewerStayVisible) {
 // its parent tree, the target's single kid kept first, its role mappings kept and the
 // source's new ones added, and an element of a page left out gone.
 TEST(Combine, StructureMergesIntoTheTargetsTree) {
-  ISmartPtr<CDoc> source = OpenBytes(MakePdf({
+  ISmartPtr<CDoc> source = OpenDoc(MakePdf({
       "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 9 9] >>",
       "<< /Type /Page /Parent 2 0 R /StructParents 0 >>",
@@ -357,7 +350,7 @@ TEST(Combine, StructureMergesIntoTheTargetsTree) {
       "<< /S /Note /P 5 0 R /Pg 3 0 R /K [1 << /Type /MCR /MCID 2 >>] >>",
       "<< /S /Aside /P 5 0 R /Pg 4 0 R /K 0 >>",
   }));
-  ISmartPtr<CDoc> target = OpenBytes(MakePdf({
+  ISmartPtr<CDoc> target = OpenDoc(MakePdf({
       "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 9 9] >>",
       "<< /Type /Page /Parent 2 0 R /StructParents 9 >>",
@@ -368,7 +361,7 @@ TEST(Combine, StructureMergesIntoTheTargetsTree) {
   target->BeginCombine(source.Get(), CombineStructure);
   target->CombinePage(0, 1, 0);
   target->EndCombine();
-  ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+  ISmartPtr<CDoc> reopened = OpenDoc(SaveBytes(*target));
   IDictionary* root = Catalog(*reopened)->GetDictionary("StructTreeRoot");
   IArray* kids = root->GetArray("K");
   ASSERT_NE(kids, nullptr);
@@ -407,7 +400,7 @@ TEST(Combine, FormsThePagesDrawFollowTheShiftedParentTree) {
   // Form 4 holds marked content of two elements and draws form 5, which the page draws as
   // well and which is itself an object of the tree.
   const std::string form = "/P << /MCID 0 >> BDC EMC /Span << /MCID 1 >> BDC /In Do EMC";
-  ISmartPtr<CDoc> source = OpenBytes(MakePdf({
+  ISmartPtr<CDoc> source = OpenDoc(MakePdf({
       "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 6 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 9 9] >>",
       "<< /Type /Page /Parent 2 0 R /StructParents 0 /Resources << /XObject << /Fm 4 0 R /Sh 5 0 R >> >> >>",
@@ -424,7 +417,7 @@ TEST(Combine, FormsThePagesDrawFollowTheShiftedParentTree) {
   }));
   for (const bool structure : {true, false}) {
     SCOPED_TRACE(structure ? "structure merged" : "structure left out");
-    ISmartPtr<CDoc> target = OpenBytes(MakePdf({
+    ISmartPtr<CDoc> target = OpenDoc(MakePdf({
         "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 9 9] >>",
         "<< /Type /Page /Parent 2 0 R /StructParents 9 >>",
@@ -434,7 +427,7 @@ TEST(Combine, FormsThePagesDrawFollowTheShiftedParentTree) {
     target->BeginCombine(source.Get(), structure ? CombineStructure : 0);
     target->CombineAllPages(1, 0, nullptr);
     target->EndCombine();
-    ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+    ISmartPtr<CDoc> reopened = OpenDoc(SaveBytes(*target));
     IDictionary* page = PageDict(*reopened, 1);
     IDictionary* xobjects = page->GetDictionary("Resources")->GetDictionary("XObject");
     // Forms are streams, which GetDictionary passes over.
@@ -569,12 +562,12 @@ TEST(Combine, HostileSourcesEndAndSave) {
   for (const Case* c : all) {
     for (const std::string& bytes : targets) {
       SCOPED_TRACE(c->name);
-      ISmartPtr<CDoc> source = OpenBytes(c->bytes);
-      ISmartPtr<CDoc> target = OpenBytes(bytes);
+      ISmartPtr<CDoc> source = OpenDoc(c->bytes);
+      ISmartPtr<CDoc> target = OpenDoc(bytes);
       target->BeginCombine(source.Get(), 0x7F);
       target->CombineAllPages(2, 0x1FFFFFFF, nullptr);
       target->EndCombine();
-      ISmartPtr<CDoc> reopened = OpenBytes(SaveBytes(*target));
+      ISmartPtr<CDoc> reopened = OpenDoc(SaveBytes(*target));
       EXPECT_EQ(Pages(*reopened)->GetCount(), 2 + Pages(*source)->GetCount());
     }
   }

@@ -1,12 +1,13 @@
 #pragma once
 // Documents opened from the bytes of a file in memory, and saved back to bytes, for the
-// navigation and document-part tests.
+// document tests.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 
 namespace TQ {
@@ -21,6 +22,15 @@ inline std::unique_ptr<CDom> Open(const std::string& bytes) {
   auto dom = std::make_unique<CDom>();
   dom->Load(input);
   return dom;
+}
+
+inline ISmartPtr<CDoc> OpenDoc(const std::string& bytes) {
+  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  stream->Rewind();
+  ISmartPtr<CDoc> doc = CDoc::CreateNew();
+  doc->Open(stream.Get());
+  return doc;
 }
 
 // A full save of the document.

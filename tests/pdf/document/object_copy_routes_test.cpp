@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/resource_cloner.h"
 #include "engine/pdf/content/resources/tree_cloner.h"
 #include "engine/pdf/content/xobjects/form_xobject.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/pages/page_cloner.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/forms/formdata/export_as.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
@@ -30,10 +29,13 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "tests/common/make_pdf.h"
+#include "tests/pdf/document/dom_bytes.h"
 
 namespace TQ {
 namespace PDF {
 namespace {
+
+using Test::OpenDoc;
 
 using Testing::MakePdf;
 
@@ -135,15 +137,6 @@ std::string StructuredSource() {
       "<</Type/OCG/Name(Layer B)/Intent/View>>",
       Stream("/OC /P0 BDC 0 g 0 0 9 9 re f EMC"),
   });
-}
-
-ISmartPtr<CDoc> Open(const std::string& bytes) {
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
-  ISmartPtr<CDoc> doc = CDoc::CreateNew();
-  doc->Open(stream.Get());
-  return doc;
 }
 
 CPages* Pages(CDoc& doc) { return doc.GetDom().GetDocProps()->GetPageTree(); }
@@ -385,16 +378,16 @@ std::map<std::string, std::string> ReadExpectations() {
 std::string Dumps() {
   std::string all;
   for (const Route& route : Routes()) {
-    ISmartPtr<CDoc> source = Open(Source());
-    ISmartPtr<CDoc> target = Open(OnePage());
+    ISmartPtr<CDoc> source = OpenDoc(Source());
+    ISmartPtr<CDoc> target = OpenDoc(OnePage());
     const std::map<IObject*, uint32_t> objects = SourceObjects(*source, kFormsFirst + kDeepForms - 1);
     IObject* copy = route.copy(*source, *target);
     all += "== " + std::string(route.name) + "\n" + CGraphDump(objects).Dump(copy);
   }
   for (uint32_t flags : {0x7Fu, 0x7Fu | 0x8000u}) {
     // Combining with every part the combiner merges, layers joined and kept apart.
-    ISmartPtr<CDoc> source = Open(StructuredSource());
-    ISmartPtr<CDoc> target = Open(OnePage());
+    ISmartPtr<CDoc> source = OpenDoc(StructuredSource());
+    ISmartPtr<CDoc> target = OpenDoc(OnePage());
     const std::map<IObject*, uint32_t> objects = SourceObjects(*source, 10);
     target->BeginCombine(source.Get(), flags);
     target->CombinePage(0, 1, 0xFFFFFFFFu);
@@ -405,7 +398,7 @@ std::string Dumps() {
   }
   {
     // The second listing of a page copies its entries without reading what they name.
-    ISmartPtr<CDoc> doc = Open(PageListedTwice());
+    ISmartPtr<CDoc> doc = OpenDoc(PageListedTwice());
     IArray* both = doc->GetDom().GetObjectStorage()->CreateArray(false);
     both->Add(PageDict(*doc, 0));
     both->Add(PageDict(*doc, 1));

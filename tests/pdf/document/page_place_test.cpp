@@ -19,7 +19,6 @@
 #include "engine/content/model/rich_object.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
-#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/d2d/path_helper.h"
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/pdf/content/model/content_stream.h"
@@ -27,35 +26,28 @@
 #include "engine/pdf/content/processors/content_process_state.h"
 #include "engine/pdf/content/resources/resources.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/pages.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/undo_list.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/undo/undo_pdf_transaction.h"
+#include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
-#include "tests/common/cpu_time.h"
+#include "tests/pdf/document/dom_bytes.h"
 
 namespace TQ {
 namespace PDF {
 namespace {
 
+using Test::OpenDoc;
 using Testing::ErrorOf;
-
-ISmartPtr<CDoc> OpenBytes(const std::string& bytes) {
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
-  ISmartPtr<CDoc> doc = CDoc::CreateNew();
-  doc->Open(stream.Get());
-  return doc;
-}
 
 std::string Content(const std::string& operators) {
   return "<< /Length " + std::to_string(operators.size()) + " >>\nstream\n" + operators + "\nendstream";
@@ -70,7 +62,7 @@ ISmartPtr<CDoc> Document(const std::vector<std::string>& pages, const std::vecto
       "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>"};
   for (const std::string& page : pages) objects.push_back(page);
   for (const std::string& object : more) objects.push_back(object);
-  return OpenBytes(Testing::MakePdf(objects));
+  return OpenDoc(Testing::MakePdf(objects));
 }
 
 CPages* Pages(CDoc& doc) { return doc.GetDom().GetDocProps()->GetPageTree(); }
@@ -580,7 +572,7 @@ TEST(PageForm, FormWithAnnotationsDrawsAsThePageWithThem) {
       "<< /Type /XObject /Subtype /Form /BBox [0 0 40 20] /Matrix [1 2 2 4 0 0] /Length " +
           std::to_string(appearance.size()) + " >>\nstream\n" + appearance + "\nendstream",
   });
-  ISmartPtr<CDoc> doc = OpenBytes(bytes);
+  ISmartPtr<CDoc> doc = OpenDoc(bytes);
   ISmartPtr<IPageEx> page = Pages(*doc)->GetPage(0);
   const TQ::Testing::TimeBound started;
   ISmartPtr<IXOFormEx> form = ISmartPtr<IXOFormEx>::Adopt(page->ToFormXObjectWithAnnots(0x10, nullptr));
@@ -605,7 +597,7 @@ TEST(PageForm, FormWithAnnotationsOfATurnedPageDrawsAsThatPage) {
   // The form shows the page upright; the appearances turn with the content, as a reader turns
   // them with the page.
   const std::string appearance = "0 0 1 rg 0 0 40 20 re f 1 0 0 rg 0 0 10 20 re f";
-  ISmartPtr<CDoc> doc = OpenBytes(Testing::MakePdf({
+  ISmartPtr<CDoc> doc = OpenDoc(Testing::MakePdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Rotate 90 /Contents 5 0 R /Annots [6 0 R] >>",
@@ -757,7 +749,7 @@ TEST(PageTransform, TenThousandAnnotationsFollowWithinBounds) {
 }
 
 TEST(PageContent, FlattenLayersDropsHiddenLayerContent) {
-  ISmartPtr<CDoc> doc = OpenBytes(Testing::MakePdf({
+  ISmartPtr<CDoc> doc = OpenDoc(Testing::MakePdf({
       "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "

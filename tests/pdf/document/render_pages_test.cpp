@@ -12,37 +12,29 @@
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/color_record.h"
-#include "engine/foundation/streams/memory_stream.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
-#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/pdf/document/properties/doc_props.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "tests/pdf/document/dom_bytes.h"
 #include "tests/pdf/document/page_pixels.h"
 
 namespace TQ {
 namespace PDF {
 namespace {
 
+using Test::OpenDoc;
 using Testing::ErrorOf;
 using Testing::Pixels;
 using Testing::PixelsOf;
 using Testing::Psnr;
 using Testing::ReadPpm;
-
-ISmartPtr<CDoc> OpenBytes(const std::string& bytes) {
-  ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
-  stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream->Rewind();
-  ISmartPtr<CDoc> doc = CDoc::CreateNew();
-  doc->Open(stream.Get());
-  return doc;
-}
 
 CPages* Pages(CDoc& doc) { return doc.GetDom().GetDocProps()->GetPageTree(); }
 
@@ -77,7 +69,7 @@ TEST(RenderPages, FramesMatchPdftoppmPageByPage) {
   Testing::CTempFolder folder("render_pages");
   ASSERT_TRUE(folder.Ok());
   const std::string file = folder.Write("pages.pdf", FourPages());
-  ISmartPtr<CDoc> doc = OpenBytes(FourPages());
+  ISmartPtr<CDoc> doc = OpenDoc(FourPages());
   ISmartPtr<Graphics::IBitmapDataEx> first = Pages(*doc)->RenderPages(OpaqueWhite(), 144, 0, 0, 0, -1);
   const std::vector<ISmartPtr<Graphics::IBitmapDataEx>> frames = Frames(first);
   // The page without a pixel gives no frame; the chain goes on with the page after it.
@@ -103,7 +95,7 @@ TEST(RenderPages, FramesMatchPdftoppmPageByPage) {
 }
 
 TEST(RenderPages, BackgroundAndFlagsReachEveryFrame) {
-  ISmartPtr<CDoc> doc = OpenBytes(FourPages());
+  ISmartPtr<CDoc> doc = OpenDoc(FourPages());
   ColorRecord grey = ColorFromARGB(0xFF406080u);
   const std::vector<ISmartPtr<Graphics::IBitmapDataEx>> frames =
       Frames(Pages(*doc)->RenderPages(grey, 72, 0, 0, 0, 1));
@@ -122,7 +114,7 @@ TEST(RenderPages, BackgroundAndFlagsReachEveryFrame) {
 }
 
 TEST(RenderPages, RangesOutsideTheTreeAreRefusedAndEmptyRangesGiveNull) {
-  ISmartPtr<CDoc> doc = OpenBytes(FourPages());
+  ISmartPtr<CDoc> doc = OpenDoc(FourPages());
   struct Case {
     uint32_t first;
     int32_t last;

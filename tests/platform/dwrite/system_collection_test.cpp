@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/dwrite/dwrite_internal.h"
+#include "platform/fonts/font_service.h"
+#include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/platform/dwrite/dwrite_test_util.h"
 
@@ -231,6 +234,95 @@ TEST(DWriteSystemCollection, FontOfAFaceIsFoundWithoutReadingTheOtherFaces) {
     EXPECT_EQ(fontOf(onDemand.Get(), face.Get()), expected);
   }
   EXPECT_EQ(fontOf(onDemand.Get(), faces.back().Get()), "error " + std::to_string(DWRITE_E_NOFONT));
+}
+
+// The lookup rules that only crafted names reach, over a font configuration that lists only the
+// fonts tests/data/make_collection_fonts.py makes. The font service reads its configuration once
+// per process, so the checks run in a child process started with it.
+constexpr const char* kCollectionFonts = "TQ_COLLECTION_FONTS";
+constexpr int kHeldCopies = 64;
+
+// Whether, for some copy N, the service lists Gamma's first face, then Phi's, then Gamma's face
+// named "HeldN": only then is the family met first among the faces listed under "HeldN" (Phi)
+// not the one whose first face comes first (Gamma). Each copy is listed so with a chance of one
+// in six; with 64 copies none is once in about 100,000 folders.
+bool SomeCopyOrdersTheHoldersApart() {
+  const std::vector<Platform::InstalledFace> faces = Platform::ListInstalledFaces();
+  auto position = [&](const std::string& file) {
+    for (size_t i = 0; i < faces.size(); ++i)
+      if (faces[i].file.size() >= file.size() &&
+          faces[i].file.compare(faces[i].file.size() - file.size(), file.size(), file) == 0)
+        return static_cast<long>(i);
+    return -1L;
+  };
+  for (int i = 0; i < kHeldCopies; ++i) {
+    const std::string stem = "/held" + std::to_string(i);
+    const long gammaFirst = position(stem + "_a.ttf"), phi = position(stem + "_b.ttf");
+    const long gammaHeld = position(stem + "_c.ttf");
+    if (gammaFirst >= 0 && gammaFirst < phi && phi < gammaHeld) return true;
+  }
+  return false;
+}
+
+void CheckCrafted() {
+  ASSERT_TRUE(SomeCopyOrdersTheHoldersApart());
+  TComPtr<IDWriteFontCollection> whole = NewSystem(true);
+  ASSERT_TRUE(whole);
+  // Two families answer "Gemein" (a German name of both); for each copy N, Gamma holds a face whose
+  // legacy family name is "HeldN", and Phi's only face has that legacy name too.
+  std::vector<std::u16string> names = {u"Gemein", u"Alpha", u"Beta", u"Foo", u"Bar",
+                                       // Small Cherokee letters, which fold to the family's capitals.
+                                       u"\uAB70\uAB71 Sans", u"\u13A0\u13A1 Sans", u"\uAB70\uAB71 sans"};
+  for (int i = 0; i < kHeldCopies; ++i)
+    for (const char* stem : {"Held", "Gamma", "Phi"}) {
+      const std::string name = stem + std::to_string(i);
+      names.emplace_back(name.begin(), name.end());
+    }
+  for (const std::u16string& name : names) {
+    std::string shown;
+    Put(shown, name);
+    SCOPED_TRACE(shown);
+    const std::string expected = Lookup(whole.Get(), name);
+    EXPECT_NE(expected, "not found");
+    // A collection that starts with this name, so that nothing another lookup read helps it.
+    EXPECT_EQ(Lookup(NewSystem(false).Get(), name), expected);
+  }
+  // Foo's family holds only its own face, though the service lists Bar's under Foo as well.
+  uint32_t index = 0;
+  bool exists = false;
+  TComPtr<IDWriteFontCollection> onDemand = NewSystem(false);
+  ASSERT_EQ(onDemand->FindFamilyName(u"Foo", &index, &exists), S_OK);
+  ASSERT_TRUE(exists);
+  TComPtr<IDWriteFontFamily> foo;
+  ASSERT_EQ(onDemand->GetFontFamily(index, foo.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(foo->GetFontCount(), 1u);
+}
+
+TEST(DWriteSystemCollection, CraftedNamesFindWhatTheWholeCollectionFinds) {
+  if (const char* folder = std::getenv(kCollectionFonts); folder && *folder) {
+    CheckCrafted();
+    return;
+  }
+  CTempFolder folder("collection-fonts");
+  ASSERT_EQ(RunProgram({"/usr/bin/python3",
+                        std::string(TQ_SOURCE_DIR) + "/tests/data/make_collection_fonts.py", folder.Path()})
+                .status,
+            0);
+  const char* before = std::getenv("FONTCONFIG_FILE");
+  const std::string kept = before ? before : "";
+  setenv("FONTCONFIG_FILE", folder.File("fonts.conf").c_str(), 1);
+  setenv(kCollectionFonts, folder.Path().c_str(), 1);
+  const ProgramResult child =
+      RunProgram({"/proc/self/exe",
+                  "--gtest_filter=DWriteSystemCollection.CraftedNamesFindWhatTheWholeCollectionFinds"});
+  unsetenv(kCollectionFonts);
+  if (before) {
+    setenv("FONTCONFIG_FILE", kept.c_str(), 1);
+  } else {
+    unsetenv("FONTCONFIG_FILE");
+  }
+  EXPECT_EQ(child.status, 0) << child.output;
+  EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 // Bytes this process has read through read and pread so far.

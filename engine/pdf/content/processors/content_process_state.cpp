@@ -15,6 +15,7 @@
 #include "engine/graphics/regions/region_impl.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_limits.h"
+#include "engine/pdf/content/model/content_nesting.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/processors/area_sample_painter.h"
@@ -1510,7 +1511,6 @@ bool ProcessContentOperators(CContentProcessState& state, CContentStream& conten
     // What is kept whole (a glyph, a stroke) may reach past the area: a clip to the area keeps
     // it from showing there.
     CContentImporter clip(&content);
-    clip.AddOp_q();
     tq_array<tq_quad>& quads = state.areaRegion->GetQuads();
     for (uint32_t i = 0; i < quads.Count(); ++i) {
       const tq_quad& q = quads[i];
@@ -1522,19 +1522,8 @@ bool ProcessContentOperators(CContentProcessState& state, CContentStream& conten
     }
     clip.AddOp_W();
     clip.AddOp_n();
-    clip.Insert(content, true, true);
-    // Content that leaves a text object open (readers end it with the stream) has it ended
-    // before the closing Q, which may not stand inside one.
-    tq_array<IOperator*>* operators = content.GetOperators();
-    bool inText = false;
-    for (uint32_t i = 0; i < operators->Count(); ++i) {
-      const int32_t id = (*operators)[i]->GetType();
-      if (id == OpId_BT) inText = true;
-      if (id == OpId_ET) inText = false;
-    }
-    if (inText) content.AddOp_ET();
-    content.AddOp_Q();
-    content.SetModified();
+    // The content's own nesting is closed inside the clip's q … Q, and none of its Q undoes it.
+    WrapContentOperators(content, &clip);
     changed = true;
   }
   if (changed && !sharedResources && resources) {

@@ -16,12 +16,13 @@
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/annotations/annot_placement.h"
+#include "engine/pdf/content/model/content_nesting.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/resources/resources.h"
-#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/document/layers.h"
 #include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/forms/form_fields.h"
 #include "engine/pdf/objects/dom/dom_service.h"
 #include "engine/pdf/objects/dom/flate_stream.h"
@@ -157,17 +158,12 @@ bool CPage::FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot
   bool drawn = false;
   if (!placed.empty()) {
     // Open q left by the old content are closed before the wrapper's own Q.
-    int32_t open = 0;
+    Content::ContentNesting nesting;
     const bool hasContents = page->GetResolved("Contents") != nullptr;
     if (hasContents) {
       Content::IContentStream* content = GetContentStream();
-      if (tq_array<Content::IOperator*>* ops = content ? content->GetOperators() : nullptr) {
-        for (uint32_t k = 0; k < ops->Count(); ++k) {
-          const int32_t type = (*ops)[k]->GetType();
-          if (type == Content::OpId_q) ++open;
-          if (type == Content::OpId_Q && open > 0) --open;
-        }
-      }
+      if (tq_array<Content::IOperator*>* ops = content ? content->GetOperators() : nullptr)
+        nesting = Content::MeasureContentNesting(*ops);
     }
     // The parsed content is written back first and read again from the new streams next time.
     Compact(1);
@@ -177,9 +173,7 @@ bool CPage::FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot
       resources = GetResources(true, true);
     }
     std::string text;
-    if (hasContents) {
-      for (int32_t k = 0; k <= open; ++k) text += "Q\n";
-    }
+    if (hasContents) text = Content::WrapClosingText(nesting);
     int32_t counter = 0;
     for (const Placed& p : placed) {
       const AString name = resources->AddResource(ResourceXObject, p.appearance, counter);
@@ -199,11 +193,11 @@ bool CPage::FlattenAnnotationsCore(uint32_t kinds, uint32_t flags, IAnnot* annot
     IStreamObject* appended = FlateStream(dom, text);
     IObject* contents = page->GetResolved("Contents");
     if (auto* array = dynamic_cast<IArray*>(contents)) {
-      array->Insert(factory->CreateReference(FlateStream(dom, "q\n")), 0);
+      array->Insert(factory->CreateReference(FlateStream(dom, Content::WrapOpeningText(nesting))), 0);
       array->Add(factory->CreateReference(appended));
     } else if (dynamic_cast<IStreamObject*>(contents)) {
       IArray* array = factory->CreateArray(false);
-      array->Add(factory->CreateReference(FlateStream(dom, "q\n")));
+      array->Add(factory->CreateReference(FlateStream(dom, Content::WrapOpeningText(nesting))));
       array->Add(factory->CreateReference(contents));
       array->Add(factory->CreateReference(appended));
       page->Set("Contents", array);

@@ -4,8 +4,8 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
+#include "engine/pdf/content/model/content_nesting.h"
 #include "engine/pdf/content/model/content_stream.h"
-#include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/processors/ocr_text_import.h"
 #include "engine/pdf/content/resources/content_resources.h"
 #include "engine/pdf/content/resources/resources.h"
@@ -23,42 +23,15 @@ namespace {
 
 // Appends `form`, drawn in the page's own space, after the page's content. The content is put
 // inside q … Q first, so that what it leaves in the graphics state (a cm without its Q, a text
-// object without its ET) does not move the form; a Q that finds nothing to restore is dropped,
-// as every reader ignores it.
+// object without its ET) does not move the form.
 void DrawFormLast(Content::CContentStream* content, IResources* resources, CXOForm* form) {
-  Content::CContentImporter rewritten(content);
-  tq_array<Content::IOperator*>* operators = content->GetOperators();
-  const bool wrap = operators->Count() > 0;
-  uint64_t depth = 0;
-  bool inText = false;
-  if (wrap) {
-    rewritten.AddOp_q();
-    for (uint32_t i = 0; i < operators->Count(); ++i) {
-      Content::IOperator* op = (*operators)[i];
-      const int32_t id = op->GetType();
-      if (id == Content::OpId_q) {
-        ++depth;
-      } else if (id == Content::OpId_Q) {
-        if (depth == 0) continue;
-        --depth;
-      } else if (id == Content::OpId_BT) {
-        inText = true;
-      } else if (id == Content::OpId_ET) {
-        inText = false;
-      }
-      rewritten.AddOperator(op);
-    }
-    // A text object the content leaves open ends before the form is drawn.
-    if (inText) rewritten.AddOp_ET();
-    for (; depth > 0; --depth) rewritten.AddOp_Q();
-    rewritten.AddOp_Q();
-  }
+  if (content->GetOperators()->Count() > 0) Content::WrapContentOperators(*content, nullptr);
+  Content::CContentImporter drawn(content);
   {
-    ISmartPtr<Content::CPDFGraphics> graphics = MakeRef<Content::CPDFGraphics>(resources, &rewritten);
+    ISmartPtr<Content::CPDFGraphics> graphics = MakeRef<Content::CPDFGraphics>(resources, &drawn);
     graphics->DrawXObject(form->AsRefObject(), nullptr, nullptr, false);
   }
-  content->Clear();
-  rewritten.Insert(*content, false, true);
+  drawn.Insert(*content, false, true);
   content->SetModified();
 }
 

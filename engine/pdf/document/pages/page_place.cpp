@@ -18,6 +18,7 @@
 #include "engine/pdf/annotations/annot_interfaces.h"
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/content/graphics/pdf_graphics.h"
+#include "engine/pdf/content/model/content_nesting.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/processors/content_kind_remover.h"
 #include "engine/pdf/content/processors/content_layer_flatter.h"
@@ -30,9 +31,9 @@
 #include "engine/pdf/content/xobjects/image_xobject.h"
 #include "engine/pdf/content/xobjects/page_content_undo.h"
 #include "engine/pdf/content/xobjects/xobject_interfaces.h"
-#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages/page.h"
+#include "engine/pdf/document/properties/document_values.h"
 #include "engine/pdf/forms/fields/field_interfaces.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/pdf/objects/dom/dom_service.h"
@@ -85,6 +86,12 @@ IIndirect* OperatorStream(IDOMService* dom, Content::CContentStream& operators) 
   operators.Write(bytes);
   IStreamObject* stream = CreateFlateStream(dom, bytes.Get());
   return dom->GetObjectStorage()->CreateReference(stream);
+}
+
+// The Resources a page's content is read with, inherited from the page tree when the page has
+// none: inline images name colour spaces there, which size their data.
+IDictionary* PageResourcesDictionary(IDictionary* page) {
+  return static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
 }
 
 // The streams of "Contents" as a new array of the same references: a Contents array may be
@@ -343,13 +350,18 @@ IXOFormEx* CPage::ToFormXObjectWithAnnots(uint32_t annotKinds, IDocumentEx* targ
   ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
   // The page's content inside q … Q, so that what it leaves in force does not move the
   // appearances.
-  data->Write("q\n", 2);
+  auto* pageResources = static_cast<IDictionary*>(stream->GetResolved("Resources"));
+  if (pageResources && pageResources->GetType() != ObjectDictionary) pageResources = nullptr;
+  const Content::ContentNesting nesting = Content::MeasureContentNesting(stream, pageResources);
+  const std::string opening = Content::WrapOpeningText(nesting);
+  const std::string closing = "\n" + Content::WrapClosingText(nesting);
+  data->Write(opening.data(), static_cast<uint32_t>(opening.size()));
   for (IStream* piece : {pageData.Get(), drawn.Get()}) {
     if (!piece) continue;
     piece->Rewind();
     uint8_t buffer[16384];
     for (uint32_t n; (n = piece->Read(buffer, sizeof buffer)) > 0;) data->Write(buffer, n);
-    if (piece == pageData.Get()) data->Write("\nQ\n", 3);
+    if (piece == pageData.Get()) data->Write(closing.data(), static_cast<uint32_t>(closing.size()));
   }
   data->Rewind();
   ISmartPtr<IStream> input(data.Get());
@@ -422,15 +434,18 @@ void CPage::TakeFormContent(IStreamObject* stream, const tq_matrix& placement, b
   if (placement.IsIdentity()) {
     page->Set("Contents", data);
   } else {
-    // The copied operators drawn where the form would be: q cm before them, Q after.
+    // The copied operators drawn where the form would be: q cm before them, Q after, with what
+    // they leave open closed and no Q of theirs reaching the cm.
+    auto* formResources = static_cast<IDictionary*>(stream->GetResolved("Resources"));
+    if (formResources && formResources->GetType() != ObjectDictionary) formResources = nullptr;
+    const Content::ContentNesting nesting = Content::MeasureContentNesting(stream, formResources);
     IArray* contents = factory->CreateArray(false);
     Content::CContentStream open;
-    open.AddOp_q();
-    open.AddOp_cm(placement);
+    Content::WriteWrapOpening(nesting, &placement, open);
     contents->Add(OperatorStream(dom, open));
     contents->Add(data);
     Content::CContentStream close;
-    close.AddOp_Q();
+    Content::WriteWrapClosing(nesting, close);
     contents->Add(OperatorStream(dom, close));
     page->Set("Contents", contents);
   }
@@ -582,7 +597,14 @@ void CPage::DrawPlacedXObject(IRefObject* xobject, const tq_matrix& placement, b
   }
   Content::CContentStream* parsed = m_content.Get();
   Content::CContentImporter operators(parsed);
-  if (!underlay) operators.AddOp_Q();
+  // Drawn over the content, the object must not inherit what the content leaves in the graphics
+  // state: the content goes between q and Q, its own nesting closed first. Streams kept as
+  // stored are measured as the reader reads them; parsed content is rewritten.
+  Content::ContentNesting nesting;
+  if (!underlay && !parsed) {
+    nesting = Content::MeasureContentNesting(page->GetResolved("Contents"), PageResourcesDictionary(page));
+    Content::WriteWrapClosing(nesting, operators);
+  }
   {
     ISmartPtr<Content::CPDFGraphics> graphics = MakeRef<Content::CPDFGraphics>(resources, &operators);
     operators.AddOp_q();
@@ -591,14 +613,8 @@ void CPage::DrawPlacedXObject(IRefObject* xobject, const tq_matrix& placement, b
     operators.AddOp_Q();
   }
   if (parsed) {
-    if (underlay) {
-      operators.Insert(*parsed, true, true);
-    } else {
-      Content::CContentImporter save(parsed);
-      save.AddOp_q();
-      save.Insert(*parsed, true, true);
-      operators.Insert(*parsed, false, true);
-    }
+    if (!underlay) Content::WrapContentOperators(*parsed, nullptr);
+    operators.Insert(*parsed, underlay, true);
     parsed->SetModified();
   } else {
     IArray* contents = ContentsArray(page);
@@ -606,9 +622,9 @@ void CPage::DrawPlacedXObject(IRefObject* xobject, const tq_matrix& placement, b
     if (underlay) {
       contents->Insert(added, 0);
     } else {
-      Content::CContentStream save;
-      save.AddOp_q();
-      contents->Insert(OperatorStream(dom, save), 0);
+      Content::CContentStream open;
+      Content::WriteWrapOpening(nesting, nullptr, open);
+      contents->Insert(OperatorStream(dom, open), 0);
       contents->Add(added);
     }
     page->Set("Contents", contents);
@@ -660,13 +676,16 @@ void CPage::TransformContent(const tq_matrix& matrix, bool transformAnnots, int3
   if (!dom) ThrowEngineError(ErrorInvalidUse);
   Flush();
   if (!page->GetResolved("Contents")) return;
+  // The page's streams stay as stored: the wrap around them closes what they leave open and
+  // holds against the Q they have no q for.
+  const Content::ContentNesting nesting =
+      Content::MeasureContentNesting(page->GetResolved("Contents"), PageResourcesDictionary(page));
   IArray* contents = ContentsArray(page);
   Content::CContentStream open;
-  open.AddOp_q();
-  open.AddOp_cm(matrix);
+  Content::WriteWrapOpening(nesting, &matrix, open);
   contents->Insert(OperatorStream(dom, open), 0);
   Content::CContentStream close;
-  close.AddOp_Q();
+  Content::WriteWrapClosing(nesting, close);
   contents->Add(OperatorStream(dom, close));
   page->Set("Contents", contents);
   m_content = nullptr;

@@ -15,6 +15,7 @@
 #include "engine/pdf/annotations/annot_info.h"
 #include "engine/pdf/annotations/annot_kinds.h"
 #include "engine/pdf/annotations/annot_placement.h"
+#include "engine/pdf/content/model/content_nesting.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/model/operators.h"
 #include "engine/pdf/content/resources/content_resources.h"
@@ -74,18 +75,12 @@ class CAnnotatedContent final : public Content::IContentStream {
       }
     }
     if (placed.empty()) return;
-    // The page content runs inside q and is closed, however many q it leaves open.
-    int32_t open = 0;
+    // The page content runs inside q and is closed, whatever it leaves open or restores beyond.
     tq_array<Content::IOperator*>* ops = content ? content->GetOperators() : nullptr;
-    for (uint32_t k = 0; ops && k < ops->Count(); ++k) {
-      const int32_t type = (*ops)[k]->GetType();
-      if (type == Content::OpId_q) ++open;
-      if (type == Content::OpId_Q && open > 0) --open;
-    }
-    std::string closing;
-    for (int32_t k = 0; k <= open; ++k) closing += "Q\n";
-    m_before = Parsed(dom, "q\n");
-    m_after = Parsed(dom, closing + placed);
+    const Content::ContentNesting nesting =
+        ops ? Content::MeasureContentNesting(*ops) : Content::ContentNesting{};
+    m_before = Parsed(dom, Content::WrapOpeningText(nesting));
+    m_after = Parsed(dom, Content::WrapClosingText(nesting) + placed);
     Append(m_before->GetOperators());
     if (ops) Append(ops);
     Append(m_after->GetOperators());
