@@ -1,5 +1,8 @@
 #include "platform/media/capture_devices.h"
 
+#include <dirent.h>
+
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -49,9 +52,28 @@ std::u16string IdOf(const char* format, const char* device) {
   return Utf16Of(std::string(format) + ":" + device);
 }
 
+// Of the device library's video inputs only Video4Linux2 and the framebuffer list sources, and
+// both list nodes of /dev by these names (the screen grabbers and the FireWire inputs list
+// nothing). Without such a node the library, which brings dozens of libraries along, has no
+// video device to give.
+bool MayHaveVideoNodes() {
+  DIR* dir = opendir("/dev");
+  if (!dir) return true;
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    for (const char* prefix : {"video", "vbi", "radio", "v4l-subdev", "fb"}) {
+      if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0) found = true;
+    }
+    if (found) break;
+  }
+  closedir(dir);
+  return found;
+}
+
 // Devices of the device library's inputs of one kind.
 template <class F>
 void ForEachLibraryDevice(bool video, F&& visit) {
+  if (video && !MayHaveVideoNodes()) return;
   if (!Media()) return;
   static std::once_flag once;
   std::call_once(once, [] { Media()->avdevice_register_all(); });
@@ -73,8 +95,18 @@ void ForEachLibraryDevice(bool video, F&& visit) {
 
 }  // namespace
 
+bool CaptureListNeedsLibrary(bool video) {
+  if (!video) return true;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (const Registered& entry : Registry())
+      if (entry.device.video) return true;
+  }
+  return MayHaveVideoNodes();
+}
+
 void EnumerateCaptureDevices(bool video, std::vector<CaptureDevice>& devices) {
-  InitMediaLog();
+  if (CaptureListNeedsLibrary(video)) InitMediaLog();
   {
     std::lock_guard<std::mutex> lock(g_lock);
     for (const Registered& entry : Registry()) {

@@ -24,6 +24,9 @@ struct CaptureSource {
 
 // The devices of one kind, the registered ones first, appended to `devices` in a stable order.
 void EnumerateCaptureDevices(bool video, std::vector<CaptureDevice>& devices);
+// Whether listing the devices of that kind needs the device library: false for video when no
+// source is registered and the system has no node the library's video inputs could list.
+bool CaptureListNeedsLibrary(bool video);
 // The source behind a listed identifier; false for an identifier no list gives.
 bool FindCaptureSource(const std::u16string& id, CaptureSource& source);
 

@@ -48,8 +48,9 @@ std::vector<Platform::CaptureDevice> ListCameras() {
   using Cameras = std::vector<Platform::CaptureDevice>;
   // The media libraries are loaded on this thread, before the worker lists the devices: loading
   // touches no device, and one of them (the SRT library) keeps an object of its start-up for the
-  // thread that loaded it, which a pool thread would lose when it ends.
-  Platform::InitMediaLog();
+  // thread that loaded it, which a pool thread would lose when it ends. A machine without video
+  // devices loads none of them.
+  if (Platform::CaptureListNeedsLibrary(true)) Platform::InitMediaLog();
   auto operation = Platform::CRuntimePtr<Platform::CAsyncOperation<Cameras>>::Adopt(
       Platform::CAsyncOperation<Cameras>::Start([] {
         Cameras cameras;

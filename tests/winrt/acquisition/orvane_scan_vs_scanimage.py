@@ -102,6 +102,15 @@ def main():
         expect([d["id"] for d in listed] == peers, "devices %s, scanimage lists %s" % (listed, peers))
         expect(all(d["kind"] == "scanner" and d["pixel_format"] == 0x118 for d in listed),
                "device entries %s" % listed)
+        # With no node a video input could list, listing the devices loads no media library.
+        if not any(n.startswith(("video", "vbi", "radio", "v4l-subdev", "fb")) for n in os.listdir("/dev")):
+            os.environ["LD_DEBUG"] = "files"
+            try:
+                traced = run([orvane, "scan", "--list"], env).stderr
+            finally:
+                del os.environ["LD_DEBUG"]
+            expect("libavdevice" not in traced and "libavcodec" not in traced,
+                   "listing the devices loads the media libraries")
 
         for picture in ("Color pattern", "Grid"):
             configure(sane, picture)
