@@ -137,8 +137,9 @@ std::vector<InstalledFace> List(FcPattern* filter) {
 
 }  // namespace
 
-std::vector<InstalledFace> ListInstalledFaces() {
-  // The configuration never changes once loaded: the whole list is made once.
+const std::vector<InstalledFace>& ListInstalledFaces() {
+  // The configuration never changes once loaded: the whole list is made once, and every caller
+  // reads that one list.
   static const std::vector<InstalledFace> faces = [] {
     FcPattern* all = FcPatternCreate();
     if (!all) return std::vector<InstalledFace>();

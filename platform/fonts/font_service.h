@@ -22,7 +22,7 @@ struct InstalledFace {
 };
 
 // Every installed face, in the library's order.
-std::vector<InstalledFace> ListInstalledFaces();
+const std::vector<InstalledFace>& ListInstalledFaces();
 
 // The faces whose family is `family` (compared as the library does: case and blanks ignored).
 std::vector<InstalledFace> FacesOfFamily(const std::u16string& family);

@@ -91,6 +91,7 @@ bool CUMap::ReadSection(CCMapReader& reader, std::string_view keyword) {
 }
 
 bool CUMap::ReadText(CCMapReader& reader, uint32_t code) {
+  SetHeldIdentity();
   const uint32_t start = m_unicodePool.Count();
   if (!reader.ReadUnicode(m_unicodePool, kMaxTextUnits)) return false;
   if (m_unicodePool.Count() > kMaxPoolUnits || !SetCode(code, start)) m_unicodePool.SetCount(start);
@@ -115,6 +116,8 @@ void CUMap::ReadBfRanges(CCMapReader& reader) {
     if (reader.ReadCode(high) != length) return;
     reader.SkipSpace(true);
     if (reader.AtEnd()) ThrowEngineError(ErrorInvalidFormat);
+    // Another range comes: the one held back goes first, as read.
+    SetHeldIdentity();
     // Counted in 64 bits, so that a range ending at 0xFFFFFFFF cannot wrap; a range adds at
     // most kMaxRangeEntries entries.
     uint64_t count = high >= low ? uint64_t{high} - low + 1 : 0;
@@ -139,35 +142,53 @@ void CUMap::ReadBfRanges(CCMapReader& reader) {
       reader.ReadByte();
       continue;
     }
-    uint32_t previous = m_unicodePool.Count();
+    const uint32_t previous = m_unicodePool.Count();
     if (!reader.ReadUnicode(m_unicodePool, kMaxTextUnits)) return;
     // Every entry the range sets, new or not, is range work.
     count = TakeRangeWork(count);
-    if (count == 0 || m_unicodePool.Count() > kMaxPoolUnits ||
-        !SetCode(ReverseCodeBytes(low, length), previous)) {
-      m_unicodePool.SetCount(previous);
+    if (length == 2 && low == 0 && count == kMaxRangeEntries && !m_parent && m_reading.empty() &&
+        m_unicodePool.Count() == previous + 2 && uint64_t{previous} + 2 * kMaxRangeEntries <= kMaxPoolUnits &&
+        m_unicodePool[previous] == 1 && m_unicodePool[previous + 1] == 0) {
+      m_heldIdentity = true;
+      m_heldIdentityText = previous;
       continue;
     }
-    for (uint32_t i = 1; i < count; ++i) {
-      // Each code gets the previous code's text with its last unit one higher (16-bit wrap, no
-      // carry); an empty text leaves the rest of the range unmapped.
-      const uint32_t units = m_unicodePool[previous];
-      if (units == 0) break;
-      const uint32_t start = m_unicodePool.Count();
-      if (uint64_t{start} + units + 1 > kMaxPoolUnits || IsFull()) break;
-      for (uint32_t u = 0; u <= units; ++u) {
-        // A copy first: appending may move the pool.
-        const char16_t unit = m_unicodePool[previous + u];
-        m_unicodePool.Append(unit);
-      }
-      m_unicodePool[start + units] = static_cast<char16_t>(m_unicodePool[start + units] + 1);
-      if (!SetCode(ReverseCodeBytes(low + i, length), start)) {
-        m_unicodePool.SetCount(start);
-        break;
-      }
-      previous = start;
-    }
+    SetRange(low, length, count, previous);
   }
+}
+
+void CUMap::SetRange(uint32_t low, uint32_t length, uint64_t count, uint32_t text) {
+  uint32_t previous = text;
+  if (count == 0 || m_unicodePool.Count() > kMaxPoolUnits ||
+      !SetCode(ReverseCodeBytes(low, length), previous)) {
+    m_unicodePool.SetCount(previous);
+    return;
+  }
+  for (uint32_t i = 1; i < count; ++i) {
+    // Each code gets the previous code's text with its last unit one higher (16-bit wrap, no
+    // carry); an empty text leaves the rest of the range unmapped.
+    const uint32_t units = m_unicodePool[previous];
+    if (units == 0) break;
+    const uint32_t start = m_unicodePool.Count();
+    if (uint64_t{start} + units + 1 > kMaxPoolUnits || IsFull()) break;
+    for (uint32_t u = 0; u <= units; ++u) {
+      // A copy first: appending may move the pool.
+      const char16_t unit = m_unicodePool[previous + u];
+      m_unicodePool.Append(unit);
+    }
+    m_unicodePool[start + units] = static_cast<char16_t>(m_unicodePool[start + units] + 1);
+    if (!SetCode(ReverseCodeBytes(low + i, length), start)) {
+      m_unicodePool.SetCount(start);
+      break;
+    }
+    previous = start;
+  }
+}
+
+void CUMap::SetHeldIdentity() {
+  if (!m_heldIdentity) return;
+  m_heldIdentity = false;
+  SetRange(0, 2, kMaxRangeEntries, m_heldIdentityText);
 }
 
 void CUMap::ReadComment(std::string_view comment) {
@@ -180,6 +201,19 @@ void CUMap::ReadComment(std::string_view comment) {
 }
 
 void CUMap::CheckIdentity() {
+  if (m_heldIdentity) {
+    if (!m_parent) {
+      // Nothing else came to the map.
+      m_heldIdentity = false;
+      m_identity = true;
+      m_unicodePool.Clear();
+      return;
+    }
+    // A parent named after the range: this map's own entries answer before it.
+    SetHeldIdentity();
+    m_codes.Assign(m_reading);
+    tq_map<uint32_t, uint32_t>().swap(m_reading);
+  }
   if (m_parent || m_codes.size() != 65536) return;
   for (const auto& [code, offset] : m_codes) {
     if (m_unicodePool[offset] != 1 || m_unicodePool[offset + 1] != FirstTwoBytesValue(code)) return;

@@ -63,10 +63,22 @@ class CUMap final : public CRefCounter<IUMap>, public CCMapBase {
   bool ReadText(CCMapReader& reader, uint32_t code);
   void ReadBfChars(CCMapReader& reader);
   void ReadBfRanges(CCMapReader& reader);
+  // Maps `count` codes from `low` (`length` bytes) to the text at pool offset `text`, the last
+  // text of the pool, and to that text counted up one a code; stops where the pool or the map
+  // is full.
+  void SetRange(uint32_t low, uint32_t length, uint64_t count, uint32_t text);
+  // Sets the entries of the identity range held back, if there is one.
+  void SetHeldIdentity();
   void CheckIdentity();
 
   // Entries: a length unit L, then L UTF-16 units.
   tq_array<char16_t> m_unicodePool;
+  // A first range <0000> <FFFF> <0000>, the whole two-byte identity that writers of ToUnicode
+  // maps put down: its 65,536 entries are set only once another entry or a parent comes, and a
+  // map that has nothing else is the identity without them. Its text is the last of the pool
+  // while it is held.
+  bool m_heldIdentity = false;
+  uint32_t m_heldIdentityText = 0;
   ISmartPtr<IUMap> m_parent;
 };
 

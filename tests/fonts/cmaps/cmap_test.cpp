@@ -280,6 +280,56 @@ TEST(UMapEntries, EveryCodeIsVisitedOnceWithItsText) {
   EXPECT_EQ(identity.entries[0x4230].second, u"\x3042");
 }
 
+// A ToUnicode map of one range <0000> <FFFF> <0000> is read as the identity without setting its
+// 65,536 entries one by one; whatever else the map holds, before or after it, gives the same
+// entries as the same identity written in two ranges.
+TEST(UMapIdentity, WholeRangeReadsAsTheSameMapAsItsHalves) {
+  struct Collect final : IUMapVisitor {
+    std::vector<std::pair<uint32_t, std::u16string>> entries;
+    void Visit(uint32_t code, const char16_t* text, uint32_t length) override {
+      entries.emplace_back(code, std::u16string(text, length));
+    }
+  };
+  const std::string whole = "1 beginbfrange <0000> <FFFF> <0000> endbfrange\n";
+  const std::string halves = "2 beginbfrange <0000> <7FFF> <0000> <8000> <FFFF> <8000> endbfrange\n";
+  const std::string parentName = "%%IncludeResource: CMap (Adobe-Japan1-UCS2)\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+    bool identity;
+  };
+  const Case cases[] = {
+      {"alone", "", "", true},
+      {"a character after it", "", "1 beginbfchar <0041> <0062> endbfchar", false},
+      // The range sets that code again.
+      {"a character before it", "1 beginbfchar <0041> <0062> endbfchar\n", "", true},
+      {"a one-byte code after it", "", "1 beginbfchar <41> <0063> endbfchar", false},
+      {"a range after it", "", "1 beginbfrange <0100> <0101> <00E9> endbfrange", false},
+      {"an array range after it", "", "1 beginbfrange <0100> <0101> [<0078> <0079 007A>] endbfrange", false},
+      {"itself again", "", "1 beginbfrange <0000> <FFFF> <0000> endbfrange", true},
+      {"a parent named after it", "", parentName, true},
+      {"codespace and names around it",
+       "/CMapName /Test def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n",
+       "endcmap CMapName currentdict /CMap defineresource pop", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ISmartPtr<CUMap> fast = ReadUMap(c.before + whole + c.after);
+    ISmartPtr<CUMap> slow = ReadUMap(c.before + halves + c.after);
+    EXPECT_EQ(fast->IsIdentity(), slow->IsIdentity());
+    EXPECT_EQ(fast->IsIdentity(), c.identity && !slow->GetParent());
+    EXPECT_EQ(fast->GetCodeMap().size(), slow->GetCodeMap().size());
+    EXPECT_EQ(fast->GetParent() != nullptr, slow->GetParent() != nullptr);
+    Collect a, b;
+    fast->ForEachEntry(a);
+    slow->ForEachEntry(b);
+    EXPECT_EQ(a.entries, b.entries);
+    for (uint32_t code : {0x0000u, 0x4100u, 0x0001u, 0x41u, 0xE900u, 0x0101u, 0xFFFFu})
+      EXPECT_EQ(Text(*fast, code), Text(*slow, code)) << std::hex << code;
+  }
+}
+
 // Hostile maps end quickly and stay small: a range adds at most 65,536 entries and cannot wrap
 // at 0xFFFFFFFF, a map holds at most 2^20 entries, a text at most 256 units, and setting codes
 // again and again costs no more than filling the map.
