@@ -164,3 +164,15 @@ function(tq_precompiled_headers target kind)
   endif()
   target_precompile_headers(${target} REUSE_FROM ${_owner})
 endfunction()
+
+# The soname of a shared library file (what dlopen is given for a library loaded on first use),
+# or its file name when the file carries none.
+function(tq_library_soname out library)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dump ERROR_QUIET)
+  if(dump MATCHES "SONAME +([^ \n]+)")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    get_filename_component(name ${library} NAME)
+    set(${out} ${name} PARENT_SCOPE)
+  endif()
+endfunction()
