@@ -27,6 +27,7 @@ cmake --build "$build" -j "$jobs"
 bash scripts/fuzz-smoke.sh "$build" "${TQ_FUZZ_SECONDS:-12}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 release=${TQ_RELEASE_TESTS:-}
@@ -36,6 +37,6 @@ if [ "$release" = 1 ] || { [ -z "$release" ] && [ "$jobs" -ge 8 ]; }; then
     -DTQ_BUILD_FUZZERS=OFF -DTQ_BUILD_BENCH=OFF -DTQ_SANITIZE=OFF -DTQ_PRECOMPILED_HEADERS=ON \
     -DTQ_CTEST_PER_SUITE=ON -DTQ_TESTS_UNOPTIMIZED=ON >/dev/null
   cmake --build build-test-release -j "$jobs"
-  unset ASAN_OPTIONS UBSAN_OPTIONS
+  unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
   ctest --test-dir build-test-release --output-on-failure -j "$jobs"
 fi

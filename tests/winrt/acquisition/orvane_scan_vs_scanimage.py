@@ -86,11 +86,17 @@ def main():
         # The test backend leaks a buffer of its own in some modes; a sanitized build is not to
         # report it as ours.
         suppressions = os.path.join(tmp, "lsan.supp")
-        with open(suppressions, "w") as f:
-            f.write("leak:libsane-test.so\n")
+        # The leak checker takes one suppressions file: the run's own (LSAN_OPTIONS) is copied in.
         lsan = os.environ.get("LSAN_OPTIONS", "")
+        kept = [o for o in lsan.split(":") if o and not o.startswith("suppressions=")]
+        with open(suppressions, "w") as f:
+            for option in lsan.split(":"):
+                if option.startswith("suppressions=") and os.path.isfile(option[len("suppressions="):]):
+                    with open(option[len("suppressions="):]) as given:
+                        f.write(given.read())
+            f.write("leak:libsane-test.so\n")
         os.environ.update(SANE_CONFIG_DIR=sane, TQ_TEMP_FOLDER=temp,
-                          LSAN_OPTIONS=(lsan + ":" if lsan else "") + "suppressions=" + suppressions)
+                          LSAN_OPTIONS=":".join(kept + ["suppressions=" + suppressions]))
         env = dict(os.environ)
 
         loaded = run(["ldd", orvane], env).stdout
