@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/text/rich_text.h"
 #include "engine/foundation/errors.h"
+#include "engine/winrt/helper/platform_helpers.h"
 
 namespace TQ::UWP::Content {
 
@@ -21,6 +25,12 @@ bool CAutoText::ExpandAutoText(::TQ::Content::IAutoTextMacro* macro) {
 Platform::CRuntimePtr<AutoTextMacro> MakeAutoTextMacro(::TQ::Content::IAutoTextMacro* macro) {
   if (!macro) return nullptr;
   return AutoTextMacro::FromImpl(std::make_unique<Impl::CAutoTextMacro>(macro));
+}
+
+Platform::CRuntimePtr<AutoTextPattern> MakeAutoTextPattern(const CAnchor& anchor,
+                                                           ::TQ::Content::IAutoTextPattern* pattern) {
+  if (!pattern) return nullptr;
+  return AutoTextPattern::FromImpl(std::make_unique<Impl::CAutoTextPattern>(anchor, pattern));
 }
 
 namespace Impl {
@@ -53,6 +63,30 @@ Platform::CRuntimePtr<AutoTextMacro> SampleAutoTextMacro() {
   Platform::CRuntimePtr<AutoTextMacro> object = MakeAutoTextMacro(&macro);
   object->GetImplementation()->Detach();
   return object;
+}
+
+CAutoTextPattern::CAutoTextPattern(const CAnchor& anchor, ::TQ::Content::IAutoTextPattern* pattern)
+    : CContentPart(anchor), m_pattern(pattern) {}
+
+Platform::HString CAutoTextPattern::GetPattern() {
+  ISmartPtr<IStr> pattern = m_pattern->GetPattern();
+  return pattern ? Helpers::PlatformStringFromStr(std::move(pattern)) : Platform::HString();
+}
+
+void CAutoTextPattern::PutPattern(const Platform::HString& value) {
+  const std::u16string text(value.View());
+  m_pattern->SetPattern(text.empty() ? nullptr : text.c_str());
+}
+
+int32_t CAutoTextPattern::GetAlign() { return m_pattern->GetAlign(); }
+
+void CAutoTextPattern::PutAlign(int32_t value) { m_pattern->SetAlign(value); }
+
+Platform::CRuntimePtr<AutoTextPattern> SampleAutoTextPattern() {
+  ISmartPtr<::TQ::Content::IRichContentEx> content = SampleContent();
+  auto* text = static_cast<::TQ::Content::IRichTextEx*>(
+      content->GetRootCollection()->CreateObject(0, ::TQ::Content::RichObjectText));
+  return MakeAutoTextPattern(CAnchor(content.Get()), text->GetAutoTextPattern());
 }
 
 }  // namespace Impl

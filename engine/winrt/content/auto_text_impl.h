@@ -8,13 +8,18 @@
 // ErrorInvalidUse.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "engine/content/model/auto_text.h"
+#include "engine/foundation/errors.h"
+#include "engine/winrt/content/rich_object_impl.h"
+#include "platform/rt/event_source.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
 #include "tq/uwp/content/auto_text_macro.h"
+#include "tq/uwp/content/auto_text_pattern.h"
 
 namespace TQ::UWP::Content {
 
@@ -51,8 +56,46 @@ class TAutoText final : public CAutoText {
   Platform::CWeakRef<Owner> m_owner;
 };
 
+// The AutoText event of an owner class and the bridge the engine reaches it through, made on the
+// owner's first update and kept while the owner lives.
+template <class Owner>
+class TAutoTextEvent {
+ public:
+  void Attach(Owner* owner) { m_owner = Platform::CWeakRef<Owner>(owner); }
+
+  CAutoText* Bridge() {
+    if (!m_bridge) {
+      Platform::CRuntimePtr<Owner> owner = m_owner.Resolve();
+      if (!owner) ThrowEngineError(ErrorInvalidUse);
+      m_bridge = std::make_unique<TAutoText<Owner>>(owner.Get());
+    }
+    return m_bridge.get();
+  }
+
+  Platform::EventRegistrationToken Add(std::function<bool(AutoTextMacro*)> handler) {
+    if (!handler) Platform::ThrowRuntimeError(Platform::kInvalidPointer);
+    return m_handlers.Add(
+        [h = std::move(handler)](AutoTextMacro* macro, bool* answer) { *answer = h(macro); });
+  }
+  void Remove(Platform::EventRegistrationToken token) { m_handlers.Remove(token); }
+  // The answer of the last handler; false without one.
+  bool Raise(AutoTextMacro* macro) {
+    bool answer = false;
+    m_handlers.Raise(macro, &answer);
+    return answer;
+  }
+
+ private:
+  Platform::CWeakRef<Owner> m_owner;
+  Platform::CEventSource<AutoTextMacro*, bool*> m_handlers;
+  std::unique_ptr<CAutoText> m_bridge;
+};
+
 // A new macro object over an engine macro, live until Detach.
 Platform::CRuntimePtr<AutoTextMacro> MakeAutoTextMacro(::TQ::Content::IAutoTextMacro* macro);
+// The pattern view of a text of the anchored content; null gives null.
+Platform::CRuntimePtr<AutoTextPattern> MakeAutoTextPattern(const CAnchor& anchor,
+                                                           ::TQ::Content::IAutoTextPattern* pattern);
 
 namespace Impl {
 
@@ -80,6 +123,23 @@ class CAutoTextMacro {
 
 // For the boundary sweep: a macro whose raise has ended.
 Platform::CRuntimePtr<AutoTextMacro> SampleAutoTextMacro();
+
+// The "tqautotext" block of a text: its pattern and alignment.
+class CAutoTextPattern final : public CContentPart {
+ public:
+  CAutoTextPattern(const CAnchor& anchor, ::TQ::Content::IAutoTextPattern* pattern);
+
+  Platform::HString GetPattern();
+  // Null or empty removes the block.
+  void PutPattern(const Platform::HString& value);
+  int32_t GetAlign();
+  void PutAlign(int32_t value);
+
+ private:
+  ::TQ::Content::IAutoTextPattern* m_pattern;
+};
+
+Platform::CRuntimePtr<AutoTextPattern> SampleAutoTextPattern();
 
 }  // namespace Impl
 }  // namespace TQ::UWP::Content

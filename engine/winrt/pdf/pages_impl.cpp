@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/content/model/rich_content.h"
 #include "engine/content/text/text_region.h"
 #include "engine/fonts/pdf/font.h"
 #include "engine/foundation/app/app.h"
@@ -37,6 +38,7 @@
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
 #include "engine/winrt/content/auto_text_impl.h"
+#include "engine/winrt/content/rich_content_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/helper/platform_helpers.h"
@@ -525,6 +527,15 @@ void CPage::UpdateAutoText() {
     m_autoTextBridge = std::make_unique<Content::TAutoText<Page>>(self.Get());
   }
   m_page->UpdateAutoText(m_autoTextBridge.get());
+}
+
+Platform::CRuntimePtr<Content::RichContent> CPage::GetRichContent(int32_t flags) {
+  auto* page = dynamic_cast<::TQ::PDF::CPage*>(m_page.Get());
+  if (!page) ThrowEngineError(ErrorInvalidUse);
+  ::TQ::Content::IRichContent* content =
+      flags ? page->GetRichContentWith(static_cast<uint32_t>(flags)) : page->GetRichContent();
+  return Content::MakeRichContent(
+      ISmartPtr<::TQ::Content::IRichContentEx>::Adopt(static_cast<::TQ::Content::IRichContentEx*>(content)));
 }
 
 Platform::CRuntimePtr<RawProps> CPage::GetPieceInfo(const Platform::HString& name, bool create) {

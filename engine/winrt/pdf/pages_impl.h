@@ -30,6 +30,7 @@ struct IDXGIDevice;
 
 namespace TQ::UWP::Content {
 class CAutoText;
+class RichContent;
 }
 
 namespace TQ::UWP::Graphics {
@@ -201,6 +202,9 @@ class CPage {
   Platform::CRuntimePtr<Fonts> GetFonts(int32_t flags);
   // Raises AutoText once for each auto-text block of the content.
   void UpdateAutoText();
+  // The page's editable content, made on the first call with `flags` as its options (0 for the
+  // page's own); written back into the page when the document is saved.
+  Platform::CRuntimePtr<Content::RichContent> GetRichContent(int32_t flags);
   // Null or empty name raises ErrorInvalidParam.
   Platform::CRuntimePtr<RawProps> GetPieceInfo(const Platform::HString& name, bool create);
   // With an annotation only that one is drawn into the content and leaves the page (its own

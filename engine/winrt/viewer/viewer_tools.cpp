@@ -31,6 +31,7 @@
 #include "engine/viewer/tools/tool_tracker.h"
 #include "engine/viewer/tools/tracker_style.h"
 #include "engine/viewer/viewer.h"
+#include "engine/winrt/content/rich_content_impl.h"
 #include "engine/winrt/app/color_values.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
@@ -351,7 +352,9 @@ CRuntimePtr<IRuntimeObject> CToolPageContent::GetTrackerStyle() {
   return WrapTrackerStyle(GetAnchor(), Tool<E::IToolPageContent>()->GetTracker());
 }
 CRuntimePtr<Content::RichContent> CToolPageContent::GetRichContent() {
-  return NotYetWrapped<Content::RichContent>(Tool<E::IToolPageContent>()->GetPageContent().Get());
+  ISmartPtr<::TQ::Content::IRichContent> content = Tool<E::IToolPageContent>()->GetPageContent();
+  return Content::MakeRichContent(
+      ISmartPtr<::TQ::Content::IRichContentEx>(static_cast<::TQ::Content::IRichContentEx*>(content.Get())));
 }
 CRuntimePtr<IRuntimeObject> CToolPageContent::GetEditor() {
   return WrapRichTextEditor(GetAnchor(), Tool<E::IToolPageContent>()->GetTextEditor());

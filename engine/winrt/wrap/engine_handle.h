@@ -25,6 +25,10 @@ enum class EngineFamily : int32_t {
   Signature = 42,      // TQ::PDF::CSignature
   Layer = 50,          // TQ::PDF::ILayer (a group or membership object)
   LogObject = 51,      // TQ::PDF::ILogObject (a structure element, kids array, reference or MCID)
+  RichContent = 60,    // TQ::Content::IRichContentEx
+  RichObject = 61,     // TQ::Content::IRichObject
+  RichCollection = 62, // TQ::Content::IRichCollectionEx
+  Brush = 63,          // TQ::Content::IBrush
 };
 
 class IEngineHandle {
