@@ -183,9 +183,11 @@ void CBaseHTMLProvider::FindFont(IStyle* style) {
                             (static_cast<uint32_t>(style->GetFontWeight() / 50) & 0xFF) |
                             ((static_cast<uint32_t>(style->GetFontStyle()) << 12) & 0x3FFF);
   const std::u16string_view families = style->GetFontFamily();
-  WString key(families);
-  key += Decimal(styleKey);
-  auto found = m_fonts.find(key);
+  // Every element asks: the key is built in a buffer kept between calls, so that only a new
+  // key allocates.
+  m_fontKey.assign(families);
+  m_fontKey += Decimal(styleKey);
+  auto found = m_fonts.find(std::u16string_view(m_fontKey));
   if (found == m_fonts.end()) {
     WString chosen;
     ISmartPtr<IRefObject> font;
@@ -233,7 +235,7 @@ void CBaseHTMLProvider::FindFont(IStyle* style) {
       chosen = m_rootStyle ? WString(m_rootStyle->GetFontFamily()) : WString();
       if (chosen.empty()) chosen = u"Arial";
     }
-    found = m_fonts.emplace(std::move(key), std::make_pair(std::move(chosen), std::move(font))).first;
+    found = m_fonts.emplace(WString(m_fontKey), std::make_pair(std::move(chosen), std::move(font))).first;
   }
   const auto& [family, font] = found->second;
   if (font || std::u16string_view(family) != families) style->SetFont(family, font.Get());

@@ -79,7 +79,8 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
   ICssFontFinder* m_fontFinder;
   // By family list and packed style: the family chosen and its font object (null for an
   // installed font).
-  std::map<WString, std::pair<WString, ISmartPtr<IRefObject>>> m_fonts;
+  std::map<WString, std::pair<WString, ISmartPtr<IRefObject>>, std::less<>> m_fonts;
+  WString m_fontKey;
   // While a hidden container is skipped: that container.
   ISmartPtr<CEntity> m_hidden;
   size_t m_linkedSheets = 0;
