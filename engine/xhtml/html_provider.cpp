@@ -184,10 +184,15 @@ void CBaseHTMLProvider::FindFont(IStyle* style) {
                             ((static_cast<uint32_t>(style->GetFontStyle()) << 12) & 0x3FFF);
   const std::u16string_view families = style->GetFontFamily();
   // Every element asks: the key is built in a buffer kept between calls, so that only a new
-  // key allocates.
+  // key allocates. The packed style fits one unit; as the key's last two units after a null, it
+  // cannot run into the families.
   m_fontKey.assign(families);
-  m_fontKey += Decimal(styleKey);
-  auto found = m_fonts.find(std::u16string_view(m_fontKey));
+  m_fontKey += u'\0';
+  m_fontKey += static_cast<char16_t>(styleKey);
+  // Runs of elements mostly ask for the same fonts: the last answer first.
+  auto found = m_lastFont != m_fonts.end() && m_lastFont->first == m_fontKey
+                   ? m_lastFont
+                   : m_fonts.find(std::u16string_view(m_fontKey));
   if (found == m_fonts.end()) {
     WString chosen;
     ISmartPtr<IRefObject> font;
@@ -237,6 +242,7 @@ void CBaseHTMLProvider::FindFont(IStyle* style) {
     }
     found = m_fonts.emplace(WString(m_fontKey), std::make_pair(std::move(chosen), std::move(font))).first;
   }
+  m_lastFont = found;
   const auto& [family, font] = found->second;
   if (font || std::u16string_view(family) != families) style->SetFont(family, font.Get());
 }

@@ -81,6 +81,7 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
   // installed font).
   std::map<WString, std::pair<WString, ISmartPtr<IRefObject>>, std::less<>> m_fonts;
   WString m_fontKey;
+  decltype(m_fonts)::iterator m_lastFont = m_fonts.end();
   // While a hidden container is skipped: that container.
   ISmartPtr<CEntity> m_hidden;
   size_t m_linkedSheets = 0;
