@@ -42,6 +42,10 @@
 #include "tq/uwp/layout/ref_provider.h"
 #include "tq/uwp/layout/table_provider.h"
 #include "tq/uwp/layout/transform_provider.h"
+#include "tq/uwp/graphics/bitmap_data.h"
+#include "tq/uwp/tq_color_i_rgb.h"
+#include "tq/uwp/tq_color_i_rgba.h"
+#include "engine/winrt/viewer/viewable_document.h"
 
 namespace TQ::UWP::Layout {
 namespace {
@@ -373,6 +377,95 @@ TEST(LayoutLayers, TreeMembersAndForeignLayers) {
   auto placeholder = page->AddPlaceholder();
   EXPECT_FALSE(placeholder->Equals(nullptr));
   EXPECT_TRUE(placeholder->Equals(page->GetPlaceholder(0).Get()));
+}
+
+TEST(LayoutProviders, SettingsAreStoredAsGiven) {
+  auto layout = NewLayout();
+  layout->PutSource(PdfSource(1).Get());
+  auto poster = Create<PosterProvider>(layout.Get(), 10);
+  auto colour = tq_color_i_rgb::Create(10, 20, 30);
+  poster->SetNumberLabel(Platform::HString(u"Sans"), colour.Get(), 50, 0.5, false, 0);
+  EXPECT_EQ(poster->GetNumberWeight(), 400);
+  EXPECT_DOUBLE_EQ(poster->GetNumberHeight(), 1);
+  EXPECT_EQ(poster->GetNumberStyle(), 5);
+  poster->SetNumberLabel(Platform::HString(), nullptr, 700, 20, true, 2);
+  EXPECT_TRUE(poster->GetNumberFont().IsEmpty());
+  EXPECT_EQ(poster->GetNumberWeight(), 400);
+  poster->SetGlueLine(-2, colour.Get(), 1);
+  EXPECT_DOUBLE_EQ(poster->GetGlueLineWidth(), 0);
+  ASSERT_TRUE(poster->GetGlueLineColor());
+
+  auto transform = Create<TransformProvider>(layout.Get(), 3);
+  transform->SetPlacement(1, 0, 0, 0, 0.001);
+  EXPECT_DOUBLE_EQ(transform->GetScale(), 0.01);
+  transform->SetPlacement(2, 0, 0, 0, 3);
+  EXPECT_DOUBLE_EQ(transform->GetScale(), 1);
+
+  auto office = Create<OfficeProvider>(layout.Get(), 2);
+  const Graphics::tq_size canvas = office->CanvasSize(true, 5, 500);
+  EXPECT_EQ(canvas.width, 0);
+  EXPECT_EQ(canvas.height, 0);
+  EXPECT_EQ(ResultOf([&] { office->GetPageBackDeco(true, false, 3); }), Boundary(ErrorInvalidParam));
+
+  // The page set: a bad kind changes nothing; kind 9 keeps its index and no range.
+  auto basic = Create<BasicProvider>(layout.Get(), 1);
+  basic->SetPageSet(7, Platform::HString(u"1-3"), 0, true);
+  basic->SetPageSet(10, Platform::HString(u"2"), 5, false);
+  EXPECT_EQ(basic->GetPageSetKind(), 7);
+  EXPECT_EQ(std::u16string(basic->GetPageRange().Data()), u"1-3");
+  EXPECT_TRUE(basic->GetIsReversed());
+  basic->SetPageSet(9, Platform::HString(u"1-3"), 4, false);
+  EXPECT_EQ(basic->GetPageIndex(), 4);
+  EXPECT_TRUE(basic->GetPageRange().IsEmpty());
+  EXPECT_EQ(basic->ProducePages(0), 0u);
+
+  // The decoration rule: made on request, the same element until reset.
+  EXPECT_FALSE(basic->GetBackDeco(false, false));
+  auto made = basic->GetBackDeco(true, false), again = basic->GetBackDeco(true, false);
+  EXPECT_NE(made.Get(), again.Get());
+  EXPECT_EQ(UnwrapDecoElement(made.Get()), UnwrapDecoElement(again.Get()));
+  EXPECT_FALSE(basic->GetBackDeco(false, true));
+}
+
+TEST(LayoutPages, DrawingAndDecorations) {
+  auto layout = NewLayout();
+  layout->PutSource(PdfSource(1).Get());
+  auto page = layout->AddPage(200, 100);
+  // Turned by 90 degrees the page is 100 wide: its centre lands at (10 + 50, 20 + 100).
+  const Graphics::tq_matrix turned = page->GetDrawMatrix(90, 144, 1, 10, 20);
+  EXPECT_NEAR(turned.a * 100 + turned.c * 50 + turned.e, 10 + 100, 1e-9);
+  EXPECT_NEAR(turned.b * 100 + turned.d * 50 + turned.f, 20 + 200, 1e-9);
+  EXPECT_EQ(ResultOf([&] { page->GetDrawMatrix(0, 96, kNaN, 0, 0); }), Boundary(ErrorInvalidParam));
+
+  auto placeholder = page->AddPlaceholder();
+  placeholder->PutPageIndex(0);
+  placeholder->PutRect({0, 0, 200, 100});
+  auto white = tq_color_i_rgba::Create(255, 255, 255, 255);
+  auto bitmap = page->Render(white.Get(), page->GetDrawMatrix(0, 96, 1, 0, 0), 0, 0);
+  ASSERT_TRUE(bitmap);
+  EXPECT_NEAR(bitmap->GetWidth(), 267, 1);
+  EXPECT_EQ(ResultOf([&] { page->Render(white.Get(), {1, 0, 0, kNaN, 0, 0}, 0, 0); }), Boundary(ErrorInvalidParam));
+
+  auto element = layout->CreateDecoElement();
+  EXPECT_TRUE(element->GetIsPlainPage());
+  EXPECT_EQ(ResultOf([&] { element->ImportContent(nullptr); }), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(ResultOf([&] { element->CreateBrush(6); }), Boundary(ErrorInvalidParam));
+  page->PutOverDeco(element.Get());
+  EXPECT_EQ(UnwrapDecoElement(page->GetOverDeco().Get()), UnwrapDecoElement(element.Get()));
+  EXPECT_EQ(ResultOf([&] { page->CreateDecoViewable(nullptr, -1); }), Boundary(ErrorInvalidParam));
+  EXPECT_EQ(ResultOf([&] { page->CreateDecoViewable(element.Get(), 1); }), Boundary(ErrorInvalidParam));
+  auto view = page->CreateDecoViewable(element.Get(), -1);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->GetPageCount(), 1);
+  page->PutOverDeco(nullptr);
+  EXPECT_FALSE(page->GetOverDeco());
+
+  // A reference placeholder keeps its page; an object that is no document of ours is refused.
+  auto reference = page->AddDocumentPlaceholder(PdfSource(2).Get(), 1);
+  EXPECT_TRUE(reference->GetIsReference());
+  EXPECT_EQ(ResultOf([&] { reference->PutPageIndex(0); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { page->AddDocumentPlaceholder(PdfSource(2).Get(), 2); }), Boundary(ErrorOutOfRange));
+  EXPECT_EQ(ResultOf([&] { page->AddDocumentPlaceholder(nullptr, 0); }), Boundary(ErrorInvalidParam));
 }
 
 }  // namespace
