@@ -109,6 +109,17 @@ void ApplySettings(Layout::IProvider* provider, const Member& member) {
 }
 
 
+// Writes what the stream holds to a new file at `path`.
+void WriteFile(IStream* stream, const char* path) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) ThrowEngineError(ErrorAccessDenied);
+  std::string bytes(static_cast<size_t>(stream->GetSize()), '\0');
+  stream->Rewind();
+  stream->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0 || !written) ThrowEngineError(ErrorOutOfSpace);
+}
+
 // --- the same layout through the public classes ---
 
 namespace L = UWP::Layout;
@@ -275,13 +286,7 @@ int MakeThroughPublicClasses(PDF::CDoc* source, const std::vector<Member>& membe
     package->SaveLayout();
     ISmartPtr<IStream> stream(CMemoryStream::Create());
     package->Save(UWP::SequentialStream::Create(stream).Get());
-    std::FILE* file = std::fopen(output, "wb");
-    if (!file) ThrowEngineError(ErrorAccessDenied);
-    std::string bytes(static_cast<size_t>(stream->GetSize()), '\0');
-    stream->Rewind();
-    stream->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) ThrowEngineError(ErrorOutOfSpace);
+    WriteFile(stream.Get(), output);
   } catch (const Platform::CRuntimeException& e) {
     std::fprintf(stderr, "orvane: the layout failed (0x%08X)\n", static_cast<unsigned>(e.GetResult()));
     return 1;
@@ -371,13 +376,7 @@ int RunLayoutDocMake(int argc, char** argv) {
   package->SaveLayout();
   ISmartPtr<IStream> stream(CMemoryStream::Create());
   package->Save(stream.Get());
-  std::FILE* file = std::fopen(output, "wb");
-  if (!file) ThrowEngineError(ErrorAccessDenied);
-  std::string bytes(static_cast<size_t>(stream->GetSize()), '\0');
-  stream->Rewind();
-  stream->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) ThrowEngineError(ErrorOutOfSpace);
+  WriteFile(stream.Get(), output);
   return 0;
 }
 
