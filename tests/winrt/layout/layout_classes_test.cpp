@@ -179,6 +179,15 @@ TEST(LayoutProviders, BookletOfTenPagesFoldsIntoThreeSheets) {
   // Six sides, two to a sheet: pages 11 and 12 stay blank.
   EXPECT_EQ(Sides(layout.Get()),
             (std::vector<std::string>{"R1", "L2", "L10 R3", "L4 R9", "L8 R5", "L6 R7"}));
+  // The sample sheet for editing the right half's decoration: one page of the sheet's size.
+  auto element = booklet->GetBackDeco(true, true, false);
+  auto view = booklet->CreateDecoViewable(element.Get(), 2);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->GetPageCount(), 1);
+  double width = 0, height = 0;
+  view->GetPageSize(0, width, height);
+  EXPECT_DOUBLE_EQ(width, 841.9);
+  EXPECT_DOUBLE_EQ(height, 595.3);
 }
 
 TEST(LayoutProviders, PosterOfOnePageOnTwoByTwoTiles) {
