@@ -1,5 +1,8 @@
 #include "engine/xhtml/html_provider.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/content/text/rich_font_stream.h"
 #include "engine/documents/doc_loader.h"
 #include "engine/foundation/app/app.h"
@@ -180,9 +183,16 @@ void CBaseHTMLProvider::FindFont(IStyle* style) {
                             (static_cast<uint32_t>(style->GetFontWeight() / 50) & 0xFF) |
                             ((static_cast<uint32_t>(style->GetFontStyle()) << 12) & 0x3FFF);
   const std::u16string_view families = style->GetFontFamily();
-  WString key(families);
-  key += Decimal(styleKey);
-  auto found = m_fonts.find(key);
+  // Every element asks: the key is built in a buffer kept between calls, so that only a new
+  // key allocates. The packed style fits one unit; as the key's last two units after a null, it
+  // cannot run into the families.
+  m_fontKey.assign(families);
+  m_fontKey += u'\0';
+  m_fontKey += static_cast<char16_t>(styleKey);
+  // Runs of elements mostly ask for the same fonts: the last answer first.
+  auto found = m_lastFont != m_fonts.end() && m_lastFont->first == m_fontKey
+                   ? m_lastFont
+                   : m_fonts.find(std::u16string_view(m_fontKey));
   if (found == m_fonts.end()) {
     WString chosen;
     ISmartPtr<IRefObject> font;
@@ -230,8 +240,9 @@ void CBaseHTMLProvider::FindFont(IStyle* style) {
       chosen = m_rootStyle ? WString(m_rootStyle->GetFontFamily()) : WString();
       if (chosen.empty()) chosen = u"Arial";
     }
-    found = m_fonts.emplace(std::move(key), std::make_pair(std::move(chosen), std::move(font))).first;
+    found = m_fonts.emplace(WString(m_fontKey), std::make_pair(std::move(chosen), std::move(font))).first;
   }
+  m_lastFont = found;
   const auto& [family, font] = found->second;
   if (font || std::u16string_view(family) != families) style->SetFont(family, font.Get());
 }
@@ -257,6 +268,21 @@ int32_t CBaseHTMLProvider::LookupKnownTagKind(uint32_t index, const char* name, 
   return row.kindPlusOne - 1;
 }
 
+namespace {
+
+// Slots of the shared-style table: twice the styles kept, so that a probe stays short.
+constexpr size_t kKeptStyles = 1 << 14;
+constexpr size_t kSharedSlots = kKeptStyles * 2;
+
+uint64_t SharedKeyHash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+}  // namespace
+
+void CBaseHTMLProvider::ClearSharedStyles() {
+  m_sharedStyles.clear();
+  std::fill(m_sharedSlots.begin(), m_sharedSlots.end(), SharedSlot{});
+}
+
 IStyle* CBaseHTMLProvider::FindSharedStyle(std::string_view key, bool& shareable) {
   shareable = SharesStyles();
   if (!shareable) return nullptr;
@@ -264,26 +290,45 @@ IStyle* CBaseHTMLProvider::FindSharedStyle(std::string_view key, bool& shareable
   const uint64_t rules =
       (uint64_t{m_defaultManager ? m_defaultManager->GetRulesAdded() : 0} << 32) | GetRulesAdded();
   if (rules != m_sharedRules) {
-    m_sharedStyles.clear();
+    ClearSharedStyles();
     m_sharedRules = rules;
     return nullptr;
   }
-  const auto it = m_sharedStyles.find(key);
-  return it == m_sharedStyles.end() ? nullptr : it->second.Get();
+  if (m_sharedStyles.empty()) return nullptr;
+  const uint64_t hash = SharedKeyHash(key);
+  const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+  for (size_t i = hash & (kSharedSlots - 1);; i = (i + 1) & (kSharedSlots - 1)) {
+    const SharedSlot& slot = m_sharedSlots[i];
+    if (slot.entry == 0) return nullptr;
+    if (slot.hash == tag) {
+      const auto& [kept, style] = m_sharedStyles[slot.entry - 1];
+      if (std::string_view(kept) == key) return style.Get();
+    }
+  }
 }
 
 void CBaseHTMLProvider::KeepSharedStyle(std::string_view key, IStyle* style) {
   // Bounded: a page of ever new elements keeps the styles of its latest ones. A kept style holds
   // its parent style, so no other style can take that address while the key names it.
-  constexpr size_t kKeptStyles = 1 << 14;
   if (!style || !m_shareStyles) return;
-  if (m_sharedStyles.size() >= kKeptStyles) m_sharedStyles.clear();
-  m_sharedStyles.emplace(AString(key), ISmartPtr<IStyle>(style));
+  if (m_sharedSlots.empty()) m_sharedSlots.resize(kSharedSlots);
+  if (m_sharedStyles.size() >= kKeptStyles) ClearSharedStyles();
+  const uint64_t hash = SharedKeyHash(key);
+  const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+  size_t i = hash & (kSharedSlots - 1);
+  for (;; i = (i + 1) & (kSharedSlots - 1)) {
+    const SharedSlot& slot = m_sharedSlots[i];
+    if (slot.entry == 0) break;
+    // The first style kept under a key stays, as an element styled meanwhile may hold it.
+    if (slot.hash == tag && std::string_view(m_sharedStyles[slot.entry - 1].first) == key) return;
+  }
+  m_sharedStyles.emplace_back(AString(key), ISmartPtr<IStyle>(style));
+  m_sharedSlots[i] = SharedSlot{tag, static_cast<uint32_t>(m_sharedStyles.size())};
 }
 
 void CBaseHTMLProvider::SetStyleSharing(bool on) {
   m_shareStyles = on;
-  m_sharedStyles.clear();
+  ClearSharedStyles();
 }
 
 void CBaseHTMLProvider::FindParent(ISmartPtr<CEntity>& out, CEntity* entity) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/foundation/memory/allocator.h"
@@ -80,17 +79,24 @@ class CBaseHTMLProvider : public IXHTMLProvider, public CSS::CManager {
   ICssFontFinder* m_fontFinder;
   // By family list and packed style: the family chosen and its font object (null for an
   // installed font).
-  std::map<WString, std::pair<WString, ISmartPtr<IRefObject>>> m_fonts;
+  std::map<WString, std::pair<WString, ISmartPtr<IRefObject>>, std::less<>> m_fonts;
+  WString m_fontKey;
+  decltype(m_fonts)::iterator m_lastFont = m_fonts.end();
   // While a hidden container is skipped: that container.
   ISmartPtr<CEntity> m_hidden;
   size_t m_linkedSheets = 0;
   // Computed styles by their elements' parent style, kind, name and attributes, for the walk's
   // rules as they stood when the table was filled (`m_sharedRules`).
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  // An open-addressed table (a slot: the key's hash and its entry's number), a slot array of twice
+  // the entries kept: a walk looks it up once per element, and a chained map's scattered nodes
+  // cost a cache miss or two each time.
+  struct SharedSlot {
+    uint32_t hash = 0;
+    uint32_t entry = 0;  // entry index plus one; 0 for an empty slot
   };
-  std::unordered_map<AString, ISmartPtr<IStyle>, KeyHash, std::equal_to<>> m_sharedStyles;
+  tq_vector<SharedSlot> m_sharedSlots;
+  tq_vector<std::pair<AString, ISmartPtr<IStyle>>> m_sharedStyles;
+  void ClearSharedStyles();
   uint64_t m_sharedRules = 0;
   bool m_shareStyles = true;
   // By the parser's tag number: the element kind plus one (0 not looked up yet), and the flag.

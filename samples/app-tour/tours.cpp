@@ -16,6 +16,7 @@ const Tour kTours[] = {
     {"layers and structure", RunLayersAndStructure},
     {"annotate", RunAnnotate},
     {"scripts", RunScripts},
+    {"layout", RunLayout},
 };
 }  // namespace
 

@@ -57,5 +57,6 @@ int RunActions();
 int RunLayersAndStructure();
 int RunAnnotate();
 int RunScripts();
+int RunLayout();
 
 }  // namespace AppTour

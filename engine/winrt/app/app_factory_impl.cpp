@@ -16,6 +16,7 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/ink/ink_image.h"
 #include "engine/graphics/regions/region.h"
+#include "engine/layout/layout_document.h"
 #include "engine/media/barcode/barcode.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
@@ -36,6 +37,7 @@
 #include "engine/winrt/media/media_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
+#include "engine/winrt/layout/layout_impl.h"
 #include "platform/async_operation.h"
 #include "platform/rt/com_stream_over_random_access.h"
 
@@ -227,6 +229,10 @@ CRuntimePtr<FragmentDocument> CAppFactory::CreateFragmentDocument() {
 
 CRuntimePtr<CompositeDocument> CAppFactory::CreateCompositeDocument() {
   return WrapCompositeDocument(m_factory->CreateCompositeDocument());
+}
+
+CRuntimePtr<::TQ::UWP::Layout::Document> CAppFactory::CreateLayoutDocument() {
+  return Layout::WrapLayoutDocument(m_factory->CreateLayoutDocument());
 }
 
 CRuntimePtr<::TQ::UWP::PDF::Document> CAppFactory::CreatePDFDocument() {

@@ -19,6 +19,9 @@ class IAppSettings;
 namespace TQ::UWP::PDF {
 class Document;
 }
+namespace TQ::UWP::Layout {
+class Document;
+}
 
 namespace TQ::UWP::Impl {
 
@@ -75,6 +78,8 @@ class CAppFactory {
   // A document of scanned pages, empty.
   Platform::CRuntimePtr<AcquisitionDocument> CreateAcquisitionDocument();
   Platform::CRuntimePtr<CompositeDocument> CreateCompositeDocument();
+  // A new empty layout document: no source, no pages.
+  Platform::CRuntimePtr<::TQ::UWP::Layout::Document> CreateLayoutDocument();
   // A new empty PDF document: no catalog until something is loaded into it.
   Platform::CRuntimePtr<::TQ::UWP::PDF::Document> CreatePDFDocument();
 

@@ -11,6 +11,8 @@
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/winrt/acquisition/acquisition_document_impl.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
+#include "engine/winrt/layout/layout_impl.h"
+#include "engine/layout/layout_document.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/wrap/engine_handle.h"
@@ -49,8 +51,9 @@ Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> d
     case DocumentKindZugferdInvoice:
     case DocumentKindXpsPackage:
     case DocumentKindXpsDocument:
-    case DocumentKindText:
     case DocumentKindLayout:
+      return WrapAs(document, Layout::WrapLayoutDocument);
+    case DocumentKindText:
     case DocumentKindRichText:
       ThrowEngineError(ErrorNotImplemented);
     default:

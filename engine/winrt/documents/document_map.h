@@ -14,8 +14,8 @@ class IBaseDocument;
 namespace TQ::UWP {
 
 // A new wrapper of the class of the engine document's kind, taking over the reference: PDF (11),
-// PDF part (27), image (41), fragment (42), composite (46) and simple (53) documents. Kinds whose
-// classes come with later layers (XPS, layout, invoice and rich-text documents) raise
+// PDF part (27), image (41), fragment (42), composite (46), layout (49) and simple (53) documents.
+// Kinds whose classes come with later layers (XPS, invoice and rich-text documents) raise
 // ErrorNotImplemented; any other kind (the acquisition document among them) and null give null.
 Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> document);
 
