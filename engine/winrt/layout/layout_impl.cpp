@@ -16,6 +16,10 @@
 #include "engine/pdf/objects/dom/image_object.h"
 #include "engine/foundation/records/document_provider.h"
 #include "engine/winrt/content/content_wrap.h"
+#include "engine/winrt/content/path_impl.h"
+#include "engine/winrt/content/resource_impl.h"
+#include "engine/winrt/content/rich_collection_impl.h"
+#include "engine/winrt/content/text_impl.h"
 #include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
@@ -435,6 +439,34 @@ bool CDecoElementObject::GetObjectsBounds(Graphics::tq_rect& bounds) {
   const bool ok = m_element->GetContentBox(box);
   bounds = Graphics::FromEngine(box);
   return ok;
+}
+
+Platform::CRuntimePtr<Platform::IRuntimeObject> CDecoElementObject::GetObjects() {
+  ::TQ::Content::IRichContentEx* content = Content();
+  return Content::MakeRichCollection(CAnchor(content), content->GetRootCollection());
+}
+
+Platform::CRuntimePtr<Platform::IRuntimeObject> CDecoElementObject::CreatePath() {
+  ::TQ::Content::IRichContentEx* content = Content();
+  return Content::MakePath(CAnchor(content), content->CreatePath());
+}
+
+Platform::CRuntimePtr<Platform::IRuntimeObject> CDecoElementObject::CreateDashStyle() {
+  ::TQ::Content::IRichContentEx* content = Content();
+  return Content::MakeDashStyle(CAnchor(content), content->CreateDashStyle());
+}
+
+Platform::CRuntimePtr<Platform::IRuntimeObject> CDecoElementObject::CreateColorStops() {
+  ::TQ::Content::IRichContentEx* content = Content();
+  return Content::MakeColorStops(CAnchor(content), content->CreateColorStops());
+}
+
+Platform::CRuntimePtr<Platform::IRuntimeObject> CDecoElementObject::CreateFont(const Platform::HString& family,
+                                                                                int32_t weight, int32_t style,
+                                                                                int32_t stretch) {
+  if (family.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
+  ::TQ::Content::IRichContentEx* content = Content();
+  return Content::MakeFont(CAnchor(content), content->CreateFont(family.Data(), weight, style != 0, stretch));
 }
 
 Platform::CRuntimePtr<Platform::IRuntimeObject> CDecoElementObject::CreatePen(double width) {

@@ -228,6 +228,14 @@ class CDecoElementObject final {
   bool GetIsPlainPage() const;
   Graphics::tq_rect GetPageBox() const;
   bool GetObjectsBounds(Graphics::tq_rect& bounds);
+  // The content's root collection; the element's content loads on the first call.
+  Platform::CRuntimePtr<Platform::IRuntimeObject> GetObjects();
+  Platform::CRuntimePtr<Platform::IRuntimeObject> CreatePath();
+  Platform::CRuntimePtr<Platform::IRuntimeObject> CreateDashStyle();
+  Platform::CRuntimePtr<Platform::IRuntimeObject> CreateColorStops();
+  // A null or empty family raises ErrorInvalidParam; null when no font matches.
+  Platform::CRuntimePtr<Platform::IRuntimeObject> CreateFont(const Platform::HString& family, int32_t weight,
+                                                             int32_t style, int32_t stretch);
   Platform::CRuntimePtr<Platform::IRuntimeObject> CreatePen(double width);
   // Kinds 1 (solid) to 5 (pattern), else ErrorInvalidParam.
   Platform::CRuntimePtr<Platform::IRuntimeObject> CreateBrush(int32_t kind);

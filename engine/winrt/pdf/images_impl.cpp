@@ -17,7 +17,9 @@
 #include "engine/pdf/document/properties/doc_collections.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/props/raw_props.h"
+#include "engine/content/model/rich_content.h"
 #include "engine/winrt/content/auto_text_impl.h"
+#include "engine/winrt/content/rich_content_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/pdf/files_impl.h"
@@ -271,6 +273,24 @@ bool CCompositeImage::UpdateAutoText(int32_t value) {
 }
 
 void CCompositeImage::SetStructParents(int32_t value) { m_form->SetStructParents(value); }
+
+Platform::CRuntimePtr<Content::RichContent> CCompositeImage::GetRichContent(int32_t flags) {
+  // The form keeps its content; the wrapper takes a reference of its own.
+  auto* content = dynamic_cast<::TQ::Content::IRichContentEx*>(m_form->GetRichContent(flags));
+  if (!content) return nullptr;
+  return Content::MakeRichContent(ISmartPtr<::TQ::Content::IRichContentEx>(content));
+}
+
+void CCompositeImage::SetRichContent(int32_t flags, Content::RichContent* content) {
+  auto* form = dynamic_cast<::TQ::PDF::IXOFormEx*>(m_form);
+  if (!form) ThrowEngineError(ErrorInvalidUse);
+  // Without a content the form's own, as edited through GetRichContent, is written back.
+  if (!content) {
+    form->CommitRichContent(static_cast<uint32_t>(flags));
+    return;
+  }
+  form->RCtoCS(Content::UnwrapRichContent(content), static_cast<uint32_t>(flags));
+}
 
 Platform::CRuntimePtr<RawProps> CCompositeImage::GetPieceInfo(const Platform::HString& name, int32_t create) {
   if (name.IsEmpty()) ThrowEngineError(ErrorInvalidParam);

@@ -34,6 +34,7 @@ class SequentialStream;
 class tq_color_i_rgba;
 namespace Content {
 class CAutoText;
+class RichContent;
 }
 }  // namespace UWP
 }  // namespace TQ
@@ -149,6 +150,10 @@ class CCompositeImage : public CImageObject {
   // form that starts while one runs answers false.
   bool UpdateAutoText(int32_t value);
   void SetStructParents(int32_t value);
+  // The form's content as rich content, made by the form on first request and kept by it.
+  Platform::CRuntimePtr<Content::RichContent> GetRichContent(int32_t flags);
+  // Writes `content` into the form's content stream; null writes back the form's own.
+  void SetRichContent(int32_t flags, Content::RichContent* content);
   // Any non-zero `create` makes the dictionary and the entry when missing; a null or empty
   // name raises ErrorInvalidParam.
   Platform::CRuntimePtr<RawProps> GetPieceInfo(const Platform::HString& name, int32_t create);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/content/model/rich_content.h"
 #include "engine/content/text/text_region.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -12,6 +13,7 @@
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/helper/platform_helpers.h"
+#include "engine/winrt/content/rich_content_impl.h"
 #include "engine/winrt/image_context/page_image_source.h"
 #include "engine/winrt/search/search_provider_impl.h"
 #include "engine/xps/documents.h"
@@ -118,6 +120,12 @@ Platform::CRuntimePtr<TextRegion> CPage::GetTextRegion(int32_t flags) {
       ISmartPtr<IRefObject>::Adopt(m_page->CreateTextRegion(static_cast<uint32_t>(flags)));
   auto* region = dynamic_cast<::TQ::Content::ITextRegionEx*>(made.Get());
   return WrapTextRegion(ISmartPtr<::TQ::Content::ITextRegionEx>(region));
+}
+
+Platform::CRuntimePtr<Content::RichContent> CPage::GetRichContent(int32_t) {
+  // The page makes its content once and keeps it; its markup is rebuilt from the content's edits
+  // when the package is saved or the page drawn.
+  return Content::MakeRichContent(m_page->GetRichContent());
 }
 
 CLinks::CLinks(ISmartPtr<::TQ::XPS::CPage> page) : m_page(std::move(page)) {}

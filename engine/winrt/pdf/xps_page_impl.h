@@ -25,6 +25,9 @@ class CPage;
 namespace TQ::UWP::Graphics {
 class CSharedDevice;
 }
+namespace TQ::UWP::Content {
+class RichContent;
+}
 
 namespace TQ::UWP::XPS {
 
@@ -78,6 +81,8 @@ class CPage {
   void Compact(int32_t flags);
   Platform::HString GetText(int32_t flags);
   Platform::CRuntimePtr<TextRegion> GetTextRegion(int32_t flags);
+  // The page as editable rich content; every call gives a wrapper of the same content.
+  Platform::CRuntimePtr<Content::RichContent> GetRichContent(int32_t flags);
 
  private:
   ISmartPtr<::TQ::XPS::CPage> m_page;

@@ -29,6 +29,15 @@
 #include "tq/uwp/fragment_document.h"
 #include "tq/uwp/layout/basic_provider.h"
 #include "tq/uwp/layout/booklet_provider.h"
+#include "tq/uwp/content/color_stops.h"
+#include "tq/uwp/content/dash_style.h"
+#include "tq/uwp/content/font.h"
+#include "tq/uwp/content/i_brush.h"
+#include "tq/uwp/content/path.h"
+#include "tq/uwp/content/pen.h"
+#include "tq/uwp/content/rich_collection.h"
+#include "tq/uwp/content/rich_vector.h"
+#include "tq/uwp/content/text_style.h"
 #include "tq/uwp/layout/deco_element.h"
 #include "tq/uwp/layout/document.h"
 #include "tq/uwp/layout/layer.h"
@@ -475,6 +484,63 @@ TEST(LayoutPages, DrawingAndDecorations) {
   EXPECT_EQ(ResultOf([&] { reference->PutPageIndex(0); }), Boundary(ErrorInvalidUse));
   EXPECT_EQ(ResultOf([&] { page->AddDocumentPlaceholder(PdfSource(2).Get(), 2); }), Boundary(ErrorOutOfRange));
   EXPECT_EQ(ResultOf([&] { page->AddDocumentPlaceholder(nullptr, 0); }), Boundary(ErrorInvalidParam));
+}
+
+}  // namespace
+}  // namespace TQ::UWP::Layout
+
+namespace TQ::UWP::Layout {
+namespace {
+
+// The element's content members hand out the rich-content classes, working on the element's own
+// page of content: a filled rectangle made through them bounds the element's objects and is drawn
+// over the layout page.
+TEST(LayoutPages, DecorationContentGoesThroughTheRichContentClasses) {
+  auto layout = NewLayout();
+  auto page = layout->AddPage(200, 100);
+  auto element = layout->CreateDecoElement();
+
+  auto objects = Platform::RtAs<Content::RichCollection>(element->GetObjects());
+  ASSERT_TRUE(objects);
+  EXPECT_EQ(objects->GetCount(), 0);
+  auto path = Platform::RtAs<Content::Path>(element->CreatePath());
+  ASSERT_TRUE(path);
+  path->AddRect({20, 30, 60, 40}, false, true);
+  auto vector = Platform::RtAs<Content::RichVector>(objects->CreateObject(0, 2));
+  ASSERT_TRUE(vector);
+  vector->PutPath(path.Get());
+  auto black = Platform::RtAs<Content::IBrush>(element->CreateBrush(1));
+  ASSERT_TRUE(black);
+  vector->PutFillBrush(black.Get());
+  EXPECT_EQ(objects->GetCount(), 1);
+  Graphics::tq_rect bounds{};
+  ASSERT_TRUE(element->GetObjectsBounds(bounds));
+  EXPECT_NEAR(bounds.x, 20, 0.5);
+  EXPECT_NEAR(bounds.width, 60, 0.5);
+  EXPECT_NEAR(bounds.height, 40, 0.5);
+
+  EXPECT_TRUE(Platform::RtAs<Content::DashStyle>(element->CreateDashStyle()));
+  EXPECT_TRUE(Platform::RtAs<Content::ColorStops>(element->CreateColorStops()));
+  EXPECT_TRUE(Platform::RtAs<Content::Pen>(element->CreatePen(2)));
+  EXPECT_TRUE(Platform::RtAs<Content::TextStyle>(element->CreateTextStyle()));
+  EXPECT_TRUE(Platform::RtAs<Content::Font>(element->CreateFont(Platform::HString(u"Liberation Sans"), 400, 0, 5)));
+  EXPECT_EQ(ResultOf([&] { element->CreateFont(Platform::HString(), 400, 0, 5); }), Boundary(ErrorInvalidParam));
+
+  // Drawn over the page at 72 dpi: black inside the rectangle, white beside it.
+  page->PutOverDeco(element.Get());
+  auto white = tq_color_i_rgba::Create(255, 255, 255, 255);
+  auto bitmap = page->Render(white.Get(), page->GetDrawMatrix(0, 72, 1, 0, 0), 0, 0);
+  ASSERT_TRUE(bitmap);
+  // The green channel of a pixel, whatever the bytes per pixel of the format.
+  auto pixel = [&](int x, int y) {
+    auto row = bitmap->GetRow(static_cast<uint32_t>(y));
+    return row.Data()[size_t(x) * (row.Size() / bitmap->GetWidth()) + 1];
+  };
+  const int h = static_cast<int>(bitmap->GetHeight());
+  // The rectangle spans x 20..80 and y 30..70 in the content's units; rows are counted from the
+  // top whichever way the content's y runs, so the test looks at its middle.
+  EXPECT_LT(pixel(50, h / 2), 64);
+  EXPECT_GT(pixel(150, h / 2), 192);
 }
 
 }  // namespace

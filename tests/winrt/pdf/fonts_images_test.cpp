@@ -21,7 +21,11 @@
 #include "engine/winrt/wrap/anchor.h"
 #include "tests/winrt/pdf/files_fixture_support.h"
 #include "tests/winrt/support/result_of.h"
+#include "engine/winrt/content/rich_content_impl.h"
 #include "tq/uwp/base_document.h"
+#include "tq/uwp/content/rich_collection.h"
+#include "tq/uwp/content/rich_content.h"
+#include "tq/uwp/tq_color_i_rgba.h"
 #include "tq/uwp/graphics/bitmap_data.h"
 #include "tq/uwp/pdf/raw_props.h"
 
@@ -330,6 +334,44 @@ TEST_F(ImagesTest, FormsAreCompositeImagesWithPicturesOnThePage) {
   EXPECT_NEAR(std::min({quad.p1.x, quad.p2.x, quad.p3.x, quad.p4.x}), 150, 1e-6);
   EXPECT_EQ(pictures->FindIn(Graphics::tq_rect{140, 70, 40, 30}, 0, 1), grey);
   EXPECT_EQ(ResultOf([&] { pictures->GetQuad(-1); }), Boundary(ErrorOutOfRange));
+}
+
+// Dark pixels of a form drawn at 72 dpi on white.
+size_t DarkPixels(CompositeImage* form) {
+  auto white = tq_color_i_rgba::Create(255, 255, 255, 255);
+  auto bitmap = form->RenderToBitmap(white.Get(), Graphics::tq_matrix{}, 0);
+  if (!bitmap) return 0;
+  size_t dark = 0;
+  for (uint32_t y = 0; y < bitmap->GetHeight(); ++y) {
+    auto row = bitmap->GetRow(y);
+    for (uint32_t i = 0; i < row.Size(); ++i) dark += row.Data()[i] < 128;
+  }
+  return dark;
+}
+
+// A form hands out the rich content it keeps: every call gives the same content, and the content
+// emptied and written back leaves the form drawing nothing.
+TEST_F(ImagesTest, AFormsRichContentIsKeptByTheFormAndWrittenBack) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenFixture("images_autotext.pdf");
+  auto all = PageImages(doc.Get(), 0, true);
+  Platform::CRuntimePtr<CompositeImage> form;
+  for (int32_t i = 0; i < all->GetCount(); ++i) {
+    auto object = all->Item(i);
+    if (!object->GetIsRaster())
+      form = Platform::CRuntimePtr<CompositeImage>(dynamic_cast<CompositeImage*>(object.Get()));
+  }
+  ASSERT_TRUE(form);
+  auto content = form->GetRichContent(0);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(Content::UnwrapRichContent(content.Get()), Content::UnwrapRichContent(form->GetRichContent(0).Get()));
+  ASSERT_GT(content->GetObjects()->GetCount(), 0);
+  ASSERT_GT(DarkPixels(form.Get()), 0u);
+
+  content->Clear();
+  EXPECT_EQ(content->GetObjects()->GetCount(), 0);
+  // Without a content of its own, the form writes back the one it handed out.
+  form->SetRichContent(0, nullptr);
+  EXPECT_EQ(DarkPixels(form.Get()), 0u);
 }
 
 // {no handler, app handler, failing handler, after the owner went} for the auto-text bridge.

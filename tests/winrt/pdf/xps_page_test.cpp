@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/content/model/rich_content.h"
 #include "engine/documents/viewable_render.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
@@ -33,6 +34,7 @@
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/image_context/page_image_source.h"
 #include "engine/winrt/pdf/pages_impl.h"
+#include "engine/winrt/content/rich_content_impl.h"
 #include "engine/winrt/pdf/xps_page_impl.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/links.h"
@@ -47,6 +49,8 @@
 #include "tests/pdf/document/page_pixels.h"
 #include "tests/winrt/support/result_of.h"
 #include "tests/xps/package_memory.h"
+#include "tq/uwp/content/rich_collection.h"
+#include "tq/uwp/content/rich_content.h"
 #include "tq/uwp/graphics/bitmap_data.h"
 #include "tq/uwp/text_region.h"
 #include "tq/uwp/tq_color_i_rgba.h"
@@ -515,6 +519,32 @@ TEST_F(XpsPageClass, TextAndTextRegionsAreWhatTheEngineExtracts) {
     }
   }
   EXPECT_NE(WrapAt(package.Get(), 0, 0)->GetText(0).ToUtf8().find("First line"), std::string::npos);
+}
+
+// The page's rich content is the one the engine page keeps: each wrapper stands for it, and an
+// edit made through it is what the page then draws and reads.
+TEST_F(XpsPageClass, TheRichContentIsThePagesOwnAndItsEditsReachThePage) {
+  ISmartPtr<EnginePackage> package = Open(Fixture("text.xps"));
+  Platform::CRuntimePtr<Page> page = WrapAt(package.Get(), 0, 0);
+  auto content = page->GetRichContent(0);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(Content::UnwrapRichContent(content.Get()), Content::UnwrapRichContent(page->GetRichContent(1).Get()));
+  EXPECT_EQ(Content::UnwrapRichContent(content.Get()), PageAt(package.Get(), 0, 0)->GetRichContent().Get());
+  ASSERT_GT(content->GetObjects()->GetCount(), 0);
+  EXPECT_NE(page->GetText(0).ToUtf8().find("First line"), std::string::npos);
+
+  content->Clear();
+  // Drawing writes the edited content back into the page's markup first.
+  auto white = tq_color_i_rgba::Create(255, 255, 255, 255);
+  auto bitmap = page->RenderToBitmapWithBackground(white.Get(), Graphics::tq_matrix{1, 0, 0, 1, 0, 0}, 0, 0);
+  ASSERT_TRUE(bitmap);
+  size_t dark = 0;
+  for (uint32_t y = 0; y < bitmap->GetHeight(); ++y) {
+    auto row = bitmap->GetRow(y);
+    for (uint32_t i = 0; i < row.Size(); ++i) dark += row.Data()[i] < 128;
+  }
+  EXPECT_EQ(dark, 0u);
+  EXPECT_EQ(page->GetText(0).ToUtf8().find("First line"), std::string::npos);
 }
 
 // The words of each page as pdftotext lays them out.
