@@ -70,7 +70,9 @@ TEST_F(RichParts, ColourStopsStayAscendingAndRefuseOffsetsPastTheEnd) {
 
   auto solid = As<SolidBrush>(content->CreateBrush(1));
   auto black = As<tq_color_i_rgb>(solid->GetColor());
-  if (black) EXPECT_EQ(black->GetR() + black->GetG() + black->GetB(), 0);
+  if (black) {
+    EXPECT_EQ(black->GetR() + black->GetG() + black->GetB(), 0);
+  }
   solid->PutColor(tq_color_i_rgb::Create(10, 20, 30).Get());
   auto read = As<tq_color_i_rgb>(solid->GetColor());
   ASSERT_TRUE(read);
