@@ -1,7 +1,7 @@
 // A page's content taken through the public RichContent and written back into the file: drawn by
 // pdftoppm it stays as close to mutool's drawing of the source as the source itself is, and
-// pdftotext reads the same words; an edit of one object (opacity, matrix, brush) changes pixels
-// inside that object's box and nowhere else.
+// pdftotext reads the same words; an edit of one object (opacity, blend mode, clip, pen, brush, matrix)
+// changes pixels inside that object's box and nowhere else.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
 #include "tests/winrt/content/rich_content_support.h"
+#include "tq/uwp/content/path.h"
+#include "tq/uwp/content/pen.h"
 #include "tq/uwp/content/rich_vector.h"
 #include "tq/uwp/content/solid_brush.h"
 #include "tq/uwp/pdf/page.h"
@@ -170,11 +172,13 @@ TEST_F(RichRoundTrip, APageWrittenBackUnchangedDrawsAndReadsAsTheSource) {
   EXPECT_EQ(checked, static_cast<int>(std::size(fixtures)));
 }
 
-// Two filled rectangles and a line of text on a 200 × 200 page; A spans x 20..80, y 20..60 and
-// B x 120..170, y 120..170 in the page's own space.
-std::string TwoRectangles() {
+// Filled rectangles and a line of text on a 200 × 200 page: A spans x 20..80, y 20..60 and B
+// x 120..170, y 120..170 in the page's own space; a grey square drawn before B lies partly under it,
+// so that B's blend mode has something to blend with.
+std::string Rectangles() {
   const std::string content =
-      "0 0 1 rg 20 20 60 40 re f\n1 0 0 rg 120 120 50 50 re f\n0 g BT /F1 14 Tf 20 100 Td (Kept words) Tj "
+      "0 0 1 rg 20 20 60 40 re f\n0.5 g 110 110 30 30 re f\n1 0 0 rg 120 120 50 50 re f\n0 g BT /F1 14 Tf 20 "
+      "100 Td (Kept words) Tj "
       "ET\n";
   return ::TQ::Testing::MakePdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -219,7 +223,7 @@ CRuntimePtr<RichVector> VectorAt(RichCollection* objects, int32_t index) {
 }
 
 TEST_F(RichRoundTrip, AnEditShowsOnlyInsideTheEditedObjectsBox) {
-  const std::string source = TwoRectangles();
+  const std::string source = Rectangles();
   const std::string unchanged = RoundTrip(folder, source, "unchanged", Unchanged);
   ASSERT_TRUE(WrittenBack(unchanged));
   EXPECT_EQ(Words(unchanged), (std::vector<std::string>{"Kept", "words"}));
@@ -234,12 +238,32 @@ TEST_F(RichRoundTrip, AnEditShowsOnlyInsideTheEditedObjectsBox) {
   } cases[] = {
       {"opacity", 0, [](RichVector* v) { v->PutOpacity(0.5); }, {20, 20, 80, 60}},
       {"brush",
-       1,
+       2,
        [](RichVector* v) {
          CRuntimePtr<RichContent> content = v->GetCollection()->GetContent();
          v->PutFillBrush(content->CreateSolidBrush(tq_color_i_rgb::Create(0, 160, 0).Get()).Get());
        },
        {120, 120, 170, 170}},
+      {"blend mode", 2, [](RichVector* v) { v->PutBlendMode(HString(u"Difference")); }, {120, 120, 170, 170}},
+      // Clipped to the left half of its own bounds.
+      {"clip",
+       0,
+       [](RichVector* v) {
+         const Graphics::tq_rect bounds = v->GetBounds({1, 0, 0, 1, 0, 0});
+         CRuntimePtr<Path> clip = v->GetCollection()->GetContent()->CreatePath();
+         clip->AddRect({bounds.x, bounds.y, bounds.width / 2, bounds.height}, false, true);
+         v->PutClip(clip.Get());
+       },
+       {20, 20, 80, 60}},
+      // An outline 4 wide grows the drawing by 2 on every side.
+      {"pen",
+       0,
+       [](RichVector* v) {
+         CRuntimePtr<RichContent> content = v->GetCollection()->GetContent();
+         v->PutPen(content->CreatePen(4).Get());
+         v->PutStrokeBrush(content->CreateSolidBrush(tq_color_i_rgb::Create(0, 0, 0).Get()).Get());
+       },
+       {18, 18, 82, 62}},
       // Moved 30 to the right: the old and the new place together.
       {"matrix",
        0,
@@ -253,7 +277,7 @@ TEST_F(RichRoundTrip, AnEditShowsOnlyInsideTheEditedObjectsBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string edited = RoundTrip(folder, source, c.name, [&](RichCollection* objects) {
-      ASSERT_GE(objects->GetCount(), 2);
+      ASSERT_GE(objects->GetCount(), 3);
       CRuntimePtr<RichVector> vector = VectorAt(objects, c.index);
       ASSERT_TRUE(vector);
       c.edit(vector.Get());
