@@ -28,8 +28,6 @@ ObjectPtr WrapAs(const CAnchor& anchor, E::IBrush* brush) {
   return ObjectPtr(W::FromImpl(std::make_unique<typename W::Implementation>(anchor, brush)).Get());
 }
 
-::TQ::tq_point PointOf(const float (&p)[2]) { return {p[0], p[1]}; }
-
 }  // namespace
 
 CRuntimePtr<IBrush> AsBrush(const ObjectPtr& brush) {

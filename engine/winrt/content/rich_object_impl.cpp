@@ -12,6 +12,7 @@
 #include "engine/content/model/rich_raster.h"
 #include "engine/content/model/rich_trunk.h"
 #include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/path.h"
 #include "engine/content/text/rich_text.h"
 #include "engine/foundation/errors.h"
 #include "engine/winrt/content/path_impl.h"
@@ -86,7 +87,16 @@ CRuntimePtr<RichCollection> CRichObject::GetCollection() {
 
 CRuntimePtr<Path> CRichObject::GetClip() { return MakePath(m_anchor, m_object->GetClip()); }
 
-void CRichObject::PutClip(Path* value) { m_object->SetClip(EnginePartOf(value)); }
+void CRichObject::PutClip(Path* value) {
+  E::IPath* path = EnginePartOf(value);
+  // A clip lives in its content's arena: one of another content would be left behind when that
+  // content goes, so it is refused as the mask of another content is.
+  if (path) {
+    E::IRichObjectEx* extended = E::ToRichObjectEx(m_object);
+    if (!extended || path->GetContentPtr() != extended->GetContent()) ThrowEngineError(ErrorInvalidParam);
+  }
+  m_object->SetClip(path);
+}
 
 double CRichObject::GetOpacity() { return m_object->GetOpacity(); }
 

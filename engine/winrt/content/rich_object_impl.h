@@ -95,7 +95,7 @@ class CRichObject : public CContentPart, public IEngineHandle {
   int32_t GetType();
   Platform::CRuntimePtr<RichCollection> GetCollection();
   Platform::CRuntimePtr<Path> GetClip();
-  // A path of another content is refused by the engine; null removes the clip.
+  // Null removes the clip; a path of another content raises ErrorInvalidParam.
   void PutClip(Path* value);
   double GetOpacity();
   void PutOpacity(double value);

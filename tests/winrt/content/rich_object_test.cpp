@@ -200,6 +200,18 @@ TEST_F(RichObjects, AForeignMaskIsRefusedAndNullRemoves) {
   EXPECT_EQ(ResultOf([&] { objects->IndexOf(&app); }), kInvalidParam);
   EXPECT_EQ(objects->IndexOf(nullptr), -1);
 
+  // Parts of another content would be left behind when it goes: both are refused and the old
+  // mask and clip stay.
+  CRuntimePtr<RichContent> other = MakeRichContent(holder.AddPage(100, 100, 0));
+  CRuntimePtr<Path> foreignPath = other->CreatePath();
+  foreignPath->AddRect({0, 0, 5, 5}, true, true);
+  CRuntimePtr<IRichObject> foreignText = other->GetObjects()->CreateObject(0, 8);
+  EXPECT_EQ(ResultOf([&] { vector->PutClip(foreignPath.Get()); }), kInvalidParam);
+  EXPECT_EQ(ResultOf([&] { vector->PutMask(foreignText.Get()); }), kInvalidParam);
+  ASSERT_TRUE(vector->GetClip());
+  EXPECT_EQ(vector->GetClip()->GetFigureCount(), 0);
+  EXPECT_TRUE(RichCollection::IsSameObject(vector->GetMask().Get(), text.Get()));
+
   vector->PutMask(nullptr);
   EXPECT_FALSE(vector->GetMask());
   vector->PutClip(nullptr);

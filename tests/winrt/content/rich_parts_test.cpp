@@ -70,7 +70,9 @@ TEST_F(RichParts, ColourStopsStayAscendingAndRefuseOffsetsPastTheEnd) {
 
   auto solid = As<SolidBrush>(content->CreateBrush(1));
   auto black = As<tq_color_i_rgb>(solid->GetColor());
-  if (black) EXPECT_EQ(black->GetR() + black->GetG() + black->GetB(), 0);
+  if (black) {
+    EXPECT_EQ(black->GetR() + black->GetG() + black->GetB(), 0);
+  }
   solid->PutColor(tq_color_i_rgb::Create(10, 20, 30).Get());
   auto read = As<tq_color_i_rgb>(solid->GetColor());
   ASSERT_TRUE(read);
@@ -182,6 +184,46 @@ TEST_F(RichParts, TrunksAndTheFinderLeadToObjects) {
   EXPECT_FALSE(trunk->GetIsValid());
   EXPECT_FALSE(trunk->GetObject());
   EXPECT_EQ(ResultOf([&] { trunk->GetContent(); }), kInvalidUse);
+}
+
+// A trunk into a nested content: the composite that places the content joins its path, counted
+// from the innermost outwards by non-negative indices and from the outermost by negative ones, and
+// the total matrix takes the composite's matrix in.
+TEST_F(RichParts, TrunksFollowObjectsIntoCompositesAndIndexTheirPath) {
+  auto composite = Add<RichComposite>(16);
+  CRuntimePtr<RichContent> nested = content->CreateContent(200, 100);
+  ASSERT_TRUE(nested);
+  CRuntimePtr<ObjectTrunk> outer = composite->CreateTrunk();
+  CRuntimePtr<ObjectTrunk> empty = composite->CreateTrunk();
+  EXPECT_EQ(ResultOf([&] { composite->EnterTrunk(empty.Get()); }), kInvalidUse);
+  EXPECT_EQ(ResultOf([&] { composite->EnterTrunk(nullptr); }), kInvalidParam);
+  composite->PutContent(nested.Get());
+  composite->PutMatrix({2, 0, 0, 2, 100, 50});
+  auto inner = CRuntimePtr<RichVector>(Platform::RtCast<RichVector>(
+      dynamic_cast<Platform::IRuntimeObject*>(nested->GetObjects()->CreateObject(0, 2).Get())));
+  ASSERT_TRUE(inner);
+  inner->PutMatrix({1, 0, 0, 1, 5, 7});
+
+  CRuntimePtr<ObjectTrunk> trunk = inner->CreateTrunk();
+  EXPECT_FALSE(trunk->GetComposite(0));
+  outer->Extend(trunk.Get());
+  ASSERT_TRUE(trunk->GetComposite(0));
+  EXPECT_TRUE(RichCollection::IsSameObject(trunk->GetComposite(0).Get(), composite.Get()));
+  EXPECT_TRUE(RichCollection::IsSameObject(trunk->GetComposite(-1).Get(), composite.Get()));
+  EXPECT_FALSE(trunk->GetComposite(1));
+  EXPECT_FALSE(trunk->GetComposite(-2));
+  EXPECT_TRUE(outer->Contains(trunk.Get()));
+  EXPECT_FALSE(trunk->Contains(outer.Get()));
+  EXPECT_TRUE(IsSameEngineObject(trunk->GetContent().Get(), nested.Get(), EngineFamily::RichContent));
+  // The inner object's shift, then the composite's placement of its content.
+  const Graphics::tq_matrix total = trunk->GetTotalMatrix();
+  const Graphics::tq_matrix placed = composite->GetContentMatrix();
+  EXPECT_DOUBLE_EQ(placed.a, 2);
+  EXPECT_DOUBLE_EQ(total.a, placed.a);
+  EXPECT_DOUBLE_EQ(total.e, placed.a * 5 + placed.c * 7 + placed.e);
+  EXPECT_DOUBLE_EQ(total.f, placed.b * 5 + placed.d * 7 + placed.f);
+  // A second step into the same composite would lead back into a content already on the path.
+  EXPECT_EQ(ResultOf([&] { composite->EnterTrunk(trunk.Get()); }), kInvalidUse);
 }
 
 // What goes to the clipboard and comes back keeps its path, pen and paint; the clipboard's own

@@ -26,6 +26,12 @@
 #include "tests/layout/providers/provider_fixtures.h"
 #include "tests/winrt/support/result_of.h"
 #include "tq/uwp/composite_document.h"
+#include "tq/uwp/content/pen.h"
+#include "tq/uwp/content/radial_gradient_brush.h"
+#include "tq/uwp/content/rich_collection.h"
+#include "tq/uwp/content/rich_content.h"
+#include "tq/uwp/content/solid_brush.h"
+#include "tq/uwp/content/text_style.h"
 #include "tq/uwp/fragment_document.h"
 #include "tq/uwp/layout/basic_provider.h"
 #include "tq/uwp/layout/booklet_provider.h"
@@ -468,6 +474,21 @@ TEST(LayoutPages, DrawingAndDecorations) {
   EXPECT_TRUE(element->GetIsPlainPage());
   EXPECT_EQ(ResultOf([&] { element->ImportContent(nullptr); }), Boundary(ErrorInvalidParam));
   EXPECT_EQ(ResultOf([&] { element->CreateBrush(6); }), Boundary(ErrorInvalidParam));
+  // The factory members hand out the rich-content classes' wrappers over the element's content.
+  auto pen = Platform::RtAs<Content::Pen>(element->CreatePen(2));
+  ASSERT_TRUE(pen);
+  EXPECT_EQ(pen->GetWidth(), 2);
+  auto radial = Platform::RtAs<Content::RadialGradientBrush>(element->CreateBrush(3));
+  ASSERT_TRUE(radial);
+  EXPECT_EQ(radial->GetKind(), 3);
+  auto green = tq_color_i_rgb::Create(0, 128, 0);
+  EXPECT_TRUE(Platform::RtAs<Content::SolidBrush>(element->CreateSolidBrush(green.Get())));
+  auto style = Platform::RtAs<Content::TextStyle>(element->CreateTextStyle());
+  ASSERT_TRUE(style);
+  EXPECT_DOUBLE_EQ(style->GetFontSize(), 10);
+  auto nested = Platform::RtAs<Content::RichContent>(element->CreateContent(50, 40));
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(nested->GetObjects()->GetCount(), 0);
   page->PutOverDeco(element.Get());
   EXPECT_EQ(UnwrapDecoElement(page->GetOverDeco().Get()), UnwrapDecoElement(element.Get()));
   EXPECT_EQ(ResultOf([&] { page->CreateDecoViewable(nullptr, -1); }), Boundary(ErrorInvalidParam));
