@@ -16,6 +16,8 @@
 #include "engine/winrt/content/trunk_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/helper/platform_helpers.h"
+#include "engine/pdf/content/xobjects/xobject_interfaces.h"
+#include "engine/winrt/pdf/images_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 
 namespace TQ::UWP::Content {
@@ -68,6 +70,20 @@ CRuntimePtr<RichCollection> CRichContent::GetObjects() {
 }
 
 bool CRichContent::GetIsLoadSuppressed() { return m_content->IsModified(); }
+
+bool CRichContent::GetIsPlainPage() {
+  E::IRichContentProvider* provider = m_content->GetProvider();
+  return provider && provider->GetType() == E::ProviderGenerated;
+}
+
+CRuntimePtr<RichContent> CRichContent::ImportContent(PDF::CompositeImage* form) {
+  if (!form) ThrowEngineError(ErrorInvalidParam);
+  IRefObject* engine = PDF::EngineImageOf(form);
+  if (!engine) ThrowEngineError(ErrorInvalidParam);
+  if (!m_content->GetProvider()) ThrowEngineError(ErrorInvalidUse);
+  ISmartPtr<IRefObject> page = m_content->AddPageFrom(engine);
+  return MakeRichContent(ISmartPtr<E::IRichContentEx>(dynamic_cast<E::IRichContentEx*>(page.Get())));
+}
 
 int32_t CRichContent::GetResolution() { return m_content->GetResolution(); }
 

@@ -24,6 +24,9 @@ class IRichContentEx;
 namespace TQ::UWP {
 class SequentialStream;
 class tq_color;
+namespace PDF {
+class CompositeImage;
+}
 }  // namespace TQ::UWP
 
 namespace TQ::UWP::Content {
@@ -66,6 +69,11 @@ class CRichContent final : public IEngineHandle {
   void PutInheritedFlag(bool value);
   Platform::CRuntimePtr<RichCollection> GetObjects();
   bool GetIsLoadSuppressed();
+  // True for a page of rich content made by its provider, false for one that shows a PDF form.
+  bool GetIsPlainPage();
+  // A new page of rich content in the provider's page store showing a copy of the form; null
+  // raises ErrorInvalidParam, a content without a provider ErrorInvalidUse.
+  Platform::CRuntimePtr<RichContent> ImportContent(PDF::CompositeImage* form);
   int32_t GetResolution();
   Graphics::tq_matrix GetPageMatrix();
   Graphics::tq_rect GetPageBox();

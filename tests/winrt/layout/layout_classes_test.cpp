@@ -19,7 +19,9 @@
 #include "engine/layout/layout_document.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/documents/document_map.h"
+#include "engine/winrt/content/rich_content_impl.h"
 #include "engine/winrt/layout/layout_impl.h"
+#include "engine/winrt/pdf/pages_impl.h"
 #include "engine/winrt/layout/provider_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/wrap/engine_handle.h"
@@ -29,6 +31,10 @@
 #include "tq/uwp/content/pen.h"
 #include "tq/uwp/content/radial_gradient_brush.h"
 #include "tq/uwp/content/rich_collection.h"
+#include "tq/uwp/content/rich_content.h"
+#include "tq/uwp/pdf/composite_image.h"
+#include "tq/uwp/pdf/page.h"
+#include "tq/uwp/pdf/pages.h"
 #include "tq/uwp/content/rich_content.h"
 #include "tq/uwp/content/solid_brush.h"
 #include "tq/uwp/content/text_style.h"
@@ -562,6 +568,34 @@ TEST(LayoutPages, DecorationContentGoesThroughTheRichContentClasses) {
   // top whichever way the content's y runs, so the test looks at its middle.
   EXPECT_LT(pixel(50, h / 2), 64);
   EXPECT_GT(pixel(150, h / 2), 192);
+}
+
+}  // namespace
+}  // namespace TQ::UWP::Layout
+
+namespace TQ::UWP::Layout {
+namespace {
+
+// A decoration element's content is a plain page of rich content; a form imported into it comes
+// as a new page tied to the form, and the element's own objects stay as they were.
+TEST(LayoutPages, AFormImportedThroughTheRichContentIsAPageOfItsOwn) {
+  auto layout = NewLayout();
+  auto element = layout->CreateDecoElement();
+  auto objects = Platform::RtAs<Content::RichCollection>(element->GetObjects());
+  ASSERT_TRUE(objects);
+  auto content = objects->GetContent();
+  ASSERT_TRUE(content);
+  EXPECT_TRUE(content->GetIsPlainPage());
+  EXPECT_EQ(ResultOf([&] { content->ImportContent(nullptr); }), Boundary(ErrorInvalidParam));
+
+  ISmartPtr<::TQ::PDF::CDoc> pdf = TQ::Testing::OpenPdf(TQ::Testing::SizedPdf(TQ::Testing::Repeat(1, TQ::Testing::kA4)));
+  auto form = PDF::MakePages(pdf.Get())->GetPage(0)->CreateFormXObject(nullptr);
+  ASSERT_TRUE(form);
+  auto imported = content->ImportContent(form.Get());
+  ASSERT_TRUE(imported);
+  EXPECT_FALSE(imported->GetIsPlainPage());
+  EXPECT_NE(Content::UnwrapRichContent(imported.Get()), Content::UnwrapRichContent(content.Get()));
+  EXPECT_EQ(objects->GetCount(), 0);
 }
 
 }  // namespace
