@@ -236,30 +236,48 @@ bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end) {
 }
 
 uint32_t InflateStart(IStream* source, bool raw, uint8_t* out, uint32_t count) {
+  return CStartInflater(raw).Inflate(source, out, count);
+}
+
+CStartInflater::~CStartInflater() {
+  if (m_open) inflateEnd(State(m_state));
+}
+
+uint32_t CStartInflater::Inflate(IStream* source, uint8_t* out, uint32_t count) {
   if (!source || (!out && count)) ThrowEngineError(ErrorInvalidParam);
   if (count == 0) return 0;
-  z_stream zs{};
-  zs.zalloc = ZAlloc;
-  zs.zfree = ZFree;
-  if ((raw ? inflateInit2(&zs, -15) : inflateInit(&zs)) != Z_OK) ThrowEngineError(ErrorLibrary);
+  z_stream* zs = State(m_state);
+  if (!m_open) {
+    zs = new (m_state) z_stream{};
+    zs->zalloc = ZAlloc;
+    zs->zfree = ZFree;
+    if ((m_raw ? inflateInit2(zs, -15) : inflateInit(zs)) != Z_OK) ThrowEngineError(ErrorLibrary);
+    m_open = true;
+  } else if (inflateReset(zs) != Z_OK) {
+    ThrowEngineError(ErrorLibrary);
+  }
   // Small reads: the output wanted is small, and highly compressed data needs little input for it.
   unsigned char input[4096];
-  zs.next_out = out;
-  zs.avail_out = count;
+  zs->next_in = Z_NULL;
+  zs->avail_in = 0;
+  zs->next_out = out;
+  zs->avail_out = count;
   int result = Z_OK;
-  while (zs.avail_out != 0 && (result == Z_OK || result == Z_BUF_ERROR)) {
-    if (zs.avail_in == 0) {
+  while (zs->avail_out != 0 && (result == Z_OK || result == Z_BUF_ERROR)) {
+    if (zs->avail_in == 0) {
       const uint32_t read = source->Read(input, sizeof input);
       if (read == 0) break;
-      zs.next_in = input;
-      zs.avail_in = read;
+      zs->next_in = input;
+      zs->avail_in = read;
     }
-    result = inflate(&zs, Z_NO_FLUSH);
+    result = inflate(zs, Z_NO_FLUSH);
     // No progress with input left and room for output: damaged, like a preset dictionary.
-    if (result == Z_BUF_ERROR && zs.avail_in != 0) break;
+    if (result == Z_BUF_ERROR && zs->avail_in != 0) break;
   }
-  const uint32_t written = count - zs.avail_out;
-  inflateEnd(&zs);
+  const uint32_t written = count - zs->avail_out;
+  // The state points into this call's input no longer.
+  zs->next_in = Z_NULL;
+  zs->avail_in = 0;
   if (result < 0 && result != Z_DATA_ERROR && result != Z_BUF_ERROR) ThrowEngineError(ErrorLibrary);
   return written;
 }

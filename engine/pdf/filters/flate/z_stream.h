@@ -76,6 +76,28 @@ bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end);
 // start of a large entry costs no more than its first bytes.
 uint32_t InflateStart(IStream* source, bool raw, uint8_t* out, uint32_t count);
 
+// InflateStart over many streams one after another, as a reader that lists the entries of an
+// archive does: the library's state and window are made once and reset for each stream, which
+// then inflates exactly as it would through a fresh state.
+class CStartInflater {
+ public:
+  // `raw` as for InflateStart. Nothing is allocated until the first stream.
+  explicit CStartInflater(bool raw) : m_raw(raw) {}
+  ~CStartInflater();
+  CStartInflater(const CStartInflater&) = delete;
+  CStartInflater& operator=(const CStartInflater&) = delete;
+
+  // What InflateStart gives for the same arguments.
+  uint32_t Inflate(IStream* source, uint8_t* out, uint32_t count);
+
+ private:
+  static constexpr size_t kStateSize = 128;
+
+  bool m_raw;
+  bool m_open = false;
+  alignas(std::max_align_t) unsigned char m_state[kStateSize];
+};
+
 // Continues the CRC-32 (the reflected 0xEDB88320 polynomial of ZIP and PNG) `crc` over `size`
 // bytes; start from 0.
 uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t size);
