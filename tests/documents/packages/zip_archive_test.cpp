@@ -269,12 +269,21 @@ TEST(ZipArchive, StartsOfEntriesReadOneAfterAnotherAreEachEntrysOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ArchiveEntry entry = entryOf(c.raw);
-    std::string start(3000, '\0'), alone(3000, '\0');
-    start.resize(written.ReadEntryStart(&entry, reinterpret_cast<uint8_t*>(start.data()), 3000));
+    // The whole-stream inflater, which stops where damage begins, is the reference.
     ISmartPtr<CMemoryStream> source = Testing::StreamOf(c.raw);
-    alone.resize(Filters::InflateStart(source.Get(), true, reinterpret_cast<uint8_t*>(alone.data()), 3000));
-    EXPECT_EQ(start, alone);
+    ISmartPtr<IStream> whole(CMemoryStream::Create().Get());
+    {
+      Filters::ZStream inflater(source.Get(), false, 0, true);
+      inflater.Inflate(whole.Get());
+    }
+    const std::string all = Bytes(whole.Get());
+    for (const uint32_t count : {1u, 100u, 257u, 258u, 1999u, 2000u, 3000u}) {
+      SCOPED_TRACE(count);
+      ArchiveEntry entry = entryOf(c.raw);
+      std::string start(count, '\0');
+      start.resize(written.ReadEntryStart(&entry, reinterpret_cast<uint8_t*>(start.data()), count));
+      EXPECT_EQ(start, all.substr(0, count));
+    }
   }
   ArchiveEntry back = entryOf(reachesBack);
   uint8_t byte = 0;

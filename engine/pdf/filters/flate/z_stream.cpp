@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "engine/foundation/errors.h"
@@ -260,10 +261,24 @@ uint32_t CStartInflater::Inflate(IStream* source, uint8_t* out, uint32_t count) 
   unsigned char input[4096];
   zs->next_in = Z_NULL;
   zs->avail_in = 0;
-  zs->next_out = out;
-  zs->avail_out = count;
+  // The library decodes in its fast loop only while a longest match still fits the output room:
+  // a small start is inflated into a buffer with that much room past it and copied out, so that
+  // all of it is decoded fast (the few bytes decoded past it cost less than its slow loop).
+  const bool spare = count <= kMaxSpareStart;
+  uint8_t* target = out;
+  uint32_t room = count;
+  if (spare) {
+    room = count + kLongestMatch;
+    if (m_spare.Count() < room) {
+      m_spare.Resize(room, false);
+      m_spare.SetCount(room);
+    }
+    target = m_spare.Data();
+  }
+  zs->next_out = target;
+  zs->avail_out = room;
   int result = Z_OK;
-  while (zs->avail_out != 0 && (result == Z_OK || result == Z_BUF_ERROR)) {
+  while (room - zs->avail_out < count && (result == Z_OK || result == Z_BUF_ERROR)) {
     if (zs->avail_in == 0) {
       const uint32_t read = source->Read(input, sizeof input);
       if (read == 0) break;
@@ -274,7 +289,8 @@ uint32_t CStartInflater::Inflate(IStream* source, uint8_t* out, uint32_t count) 
     // No progress with input left and room for output: damaged, like a preset dictionary.
     if (result == Z_BUF_ERROR && zs->avail_in != 0) break;
   }
-  const uint32_t written = count - zs->avail_out;
+  const uint32_t written = std::min(count, room - zs->avail_out);
+  if (spare) std::memcpy(out, target, written);
   // The state points into this call's input no longer.
   zs->next_in = Z_NULL;
   zs->avail_in = 0;

@@ -72,8 +72,9 @@ bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end);
 
 // Inflates the first bytes of deflate data (raw, or zlib-wrapped) read from `source` at its current
 // position into `out`: stops as soon as `count` bytes are written, the data ends or the damage
-// begins, and gives the number written. Nothing past what is needed is read or inflated, so the
-// start of a large entry costs no more than its first bytes.
+// begins, and gives the number written. Little past what is needed is read or inflated (at most
+// the input block that holds it, and one longest match of output), so the start of a large entry
+// costs no more than its first bytes.
 uint32_t InflateStart(IStream* source, bool raw, uint8_t* out, uint32_t count);
 
 // InflateStart over many streams one after another, as a reader that lists the entries of an
@@ -92,9 +93,13 @@ class CStartInflater {
 
  private:
   static constexpr size_t kStateSize = 128;
+  // The longest match of deflate data, and the largest start inflated with that room past it.
+  static constexpr uint32_t kLongestMatch = 258;
+  static constexpr uint32_t kMaxSpareStart = 64 * 1024;
 
   bool m_raw;
   bool m_open = false;
+  tq_array<uint8_t> m_spare;
   alignas(std::max_align_t) unsigned char m_state[kStateSize];
 };
 
