@@ -369,7 +369,9 @@ void Archive::ReadEntry(ArchiveEntry* entry, ISmartPtr<IStream>& stream) {
 uint32_t Archive::ReadEntryStart(ArchiveEntry* entry, uint8_t* buffer, uint32_t count) {
   if (!entry || (!buffer && count)) ThrowEngineError(ErrorInvalidParam);
   if (!entry->Data || count == 0) return 0;
-  if (entry->FromArchive && entry->Size < count) count = static_cast<uint32_t>(entry->Size);
+  // An entry read to its recorded size is expected to end there.
+  const bool whole = entry->FromArchive && entry->Size <= count;
+  if (whole) count = static_cast<uint32_t>(entry->Size);
   entry->Data->Rewind();
   if (!(entry->Flags & EntryDeflated)) {
     uint32_t done = 0;
@@ -382,7 +384,7 @@ uint32_t Archive::ReadEntryStart(ArchiveEntry* entry, uint8_t* buffer, uint32_t 
   }
   // A listing reads the start of many entries: the inflater's state and window are made once.
   if (!m_startInflater) m_startInflater = std::make_unique<Filters::CStartInflater>(true);
-  return m_startInflater->Inflate(entry->Data.Get(), buffer, count);
+  return m_startInflater->Inflate(entry->Data.Get(), buffer, count, whole);
 }
 
 void Archive::WriteEntry(ArchiveEntry* entry, IStream* stream, bool compress) {

@@ -277,12 +277,18 @@ TEST(ZipArchive, StartsOfEntriesReadOneAfterAnotherAreEachEntrysOwn) {
       inflater.Inflate(whole.Get());
     }
     const std::string all = Bytes(whole.Get());
+    // Each count read from an entry of no recorded size, and from one whose recorded size is the
+    // count: read whole, where the data may end there, before or after it.
     for (const uint32_t count : {1u, 100u, 257u, 258u, 1999u, 2000u, 3000u}) {
-      SCOPED_TRACE(count);
-      ArchiveEntry entry = entryOf(c.raw);
-      std::string start(count, '\0');
-      start.resize(written.ReadEntryStart(&entry, reinterpret_cast<uint8_t*>(start.data()), count));
-      EXPECT_EQ(start, all.substr(0, count));
+      for (const bool recorded : {false, true}) {
+        SCOPED_TRACE(testing::Message() << count << (recorded ? " recorded" : ""));
+        ArchiveEntry entry = entryOf(c.raw);
+        entry.FromArchive = recorded;
+        if (recorded) entry.Size = count;
+        std::string start(count, '\0');
+        start.resize(written.ReadEntryStart(&entry, reinterpret_cast<uint8_t*>(start.data()), count));
+        EXPECT_EQ(start, all.substr(0, count));
+      }
     }
   }
   ArchiveEntry back = entryOf(reachesBack);

@@ -244,7 +244,7 @@ CStartInflater::~CStartInflater() {
   if (m_open) inflateEnd(State(m_state));
 }
 
-uint32_t CStartInflater::Inflate(IStream* source, uint8_t* out, uint32_t count) {
+uint32_t CStartInflater::Inflate(IStream* source, uint8_t* out, uint32_t count, bool whole) {
   if (!source || (!out && count)) ThrowEngineError(ErrorInvalidParam);
   if (count == 0) return 0;
   z_stream* zs = State(m_state);
@@ -261,10 +261,12 @@ uint32_t CStartInflater::Inflate(IStream* source, uint8_t* out, uint32_t count) 
   unsigned char input[4096];
   zs->next_in = Z_NULL;
   zs->avail_in = 0;
-  // The library decodes in its fast loop only while a longest match still fits the output room:
-  // a small start is inflated into a buffer with that much room past it and copied out, so that
-  // all of it is decoded fast (the few bytes decoded past it cost less than its slow loop).
-  const bool spare = count <= kMaxSpareStart;
+  // The library decodes in its fast loop only while a longest match still fits the output room,
+  // and then goes on one symbol at a time until the room is full. Data expected to end within the
+  // count is inflated into a buffer with that much room past it and copied out, so that all of it
+  // is decoded fast. Data that runs on would be decoded slowly to the end of that room, past what
+  // is wanted, so it is inflated straight into the caller's buffer.
+  const bool spare = whole && count <= kMaxSpareStart;
   uint8_t* target = out;
   uint32_t room = count;
   if (spare) {

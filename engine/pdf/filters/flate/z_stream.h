@@ -72,9 +72,9 @@ bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end);
 
 // Inflates the first bytes of deflate data (raw, or zlib-wrapped) read from `source` at its current
 // position into `out`: stops as soon as `count` bytes are written, the data ends or the damage
-// begins, and gives the number written. Little past what is needed is read or inflated (at most
-// the input block that holds it, and one longest match of output), so the start of a large entry
-// costs no more than its first bytes.
+// begins, and gives the number written. Nothing past what is needed is inflated (and no more
+// input read than the block that holds it), so the start of a large entry costs no more than its
+// first bytes.
 uint32_t InflateStart(IStream* source, bool raw, uint8_t* out, uint32_t count);
 
 // InflateStart over many streams one after another, as a reader that lists the entries of an
@@ -88,8 +88,11 @@ class CStartInflater {
   CStartInflater(const CStartInflater&) = delete;
   CStartInflater& operator=(const CStartInflater&) = delete;
 
-  // What InflateStart gives for the same arguments.
-  uint32_t Inflate(IStream* source, uint8_t* out, uint32_t count);
+  // What InflateStart gives for the same arguments. `whole` says the data is expected to end
+  // within `count` bytes (an archive entry read to its recorded size): it is then inflated with a
+  // longest match of room past `count`, which lets the library decode all of it in its fast loop
+  // and costs at most that much more output when the data runs on.
+  uint32_t Inflate(IStream* source, uint8_t* out, uint32_t count, bool whole = false);
 
  private:
   static constexpr size_t kStateSize = 128;
