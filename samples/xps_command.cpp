@@ -41,15 +41,28 @@ std::string Json(const char16_t* text) {
   return JsonString(std::string_view(narrow.data(), narrow.size()));
 }
 
-std::string Number(double value) {
+void AppendNumber(std::string& out, double value) {
   char text[32];
   // Whole numbers below ten digits print as "%.10g" prints them, without its cost on every page.
   if (std::fabs(value) < 1e10 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
     const auto done = std::to_chars(text, text + sizeof text, static_cast<int64_t>(value));
-    return std::string(text, done.ptr);
+    out.append(text, done.ptr);
+    return;
   }
   std::snprintf(text, sizeof text, "%.10g", value);
+  out += text;
+}
+
+std::string Number(double value) {
+  std::string text;
+  AppendNumber(text, value);
   return text;
+}
+
+void AppendIndex(std::string& out, uint32_t value) {
+  char text[16];
+  const auto done = std::to_chars(text, text + sizeof text, value);
+  out.append(text, done.ptr);
 }
 
 std::string Date(XPS::ICoreProperties* props, bool (XPS::ICoreProperties::*get)(DateRecord&)) {
@@ -268,24 +281,41 @@ int RunXps(int argc, char** argv) {
   XPS::CDocuments* documents = package->OpenDocumentSequence();
   std::printf("{\"format\": %d, \"documents\": %u, \"pages\": %u, \"core\": %s}\n", package->GetFormat(),
               documents->GetCount(), documents->GetPageCount(), CoreProperties(package.Get()).c_str());
+  // One line a page, built in one buffer that every page reuses.
+  std::string line;
   for (uint32_t d = 0; d < documents->GetCount(); ++d) {
     ISmartPtr<XPS::CDocument> document = documents->GetAt(d);
     for (uint32_t i = 0; i < document->GetPageCount(); ++i) {
       ISmartPtr<XPS::CPage> page = document->GetPage(i);
-      const AString name(page->GetPartName());
-      std::string line = "{\"document\": " + std::to_string(d) + ", \"index\": " + std::to_string(i) +
-                         ", \"part\": " + JsonString(std::string_view(name.data(), name.size()));
+      const char* name = page->GetPartName();
+      line.assign("{\"document\": ");
+      AppendIndex(line, d);
+      line += ", \"index\": ";
+      AppendIndex(line, i);
+      line += ", \"part\": ";
+      line += JsonString(name);
       try {
         const double width = page->GetWidth(), height = page->GetHeight();
         const XPS::PageBox box = page->GetContentBox();
-        line += ", \"width\": " + Number(width) + ", \"height\": " + Number(height) + ", \"contentBox\": [" +
-                Number(box.x) + ", " + Number(box.y) + ", " + Number(box.width) + ", " + Number(box.height) +
-                "]";
+        line += ", \"width\": ";
+        AppendNumber(line, width);
+        line += ", \"height\": ";
+        AppendNumber(line, height);
+        line += ", \"contentBox\": [";
+        AppendNumber(line, box.x);
+        line += ", ";
+        AppendNumber(line, box.y);
+        line += ", ";
+        AppendNumber(line, box.width);
+        line += ", ";
+        AppendNumber(line, box.height);
+        line += "]";
       } catch (const IException& e) {
         // One page that does not load costs that page only.
         line += ", \"error\": " + JsonString(EngineErrorText(e.GetCode()));
       }
-      std::printf("%s}\n", line.c_str());
+      line += "}\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
     }
   }
   return 0;

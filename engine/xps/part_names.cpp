@@ -95,15 +95,18 @@ bool NormalizePartName(const char* name, AString& normalized) {
   const bool absolute = text[0] == '/';
   if (absolute) text.remove_prefix(1);
   AString out;
+  out.reserve(text.size() + 1);
   if (absolute) out += '/';
   bool first = true;
+  // One buffer for every segment: names are normalised for each part a reader opens.
+  std::string decoded;
   while (true) {
     const size_t slash = text.find('/');
     const std::string_view raw = text.substr(0, slash);
     // An escaped separator or control character never names a part.
-    std::string decoded;
+    decoded.clear();
     if (!DecodePathSegment(raw, decoded, PathSegmentNoEscapedControls)) return false;
-    const AString segment(decoded.data(), decoded.size());
+    const std::string_view segment(decoded);
     if (segment == ".") {
       // A "./" step names the folder itself; a final "." names no part.
       if (slash == std::string_view::npos) return false;
@@ -111,7 +114,7 @@ bool NormalizePartName(const char* name, AString& normalized) {
       if (segment.empty() || segment == ".." || segment.back() == '.') return false;
       if (EqualsNoCase(segment, "_rels")) return false;
       if (!first) out += '/';
-      out += segment;
+      out.append(segment.data(), segment.size());
       first = false;
     }
     if (slash == std::string_view::npos) break;

@@ -176,7 +176,7 @@ bool Package::HasPart(const char* name) {
 ISmartPtr<Part> Package::OpenPart(const char* name) {
   const char* key = Key(name);
   if (!key || !*key) return nullptr;
-  auto dirty = m_dirty.find(AString(key));
+  auto dirty = m_dirty.find(std::string_view(key));
   if (dirty != m_dirty.end()) return dirty->second;
   if (ZIP::ArchiveEntry* entry = LookupEntry(key)) {
     if (IsXmlPartName(key)) return MakeRef<XmlPart>(this, entry);
@@ -250,7 +250,7 @@ void Package::SavePart(Part* part, bool force) {
 }
 
 void Package::DropDirtyPart(const char* name) {
-  auto dirty = m_dirty.find(AString(Key(name)));
+  auto dirty = m_dirty.find(std::string_view(Key(name)));
   if (dirty != m_dirty.end()) m_dirty.erase(dirty);
 }
 
@@ -264,23 +264,27 @@ void Package::AddContentType(const char* key, const char* contentType, bool isDe
   MarkModified();
 }
 
+const AString* Package::FindContentType(const char* key) const {
+  auto over = m_overrides.find(std::string_view(key));
+  if (over != m_overrides.end()) return &over->second;
+  const char* dot = std::strrchr(key, '.');
+  if (!dot) return nullptr;
+  auto byExtension = m_defaults.find(std::string_view(dot + 1));
+  return byExtension != m_defaults.end() ? &byExtension->second : nullptr;
+}
+
 AString Package::GetContentType(const char* name) const {
   const char* key = Key(name);
-  if (!key) return AString();
-  auto over = m_overrides.find(AString(key));
-  if (over != m_overrides.end()) return over->second;
-  const char* dot = std::strrchr(key, '.');
-  if (!dot) return AString();
-  auto byExtension = m_defaults.find(AString(dot + 1));
-  return byExtension != m_defaults.end() ? byExtension->second : AString();
+  const AString* type = key ? FindContentType(key) : nullptr;
+  return type ? *type : AString();
 }
 
 bool Package::IsXmlPartName(const char* name) const {
   const char* key = Key(name);
   if (!key) return false;
-  const AString type = GetContentType(key);
-  if (type.empty()) return key[0] == '[' && std::strlen(key) == sizeof(kContentTypesPartName) - 1;
-  return type.size() >= 3 && type.compare(type.size() - 3, 3, "xml") == 0;
+  const AString* type = FindContentType(key);
+  if (!type || type->empty()) return key[0] == '[' && std::strlen(key) == sizeof(kContentTypesPartName) - 1;
+  return type->size() >= 3 && type->compare(type->size() - 3, 3, "xml") == 0;
 }
 
 bool Package::MakeUniquePartName(const char* pattern, AString& name) {

@@ -99,6 +99,8 @@ class Package : public ZIP::Archive {
 
  private:
   void ReadContentTypes();
+  // The Override of the part name, else the Default of its extension; null for neither.
+  const AString* FindContentType(const char* key) const;
 
   ISmartPtr<XmlPart> m_contentTypes;
   ContentTypeTable m_defaults;

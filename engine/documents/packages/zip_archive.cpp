@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -118,12 +120,19 @@ uint32_t CrcBlockSize() {
 
 }  // namespace
 
-bool CArchiveNameLess::operator()(const AString& a, const AString& b) const {
+bool CArchiveNameLess::operator()(std::string_view a, std::string_view b) const {
   const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  // Names in one package mostly share a folder written in one case: equal bytes need no folding,
+  // and a long shared prefix is passed over a word at a time.
+  for (uint64_t x, y; i + sizeof x <= n; i += sizeof x) {
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
     uint8_t x = static_cast<uint8_t>(a[i]);
     uint8_t y = static_cast<uint8_t>(b[i]);
-    // Names in one package mostly share a folder written in one case: equal bytes need no folding.
     if (x == y) continue;
     if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
     if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
@@ -132,6 +141,7 @@ bool CArchiveNameLess::operator()(const AString& a, const AString& b) const {
   return a.size() < b.size();
 }
 
+Archive::Archive() = default;
 Archive::~Archive() = default;
 
 void Archive::GetWriteOrder(WriteOrder&) {}
@@ -288,7 +298,7 @@ void Archive::InsertLoaded(AString name, ArchiveEntry entry) {
 
 ArchiveEntry* Archive::LookupEntry(const char* name) {
   if (!name) return nullptr;
-  auto it = m_entries.find(AString(name));
+  auto it = m_entries.find(std::string_view(name));
   return it == m_entries.end() ? nullptr : &it->second;
 }
 
@@ -303,7 +313,7 @@ ArchiveEntry* Archive::FindEntry(const char* name, bool create) {
 
 void Archive::RemoveEntry(const char* name) {
   if (!name) ThrowEngineError(ErrorInvalidParam);
-  auto it = m_entries.find(AString(name));
+  auto it = m_entries.find(std::string_view(name));
   if (it == m_entries.end()) ThrowEngineError(ErrorInvalidParam);
   m_entries.erase(it);
 }
@@ -359,7 +369,9 @@ void Archive::ReadEntry(ArchiveEntry* entry, ISmartPtr<IStream>& stream) {
 uint32_t Archive::ReadEntryStart(ArchiveEntry* entry, uint8_t* buffer, uint32_t count) {
   if (!entry || (!buffer && count)) ThrowEngineError(ErrorInvalidParam);
   if (!entry->Data || count == 0) return 0;
-  if (entry->FromArchive && entry->Size < count) count = static_cast<uint32_t>(entry->Size);
+  // An entry read to its recorded size is expected to end there.
+  const bool whole = entry->FromArchive && entry->Size <= count;
+  if (whole) count = static_cast<uint32_t>(entry->Size);
   entry->Data->Rewind();
   if (!(entry->Flags & EntryDeflated)) {
     uint32_t done = 0;
@@ -370,7 +382,9 @@ uint32_t Archive::ReadEntryStart(ArchiveEntry* entry, uint8_t* buffer, uint32_t 
     }
     return done;
   }
-  return Filters::InflateStart(entry->Data.Get(), true, buffer, count);
+  // A listing reads the start of many entries: the inflater's state and window are made once.
+  if (!m_startInflater) m_startInflater = std::make_unique<Filters::CStartInflater>(true);
+  return m_startInflater->Inflate(entry->Data.Get(), buffer, count, whole);
 }
 
 void Archive::WriteEntry(ArchiveEntry* entry, IStream* stream, bool compress) {

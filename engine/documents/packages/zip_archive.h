@@ -11,6 +11,8 @@
 // path is ever made from them here.
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,10 @@
 namespace TQ {
 class IStream;
 class ISmartStream;
+
+namespace Filters {
+class CStartInflater;
+}
 
 namespace ZIP {
 
@@ -54,9 +60,11 @@ class IEnumFiles {
   ~IEnumFiles() = default;
 };
 
-// Names compare with ASCII letters folded to lower case; every other byte by value.
+// Names compare with ASCII letters folded to lower case; every other byte by value. Tables find
+// a name given as any text, without first copying it into a key.
 struct CArchiveNameLess {
-  bool operator()(const AString& a, const AString& b) const;
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
 };
 
 class Archive {
@@ -70,7 +78,7 @@ class Archive {
 
   using WriteOrder = std::vector<std::pair<const AString*, ArchiveEntry*>>;
 
-  Archive() = default;
+  Archive();
   virtual ~Archive();
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
@@ -124,6 +132,8 @@ class Archive {
 
   uint64_t m_inflateBudget = kMinInflateBudget;
   int32_t m_compressionLevel = kDefaultCompressionLevel;
+  // ReadEntryStart's inflater, made on first use and kept for the next entries.
+  std::unique_ptr<Filters::CStartInflater> m_startInflater;
 };
 
 }  // namespace ZIP

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
+#include "engine/pdf/filters/flate/z_stream.h"
 #include "tests/common/cpu_time.h"
 #include "tests/common/engine_error.h"
 #include "tests/common/file_bytes.h"
@@ -232,6 +234,124 @@ TEST(ZipArchive, TheStartOfAnEntryIsItsDataCutAtTheCountAsked) {
   EXPECT_LT(got, text.size());
   EXPECT_EQ(start.substr(0, got), text.substr(0, got));
   EXPECT_EQ(ErrorOf([&] { archive.ReadEntryStart(nullptr, nullptr, 0); }), ErrorInvalidParam);
+}
+
+TEST(ZipArchive, StartsOfEntriesReadOneAfterAnotherAreEachEntrysOwn) {
+  // The archive keeps one inflater for the starts it reads; each entry must inflate as it would
+  // alone, whatever came before it.
+  const std::string text(2000, 'z');
+  Archive written;
+  ISmartPtr<CMemoryStream> data = Testing::StreamOf(text);
+  written.WriteEntry(written.FindEntry("good", true), data.Get(), true);
+  const std::string good = Bytes(written.FindEntry("good", false)->Data.Get());
+  auto entryOf = [](const std::string& raw) {
+    ArchiveEntry entry;
+    entry.Data = ISmartPtr<IStream>(Testing::StreamOf(raw).Get());
+    entry.Size = 4096;
+    entry.Flags = EntryDeflated;
+    return entry;
+  };
+  // A fixed-code block whose first symbol copies three bytes from one back: nothing to copy from
+  // in a fresh stream, the "zzz" the entry before ended with in a stale one.
+  const std::string reachesBack("\x03\x02\x00", 3);
+  std::string cut = good;
+  cut.resize(cut.size() / 2);
+  const struct {
+    const char* what;
+    std::string raw;
+  } cases[] = {
+      {"good", good},
+      {"reaches back", reachesBack},
+      {"good again", good},
+      {"cut short", cut},
+      {"not deflate", std::string("\xFF\xFF\xFF\xFF", 4)},
+      {"good after damage", good},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The whole-stream inflater, which stops where damage begins, is the reference.
+    ISmartPtr<CMemoryStream> source = Testing::StreamOf(c.raw);
+    ISmartPtr<IStream> whole(CMemoryStream::Create().Get());
+    {
+      Filters::ZStream inflater(source.Get(), false, 0, true);
+      inflater.Inflate(whole.Get());
+    }
+    const std::string all = Bytes(whole.Get());
+    // Each count read from an entry of no recorded size, and from one whose recorded size is the
+    // count: read whole, where the data may end there, before or after it.
+    for (const uint32_t count : {1u, 100u, 257u, 258u, 1999u, 2000u, 3000u}) {
+      for (const bool recorded : {false, true}) {
+        SCOPED_TRACE(testing::Message() << count << (recorded ? " recorded" : ""));
+        ArchiveEntry entry = entryOf(c.raw);
+        entry.FromArchive = recorded;
+        if (recorded) entry.Size = count;
+        std::string start(count, '\0');
+        start.resize(written.ReadEntryStart(&entry, reinterpret_cast<uint8_t*>(start.data()), count));
+        EXPECT_EQ(start, all.substr(0, count));
+      }
+    }
+  }
+  ArchiveEntry back = entryOf(reachesBack);
+  uint8_t byte = 0;
+  EXPECT_EQ(written.ReadEntryStart(&back, &byte, 1), 0u);
+}
+
+TEST(ZipArchive, NamesCompareAndFindWithAsciiLettersFolded) {
+  // Names that share long prefixes (where the comparison skips ahead) and differ before, at and
+  // after a word's width, in case, beyond ASCII and by length.
+  auto reference = [](const std::string& a, const std::string& b) {
+    auto fold = [](std::string s) {
+      for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      return s;
+    };
+    const std::string x = fold(a), y = fold(b);
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char l, char r) {
+      return static_cast<uint8_t>(l) < static_cast<uint8_t>(r);
+    });
+  };
+  std::vector<std::string> names;
+  for (const char* folder : {"", "Documents/1/Pages/"})
+    for (const size_t prefix : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u})
+      for (const char* tail : {"", "a", "A", "b", "B", "[", "_", "\xC3\xA9", "ab", "aB", "Ab9", "z"})
+        if (const std::string name = folder + std::string(prefix, 'p') + tail; !name.empty())
+          names.push_back(name);
+  for (const size_t prefix : {7u, 8u, 16u}) {
+    names.push_back("Documents/1/Pages/" + std::to_string(prefix));
+    names.push_back("DOCUMENTS/1/pages/" + std::to_string(prefix) + ".FPAGE");
+  }
+  CArchiveNameLess less;
+  for (const std::string& a : names)
+    for (const std::string& b : names)
+      ASSERT_EQ(less(a, b), reference(a, b)) << "'" << a << "' < '" << b << "'";
+
+  // Every name is found in any case; a name equal but for case is the same entry.
+  Archive archive;
+  std::vector<std::string> kept;
+  for (const std::string& name : names) {
+    if (archive.LookupEntry(name.c_str())) continue;
+    kept.push_back(name);
+    archive.FindEntry(name.c_str(), true);
+  }
+  EXPECT_EQ(archive.GetCount(), kept.size());
+  for (const std::string& name : names) {
+    std::string upper = name;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    ArchiveEntry* entry = archive.LookupEntry(upper.c_str());
+    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_EQ(entry, archive.FindEntry(name.c_str(), true));
+    EXPECT_TRUE(reference(entry->Name, name) == false && reference(name, entry->Name) == false);
+  }
+  // A removed entry is gone in every case, and a new one of its name is found again.
+  archive.RemoveEntry("DOCUMENTS/1/PAGES/PPPPPPPPA");
+  EXPECT_EQ(archive.LookupEntry("Documents/1/Pages/ppppppppa"), nullptr);
+  EXPECT_EQ(archive.LookupEntry("documents/1/pages/ppppppppA"), nullptr);
+  EXPECT_NE(archive.LookupEntry("Documents/1/Pages/pppppppppa"), nullptr);
+  EXPECT_EQ(archive.GetCount(), kept.size() - 1);
+  ArchiveEntry* again = archive.FindEntry("Documents/1/Pages/ppppppppa", true);
+  EXPECT_EQ(archive.LookupEntry("documents/1/pages/PPPPPPPPa"), again);
+  EXPECT_EQ(std::string(again->Name), "Documents/1/Pages/ppppppppa");
 }
 
 TEST(ZipArchive, MoreThan65535EntriesGetTheZip64EndRecord) {

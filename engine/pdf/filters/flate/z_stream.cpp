@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "engine/foundation/errors.h"
@@ -236,30 +237,65 @@ bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end) {
 }
 
 uint32_t InflateStart(IStream* source, bool raw, uint8_t* out, uint32_t count) {
+  return CStartInflater(raw).Inflate(source, out, count);
+}
+
+CStartInflater::~CStartInflater() {
+  if (m_open) inflateEnd(State(m_state));
+}
+
+uint32_t CStartInflater::Inflate(IStream* source, uint8_t* out, uint32_t count, bool whole) {
   if (!source || (!out && count)) ThrowEngineError(ErrorInvalidParam);
   if (count == 0) return 0;
-  z_stream zs{};
-  zs.zalloc = ZAlloc;
-  zs.zfree = ZFree;
-  if ((raw ? inflateInit2(&zs, -15) : inflateInit(&zs)) != Z_OK) ThrowEngineError(ErrorLibrary);
+  z_stream* zs = State(m_state);
+  if (!m_open) {
+    zs = new (m_state) z_stream{};
+    zs->zalloc = ZAlloc;
+    zs->zfree = ZFree;
+    if ((m_raw ? inflateInit2(zs, -15) : inflateInit(zs)) != Z_OK) ThrowEngineError(ErrorLibrary);
+    m_open = true;
+  } else if (inflateReset(zs) != Z_OK) {
+    ThrowEngineError(ErrorLibrary);
+  }
   // Small reads: the output wanted is small, and highly compressed data needs little input for it.
   unsigned char input[4096];
-  zs.next_out = out;
-  zs.avail_out = count;
+  zs->next_in = Z_NULL;
+  zs->avail_in = 0;
+  // The library decodes in its fast loop only while a longest match still fits the output room,
+  // and then goes on one symbol at a time until the room is full. Data expected to end within the
+  // count is inflated into a buffer with that much room past it and copied out, so that all of it
+  // is decoded fast. Data that runs on would be decoded slowly to the end of that room, past what
+  // is wanted, so it is inflated straight into the caller's buffer.
+  const bool spare = whole && count <= kMaxSpareStart;
+  uint8_t* target = out;
+  uint32_t room = count;
+  if (spare) {
+    room = count + kLongestMatch;
+    if (m_spare.Count() < room) {
+      m_spare.Resize(room, false);
+      m_spare.SetCount(room);
+    }
+    target = m_spare.Data();
+  }
+  zs->next_out = target;
+  zs->avail_out = room;
   int result = Z_OK;
-  while (zs.avail_out != 0 && (result == Z_OK || result == Z_BUF_ERROR)) {
-    if (zs.avail_in == 0) {
+  while (room - zs->avail_out < count && (result == Z_OK || result == Z_BUF_ERROR)) {
+    if (zs->avail_in == 0) {
       const uint32_t read = source->Read(input, sizeof input);
       if (read == 0) break;
-      zs.next_in = input;
-      zs.avail_in = read;
+      zs->next_in = input;
+      zs->avail_in = read;
     }
-    result = inflate(&zs, Z_NO_FLUSH);
+    result = inflate(zs, Z_NO_FLUSH);
     // No progress with input left and room for output: damaged, like a preset dictionary.
-    if (result == Z_BUF_ERROR && zs.avail_in != 0) break;
+    if (result == Z_BUF_ERROR && zs->avail_in != 0) break;
   }
-  const uint32_t written = count - zs.avail_out;
-  inflateEnd(&zs);
+  const uint32_t written = std::min(count, room - zs->avail_out);
+  if (spare) std::memcpy(out, target, written);
+  // The state points into this call's input no longer.
+  zs->next_in = Z_NULL;
+  zs->avail_in = 0;
   if (result < 0 && result != Z_DATA_ERROR && result != Z_BUF_ERROR) ThrowEngineError(ErrorLibrary);
   return written;
 }

@@ -72,9 +72,39 @@ bool FindZlibEnd(const uint8_t* data, size_t size, size_t& end);
 
 // Inflates the first bytes of deflate data (raw, or zlib-wrapped) read from `source` at its current
 // position into `out`: stops as soon as `count` bytes are written, the data ends or the damage
-// begins, and gives the number written. Nothing past what is needed is read or inflated, so the
-// start of a large entry costs no more than its first bytes.
+// begins, and gives the number written. Nothing past what is needed is inflated (and no more
+// input read than the block that holds it), so the start of a large entry costs no more than its
+// first bytes.
 uint32_t InflateStart(IStream* source, bool raw, uint8_t* out, uint32_t count);
+
+// InflateStart over many streams one after another, as a reader that lists the entries of an
+// archive does: the library's state and window are made once and reset for each stream, which
+// then inflates exactly as it would through a fresh state.
+class CStartInflater {
+ public:
+  // `raw` as for InflateStart. Nothing is allocated until the first stream.
+  explicit CStartInflater(bool raw) : m_raw(raw) {}
+  ~CStartInflater();
+  CStartInflater(const CStartInflater&) = delete;
+  CStartInflater& operator=(const CStartInflater&) = delete;
+
+  // What InflateStart gives for the same arguments. `whole` says the data is expected to end
+  // within `count` bytes (an archive entry read to its recorded size): it is then inflated with a
+  // longest match of room past `count`, which lets the library decode all of it in its fast loop
+  // and costs at most that much more output when the data runs on.
+  uint32_t Inflate(IStream* source, uint8_t* out, uint32_t count, bool whole = false);
+
+ private:
+  static constexpr size_t kStateSize = 128;
+  // The longest match of deflate data, and the largest start inflated with that room past it.
+  static constexpr uint32_t kLongestMatch = 258;
+  static constexpr uint32_t kMaxSpareStart = 64 * 1024;
+
+  bool m_raw;
+  bool m_open = false;
+  tq_array<uint8_t> m_spare;
+  alignas(std::max_align_t) unsigned char m_state[kStateSize];
+};
 
 // Continues the CRC-32 (the reflected 0xEDB88320 polynomial of ZIP and PNG) `crc` over `size`
 // bytes; start from 0.
