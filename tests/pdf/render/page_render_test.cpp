@@ -17,6 +17,7 @@
 #include "engine/pdf/document/pages/page_text.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "tests/common/deflate_bytes.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/content_support.h"
 
@@ -215,6 +216,69 @@ TEST(PageRender, ContentCutByASyntaxErrorIsDrawnAndReadUpToIt) {
     bitmap->GetRow(-1);
     const WString text = GetRefStringText(page->ExtractText(TextOptions{0}).Get());
     EXPECT_NE(text.find(u"Potato"), WString::npos);
+  }
+}
+
+// Large page content is drawn from parts read as the drawing goes (and is not kept with the
+// page): the pixels and the status are those of the content parsed whole. The parts' edges fall
+// inside saved states, clips, text objects, paths and forms, and late in the content a syntax
+// error ends it.
+TEST(PageRender, LargeContentDrawnInPartsMatchesTheWholeParse) {
+  std::string content = "1 j 0.3 w ";
+  uint32_t seed = 7;
+  const auto coordinate = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return std::to_string((seed >> 8) % 10000 / 100.0).substr(0, 5);
+  };
+  for (int block = 0; block < 900; ++block) {
+    if (block % 9 == 0) content += "q 0.9 0 0 0.9 4 6 cm ";
+    if (block % 9 == 2) content += coordinate() + " " + coordinate() + " 40 30 re W n ";
+    if (block % 9 == 8) content += "Q ";
+    if (block % 13 == 5) content += "BT /F1 9 Tf " + coordinate() + " " + coordinate() + " Td (Part) Tj ";
+    if (block % 13 == 6) content += "(ed) Tj ET ";
+    if (block % 17 == 3) content += "/Fm Do ";
+    content += std::to_string(block % 5 / 5.0) + " 0.2 0.6 RG " + coordinate() + " " + coordinate() + " m ";
+    for (int i = 0; i < 80; ++i) content += coordinate() + " " + coordinate() + " l ";
+    content += block % 4 == 0 ? "h f\n" : "S\n";
+  }
+  const std::string packed = Testing::DeflateBytes(content);
+  ASSERT_GT(packed.size(), 256u << 10);
+  const std::string packedCut =
+      Testing::DeflateBytes(content + "0 g 0 0 9 9 re f [ /oops 1 0 0 rg 0 0 99 99 re f");
+  for (const std::string* data : {&packed, &packedCut}) {
+    SCOPED_TRACE(data == &packed ? "whole content" : "content ending in a syntax error");
+    std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources<</XObject<</Fm 5 0 R>>"
+        "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>/Contents 4 0 R>>",
+        StreamObject(*data, "/Filter/FlateDecode"),
+        StreamObject("0 0 1 rg 0 0 m 30 10 l 10 30 l f", "/Type/XObject/Subtype/Form/BBox[0 0 40 40]"),
+    }));
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    tq_matrix matrix;
+    page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+    ISmartPtr<Graphics::IBitmapDataEx> inParts = RenderWhite(page, &matrix);
+    const int32_t partsStatus = page->GetLastRenderStatus();
+    EXPECT_FALSE(page->HoldsParsedContent());
+    ASSERT_GT(page->GetContentStream()->GetOperators()->Count(),
+              4 * Content::CStreamedContent::kPartOperators);
+    ISmartPtr<Graphics::IBitmapDataEx> whole = RenderWhite(page, &matrix);
+    EXPECT_EQ(partsStatus, page->GetLastRenderStatus());
+    EXPECT_EQ((partsStatus & Graphics::DrawStatusContent) != 0, data == &packedCut);
+    ASSERT_NE(inParts, nullptr);
+    ASSERT_NE(whole, nullptr);
+    int differing = 0, inked = 0;
+    for (int y = 0; y < 100; ++y) {
+      const std::string a(reinterpret_cast<const char*>(inParts->GetRow(y)), 300);
+      const std::string b(reinterpret_cast<const char*>(whole->GetRow(y)), 300);
+      differing += a != b;
+      for (char v : b) inked += static_cast<uint8_t>(v) < 128;
+    }
+    inParts->GetRow(-1);
+    whole->GetRow(-1);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 3000);
   }
 }
 
