@@ -243,16 +243,27 @@ TEST(PageRender, LargeContentDrawnInPartsMatchesTheWholeParse) {
   }
   const std::string packed = Testing::DeflateBytes(content);
   ASSERT_GT(packed.size(), 256u << 10);
-  const std::string packedCut =
-      Testing::DeflateBytes(content + "0 g 0 0 9 9 re f [ /oops 1 0 0 rg 0 0 99 99 re f");
-  for (const std::string* data : {&packed, &packedCut}) {
-    SCOPED_TRACE(data == &packed ? "whole content" : "content ending in a syntax error");
+  const struct {
+    const char* name;
+    std::string packed;
+    bool cut;
+  } cases[] = {
+      {"whole content", packed, false},
+      {"content ending in a syntax error",
+       Testing::DeflateBytes(content + "0 g 0 0 9 9 re f [ /oops 1 0 0 rg 0 0 99 99 re f"), true},
+      // The content stream is also a form the content draws early on: reading it whole for the
+      // form leaves the parts to come as they were.
+      {"content drawing itself as a form",
+       Testing::DeflateBytes("q 0.5 0 0 0.5 0 0 cm /Self Do Q " + content), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
         "<</Type/Catalog/Pages 2 0 R>>",
         "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources<</XObject<</Fm 5 0 R>>"
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources<</XObject<</Fm 5 0 R/Self 4 0 R>>"
         "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>/Contents 4 0 R>>",
-        StreamObject(*data, "/Filter/FlateDecode"),
+        StreamObject(c.packed, "/Filter/FlateDecode/Type/XObject/Subtype/Form/BBox[0 0 100 100]"),
         StreamObject("0 0 1 rg 0 0 m 30 10 l 10 30 l f", "/Type/XObject/Subtype/Form/BBox[0 0 40 40]"),
     }));
     CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
@@ -265,7 +276,7 @@ TEST(PageRender, LargeContentDrawnInPartsMatchesTheWholeParse) {
               4 * Content::CStreamedContent::kPartOperators);
     ISmartPtr<Graphics::IBitmapDataEx> whole = RenderWhite(page, &matrix);
     EXPECT_EQ(partsStatus, page->GetLastRenderStatus());
-    EXPECT_EQ((partsStatus & Graphics::DrawStatusContent) != 0, data == &packedCut);
+    EXPECT_EQ((partsStatus & Graphics::DrawStatusContent) != 0, c.cut);
     ASSERT_NE(inParts, nullptr);
     ASSERT_NE(whole, nullptr);
     int differing = 0, inked = 0;

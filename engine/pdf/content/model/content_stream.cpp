@@ -14,6 +14,7 @@
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/capped_stream.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/read_buffer_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/text/number_text.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
@@ -608,8 +609,10 @@ ISmartPtr<CStreamedContent> CStreamedContent::Open(IObject* contents, IDictionar
   stream->GetRawData(raw);
   if (!raw || raw->GetSize() < minRawBytes) return {};
   ISmartPtr<CStreamedContent> content = ISmartPtr<CStreamedContent>::Adopt(new CStreamedContent);
-  content->m_raw = raw;
-  content->m_source = std::make_unique<CSource>(raw.Get(), GetContentByteLimit());
+  // The parts are read while the drawing goes on, which may read the same stream for itself (a
+  // form of the same data): this reading keeps a position of its own.
+  content->m_raw.Assign(CReadBufferStream::Create(raw.Get()).Get());
+  content->m_source = std::make_unique<CSource>(content->m_raw.Get(), GetContentByteLimit());
   content->m_part = MakeRef<CContentFactory>(nullptr, 2u);
   content->m_reader =
       std::make_unique<CContentReader>(&content->m_source->inflating, content->m_part.Get(), resources);
