@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -290,6 +291,98 @@ TEST(PageRender, LargeContentDrawnInPartsMatchesTheWholeParse) {
     whole->GetRow(-1);
     EXPECT_EQ(differing, 0);
     EXPECT_GT(inked, 3000);
+  }
+}
+
+// Content of one large Flate stream whose part edge falls at every operator of a construct: the
+// pixels and status drawn part by part are those of the content parsed whole.
+TEST(PageRender, ConstructsAcrossAPartEdgeDrawAsTheWholeParse) {
+  // Bytes stored without compression, so that a short content reaches the size read in parts.
+  const auto stored = [](const std::string& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+              static_cast<uLong>(bytes.size()), 0);
+    out.resize(size);
+    return out;
+  };
+  std::string pad;
+  while (pad.size() < (300u << 10)) pad += "%" + std::string(98, 'p') + "\n";
+  std::string gray;
+  for (int i = 0; i < 16; ++i) gray += static_cast<char>(16 + i * 14);
+  const std::string tail = " 0 0.6 0 rg 70 70 20 20 re f";
+  struct Case {
+    const char* name;
+    std::string construct;
+    // Operators in the construct: the edge falls before each of them and after the last.
+    int operators;
+    // Whether the content is faulty (-1: either way, as long as both readings agree).
+    int faulty;
+    // Bytes cut from the end of the stream (damaged data).
+    size_t cut = 0;
+    // Whether red content drawn under hidden optional content covers the lower left.
+    bool hides = false;
+  };
+  const Case cases[] = {
+      {"operands, a dash and a text array",
+       "0.2 0.4 0.8 rg 10 10 30 20 re f [3 2] 0 d 4 w 0 0 m 90 50 l S "
+       "BT /F1 20 Tf 5 60 Td [(Pot) 300 (ato)] TJ ET" + tail,
+       16, 0},
+      {"inline images",
+       "q 40 0 0 30 10 10 cm BI /W 4 /H 4 /BPC 8 /CS /G ID " + gray + " EI Q "
+       "q 30 0 0 30 55 10 cm BI /W 2 /H 2 /BPC 8 /CS /RGB /F /AHx ID 00ff00ff0000 0000ffffffff> EI Q" + tail,
+       11, 0},
+      {"nested saved states, text objects and a text clip",
+       "q 0.5 0 0 0.5 0 0 cm q 1 0 0 rg BT /F1 30 Tf 10 100 Td (Parts) Tj 0 -40 Td 2 Tr (drawn) Tj ET Q "
+       "0 0 m 180 180 l S Q BT 7 Tr /F1 40 Tf 5 20 Td (Clip) Tj ET 0 0 1 rg 0 0 100 100 re f" + tail,
+       29, 0},
+      {"hidden and nested marked content",
+       "/OC /Hid BDC 1 0 0 rg 0 0 100 50 re f /Span BMC 0 0 50 100 re f EMC EMC "
+       "/P <</MCID 0>> BDC 0 0 1 rg 50 50 20 20 re f EMC" + tail,
+       17, 0, 0, true},
+      {"the end inside the operands of an operator", "0 0 1 rg 10 10 50 50 re f 0 1 0 rg 20 20 30", 4, -1},
+      {"the end inside a string", "0 0 1 rg 10 10 50 50 re f BT /F1 12 Tf (unterminated", 5, 1},
+      {"the end after an operator", "0 0 1 rg 10 10 50 50 re f", 3, 0},
+      {"damaged data", "0 0 1 rg 10 10 50 50 re f" + tail + tail, 9, -1, 30},
+  };
+  for (const Case& c : cases) {
+    for (int before = 0; before <= c.operators; ++before) {
+      SCOPED_TRACE(std::string(c.name) + ", operators before the edge: " + std::to_string(before));
+      std::string content = pad;
+      for (uint32_t i = before; i < Content::CStreamedContent::kPartOperators; ++i) content += "1 w\n";
+      content += c.construct;
+      std::string packed = stored(content);
+      packed.resize(packed.size() - c.cut);
+      std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+          "<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[5 0 R]/D<</OFF[5 0 R]>>>>>>",
+          "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources<</Properties<</Hid 5 0 R>>"
+          "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>/Contents 4 0 R>>",
+          StreamObject(packed, "/Filter/FlateDecode"),
+          "<</Type/OCG/Name(Hidden)>>",
+      }));
+      CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+      tq_matrix matrix;
+      page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+      ISmartPtr<Graphics::IBitmapDataEx> inParts = RenderWhite(page, &matrix);
+      const int32_t partsStatus = page->GetLastRenderStatus();
+      ASSERT_FALSE(page->HoldsParsedContent());
+      // Parsed whole now, the page draws from what it holds.
+      ASSERT_NE(page->GetContentStream(), nullptr);
+      ISmartPtr<Graphics::IBitmapDataEx> whole = RenderWhite(page, &matrix);
+      EXPECT_EQ(partsStatus, page->GetLastRenderStatus());
+      if (c.faulty >= 0) EXPECT_EQ((partsStatus & Graphics::DrawStatusContent) != 0, c.faulty == 1);
+      ASSERT_NE(inParts, nullptr);
+      ASSERT_NE(whole, nullptr);
+      int differing = 0;
+      for (int y = 0; y < 100; ++y) {
+        differing += std::memcmp(inParts->GetRow(y), whole->GetRow(y), 300) != 0;
+      }
+      if (c.hides) EXPECT_EQ(whole->GetRow(75)[25 * 3 + 1], 255);
+      inParts->GetRow(-1);
+      whole->GetRow(-1);
+      EXPECT_EQ(differing, 0);
+    }
   }
 }
 
