@@ -374,14 +374,16 @@ TEST(PageRender, ConstructsAcrossAPartEdgeDrawAsTheWholeParse) {
       if (c.faulty >= 0) EXPECT_EQ((partsStatus & Graphics::DrawStatusContent) != 0, c.faulty == 1);
       ASSERT_NE(inParts, nullptr);
       ASSERT_NE(whole, nullptr);
-      int differing = 0;
+      int differing = 0, inked = 0;
       for (int y = 0; y < 100; ++y) {
         differing += std::memcmp(inParts->GetRow(y), whole->GetRow(y), 300) != 0;
+        for (int x = 0; x < 300; ++x) inked += whole->GetRow(y)[x] < 128;
       }
       if (c.hides) EXPECT_EQ(whole->GetRow(75)[25 * 3 + 1], 255);
       inParts->GetRow(-1);
       whole->GetRow(-1);
       EXPECT_EQ(differing, 0);
+      EXPECT_GT(inked, 100);
     }
   }
 }
