@@ -228,6 +228,17 @@ class CBoundedStream final : public CRefCounter<IStream> {
   }
 
   bool Overflowed() const { return m_overflow; }
+  // Gives back the room the doubling left beyond the data: a decoded program is kept as long as
+  // its font, and a document may hold dozens of them.
+  void Trim() {
+    if (!m_data || m_capacity - m_size < 1024) return;
+    try {
+      m_data = static_cast<uint8_t*>(OS::CMemory::Instance().Realloc(m_data, static_cast<size_t>(m_size)));
+      m_capacity = m_size;
+    } catch (const CException&) {
+      // The block stays as it was: only the spare room is kept.
+    }
+  }
 
  private:
   ~CBoundedStream() override { MemFree(m_data); }
@@ -611,6 +622,7 @@ ISmartPtr<IStream> CFont::DecodeFontStream(IStreamObject* stream, uint64_t limit
   } catch (const CException&) {
     if (!(truncate && bounded->Overflowed())) return nullptr;
   }
+  bounded->Trim();
   bounded->Rewind();
   return ISmartPtr<IStream>(bounded.Get());
 }

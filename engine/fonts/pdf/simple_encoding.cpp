@@ -28,6 +28,11 @@ const EncodingTables kZapfDingbats = {Names::ZapfDingbatsEncodingNames, ZapfDing
 
 }  // namespace
 
+CSimpleFontEncoding::OwnEntries& CSimpleFontEncoding::Own() {
+  if (!m_own) m_own = std::make_unique<OwnEntries>();
+  return *m_own;
+}
+
 CSimpleFontEncoding::CSimpleFontEncoding(IDictionary* fontDictionary) : CFontEncoding(fontDictionary) {
   for (uint32_t code = 0; code < 256; ++code) {
     m_names[code] = "";
@@ -68,8 +73,8 @@ CSimpleFontEncoding::CSimpleFontEncoding(IDictionary* fontDictionary) : CFontEnc
     // A symbolic TrueType program is addressed by the codes themselves; their text is the
     // character of the same value.
     for (uint32_t code = 0; code < 256; ++code) {
-      m_ownTexts[code].assign(1, static_cast<char16_t>(code));
-      m_texts[code] = m_ownTexts[code];
+      Own().texts[code].assign(1, static_cast<char16_t>(code));
+      m_texts[code] = Own().texts[code];
     }
   } else if (tables) {
     UseTables(tables->names, tables->texts);
@@ -105,10 +110,10 @@ void CSimpleFontEncoding::UseProgramEncoding(bool zapfDingbats) {
     return;
   }
   for (uint32_t code = 0; code < 256; ++code) {
-    m_ownNames[code] = names[code];
-    m_names[code] = m_ownNames[code].c_str();
-    AppendGlyphNameComponentsText(m_ownNames[code], zapfDingbats, m_ownTexts[code]);
-    m_texts[code] = m_ownTexts[code];
+    Own().names[code] = names[code];
+    m_names[code] = Own().names[code].c_str();
+    AppendGlyphNameComponentsText(Own().names[code], zapfDingbats, Own().texts[code]);
+    m_texts[code] = Own().texts[code];
   }
 }
 
@@ -147,22 +152,22 @@ void CSimpleFontEncoding::ApplyDifferences(IArray* differences, bool zapfDingbat
     if (!item || item->GetType() != ObjectName) break;
     if (code >= 0 && code < 256) {
       const AString& glyph = static_cast<IName*>(item)->GetValue();
-      m_ownNames[code] = glyph;
-      m_names[code] = m_ownNames[code].c_str();
+      Own().names[code] = glyph;
+      m_names[code] = Own().names[code].c_str();
       WString text;
       if (AppendGlyphNameText(glyph, zapfDingbats, text)) {
-        m_ownTexts[code] = text;
-        m_texts[code] = m_ownTexts[code];
+        Own().texts[code] = text;
+        m_texts[code] = Own().texts[code];
         m_tableText[code] = false;
       } else if (type3 && IsNumberedGlyphName(glyph)) {
         // Numbered glyphs carry no character: their code reads as the Latin-1 character of its
         // value, as other readers take it, whatever the base encoding puts there.
-        m_ownTexts[code].assign(1, static_cast<char16_t>(code));
-        m_texts[code] = m_ownTexts[code];
+        Own().texts[code].assign(1, static_cast<char16_t>(code));
+        m_texts[code] = Own().texts[code];
         m_tableText[code] = false;
       } else if (!m_tableText[code]) {
-        m_ownTexts[code].clear();
-        m_texts[code] = m_ownTexts[code];
+        Own().texts[code].clear();
+        m_texts[code] = Own().texts[code];
       }
       ++code;
     }

@@ -4,6 +4,7 @@
 // the program's own encoding.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "engine/fonts/pdf/font_encoding.h"
@@ -41,8 +42,14 @@ class CSimpleFontEncoding final : public CFontEncoding {
   std::u16string_view m_texts[256];
   // The text came from a built-in table (Differences names without text keep it).
   bool m_tableText[256];
-  AString m_ownNames[256];
-  WString m_ownTexts[256];
+  // Names and texts of the codes' own, made for the first code that needs one: most fonts use a
+  // built-in table only, and a document may hold hundreds of fonts.
+  struct OwnEntries {
+    AString names[256];
+    WString texts[256];
+  };
+  OwnEntries& Own();
+  std::unique_ptr<OwnEntries> m_own;
 
   // The program glyph ids are looked up in, requested on first use.
   ISmartPtr<IFontFile> m_lookupProgram;

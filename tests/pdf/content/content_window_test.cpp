@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,74 @@ TEST(ContentWindowTest, WindowedReadingGivesTheOperatorsOfTheWholeData) {
     ASSERT_EQ(windowed->GetOperators()->Count(), whole->GetOperators()->Count());
     EXPECT_TRUE(DescribeAll(*windowed) == DescribeAll(*whole));
     EXPECT_TRUE(WriteContent(*windowed) == WriteContent(*whole));
+  }
+}
+
+// Content read a part at a time for drawing gives, part after part, the operators of the whole
+// parse and its verdict; every part but the last is full, and each part's operators stay readable
+// until the next part is read (the sanitizer build reports a use of a freed part).
+TEST(ContentWindowTest, ContentReadInPartsGivesTheOperatorsOfTheWholeData) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::string packed = Testing::DeflateBytes(c.content);
+    if (c.cut > 0) packed.resize(static_cast<size_t>(packed.size() * c.cut));
+    std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Contents 4 0 R>>",
+        StreamObject(packed, "/Filter/FlateDecode"),
+    }));
+    IObject* contents = PageDictionary(*dom, 0)->GetResolved("Contents");
+    ISmartPtr<CContentStream> whole = MakeRef<CContentStream>(4u);
+    const bool wholeValid = whole->Parse(contents, nullptr);
+    ISmartPtr<CStreamedContent> parts = CStreamedContent::Open(contents, nullptr, 0);
+    ASSERT_NE(parts, nullptr);
+    std::string described;
+    std::vector<uint32_t> sizes;
+    do {
+      sizes.push_back(parts->GetOperators()->Count());
+      for (IOperator* op : *parts->GetOperators()) described += Describe(op) + "\n";
+    } while (parts->ReadOn());
+    EXPECT_EQ(parts->GetOperators()->Count(), 0u);
+    EXPECT_FALSE(parts->ReadOn());
+    ASSERT_GT(sizes.size(), 1u);
+    for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], CStreamedContent::kPartOperators) << i;
+    EXPECT_EQ(parts->IsValid(), wholeValid);
+    EXPECT_EQ(parts->HasMismatchedOperands(), whole->HasMismatchedOperands());
+    EXPECT_TRUE(described == DescribeAll(*whole));
+  }
+}
+
+// Only one Flate stream of the size asked for is read in parts; other content is read whole.
+TEST(ContentWindowTest, OnlyALargeFlateStreamIsReadInParts) {
+  const std::string ops = Operators(3000, 1);
+  const std::string packed = Testing::DeflateBytes(ops);
+  std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Contents 4 0 R>>",
+      StreamObject(packed, "/Filter/FlateDecode"),
+      StreamObject(ops),
+      StreamObject(packed, "/Filter/FlateDecode/DecodeParms<</Predictor 12>>"),
+      "[4 0 R 4 0 R]",
+  }));
+  const struct {
+    const char* name;
+    uint32_t object;
+    uint64_t minRaw;
+    bool inParts;
+  } cases[] = {
+      {"a Flate stream", 4, 0, true},
+      {"the same below the size", 4, packed.size() + 1, false},
+      {"a stream without filters", 5, 0, false},
+      {"a Flate stream with a predictor", 6, 0, false},
+      {"an array of streams", 7, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IObject* contents = dom->LoadObject(c.object, 0);
+    ASSERT_NE(contents, nullptr);
+    EXPECT_EQ(CStreamedContent::Open(contents, nullptr, c.minRaw) != nullptr, c.inParts);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "engine/pdf/document/pages/page_text.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "tests/common/deflate_bytes.h"
 #include "tests/common/engine_error.h"
 #include "tests/pdf/content/content_support.h"
 
@@ -215,6 +217,174 @@ TEST(PageRender, ContentCutByASyntaxErrorIsDrawnAndReadUpToIt) {
     bitmap->GetRow(-1);
     const WString text = GetRefStringText(page->ExtractText(TextOptions{0}).Get());
     EXPECT_NE(text.find(u"Potato"), WString::npos);
+  }
+}
+
+// Large page content is drawn from parts read as the drawing goes (and is not kept with the
+// page): the pixels and the status are those of the content parsed whole. The parts' edges fall
+// inside saved states, clips, text objects, paths and forms, and late in the content a syntax
+// error ends it.
+TEST(PageRender, LargeContentDrawnInPartsMatchesTheWholeParse) {
+  std::string content = "1 j 0.3 w ";
+  uint32_t seed = 7;
+  const auto coordinate = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return std::to_string((seed >> 8) % 10000 / 100.0).substr(0, 5);
+  };
+  for (int block = 0; block < 900; ++block) {
+    if (block % 9 == 0) content += "q 0.9 0 0 0.9 4 6 cm ";
+    if (block % 9 == 2) content += coordinate() + " " + coordinate() + " 40 30 re W n ";
+    if (block % 9 == 8) content += "Q ";
+    if (block % 13 == 5) content += "BT /F1 9 Tf " + coordinate() + " " + coordinate() + " Td (Part) Tj ";
+    if (block % 13 == 6) content += "(ed) Tj ET ";
+    if (block % 17 == 3) content += "/Fm Do ";
+    content += std::to_string(block % 5 / 5.0) + " 0.2 0.6 RG " + coordinate() + " " + coordinate() + " m ";
+    for (int i = 0; i < 80; ++i) content += coordinate() + " " + coordinate() + " l ";
+    content += block % 4 == 0 ? "h f\n" : "S\n";
+  }
+  const std::string packed = Testing::DeflateBytes(content);
+  ASSERT_GT(packed.size(), 256u << 10);
+  const struct {
+    const char* name;
+    std::string packed;
+    bool cut;
+  } cases[] = {
+      {"whole content", packed, false},
+      {"content ending in a syntax error",
+       Testing::DeflateBytes(content + "0 g 0 0 9 9 re f [ /oops 1 0 0 rg 0 0 99 99 re f"), true},
+      // The content stream is also a form the content draws early on: reading it whole for the
+      // form leaves the parts to come as they were.
+      {"content drawing itself as a form",
+       Testing::DeflateBytes("q 0.5 0 0 0.5 0 0 cm /Self Do Q " + content), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources<</XObject<</Fm 5 0 R/Self 4 0 R>>"
+        "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>/Contents 4 0 R>>",
+        StreamObject(c.packed, "/Filter/FlateDecode/Type/XObject/Subtype/Form/BBox[0 0 100 100]"),
+        StreamObject("0 0 1 rg 0 0 m 30 10 l 10 30 l f", "/Type/XObject/Subtype/Form/BBox[0 0 40 40]"),
+    }));
+    CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+    tq_matrix matrix;
+    page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+    ISmartPtr<Graphics::IBitmapDataEx> inParts = RenderWhite(page, &matrix);
+    const int32_t partsStatus = page->GetLastRenderStatus();
+    EXPECT_FALSE(page->HoldsParsedContent());
+    ASSERT_GT(page->GetContentStream()->GetOperators()->Count(),
+              4 * Content::CStreamedContent::kPartOperators);
+    ISmartPtr<Graphics::IBitmapDataEx> whole = RenderWhite(page, &matrix);
+    EXPECT_EQ(partsStatus, page->GetLastRenderStatus());
+    EXPECT_EQ((partsStatus & Graphics::DrawStatusContent) != 0, c.cut);
+    ASSERT_NE(inParts, nullptr);
+    ASSERT_NE(whole, nullptr);
+    int differing = 0, inked = 0;
+    for (int y = 0; y < 100; ++y) {
+      const std::string a(reinterpret_cast<const char*>(inParts->GetRow(y)), 300);
+      const std::string b(reinterpret_cast<const char*>(whole->GetRow(y)), 300);
+      differing += a != b;
+      for (char v : b) inked += static_cast<uint8_t>(v) < 128;
+    }
+    inParts->GetRow(-1);
+    whole->GetRow(-1);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 3000);
+  }
+}
+
+// Content of one large Flate stream whose part edge falls at every operator of a construct: the
+// pixels and status drawn part by part are those of the content parsed whole.
+TEST(PageRender, ConstructsAcrossAPartEdgeDrawAsTheWholeParse) {
+  // Bytes stored without compression, so that a short content reaches the size read in parts.
+  const auto stored = [](const std::string& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+              static_cast<uLong>(bytes.size()), 0);
+    out.resize(size);
+    return out;
+  };
+  std::string pad;
+  while (pad.size() < (300u << 10)) pad += "%" + std::string(98, 'p') + "\n";
+  std::string gray;
+  for (int i = 0; i < 16; ++i) gray += static_cast<char>(16 + i * 14);
+  const std::string tail = " 0 0.6 0 rg 70 70 20 20 re f";
+  struct Case {
+    const char* name;
+    std::string construct;
+    // Operators in the construct: the edge falls before each of them and after the last.
+    int operators;
+    // Whether the content is faulty (-1: either way, as long as both readings agree).
+    int faulty;
+    // Bytes cut from the end of the stream (damaged data).
+    size_t cut = 0;
+    // Whether red content drawn under hidden optional content covers the lower left.
+    bool hides = false;
+  };
+  const Case cases[] = {
+      {"operands, a dash and a text array",
+       "0.2 0.4 0.8 rg 10 10 30 20 re f [3 2] 0 d 4 w 0 0 m 90 50 l S "
+       "BT /F1 20 Tf 5 60 Td [(Pot) 300 (ato)] TJ ET" + tail,
+       16, 0},
+      {"inline images",
+       "q 40 0 0 30 10 10 cm BI /W 4 /H 4 /BPC 8 /CS /G ID " + gray + " EI Q "
+       "q 30 0 0 30 55 10 cm BI /W 2 /H 2 /BPC 8 /CS /RGB /F /AHx ID 00ff00ff0000 0000ffffffff> EI Q" + tail,
+       11, 0},
+      {"nested saved states, text objects and a text clip",
+       "q 0.5 0 0 0.5 0 0 cm q 1 0 0 rg BT /F1 30 Tf 10 100 Td (Parts) Tj 0 -40 Td 2 Tr (drawn) Tj ET Q "
+       "0 0 m 180 180 l S Q BT 7 Tr /F1 40 Tf 5 20 Td (Clip) Tj ET 0 0 1 rg 0 0 100 100 re f" + tail,
+       29, 0},
+      {"hidden and nested marked content",
+       "/OC /Hid BDC 1 0 0 rg 0 0 100 50 re f /Span BMC 0 0 50 100 re f EMC EMC "
+       "/P <</MCID 0>> BDC 0 0 1 rg 50 50 20 20 re f EMC" + tail,
+       17, 0, 0, true},
+      {"the end inside the operands of an operator", "0 0 1 rg 10 10 50 50 re f 0 1 0 rg 20 20 30", 4, -1},
+      {"the end inside a string", "0 0 1 rg 10 10 50 50 re f BT /F1 12 Tf (unterminated", 5, 1},
+      {"the end after an operator", "0 0 1 rg 10 10 50 50 re f", 3, 0},
+      {"damaged data", "0 0 1 rg 10 10 50 50 re f" + tail + tail, 9, -1, 30},
+  };
+  for (const Case& c : cases) {
+    for (int before = 0; before <= c.operators; ++before) {
+      SCOPED_TRACE(std::string(c.name) + ", operators before the edge: " + std::to_string(before));
+      std::string content = pad;
+      for (uint32_t i = before; i < Content::CStreamedContent::kPartOperators; ++i) content += "1 w\n";
+      content += c.construct;
+      std::string packed = stored(content);
+      packed.resize(packed.size() - c.cut);
+      std::unique_ptr<CDom> dom = OpenPdf(MakePdf({
+          "<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[5 0 R]/D<</OFF[5 0 R]>>>>>>",
+          "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources<</Properties<</Hid 5 0 R>>"
+          "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>/Contents 4 0 R>>",
+          StreamObject(packed, "/Filter/FlateDecode"),
+          "<</Type/OCG/Name(Hidden)>>",
+      }));
+      CPage* page = CPage::FromDictionary(PageDictionary(*dom, 0));
+      tq_matrix matrix;
+      page->GetPageMatrix(matrix, 0, 72, 1, 0, 0);
+      ISmartPtr<Graphics::IBitmapDataEx> inParts = RenderWhite(page, &matrix);
+      const int32_t partsStatus = page->GetLastRenderStatus();
+      ASSERT_FALSE(page->HoldsParsedContent());
+      // Parsed whole now, the page draws from what it holds.
+      ASSERT_NE(page->GetContentStream(), nullptr);
+      ISmartPtr<Graphics::IBitmapDataEx> whole = RenderWhite(page, &matrix);
+      EXPECT_EQ(partsStatus, page->GetLastRenderStatus());
+      if (c.faulty >= 0) EXPECT_EQ((partsStatus & Graphics::DrawStatusContent) != 0, c.faulty == 1);
+      ASSERT_NE(inParts, nullptr);
+      ASSERT_NE(whole, nullptr);
+      int differing = 0, inked = 0;
+      for (int y = 0; y < 100; ++y) {
+        differing += std::memcmp(inParts->GetRow(y), whole->GetRow(y), 300) != 0;
+        for (int x = 0; x < 300; ++x) inked += whole->GetRow(y)[x] < 128;
+      }
+      if (c.hides) EXPECT_EQ(whole->GetRow(75)[25 * 3 + 1], 255);
+      inParts->GetRow(-1);
+      whole->GetRow(-1);
+      EXPECT_EQ(differing, 0);
+      EXPECT_GT(inked, 100);
+    }
   }
 }
 

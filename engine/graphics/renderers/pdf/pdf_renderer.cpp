@@ -276,7 +276,25 @@ bool CD2DRendererPDF::RunBlock(RenderContext* context, uint32_t& counter) {
   if (!context->content) return true;
   if (context->nextOperator == 0 && !context->content->IsValid()) AddStatus(DrawStatusContent);
   tq_array<PDF::Content::IOperator*>* operators = context->content->GetOperators();
-  const uint32_t count = context->OperatorCount();
+  uint32_t count = context->OperatorCount();
+  // Content read a part at a time goes on with its next part once this one is drawn; the
+  // context ends only after the last.
+  const auto readOn = [&] {
+    bool more = false;
+    try {
+      more = context->content->ReadOn();
+    } catch (const IException&) {
+      // What could not be read costs the rest of the content, not what was drawn of it.
+      AddStatus(DrawStatusContent);
+    }
+    if (!context->content->IsValid()) AddStatus(DrawStatusContent);
+    if (more) {
+      context->nextOperator = 0;
+      count = context->OperatorCount();
+    }
+    return more;
+  };
+  if (context->nextOperator >= count && !readOn()) return true;
   const size_t depth = m_contexts.size();
   while (context->nextOperator < count) {
     if (m_atOnceDepth == 0 && counter >= m_blockBudget) return true;
@@ -293,7 +311,7 @@ bool CD2DRendererPDF::RunBlock(RenderContext* context, uint32_t& counter) {
     counter = SaturatingAdd(counter, m_opWeight);
     m_opWeight = 0;
     if (m_contexts.size() > depth) return false;
-    if (context->nextOperator >= count) return true;
+    if (context->nextOperator >= count && !readOn()) return true;
   }
   return true;
 }

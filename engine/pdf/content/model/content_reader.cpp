@@ -311,6 +311,16 @@ int32_t FixedOperandCount(int32_t type) {
 }  // namespace
 
 void CContentReader::ParseOperators(tq_array<IOperator*>& operators) {
+  ParseOperators(operators, UINT32_MAX);
+}
+
+void CContentReader::SetFactory(CContentFactory* factory) {
+  if (!factory) ThrowEngineError(ErrorInvalidParam);
+  m_factory = factory;
+}
+
+bool CContentReader::ParseOperators(tq_array<IOperator*>& operators, uint32_t most) {
+  const uint32_t first = operators.Count();
   // One slot more than any operator takes: operands beyond it overwrite that slot, and their
   // operator is dropped.
   COperandValue slots[kMaxColourOperands + 1];
@@ -349,7 +359,7 @@ void CContentReader::ParseOperators(tq_array<IOperator*>& operators) {
     try {
       SkipSpace();
       if (AtEnd()) {
-        if (m_sourceOver) return;
+        if (m_sourceOver) return false;
         readAgain();
         continue;
       }
@@ -391,6 +401,8 @@ void CContentReader::ParseOperators(tq_array<IOperator*>& operators) {
     count = 0;
     tooMany = false;
     m_damagedOperand = false;
+    // Between operators nothing of the next one is held yet: the next call starts here.
+    if (operators.Count() - first >= most) return true;
   }
 }
 

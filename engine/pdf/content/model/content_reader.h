@@ -63,6 +63,12 @@ class CContentReader : public CStreamReader {
   // ends the array, and an operand nested too deep is dropped alone. Other malformed content
   // raises ErrorInvalidFormat; what was appended stays.
   void ParseOperators(tq_array<IOperator*>& operators);
+  // The same for at most `most` operators: true when it stopped there, false at the end of the
+  // data. The next call reads on from where this one stopped.
+  bool ParseOperators(tq_array<IOperator*>& operators, uint32_t most);
+  // The factory that the operators read from here on are carved from; the ones read before stay
+  // in theirs. Content read a part at a time frees a part's arena once the part is used.
+  void SetFactory(CContentFactory* factory);
   // Whether operators or operands were dropped, or an array ended without its "]".
   bool DroppedOperators() const { return m_droppedOperators; }
   // Whether an operator of a fixed number of operands was read with another number (the

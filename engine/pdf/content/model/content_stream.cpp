@@ -14,6 +14,7 @@
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/streams/capped_stream.h"
 #include "engine/foundation/streams/memory_stream.h"
+#include "engine/foundation/streams/read_buffer_stream.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/text/number_text.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
@@ -590,6 +591,69 @@ void CContentStream::AddOp_BI(Graphics::IBitmapDataEx* bitmap, bool mask) {
   auto* op = Append<Operator_BI>();
   op->data = pixels;
   op->dictionary = dictionary;
+}
+
+class CStreamedContent::CSource {
+ public:
+  CSource(IStream* raw, uint64_t limit) : inflating(raw, limit) {}
+  CInflatingSource inflating;
+};
+
+ISmartPtr<CStreamedContent> CStreamedContent::Open(IObject* contents, IDictionary* resources,
+                                                   uint64_t minRawBytes) {
+  IObject* single = Resolved(contents);
+  if (!single || single->GetType() != ObjectStream) return {};
+  auto* stream = static_cast<IStreamObject*>(single);
+  if (!InflatesAsRead(stream)) return {};
+  ISmartPtr<IStream> raw;
+  stream->GetRawData(raw);
+  if (!raw || raw->GetSize() < minRawBytes) return {};
+  ISmartPtr<CStreamedContent> content = ISmartPtr<CStreamedContent>::Adopt(new CStreamedContent);
+  // The parts are read while the drawing goes on, which may read the same stream for itself (a
+  // form of the same data): this reading keeps a position of its own.
+  content->m_raw.Assign(CReadBufferStream::Create(raw.Get()).Get());
+  content->m_source = std::make_unique<CSource>(content->m_raw.Get(), GetContentByteLimit());
+  content->m_part = MakeRef<CContentFactory>(nullptr, 2u);
+  content->m_reader =
+      std::make_unique<CContentReader>(&content->m_source->inflating, content->m_part.Get(), resources);
+  content->m_operators.Resize(kPartOperators, false);
+  content->ReadPart();
+  return content;
+}
+
+CStreamedContent::~CStreamedContent() {
+  // The reader points into the source and the part's arena: it goes first.
+  m_reader.reset();
+  m_source.reset();
+}
+
+bool CStreamedContent::ReadPart() {
+  if (m_over) return false;
+  m_operators.SetCount(0);
+  // The operators of the part before are no longer drawn: their arena goes with the new one.
+  m_part = MakeRef<CContentFactory>(nullptr, 2u);
+  m_reader->SetFactory(m_part.Get());
+  try {
+    m_over = !m_reader->ParseOperators(m_operators, kPartOperators);
+  } catch (const IException& e) {
+    if (e.GetCode() != ErrorInvalidFormat) throw;
+    // A syntax error ends the content where it stands, as a whole parse ends it.
+    m_over = true;
+    m_valid = false;
+  }
+  if (m_reader->DroppedOperators()) m_valid = false;
+  if (m_reader->OperandsMismatched()) m_operandsMismatched = true;
+  if (m_over && m_source->inflating.Cut()) m_valid = false;
+  return m_operators.Count() > 0;
+}
+
+bool CStreamedContent::ReadOn() {
+  // A part that ends exactly where the content does is followed by an empty one.
+  while (!m_over) {
+    if (ReadPart()) return true;
+  }
+  m_operators.SetCount(0);
+  return false;
 }
 
 CContentImporter::CContentImporter(CContentStream* target)

@@ -4,6 +4,7 @@
 // back as plain content bytes, one operator per line.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,6 +31,8 @@ class IDictionary;
 
 namespace Content {
 
+class CContentReader;
+
 class IContentStream {
  public:
   // The operators in content order; content processors edit the array in place and then call
@@ -38,6 +41,9 @@ class IContentStream {
   virtual IContentFactory* GetFactory() = 0;
   virtual bool IsValid() = 0;
   virtual void SetModified() = 0;
+  // Content read a part at a time holds only its current part: this replaces the operators by
+  // those of the next part, false once there are none. Content held whole has no more.
+  virtual bool ReadOn() { return false; }
 
  protected:
   ~IContentStream() = default;
@@ -178,6 +184,46 @@ class CContentStream : public CContentFactory, public IContentStream {
  private:
   tq_array<IOperator*> m_operators;
   bool m_modified = false;
+  bool m_valid = true;
+  bool m_operandsMismatched = false;
+};
+
+// Content drawn once, read a part at a time: the operators of one part at a time, each part in an
+// arena of its own that goes when the next part is read, so that a page of millions of operators
+// is never held whole. The operators are those a CContentStream parse gives, in the same parts
+// of the same order; nothing is ever edited.
+class CStreamedContent final : public CRefCounter<IRefObject>, public IContentStream {
+ public:
+  // Operators a part holds.
+  static constexpr uint32_t kPartOperators = 16384;
+
+  // Over `contents` when it is one Flate stream inflated as it is read whose encoded data has at
+  // least `minRawBytes`, with its first part read; null for any other content (which is read
+  // whole). Errors of the first part pass on.
+  static ISmartPtr<CStreamedContent> Open(IObject* contents, IDictionary* resources, uint64_t minRawBytes);
+
+  tq_array<IOperator*>* GetOperators() override { return &m_operators; }
+  IContentFactory* GetFactory() override { return m_part.Get(); }
+  // False once a part could not be read to its end, or the content was cut at the content limit.
+  bool IsValid() override { return m_valid; }
+  void SetModified() override {}
+  bool ReadOn() override;
+  // Whether an operator read so far had another number of operands than it takes.
+  bool HasMismatchedOperands() const { return m_operandsMismatched; }
+
+ private:
+  CStreamedContent() = default;
+  ~CStreamedContent() override;
+  // Reads the next part into a new arena; errors other than malformed content pass on.
+  bool ReadPart();
+
+  class CSource;
+  ISmartPtr<CContentFactory> m_part;
+  tq_array<IOperator*> m_operators;
+  ISmartPtr<IStream> m_raw;
+  std::unique_ptr<CSource> m_source;
+  std::unique_ptr<CContentReader> m_reader;
+  bool m_over = false;
   bool m_valid = true;
   bool m_operandsMismatched = false;
 };

@@ -41,6 +41,7 @@ class IAnnot;
 namespace Content {
 class IContentStream;
 class CContentStream;
+class CStreamedContent;
 struct CContentProcessState;
 }  // namespace Content
 class IResources;
@@ -376,6 +377,12 @@ class CPage final : public CDocObjectT<IPageEx> {
   // Tells the document that the page's geometry changed.
   void FireGeometryChanged();
   void FirePageEvent(int32_t code);
+  // Draws `content` as the page's content, with the page's resources and annotations.
+  bool DrawContent(Graphics::IDrawingContext* context, Content::IContentStream* content,
+                   const tq_matrix& matrix, uint32_t flags, uint32_t annotFlags);
+  // The page's content read a part at a time for one drawing with `flags`, when it is large
+  // enough to be worth it and is not parsed already; null otherwise.
+  ISmartPtr<Content::CStreamedContent> OpenStreamedContent(uint32_t flags);
   // Puts "q `matrix` cm" in front of the page's content and Q after it; with `transformAnnots`
   // the annotations follow (widgets also turn by `angle`).
   void TransformContent(const tq_matrix& matrix, bool transformAnnots, int32_t angle);

@@ -12,10 +12,12 @@
 #include "engine/graphics/d2d/bitmap_context.h"
 #include "engine/graphics/d2d/d2d_library.h"
 #include "engine/graphics/drawing_context.h"
+#include "engine/graphics/renderers/pdf/pdf_renderer.h"
 #include "engine/os/crit_section.h"
 #include "engine/os/system_tools.h"
 #include "engine/pdf/content/model/content_stream.h"
 #include "engine/pdf/content/resources/content_resources.h"
+#include "engine/pdf/document/find_inherited_entry.h"
 #include "engine/pdf/document/pages/page.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
 #include "engine/pdf/filters/filter_limits.h"
@@ -25,6 +27,11 @@ namespace TQ {
 namespace PDF {
 
 namespace {
+
+// Encoded content from this size on is drawn into bitmaps a part at a time (a page of a million
+// path segments holds tens of megabytes of parsed operators); smaller content is parsed whole
+// and kept with the page, as other work on the page reads it again.
+constexpr uint64_t kStreamedContentFrom = 256 * 1024;
 
 // Holds the document lock for a scope; a document model without one is not shared.
 class CDocumentLock {
@@ -46,6 +53,12 @@ class CDocumentLock {
 
 bool CPage::Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
                  uint32_t annotFlags) {
+  CDocumentLock lock(GetDictionary()->GetDOM());
+  return DrawContent(context, GetContentStream(), matrix, flags, annotFlags);
+}
+
+bool CPage::DrawContent(Graphics::IDrawingContext* context, Content::IContentStream* content,
+                        const tq_matrix& matrix, uint32_t flags, uint32_t annotFlags) {
   IDictionary* page = GetDictionary();
   IDOMService* dom = page->GetDOM();
   CDocumentLock lock(dom);
@@ -57,7 +70,6 @@ bool CPage::Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, ui
 
   tq_rect box;
   GetPageBox(box);
-  auto* content = static_cast<Content::CContentStream*>(GetContentStream());
   IArray* annots = annotFlags ? page->GetArray("Annots") : nullptr;
   const bool drawsAnnots = annots && annots->GetCount() > 0;
   Graphics::IRenderer* renderer = nullptr;
@@ -67,6 +79,21 @@ bool CPage::Draw(Graphics::IDrawingContext* context, const tq_matrix& matrix, ui
   IResources* resources = GetResources(false, false);
   renderer = drawing->CreatePDFRenderer(content, resources, dom, annots, annotFlags, AsRefObject());
   return drawing->StartRendering(renderer, &matrix, &box, flags);
+}
+
+ISmartPtr<Content::CStreamedContent> CPage::OpenStreamedContent(uint32_t flags) {
+  // Hiding or outlining what lies under text reads the page's text before anything is drawn.
+  if (flags & (Graphics::RenderFlagHideTextBackground | Graphics::RenderFlagOutlineTextBackground)) return {};
+  CommitRichContent();
+  if (m_content) return {};
+  IDictionary* page = GetDictionary();
+  auto* resources = static_cast<IDictionary*>(FindInheritedEntry(page, "Resources", ObjectDictionary));
+  try {
+    return Content::CStreamedContent::Open(page->GetResolved("Contents"), resources, kStreamedContentFrom);
+  } catch (const IException&) {
+    // Read whole instead, which tells of the fault as it always did.
+    return {};
+  }
 }
 
 bool CPage::DrawPage(Graphics::IDrawingContext* context, const tq_matrix& matrix, uint32_t flags,
@@ -84,11 +111,17 @@ Graphics::IBitmapDataEx* CPage::RenderToBitmap(const ColorRecord& background, co
   // The content is parsed before the pixels exist: the parser's scratch memory (the decoded
   // data) is then free again for the drawing instead of adding to the page at its peak. Content
   // that cannot be parsed fails in Draw, as it always did.
+  // Large content is read a part at a time as it is drawn instead: its parsed operators would
+  // outweigh the pixels.
+  ISmartPtr<Content::CStreamedContent> streamed;
   {
     CDocumentLock lock(GetDictionary()->GetDOM());
-    try {
-      GetContentStream();
-    } catch (const IException&) {
+    streamed = OpenStreamedContent(flags);
+    if (!streamed) {
+      try {
+        GetContentStream();
+      } catch (const IException&) {
+      }
     }
   }
   tq_rect box;
@@ -98,6 +131,8 @@ Graphics::IBitmapDataEx* CPage::RenderToBitmap(const ColorRecord& background, co
   return RenderBoxToBitmap(
       box, background, flags,
       [&](Graphics::CD2DBitmapContext* context, uint32_t drawFlags) {
+        if (streamed)
+          return DrawContent(context, streamed.Get(), matrix ? *matrix : identity, drawFlags, annotFlags);
         return Draw(context, matrix ? *matrix : identity, drawFlags, annotFlags);
       },
       &m_lastRenderStatus);
