@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Shape outlines made through the public classes (`orvane shapes new --public`) against shapely:
-for closed figures and block arrows at their default and extreme parameters (0, 1, negative and
+for closed figures, block arrows and arrow callouts at their default and extreme parameters (0, 1, negative and
 past the range, which the setters clamp), the outline saved in the PDF and read back with
 `mutool trace` has the area and bounds of shapely's polygon of the same parameters within 0.5 %;
 the arrow heads at both ends of lines and elbows have the area and bounds of their figure.
@@ -197,6 +197,59 @@ def chevron(W, H, t):
     return poly([(L, T), (b, T), (R, 0), (b, B), (L, B), (-b, 0)])
 
 
+class CalloutParams:
+    """The four parameters of the arrow callout (one arrow) or the left-right arrow callout, with
+    the corrections each setter makes to the others before it stores its own value."""
+
+    def __init__(self, both_sides):
+        self.both = both_sides
+        self.hw, self.hl, self.sw, self.bw = (0.8, 0.3, 0.5, 0.3) if both_sides else (0.8, 0.5, 0.5, 0.5)
+        self.top = 0.95 - 0.05 if both_sides else 1.9
+        self.sum = 0.95 if both_sides else 1.95
+
+    def HeadWidth(self, v):
+        v = clamp(v, 0.05, 1)
+        if self.sw > v - 0.05:
+            self.ShaftWidth(v - 0.05)
+        self.hw = v
+
+    def HeadLength(self, v):
+        v = clamp(v, 0.05, self.top)
+        if self.bw > self.sum - v:
+            self.BoxSize(self.sum - v)
+        self.hl = v
+
+    def ShaftWidth(self, v):
+        v = clamp(v, 0, 0.95)
+        if self.hw < v + 0.05:
+            self.HeadWidth(v + 0.05)
+        self.sw = v
+
+    def BoxSize(self, v):
+        v = clamp(v, 0.05, self.top)
+        if self.hl > self.sum - v:
+            self.HeadLength(self.sum - v)
+        self.bw = v
+
+
+def arrow_callout(W, H, setters, both_sides):
+    params = CalloutParams(both_sides)
+    for name, value in setters:
+        getattr(params, name)(float(value))
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    b, c = max(H * params.hw / 2, 3), max(H * params.sw / 2, 1)
+    f, e = W * params.hl / 2, W * params.bw / 2
+    right = [(R - f, -c), (R - f, -b), (R, 0), (R - f, b), (R - f, c)]
+    if not both_sides:
+        return poly(right + [(L + e, c), (L + e, B), (L, B), (L, T), (L + e, T), (L + e, -c)])
+    return poly(right + [(e, c), (e, B), (-e, B), (-e, c), (L + f, c), (L + f, b), (L, 0), (L + f, -b),
+                         (L + f, -c), (-e, -c), (-e, T), (e, T), (e, -c)])
+
+
+def callout_case(name, code, setters):
+    return (name, code, setters, lambda W, H: arrow_callout(W, H, setters, code == 101))
+
+
 W0, H0 = 220.0, 130.0
 # (name, code, public setters, model in the frame); the box is 150,250 220 x 130.
 CASES = [
@@ -258,6 +311,15 @@ CASES = [
     ('chevron 0.3', 99, [('Adjust', '0.3')], lambda W, H: chevron(W, H, 0.3)),
     ('chevron 1', 99, [('Adjust', '1')], lambda W, H: chevron(W, H, 1)),
     ('chevron past -1 side', 99, [('Adjust', '-0.9')], lambda W, H: chevron(W, H, -0.9)),
+    callout_case('arrow callout', 100, []),
+    callout_case('arrow callout narrow head lowers the shaft', 100, [('HeadWidth', '0.3')]),
+    callout_case('arrow callout long head lowers the box', 100, [('HeadLength', '1.7')]),
+    callout_case('arrow callout shaft past the range raises the head', 100, [('ShaftWidth', '5')]),
+    callout_case('arrow callout box negative, head 0', 100, [('BoxSize', '-1'), ('HeadWidth', '0')]),
+    callout_case('left-right callout', 101, []),
+    callout_case('left-right callout head 0.9 lowers the box', 101, [('HeadLength', '0.9')]),
+    callout_case('left-right callout shaft 0, box past the range', 101, [('ShaftWidth', '0'), ('BoxSize', '2')]),
+    callout_case('left-right callout head 1', 101, [('HeadWidth', '1'), ('HeadLength', '1')]),
 ]
 
 

@@ -147,7 +147,12 @@ def main():
     for args, status in [(['52', '--public', '--set', 'Apex=0.3'], 2),
                          (['53', '--public', '--text', 'x'], 1),
                          (['106', '--public', '--set', 'Point2=1,1'], 1),
-                         (['52', '--public', '--set', 'CornerType=3'], 0)]:
+                         (['52', '--public', '--set', 'CornerType=3'], 0),
+                         # Hostile numbers: not a number is refused on the command line, a huge
+                         # one clamped by the member, a huge box held to the engine's limits.
+                         (['91', '--public', '--set', 'HeadLength=nan'], 2),
+                         (['91', '--public', '--set', 'HeadLength=1e30'], 0),
+                         (['200', '--public', '--box', '0,0,1e30,1e30'], 0)]:
         r = run(args + ['-o', os.path.join(OUT, 'status.pdf')])
         if r.returncode != status:
             fail(' '.join(args), 'exit %d, expected %d (%s)' % (r.returncode, status, r.stderr.strip()))
