@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Shape outlines made through the public classes (`orvane shapes new --public`) against shapely:
-for closed figures, block arrows and arrow callouts at their default and extreme parameters (0, 1, negative and
+for closed figures, block arrows, arrow callouts and balloon callouts (straight tails) at their default and extreme parameters (0, 1, negative and
 past the range, which the setters clamp), the outline saved in the PDF and read back with
 `mutool trace` has the area and bounds of shapely's polygon of the same parameters within 0.5 %;
 the arrow heads at both ends of lines and elbows have the area and bounds of their figure.
@@ -246,6 +246,48 @@ def arrow_callout(W, H, setters, both_sides):
                          (L + f, -c), (-e, -c), (-e, T), (e, T), (e, -c)])
 
 
+def rect_balloon(W, H, P, width):
+    """The rectangle callout with a square body and a straight tail to P (P beyond one side)."""
+    width = clamp(width, 0, 0.5)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    u, v = P[0] / W, P[1] / H
+    if L <= P[0] <= R and T <= P[1] <= B:
+        return rect(W, H)
+    along_x = (u + v < 0 and v < u) or (u + v > 0 and not v < u)
+    S = W if along_x else H
+    b = S / 2 * width
+    mid = S / 2 - S / 4
+    if along_x:
+        y = B if P[1] >= 0 else T
+        sign = 1 if P[0] >= 0 else -1
+        base = [(sign * (mid - b / 2), y), (sign * (mid + b / 2), y)]
+    else:
+        x = R if P[0] >= 0 else L
+        sign = 1 if P[1] >= 0 else -1
+        base = [(x, sign * (mid - b / 2)), (x, sign * (mid + b / 2))]
+    return rect(W, H).union(Polygon([base[0], P, base[1]]).buffer(0))
+
+
+def ellipse_balloon(W, H, P, width):
+    """The circle callout with a straight tail: from B1 to P to B2, then the long way round the
+    ellipse back to B1."""
+    width = clamp(width, 0, 0.5)
+    rx, ry = W / 2, H / 2
+    if (P[0] / rx) ** 2 + (P[1] / ry) ** 2 <= 1:
+        return ellipse(W, H)
+    if P[0] == 0:
+        theta = 90 if P[1] > 0 else 270
+    else:
+        theta = math.degrees(math.atan((P[1] / P[0]) * (rx / ry))) + (180 if P[0] < 0 else 0)
+    span = width * 180
+    if span == 0:
+        return ellipse(W, H)  # a tail of no width encloses nothing
+    a1 = theta - span / 2
+    arc = [(rx * math.cos(math.radians(a)), ry * math.sin(math.radians(a)))
+           for a in np.linspace(a1 + span, a1 + 360, 2048)]
+    return Polygon([P] + arc)
+
+
 def callout_case(name, code, setters):
     return (name, code, setters, lambda W, H: arrow_callout(W, H, setters, code == 101))
 
@@ -320,6 +362,24 @@ CASES = [
     callout_case('left-right callout head 0.9 lowers the box', 101, [('HeadLength', '0.9')]),
     callout_case('left-right callout shaft 0, box past the range', 101, [('ShaftWidth', '0'), ('BoxSize', '2')]),
     callout_case('left-right callout head 1', 101, [('HeadWidth', '1'), ('HeadLength', '1')]),
+    ('rectangle balloon without tail', 104, [], lambda W, H: rect(W, H)),
+    ('rectangle balloon tail below', 104, [('StraightTail', '1'), ('TailPoint', '-60,120')],
+     lambda W, H: rect_balloon(W, H, (-60, 120), 0.2)),
+    ('rectangle balloon tail right, width past 0.5', 104,
+     [('StraightTail', '1'), ('TailPoint', '200,-10'), ('TailWidth', '0.9')],
+     lambda W, H: rect_balloon(W, H, (200, -10), 0.9)),
+    ('rectangle balloon tail above, width 0', 104, [('StraightTail', '1'), ('TailPoint', '30,-150'),
+                                                    ('TailWidth', '0')],
+     lambda W, H: rect_balloon(W, H, (30, -150), 0)),
+    ('ellipse balloon tail inside', 105, [('StraightTail', '1'), ('TailPoint', '20,10')],
+     lambda W, H: ellipse(W, H)),
+    ('ellipse balloon tail below left', 105, [('StraightTail', '1'), ('TailPoint', '-90,110')],
+     lambda W, H: ellipse_balloon(W, H, (-90, 110), 0.2)),
+    ('ellipse balloon wide tail right', 105, [('StraightTail', '1'), ('TailPoint', '180,-30'), ('TailWidth', '0.5')],
+     lambda W, H: ellipse_balloon(W, H, (180, -30), 0.5)),
+    ('ellipse balloon tail width negative', 105, [('StraightTail', '1'), ('TailPoint', '0,-120'),
+                                                  ('TailWidth', '-3')],
+     lambda W, H: ellipse_balloon(W, H, (0, -120), -3)),
 ]
 
 
