@@ -15,7 +15,7 @@ import xml.etree.ElementTree as ET
 
 import numpy as np
 from shapely import affinity
-from shapely.geometry import Point, Polygon, box as sbox
+from shapely.geometry import LineString, Point, Polygon, box as sbox
 
 ORVANE, OUT = sys.argv[1], sys.argv[2]
 os.makedirs(OUT, exist_ok=True)
@@ -405,12 +405,13 @@ def bezier(p0, c1, c2, p3, n=64):
     return [tuple(p) for p in (1 - t) ** 3 * p0 + 3 * (1 - t) ** 2 * t * c1 + 3 * (1 - t) * t * t * c2 + t ** 3 * p3]
 
 
-def traced_fills(pdf):
-    """The filled paths of the page, each as a list of figures (point lists, curves flattened)."""
+def traced_fills(pdf, tag='fill_path'):
+    """The filled (or stroked) paths of the page, each as a list of figures (point lists, curves
+    flattened)."""
     xml = subprocess.run(['mutool', 'trace', pdf], capture_output=True, text=True, check=True).stdout
     fills = []
     for el in ET.fromstring(xml).iter():
-        if el.tag != 'fill_path':
+        if el.tag != tag:
             continue
         t = [float(v) for v in el.get('transform', '1 0 0 1 0 0').split()]
 
@@ -527,9 +528,49 @@ def arrow_heads():
                 compare('%s, %s head' % (label, which), ours, model)
 
 
+def open_lines():
+    """Arcs, curves and lines have no inside: the bounds of their stroked path against shapely's
+    line of the same parameters."""
+    X, Y = 150.0, 250.0
+    cases = []
+    for start, sweep, angle in ((270, 90, 0), (45, 200, 37), (30, 400, 0), (100, 0, 0), (-90, -20, 15)):
+        a0 = start % 360
+        a1 = a0 + clamp(sweep, 15, 345)
+
+        def arc(W, H, a0=a0, a1=a1):
+            t = np.radians(np.linspace(a0, a1, 4096))
+            return LineString(list(zip(np.cos(t) * W / 2, np.sin(t) * H / 2)))
+        cases.append(('arc from %g over %g at %d degrees' % (start, sweep, angle), 2,
+                      [('StartAngle', str(start)), ('SweepAngle', str(sweep))], angle, arc, True))
+
+    def curve(W, H):
+        return LineString(bezier((0, 0), (20, -40), (120, 90), (W, H), 4096))
+    cases.append(('curve', 3, [('ControlPoint', '20,-40'), ('ControlPoint2', '120,90')], 0, curve, False))
+    # A line's size is the vector to its end and sets its angle, so the line takes no angle here.
+    cases.append(('line', 1, [], None, lambda W, H: LineString([(0, 0), (W, H)]), False))
+    for name, code, setters, angle, model, centred in cases:
+        W, H = (220.0, 130.0) if centred else (180.0, -90.0)
+        extra = ['--box', '%g,%g,%g,%g' % (X, Y, W, H)] + ([] if angle is None else ['--angle', str(angle)])
+        pdf = make(name, code, setters, extra)
+        if not pdf:
+            continue
+        points = [p for path in traced_fills(pdf, 'stroke_path') for f in path for p in f]
+        if len(points) < 2:
+            fail(name, 'no stroked path read back')
+            continue
+        ours = LineString(points)
+        want = to_page(model(W, H), X, Y, W, H, angle) if centred else affinity.translate(model(W, H), X, Y)
+        a, b = ours.bounds, want.bounds
+        span = max(b[2] - b[0], b[3] - b[1])
+        if max(abs(x - y) for x, y in zip(a, b)) > 0.005 * span:
+            fail(name, 'bounds %s, shapely %s' % (tuple(round(v, 2) for v in a), tuple(round(v, 2) for v in b)))
+    return len(cases)
+
+
 closed_figures()
 arrow_heads()
+LINES = open_lines()
 if failures:
     print('\n'.join(failures))
     sys.exit(1)
-print('shape geometry agrees with shapely on %d figures and %d head cases' % (2 * len(CASES), 10))
+print('shape geometry agrees with shapely on %d figures, 10 head cases and %d lines' % (2 * len(CASES), LINES))
