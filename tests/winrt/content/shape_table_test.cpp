@@ -8,8 +8,15 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/model/rich_vector.h"
+#include "engine/content/paths/path.h"
+#include "engine/content/shapes/shape_interfaces.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/winrt/content/table_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
@@ -250,6 +257,62 @@ TEST(ShapeLifetime, WrappersOfDeletedTablePartsRaiseInvalidUse) {
   CRuntimePtr<TableCell> cell = t.table->GetCell(1, 1);
   t.table->Resize(3, 4);
   EXPECT_TRUE(cell->GetTextBlock());
+}
+
+// Column widths, row heights, spans and border codes set through the public classes place the
+// grid the table draws: after the row groups, one vector object per separator or outline side,
+// whose bounds the case lists in drawing order (row separators, column separators, outline).
+TEST(ShapeTable, GridFollowsSizesSpansAndBordersSetThroughThePublicClasses) {
+  struct Case {
+    const char* name;
+    int32_t side;
+    bool perSide;  // a different line on the top border, so the outline is four lines
+    std::vector<int32_t> span;
+    std::vector<tq_rect> grid;
+  };
+  // Columns 30, 70, 45 wide and rows 25, 15, 35 high at (100, 200): separators at x 130 and 200,
+  // y 225 and 240; the box is 145 by 75.
+  const Case cases[] = {
+      {"every row", 16, false, {}, {{100, 225, 145, 0}, {100, 240, 145, 0}}},
+      {"every column", 32, false, {}, {{130, 200, 0, 75}, {200, 200, 0, 75}}},
+      {"the outline as one rectangle", 15, false, {}, {{100, 200, 145, 75}}},
+      {"all, a span over two columns and two rows", 48, false, {0, 1, 1, 2},
+       {{100, 225, 145, 0}, {200, 240, 45, 0}, {130, 200, 0, 25}, {200, 200, 0, 75}}},
+      {"the outline by sides", 15, true, {},
+       {{100, 200, 0, 75}, {100, 200, 145, 0}, {245, 200, 0, 75}, {100, 275, 145, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CShapeTestPage page;
+    ::TQ::Content::IShapeObject* engine = page.MakeEngine(200);
+    CRuntimePtr<ShapeTable> table = RtAs<ShapeTable>(page.Wrap(engine));
+    table->Resize(3, 3);
+    const int32_t widths[] = {30, 70, 45}, heights[] = {25, 15, 35};
+    for (int32_t i = 0; i < 3; ++i) {
+      table->GetColumn(i)->PutSizeSetting(widths[i]);
+      table->GetRow(i)->PutSizeSetting(heights[i]);
+    }
+    table->PutOrigin({100, 200});
+    table->PutSize({0, 0});  // the smallest box the fixed columns and rows allow
+    CRuntimePtr<BorderLine> line = table->CreateBorderLine(nullptr, Rgb(0, 0, 0).Get());
+    table->SetBorder(line.Get(), c.side);
+    if (c.perSide) table->SetBorder(table->CreateBorderLine(nullptr, Rgb(255, 0, 0).Get()).Get(), 2);
+    if (!c.span.empty()) table->GetSpans()->Add(c.span[0], c.span[1], c.span[2], c.span[3]);
+    ASSERT_TRUE(table->Update());
+    ::TQ::Content::IRichCollectionEx* children = engine->GetGroup()->GetChildren();
+    ASSERT_EQ(children->GetCount(), 3u + c.grid.size());
+    for (size_t i = 0; i < c.grid.size(); ++i) {
+      auto* vector = dynamic_cast<::TQ::Content::IRichVectorEx*>(children->GetAt(static_cast<uint32_t>(3 + i)));
+      ASSERT_TRUE(vector && vector->GetPath()) << i;
+      tq_rect bounds;
+      vector->GetPath()->GetBounds(bounds);
+      // The box may keep 0.01 over the sum of its fixed extents; paths hold single precision.
+      EXPECT_NEAR(bounds.x, c.grid[i].x, 0.02) << i;
+      EXPECT_NEAR(bounds.y, c.grid[i].y, 0.02) << i;
+      EXPECT_NEAR(bounds.width, c.grid[i].width, 0.02) << i;
+      EXPECT_NEAR(bounds.height, c.grid[i].height, 0.02) << i;
+    }
+  }
 }
 
 // 10^4 x 10^4 cells is past the budget: refused before anything is allocated, and the table
