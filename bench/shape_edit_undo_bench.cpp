@@ -39,7 +39,8 @@ struct Page {
     Content::IRichCollectionEx* root = content->GetRootCollection();
     for (int i = 0; i < kShapes; ++i) {
       auto* group = static_cast<Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), codes[i % 3]));
-      shapes.push_back(UWP::Content::Impl::WrapShapeObject(UWP::CAnchor(content.Get()), group->GetShapeObject()));
+      shapes.push_back(
+          UWP::Content::Impl::WrapShapeObject(UWP::CAnchor(content.Get()), group->GetShapeObject()));
     }
     stack.Clear();
   }
@@ -51,13 +52,21 @@ struct Page {
     auto* common = Platform::RtCast<UWP::Content::IShapeObject>(object);
     const double step = i / kShapes;
     switch ((i / kShapes) % 4) {
-      case 0: common->PutOrigin({10 + step, 20 + step}); break;
-      case 1: common->PutSize({80 + step, 60 + step}); break;
-      case 2: common->PutAngle(step * 3); break;
+      case 0:
+        common->PutOrigin({10 + step, 20 + step});
+        break;
+      case 1:
+        common->PutSize({80 + step, 60 + step});
+        break;
+      case 2:
+        common->PutAngle(step * 3);
+        break;
       default:
         if (auto* rect = Platform::RtCast<UWP::Content::ShapeRect>(object)) {
-          if (rect->GetCornerType() == 0) rect->PutCornerType(1);
-          else rect->PutCornerRadius(5 + step / 10);
+          if (rect->GetCornerType() == 0)
+            rect->PutCornerType(1);
+          else
+            rect->PutCornerRadius(5 + step / 10);
         } else if (auto* hexagon = Platform::RtCast<UWP::Content::ShapeHexagon>(object)) {
           hexagon->PutInset(0.1 + step / 200);
         } else if (auto* arrow = Platform::RtCast<UWP::Content::ShapeBlockArrow>(object)) {

@@ -706,9 +706,10 @@ std::string ShapeJson(Content::IShapeObject* shape) {
 
 // The same shape made through the public classes: the box, the angle, the setters by their
 // public names, the text and the update all go through the shape's public object.
-int AddPublicShape(Content::IRichContentEx* content, int32_t code, const std::vector<double>& box, bool hasAngle,
-                   double angle, const std::vector<std::pair<std::string, std::string>>& setters,
-                   const char* text, Content::IShapeObject* shape) {
+int AddPublicShape(Content::IRichContentEx* content, int32_t code, const std::vector<double>& box,
+                   bool hasAngle, double angle,
+                   const std::vector<std::pair<std::string, std::string>>& setters, const char* text,
+                   Content::IShapeObject* shape) {
   const UWP::Content::Impl::ObjectPtr object =
       UWP::Content::Impl::WrapShapeObject(UWP::CAnchor(content), shape);
   auto* common = Platform::RtCast<UWP::Content::IShapeObject>(object.Get());

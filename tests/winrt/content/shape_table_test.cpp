@@ -276,9 +276,15 @@ TEST(ShapeTable, GridFollowsSizesSpansAndBordersSetThroughThePublicClasses) {
       {"every row", 16, false, {}, {{100, 225, 145, 0}, {100, 240, 145, 0}}},
       {"every column", 32, false, {}, {{130, 200, 0, 75}, {200, 200, 0, 75}}},
       {"the outline as one rectangle", 15, false, {}, {{100, 200, 145, 75}}},
-      {"all, a span over two columns and two rows", 48, false, {0, 1, 1, 2},
+      {"rows and columns, a span over two columns and two rows",
+       48,
+       false,
+       {0, 1, 1, 2},
        {{100, 225, 145, 0}, {200, 240, 45, 0}, {130, 200, 0, 25}, {200, 200, 0, 75}}},
-      {"the outline by sides", 15, true, {},
+      {"the outline by sides",
+       15,
+       true,
+       {},
        {{100, 200, 0, 75}, {100, 200, 145, 0}, {245, 200, 0, 75}, {100, 275, 145, 0}}},
   };
   for (const Case& c : cases) {
@@ -302,7 +308,8 @@ TEST(ShapeTable, GridFollowsSizesSpansAndBordersSetThroughThePublicClasses) {
     ::TQ::Content::IRichCollectionEx* children = engine->GetGroup()->GetChildren();
     ASSERT_EQ(children->GetCount(), 3u + c.grid.size());
     for (size_t i = 0; i < c.grid.size(); ++i) {
-      auto* vector = dynamic_cast<::TQ::Content::IRichVectorEx*>(children->GetAt(static_cast<uint32_t>(3 + i)));
+      auto* vector =
+          dynamic_cast<::TQ::Content::IRichVectorEx*>(children->GetAt(static_cast<uint32_t>(3 + i)));
       ASSERT_TRUE(vector && vector->GetPath()) << i;
       tq_rect bounds;
       vector->GetPath()->GetBounds(bounds);
