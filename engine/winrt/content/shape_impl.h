@@ -17,6 +17,8 @@ class IShapeObject;
 class IClosedShape;
 class IRichContentEx;
 class CTextBlock;
+class CTableCell;
+class IShapeTable;
 }  // namespace TQ::Content
 
 namespace TQ::UWP::Content {
@@ -98,8 +100,10 @@ class CClosedShapeObject final : public CClosedShapeBase {
 // group); null without a group.
 ::TQ::Content::IRichContentEx* ShapeContent(::TQ::Content::IShapeObject* shape);
 
-// A new TextBlock over a block of a shape or a cell; null for null.
-Platform::CRuntimePtr<TextBlock> WrapTextBlock(const CAnchor& anchor, ::TQ::Content::CTextBlock* block);
+// A new TextBlock over a block of a shape or, with its table and cell, of a cell; null for null.
+Platform::CRuntimePtr<TextBlock> WrapTextBlock(const CAnchor& anchor, ::TQ::Content::CTextBlock* block,
+                                               ::TQ::Content::IShapeTable* table = nullptr,
+                                               ::TQ::Content::CTableCell* cell = nullptr);
 
 // Sweep samples: live objects over shapes of a page kept for the process.
 Platform::CRuntimePtr<ShapeObject> SampleShapeObject();

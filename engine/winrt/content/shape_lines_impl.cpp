@@ -4,6 +4,7 @@
 
 #include "engine/content/shapes/arrow_head.h"
 #include "engine/content/shapes/shape_interfaces.h"
+#include "engine/foundation/errors.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "tq/uwp/content/arrow_head.h"
 #include "tq/uwp/content/shape_arc.h"
@@ -17,9 +18,19 @@ using namespace ::TQ::Content;
 
 namespace {
 
-Platform::CRuntimePtr<ArrowHead> WrapHead(const CAnchor& anchor, CArrowHead* head) {
+Platform::CRuntimePtr<ArrowHead> WrapHead(const CAnchor& anchor, ::TQ::Content::IShapeObject* owner,
+                                          CArrowHead* head) {
   if (!head) return nullptr;
-  return ArrowHead::FromImpl(std::make_unique<CArrowHeadObject>(anchor, head));
+  return ArrowHead::FromImpl(std::make_unique<CArrowHeadObject>(anchor, owner, head));
+}
+
+// Whether the head still ends the line or elbow (by address, without reading the head).
+bool EndsWith(::TQ::Content::IShapeObject* owner, const ::TQ::Content::IArrowHead* head) {
+  if (auto* line = dynamic_cast<IShapeLine*>(owner))
+    return line->GetStartArrow() == head || line->GetEndArrow() == head;
+  if (auto* elbow = dynamic_cast<IShapeElbow*>(owner))
+    return elbow->GetStartArrow() == head || elbow->GetEndArrow() == head;
+  return false;
 }
 
 // Whether the call frees a head (whose wrappers must then go stale).
@@ -33,10 +44,10 @@ bool RemovesHead(T* shape, bool start, bool end) {
 double CShapeLineObject::GetLength() { return As<IShapeLine>()->GetLength(); }
 void CShapeLineObject::PutLength(double value) { As<IShapeLine>()->SetLength(value); }
 Platform::CRuntimePtr<ArrowHead> CShapeLineObject::GetStartHead() {
-  return WrapHead(GetAnchor(), As<IShapeLine>()->GetStartArrow());
+  return WrapHead(GetAnchor(), GetShape(), As<IShapeLine>()->GetStartArrow());
 }
 Platform::CRuntimePtr<ArrowHead> CShapeLineObject::GetEndHead() {
-  return WrapHead(GetAnchor(), As<IShapeLine>()->GetEndArrow());
+  return WrapHead(GetAnchor(), GetShape(), As<IShapeLine>()->GetEndArrow());
 }
 void CShapeLineObject::SetArrowHeads(bool start, bool end) {
   IShapeLine* line = As<IShapeLine>();
@@ -52,10 +63,10 @@ void CShapeElbowObject::PutSnapToAxis(bool value) { As<IShapeElbow>()->SetAxisAl
 double CShapeElbowObject::GetBendPosition() { return As<IShapeElbow>()->GetBend(); }
 void CShapeElbowObject::PutBendPosition(double value) { As<IShapeElbow>()->SetBend(value); }
 Platform::CRuntimePtr<ArrowHead> CShapeElbowObject::GetStartHead() {
-  return WrapHead(GetAnchor(), As<IShapeElbow>()->GetStartArrow());
+  return WrapHead(GetAnchor(), GetShape(), As<IShapeElbow>()->GetStartArrow());
 }
 Platform::CRuntimePtr<ArrowHead> CShapeElbowObject::GetEndHead() {
-  return WrapHead(GetAnchor(), As<IShapeElbow>()->GetEndArrow());
+  return WrapHead(GetAnchor(), GetShape(), As<IShapeElbow>()->GetEndArrow());
 }
 void CShapeElbowObject::SetArrowHeads(bool start, bool end) {
   IShapeElbow* elbow = As<IShapeElbow>();
@@ -81,6 +92,12 @@ double CShapeArcObject::GetStartAngle() { return As<IShapeArc>()->GetStartAngle(
 void CShapeArcObject::PutStartAngle(double value) { As<IShapeArc>()->SetStartAngle(value); }
 double CShapeArcObject::GetSweepAngle() { return As<IShapeArc>()->GetSweepAngle(); }
 void CShapeArcObject::PutSweepAngle(double value) { As<IShapeArc>()->SetSweepAngle(value); }
+
+const CAnchor& CArrowHeadObject::GetAnchor() const {
+  m_anchor.Check();
+  if (!EndsWith(m_owner, m_head)) ThrowEngineError(ErrorInvalidUse);
+  return m_anchor;
+}
 
 int32_t CArrowHeadObject::GetStyle() { return m_head->GetKind(); }
 void CArrowHeadObject::PutStyle(int32_t value) { m_head->SetKind(value); }

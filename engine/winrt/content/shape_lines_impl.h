@@ -70,11 +70,14 @@ class CShapeArcObject final : public CShapeBase {
 
 class CArrowHeadObject {
  public:
-  CArrowHeadObject(const CAnchor& anchor, ::TQ::Content::IArrowHead* head) : m_anchor(anchor), m_head(head) {}
+  // `owner` is the line or elbow the head ends: the engine's undo may delete the head.
+  CArrowHeadObject(const CAnchor& anchor, ::TQ::Content::IShapeObject* owner, ::TQ::Content::IArrowHead* head)
+      : m_anchor(anchor), m_owner(owner), m_head(head) {}
   CArrowHeadObject(const CArrowHeadObject&) = delete;
   CArrowHeadObject& operator=(const CArrowHeadObject&) = delete;
 
-  const CAnchor& GetAnchor() const { return m_anchor; }
+  // The anchor, once it is current and the head still ends its line: ErrorInvalidUse else.
+  const CAnchor& GetAnchor() const;
 
   // 1 to 7; other values change nothing.
   int32_t GetStyle();
@@ -86,6 +89,7 @@ class CArrowHeadObject {
 
  private:
   CAnchor m_anchor;
+  ::TQ::Content::IShapeObject* m_owner;
   ::TQ::Content::IArrowHead* m_head;
 };
 

@@ -35,8 +35,8 @@ void CheckCellBudget(uint64_t columns, uint64_t rows) {
   if (columns * rows > kMaxTableCells) ThrowEngineError(ErrorInvalidParam);
 }
 
-Platform::CRuntimePtr<TableCell> WrapCell(const CAnchor& anchor, CTableCell* cell) {
-  return TableCell::FromImpl(std::make_unique<CTableCellObject>(anchor, cell));
+Platform::CRuntimePtr<TableCell> WrapCell(const CAnchor& anchor, IShapeTable* table, CTableCell* cell) {
+  return TableCell::FromImpl(std::make_unique<CTableCellObject>(anchor, table, cell));
 }
 
 Platform::CRuntimePtr<TableCol> WrapColumn(const CAnchor& anchor, IShapeTable* table, CTableCol* column) {
@@ -93,6 +93,37 @@ uint32_t EngineSides(int32_t side) {
 
 }  // namespace
 
+bool TableHolds(IShapeTable* table, const CTableCol* column) {
+  for (uint32_t i = 0, n = table->GetColumnCount(); i < n; ++i)
+    if (table->GetColumn(i) == column) return true;
+  return false;
+}
+
+bool TableHolds(IShapeTable* table, const CTableRow* row) {
+  for (uint32_t i = 0, n = table->GetRowCount(); i < n; ++i)
+    if (table->GetRow(i) == row) return true;
+  return false;
+}
+
+bool TableHolds(IShapeTable* table, const CTableCell* cell) {
+  for (uint32_t r = 0, rows = table->GetRowCount(); r < rows; ++r) {
+    CTableRow* row = table->GetRow(r);
+    for (uint32_t c = 0, cells = row->GetCellCount(); c < cells; ++c)
+      if (row->GetCell(c) == cell) return true;
+  }
+  return false;
+}
+
+const CAnchor& CTablePartBase::GetAnchor() const {
+  m_anchor.Check();
+  if (!IsHeld()) ThrowEngineError(ErrorInvalidUse);
+  return m_anchor;
+}
+
+bool CTableColObject::IsHeld() const { return TableHolds(GetTable(), m_column); }
+
+bool CTableRowObject::IsHeld() const { return TableHolds(GetTable(), m_row); }
+
 // The table.
 
 IShapeTable* CShapeTableObject::Table() const { return As<IShapeTable>(); }
@@ -115,7 +146,7 @@ void CShapeTableObject::Resize(int32_t columns, int32_t rows) {
 }
 
 Platform::CRuntimePtr<TableCell> CShapeTableObject::GetCell(int32_t column, int32_t row) {
-  return WrapCell(GetAnchor(), Table()->GetCell(Index(column), Index(row)));
+  return WrapCell(GetAnchor(), Table(), Table()->GetCell(Index(column), Index(row)));
 }
 
 Platform::CRuntimePtr<TableCol> CShapeTableObject::GetColumn(int32_t index) {
@@ -216,7 +247,7 @@ void CTableColObject::PutBorder(BorderLine* value) {
 }
 
 Platform::CRuntimePtr<TableCell> CTableColObject::GetCell(int32_t index) {
-  return WrapCell(GetAnchor(), GetTable()->GetCell(Index(), Impl::Index(index)));
+  return WrapCell(GetAnchor(), GetTable(), GetTable()->GetCell(Index(), Impl::Index(index)));
 }
 
 void CTableColObject::SetMargins(Margins* margins) {
@@ -256,7 +287,7 @@ void CTableRowObject::PutBorder(BorderLine* value) {
 }
 
 Platform::CRuntimePtr<TableCell> CTableRowObject::GetCell(int32_t index) {
-  return WrapCell(GetAnchor(), m_row->GetCell(Index(index)));
+  return WrapCell(GetAnchor(), GetTable(), m_row->GetCell(Index(index)));
 }
 
 void CTableRowObject::SetMargins(Margins* margins) {
@@ -280,8 +311,14 @@ void CTableRowObject::SetCharStyle(CharStyle* style) {
 
 // Cells.
 
+const CAnchor& CTableCellObject::GetAnchor() const {
+  m_anchor.Check();
+  if (!TableHolds(m_table, m_cell)) ThrowEngineError(ErrorInvalidUse);
+  return m_anchor;
+}
+
 Platform::CRuntimePtr<TextBlock> CTableCellObject::GetTextBlock() {
-  return WrapTextBlock(m_anchor, m_cell->GetTextBlock());
+  return WrapTextBlock(m_anchor, m_cell->GetTextBlock(), m_table, m_cell);
 }
 
 void CTableCellObject::SetFillColor(tq_color* color) { m_cell->SetFill(ColorRecordFromWinRT(color)); }

@@ -2,7 +2,9 @@
 // The table shape with its columns, rows, cells, span list and border lines. Columns, rows and
 // cells belong to the table and are freed when they are deleted: their wrappers are anchored on
 // the content, and every public call that deletes some bumps it, so older wrappers raise
-// ErrorInvalidUse; the wrapper making the call stays usable. Border lines are counted.
+// ErrorInvalidUse; the wrapper making the call stays usable. The engine's undo takes parts away
+// too (undoing an insertion, redoing a deletion) without the wrappers' notice, so a part's
+// wrapper also finds its part in the table before each call. Border lines are counted.
 
 #include <cstdint>
 
@@ -70,16 +72,26 @@ class CShapeTableObject final : public CShapeBase {
   ::TQ::Content::IShapeTable* Table() const;
 };
 
+// Whether the table still holds the part (by address, without reading the part).
+bool TableHolds(::TQ::Content::IShapeTable* table, const ::TQ::Content::CTableCol* column);
+bool TableHolds(::TQ::Content::IShapeTable* table, const ::TQ::Content::CTableRow* row);
+bool TableHolds(::TQ::Content::IShapeTable* table, const ::TQ::Content::CTableCell* cell);
+
 // What columns and rows share: the table they belong to.
 class CTablePartBase {
  public:
   CTablePartBase(const CAnchor& anchor, ::TQ::Content::IShapeTable* table)
       : m_anchor(anchor), m_table(table) {}
+  virtual ~CTablePartBase() = default;
   CTablePartBase(const CTablePartBase&) = delete;
   CTablePartBase& operator=(const CTablePartBase&) = delete;
 
-  const CAnchor& GetAnchor() const { return m_anchor; }
+  // The anchor, once it is current and the table still holds the part: ErrorInvalidUse else.
+  const CAnchor& GetAnchor() const;
   ::TQ::Content::IShapeTable* GetTable() const noexcept { return m_table; }
+
+ protected:
+  virtual bool IsHeld() const = 0;
 
  private:
   CAnchor m_anchor;
@@ -105,6 +117,9 @@ class CTableColObject final : public CTablePartBase {
   void SetFillColor(tq_color* color);
   void SetCharStyle(CharStyle* style);
 
+ protected:
+  bool IsHeld() const override;
+
  private:
   uint32_t Index() const;
   ::TQ::Content::CTableCol* m_column;
@@ -128,17 +143,22 @@ class CTableRowObject final : public CTablePartBase {
   void SetFillColor(tq_color* color);
   void SetCharStyle(CharStyle* style);
 
+ protected:
+  bool IsHeld() const override;
+
  private:
   ::TQ::Content::CTableRow* m_row;
 };
 
 class CTableCellObject {
  public:
-  CTableCellObject(const CAnchor& anchor, ::TQ::Content::CTableCell* cell) : m_anchor(anchor), m_cell(cell) {}
+  CTableCellObject(const CAnchor& anchor, ::TQ::Content::IShapeTable* table, ::TQ::Content::CTableCell* cell)
+      : m_anchor(anchor), m_table(table), m_cell(cell) {}
   CTableCellObject(const CTableCellObject&) = delete;
   CTableCellObject& operator=(const CTableCellObject&) = delete;
 
-  const CAnchor& GetAnchor() const { return m_anchor; }
+  // The anchor, once it is current and the table still holds the cell: ErrorInvalidUse else.
+  const CAnchor& GetAnchor() const;
 
   // Null for a cell covered by a span other than its first cell.
   Platform::CRuntimePtr<TextBlock> GetTextBlock();
@@ -146,6 +166,7 @@ class CTableCellObject {
 
  private:
   CAnchor m_anchor;
+  ::TQ::Content::IShapeTable* m_table;
   ::TQ::Content::CTableCell* m_cell;
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/content/shapes/text_block.h"
 #include "engine/foundation/errors.h"
+#include "engine/winrt/content/table_impl.h"
 #include "tq/uwp/content/char_style.h"
 #include "tq/uwp/content/margins.h"
 #include "tq/uwp/content/shape_rect.h"
@@ -14,9 +15,16 @@ namespace TQ::UWP::Content::Impl {
 
 using namespace ::TQ::Content;
 
-Platform::CRuntimePtr<TextBlock> WrapTextBlock(const CAnchor& anchor, CTextBlock* block) {
+Platform::CRuntimePtr<TextBlock> WrapTextBlock(const CAnchor& anchor, CTextBlock* block, IShapeTable* table,
+                                               CTableCell* cell) {
   if (!block) return nullptr;
-  return TextBlock::FromImpl(std::make_unique<CTextBlockObject>(anchor, block));
+  return TextBlock::FromImpl(std::make_unique<CTextBlockObject>(anchor, block, table, cell));
+}
+
+const CAnchor& CTextBlockObject::GetAnchor() const {
+  m_anchor.Check();
+  if (m_cell && !TableHolds(m_table, m_cell)) ThrowEngineError(ErrorInvalidUse);
+  return m_anchor;
 }
 
 Platform::CRuntimePtr<Margins> WrapMargins(ISmartPtr<IMargins> margins) {

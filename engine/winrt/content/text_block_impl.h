@@ -24,12 +24,15 @@ namespace TQ::UWP::Content::Impl {
 
 class CTextBlockObject {
  public:
-  CTextBlockObject(const CAnchor& anchor, ::TQ::Content::CTextBlock* block)
-      : m_anchor(anchor), m_block(block) {}
+  // A cell's block names its table and cell: the cell may be taken away by the engine's undo.
+  CTextBlockObject(const CAnchor& anchor, ::TQ::Content::CTextBlock* block,
+                   ::TQ::Content::IShapeTable* table = nullptr, ::TQ::Content::CTableCell* cell = nullptr)
+      : m_anchor(anchor), m_block(block), m_table(table), m_cell(cell) {}
   CTextBlockObject(const CTextBlockObject&) = delete;
   CTextBlockObject& operator=(const CTextBlockObject&) = delete;
 
-  const CAnchor& GetAnchor() const { return m_anchor; }
+  // The anchor, once it is current and a cell's table still holds the cell: ErrorInvalidUse else.
+  const CAnchor& GetAnchor() const;
 
   int32_t GetHorizontalAlignment();
   void PutHorizontalAlignment(int32_t value);
@@ -57,6 +60,8 @@ class CTextBlockObject {
  private:
   CAnchor m_anchor;
   ::TQ::Content::CTextBlock* m_block;
+  ::TQ::Content::IShapeTable* m_table;
+  ::TQ::Content::CTableCell* m_cell;
 };
 
 class CMarginsObject {

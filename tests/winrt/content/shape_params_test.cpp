@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
+#include "engine/viewer/undo/undo_stack.h"
 #include "tests/winrt/content/shape_test_page.h"
 #include "tests/winrt/support/result_of.h"
 #include "tq/uwp/content/arrow_head.h"
@@ -359,6 +361,34 @@ TEST(ShapeLifetime, RemovedArrowHeadsRaiseInvalidUse) {
     set(false, true);
     EXPECT_EQ(end()->GetWidth(), 3);
   }
+}
+
+// Undoing the step that made a head deletes it as well: the head's wrapper raises
+// ErrorInvalidUse (no freed read), and redoing the step gives a head with the defaults.
+TEST(ShapeLifetime, ArrowHeadsUndoneAwayRaiseInvalidUse) {
+  CShapeTestPage page;
+  Viewer::CUndoStack stack{nullptr};
+  stack.SetLimit(100);
+  stack.SetRecording(Viewer::UndoRecordRichContent, true);
+  page.Content()->SetUndoStack(&stack);
+  for (int32_t code : {1, 4}) {
+    SCOPED_TRACE(code);
+    Content::Impl::ObjectPtr object = page.Wrap(page.MakeEngine(code));
+    auto line = RtAs<ShapeLine>(object);
+    auto elbow = RtAs<ShapeElbow>(object);
+    stack.Clear();  // only the heads' step to undo
+    line ? line->SetArrowHeads(true, true) : elbow->SetArrowHeads(true, true);
+    CRuntimePtr<ArrowHead> start = line ? line->GetStartHead() : elbow->GetStartHead();
+    ASSERT_TRUE(start);
+    while (stack.Undo()) {
+    }
+    EXPECT_EQ(ResultOf([&] { start->PutWidth(9); }), Boundary(ErrorInvalidUse));
+    ASSERT_TRUE(stack.Redo());
+    CRuntimePtr<ArrowHead> again = line ? line->GetStartHead() : elbow->GetStartHead();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetWidth(), 3);
+  }
+  page.Content()->SetUndoStack(nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/records/color_record.h"
+#include "engine/viewer/undo/undo_stack.h"
 #include "engine/winrt/content/table_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "tests/winrt/content/shape_test_page.h"
@@ -320,6 +321,34 @@ TEST(ShapeTable, GridFollowsSizesSpansAndBordersSetThroughThePublicClasses) {
       EXPECT_NEAR(bounds.height, c.grid[i].height, 0.02) << i;
     }
   }
+}
+
+// Parts the engine's undo takes away (undoing an insertion, redoing a deletion) are freed like
+// parts deleted through the classes: their older wrappers raise ErrorInvalidUse (no freed read
+// under the address sanitizer), and the wrappers of parts that stay go on.
+TEST(ShapeLifetime, WrappersOfTablePartsUndoneAwayRaiseInvalidUse) {
+  CTable t(2, 2);
+  Viewer::CUndoStack stack{nullptr};
+  stack.SetLimit(100);
+  stack.SetRecording(Viewer::UndoRecordRichContent, true);
+  t.page.Content()->SetUndoStack(&stack);
+  CRuntimePtr<TableCol> kept = t.table->GetColumn(0);
+  CRuntimePtr<TableCol> column = t.table->InsertColumn(2, 0, nullptr);
+  CRuntimePtr<TableRow> row = t.table->InsertRow(2, 0, nullptr);
+  CRuntimePtr<TableCell> cell = t.table->GetCell(2, 2);
+  CRuntimePtr<TextBlock> block = cell->GetTextBlock();
+  ASSERT_TRUE(block);
+  ASSERT_TRUE(stack.Undo());  // the row goes
+  EXPECT_EQ(t.table->GetRowCount(), 2);
+  EXPECT_EQ(ResultOf([&] { row->GetCellCount(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { cell->GetTextBlock(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { block->PutText(HString(u"x")); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(column->GetCellCount(), 2);
+  ASSERT_TRUE(stack.Undo());  // the column goes
+  EXPECT_EQ(ResultOf([&] { column->GetExtent(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(kept->GetCellCount(), 2);
+  EXPECT_EQ(t.table->GetColumnCount(), 2);
+  t.page.Content()->SetUndoStack(nullptr);
 }
 
 // 10^4 x 10^4 cells is past the budget: refused before anything is allocated, and the table
