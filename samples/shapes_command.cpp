@@ -371,15 +371,14 @@ bool ApplyPublicSetter(Platform::IRuntimeObject* object, const std::string& name
   if (!ParseList(text, v) || v.empty()) return false;
   const double x = v[0];
   const bool two = v.size() == 2;
-  const auto Int = ToInt32;
   if (name == "Angle") return shape->PutAngle(x), true;
   if (name.compare(0, 4, "Text") == 0) {
     auto* closed = Platform::RtCast<UWP::Content::IClosedShape>(object);
     Platform::CRuntimePtr<UWP::Content::TextBlock> block = closed ? closed->GetTextBlock() : nullptr;
     if (!block) return false;
-    if (name == "TextAlignment") return block->PutHorizontalAlignment(Int(x)), true;
-    if (name == "TextVerticalAlignment") return block->PutVerticalAlignment(Int(x)), true;
-    if (name == "TextAngle") return block->PutTextAngle(Int(x)), true;
+    if (name == "TextAlignment") return block->PutHorizontalAlignment(ToInt32(x)), true;
+    if (name == "TextVerticalAlignment") return block->PutVerticalAlignment(ToInt32(x)), true;
+    if (name == "TextAngle") return block->PutTextAngle(ToInt32(x)), true;
     if (name == "TextWordWrap") return block->PutWordWrap(x != 0), true;
     if (name == "TextMargins" && v.size() == 4) return block->SetMargins(v[0], v[1], v[2], v[3]), true;
     return false;
@@ -400,7 +399,7 @@ bool ApplyPublicSetter(Platform::IRuntimeObject* object, const std::string& name
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     if (!heads[end]) return false;
     const std::string what = name.substr(prefix.size());
-    if (what == "Style") return heads[end]->PutStyle(Int(x)), true;
+    if (what == "Style") return heads[end]->PutStyle(ToInt32(x)), true;
     if (what == "Width") return heads[end]->PutWidth(x), true;
     if (what == "Length") return heads[end]->PutLength(x), true;
     return false;
@@ -427,7 +426,7 @@ bool ApplyPublicSetter(Platform::IRuntimeObject* object, const std::string& name
     if (name == "BendPosition") return s->PutBendPosition(x), true;
   }
   if (auto* s = Platform::RtCast<UWP::Content::ShapeRect>(object)) {
-    if (name == "CornerType") return s->PutCornerType(Int(x)), true;
+    if (name == "CornerType") return s->PutCornerType(ToInt32(x)), true;
     if (name == "CornerRadius") return s->PutCornerRadius(x), true;
     if (name == "CornerRadius2") return s->PutCornerRadius2(x), true;
   }
@@ -581,7 +580,7 @@ bool ApplyPublicSetter(Platform::IRuntimeObject* object, const std::string& name
     if (name == "TailPoint" && two) return s->PutTailPoint({v[0], v[1]}), true;
   }
   if (auto* s = Platform::RtCast<UWP::Content::BalloonLegend>(object)) {
-    if (name == "PointCount") return s->PutPointCount(Int(x)), true;
+    if (name == "PointCount") return s->PutPointCount(ToInt32(x)), true;
     if (name == "Adjust") return s->PutAdjust(x), true;
     if (name == "Adjust2") return s->PutAdjust2(x), true;
     if (name == "Variant") return s->PutVariant(x != 0), true;
@@ -594,7 +593,7 @@ bool ApplyPublicSetter(Platform::IRuntimeObject* object, const std::string& name
     if (name == "Inset") return s->PutInset(x), true;
   }
   if (auto* s = Platform::RtCast<UWP::Content::Wave>(object)) {
-    if (name == "WaveCount") return s->PutWaveCount(Int(x)), true;
+    if (name == "WaveCount") return s->PutWaveCount(ToInt32(x)), true;
     if (name == "Amplitude") return s->PutAmplitude(x), true;
   }
   if (auto* s = Platform::RtCast<UWP::Content::Scroll>(object)) {
