@@ -272,7 +272,7 @@ int Usage() {
       "       orvane rich FILE [--pages A-B] [--password PW]\n"
       "       orvane rich IN --commit -o OUT [--pages A-B] [--password PW]\n"
       "       orvane shapes new CODE [--box X,Y,W,H] [--angle A] [--set NAME=VALUE]... [--text T]\n"
-      "                  [--fill GREY] -o OUT.pdf\n"
+      "                  [--fill GREY] [--public] -o OUT.pdf\n"
       "       orvane shapes list FILE [--pages A-B] [--password PW]\n"
       "       orvane shapes gallery -o OUT.pdf [--fill GREY] [--angle A]\n"
       "       orvane compose -o SPEC.json (FILE[:RANGES])... [--links] [--password PW]\n"

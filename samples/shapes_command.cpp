@@ -40,9 +40,61 @@
 #include "engine/pdf/objects/dom/dom.h"
 #include "engine/pdf/objects/model/text_string.h"
 #include "engine/pdf/objects/props/raw_props.h"
+#include "engine/winrt/content/content_wrap.h"
+#include "engine/winrt/wrap/anchor.h"
+#include "platform/rt/hstring.h"
+#include "platform/rt/rt_object.h"
 #include "samples/arguments.h"
 #include "samples/json_text.h"
 #include "samples/security_options.h"
+#include "tq/uwp/content/arrow_head.h"
+#include "tq/uwp/content/balloon_callout.h"
+#include "tq/uwp/content/balloon_legend.h"
+#include "tq/uwp/content/cloud_balloon.h"
+#include "tq/uwp/content/folded_corner.h"
+#include "tq/uwp/content/i_closed_shape.h"
+#include "tq/uwp/content/i_shape_object.h"
+#include "tq/uwp/content/rect_balloon.h"
+#include "tq/uwp/content/ribbon.h"
+#include "tq/uwp/content/scroll.h"
+#include "tq/uwp/content/shape_arc.h"
+#include "tq/uwp/content/shape_bent_arrow.h"
+#include "tq/uwp/content/shape_bevel.h"
+#include "tq/uwp/content/shape_block_arc.h"
+#include "tq/uwp/content/shape_block_arrow.h"
+#include "tq/uwp/content/shape_callout_arrow.h"
+#include "tq/uwp/content/shape_callout_lr_arrow.h"
+#include "tq/uwp/content/shape_callout_quad_arrow.h"
+#include "tq/uwp/content/shape_chevron_arrow.h"
+#include "tq/uwp/content/shape_cross.h"
+#include "tq/uwp/content/shape_cube.h"
+#include "tq/uwp/content/shape_curve.h"
+#include "tq/uwp/content/shape_curved_arrow.h"
+#include "tq/uwp/content/shape_cylinder.h"
+#include "tq/uwp/content/shape_elbow.h"
+#include "tq/uwp/content/shape_half_frame.h"
+#include "tq/uwp/content/shape_hexagon.h"
+#include "tq/uwp/content/shape_hollow_circle.h"
+#include "tq/uwp/content/shape_hollow_rect.h"
+#include "tq/uwp/content/shape_l_figure.h"
+#include "tq/uwp/content/shape_line.h"
+#include "tq/uwp/content/shape_lru_arrow.h"
+#include "tq/uwp/content/shape_moon.h"
+#include "tq/uwp/content/shape_notched_arrow.h"
+#include "tq/uwp/content/shape_octagon.h"
+#include "tq/uwp/content/shape_parallelogram.h"
+#include "tq/uwp/content/shape_partial_circle.h"
+#include "tq/uwp/content/shape_pentagon_arrow.h"
+#include "tq/uwp/content/shape_plaque.h"
+#include "tq/uwp/content/shape_quad_arrow.h"
+#include "tq/uwp/content/shape_rect.h"
+#include "tq/uwp/content/shape_striped_arrow.h"
+#include "tq/uwp/content/shape_tear_drop.h"
+#include "tq/uwp/content/shape_trapezoid.h"
+#include "tq/uwp/content/shape_triangle.h"
+#include "tq/uwp/content/shape_u_turn_arrow.h"
+#include "tq/uwp/content/text_block.h"
+#include "tq/uwp/content/wave.h"
 
 namespace TQ {
 namespace Sample {
@@ -76,6 +128,12 @@ bool ParseList(const std::string& text, std::vector<double>& values) {
   }
 }
 
+// A setter's number as an integer; values past the 32-bit range become INT32_MAX, which every
+// integer setter ignores or clamps.
+int32_t ToInt32(double value) {
+  return value >= -2147483648.0 && value <= 2147483647.0 ? static_cast<int32_t>(value) : INT32_MAX;
+}
+
 Content::CArrowHead* Head(Content::IShapeObject* shape, bool start) {
   if (auto* line = dynamic_cast<Content::IShapeLine*>(shape))
     return start ? line->GetStartArrow() : line->GetEndArrow();
@@ -106,6 +164,18 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
     return true;
   }
   if (name == "Angle") return shape->SetAngle(x), true;
+  if (name.compare(0, 4, "Text") == 0) {
+    // The text block's layout: alignments, angle, wrapping and margins (left, top, right, bottom).
+    auto* closed = dynamic_cast<IClosedShape*>(shape);
+    CTextBlock* block = closed ? closed->GetTextBlock() : nullptr;
+    if (!block) return false;
+    if (name == "TextAlignment") return block->SetAlignment(ToInt32(x)), true;
+    if (name == "TextVerticalAlignment") return block->SetVerticalAlignment(ToInt32(x)), true;
+    if (name == "TextAngle") return block->SetTextAngle(ToInt32(x)), true;
+    if (name == "TextWordWrap") return block->SetWordWrap(x != 0), true;
+    if (name == "TextMargins" && v.size() == 4) return block->SetMargins(v[0], v[1], v[2], v[3]), true;
+    return false;
+  }
   if (name == "Position" && two) return shape->SetPosition({v[0], v[1]}), true;
   if (name == "Size" && two) return shape->SetSize({v[0], v[1]}), true;
   if (auto* s = dynamic_cast<IShapeRect*>(shape)) {
@@ -286,6 +356,260 @@ bool ApplySetter(Content::IShapeObject* shape, const std::string& name, const st
   return false;
 }
 
+// The public route of the setters: one member of the shape's public class by its name (the
+// property without "Put"); false when the class has none of that name or the value does not fit.
+// The box, the angle, the description, the heads of lines and elbows and the legend's points
+// have their own names.
+bool ApplyPublicSetter(Platform::IRuntimeObject* object, const std::string& name, const std::string& text) {
+  auto* shape = Platform::RtCast<UWP::Content::IShapeObject>(object);
+  if (!shape) return false;
+  if (name == "Description") {
+    const WString wide = PDF::Utf8ToWide(AString(text.c_str()));
+    return shape->PutDescription(Platform::HString(std::u16string_view(wide.data(), wide.size()))), true;
+  }
+  std::vector<double> v;
+  if (!ParseList(text, v) || v.empty()) return false;
+  const double x = v[0];
+  const bool two = v.size() == 2;
+  const auto Int = ToInt32;
+  if (name == "Angle") return shape->PutAngle(x), true;
+  if (name.compare(0, 4, "Text") == 0) {
+    auto* closed = Platform::RtCast<UWP::Content::IClosedShape>(object);
+    Platform::CRuntimePtr<UWP::Content::TextBlock> block = closed ? closed->GetTextBlock() : nullptr;
+    if (!block) return false;
+    if (name == "TextAlignment") return block->PutHorizontalAlignment(Int(x)), true;
+    if (name == "TextVerticalAlignment") return block->PutVerticalAlignment(Int(x)), true;
+    if (name == "TextAngle") return block->PutTextAngle(Int(x)), true;
+    if (name == "TextWordWrap") return block->PutWordWrap(x != 0), true;
+    if (name == "TextMargins" && v.size() == 4) return block->SetMargins(v[0], v[1], v[2], v[3]), true;
+    return false;
+  }
+  if (name == "Origin" && two) return shape->PutOrigin({v[0], v[1]}), true;
+  if (name == "Size" && two) return shape->PutSize({v[0], v[1]}), true;
+  Platform::CRuntimePtr<UWP::Content::ArrowHead> heads[2];
+  if (auto* line = Platform::RtCast<UWP::Content::ShapeLine>(object)) {
+    if (name == "ArrowHeads" && two) return line->SetArrowHeads(v[0] != 0, v[1] != 0), true;
+    heads[0] = line->GetStartHead(), heads[1] = line->GetEndHead();
+  }
+  if (auto* elbow = Platform::RtCast<UWP::Content::ShapeElbow>(object)) {
+    if (name == "ArrowHeads" && two) return elbow->SetArrowHeads(v[0] != 0, v[1] != 0), true;
+    heads[0] = elbow->GetStartHead(), heads[1] = elbow->GetEndHead();
+  }
+  for (int end = 0; end < 2; ++end) {
+    const std::string prefix = end == 0 ? "StartHead" : "EndHead";
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!heads[end]) return false;
+    const std::string what = name.substr(prefix.size());
+    if (what == "Style") return heads[end]->PutStyle(Int(x)), true;
+    if (what == "Width") return heads[end]->PutWidth(x), true;
+    if (what == "Length") return heads[end]->PutLength(x), true;
+    return false;
+  }
+  if (auto* legend = Platform::RtCast<UWP::Content::BalloonLegend>(object)) {
+    for (int32_t i = 0; i < 3; ++i)
+      if (name == "Point" + std::to_string(i) && v.size() == 2)
+        return legend->SetPoint(i, {v[0], v[1]}), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeLine>(object)) {
+    if (name == "Length") return s->PutLength(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeArc>(object)) {
+    if (name == "StartAngle") return s->PutStartAngle(x), true;
+    if (name == "SweepAngle") return s->PutSweepAngle(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeCurve>(object)) {
+    if (name == "ControlPoint" && two) return s->PutControlPoint({v[0], v[1]}), true;
+    if (name == "ControlPoint2" && two) return s->PutControlPoint2({v[0], v[1]}), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeElbow>(object)) {
+    if (name == "Variant") return s->PutVariant(x != 0), true;
+    if (name == "SnapToAxis") return s->PutSnapToAxis(x != 0), true;
+    if (name == "BendPosition") return s->PutBendPosition(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeRect>(object)) {
+    if (name == "CornerType") return s->PutCornerType(Int(x)), true;
+    if (name == "CornerRadius") return s->PutCornerRadius(x), true;
+    if (name == "CornerRadius2") return s->PutCornerRadius2(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeTriangle>(object)) {
+    if (name == "ApexOffset") return s->PutApexOffset(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeTrapezoid>(object)) {
+    if (name == "Symmetric") return s->PutSymmetric(x != 0), true;
+    if (name == "Inset") return s->PutInset(x), true;
+    if (name == "Inset2") return s->PutInset2(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeParallelogram>(object)) {
+    if (name == "Variant") return s->PutVariant(x != 0), true;
+    if (name == "Slant") return s->PutSlant(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeHexagon>(object)) {
+    if (name == "Inset") return s->PutInset(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeOctagon>(object)) {
+    if (name == "Inset") return s->PutInset(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeLFigure>(object)) {
+    if (name == "Adjust") return s->PutAdjust(x), true;
+    if (name == "Adjust2") return s->PutAdjust2(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeHalfFrame>(object)) {
+    if (name == "Adjust") return s->PutAdjust(x), true;
+    if (name == "Adjust2") return s->PutAdjust2(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapePartialCircle>(object)) {
+    if (name == "StartAngle") return s->PutStartAngle(x), true;
+    if (name == "SweepAngle") return s->PutSweepAngle(x), true;
+    if (name == "Chord") return s->PutChord(x != 0), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeTearDrop>(object)) {
+    if (name == "Variant") return s->PutVariant(x != 0), true;
+    if (name == "TipRatio") return s->PutTipRatio(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeHollowRect>(object)) {
+    if (name == "Thickness") return s->PutThickness(x), true;
+    if (name == "RoundedCorners") return s->PutRoundedCorners(x != 0), true;
+    if (name == "CornerRadius") return s->PutCornerRadius(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeHollowCircle>(object)) {
+    if (name == "Thickness") return s->PutThickness(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeBlockArc>(object)) {
+    if (name == "StartAngle") return s->PutStartAngle(x), true;
+    if (name == "SweepAngle") return s->PutSweepAngle(x), true;
+    if (name == "Thickness") return s->PutThickness(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeCross>(object)) {
+    if (name == "Inset") return s->PutInset(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapePlaque>(object)) {
+    if (name == "Inset") return s->PutInset(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeCube>(object)) {
+    if (name == "Depth") return s->PutDepth(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeCylinder>(object)) {
+    if (name == "Depth") return s->PutDepth(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeMoon>(object)) {
+    if (name == "Thickness") return s->PutThickness(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeBevel>(object)) {
+    if (name == "Inset") return s->PutInset(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeBlockArrow>(object)) {
+    if (name == "DoubleHeaded") return s->PutDoubleHeaded(x != 0), true;
+    if (name == "HeadLength") return s->PutHeadLength(x), true;
+    if (name == "ShaftWidth") return s->PutShaftWidth(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeBentArrow>(object)) {
+    if (name == "Variant") return s->PutVariant(x != 0), true;
+    if (name == "HeadWidth") return s->PutHeadWidth(x), true;
+    if (name == "HeadLength") return s->PutHeadLength(x), true;
+    if (name == "ShaftWidth") return s->PutShaftWidth(x), true;
+    if (name == "Variant2") return s->PutVariant2(x != 0), true;
+    if (name == "RoundedCorners") return s->PutRoundedCorners(x != 0), true;
+    if (name == "CornerRadius") return s->PutCornerRadius(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeLRUArrow>(object)) {
+    if (name == "HeadWidth") return s->PutHeadWidth(x), true;
+    if (name == "HeadLength") return s->PutHeadLength(x), true;
+    if (name == "ShaftWidth") return s->PutShaftWidth(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeQuadArrow>(object)) {
+    if (name == "HeadWidth") return s->PutHeadWidth(x), true;
+    if (name == "HeadLength") return s->PutHeadLength(x), true;
+    if (name == "ShaftWidth") return s->PutShaftWidth(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeUTurnArrow>(object)) {
+    if (name == "HeadWidth") return s->PutHeadWidth(x), true;
+    if (name == "HeadLength") return s->PutHeadLength(x), true;
+    if (name == "Adjust") return s->PutAdjust(x), true;
+    if (name == "Variant") return s->PutVariant(x != 0), true;
+    if (name == "ShaftWidth") return s->PutShaftWidth(x), true;
+    if (name == "RoundedCorners") return s->PutRoundedCorners(x != 0), true;
+    if (name == "CornerRadius") return s->PutCornerRadius(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeStripedArrow>(object)) {
+    if (name == "HeadLength") return s->PutHeadLength(x), true;
+    if (name == "ShaftWidth") return s->PutShaftWidth(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeNotchedArrow>(object)) {
+    if (name == "HeadLength") return s->PutHeadLength(x), true;
+    if (name == "ShaftWidth") return s->PutShaftWidth(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapePentagonArrow>(object)) {
+    if (name == "Adjust") return s->PutAdjust(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeChevronArrow>(object)) {
+    if (name == "Adjust") return s->PutAdjust(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeCalloutArrow>(object)) {
+    if (name == "HeadWidth") return s->PutHeadWidth(x), true;
+    if (name == "HeadLength") return s->PutHeadLength(x), true;
+    if (name == "ShaftWidth") return s->PutShaftWidth(x), true;
+    if (name == "BoxSize") return s->PutBoxSize(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeCalloutLRArrow>(object)) {
+    if (name == "HeadWidth") return s->PutHeadWidth(x), true;
+    if (name == "HeadLength") return s->PutHeadLength(x), true;
+    if (name == "ShaftWidth") return s->PutShaftWidth(x), true;
+    if (name == "BoxSize") return s->PutBoxSize(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeCalloutQuadArrow>(object)) {
+    if (name == "HeadWidth") return s->PutHeadWidth(x), true;
+    if (name == "HeadLength") return s->PutHeadLength(x), true;
+    if (name == "ShaftWidth") return s->PutShaftWidth(x), true;
+    if (name == "BoxSize") return s->PutBoxSize(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::ShapeCurvedArrow>(object)) {
+    if (name == "Variant") return s->PutVariant(x != 0), true;
+    if (name == "HeadWidth") return s->PutHeadWidth(x), true;
+    if (name == "HeadLength") return s->PutHeadLength(x), true;
+    if (name == "ShaftWidth") return s->PutShaftWidth(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::RectBalloon>(object)) {
+    if (name == "StraightTail") return s->PutStraightTail(x != 0), true;
+    if (name == "TailWidth") return s->PutTailWidth(x), true;
+    if (name == "TailPoint" && two) return s->PutTailPoint({v[0], v[1]}), true;
+    if (name == "Variant2") return s->PutVariant2(x != 0), true;
+    if (name == "CornerRatio") return s->PutCornerRatio(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::BalloonCallout>(object)) {
+    if (name == "StraightTail") return s->PutStraightTail(x != 0), true;
+    if (name == "TailWidth") return s->PutTailWidth(x), true;
+    if (name == "TailPoint" && two) return s->PutTailPoint({v[0], v[1]}), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::BalloonLegend>(object)) {
+    if (name == "PointCount") return s->PutPointCount(Int(x)), true;
+    if (name == "Adjust") return s->PutAdjust(x), true;
+    if (name == "Adjust2") return s->PutAdjust2(x), true;
+    if (name == "Variant") return s->PutVariant(x != 0), true;
+    if (name == "CornerRatio") return s->PutCornerRatio(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::CloudBalloon>(object)) {
+    if (name == "TailPoint" && two) return s->PutTailPoint({v[0], v[1]}), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::FoldedCorner>(object)) {
+    if (name == "Inset") return s->PutInset(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::Wave>(object)) {
+    if (name == "WaveCount") return s->PutWaveCount(Int(x)), true;
+    if (name == "Amplitude") return s->PutAmplitude(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::Scroll>(object)) {
+    if (name == "Variant") return s->PutVariant(x != 0), true;
+    if (name == "RollSize") return s->PutRollSize(x), true;
+  }
+  if (auto* s = Platform::RtCast<UWP::Content::Ribbon>(object)) {
+    if (name == "Variant") return s->PutVariant(x != 0), true;
+    if (name == "Variant2") return s->PutVariant2(x != 0), true;
+    if (name == "Adjust") return s->PutAdjust(x), true;
+    if (name == "Adjust2") return s->PutAdjust2(x), true;
+  }
+  return false;
+}
+
 std::string PropsJson(PDF::IRawProps* props, int depth) {
   std::string out = "{";
   for (uint32_t i = 0; props && i < props->GetCount(); ++i) {
@@ -380,12 +704,43 @@ std::string ShapeJson(Content::IShapeObject* shape) {
   return out + "]}";
 }
 
+// The same shape made through the public classes: the box, the angle, the setters by their
+// public names, the text and the update all go through the shape's public object.
+int AddPublicShape(Content::IRichContentEx* content, int32_t code, const std::vector<double>& box, bool hasAngle,
+                   double angle, const std::vector<std::pair<std::string, std::string>>& setters,
+                   const char* text, Content::IShapeObject* shape) {
+  const UWP::Content::Impl::ObjectPtr object =
+      UWP::Content::Impl::WrapShapeObject(UWP::CAnchor(content), shape);
+  auto* common = Platform::RtCast<UWP::Content::IShapeObject>(object.Get());
+  common->PutOrigin({box[0], box[1]});
+  common->PutSize({box[2], box[3]});
+  if (hasAngle) common->PutAngle(angle);
+  for (const auto& [name, value] : setters) {
+    if (!ApplyPublicSetter(object.Get(), name, value)) {
+      std::fprintf(stderr, "orvane: the shape has no member %s for %s\n", name.c_str(), value.c_str());
+      return kUsageError;
+    }
+  }
+  if (text) {
+    auto* closed = Platform::RtCast<UWP::Content::IClosedShape>(object.Get());
+    Platform::CRuntimePtr<UWP::Content::TextBlock> block = closed ? closed->GetTextBlock() : nullptr;
+    if (!block) {
+      std::fprintf(stderr, "orvane: a shape of type %d holds no text\n", code);
+      return kEngineError;
+    }
+    const WString wide = PDF::Utf8ToWide(AString(text));
+    block->PutText(Platform::HString(std::u16string_view(wide.data(), wide.size())));
+  }
+  common->Update();
+  return 0;
+}
+
 // Places one shape of the code on the content: its box and angle, a black outline of one unit
 // (filled in `grey` when that is 0 to 1), the setters by name and the text; 0, or the exit status
 // of what the caller asked wrongly.
 int AddShape(Content::IRichContentEx* content, int32_t code, const std::vector<double>& box, bool hasAngle,
              double angle, double grey, const std::vector<std::pair<std::string, std::string>>& setters,
-             const char* text, Content::IShapeObject*& shape) {
+             const char* text, bool publicRoute, Content::IShapeObject*& shape) {
   Content::IRichCollectionEx* root = content->GetRootCollection();
   auto* group = static_cast<Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), code));
   shape = group->GetShapeObject();
@@ -409,6 +764,20 @@ int AddShape(Content::IRichContentEx* content, int32_t code, const std::vector<d
       for (uint32_t i = 1; i < children->GetCount(); ++i)
         if (auto* part = dynamic_cast<Content::IRichVectorEx*>(children->GetAt(i)))
           part->SetFillBrush(content->CreateSolidBrush(fill));
+    }
+  }
+  if (publicRoute) {
+    // A public member that fails leaves as a runtime error with its result code; the command
+    // reports the engine error that code stands for.
+    try {
+      return AddPublicShape(content, code, box, hasAngle, angle, setters, text, shape);
+    } catch (const Platform::CRuntimeException& e) {
+      const auto result = static_cast<uint32_t>(e.GetResult());
+      if ((result & 0xFFFF0000u) == 0x80070000u)
+        std::fprintf(stderr, "%s\n", EngineErrorText(static_cast<EngineErrorCode>(result & 0xFFFFu)));
+      else
+        std::fprintf(stderr, "orvane: a public member failed with 0x%08X\n", result);
+      return kEngineError;
     }
   }
   shape->SetPosition({box[0], box[1]});
@@ -445,10 +814,13 @@ int RunNew(int argc, char** argv) {
   bool hasAngle = false;
   std::vector<std::pair<std::string, std::string>> setters;
   const char* text = nullptr;
+  bool publicRoute = false;
   for (int i = 4; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-o" && i + 1 < argc) {
       output = argv[++i];
+    } else if (arg == "--public") {
+      publicRoute = true;
     } else if (arg == "--box" && i + 1 < argc) {
       if (!ParseList(argv[++i], box) || box.size() != 4) return kUsageError;
     } else if (arg == "--angle" && i + 1 < argc) {
@@ -484,7 +856,7 @@ int RunNew(int argc, char** argv) {
     if (!content) ThrowEngineError(ErrorInvalidUse);
     Content::IShapeObject* shape = nullptr;
     if (const int status = AddShape(content.Get(), static_cast<int32_t>(*code), box, hasAngle, angle, grey,
-                                    setters, text, shape))
+                                    setters, text, publicRoute, shape))
       return status;
     line = ShapeJson(shape);
     content->SetModified();
@@ -679,7 +1051,8 @@ std::vector<GalleryFamily> GalleryFamilies() {
         {102, {}},
         {102, {{"HeadWidth", "0.5"}, {"HeadLength", "0.3"}, {"ShaftWidth", "0.25"}, {"BoxWidth", "0.45"}}}}},
       {"curved arrow",
-       {{103, {}}, {103, {{"Flip", "1"}, {"HeadWidth", "0.6"}, {"HeadLength", "0.7"}, {"BandWidth", "0.3"}}}}},
+       {{103, {}},
+        {103, {{"Flip", "1"}, {"HeadWidth", "0.6"}, {"HeadLength", "0.7"}, {"BandWidth", "0.3"}}}}},
       {"moon and bevel", {{71, {}}, {71, {{"Thickness", "0.4"}}}, {72, {}}, {72, {{"BevelWidth", "0.3"}}}}},
       {"U-turn arrow",
        {{95, {}},
@@ -754,7 +1127,7 @@ int RunGallery(int argc, char** argv) {
         const std::vector<double> box = {x + 35, y + 25, 120, 80};
         Content::IShapeObject* shape = nullptr;
         if (const int status = AddShape(content.Get(), family.shapes[i].code, box, hasAngle, angle, grey,
-                                        family.shapes[i].setters, nullptr, shape))
+                                        family.shapes[i].setters, nullptr, false, shape))
           return status;
         std::string line = ShapeJson(shape);
         line.insert(1, "\"page\": " + std::to_string(number) +
