@@ -17,6 +17,7 @@ const Tour kTours[] = {
     {"annotate", RunAnnotate},
     {"scripts", RunScripts},
     {"layout", RunLayout},
+    {"rich content", RunRichContent},
 };
 }  // namespace
 

@@ -58,5 +58,6 @@ int RunLayersAndStructure();
 int RunAnnotate();
 int RunScripts();
 int RunLayout();
+int RunRichContent();
 
 }  // namespace AppTour
