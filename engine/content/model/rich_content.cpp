@@ -1,5 +1,7 @@
 #include "engine/content/model/rich_content.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/content/paths/brush.h"
@@ -239,7 +241,18 @@ IPen* CRichContent::CreatePen(const double& width) { return new (m_arena) CRichP
 IBrush* CRichContent::CreateBrush(int32_t kind) { return NewBrush(this, kind); }
 IBrush* CRichContent::CreateSolidBrush(const ColorRecord& color) {
   auto* brush = static_cast<ISolidBrush*>(NewBrush(this, BrushSolid));
-  if (color.tag != ColorTagNone) {
+  if (color.tag == ColorTagRGBA8 || color.tag == ColorTagRGBAFloat) {
+    // A colour with alpha paints its RGB at that opacity: brush colours have no alpha of their own.
+    ColorRecord rgba{};
+    ColorToRGBAFloat(rgba, &color);
+    BrushState& state = GetBrushEx(brush)->GetState();
+    state.color = ColorRecord{};
+    state.color.tag = ColorTagRGBFloat;
+    for (int i = 0; i < 3; ++i) state.color.SetFloat(i, rgba.GetFloat(i));
+    const float alpha = rgba.GetFloat(3);
+    state.opacity = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+    ColorToRGB(state.display, &state.color);
+  } else if (color.tag != ColorTagNone) {
     ColorToFloat(GetBrushEx(brush)->GetState().color, color);
     ColorToRGB(GetBrushEx(brush)->GetState().display, &GetBrushEx(brush)->GetState().color);
   }

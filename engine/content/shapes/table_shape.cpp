@@ -374,7 +374,13 @@ IRichTextEx* CTableCell::GetTextObject(bool create) {
   }
   auto* text = static_cast<IRichTextEx*>(
       textGroup->GetChildren()->CreateObjectAt(textGroup->GetChildren()->GetCount(), RichObjectText));
-  text->SetMatrix(tq_matrix());
+  // The new text keeps the orientation the content gives new text (upright on a page whose y
+  // axis points up), as a text block's does; the layout places it.
+  tq_matrix matrix;
+  text->GetMatrix(matrix);
+  matrix.e = 0;
+  matrix.f = 0;
+  text->SetMatrix(matrix);
   return text;
 }
 

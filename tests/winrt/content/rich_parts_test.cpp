@@ -20,6 +20,7 @@
 #include "tests/winrt/content/rich_content_support.h"
 #include "tq/uwp/graphics/bitmap_data.h"
 #include "tq/uwp/tq_color_i_rgb.h"
+#include "tq/uwp/tq_color_i_rgba.h"
 
 namespace TQ::UWP::Content::Testing {
 namespace {
@@ -224,6 +225,19 @@ TEST_F(RichParts, TrunksFollowObjectsIntoCompositesAndIndexTheirPath) {
   EXPECT_DOUBLE_EQ(total.f, placed.b * 5 + placed.d * 7 + placed.f);
   // A second step into the same composite would lead back into a content already on the path.
   EXPECT_EQ(ResultOf([&] { composite->EnterTrunk(trunk.Get()); }), kInvalidUse);
+}
+
+// A solid brush of a colour with alpha paints the colour's RGB at the alpha's opacity, as apps
+// pass colours from their own colour pickers.
+TEST_F(RichParts, ASolidBrushOfAColourWithAlphaTakesTheAlphaAsItsOpacity) {
+  CRuntimePtr<SolidBrush> brush = content->CreateSolidBrush(tq_color_i_rgba::Create(200, 10, 10, 128).Get());
+  ASSERT_TRUE(brush);
+  auto colour = As<tq_color_i_rgb>(brush->GetColor());
+  ASSERT_TRUE(colour);
+  EXPECT_EQ(colour->GetR(), 200);
+  EXPECT_EQ(colour->GetB(), 10);
+  EXPECT_NEAR(brush->GetOpacity(), 128 / 255.0, 1e-6);
+  EXPECT_NEAR(content->CreateSolidBrush(tq_color_i_rgb::Create(1, 2, 3).Get())->GetOpacity(), 1, 0);
 }
 
 // What goes to the clipboard and comes back keeps its path, pen and paint; the clipboard's own

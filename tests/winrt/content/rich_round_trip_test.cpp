@@ -12,12 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_group.h"
+#include "engine/content/shapes/table_shape.h"
+#include "engine/content/shapes/text_block.h"
+#include "engine/content/text/rich_text.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/winrt/pdf/pages_impl.h"
 #include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "engine/winrt/content/rich_content_impl.h"
 #include "tests/winrt/content/rich_content_support.h"
 #include "tq/uwp/content/path.h"
 #include "tq/uwp/content/pen.h"
@@ -287,6 +294,37 @@ TEST_F(RichRoundTrip, AnEditShowsOnlyInsideTheEditedObjectsBox) {
     EXPECT_EQ(difference.outside, 0u);
     EXPECT_EQ(Words(edited), (std::vector<std::string>{"Kept", "words"}));
   }
+}
+
+}  // namespace
+}  // namespace TQ::UWP::Content::Testing
+
+namespace TQ::UWP::Content::Testing {
+namespace {
+
+// A new text of a table cell stands as a new text of a text block does on the same page: on a PDF
+// page, whose y axis points up, both are flipped upright, so cells do not read upside down.
+TEST(RichShapesOnAPage, TableCellTextStandsAsTextBlockTextDoes) {
+  ISmartPtr<::TQ::PDF::CDoc> doc = OpenPdf(Rectangles());
+  CRuntimePtr<PDF::Page> page = PDF::MakePages(doc.Get())->GetPage(0);
+  CRuntimePtr<RichContent> content = page->GetRichContent(0);
+  ::TQ::Content::IRichContentEx* engine = UnwrapRichContent(content.Get());
+  ASSERT_TRUE(engine);
+  ::TQ::Content::IRichCollectionEx* root = engine->GetRootCollection();
+  auto* rect = static_cast<::TQ::Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), 52));
+  auto* table = static_cast<::TQ::Content::IRichGroupEx*>(root->InsertShape(root->GetCount(), 200));
+  ASSERT_TRUE(rect && table);
+  auto* block = dynamic_cast<::TQ::Content::IShapeTextHelper*>(rect->GetShapeObject());
+  auto* grid = dynamic_cast<::TQ::Content::IShapeTable*>(table->GetShapeObject());
+  ASSERT_TRUE(block && grid);
+  tq_matrix blockText, cellText;
+  block->GetTextObject(true)->GetMatrix(blockText);
+  grid->GetCell(0, 0)->GetTextObject(true)->GetMatrix(cellText);
+  EXPECT_EQ(blockText.d, -1) << "the page's text is flipped upright";
+  EXPECT_EQ(cellText.a, blockText.a);
+  EXPECT_EQ(cellText.b, blockText.b);
+  EXPECT_EQ(cellText.c, blockText.c);
+  EXPECT_EQ(cellText.d, blockText.d);
 }
 
 }  // namespace
