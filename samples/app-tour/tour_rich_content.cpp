@@ -1,23 +1,25 @@
 // The rich-content tour: the first page of a PDF opened as its rich content; a rectangle with a
 // text, a block arrow, an elliptic callout with a text and a 3 x 3 table with a text in every cell
 // added as shapes; the four gathered into one group (the new group receives copies, then the
-// originals are removed) and the group moved. The document is saved into a stream: qpdf checks the
-// file, pdftotext reads every text back, and the saved page, opened again, holds the one group of
-// four shapes where it was moved to.
+// originals are removed) and the group moved; then two steps undone: the move, which puts the
+// group back, and the last removal, which brings the rectangle back beside the group. The document
+// is saved into a stream: qpdf checks the file, pdftotext reads every text back, and the saved
+// page, opened again, holds the rectangle and the group of four shapes where the undo left them.
 //
-// The page content records undo steps only into the viewer canvas's undo stack, and the viewer
-// control, its canvas and that stack have no public headers yet, so this tour checks the edits as
-// they stand and undoes none of them.
+// The page content records undo steps into the viewer canvas's undo stack, which has no public
+// header yet: the tours' internal entry attaches an undo stack of the engine's in its place.
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/winrt/streams/sequential_stream.h"
 #include "platform/rt/platform_streams.h"
+#include "samples/app-tour/internal/undo_recorder.h"
 #include "samples/app-tour/tours.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
@@ -122,6 +124,8 @@ int RunRichContent() {
         doc->GetPages()->GetPage(0)->GetRichContent(kRichFormat);
     Platform::CRuntimePtr<Content::RichCollection> objects = content->GetObjects();
     before = objects->GetCount();
+    std::unique_ptr<Internal::CUndoRecorder> undo = Internal::CUndoRecorder::Attach(content.Get());
+    if (!undo) return Fail(tour, "no undo history for the page's content");
 
     // The four shapes, each added on top of the page's own objects.
     Platform::CRuntimePtr<tq_color_i_rgb> pale = tq_color_i_rgb::Create(220, 235, 255);
@@ -188,6 +192,24 @@ int RunRichContent() {
     if (!SameBox(moved, {grouped.x + dx, grouped.y + dy, grouped.width, grouped.height}, 0.01))
       failures += Fail(tour, "the moved group's bounds");
 
+    // Two steps back: the move, then the removal of the rectangle (the last one removed).
+    if (!undo->Undo() || !undo->Undo()) failures += Fail(tour, "two steps could not be undone");
+    objects = content->GetObjects();
+    if (objects->GetCount() != before + 2) failures += Fail(tour, "the count after undoing twice");
+    if (ShapeTypes(objects.Get()) != [&] {
+          std::vector<int32_t> types(static_cast<size_t>(before), 0);
+          types.push_back(kRectangle);
+          types.push_back(0);
+          return types;
+        }()) {
+      // The group itself is no shape: only the rectangle before it is.
+      failures += Fail(tour, "the rectangle is not back before the group");
+    }
+    group = Platform::RtAs<Content::RichGroup>(objects->GetAt(before + 1));
+    if (!group) return Fail(tour, "the group is not after the rectangle");
+    moved = group->GetBounds(group->GetTotalMatrix());
+    if (!SameBox(moved, grouped, 0.01)) failures += Fail(tour, "the undone move left the group moved");
+
     Platform::CRuntimePtr<SequentialStream> stored = factory->CreateStream();
     doc->Save(stored.Get());
     if (!WriteFile(saved, BytesOf(stored.Get()))) return Fail(tour, "the saved file could not be written");
@@ -198,11 +220,13 @@ int RunRichContent() {
   for (int32_t row = 0; row < 3; ++row)
     for (int32_t column = 0; column < 3; ++column) expected.push_back(CellText(column, row));
   const std::vector<std::string> words = WordsOf(saved);
+  // The rectangle back from the undo lies exactly under its copy in the group, which the undone
+  // move put back in place: pdftotext reads text drawn twice at one place once.
   for (const std::string& word : expected)
     if (std::count(words.begin(), words.end(), word) != 1)
       failures += Fail(tour, ("pdftotext does not read \"" + word + "\" once").c_str());
 
-  // The saved page read again: its own objects and the one group, moved, of the four shapes.
+  // The saved page read again: its own objects, the rectangle and the group of the four shapes.
   {
     Platform::CRuntimePtr<AppFactory> factory = PDFOrvaneSDK::GetApplication()->GetFactory();
     Platform::CRuntimePtr<PDF::Document> doc = factory->CreatePDFDocument();
@@ -210,11 +234,13 @@ int RunRichContent() {
     Platform::CRuntimePtr<Content::RichCollection> objects =
         doc->GetPages()->GetPage(0)->GetRichContent(kRichFormat)->GetObjects();
     Platform::CRuntimePtr<Content::RichGroup> group;
-    if (objects->GetCount() == before + 1) group = Platform::RtAs<Content::RichGroup>(objects->GetAt(before));
+    if (objects->GetCount() == before + 2) group = Platform::RtAs<Content::RichGroup>(objects->GetAt(before + 1));
     if (!group) {
-      failures += Fail(tour, "the saved page does not hold the group after its own objects");
+      failures += Fail(tour, "the saved page does not hold the rectangle and the group after its own objects");
     } else {
       if (group->GetObjects()->GetCount() != 4) failures += Fail(tour, "the saved group's members");
+      if (ShapeTypes(objects.Get())[static_cast<size_t>(before)] != kRectangle)
+        failures += Fail(tour, "the saved page lost the rectangle brought back");
       if (!SameBox(group->GetBounds(group->GetTotalMatrix()), moved, 0.5))
         failures += Fail(tour, "the saved group's place");
     }
