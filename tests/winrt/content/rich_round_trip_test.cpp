@@ -24,6 +24,7 @@
 #include "tests/common/make_pdf.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_folder.h"
+#include "tests/pdf/document/page_pixels.h"
 #include "engine/winrt/content/rich_content_impl.h"
 #include "tests/winrt/content/rich_content_support.h"
 #include "tq/uwp/content/path.h"
@@ -56,23 +57,12 @@ ISmartPtr<::TQ::PDF::CDoc> OpenPdf(const std::string& bytes) {
   return doc;
 }
 
-struct Pixels {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  int Channel(uint32_t x, uint32_t y, int c) const { return rgb[(size_t{y} * width + x) * 3 + c]; }
-};
+using ::TQ::Testing::Pixels;
+using ::TQ::Testing::Psnr;
+using ::TQ::Testing::ReadPpm;
 
-Pixels ReadPpm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maximum = 0;
-  Pixels pixels;
-  in >> magic >> pixels.width >> pixels.height >> maximum;
-  in.get();
-  if (magic != "P6" || maximum != 255) return {};
-  pixels.rgb.resize(size_t{pixels.width} * pixels.height * 3);
-  in.read(reinterpret_cast<char*>(pixels.rgb.data()), static_cast<std::streamsize>(pixels.rgb.size()));
-  return pixels;
+int Channel(const Pixels& pixels, uint32_t x, uint32_t y, int c) {
+  return pixels.rgb[(size_t{y} * pixels.width + x) * 3 + c];
 }
 
 // The first page at 72 dpi as pdftoppm draws it.
@@ -87,17 +77,6 @@ Pixels Mupdf(const CTempFolder& folder, const std::string& pdf, const std::strin
   const std::string out = folder.File(name + ".ppm");
   RunProgram({"mutool", "draw", "-q", "-r", "72", "-o", out, pdf, "1"});
   return ReadPpm(out);
-}
-
-double Psnr(const Pixels& a, const Pixels& b) {
-  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < a.rgb.size(); ++i) {
-    const double d = double(a.rgb[i]) - double(b.rgb[i]);
-    sum += d * d;
-  }
-  const double mse = sum / double(a.rgb.size());
-  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 std::vector<std::string> Words(const std::string& pdf) {
@@ -215,7 +194,7 @@ Difference Compare(const Pixels& a, const Pixels& b, const Box& box) {
   for (uint32_t y = 0; y < a.height; ++y) {
     for (uint32_t x = 0; x < a.width; ++x) {
       bool same = true;
-      for (int c = 0; c < 3; ++c) same = same && a.Channel(x, y, c) == b.Channel(x, y, c);
+      for (int c = 0; c < 3; ++c) same = same && Channel(a, x, y, c) == Channel(b, x, y, c);
       if (same) continue;
       const bool in = x + 1 > x0 && x < x1 && y + 1 > y0 && y < y1;
       ++(in ? difference.inside : difference.outside);
