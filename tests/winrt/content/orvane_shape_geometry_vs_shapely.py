@@ -567,10 +567,389 @@ def open_lines():
     return len(cases)
 
 
+# Figures with arcs, holes and several faces. Arcs follow the path's elliptical arc segments:
+# radii, the small or large arc and the sweep flag (1 towards increasing angles, +x to +y).
+
+def svg_arc(p0, p1, rx, ry, large, sweep, n=512):
+    """The points after p0 along the elliptical arc to p1 (no rotation), as a path draws it."""
+    (x0, y0), (x1, y1) = p0, p1
+    if rx <= 0 or ry <= 0 or (x0, y0) == (x1, y1):
+        return [p1]
+    hx, hy = (x0 - x1) / 2, (y0 - y1) / 2
+    lam = (hx / rx) ** 2 + (hy / ry) ** 2
+    if lam > 1:
+        rx, ry = rx * math.sqrt(lam), ry * math.sqrt(lam)
+    num = rx * rx * ry * ry - rx * rx * hy * hy - ry * ry * hx * hx
+    den = rx * rx * hy * hy + ry * ry * hx * hx
+    coef = math.sqrt(max(0.0, num / den)) * (-1 if large == sweep else 1)
+    cxp, cyp = coef * rx * hy / ry, -coef * ry * hx / rx
+    cx, cy = cxp + (x0 + x1) / 2, cyp + (y0 + y1) / 2
+    t0 = math.atan2((hy - cyp) / ry, (hx - cxp) / rx)
+    t1 = math.atan2((-hy - cyp) / ry, (-hx - cxp) / rx)
+    dt = t1 - t0
+    if sweep and dt < 0:
+        dt += 2 * math.pi
+    if not sweep and dt > 0:
+        dt -= 2 * math.pi
+    return [(cx + rx * math.cos(t0 + dt * i / n), cy + ry * math.sin(t0 + dt * i / n)) for i in range(1, n + 1)]
+
+
+def ellipse_at(cx, cy, rx, ry):
+    return affinity.translate(affinity.scale(Point(0, 0).buffer(1, resolution=512), rx, ry), cx, cy)
+
+
+def round_rect(x0, y0, x1, y1, r):
+    """A rectangle with convex quarter-circle corners of radius r."""
+    pts = []
+    for cx, cy, a in ((x1 - r, y1 - r, 0), (x0 + r, y1 - r, 90), (x0 + r, y0 + r, 180), (x1 - r, y0 + r, 270)):
+        pts += [(cx + r * math.cos(math.radians(a + t)), cy + r * math.sin(math.radians(a + t)))
+                for t in np.linspace(0, 90, 256)]
+    return Polygon(pts)
+
+
+def hollow_rect(W, H, hole, rounded=False, r=0.0):
+    hole = clamp(hole, 0, 1)
+    r = clamp(r, 0, min(W, H) / 2) if rounded else 0
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    t0 = max(0.99 - H / W, 0) if W > H else 0
+    k = 1 if near(hole, 1) else (1 - hole) * W / 2
+    outer = round_rect(L, T, R, B, r) if rounded and r > 1 else rect(W, H)
+    if not hole > t0:
+        return [outer]
+    if rounded and r > 1 and not r + 1 < k:
+        inner = round_rect(L + k, T + k, R - k, B - k, r - k)
+    else:
+        inner = sbox(L + k, T + k, R - k, B - k)
+    return [outer.difference(inner)]
+
+
+def hollow_circle(W, H, hole):
+    hole = clamp(hole, 0, 1)
+    t0 = max(0.99 - H / W, 0) if W > H else 0
+    k = 1 if near(hole, 1) else (1 - hole) * W / 2
+    if not hole > t0:
+        return [ellipse(W, H)]
+    return [ellipse(W, H).difference(ellipse_at(0, 0, W / 2 - k, H / 2 - k))]
+
+
+def cube(W, H, depth):
+    U = 2 * W / H - 1 if W < H else 1
+    depth = clamp(depth, -1, U)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    a = (0.5 + depth / 2) * H
+    top = poly([(L + a, T), (R, T), (R - a, T + a), (L, T + a)])
+    side = poly([(R - a, T + a), (R, T), (R, B - a), (R - a, B)])
+    front = sbox(L, T + a, R - a, B)
+    if abs(depth + 1) < 0.01:
+        return [rect(W, H)]
+    if abs(depth - 1) < 0.01:
+        return [top]
+    if abs(depth - U) < 0.01:
+        return [side]
+    return [side, front, top]  # the order the faces are painted in
+
+
+def cylinder(W, H, depth):
+    depth = clamp(depth, -1, 1)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    if depth == -1:
+        return [rect(W, H)]
+    if depth == 1:
+        return [ellipse(W, H)]
+    ry = (0.5 + depth / 2) * H / 2
+    top_half = ellipse_at(0, T + ry, W / 2, ry).intersection(sbox(L, T, R, T + ry))
+    bottom_half = ellipse_at(0, B - ry, W / 2, ry).intersection(sbox(L, B - ry, R, B))
+    body = top_half.union(sbox(L, T + ry, R, B - ry)).union(bottom_half)
+    return [body, ellipse_at(0, T + ry, W / 2, ry)]
+
+
+def moon(W, H, p):
+    p = clamp(p, 0.05, 1)
+    R = W / 2
+    half = sbox(-W / 2 - 1, -H, R, H)
+    outer = ellipse_at(R, 0, W, H / 2).intersection(half)
+    ri = (1 - p) * W
+    return [outer.difference(ellipse_at(R, 0, ri, H / 2)) if ri >= 3 else outer]
+
+
+def bevel(W, H, p):
+    k = H / W if W > H else 1
+    p = clamp(p, 0, k)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    d = p * W / 2
+    TL, TR, BL, BR = (L, T), (R, T), (L, B), (R, B)
+    if near(p, 0):
+        return [rect(W, H)]
+    if near(p, k) and k < 1:
+        a, b = (L + d, 0), (R - d, 0)
+        return [poly([TL, a, BL]).union(poly([TL, a, b, TR])), poly([TR, b, BR]).union(poly([BL, a, b, BR]))]
+    i = [(L + d, T + d), (R - d, T + d), (L + d, B - d), (R - d, B - d)]
+    return [sbox(L + d, T + d, R - d, B - d),
+            poly([TL, i[0], i[2], BL]).union(poly([TL, i[0], i[1], TR])),
+            poly([TR, i[1], i[3], BR]).union(poly([BL, i[2], i[3], BR]))]
+
+
+def folded_corner(W, H, f):
+    f = clamp(f, 0, 1)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    if abs(f) < 0.001:
+        return [rect(W, H)]
+    k = f * min(W, H) / 2
+    p1, p2 = (R - k, B), (R, B - k)
+    m = ((p1[0] + p2[0]) / 2, (p1[1] + p2[1]) / 2)
+    t = k / 2 * math.tan(math.radians(31))
+    return [poly([p1, (L, B), (L, T), (R, T), p2]), poly([p1, (m[0] - t, m[1] - t), p2])]
+
+
+def wave(W, H, count, height):
+    n = 3 if count < 0 else clamp(int(count), 1, 3)  # read as unsigned: a negative count is large
+    height = clamp(height, 0, 1)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    if abs(height) < 0.001:
+        return [rect(W, H)]
+    d = height * H
+    e, c = d / 2, W / (4 * n)
+    pts = [(L, T + e)]
+    for step, y in ((2 * c, T + e), (-2 * c, B - e)):
+        if step < 0:
+            pts.append((R, B - e))
+        for i in range(2 * n):
+            pts += svg_arc(pts[-1], (pts[-1][0] + step, y), 1.5 * c, 2 * d, 0, 1 if i % 2 == 0 else 0)
+    return [Polygon(pts)]
+
+
+class ArrowParams:
+    """Head width, head length and shaft width of the left-right-up arrow (lru) or the quad arrow,
+    with the corrections each setter makes to the others; the values after the box is sized."""
+
+    def __init__(self, quad, W, H):
+        self.quad = quad
+        self.M = (max(0.1, H / W) if quad else H / W) if W > H else 1
+        self.hw, self.hl, self.sw = (0.4, 0.4, 0.2) if quad else (0.9, 0.5, 0.5)
+        if quad:
+            if self.hw > self.M - 0.05:
+                self.HeadWidth(self.M - 0.05)
+            if self.hl > self.M - self.hw:
+                self.HeadLength(self.M - self.hw)
+        else:
+            if self.hw > self.M:
+                self.HeadWidth(self.M)
+            if self.hl > self.M:
+                self.HeadLength(self.M)
+
+    def HeadWidth(self, v):
+        M = self.M
+        v = clamp(v, 0.05, M - 0.05 if self.quad else M)
+        if abs(v - self.hw) < 0.001:
+            return
+        if self.quad:
+            self.hw = v
+            if self.hl > M - self.hw:
+                self.HeadLength(M - self.hw)
+            if self.sw > self.hw - 0.05:
+                self.ShaftWidth(self.hw - 0.05)
+            return
+        if self.sw > v - 0.05:
+            self.ShaftWidth(v - 0.05)
+        self.hw = v
+
+    def HeadLength(self, v):
+        M = self.M
+        v = clamp(v, 0.05, M - 0.05)
+        if abs(v - self.hl) < 0.001:
+            return
+        if self.quad:
+            self.hl = v
+            if self.hw > M - self.hl:
+                self.HeadWidth(M - self.hl)
+            return
+        if self.sw > (0.99 - v) * 2:
+            self.ShaftWidth((0.99 - v) * 2)
+        self.hl = v
+
+    def ShaftWidth(self, v):
+        M = self.M
+        v = max(v, 0)
+        v = min(v, M - 0.05) if self.quad else min(v, (0.99 - self.hl) * 2, M - 0.05)
+        if abs(v - self.sw) < 0.001:
+            return
+        if self.quad:
+            self.sw = v
+            if self.hw < self.sw + 0.05:
+                self.HeadWidth(self.sw + 0.05)
+            return
+        if self.hw < v + 0.05:
+            self.HeadWidth(v + 0.05)
+        self.sw = v
+
+
+def lru_arrow(W, H, setters):
+    prm = ArrowParams(False, W, H)
+    for name, value in setters:
+        getattr(prm, name)(float(value))
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    b, c, s = max(3, prm.hw * W / 2), max(1, prm.hl * W / 2), max(1, prm.sw * W / 2)
+    n = (b - s) / 2
+    return [poly([(n - b / 2, B - b + n), (n - b / 2, T + c), (-b / 2, T + c), (0, T), (b / 2, T + c),
+                  (b / 2 - n, T + c), (b / 2 - n, B - b + n), (R - c, B - b + n), (R - c, B - b), (R, B - b / 2),
+                  (R - c, B), (R - c, B - n), (L + c, B - n), (L + c, B), (L, B - b / 2), (L + c, B - b),
+                  (L + c, B - b + n)])]
+
+
+def quad_arrow(W, H, setters):
+    prm = ArrowParams(True, W, H)
+    for name, value in setters:
+        getattr(prm, name)(float(value))
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    b, c, s = max(3, prm.hw * W / 2), max(1, prm.hl * W / 2), max(1, prm.sw * W / 2)
+    return [poly([(-s, -s), (-s, T + c), (-b, T + c), (0, T), (b, T + c), (s, T + c), (s, -s), (R - c, -s),
+                  (R - c, -b), (R, 0), (R - c, b), (R - c, s), (s, s), (s, B - c), (b, B - c), (0, B),
+                  (-b, B - c), (-s, B - c), (-s, s), (L + c, s), (L + c, b), (L, 0), (L + c, -b), (L + c, -s)])]
+
+
+def notched_arrow(W, H, s, p):
+    s, p = clamp(s, 0, 2), clamp(p, 0, 1)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    c = max(1, s * W / 2)
+    if abs(s - 2) < 0.01:
+        pts = [(L, T), (R, 0), (L, B)]
+        if not abs(p) < 0.01:
+            u = p * H / 2
+            if H / 2 - u < 1:
+                u = H / 2 - 1
+            pts += [(L, u), (L + p * W, 0), (L, -u)]
+        return [poly(pts)]
+    pts = [(R - c, T), (R, 0), (R - c, B)]
+    if abs(p) < 0.01:
+        return [poly(pts + [(L, B), (L + c, 0), (L, T)])]
+    g = max(1, p * H / 2)
+    return [poly(pts + [(R - c, g), (L, g), (L + p * W, 0), (L, -g), (R - c, -g)])]
+
+
+def striped_arrow(W, H, s, p):
+    s, p = clamp(s, 0, 1.5), clamp(p, 0.1, 1)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    c, e = max(1, s * W / 2), 0.2 * min(W, H)
+    if abs(p - 1) < 0.01:
+        body = poly([(R - c, T), (R, 0), (R - c, B), (L + e, B), (L + e, T)])
+    else:
+        g = max(1, p * H / 2)
+        body = poly([(R - c, -g), (R - c, T), (R, 0), (R - c, B), (R - c, g), (L + e, g), (L + e, -g)])
+    u, k = min(W, H) * 0.2 / 5, p * H / 2
+    return [body.union(sbox(L, -k, L + u, k)).union(sbox(L + 2 * u, -k, L + 4 * u, k))]
+
+
+def lru_case(name, setters):
+    return (name, 93, setters, lambda W, H: lru_arrow(W, H, setters))
+
+
+def quad_case(name, setters):
+    return (name, 94, setters, lambda W, H: quad_arrow(W, H, setters))
+
+
+# (name, code, public setters, the filled outline of each painted child in painting order)
+FACED = [
+    ('hollow rectangle', 64, [], lambda W, H: hollow_rect(W, H, 0.5)),
+    ('hollow rectangle hole 0', 64, [('Thickness', '0')], lambda W, H: hollow_rect(W, H, 0)),
+    ('hollow rectangle hole below the threshold', 64, [('Thickness', '0.3')], lambda W, H: hollow_rect(W, H, 0.3)),
+    ('hollow rectangle hole 1', 64, [('Thickness', '1')], lambda W, H: hollow_rect(W, H, 1)),
+    ('hollow rectangle hole past 1', 64, [('Thickness', '4')], lambda W, H: hollow_rect(W, H, 4)),
+    ('hollow rectangle radius while square ignored', 64, [('CornerRadius', '20')], lambda W, H: hollow_rect(W, H, 0.5)),
+    ('hollow rectangle rounded 20', 64, [('RoundedCorners', '1'), ('CornerRadius', '20')],
+     lambda W, H: hollow_rect(W, H, 0.5, True, 20)),
+    ('hollow rectangle rounded 60, rounded hole', 64, [('RoundedCorners', '1'), ('CornerRadius', '60')],
+     lambda W, H: hollow_rect(W, H, 0.5, True, 60)),
+    ('hollow rectangle rounded past the limit', 64, [('RoundedCorners', '1'), ('CornerRadius', '1e3')],
+     lambda W, H: hollow_rect(W, H, 0.5, True, 1e3)),
+    ('hollow rectangle rounded negative', 64, [('RoundedCorners', '1'), ('CornerRadius', '-5')],
+     lambda W, H: hollow_rect(W, H, 0.5, True, 0)),
+    ('hollow circle', 65, [], lambda W, H: hollow_circle(W, H, 0.5)),
+    ('hollow circle hole 0.9', 65, [('Thickness', '0.9')], lambda W, H: hollow_circle(W, H, 0.9)),
+    ('hollow circle hole 1', 65, [('Thickness', '1')], lambda W, H: hollow_circle(W, H, 1)),
+    ('hollow circle hole negative', 65, [('Thickness', '-2')], lambda W, H: hollow_circle(W, H, -2)),
+    ('cube', 69, [], lambda W, H: cube(W, H, -0.25)),
+    ('cube depth 0.5', 69, [('Depth', '0.5')], lambda W, H: cube(W, H, 0.5)),
+    ('cube depth 1', 69, [('Depth', '1')], lambda W, H: cube(W, H, 1)),
+    ('cube depth -1', 69, [('Depth', '-1')], lambda W, H: cube(W, H, -1)),
+    ('cube depth past 1', 69, [('Depth', '3')], lambda W, H: cube(W, H, 3)),
+    ('cylinder', 70, [], lambda W, H: cylinder(W, H, -0.25)),
+    ('cylinder depth 0.6', 70, [('Depth', '0.6')], lambda W, H: cylinder(W, H, 0.6)),
+    ('cylinder depth 1', 70, [('Depth', '1')], lambda W, H: cylinder(W, H, 1)),
+    ('cylinder depth past -1', 70, [('Depth', '-8')], lambda W, H: cylinder(W, H, -8)),
+    ('cylinder depth -0.999, a thin cap', 70, [('Depth', '-0.999')], lambda W, H: cylinder(W, H, -0.999)),
+    ('moon', 71, [], lambda W, H: moon(W, H, 0.25)),
+    ('moon thickness 0.6', 71, [('Thickness', '0.6')], lambda W, H: moon(W, H, 0.6)),
+    ('moon thickness 1', 71, [('Thickness', '1')], lambda W, H: moon(W, H, 1)),
+    ('moon thickness 0 (raised to its floor)', 71, [('Thickness', '0')], lambda W, H: moon(W, H, 0)),
+    ('bevel', 72, [], lambda W, H: bevel(W, H, 0.25)),
+    ('bevel inset 0', 72, [('Inset', '0')], lambda W, H: bevel(W, H, 0)),
+    ('bevel inset 0.5', 72, [('Inset', '0.5')], lambda W, H: bevel(W, H, 0.5)),
+    ('bevel inset past its limit, a ridge', 72, [('Inset', '1')], lambda W, H: bevel(W, H, 1)),
+    ('bevel inset negative', 72, [('Inset', '-1')], lambda W, H: bevel(W, H, -1)),
+    ('folded corner', 108, [], lambda W, H: folded_corner(W, H, 0.25)),
+    ('folded corner 0', 108, [('Inset', '0')], lambda W, H: folded_corner(W, H, 0)),
+    ('folded corner 1', 108, [('Inset', '1')], lambda W, H: folded_corner(W, H, 1)),
+    ('folded corner past 1', 108, [('Inset', '3')], lambda W, H: folded_corner(W, H, 3)),
+    ('folded corner negative', 108, [('Inset', '-1')], lambda W, H: folded_corner(W, H, -1)),
+    ('wave', 109, [], lambda W, H: wave(W, H, 2, 0.25)),
+    ('wave one, tall', 109, [('WaveCount', '1'), ('Amplitude', '0.6')], lambda W, H: wave(W, H, 1, 0.6)),
+    ('wave count past 3', 109, [('WaveCount', '5')], lambda W, H: wave(W, H, 5, 0.25)),
+    ('wave count 0', 109, [('WaveCount', '0')], lambda W, H: wave(W, H, 0, 0.25)),
+    ('wave count negative', 109, [('WaveCount', '-1')], lambda W, H: wave(W, H, -1, 0.25)),
+    ('wave flat', 109, [('Amplitude', '0')], lambda W, H: wave(W, H, 2, 0)),
+    ('wave amplitude negative', 109, [('Amplitude', '-1')], lambda W, H: wave(W, H, 2, -1)),
+    lru_case('left-right-up arrow', []),
+    lru_case('left-right-up arrow long heads lower the shaft', [('HeadLength', '0.7')]),
+    lru_case('left-right-up arrow head width past the limit', [('HeadWidth', '3')]),
+    lru_case('left-right-up arrow head width 0 lowers the shaft', [('HeadWidth', '0')]),
+    lru_case('left-right-up arrow shaft past the range', [('ShaftWidth', '2')]),
+    lru_case('left-right-up arrow shaft negative', [('ShaftWidth', '-1')]),
+    quad_case('quad arrow', []),
+    quad_case('quad arrow wide shaft raises the head', [('ShaftWidth', '0.4')]),
+    quad_case('quad arrow head width past the limit', [('HeadWidth', '2')]),
+    quad_case('quad arrow head length 0', [('HeadLength', '0')]),
+    quad_case('quad arrow shaft negative', [('ShaftWidth', '-1')]),
+    ('notched arrow', 97, [], lambda W, H: notched_arrow(W, H, 0.5, 0.3)),
+    ('notched arrow shaft 0', 97, [('ShaftWidth', '0')], lambda W, H: notched_arrow(W, H, 0.5, 0)),
+    ('notched arrow head 2, shaft 0', 97, [('HeadLength', '2'), ('ShaftWidth', '0')],
+     lambda W, H: notched_arrow(W, H, 2, 0)),
+    ('notched arrow head past 2, shaft 0.5', 97, [('HeadLength', '6'), ('ShaftWidth', '0.5')],
+     lambda W, H: notched_arrow(W, H, 6, 0.5)),
+    ('notched arrow head 2, shaft 1', 97, [('HeadLength', '2'), ('ShaftWidth', '1')],
+     lambda W, H: notched_arrow(W, H, 2, 1)),
+    ('notched arrow shaft negative, head 0', 97, [('ShaftWidth', '-1'), ('HeadLength', '0')],
+     lambda W, H: notched_arrow(W, H, 0, -1)),
+    ('striped arrow', 96, [], lambda W, H: striped_arrow(W, H, 0.5, 0.3)),
+    ('striped arrow shaft 0 (raised to its floor)', 96, [('ShaftWidth', '0')], lambda W, H: striped_arrow(W, H, 0.5, 0)),
+    ('striped arrow shaft 1', 96, [('ShaftWidth', '1')], lambda W, H: striped_arrow(W, H, 0.5, 1)),
+    ('striped arrow head past 1.5', 96, [('HeadLength', '4')], lambda W, H: striped_arrow(W, H, 4, 0.3)),
+    ('striped arrow head 0', 96, [('HeadLength', '0')], lambda W, H: striped_arrow(W, H, 0, 0.3)),
+]
+
+
+def faced_figures():
+    """Each painted child's filled outline against its own model: the faces of the solids one by
+    one in painting order, a hole as the even-odd gap of its figure."""
+    for angle in (0, 37):
+        for name, code, setters, model in FACED:
+            label = '%s at %d degrees' % (name, angle)
+            pdf = make(label, code, setters, ['--box', '150,250,%g,%g' % (W0, H0), '--angle', str(angle)])
+            if not pdf:
+                continue
+            ours = [g for g in (even_odd(path) for path in traced_fills(pdf)) if g is not None and not g.is_empty]
+            models = [to_page(m, 150, 250, W0, H0, angle) for m in model(W0, H0)]
+            if len(ours) != len(models):
+                fail(label, '%d filled children read back, %d in the model' % (len(ours), len(models)))
+                continue
+            for i, (g, m) in enumerate(zip(ours, models)):
+                compare(label if len(models) == 1 else '%s, child %d' % (label, i), g, m)
+
+
 closed_figures()
+faced_figures()
 arrow_heads()
 LINES = open_lines()
 if failures:
     print('\n'.join(failures))
     sys.exit(1)
-print('shape geometry agrees with shapely on %d figures, 10 head cases and %d lines' % (2 * len(CASES), LINES))
+print('shape geometry agrees with shapely on %d figures, 10 head cases and %d lines' % (2 * (len(CASES) + len(FACED)), LINES))
