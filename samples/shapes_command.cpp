@@ -50,8 +50,10 @@
 #include "tq/uwp/content/arrow_head.h"
 #include "tq/uwp/content/balloon_callout.h"
 #include "tq/uwp/content/balloon_legend.h"
+#include "tq/uwp/content/char_style.h"
 #include "tq/uwp/content/cloud_balloon.h"
 #include "tq/uwp/content/folded_corner.h"
+#include "tq/uwp/content/font.h"
 #include "tq/uwp/content/i_closed_shape.h"
 #include "tq/uwp/content/i_shape_object.h"
 #include "tq/uwp/content/rect_balloon.h"
@@ -94,6 +96,7 @@
 #include "tq/uwp/content/shape_triangle.h"
 #include "tq/uwp/content/shape_u_turn_arrow.h"
 #include "tq/uwp/content/text_block.h"
+#include "tq/uwp/content/text_style.h"
 #include "tq/uwp/content/wave.h"
 
 namespace TQ {
@@ -381,6 +384,17 @@ bool ApplyPublicSetter(Platform::IRuntimeObject* object, const std::string& name
     if (name == "TextAngle") return block->PutTextAngle(ToInt32(x)), true;
     if (name == "TextWordWrap") return block->PutWordWrap(x != 0), true;
     if (name == "TextMargins" && v.size() == 4) return block->SetMargins(v[0], v[1], v[2], v[3]), true;
+    if (name == "TextCharStyle" && v.size() == 5) {
+      // first, last, weight, italic, size: the style of the first character with the font's
+      // weight, slant and size changed, on the characters first to last.
+      Platform::CRuntimePtr<UWP::Content::CharStyle> style = block->GetCharStyle(ToInt32(v[0]))->Clone();
+      auto textStyle = Platform::RtAs<UWP::Content::TextStyle>(style->GetTextStyle());
+      if (!textStyle) return false;
+      Platform::CRuntimePtr<UWP::Content::Font> font = textStyle->GetFont();
+      textStyle->SetFont(font ? font->GetFamilyName() : Platform::HString(u"DejaVu Sans"), v[4], ToInt32(v[2]),
+                         v[3] != 0, font ? font->GetStretch() : 5);
+      return block->SetCharStyle(style.Get(), ToInt32(v[0]), ToInt32(v[1])), true;
+    }
     return false;
   }
   if (name == "Origin" && two) return shape->PutOrigin({v[0], v[1]}), true;
@@ -715,7 +729,9 @@ int AddPublicShape(Content::IRichContentEx* content, int32_t code, const std::ve
   common->PutOrigin({box[0], box[1]});
   common->PutSize({box[2], box[3]});
   if (hasAngle) common->PutAngle(angle);
+  // Character styles name ranges of the text, so they go on after it.
   for (const auto& [name, value] : setters) {
+    if (name == "TextCharStyle") continue;
     if (!ApplyPublicSetter(object.Get(), name, value)) {
       std::fprintf(stderr, "orvane: the shape has no member %s for %s\n", name.c_str(), value.c_str());
       return kUsageError;
@@ -730,6 +746,12 @@ int AddPublicShape(Content::IRichContentEx* content, int32_t code, const std::ve
     }
     const WString wide = PDF::Utf8ToWide(AString(text));
     block->PutText(Platform::HString(std::u16string_view(wide.data(), wide.size())));
+  }
+  for (const auto& [name, value] : setters) {
+    if (name == "TextCharStyle" && !ApplyPublicSetter(object.Get(), name, value)) {
+      std::fprintf(stderr, "orvane: the shape has no member %s for %s\n", name.c_str(), value.c_str());
+      return kUsageError;
+    }
   }
   common->Update();
   return 0;

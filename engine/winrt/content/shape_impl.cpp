@@ -184,6 +184,24 @@ ObjectPtr WrapShapeObject(const CAnchor& anchor, ::TQ::Content::IShapeObject* sh
   return object ? object->GetContent() : nullptr;
 }
 
+bool ShapeInContent(::TQ::Content::IShapeObject* shape) {
+  ::TQ::Content::IRichObject* object = shape ? shape->GetGroup() : nullptr;
+  while (object) {
+    ::TQ::Content::IRichCollectionEx* collection = object->GetCollection();
+    if (!collection || collection->IndexOf(object) == ::TQ::Content::kRichNotFound) return false;
+    ::TQ::Content::IRichContentEx* content = collection->GetContent();
+    if (content && content->GetRootCollection() == collection) return true;
+    object = collection->GetParent();
+  }
+  return false;
+}
+
+const CAnchor& CShapeBase::GetAnchor() const {
+  m_anchor.Check();
+  if (!ShapeInContent(m_shape)) ThrowEngineError(ErrorInvalidUse);
+  return m_anchor;
+}
+
 void CShapeBase::ThrowKindMismatch() { ThrowEngineError(ErrorInvalidUse); }
 
 void CShapeBase::BumpContent() {
@@ -233,7 +251,7 @@ void CShapeBase::PutDescription(const Platform::HString& value) {
 bool CShapeBase::Update() { return m_shape->UpdateGroup(); }
 
 Platform::CRuntimePtr<TextBlock> CClosedShapeBase::GetTextBlock() {
-  return WrapTextBlock(GetAnchor(), As<::TQ::Content::IClosedShape>()->GetTextBlock());
+  return WrapTextBlock(GetAnchor(), As<::TQ::Content::IClosedShape>()->GetTextBlock(), GetShape());
 }
 
 namespace {

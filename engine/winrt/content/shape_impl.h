@@ -38,7 +38,9 @@ class CShapeBase {
   CShapeBase(const CShapeBase&) = delete;
   CShapeBase& operator=(const CShapeBase&) = delete;
 
-  const CAnchor& GetAnchor() const { return m_anchor; }
+  // The anchor, once it is current and the shape's group is still in the content:
+  // ErrorInvalidUse else.
+  const CAnchor& GetAnchor() const;
   ::TQ::Content::IShapeObject* GetShape() const noexcept { return m_shape; }
 
   int32_t GetShapeType();
@@ -96,12 +98,19 @@ class CClosedShapeObject final : public CClosedShapeBase {
   using CClosedShapeBase::CClosedShapeBase;
 };
 
+// Whether the shape's group is still in its content: each object up from the group is found in
+// the collection it names, up to the content's root collection. The engine's undo takes a group
+// out of its collection (undoing its creation, redoing its removal) without freeing it or
+// bumping the content, so the wrappers of its shape, text and parts ask this before each call.
+bool ShapeInContent(::TQ::Content::IShapeObject* shape);
+
 // The content whose generation the shape's wrappers are anchored on (the content of the shape's
 // group); null without a group.
 ::TQ::Content::IRichContentEx* ShapeContent(::TQ::Content::IShapeObject* shape);
 
-// A new TextBlock over a block of a shape or, with its table and cell, of a cell; null for null.
+// A new TextBlock over a block of the shape or, with its table and cell, of a cell; null for null.
 Platform::CRuntimePtr<TextBlock> WrapTextBlock(const CAnchor& anchor, ::TQ::Content::CTextBlock* block,
+                                               ::TQ::Content::IShapeObject* shape,
                                                ::TQ::Content::IShapeTable* table = nullptr,
                                                ::TQ::Content::CTableCell* cell = nullptr);
 

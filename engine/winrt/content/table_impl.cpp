@@ -116,7 +116,7 @@ bool TableHolds(IShapeTable* table, const CTableCell* cell) {
 
 const CAnchor& CTablePartBase::GetAnchor() const {
   m_anchor.Check();
-  if (!IsHeld()) ThrowEngineError(ErrorInvalidUse);
+  if (!IsHeld() || !ShapeInContent(m_table)) ThrowEngineError(ErrorInvalidUse);
   return m_anchor;
 }
 
@@ -313,12 +313,12 @@ void CTableRowObject::SetCharStyle(CharStyle* style) {
 
 const CAnchor& CTableCellObject::GetAnchor() const {
   m_anchor.Check();
-  if (!TableHolds(m_table, m_cell)) ThrowEngineError(ErrorInvalidUse);
+  if (!TableHolds(m_table, m_cell) || !ShapeInContent(m_table)) ThrowEngineError(ErrorInvalidUse);
   return m_anchor;
 }
 
 Platform::CRuntimePtr<TextBlock> CTableCellObject::GetTextBlock() {
-  return WrapTextBlock(m_anchor, m_cell->GetTextBlock(), m_table, m_cell);
+  return WrapTextBlock(m_anchor, m_cell->GetTextBlock(), m_table, m_table, m_cell);
 }
 
 void CTableCellObject::SetFillColor(tq_color* color) { m_cell->SetFill(ColorRecordFromWinRT(color)); }

@@ -15,15 +15,16 @@ namespace TQ::UWP::Content::Impl {
 
 using namespace ::TQ::Content;
 
-Platform::CRuntimePtr<TextBlock> WrapTextBlock(const CAnchor& anchor, CTextBlock* block, IShapeTable* table,
-                                               CTableCell* cell) {
+Platform::CRuntimePtr<TextBlock> WrapTextBlock(const CAnchor& anchor, CTextBlock* block, ::TQ::Content::IShapeObject* shape,
+                                               IShapeTable* table, CTableCell* cell) {
   if (!block) return nullptr;
-  return TextBlock::FromImpl(std::make_unique<CTextBlockObject>(anchor, block, table, cell));
+  return TextBlock::FromImpl(std::make_unique<CTextBlockObject>(anchor, block, shape, table, cell));
 }
 
 const CAnchor& CTextBlockObject::GetAnchor() const {
   m_anchor.Check();
   if (m_cell && !TableHolds(m_table, m_cell)) ThrowEngineError(ErrorInvalidUse);
+  if (m_shape && !ShapeInContent(m_shape)) ThrowEngineError(ErrorInvalidUse);
   return m_anchor;
 }
 

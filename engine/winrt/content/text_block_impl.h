@@ -24,14 +24,16 @@ namespace TQ::UWP::Content::Impl {
 
 class CTextBlockObject {
  public:
-  // A cell's block names its table and cell: the cell may be taken away by the engine's undo.
-  CTextBlockObject(const CAnchor& anchor, ::TQ::Content::CTextBlock* block,
+  // The block names the shape it belongs to (a cell's block its table, and the cell): the
+  // engine's undo may take the shape's group out of the content, or the cell out of its table.
+  CTextBlockObject(const CAnchor& anchor, ::TQ::Content::CTextBlock* block, ::TQ::Content::IShapeObject* shape,
                    ::TQ::Content::IShapeTable* table = nullptr, ::TQ::Content::CTableCell* cell = nullptr)
-      : m_anchor(anchor), m_block(block), m_table(table), m_cell(cell) {}
+      : m_anchor(anchor), m_block(block), m_shape(shape), m_table(table), m_cell(cell) {}
   CTextBlockObject(const CTextBlockObject&) = delete;
   CTextBlockObject& operator=(const CTextBlockObject&) = delete;
 
-  // The anchor, once it is current and a cell's table still holds the cell: ErrorInvalidUse else.
+  // The anchor, once it is current, the shape's group is in the content and a cell's table still
+  // holds the cell: ErrorInvalidUse else.
   const CAnchor& GetAnchor() const;
 
   int32_t GetHorizontalAlignment();
@@ -60,6 +62,7 @@ class CTextBlockObject {
  private:
   CAnchor m_anchor;
   ::TQ::Content::CTextBlock* m_block;
+  ::TQ::Content::IShapeObject* m_shape;
   ::TQ::Content::IShapeTable* m_table;
   ::TQ::Content::CTableCell* m_cell;
 };

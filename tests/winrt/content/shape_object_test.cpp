@@ -11,11 +11,14 @@
 #include <limits>
 #include <string>
 
+#include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_group.h"
 #include "engine/content/shapes/shape_factory.h"
+#include "engine/content/shapes/shape_interfaces.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_matrix.h"
 #include "engine/foundation/geometry/tq_rect.h"
+#include "engine/viewer/undo/undo_stack.h"
 #include "engine/winrt/content/shape_figures_impl.h"
 #include "tests/winrt/content/shape_test_page.h"
 #include "tests/winrt/support/result_of.h"
@@ -26,6 +29,7 @@
 #include "tq/uwp/content/shape_line.h"
 #include "tq/uwp/content/shape_rect.h"
 #include "tq/uwp/content/shape_table.h"
+#include "tq/uwp/content/table_col.h"
 #include "tq/uwp/content/shape_triangle.h"
 #include "tq/uwp/content/text_block.h"
 
@@ -269,5 +273,69 @@ TEST(ShapeLifetime, StaleWrappersRaiseInvalidUseAndWrappersKeepTheContent) {
   EXPECT_EQ(ResultOf([&] { text->GetText(); }), Boundary(ErrorInvalidUse));
 }
 
+// Undoing the step that made a shape takes its group out of the content without freeing it or
+// making the content's wrappers stale: the shape's wrappers, its text block's and its table
+// parts' raise ErrorInvalidUse instead of working on the detached shape, and work again once
+// the step is redone. A shape in a group whose own creation is undone goes the same way.
+TEST(ShapeLifetime, ShapesWhoseCreationIsUndoneRaiseInvalidUse) {
+  namespace E = ::TQ::Content;
+  CShapeTestPage page;
+  Viewer::CUndoStack stack{nullptr};
+  stack.SetLimit(100);
+  stack.SetRecording(Viewer::UndoRecordRichContent, true);
+  page.Content()->SetUndoStack(&stack);
+  E::IRichCollectionEx* root = page.Content()->GetRootCollection();
+  auto inRoot = [&](E::IShapeObject* shape) { return root->IndexOf(shape->GetGroup()) != E::kRichNotFound; };
+  // Undoes steps until the shape's group has left the root collection.
+  auto undoAway = [&](E::IShapeObject* shape) {
+    while (inRoot(shape) && stack.Undo()) {
+    }
+    return !inRoot(shape);
+  };
+  E::IShapeObject* rectShape = page.MakeEngine(52);
+  auto rect = RtAs<Content::ShapeRect>(page.Wrap(rectShape));
+  ASSERT_TRUE(rect);
+  CRuntimePtr<Content::TextBlock> text = rect->GetTextBlock();
+  ASSERT_TRUE(text);
+  rect->PutSize({80, 40});
+  E::IShapeObject* tableShape = page.MakeEngine(200);
+  auto table = RtAs<Content::ShapeTable>(page.Wrap(tableShape));
+  ASSERT_TRUE(table);
+  table->Resize(2, 2);
+  CRuntimePtr<Content::TableCol> column = table->GetColumn(0);
+  ASSERT_TRUE(column);
+  const double extent = column->GetExtent();
+
+  ASSERT_TRUE(undoAway(tableShape));
+  EXPECT_EQ(ResultOf([&] { table->GetColumnCount(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { column->GetExtent(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(rect->GetSize().width, 80);  // the rectangle is still in the content
+  ASSERT_TRUE(undoAway(rectShape));
+  EXPECT_EQ(ResultOf([&] { rect->GetSize(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { rect->PutCornerType(1); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { rect->Update(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { rect->GetTextBlock(); }), Boundary(ErrorInvalidUse));
+  EXPECT_EQ(ResultOf([&] { text->PutText(HString(u"gone")); }), Boundary(ErrorInvalidUse));
+  while (stack.Redo()) {
+  }
+  ASSERT_TRUE(inRoot(rectShape) && inRoot(tableShape));
+  text->PutText(HString(u"back"));
+  EXPECT_EQ(rect->GetSize().width, 80);
+  EXPECT_EQ(column->GetExtent(), extent);
+
+  // A shape inside a group goes with it when the outer group's creation is undone.
+  auto* outer = static_cast<E::IRichGroupEx*>(root->CreateObject(root->GetCount(), E::RichObjectGroup));
+  ASSERT_NE(outer, nullptr);
+  auto* inner = static_cast<E::IRichGroupEx*>(outer->GetChildren()->InsertShape(0, 53));
+  ASSERT_NE(inner, nullptr);
+  auto triangle = RtAs<Content::ShapeTriangle>(page.Wrap(inner->GetShapeObject()));
+  ASSERT_TRUE(triangle);
+  triangle->PutApexOffset(0.5);
+  while (root->IndexOf(outer) != E::kRichNotFound && stack.Undo()) {
+  }
+  ASSERT_EQ(root->IndexOf(outer), E::kRichNotFound);
+  EXPECT_EQ(ResultOf([&] { triangle->GetApexOffset(); }), Boundary(ErrorInvalidUse));
+  page.Content()->SetUndoStack(nullptr);
+}
 }  // namespace
 }  // namespace TQ::UWP::Testing
