@@ -927,6 +927,139 @@ FACED = [
 ]
 
 
+def figure(start, *steps):
+    """A closed figure from `start` through lines (a point) and arcs ((point, rx, ry, sweep),
+    the small arc)."""
+    pts = [start]
+    for step in steps:
+        if len(step) == 2:
+            pts.append(step)
+        else:
+            p, rx, ry, sweep = step
+            pts += svg_arc(pts[-1], p, rx, ry, 0, sweep)
+    return pts
+
+
+def scroll(W, H, ratio, flip=False):
+    ratio = clamp(ratio, 0, 0.5)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    if abs(ratio) < 0.001:
+        return [rect(W, H)]
+    s = min(W, H) * ratio / 4
+    h = s / 2
+    f = -1 if flip else 1
+    X = lambda x: f * x  # mirrored about the vertical axis, which turns every sweep round
+    on, off = (0, 1) if flip else (1, 0)
+    A, K, C, D = (L + 3 * s, T + s), (R - s, T + s), (L + s, B - s), (R - 3 * s, B - s)
+
+    def P(x, y):
+        return (X(x), y)
+    lower_roll = figure(P(C[0] + s, C[1]), (P(C[0], C[1] + s), s, s, on), (P(C[0] - s, C[1]), s, s, on),
+                        (P(C[0], C[1] - s), s, s, on), (P(*C), h, h, on))
+    lower_inside = figure(P(C[0], C[1] - s), (P(*C), h, h, on), P(C[0] + s, C[1]), P(C[0] + s, C[1] - s))
+    upper_end = figure(P(A[0] + s, A[1]), (P(A[0], A[1] + s), s, s, on), (P(*A), h, h, on))
+    upper_roll = figure(P(A[0], A[1] + s), (P(A[0] + s, A[1]), s, s, off), (P(A[0], A[1] - s), s, s, off),
+                        P(K[0], K[1] - s), (P(K[0] + s, K[1]), s, s, on), (P(K[0], K[1] + s), s, s, on))
+    sheet = figure(P(*A), (P(A[0], A[1] + s), h, h, off), P(K[0] - s, K[1] + s), P(D[0] + s, D[1]),
+                   (P(D[0], D[1] + s), s, s, on), P(C[0], C[1] + s), (P(C[0] + s, C[1]), s, s, off),
+                   P(A[0] - s, A[1]), (P(A[0], A[1] - s), s, s, on), (P(A[0] + s, A[1]), s, s, on))
+    return [even_odd([lower_inside, upper_roll, sheet]), even_odd([lower_roll, upper_end])]
+
+
+class QuadCalloutParams:
+    """The quad arrow callout's four parameters after the box is sized, with the corrections each
+    setter makes after storing its own value."""
+
+    def __init__(self, W, H):
+        self.k = 1 if W <= H else max(H / W, 0.1 + 0.05)
+        self.hw, self.hl, self.sw, self.bw = 0.4, 0.4, 0.2, 0.4
+        k = self.k
+        if self.hw > k - 0.05:
+            self.HeadWidth(k - 0.05)
+        if self.bw > k - 0.05 - 0.05:
+            self.BoxSize(k - 0.05 - 0.05)
+        if self.hl > k - max(self.hw, 0.1):
+            self.HeadLength(k - max(self.hw, 0.1))
+
+    def HeadWidth(self, v):
+        k = self.k
+        v = clamp(v, 0.1, k - 0.05)
+        if abs(v - self.hw) < 0.001:
+            return
+        self.hw = v
+        if self.sw > v - 0.05:
+            self.ShaftWidth(v - 0.05)
+        if self.hl > k - v:
+            self.HeadLength(k - v)
+
+    def HeadLength(self, v):
+        k = self.k
+        v = clamp(v, 0.05, k - 0.05 - 0.05)
+        if abs(v - self.hl) < 0.001:
+            return
+        self.hl = v
+        if self.hw > k - v:
+            self.HeadWidth(k - v)
+        if self.bw > k - 0.05 - v:
+            self.BoxSize(k - 0.05 - v)
+
+    def ShaftWidth(self, v):
+        k = self.k
+        v = min(max(v, 0), k - 0.05 - 0.05 - 0.05)
+        if abs(v - self.sw) < 0.001:
+            return
+        self.sw = v
+        if self.hw < v + 0.05:
+            self.HeadWidth(v + 0.05)
+        if self.bw < v + 0.05:
+            self.BoxSize(v + 0.05)
+
+    def BoxSize(self, v):
+        k = self.k
+        v = clamp(v, 0.05, k - 0.05 - 0.05)
+        if abs(v - self.bw) < 0.001:
+            return
+        self.bw = v
+        if self.sw > v - 0.05:
+            self.ShaftWidth(v - 0.05)
+        if self.hl > k - 0.05 - v:
+            self.HeadLength(k - 0.05 - v)
+
+
+def quad_callout(W, H, setters):
+    prm = QuadCalloutParams(W, H)
+    for name, value in setters:
+        getattr(prm, name)(float(value))
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    S, p, g, m = W * prm.hw / 2, W * prm.sw / 2, W * prm.hl / 2, W * prm.bw / 2
+    return [poly([(-p, T + g), (-S, T + g), (0, T), (S, T + g), (p, T + g), (p, -m), (m, -m),
+                  (m, -p), (R - g, -p), (R - g, -S), (R, 0), (R - g, S), (R - g, p), (m, p), (m, m),
+                  (p, m), (p, B - g), (S, B - g), (0, B), (-S, B - g), (-p, B - g), (-p, m), (-m, m),
+                  (-m, p), (L + g, p), (L + g, S), (L, 0), (L + g, -S), (L + g, -p), (-m, -p), (-m, -m),
+                  (-p, -m)])]
+
+
+def quad_callout_case(name, setters):
+    return (name, 102, setters, lambda W, H: quad_callout(W, H, setters))
+
+
+FACED += [
+    ('scroll', 110, [], lambda W, H: scroll(W, H, 0.25)),
+    ('scroll flipped', 110, [('Variant', '1')], lambda W, H: scroll(W, H, 0.25, True)),
+    ('scroll rolls 0.5', 110, [('RollSize', '0.5')], lambda W, H: scroll(W, H, 0.5)),
+    ('scroll rolls past 0.5, flipped', 110, [('RollSize', '3'), ('Variant', '1')],
+     lambda W, H: scroll(W, H, 3, True)),
+    ('scroll rolls 0', 110, [('RollSize', '0')], lambda W, H: scroll(W, H, 0)),
+    ('scroll rolls negative', 110, [('RollSize', '-1')], lambda W, H: scroll(W, H, -1)),
+    quad_callout_case('quad arrow callout', []),
+    quad_callout_case('quad arrow callout head width past the limit', [('HeadWidth', '2')]),
+    quad_callout_case('quad arrow callout wide shaft raises head and box', [('ShaftWidth', '0.3')]),
+    quad_callout_case('quad arrow callout box negative lowers the shaft', [('BoxSize', '-1')]),
+    quad_callout_case('quad arrow callout head length 0', [('HeadLength', '0')]),
+    quad_callout_case('quad arrow callout head length past the limit', [('HeadLength', '1')]),
+]
+
+
 def faced_figures():
     """Each painted child's filled outline against its own model: the faces of the solids one by
     one in painting order, a hole as the even-odd gap of its figure."""
