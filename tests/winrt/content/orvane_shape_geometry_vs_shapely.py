@@ -1060,6 +1060,74 @@ FACED += [
 ]
 
 
+def ellipse_arc(a0, a1, rx, ry, n=2048):
+    """Points of the ellipse about the origin from angle a0 to a1 (degrees, towards +y)."""
+    return [(math.cos(math.radians(a)) * rx, math.sin(math.radians(a)) * ry) for a in np.linspace(a0, a1, n)]
+
+
+def partial_circle(W, H, start, sweep, chord=False):
+    start, sweep = start % 360, clamp(sweep, 15, 345)
+    pts = ellipse_arc(start, start + sweep, W / 2, H / 2)
+    return [poly(pts if chord else pts + [(0, 0)])]
+
+
+def tear_drop(W, H, straight, q):
+    q = clamp(q, 0, 2)
+    R, T = W / 2, -H / 2
+    tip = (q * W / 2, -q * H / 2)
+    pts = ellipse_arc(0, 270, W / 2, H / 2)
+    if abs(q) < 0.01:
+        pts.append((0, 0))
+    elif abs(q - 1) < 0.01:
+        pts.append((R, T))
+    elif straight:
+        pts.append(tip)
+    elif q < 1:
+        pts += svg_arc(pts[-1], tip, W * q, H, 0, 1)
+        pts += svg_arc(pts[-1], (R, 0), W, H * q, 0, 1)
+    else:
+        r = math.hypot(W, H) * q
+        pts += svg_arc(pts[-1], tip, r, r, 0, 0)
+        pts += svg_arc(pts[-1], (R, 0), r, r, 0, 0)
+    return [Polygon(pts).buffer(0)]
+
+
+def block_arc(W, H, start, sweep, hole):
+    start, sweep, hole = start % 360, clamp(sweep, 15, 345), clamp(hole, 0, 1)
+    m = 1 - H / W if W > H else 0
+    if hole <= m:
+        return partial_circle(W, H, start, sweep)
+    k = 1 if near(hole, 1) else (1 - hole) * W / 2
+    outer = ellipse_arc(start, start + sweep, W / 2, H / 2)
+    inner = ellipse_arc(start + sweep, start, W / 2 - k, H / 2 - k)
+    return [poly(outer + inner)]
+
+
+FACED += [
+    ('partial circle', 62, [], lambda W, H: partial_circle(W, H, 0, 270)),
+    ('partial circle start negative, sweep past the range', 62, [('StartAngle', '-30'), ('SweepAngle', '400')],
+     lambda W, H: partial_circle(W, H, -30, 400)),
+    ('partial circle sweep 0', 62, [('StartAngle', '100'), ('SweepAngle', '0')],
+     lambda W, H: partial_circle(W, H, 100, 0)),
+    ('partial circle chord', 62, [('Chord', '1'), ('StartAngle', '45'), ('SweepAngle', '200')],
+     lambda W, H: partial_circle(W, H, 45, 200, True)),
+    ('tear drop', 63, [], lambda W, H: tear_drop(W, H, True, 1)),
+    ('tear drop curved tip 0.5', 63, [('Variant', '0'), ('TipRatio', '0.5')], lambda W, H: tear_drop(W, H, False, 0.5)),
+    ('tear drop curved tip 1.6', 63, [('Variant', '0'), ('TipRatio', '1.6')], lambda W, H: tear_drop(W, H, False, 1.6)),
+    ('tear drop straight tip past 2', 63, [('TipRatio', '5')], lambda W, H: tear_drop(W, H, True, 5)),
+    ('tear drop tip 0', 63, [('TipRatio', '0')], lambda W, H: tear_drop(W, H, True, 0)),
+    ('tear drop curved tip negative', 63, [('Variant', '0'), ('TipRatio', '-1')],
+     lambda W, H: tear_drop(W, H, False, -1)),
+    ('block arc', 66, [], lambda W, H: block_arc(W, H, 270, 90, 0.5)),
+    ('block arc hole below its floor, a slice', 66, [('Thickness', '0.3')], lambda W, H: block_arc(W, H, 270, 90, 0.3)),
+    ('block arc hole 1', 66, [('Thickness', '1'), ('StartAngle', '45'), ('SweepAngle', '300')],
+     lambda W, H: block_arc(W, H, 45, 300, 1)),
+    ('block arc hole 0.8, sweep past the range', 66, [('Thickness', '0.8'), ('SweepAngle', '500')],
+     lambda W, H: block_arc(W, H, 270, 500, 0.8)),
+    ('block arc hole negative', 66, [('Thickness', '-1')], lambda W, H: block_arc(W, H, 270, 90, -1)),
+]
+
+
 def faced_figures():
     """Each painted child's filled outline against its own model: the faces of the solids one by
     one in painting order, a hole as the even-odd gap of its figure."""
