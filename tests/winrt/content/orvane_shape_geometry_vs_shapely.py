@@ -1128,6 +1128,107 @@ FACED += [
 ]
 
 
+class BentArrowParams:
+    """The bent arrow's parameters after the box is sized, with the setters' corrections."""
+
+    def __init__(self, W, H):
+        self.W, self.H = W, H
+        self.M = max(0.05, H / W) if W > H else 1
+        self.flip = self.double = self.rounded = False
+        self.hw, self.hl, self.sw, self.r = 0.9, 0.5, 0.4, 0.0
+        if self.hw > self.M:
+            self.HeadWidth(self.M)
+        if self.hl > self.M:
+            self.HeadLength(self.M)
+
+    def Variant(self, v):
+        self.flip = v != 0
+
+    def Variant2(self, v):
+        self.double = v != 0
+
+    def RoundedCorners(self, v):
+        if not v and self.rounded and self.r > 0:
+            self.CornerRadius(0)
+        self.rounded = v != 0
+
+    def CornerRadius(self, v):
+        if not self.rounded:
+            return
+        v = min(max(v, 0), min(self.W, self.H) / 2 - (self.hw - self.sw) * self.W / 4)
+        self.r = v
+
+    def HeadWidth(self, v):
+        v = clamp(v, 0.05, self.M)
+        if abs(v - self.hw) < 0.001:
+            return
+        if self.sw > v - 0.05:
+            self.ShaftWidth(v - 0.05)
+        self.hw = v
+        self.CornerRadius(self.r)
+
+    def HeadLength(self, v):
+        v = clamp(v, 0.05, self.M)
+        if abs(v - self.hl) >= 0.001:
+            self.hl = v
+
+    def ShaftWidth(self, v):
+        v = min(max(v, 0), self.M - 0.05)
+        if abs(v - self.sw) < 0.001:
+            return
+        self.sw = v
+        if self.hw < v + 0.05:
+            self.HeadWidth(v + 0.05)
+        self.CornerRadius(self.r)
+
+
+def bent_arrow(W, H, setters):
+    prm = BentArrowParams(W, H)
+    for name, value in setters:
+        getattr(prm, name)(float(value))
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    b, c, s = max(3, prm.hw * W / 2), max(1, prm.hl * W / 2), max(1, prm.sw * W / 2)
+    e = (b - s) / 2
+    pts = [(R - b + e, T + c), (R - b, T + c), (R - b / 2, T), (R, T + c), (R - e, T + c)]
+    if prm.double:
+        pts += [(R - e, B - e), (L + c, B - e), (L + c, B), (L, B - b / 2), (L + c, B - b), (L + c, B - b + e),
+                (R - b + e, B - b + e)]
+    else:
+        pts += [(R - e, B), (L, B), (L, B - s), (R - b + e, B - s)]
+    r = prm.r if prm.rounded else 0
+    if r > 1:
+        p5, last = pts[5], pts[-1]
+        out = figure(pts[0], *pts[1:5], (p5[0], p5[1] - r), ((p5[0] - r, p5[1]), r, r, 1))
+        if r > s + 1:
+            ri = r - s
+            out = figure(out[0], *out[1:], *pts[6:-1], (last[0] - ri, last[1]), ((last[0], last[1] - ri), ri, ri, 0))
+        else:
+            out += pts[6:]
+        pts = out
+    if prm.flip:
+        pts = [(-x, y) for x, y in pts]  # the mirror turns the arcs' sweeps round with it
+    return [poly(pts)]
+
+
+def bent_case(name, setters):
+    return (name, 92, setters, lambda W, H: bent_arrow(W, H, setters))
+
+
+FACED += [
+    bent_case('bent arrow', []),
+    bent_case('bent arrow flipped', [('Variant', '1')]),
+    bent_case('bent arrow double-headed', [('Variant2', '1')]),
+    bent_case('bent arrow rounded 20', [('RoundedCorners', '1'), ('CornerRadius', '20')]),
+    bent_case('bent arrow rounded past the limit, inner corner', [('RoundedCorners', '1'), ('CornerRadius', '1e3')]),
+    bent_case('bent arrow double, flipped, rounded 30', [('Variant2', '1'), ('Variant', '1'), ('RoundedCorners', '1'),
+                                                         ('CornerRadius', '30')]),
+    bent_case('bent arrow radius while square ignored', [('CornerRadius', '30')]),
+    bent_case('bent arrow head width 0 lowers the shaft', [('HeadWidth', '0')]),
+    bent_case('bent arrow shaft past the range', [('ShaftWidth', '3')]),
+    bent_case('bent arrow head length negative', [('HeadLength', '-1')]),
+]
+
+
 def faced_figures():
     """Each painted child's filled outline against its own model: the faces of the solids one by
     one in painting order, a hole as the even-odd gap of its figure."""
