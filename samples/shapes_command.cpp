@@ -391,8 +391,8 @@ bool ApplyPublicSetter(Platform::IRuntimeObject* object, const std::string& name
       auto textStyle = Platform::RtAs<UWP::Content::TextStyle>(style->GetTextStyle());
       if (!textStyle) return false;
       Platform::CRuntimePtr<UWP::Content::Font> font = textStyle->GetFont();
-      textStyle->SetFont(font ? font->GetFamilyName() : Platform::HString(u"DejaVu Sans"), v[4], ToInt32(v[2]),
-                         v[3] != 0, font ? font->GetStretch() : 5);
+      textStyle->SetFont(font ? font->GetFamilyName() : Platform::HString(u"DejaVu Sans"), v[4],
+                         ToInt32(v[2]), v[3] != 0, font ? font->GetStretch() : 5);
       return block->SetCharStyle(style.Get(), ToInt32(v[0]), ToInt32(v[1])), true;
     }
     return false;

@@ -15,8 +15,9 @@ namespace TQ::UWP::Content::Impl {
 
 using namespace ::TQ::Content;
 
-Platform::CRuntimePtr<TextBlock> WrapTextBlock(const CAnchor& anchor, CTextBlock* block, ::TQ::Content::IShapeObject* shape,
-                                               IShapeTable* table, CTableCell* cell) {
+Platform::CRuntimePtr<TextBlock> WrapTextBlock(const CAnchor& anchor, CTextBlock* block,
+                                               ::TQ::Content::IShapeObject* shape, IShapeTable* table,
+                                               CTableCell* cell) {
   if (!block) return nullptr;
   return TextBlock::FromImpl(std::make_unique<CTextBlockObject>(anchor, block, shape, table, cell));
 }

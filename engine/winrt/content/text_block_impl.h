@@ -26,8 +26,9 @@ class CTextBlockObject {
  public:
   // The block names the shape it belongs to (a cell's block its table, and the cell): the
   // engine's undo may take the shape's group out of the content, or the cell out of its table.
-  CTextBlockObject(const CAnchor& anchor, ::TQ::Content::CTextBlock* block, ::TQ::Content::IShapeObject* shape,
-                   ::TQ::Content::IShapeTable* table = nullptr, ::TQ::Content::CTableCell* cell = nullptr)
+  CTextBlockObject(const CAnchor& anchor, ::TQ::Content::CTextBlock* block,
+                   ::TQ::Content::IShapeObject* shape, ::TQ::Content::IShapeTable* table = nullptr,
+                   ::TQ::Content::CTableCell* cell = nullptr)
       : m_anchor(anchor), m_block(block), m_shape(shape), m_table(table), m_cell(cell) {}
   CTextBlockObject(const CTextBlockObject&) = delete;
   CTextBlockObject& operator=(const CTextBlockObject&) = delete;

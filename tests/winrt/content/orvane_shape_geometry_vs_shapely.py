@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Shape outlines made through the public classes (`orvane shapes new --public`) against shapely:
-for closed figures, block arrows, arrow callouts and balloon callouts (straight tails) at their default and extreme parameters (0, 1, negative and
-past the range, which the setters clamp), the outline saved in the PDF and read back with
-`mutool trace` has the area and bounds of shapely's polygon of the same parameters within 0.5 %;
-the arrow heads at both ends of lines and elbows have the area and bounds of their figure.
+for closed figures, block arrows, arrow callouts and balloon callouts (straight tails) at their
+default and extreme parameters (0, 1, negative and past the range, which the setters clamp), the
+outline saved in the PDF and read back with `mutool trace` has the area and bounds of shapely's
+polygon of the same parameters within 0.5 %. Figures with holes are compared by the even-odd
+area of their figures, solids and figures of several children (cube, cylinder, bevel, folded
+corner, scroll, ribbon) face by face in painting order, arcs flattened finely. The arrow heads at
+both ends of lines and elbows have the area and bounds of their figure.
 
 usage: orvane_shape_geometry_vs_shapely.py ORVANE OUTDIR
 """
@@ -16,6 +19,7 @@ import xml.etree.ElementTree as ET
 import numpy as np
 from shapely import affinity
 from shapely.geometry import LineString, Point, Polygon, box as sbox
+from shapely.ops import unary_union
 
 ORVANE, OUT = sys.argv[1], sys.argv[2]
 os.makedirs(OUT, exist_ok=True)
@@ -920,7 +924,8 @@ FACED = [
     ('notched arrow shaft negative, head 0', 97, [('ShaftWidth', '-1'), ('HeadLength', '0')],
      lambda W, H: notched_arrow(W, H, 0, -1)),
     ('striped arrow', 96, [], lambda W, H: striped_arrow(W, H, 0.5, 0.3)),
-    ('striped arrow shaft 0 (raised to its floor)', 96, [('ShaftWidth', '0')], lambda W, H: striped_arrow(W, H, 0.5, 0)),
+    ('striped arrow shaft 0 (raised to its floor)', 96, [('ShaftWidth', '0')],
+     lambda W, H: striped_arrow(W, H, 0.5, 0)),
     ('striped arrow shaft 1', 96, [('ShaftWidth', '1')], lambda W, H: striped_arrow(W, H, 0.5, 1)),
     ('striped arrow head past 1.5', 96, [('HeadLength', '4')], lambda W, H: striped_arrow(W, H, 4, 0.3)),
     ('striped arrow head 0', 96, [('HeadLength', '0')], lambda W, H: striped_arrow(W, H, 0, 0.3)),
@@ -1229,6 +1234,114 @@ FACED += [
 ]
 
 
+def mirror_x(steps):
+    """A figure's steps (start point, lines and arcs) with every x negated and every sweep turned."""
+    out = []
+    for st in steps:
+        if len(st) == 2:
+            out.append((-st[0], st[1]))
+        else:
+            (x, y), rx, ry, sweep = st
+            out.append(((-x, y), rx, ry, 1 - sweep))
+    return out
+
+
+def ribbon(W, H, setters):
+    flip = curved = False
+    cw_ratio, fold = 0.5, 0.25
+    for name, value in setters:
+        v = float(value)
+        if name == 'Variant':
+            flip = v != 0
+        elif name == 'Variant2':
+            curved = v != 0
+        elif name == 'Adjust':
+            cw_ratio = clamp(v, 0.25, 0.75)
+        else:
+            fold = clamp(v, 0, 2 if curved else 1)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    cw, f, n = cw_ratio * W / 2, fold * H / 2, W / 8
+    first, second = [], []
+    if not curved:
+        a, b = W / 32, f / 4
+        if not abs(fold) < 0.001:
+            left = [(-cw + n, T + f / 4), ((-cw + n - a, T + f / 2), a, b, 1), (-cw + a, T + f / 2),
+                    ((-cw, T + 3 * f / 4), a, b, 0), ((-cw + a, T + f), a, b, 0), (-cw + n, T + f)]
+            second += [left, mirror_x(left)]
+        end = [(L, T), (L + n, T + (H - f) / 2), (L, B - f), (-cw, B - f), (-cw, T + 3 * f / 4),
+               ((-cw + a, T + f / 2), a, b, 1), (-cw + n - a, T + f / 2), ((-cw + n, T + f / 4), a, b, 0),
+               ((-cw + n - a, T), a, b, 0)]
+        middle = [(-cw, T + 3 * f / 4), ((-cw + a, T + f), a, b, 0), (cw - a, T + f), ((cw, T + 3 * f / 4), a, b, 0),
+                  (cw, B - f / 4), ((cw - a, B), a, b, 1), (-cw + a, B), ((-cw, B - f / 4), a, b, 1)]
+        first += [end, mirror_x(end), middle]
+    elif f <= H / 3:
+        if not abs(fold) < 0.001:
+            tri = [(-cw + n, T), (-cw, T + f), (-cw + n, T + f)]
+            second += [tri, mirror_x(tri)]
+        end = [(L, T), (L + n, T + (H - f) / 2), (L, T + H - f), (-cw, T + H - f), (-cw, T + f), (-cw + n, T)]
+        # The middle panel is a rectangle, which the mirror about the horizontal axis keeps as such.
+        top = T + f if not flip else -(T + H)
+        middle = [(-cw, top), (cw, top), (cw, top + H - f), (-cw, top + H - f)]
+        first += [end, mirror_x(end)]
+        if flip:
+            middle = [(x, -y) for x, y in middle]  # undone by the flip below
+        first.append(middle)
+    else:
+        g = f - H / 3
+        rx, ry = 0.642 * W, 4 * g
+        D = 2 * H / 3 - g
+        Yt = T - 2.5 * g
+        Ym = Yt + D / 2
+
+        def e(x):
+            c = clamp(x / rx, -1, 1)
+            return ry * math.sqrt(1 - c * c)
+        middle = [(-cw, Ym + e(cw)), ((cw, Ym + e(cw)), rx, ry, 0), (cw, B - 4 * g + e(cw)),
+                  ((-cw, B - 4 * g + e(cw)), rx, ry, 1)]
+        end = [(L, T), ((-cw + n, Yt + e(-cw + n)), rx, ry, 0), (-cw, Ym + e(cw)), (-cw, Yt + D + e(cw)),
+               ((L, T + D), rx, ry, 1), (L + n, Ym + e(3 * W / 8))]
+        left = [(-cw + n, Yt + e(-cw + n)), (-cw, Ym + e(cw)), ((-cw + n, Ym + e(-cw + n)), rx, ry, 0)]
+        first += [middle, end, mirror_x(end)]
+        second += [left, mirror_x(left)]
+
+    def build(steps):
+        if flip:
+            steps = [(st[0], -st[1]) if len(st) == 2 else ((st[0][0], -st[0][1]), st[1], st[2], 1 - st[3])
+                     for st in steps]
+        return figure(steps[0], *steps[1:])
+    paths = [even_odd([build(s) for s in first])]
+    if second:
+        paths.append(even_odd([build(s) for s in second]))
+    return paths
+
+
+def ribbon_case(name, setters):
+    return (name, 111, setters, lambda W, H: ribbon(W, H, setters))
+
+
+FACED += [
+    ribbon_case('ribbon', []),
+    ribbon_case('ribbon flipped, widest, deepest', [('Variant', '1'), ('Adjust', '0.75'), ('Adjust2', '1')]),
+    ribbon_case('ribbon fold 0', [('Adjust2', '0')]),
+    ribbon_case('ribbon past the ranges', [('Adjust', '2'), ('Adjust2', '1.5')]),
+    ribbon_case('ribbon centre negative', [('Adjust', '-1')]),
+    ribbon_case('flat ribbon', [('Variant2', '1'), ('Adjust2', '0.5')]),
+    ribbon_case('flat ribbon flipped, narrowest', [('Variant2', '1'), ('Variant', '1'), ('Adjust', '0.25')]),
+    ribbon_case('flat ribbon fold 0', [('Variant2', '1'), ('Adjust2', '0')]),
+    ribbon_case('bent ribbon', [('Variant2', '1'), ('Adjust2', '1.5')]),
+    ribbon_case('bent ribbon flipped, fold past 2', [('Variant2', '1'), ('Variant', '1'), ('Adjust2', '5')]),
+]
+
+
+def solid(g):
+    """The parts of a filled outline that enclose some area: a figure of no thickness (the bent
+    ribbon's middle band at its deepest fold runs along one arc and back) paints nothing, however
+    its flattened curves fall."""
+    if g is None or g.is_empty or g.geom_type != 'MultiPolygon':
+        return g
+    return unary_union([p for p in g.geoms if p.area > 0.01])
+
+
 def faced_figures():
     """Each painted child's filled outline against its own model: the faces of the solids one by
     one in painting order, a hole as the even-odd gap of its figure."""
@@ -1238,8 +1351,9 @@ def faced_figures():
             pdf = make(label, code, setters, ['--box', '150,250,%g,%g' % (W0, H0), '--angle', str(angle)])
             if not pdf:
                 continue
-            ours = [g for g in (even_odd(path) for path in traced_fills(pdf)) if g is not None and not g.is_empty]
-            models = [to_page(m, 150, 250, W0, H0, angle) for m in model(W0, H0)]
+            ours = [solid(even_odd(path)) for path in traced_fills(pdf)]
+            ours = [g for g in ours if g is not None and not g.is_empty]
+            models = [to_page(solid(m.buffer(0)), 150, 250, W0, H0, angle) for m in model(W0, H0)]
             if len(ours) != len(models):
                 fail(label, '%d filled children read back, %d in the model' % (len(ours), len(models)))
                 continue
@@ -1254,4 +1368,5 @@ LINES = open_lines()
 if failures:
     print('\n'.join(failures))
     sys.exit(1)
-print('shape geometry agrees with shapely on %d figures, 10 head cases and %d lines' % (2 * (len(CASES) + len(FACED)), LINES))
+print('shape geometry agrees with shapely on %d figures, 10 head cases and %d lines'
+      % (2 * (len(CASES) + len(FACED)), LINES))

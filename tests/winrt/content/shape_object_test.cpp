@@ -29,8 +29,8 @@
 #include "tq/uwp/content/shape_line.h"
 #include "tq/uwp/content/shape_rect.h"
 #include "tq/uwp/content/shape_table.h"
-#include "tq/uwp/content/table_col.h"
 #include "tq/uwp/content/shape_triangle.h"
+#include "tq/uwp/content/table_col.h"
 #include "tq/uwp/content/text_block.h"
 
 namespace TQ::UWP::Testing {
