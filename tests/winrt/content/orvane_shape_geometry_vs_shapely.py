@@ -1333,6 +1333,128 @@ FACED += [
 ]
 
 
+class UTurnParams:
+    """The U-turn arrow's parameters after the box is sized, with the corrections each setter
+    makes after storing its own value."""
+
+    def __init__(self, W, H):
+        self.W = W
+        self.q = max(H / W, 0.05)
+        self.flip = self.rounded = False
+        self.hw, self.hl, self.tip, self.sw, self.r = 0.9, 0.5, 0.5, 0.5, 0.0
+        q2 = 2 * self.q - 0.05
+        limit = min(0.95, q2 - self.hl - self.tip)
+        if self.sw > limit:
+            self.ShaftWidth(limit)
+        self.fit_head()
+        self.CornerRadius(self.r)
+
+    def fit_head(self):
+        Y = 2 * self.q - 0.05 - self.sw
+        if self.hl + self.tip > Y:
+            if self.tip + 0.05 > Y:
+                self.HeadLength(0.05)
+                self.Adjust(Y - 0.05)
+            else:
+                self.HeadLength(Y - self.tip)
+            return True
+        return False
+
+    def Variant(self, v):
+        self.flip = v != 0
+
+    def RoundedCorners(self, v):
+        if not v and self.rounded and self.r > 0:
+            self.CornerRadius(0)
+        self.rounded = v != 0
+
+    def CornerRadius(self, v):
+        if not self.rounded:
+            return
+        q2 = 2 * self.q - 0.05
+        self.r = min(max(v, 0), self.W / 2 * min(1 - (self.hw - self.sw) / 2, q2 - self.hl - self.tip))
+
+    def HeadWidth(self, v):
+        v = clamp(v, 0.05, 1)
+        if abs(v - self.hw) < 0.001:
+            return
+        self.hw = v
+        if self.hw - 0.05 < self.sw:
+            self.ShaftWidth(self.hw - 0.05)
+        else:
+            self.CornerRadius(self.r)
+
+    def HeadLength(self, v):
+        v = min(max(v, 0.05), max(2 * self.q - self.sw - 0.05 - self.tip, 0.05))
+        if abs(v - self.hl) < 0.001:
+            return
+        self.hl = v
+        self.CornerRadius(self.r)
+
+    def Adjust(self, v):
+        v = min(max(v, 0), 2 * self.q - self.sw - 0.05 - self.hl)
+        if abs(v - self.tip) < 0.001:
+            return
+        self.tip = v
+        self.CornerRadius(self.r)
+
+    def ShaftWidth(self, v):
+        v = min(max(v, 0), min(0.95, 2 * self.q - 0.05 - 0.05))
+        if abs(v - self.sw) < 0.001:
+            return
+        self.sw = v
+        if self.hw < v + 0.05:
+            self.HeadWidth(v + 0.05)
+        if not self.fit_head():
+            self.CornerRadius(self.r)
+
+
+def uturn_arrow(W, H, setters):
+    prm = UTurnParams(W, H)
+    for name, value in setters:
+        getattr(prm, name)(float(value))
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    b, c = max(W * prm.hw / 2, 3), max(W * prm.hl / 2, 1)
+    d, e = max(W * prm.tip / 2, 1), max(W * prm.sw / 2, 1)
+    f = (b - e) / 2
+    p = [(R - b + f, T + c + d), (R - b, T + c + d), (R - b / 2, T + d), (R, T + c + d), (R - f, T + c + d),
+         (R - f, B), (L, B), (L, T), (L + e, T), (L + e, B - e), (R - b + f, B - e)]
+    r = prm.r if prm.rounded else 0
+    pts = p
+    if r > 1:
+        s = W * prm.sw / 2
+        steps = [p[1], p[2], p[3], p[4], (p[5][0], p[5][1] - r), ((p[5][0] - r, p[5][1]), r, r, 1),
+                 (p[6][0] + r, p[6][1]), ((p[6][0], p[6][1] - r), r, r, 1)]
+        if r > s + 1:
+            ri = r - s
+            steps += [p[7], p[8], (p[9][0], p[9][1] - ri), ((p[9][0] + ri, p[9][1]), ri, ri, 0),
+                      (p[10][0] - ri, p[10][1]), ((p[10][0], p[10][1] - ri), ri, ri, 0)]
+        else:
+            steps += [p[7], p[8], p[9], p[10]]
+        pts = figure(p[0], *steps)
+    if prm.flip:
+        pts = [(-x, y) for x, y in pts]
+    return [poly(pts)]
+
+
+def uturn_case(name, setters):
+    return (name, 95, setters, lambda W, H: uturn_arrow(W, H, setters))
+
+
+FACED += [
+    uturn_case('U-turn arrow', []),
+    uturn_case('U-turn arrow flipped', [('Variant', '1')]),
+    uturn_case('U-turn arrow rounded 10', [('RoundedCorners', '1'), ('CornerRadius', '10')]),
+    uturn_case('U-turn arrow rounded past the limit', [('RoundedCorners', '1'), ('CornerRadius', '1e3')]),
+    uturn_case('U-turn arrow wide shaft shortens the head', [('ShaftWidth', '0.5')]),
+    uturn_case('U-turn arrow thin shaft, rounded, inner corners', [('ShaftWidth', '0.02'), ('RoundedCorners', '1'),
+                                                                  ('CornerRadius', '12'), ('Variant', '1')]),
+    uturn_case('U-turn arrow head width 0 lowers the shaft', [('HeadWidth', '0')]),
+    uturn_case('U-turn arrow head length 0, tip past the range', [('HeadLength', '0'), ('Adjust', '5')]),
+    uturn_case('U-turn arrow tip negative', [('Adjust', '-1')]),
+]
+
+
 def solid(g):
     """The parts of a filled outline that enclose some area: a figure of no thickness (the bent
     ribbon's middle band at its deepest fold runs along one arc and back) paints nothing, however
