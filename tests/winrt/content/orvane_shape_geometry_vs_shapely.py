@@ -1455,6 +1455,59 @@ FACED += [
 ]
 
 
+def curved_arrow(W, H, setters):
+    flip, hw, hl, bw = False, 0.8, 0.5, 0.4
+    for name, value in setters:
+        v = float(value)
+        if name == 'Variant':
+            flip = v != 0
+        elif name == 'HeadLength':
+            hl = clamp(v, 0.05, 1.8)
+        elif name == 'HeadWidth':
+            v = clamp(v, 0.05, 1)
+            if abs(v - hw) >= 0.001:
+                hw = v
+                if bw > hw - 0.05:
+                    bw = clamp(hw - 0.05, 0, 0.95)
+        else:
+            v = clamp(v, 0, 0.95)
+            if abs(v - bw) >= 0.001:
+                bw = v
+                if hw < bw + 0.05:
+                    hw = clamp(bw + 0.05, 0.05, 1)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    b, h, t = max(W * hw / 2, 3), H * hl / 2, max(W * bw / 2, 1)
+    o = (b - t) / 2
+    rx, ry = ((W - b) + o) / 2, H
+    c1, c2 = L + rx, L + rx + t
+    back = [(L, T), ((c1, B), rx, ry, 0), (c2, B), ((L + t, T), rx, ry, 1)]
+    x1 = c1 + rx * math.cos(math.asin(clamp(h / ry, -1, 1)))
+    xh = x1 - o + b
+    S = (c1 + t / 2, T + ry * math.sin(math.acos(clamp((t / 2) / rx, -1, 1))))
+    front = [S, ((c2, B), rx, ry, 0), ((xh - o, T + h), rx, ry, 0), (xh - o, T + h), (xh, T + h), (R - b / 2, T),
+             (xh - b, T + h), (xh - b + o, T + h), (S, rx, ry, 1)]
+    out = []
+    for steps in (front, back):
+        if flip:
+            steps = mirror_x(steps)
+        out.append(Polygon(figure(steps[0], *steps[1:])).buffer(0))
+    return out
+
+
+def curved_case(name, setters):
+    return (name, 103, setters, lambda W, H: curved_arrow(W, H, setters))
+
+
+FACED += [
+    curved_case('curved arrow', []),
+    curved_case('curved arrow flipped', [('Variant', '1')]),
+    curved_case('curved arrow head length past the range', [('HeadLength', '3')]),
+    curved_case('curved arrow widest band raises the head', [('ShaftWidth', '0.95')]),
+    curved_case('curved arrow head width 0 lowers the band', [('HeadWidth', '0')]),
+    curved_case('curved arrow band negative, head length 0', [('ShaftWidth', '-1'), ('HeadLength', '0')]),
+]
+
+
 def solid(g):
     """The parts of a filled outline that enclose some area: a figure of no thickness (the bent
     ribbon's middle band at its deepest fold runs along one arc and back) paints nothing, however
