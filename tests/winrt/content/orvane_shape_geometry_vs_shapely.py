@@ -1508,6 +1508,111 @@ FACED += [
 ]
 
 
+def tail_side(W, H, P):
+    """The side of the box that carries the tail to P, chosen by the box's diagonals."""
+    u, v = P[0] / W, P[1] / H
+    if u + v < 0:
+        return 'top' if v < u or (v == u and P[0] < -W / 2) else 'left'
+    if u + v > 0:
+        return 'right' if v < u or (v == u and P[0] <= W / 2) else 'bottom'
+    return 'top' if v < u else 'bottom' if v > u else 'left'
+
+
+def curved_tail(side, B1, P, B2):
+    """Steps of the curved tail from B1 over P to B2."""
+    a = 0 if side in ('top', 'bottom') else 1
+    d1, d2, d = abs(B1[a] - P[a]), abs(B2[a] - P[a]), abs(B1[a] - B2[a])
+    s1 = 1 if d1 > d2 and d1 > 1.5 * d else 0
+    s2 = 1 if d2 > d1 and d2 > 1.5 * d else 0
+    return [(P, 2 * abs(P[0] - B1[0]), 2 * abs(P[1] - B1[1]), s1),
+            (B2, 2 * abs(P[0] - B2[0]), 2 * abs(P[1] - B2[1]), s2)]
+
+
+def rect_balloon_figure(W, H, P, width=0.2, straight=False, rounded=False, ratio=0.0):
+    """The rectangle callout's one figure: body, and the tail from B1 over P to B2."""
+    width, ratio = clamp(width, 0, 0.5), clamp(ratio, 0, 0.25)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    r = min(W, H) / 2 * ratio
+    round_body = rounded and r > 1
+    Q = [(L, T + r), (L + r, T), (R - r, T), (R, T + r), (R, B - r), (R - r, B), (L + r, B), (L, B - r)]
+    if L - 0.001 <= P[0] <= R + 0.001 and T - 0.001 <= P[1] <= B + 0.001:
+        if not round_body:
+            return [rect(W, H)]
+        steps = [Q[0]] + [((Q[i], r, r, 1) if i % 2 else Q[i]) for i in range(1, 8)]
+        return [poly(figure(steps[0], *steps[1:]))]
+    side = tail_side(W, H, P)
+    S = W if side in ('top', 'bottom') else H
+    b = S / 2 * width
+    m = S / 4
+    c = W / 2 * ratio
+    if rounded and c > 1 and m - b / 2 < c + 1:
+        m = c + 1 + b / 2
+    sx = 1 if P[0] >= 0 else -1
+    sy = 1 if P[1] >= 0 else -1
+    if side in ('top', 'bottom'):
+        y = B if P[1] >= 0 else T
+        pts = sorted([(sx * (S / 2 - m - b / 2), y), (sx * (S / 2 - m + b / 2), y)])
+        B1, B2 = (pts[0], pts[1]) if side == 'top' else (pts[1], pts[0])
+    else:
+        x = R if P[0] >= 0 else L
+        pts = sorted([(x, sy * (S / 2 - m - b / 2)), (x, sy * (S / 2 - m + b / 2))], key=lambda q: q[1])
+        B1, B2 = (pts[1], pts[0]) if side == 'left' else (pts[0], pts[1])
+    tail = [P, B2] if straight else curved_tail(side, B1, P, B2)
+    if round_body:
+        k = {'left': 0, 'top': 2, 'right': 4, 'bottom': 6}[side]
+        body = [((Q[(k + i) % 8], r, r, 1) if i % 2 else Q[(k + i) % 8]) for i in range(8)]
+    else:
+        body = {'left': [(L, T), (R, T), (R, B), (L, B)], 'top': [(R, T), (R, B), (L, B), (L, T)],
+                'right': [(R, B), (L, B), (L, T), (R, T)], 'bottom': [(L, B), (L, T), (R, T), (R, B)]}[side]
+    return [Polygon(figure(B1, *tail, *body)).buffer(0)]
+
+
+def ellipse_balloon_figure(W, H, P, width=0.2):
+    """The circle callout with a curved tail: from B1 over P to B2, then the long way round the
+    ellipse back to B1."""
+    width = clamp(width, 0, 0.5)
+    rx, ry = W / 2, H / 2
+    if (P[0] / rx) ** 2 + (P[1] / ry) ** 2 <= 1:
+        return [ellipse(W, H)]
+    if P[0] == 0:
+        theta = 90 if P[1] > 0 else 270
+    else:
+        theta = math.degrees(math.atan((P[1] / P[0]) * (rx / ry))) + (180 if P[0] < 0 else 0)
+    span = width * 180
+    a1 = theta - span / 2
+    B1 = (rx * math.cos(math.radians(a1)), ry * math.sin(math.radians(a1)))
+    B2 = (rx * math.cos(math.radians(a1 + span)), ry * math.sin(math.radians(a1 + span)))
+    pts = figure(B1, *curved_tail(tail_side(W, H, P), B1, P, B2))
+    pts += ellipse_arc(a1 + span, a1 + 360, rx, ry)
+    return [Polygon(pts).buffer(0)]
+
+
+FACED += [
+    ('rectangle balloon curved tail below', 104, [('TailPoint', '-60,120')],
+     lambda W, H: rect_balloon_figure(W, H, (-60, 120))),
+    ('rectangle balloon curved tail far right', 104, [('TailPoint', '260,-20'), ('TailWidth', '0.5')],
+     lambda W, H: rect_balloon_figure(W, H, (260, -20), 0.5)),
+    ('rectangle balloon curved tail above, width 0', 104, [('TailPoint', '20,-140'), ('TailWidth', '0')],
+     lambda W, H: rect_balloon_figure(W, H, (20, -140), 0)),
+    ('rectangle balloon curved tail left, far along the side', 104, [('TailPoint', '-160,150')],
+     lambda W, H: rect_balloon_figure(W, H, (-160, 150))),
+    ('rounded rectangle balloon without tail', 104, [('Variant2', '1'), ('CornerRatio', '0.2')],
+     lambda W, H: rect_balloon_figure(W, H, (0, 0), rounded=True, ratio=0.2)),
+    ('rounded rectangle balloon straight tail, ratio past 0.25', 104,
+     [('Variant2', '1'), ('CornerRatio', '3'), ('StraightTail', '1'), ('TailPoint', '-40,130')],
+     lambda W, H: rect_balloon_figure(W, H, (-40, 130), straight=True, rounded=True, ratio=3)),
+    ('rounded rectangle balloon curved tail right', 104,
+     [('Variant2', '1'), ('CornerRatio', '0.15'), ('TailPoint', '200,40')],
+     lambda W, H: rect_balloon_figure(W, H, (200, 40), rounded=True, ratio=0.15)),
+    ('ellipse balloon curved tail below left', 105, [('TailPoint', '-90,110')],
+     lambda W, H: ellipse_balloon_figure(W, H, (-90, 110))),
+    ('ellipse balloon curved wide tail right', 105, [('TailPoint', '180,-30'), ('TailWidth', '0.5')],
+     lambda W, H: ellipse_balloon_figure(W, H, (180, -30), 0.5)),
+    ('ellipse balloon curved tail above, width past 0.5', 105, [('TailPoint', '10,-150'), ('TailWidth', '2')],
+     lambda W, H: ellipse_balloon_figure(W, H, (10, -150), 2)),
+]
+
+
 def solid(g):
     """The parts of a filled outline that enclose some area: a figure of no thickness (the bent
     ribbon's middle band at its deepest fold runs along one arc and back) paints nothing, however
