@@ -1613,6 +1613,66 @@ FACED += [
 ]
 
 
+CLOUD_START = (1.1442, 3.4103)
+CLOUD_SEGMENTS = [
+    (1.0354, 2.3218, 1.5956, 1.3193, 2.3954, 1.1713), (2.7195, 1.1113, 3.0491, 1.201, 3.3313, 1.426),
+    (3.6303, 0.65884, 4.3291, 0.36729, 4.8921, 0.77478), (4.9906, 0.84604, 5.0809, 0.93635, 5.1603, 1.0429),
+    (5.3933, 0.407, 5.9606, 0.14865, 6.4275, 0.46586), (6.5567, 0.55365, 6.6694, 0.68063, 6.757, 0.83703),
+    (7.1324, 0.23567, 7.7957, 0.16138, 8.2386, 0.67111), (8.4247, 0.88535, 8.5502, 1.1808, 8.5935, 1.5069),
+    (9.2085, 1.7353, 9.5714, 2.6005, 9.4039, 3.4393), (9.3898, 3.5098, 9.3722, 3.5789, 9.351, 3.6461),
+    (9.8443, 4.5202, 9.7236, 5.7729, 9.0813, 6.4442), (8.8814, 6.6532, 8.6453, 6.7885, 8.3957, 6.8371),
+    (8.3901, 7.7774, 7.8251, 8.5336, 7.1336, 8.5261), (6.9026, 8.5235, 6.6766, 8.4341, 6.4806, 8.2678),
+    (6.2467, 9.322, 5.4309, 9.9179, 4.6585, 9.5987), (4.3347, 9.4649, 4.055, 9.182, 3.867, 8.7982),
+    (3.0761, 9.4475, 2.0496, 9.0982, 1.5741, 8.0181), (1.5681, 8.0045, 1.5623, 7.9908, 1.5565, 7.977),
+    (1.0389, 8.0595, 0.57, 7.5568, 0.50925, 6.8542), (0.47686, 6.4797, 0.56769, 6.1049, 0.75752, 5.8296),
+    (0.30935, 5.4705, 0.15879, 4.6823, 0.42126, 4.0691), (0.57268, 3.7153, 0.83825, 3.4814, 1.1363, 3.4394),
+]
+
+
+def cloud_outline(W, H):
+    """The cloud's outline from its design square (side 9.7, centre (5, 5)) scaled to the box."""
+    def m(x, y):
+        return ((x - 5) * W / 9.7, (y - 5) * H / 9.7)
+    pts = [m(*CLOUD_START)]
+    for s in CLOUD_SEGMENTS:
+        pts += bezier(pts[-1], m(s[0], s[1]), m(s[2], s[3]), m(s[4], s[5]), 256)
+    return pts
+
+
+def cloud_balloon(W, H, P=None):
+    rx, ry = W / 2, H / 2
+    if P is None:
+        m = min(W, H) / 2
+        P = (-m, H / 2 + m)
+    if math.hypot(*P) < 0.001:
+        return [poly(cloud_outline(W, H)), None]  # a tail at the centre has no direction: no trail
+    if P[0] == 0:
+        theta = 90 if P[1] > 0 else 270
+    else:
+        theta = math.degrees(math.atan((P[1] / P[0]) * (rx / ry))) + (180 if P[0] < 0 else 0)
+    E = (rx * math.cos(math.radians(theta)), ry * math.sin(math.radians(theta)))
+    u = min(W, H) * 0.35 / 12
+    D = math.hypot(E[0] - P[0], E[1] - P[1])
+    g = (D - 11 * u) / 3
+    d = ((E[0] - P[0]) / D, (E[1] - P[1]) / D) if D else (0, 0)
+    figures, c = [cloud_outline(W, H)], P
+    for i in (1, 2, 3):
+        figures.append(list(Point(c).buffer(i * u, resolution=128).exterior.coords))
+        c = (c[0] + (2 * i * u + u + g) * d[0], c[1] + (2 * i * u + u + g) * d[1])
+    return [even_odd(figures), None]
+
+
+FACED += [
+    ('cloud', 73, [], lambda W, H: [poly(cloud_outline(W, H)), None]),
+    ('cloud balloon, tail at the centre', 107, [], lambda W, H: cloud_balloon(W, H, (0, 0))),
+    ('cloud balloon default tail', 107, [('TailPoint', '-65,130')], lambda W, H: cloud_balloon(W, H)),
+    ('cloud balloon tail far right', 107, [('TailPoint', '260,40')], lambda W, H: cloud_balloon(W, H, (260, 40))),
+    ('cloud balloon tail above', 107, [('TailPoint', '0,-160')], lambda W, H: cloud_balloon(W, H, (0, -160))),
+    ('cloud balloon tail inside, bubbles overlapping', 107, [('TailPoint', '30,20')],
+     lambda W, H: cloud_balloon(W, H, (30, 20))),
+]
+
+
 def solid(g):
     """The parts of a filled outline that enclose some area: a figure of no thickness (the bent
     ribbon's middle band at its deepest fold runs along one arc and back) paints nothing, however
@@ -1633,11 +1693,16 @@ def faced_figures():
                 continue
             ours = [solid(even_odd(path)) for path in traced_fills(pdf)]
             ours = [g for g in ours if g is not None and not g.is_empty]
-            models = [to_page(solid(m.buffer(0)), 150, 250, W0, H0, angle) for m in model(W0, H0)]
+            # None stands for a child of open strokes (the cloud's scallops): it is there, but
+            # has no inside to compare.
+            models = [None if m is None else to_page(solid(m.buffer(0)), 150, 250, W0, H0, angle)
+                      for m in model(W0, H0)]
             if len(ours) != len(models):
                 fail(label, '%d filled children read back, %d in the model' % (len(ours), len(models)))
                 continue
             for i, (g, m) in enumerate(zip(ours, models)):
+                if m is None:
+                    continue
                 compare(label if len(models) == 1 else '%s, child %d' % (label, i), g, m)
 
 
