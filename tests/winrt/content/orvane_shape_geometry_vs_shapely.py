@@ -1673,6 +1673,70 @@ FACED += [
 ]
 
 
+def legend(W, H, ax=0.0, ay=1.0, points=((0, 0),), rounded=False, ratio=0.0):
+    """The balloon legend's body and the leader from its attachment point through the points."""
+    ax, ay, ratio = clamp(ax, -1, 1), clamp(ay, -1, 1), clamp(ratio, 0, 0.25)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    r = min(W, H) / 2 * ratio
+    A = [ax * W / 2, ay * H / 2]
+    if rounded and r > 1:
+        body = round_rect(L, T, R, B, r)
+        if abs(A[0]) > R - r and abs(A[1]) > B - r:
+            C = (math.copysign(W / 2 - r, ax), math.copysign(H / 2 - r, ay))
+            if abs(ax) == 1:
+                f = clamp((A[1] - C[1]) / r, -1, 1)
+                A[0] = C[0] + math.copysign(math.cos(math.asin(f)) * r, 1 if ax >= 0 else -1)
+            elif abs(ay) == 1:
+                f = clamp((A[0] - C[0]) / r, -1, 1)
+                A[1] = C[1] + math.copysign(math.sin(math.acos(f)) * r, 1 if ay >= 0 else -1)
+    else:
+        body = rect(W, H)
+    return body, LineString([tuple(A)] + [tuple(p) for p in points])
+
+
+LEGENDS = [
+    ('balloon legend one point below', [('Point0', '-150,140')], lambda W, H: legend(W, H, points=[(-150, 140)])),
+    ('balloon legend three points, anchor at a corner', [('PointCount', '3'), ('Adjust', '1'), ('Adjust2', '-1'),
+                                                         ('Point0', '160,-90'), ('Point1', '200,-40'),
+                                                         ('Point2', '260,-120')],
+     lambda W, H: legend(W, H, 1, -1, [(160, -90), (200, -40), (260, -120)])),
+    ('balloon legend rounded, anchor on the corner arc', [('Variant', '1'), ('CornerRatio', '0.25'), ('Adjust', '1'),
+                                                          ('Adjust2', '0.95'), ('Point0', '170,120')],
+     lambda W, H: legend(W, H, 1, 0.95, [(170, 120)], True, 0.25)),
+    ('balloon legend rounded past the ratio, anchor past the range', [('Variant', '1'), ('CornerRatio', '2'),
+                                                                      ('Adjust', '-0.9'), ('Adjust2', '-4'),
+                                                                      ('Point0', '-200,-160')],
+     lambda W, H: legend(W, H, -0.9, -4, [(-200, -160)], True, 2)),
+    ('balloon legend count past 3', [('PointCount', '7'), ('Point0', '0,100'), ('Point1', '-40,120'),
+                                     ('Point2', '-80,90')],
+     lambda W, H: legend(W, H, points=[(0, 100), (-40, 120), (-80, 90)])),
+]
+
+
+def legend_leaders():
+    """The legend's body against its model, and its leader's stroked path against the line from
+    the attachment point through the leader points."""
+    for angle in (0, 37):
+        for name, setters, model in LEGENDS:
+            label = '%s at %d degrees' % (name, angle)
+            pdf = make(label, 106, setters, ['--box', '150,250,%g,%g' % (W0, H0), '--angle', str(angle)])
+            if not pdf:
+                continue
+            body, leader = (to_page(g, 150, 250, W0, H0, angle) for g in model(W0, H0))
+            fills = traced_fills(pdf)
+            compare(label + ', body', even_odd(fills[0]) if fills else None, body)
+            strokes = traced_fills(pdf, 'stroke_path')
+            if len(strokes) != 2:
+                fail(label, '%d stroked children read back' % len(strokes))
+                continue
+            ours = LineString([p for f in strokes[1] for p in f])
+            a, b = ours.bounds, leader.bounds
+            span = max(b[2] - b[0], b[3] - b[1])
+            if max(abs(x - y) for x, y in zip(a, b)) > 0.005 * span:
+                fail(label + ', leader', 'bounds %s, shapely %s' % (tuple(round(v, 2) for v in a),
+                                                                   tuple(round(v, 2) for v in b)))
+
+
 def solid(g):
     """The parts of a filled outline that enclose some area: a figure of no thickness (the bent
     ribbon's middle band at its deepest fold runs along one arc and back) paints nothing, however
@@ -1708,10 +1772,11 @@ def faced_figures():
 
 closed_figures()
 faced_figures()
+legend_leaders()
 arrow_heads()
 LINES = open_lines()
 if failures:
     print('\n'.join(failures))
     sys.exit(1)
 print('shape geometry agrees with shapely on %d figures, 10 head cases and %d lines'
-      % (2 * (len(CASES) + len(FACED)), LINES))
+      % (2 * (len(CASES) + len(FACED) + len(LEGENDS)), LINES))
