@@ -1673,6 +1673,31 @@ FACED += [
 ]
 
 
+def plaque(W, H, ratio):
+    m = 1 - H / W if W > H else 0
+    ratio = clamp(ratio, m, 1)
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    if near(ratio, 1):
+        return [rect(W, H)]
+    r = (1 - ratio) * W / 2
+    wide, tall = W - 2 * r >= 1, H - 2 * r >= 1
+    start = (L + r, T) if wide else (0, T)
+    steps = [(R - r, T)] if wide else []
+    steps += [((R, T + r), r, r, 0), (R, B - r)] if tall else [((R, 0), r, r, 0)]
+    steps += [((R - r, B), r, r, 0), (L + r, B)] if wide else [((0, B), r, r, 0)]
+    steps += [((L, B - r), r, r, 0), (L, T + r)] if tall else [((L, 0), r, r, 0)]
+    steps.append((start, r, r, 0))
+    return [Polygon(figure(start, *steps)).buffer(0)]
+
+
+FACED += [
+    ('plaque', 68, [], lambda W, H: plaque(W, H, 0.5)),
+    ('plaque inset 0 (raised to its floor)', 68, [('Inset', '0')], lambda W, H: plaque(W, H, 0)),
+    ('plaque inset 0.9', 68, [('Inset', '0.9')], lambda W, H: plaque(W, H, 0.9)),
+    ('plaque inset past 1', 68, [('Inset', '3')], lambda W, H: plaque(W, H, 3)),
+]
+
+
 def legend(W, H, ax=0.0, ay=1.0, points=((0, 0),), rounded=False, ratio=0.0):
     """The balloon legend's body and the leader from its attachment point through the points."""
     ax, ay, ratio = clamp(ax, -1, 1), clamp(ay, -1, 1), clamp(ratio, 0, 0.25)
