@@ -1259,7 +1259,7 @@ def ribbon(W, H, setters):
             cw_ratio = clamp(v, 0.25, 0.75)
         else:
             fold = clamp(v, 0, 2 if curved else 1)
-    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    L, T, B = -W / 2, -H / 2, H / 2
     cw, f, n = cw_ratio * W / 2, fold * H / 2, W / 8
     first, second = [], []
     if not curved:
@@ -1695,6 +1695,55 @@ FACED += [
     ('plaque inset 0 (raised to its floor)', 68, [('Inset', '0')], lambda W, H: plaque(W, H, 0)),
     ('plaque inset 0.9', 68, [('Inset', '0.9')], lambda W, H: plaque(W, H, 0.9)),
     ('plaque inset past 1', 68, [('Inset', '3')], lambda W, H: plaque(W, H, 3)),
+]
+
+
+RECT_CORNERS = {  # style: (C1 (R, B), C2 (L, B), C3 (L, T), C4 (R, T)) as (form, which size)
+    1: (('arc', 0),) * 4, 2: (('cut', 0),) * 4,
+    3: (None, None, None, ('arc', 0)), 4: (None, None, None, ('cut', 0)),
+    5: (None, None, ('arc', 0), ('arc', 0)), 6: (None, None, ('cut', 0), ('cut', 0)),
+    7: (('arc', 1), ('arc', 0), ('arc', 1), ('arc', 0)), 8: (('cut', 1), ('cut', 0), ('cut', 1), ('cut', 0)),
+    9: (None, None, ('cut', 1), ('arc', 0)), 10: (('cut', 1), ('arc', 0), ('cut', 1), ('arc', 0)),
+}
+
+
+def styled_rect(W, H, style, size, size2=0.0):
+    """The rectangle with a corner style: each corner square, rounded or cut by its size."""
+    L, T, R, B = -W / 2, -H / 2, W / 2, H / 2
+    if style == 0:
+        return [rect(W, H)]
+    m = min(W, H) * 0.5 - 0.5
+    r = (min(size, m), min(size2, m))
+    corners = []
+    for c in RECT_CORNERS[style]:
+        s = r[c[1]] if c and r[c[1]] > 2 else 0
+        corners.append((c[0] if s else None, s))
+    (f1, s1), (f2, s2), (f3, s3), (f4, s4) = corners
+
+    def corner(form, s, p):
+        return (p, s, s, 1) if form == 'arc' else p
+    steps = [(R, B - s1)] + ([corner(f1, s1, (R - s1, B))] if s1 else [])
+    steps += [(L + s2, B)] + ([corner(f2, s2, (L, B - s2))] if s2 else [])
+    steps += [(L, T + s3)] + ([corner(f3, s3, (L + s3, T))] if s3 else [])
+    steps += [(R - s4, T)] + ([corner(f4, s4, (R, T + s4))] if s4 else [])
+    return [poly(figure((R, T + s4), *steps))]
+
+
+def styled_rect_case(style, size=25, size2=40):
+    setters = [('CornerType', str(style)), ('CornerRadius', str(size)), ('CornerRadius2', str(size2))]
+    return ('rectangle corner style %d' % style, 52, setters, lambda W, H: styled_rect(W, H, style, size, size2))
+
+
+FACED += [styled_rect_case(style) for style in range(3, 11)] + [
+    ('rectangle corner style 7, second size left 0', 52, [('CornerType', '7'), ('CornerRadius', '30')],
+     lambda W, H: styled_rect(W, H, 7, 30, 0)),
+    ('rectangle corner style 9 at its first sizes', 52, [('CornerType', '9')],
+     lambda W, H: styled_rect(W, H, 9, 10, 10)),
+    ('rectangle corner style 10, sizes past the limit', 52, [('CornerType', '10'), ('CornerRadius', '1e3'),
+                                                             ('CornerRadius2', '500')],
+     lambda W, H: styled_rect(W, H, 10, 1e3, 500)),
+    ('rectangle corner style 11 ignored', 52, [('CornerType', '11'), ('CornerRadius', '20')],
+     lambda W, H: styled_rect(W, H, 0, 0)),
 ]
 
 
