@@ -2,10 +2,11 @@
 """Text blocks of shapes made through the public classes (`orvane shapes new --public`) against
 `pdftotext -bbox`: for each horizontal and vertical alignment and for default and wide margins,
 every word box lies inside the block's text rectangle (the box less half the pen and the
-margins; above it only by the font's ascent past its size), and the edge the alignment names (left, centre or right of every line; top, middle or
-bottom of the lines) is within 1 pt of the rectangle's. With character styles (weight, slant
-and size) on ranges of the text, the words keep to the same rectangle and edges, and each styled
-word is drawn (`mutool trace`) in a font that `pdffonts` lists with the style's weight or slant.
+margins; above it only by the font's ascent past its size), and the edge the alignment names
+(left, centre or right of every line; top, middle or bottom of the lines) is within 1 pt of the
+rectangle's. With character styles (weight, slant and size) on ranges of the text, the words
+keep to the same rectangle and edges, and each styled word is drawn (`mutool trace`) in a font
+that `pdffonts` lists with the style's weight or slant.
 
 usage: orvane_shape_text_vs_pdftotext.py ORVANE OUTDIR
 """
