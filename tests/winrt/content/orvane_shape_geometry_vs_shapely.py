@@ -1831,16 +1831,14 @@ def faced_figures():
                 continue
             ours = [solid(even_odd(path)) for path in traced_fills(pdf)]
             ours = [g for g in ours if g is not None and not g.is_empty]
-            # None stands for a child of open strokes (the cloud's scallops): it is there, but
-            # has no inside to compare.
-            models = [None if m is None else to_page(solid(m.buffer(0)), 150, 250, W0, H0, angle)
-                      for m in model(W0, H0)]
+            # None stands for a child of open strokes (the cloud's scallops): its figures are
+            # hollow, so it is stroked and never filled, and no fill of it is read back.
+            models = [to_page(solid(m.buffer(0)), 150, 250, W0, H0, angle)
+                      for m in model(W0, H0) if m is not None]
             if len(ours) != len(models):
                 fail(label, '%d filled children read back, %d in the model' % (len(ours), len(models)))
                 continue
             for i, (g, m) in enumerate(zip(ours, models)):
-                if m is None:
-                    continue
                 compare(label if len(models) == 1 else '%s, child %d' % (label, i), g, m)
 
 

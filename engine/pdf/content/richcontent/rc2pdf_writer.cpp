@@ -707,9 +707,25 @@ void WriteVector(RC2PDFContext& context, IRichObject* object, double opacity) {
     paint = 3;
   }
   if (paint == 0) return;
-  if (!RC2PDFWritePath(context, path)) return;
-  context.graphics->SetEvenOdd((path->GetFlags() & kPathFillNonZero) == 0);
-  context.graphics->EndPath(paint);
+  const bool evenOdd = (path->GetFlags() & kPathFillNonZero) == 0;
+  // Figures made hollow are not filled, as they are drawn on screen: a fill goes over the filled
+  // figures alone, and a stroke then over all of them.
+  bool allFilled = true;
+  for (uint32_t f = 0, figures = path->GetFigureCount(); f < figures && allFilled; ++f) {
+    ::TQ::Content::IFigure* figure = path->GetFigure(f);
+    if (figure && figure->GetSegmentCount() > 0 && !figure->IsFilled()) allFilled = false;
+  }
+  if (paint == 3 || allFilled) {
+    if (!RC2PDFWritePath(context, path)) return;
+    context.graphics->SetEvenOdd(evenOdd);
+    context.graphics->EndPath(paint);
+    return;
+  }
+  if (RC2PDFWritePath(context, path, true)) {
+    context.graphics->SetEvenOdd(evenOdd);
+    context.graphics->EndPath(4);
+  }
+  if (paint == 5 && RC2PDFWritePath(context, path)) context.graphics->EndPath(3);
 }
 
 // ---- composites ----
@@ -1125,7 +1141,7 @@ bool RC2PDFObjectAdjustment(RC2PDFContext& context, IRichObject* object, tq_matr
   return false;
 }
 
-bool RC2PDFWritePath(RC2PDFContext& context, IPath* path) {
+bool RC2PDFWritePath(RC2PDFContext& context, IPath* path, bool filledOnly) {
   if (!path || path->GetFigureCount() == 0) return false;
   Content::IPDFGraphics* graphics = context.graphics;
   graphics->SetTransform(tq_matrix());
@@ -1133,6 +1149,7 @@ bool RC2PDFWritePath(RC2PDFContext& context, IPath* path) {
   for (uint32_t f = 0, figures = path->GetFigureCount(); f < figures; ++f) {
     ::TQ::Content::IFigure* figure = path->GetFigure(f);
     if (!figure || figure->GetSegmentCount() == 0) continue;
+    if (filledOnly && !figure->IsFilled()) continue;
     tq_rect rect;
     if (FigureAsRect(figure, rect)) {
       graphics->AddRect(rect);

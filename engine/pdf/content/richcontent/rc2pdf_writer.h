@@ -57,8 +57,8 @@ IDictionary* GetOrCreateSubDictionary(IDictionary* dictionary, std::string_view 
 
 // Steps of the writer that the object prologue calls.
 void RC2PDFWriteMarkedContentBegin(RC2PDFContext& context, ::TQ::Content::IRichObject* object);
-// True when a path was written (the caller ends it).
-bool RC2PDFWritePath(RC2PDFContext& context, ::TQ::Content::IPath* path);
+// True when a path was written (the caller ends it); `filledOnly` leaves out hollow figures.
+bool RC2PDFWritePath(RC2PDFContext& context, ::TQ::Content::IPath* path, bool filledOnly = false);
 // True when the mask step saved the state.
 bool RC2PDFWriteMask(RC2PDFContext& context, ::TQ::Content::IRichObject* object, bool saved);
 void RC2PDFWriteBrush(RC2PDFContext& context, ::TQ::Content::IBrush* brush, bool stroke);

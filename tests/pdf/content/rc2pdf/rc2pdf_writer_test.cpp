@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "engine/content/paths/brush.h"
@@ -386,3 +388,48 @@ TEST(RC2PDFWriterTest, PensWriteDashWidthCapJoinAndMiterKeepingAFractionalPhase)
 }  // namespace
 }  // namespace PDF
 }  // namespace TQ
+
+namespace TQ::PDF {
+namespace {
+
+// Hollow figures are not filled, as the screen draws them: with a fill brush the filled figures
+// are filled on their own and every figure is then stroked; without a stroke the hollow ones write
+// nothing. A path whose figures are all filled is one path, as before.
+TEST(RC2PDFWriterTest, HollowFiguresAreStrokedButNotFilled) {
+  struct Case {
+    const char* name;
+    bool stroke;
+    bool secondFilled;
+    const char* expected;  // the paint operators in order
+  };
+  const Case cases[] = {
+      {"fill and stroke, one hollow", true, false, "f S"},
+      {"fill only, one hollow", false, false, "f"},
+      {"fill and stroke, all filled", true, true, "B"},
+      {"fill only, all filled", false, true, "f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Writer w;
+    RC::IRichVectorEx* vector = w.AddRect(tq_rect(0, 0, 10, 5));
+    RC::IPath* path = vector->GetPath();
+    path->AddRect(tq_rect(20, 0, 10, 5), true, c.secondFilled);
+    if (c.stroke) vector->SetStrokeBrush(w.content->CreateSolidBrush(Rgb(0, 0, 1)));
+    const std::string written = w.Write();
+    std::string ops;
+    std::istringstream in(written);
+    for (std::string token; in >> token;)
+      if (token == "f" || token == "f*" || token == "S" || token == "B" || token == "B*")
+        ops += (ops.empty() ? "" : " ") + token.substr(0, 1);
+    EXPECT_EQ(ops, c.expected) << written;
+    // What the first paint covers: the hollow rectangle only when it is filled after all.
+    const size_t paint = std::min(written.find("\nf"), written.find("\nB"));
+    ASSERT_NE(paint, std::string::npos) << written;
+    EXPECT_EQ(written.substr(0, paint).find("20 5 10 -5 re") != std::string::npos, c.secondFilled) << written;
+    if (c.stroke && !c.secondFilled)
+      EXPECT_NE(written.substr(paint).find("20 5 10 -5 re"), std::string::npos) << "stroked: " << written;
+  }
+}
+
+}  // namespace
+}  // namespace TQ::PDF
