@@ -1,7 +1,5 @@
 #include "engine/content/model/rich_content.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "engine/content/paths/brush.h"
@@ -241,21 +239,7 @@ IPen* CRichContent::CreatePen(const double& width) { return new (m_arena) CRichP
 IBrush* CRichContent::CreateBrush(int32_t kind) { return NewBrush(this, kind); }
 IBrush* CRichContent::CreateSolidBrush(const ColorRecord& color) {
   auto* brush = static_cast<ISolidBrush*>(NewBrush(this, BrushSolid));
-  if (color.tag == ColorTagRGBA8 || color.tag == ColorTagRGBAFloat) {
-    // A colour with alpha paints its RGB at that opacity: brush colours have no alpha of their own.
-    ColorRecord rgba{};
-    ColorToRGBAFloat(rgba, &color);
-    BrushState& state = GetBrushEx(brush)->GetState();
-    state.color = ColorRecord{};
-    state.color.tag = ColorTagRGBFloat;
-    for (int i = 0; i < 3; ++i) state.color.SetFloat(i, rgba.GetFloat(i));
-    const float alpha = rgba.GetFloat(3);
-    state.opacity = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
-    ColorToRGB(state.display, &state.color);
-  } else if (color.tag != ColorTagNone) {
-    ColorToFloat(GetBrushEx(brush)->GetState().color, color);
-    ColorToRGB(GetBrushEx(brush)->GetState().display, &GetBrushEx(brush)->GetState().color);
-  }
+  if (color.tag != ColorTagNone) StoreSolidColor(GetBrushEx(brush)->GetState(), color);
   return brush;
 }
 IDashStyle* CRichContent::CreateDashStyle() {
@@ -287,10 +271,11 @@ IBrush* CRichContent::InternSolidBrush(const ColorRecord& color) {
   IBrush*& brush = m_solidBrushes[key];
   if (brush) {
     // The brush may have been edited since: it is shared only while it still is this colour.
-    ColorRecord wanted{};
-    ColorToFloat(wanted, color);
+    BrushState wanted;
+    StoreSolidColor(wanted, color);
     const BrushState& state = GetBrushEx(brush)->GetState();
-    if (std::memcmp(&state.color, &wanted, sizeof wanted) == 0 && state.opacity == 1 && !state.original &&
+    if (std::memcmp(&state.color, &wanted.color, sizeof wanted.color) == 0 && state.opacity == wanted.opacity &&
+        !state.original &&
         state.matrix[0] == 1 && state.matrix[1] == 0 && state.matrix[2] == 0 && state.matrix[3] == 1 &&
         state.matrix[4] == 0 && state.matrix[5] == 0)
       return brush;

@@ -1,5 +1,8 @@
 #include "engine/content/paths/brush.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/content/model/rich_composite.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_content_provider.h"
@@ -74,10 +77,9 @@ class CSolidBrush final : public CBaseBrush<ISolidBrush, BrushSolid> {
   void SetColor(const ColorRecord& color) override {
     if (color.tag == ColorTagNone) ThrowEngineError(ErrorInvalidParam);
     Edit([&] {
-      ColorToFloat(m_state.color, color);
+      StoreSolidColor(m_state, color);
       m_state.colorSource = 2;
       m_state.original = nullptr;
-      ColorToRGB(m_state.display, &m_state.color);
     });
   }
   int32_t GetColorSource() override { return m_state.colorSource; }
@@ -331,6 +333,21 @@ IBrush* CBaseBrush<I, Kind>::Clone(IRichContentEx* target) {
 }
 
 }  // namespace
+
+void StoreSolidColor(BrushState& state, const ColorRecord& color) {
+  if (color.tag == ColorTagRGBA8 || color.tag == ColorTagRGBAFloat) {
+    ColorRecord rgba{};
+    ColorToRGBAFloat(rgba, &color);
+    state.color = ColorRecord{};
+    state.color.tag = ColorTagRGBFloat;
+    for (int i = 0; i < 3; ++i) state.color.SetFloat(i, rgba.GetFloat(i));
+    const float alpha = rgba.GetFloat(3);
+    state.opacity = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+  } else {
+    ColorToFloat(state.color, color);
+  }
+  ColorToRGB(state.display, &state.color);
+}
 
 IBrushEx* GetBrushEx(IBrush* brush) {
   if (!brush) return nullptr;

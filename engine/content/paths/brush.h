@@ -285,5 +285,10 @@ IBrushEx* GetBrushEx(IBrush* brush);
 // A new brush of the kind in the content's arena (ErrorInvalidParam for another kind).
 IBrush* NewBrush(IRichContentEx* content, int32_t kind);
 
+// A solid brush's colour into its state: the float form of the colour's model and the colour
+// shown; a colour with alpha gives its RGB, and its alpha becomes the brush's opacity (a brush
+// colour has no alpha of its own).
+void StoreSolidColor(BrushState& state, const ColorRecord& color);
+
 }  // namespace Content
 }  // namespace TQ

@@ -227,8 +227,8 @@ TEST_F(RichParts, TrunksFollowObjectsIntoCompositesAndIndexTheirPath) {
   EXPECT_EQ(ResultOf([&] { composite->EnterTrunk(trunk.Get()); }), kInvalidUse);
 }
 
-// A solid brush of a colour with alpha paints the colour's RGB at the alpha's opacity, as apps
-// pass colours from their own colour pickers.
+// A solid brush of a colour with alpha, made so or given one later, paints the colour's RGB at
+// the alpha's opacity, as apps pass colours from their own colour pickers.
 TEST_F(RichParts, ASolidBrushOfAColourWithAlphaTakesTheAlphaAsItsOpacity) {
   CRuntimePtr<SolidBrush> brush = content->CreateSolidBrush(tq_color_i_rgba::Create(200, 10, 10, 128).Get());
   ASSERT_TRUE(brush);
@@ -238,6 +238,12 @@ TEST_F(RichParts, ASolidBrushOfAColourWithAlphaTakesTheAlphaAsItsOpacity) {
   EXPECT_EQ(colour->GetB(), 10);
   EXPECT_NEAR(brush->GetOpacity(), 128 / 255.0, 1e-6);
   EXPECT_NEAR(content->CreateSolidBrush(tq_color_i_rgb::Create(1, 2, 3).Get())->GetOpacity(), 1, 0);
+  // A colour put later goes the same way.
+  brush->PutColor(tq_color_i_rgba::Create(10, 20, 30, 51).Get());
+  auto put = As<tq_color_i_rgb>(brush->GetColor());
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->GetG(), 20);
+  EXPECT_NEAR(brush->GetOpacity(), 51 / 255.0, 1e-6);
 }
 
 // What goes to the clipboard and comes back keeps its path, pen and paint; the clipboard's own
