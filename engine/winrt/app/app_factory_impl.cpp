@@ -28,6 +28,7 @@
 #include "engine/winrt/acquisition/acquisition_document_impl.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
+#include "engine/winrt/zugferd/invoice_impl.h"
 #include "engine/winrt/graphics/color_tool_impl.h"
 #include "engine/winrt/graphics/ink_image_impl.h"
 #include "engine/winrt/graphics/matrix_tool_impl.h"
@@ -229,6 +230,14 @@ CRuntimePtr<FragmentDocument> CAppFactory::CreateFragmentDocument() {
 
 CRuntimePtr<CompositeDocument> CAppFactory::CreateCompositeDocument() {
   return WrapCompositeDocument(m_factory->CreateCompositeDocument());
+}
+
+CRuntimePtr<::TQ::UWP::ZUGFeRD::InvoiceDocument> CAppFactory::CreateInvoiceDocument() {
+  return ZUGFeRD::Impl::WrapInvoiceDocument(m_factory->CreateZUGFeRDDocument());
+}
+
+CRuntimePtr<::TQ::UWP::ZUGFeRD::InvoiceStream> CAppFactory::CreateInvoiceStream() {
+  return ZUGFeRD::Impl::WrapInvoiceStream(m_factory->CreateInvoiceStream());
 }
 
 CRuntimePtr<::TQ::UWP::Layout::Document> CAppFactory::CreateLayoutDocument() {

@@ -22,6 +22,10 @@ class Document;
 namespace TQ::UWP::Layout {
 class Document;
 }
+namespace TQ::UWP::ZUGFeRD {
+class InvoiceDocument;
+class InvoiceStream;
+}  // namespace TQ::UWP::ZUGFeRD
 
 namespace TQ::UWP::Impl {
 
@@ -82,6 +86,9 @@ class CAppFactory {
   Platform::CRuntimePtr<::TQ::UWP::Layout::Document> CreateLayoutDocument();
   // A new empty PDF document: no catalog until something is loaded into it.
   Platform::CRuntimePtr<::TQ::UWP::PDF::Document> CreatePDFDocument();
+  // A new invoice PDF with neither PDF nor invoice yet, and a new invoice XML holding nothing.
+  Platform::CRuntimePtr<::TQ::UWP::ZUGFeRD::InvoiceDocument> CreateInvoiceDocument();
+  Platform::CRuntimePtr<::TQ::UWP::ZUGFeRD::InvoiceStream> CreateInvoiceStream();
 
  private:
   IAppFactory* m_factory;

@@ -16,6 +16,7 @@
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/wrap/engine_handle.h"
+#include "engine/winrt/zugferd/invoice_impl.h"
 
 namespace TQ::UWP {
 
@@ -49,6 +50,7 @@ Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> d
     case DocumentKindPDFPart:
       return WrapAs(document, PDF::MakePartDocument);
     case DocumentKindZugferdInvoice:
+      return WrapAs(document, ZUGFeRD::Impl::WrapInvoiceDocument);
     case DocumentKindXpsPackage:
     case DocumentKindXpsDocument:
     case DocumentKindLayout:
