@@ -25,6 +25,12 @@ IStream* UsableStream(SequentialStream* stream) {
 // The stream behind an engine invoice: the invoice is the stream's own interface.
 EngineStream* StreamOf(::TQ::ZUGFeRD::IInvoice* invoice) { return static_cast<EngineStream*>(invoice); }
 
+// The invoice stream a document holds now, or null.
+::TQ::ZUGFeRD::IInvoiceStream* HeldStream(::TQ::ZUGFeRD::IInvoiceDocument* document) {
+  ::TQ::ZUGFeRD::IInvoice* invoice = document->GetInvoice();
+  return invoice ? static_cast<::TQ::ZUGFeRD::IInvoiceStream*>(StreamOf(invoice)) : nullptr;
+}
+
 // Makes the anchors on a stream go stale once the scope ends, holding the stream meanwhile so
 // that its address cannot pass to another stream first.
 class CStaleOnExit {
@@ -135,8 +141,15 @@ CInvoiceDocument::~CInvoiceDocument() = default;
 
 template <class Body>
 auto CInvoiceDocument::Replacing(Body body) -> decltype(body()) {
-  ::TQ::ZUGFeRD::IInvoice* held = m_document->GetInvoice();
-  CStaleOnExit stale(held ? static_cast<::TQ::ZUGFeRD::IInvoiceStream*>(StreamOf(held)) : nullptr);
+  // Held for the call, so that its address cannot pass to the stream that replaces it.
+  ISmartPtr<::TQ::ZUGFeRD::IInvoiceStream> held(HeldStream(m_document.Get()));
+  struct Guard {
+    ::TQ::ZUGFeRD::IInvoiceDocument* document;
+    ::TQ::ZUGFeRD::IInvoiceStream* held;
+    ~Guard() {
+      if (held && HeldStream(document) != held) CAnchor::Bump(held);
+    }
+  } guard{m_document.Get(), held.Get()};
   return body();
 }
 

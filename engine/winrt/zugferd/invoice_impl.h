@@ -116,7 +116,8 @@ class CInvoiceDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::ZUGFe
   int32_t GetFlags() const;
   void PutFlags(int32_t value);
   // Each of these replaces the invoice (AddImagePage only when there was no PDF): wrappers of
-  // the invoice held before go stale.
+  // the invoice held before go stale. A stream a copy is still filling is refused with
+  // ErrorInvalidParam.
   int32_t Load(SequentialStream* pdf, bool checkPdfA);
   void Open(SequentialStream* pdf);
   void OpenWithInvoice(SequentialStream* pdf, SequentialStream* xml);
@@ -125,8 +126,8 @@ class CInvoiceDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::ZUGFe
   void Save(SequentialStream* output);
 
  private:
-  // Runs `body`, then makes the anchors on the invoice stream held before go stale, however
-  // the body ended.
+  // Runs `body`; when the document holds another invoice stream afterwards (however the body
+  // ended), the anchors on the one it held before go stale.
   template <class Body>
   auto Replacing(Body body) -> decltype(body());
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,22 @@ std::string OnePagePdf() {
   }
   pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
+}
+
+// A 2 by 2 grey PNG, written by python's zlib.
+std::string TinyPng() {
+  ::TQ::Testing::CTempFolder folder("invoice-png");
+  const std::string path = folder.File("tiny.png");
+  const std::string script =
+      "import struct,sys,zlib\n"
+      "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
+      "raw=b'\\x00\\x80\\x80'*2\n"
+      "png=b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',2,2,8,0,0,0,0))"
+      "+chunk(b'IDAT',zlib.compress(raw))+chunk(b'IEND',b'')\n"
+      "open(sys.argv[1],'wb').write(png)\n";
+  if (::TQ::Testing::RunProgram({"/usr/bin/python3", "-c", script, path}).status != 0) return {};
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 Platform::DateTime Date(uint16_t year, uint16_t month, uint16_t day) {
@@ -522,6 +539,21 @@ TEST(InvoicePublic, WrappersOfRemovedElementsAndReplacedInvoicesRaiseInvalidUse)
   document->Open(StreamOf(OnePagePdf()).Get());
   EXPECT_EQ(ResultOf([&] { documentHeader->GetID(false); }), kInvalidUse);
   EXPECT_FALSE(document->GetInvoice()->GetHeader(false)->GetID(false));
+
+  // A picture page keeps the invoice of a document that has a PDF, and starts both on one that
+  // has none.
+  const std::string png = TinyPng();
+  ASSERT_FALSE(png.empty());
+  CRuntimePtr<Header> kept = document->GetInvoice()->GetHeader(false);
+  document->AddImagePage(StreamOf(png).Get());
+  EXPECT_TRUE(kept->GetExists());
+  CRuntimePtr<InvoiceDocument> pictures = Factory()->CreateInvoiceDocument();
+  pictures->PutFlags(1);
+  EXPECT_FALSE(pictures->GetInvoice());
+  pictures->AddImagePage(StreamOf(png).Get());
+  ASSERT_TRUE(pictures->GetInvoice());
+  EXPECT_EQ(pictures->GetTitle().ToUtf8(), "");
+  EXPECT_EQ(ResultOf([&] { pictures->AddImagePage(nullptr); }), kInvalidParam);
 
   // An element outlives the objects it came from without reaching freed memory.
   CRuntimePtr<TextElement> name;
