@@ -18,6 +18,7 @@ const Tour kTours[] = {
     {"scripts", RunScripts},
     {"layout", RunLayout},
     {"rich content", RunRichContent},
+    {"combine, PDF/A-3 and an embedded invoice", RunEmbeddedInvoice},
 };
 }  // namespace
 
