@@ -5,13 +5,11 @@
 // finding. Beside it the same work on the engine's invoice stream, for the cost of the layer.
 
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/listed_files.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/metadata/zugferd/invoice_stream.h"
 #include "engine/winrt/streams/sequential_stream.h"
@@ -26,27 +24,7 @@ using namespace TQ;
 
 namespace {
 
-std::vector<std::string> Invoices() {
-  std::vector<std::string> texts;
-  const char* folder = std::getenv("TQ_BENCH_INVOICES");
-  if (!folder) return texts;
-  DIR* dir = opendir(folder);
-  if (!dir) return texts;
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(dir))
-    if (std::string(entry->d_name).ends_with(".xml")) names.push_back(entry->d_name);
-  closedir(dir);
-  for (const std::string& name : names) {
-    std::string text;
-    if (FILE* f = std::fopen((std::string(folder) + "/" + name).c_str(), "rb")) {
-      char buffer[65536];
-      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-      std::fclose(f);
-    }
-    texts.push_back(std::move(text));
-  }
-  return texts;
-}
+std::vector<std::string> Invoices() { return Bench::FolderFiles("TQ_BENCH_INVOICES", ".xml"); }
 
 void BM_InvoicePublicValidate(benchmark::State& state) {
   const std::vector<std::string> texts = Invoices();

@@ -4,13 +4,13 @@
 // the schema and content flags.
 
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/listed_files.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/metadata/zugferd/invoice_stream.h"
 
@@ -74,25 +74,8 @@ std::string MakeInvoice(int number, int lines) {
 }
 
 std::vector<std::string> Invoices() {
-  std::vector<std::string> texts;
-  if (const char* folder = std::getenv("TQ_BENCH_ZUGFERD")) {
-    if (DIR* dir = opendir(folder)) {
-      std::vector<std::string> names;
-      while (dirent* entry = readdir(dir))
-        if (std::string(entry->d_name).ends_with(".xml")) names.push_back(entry->d_name);
-      closedir(dir);
-      for (const std::string& name : names) {
-        std::string text;
-        if (FILE* f = std::fopen((std::string(folder) + "/" + name).c_str(), "rb")) {
-          char buffer[65536];
-          for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-          std::fclose(f);
-        }
-        texts.push_back(std::move(text));
-      }
-    }
-    return texts;
-  }
+  std::vector<std::string> texts = Bench::FolderFiles("TQ_BENCH_ZUGFERD", ".xml");
+  if (!texts.empty() || std::getenv("TQ_BENCH_ZUGFERD")) return texts;
   for (int i = 0; i < 500; ++i) texts.push_back(MakeInvoice(i, 1 + i % 20));
   return texts;
 }
