@@ -22,6 +22,12 @@ class Document;
 namespace TQ::UWP::Layout {
 class Document;
 }
+namespace TQ::UWP::ZIP {
+class Package;
+}
+namespace TQ::UWP::OOXML {
+class Package;
+}
 
 namespace TQ::UWP::Impl {
 
@@ -80,6 +86,9 @@ class CAppFactory {
   Platform::CRuntimePtr<CompositeDocument> CreateCompositeDocument();
   // A new empty layout document: no source, no pages.
   Platform::CRuntimePtr<::TQ::UWP::Layout::Document> CreateLayoutDocument();
+  // New packages, empty until opened from a stream.
+  Platform::CRuntimePtr<::TQ::UWP::ZIP::Package> CreateZIPPackage();
+  Platform::CRuntimePtr<::TQ::UWP::OOXML::Package> CreateOOXMLPackage();
   // A new empty PDF document: no catalog until something is loaded into it.
   Platform::CRuntimePtr<::TQ::UWP::PDF::Document> CreatePDFDocument();
 
