@@ -57,6 +57,7 @@
 #include "samples/office_command.h"
 #include "samples/opc_command.h"
 #include "samples/xps_command.h"
+#include "samples/zip_command.h"
 #include "samples/optimize_commands.h"
 #include "samples/outline_command.h"
 #include "samples/page_image_command.h"
@@ -161,6 +162,7 @@ int Usage() {
       "       orvane portfolio FILE [--mkdir PATH]... [--move KEY PATH]... [-o OUT]\n"
       "       orvane navigator PKG [--into FILE -o OUT] [--save-package OUT2]\n"
       "       orvane opc FILE [--set-part NAME=SRC]... [-o OUT]\n"
+      "       orvane zip FILE [--extract NAME -o OUT]\n"
       "       orvane office info FILE [--password PW]\n"
       "       orvane office decrypt FILE --password PW -o OUT\n"
       "       orvane xps info FILE\n"
@@ -528,6 +530,10 @@ int Run(int argc, char** argv) {
                        : command[1] == 'o'                  ? Sample::RunPortfolio(argc, argv)
                        : std::strcmp(command, "parts") == 0 ? Sample::RunParts(argc, argv)
                                                             : Sample::RunPartPdf(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
+  if (std::strcmp(command, "zip") == 0) {
+    const int status = Sample::RunZip(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "opc") == 0) {

@@ -41,6 +41,10 @@ IProperties* CPackageInfo::GetProperties(int32_t type) {
   if (target.empty() && type == PropertiesCore)
     target = rels->GetTargetByType(
         u"http://schemas.openxmlformats.org/officedocument/2006/relationships/metadata/core-properties");
+  // And some name the extended properties with the package's metadata namespace.
+  if (target.empty() && type == PropertiesExtended)
+    target = rels->GetTargetByType(
+        u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/extended-properties");
   if (target.empty()) return nullptr;
   ISmartPtr<OPC::Part> part =
       m_package->OpenPart(OPC::OpcResolvePartName("", OPC::OpcNarrow(target.c_str()).c_str()).c_str());

@@ -43,6 +43,16 @@ enum PropertiesType : int32_t {
 inline constexpr char16_t kOfficeDocumentRelationship[] =
     u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 
+// Told, while a document is made from a package, how many pages are laid out so far; false
+// stops the laying out.
+class ILoadStatus {
+ public:
+  virtual bool OnLoadStatus(int32_t pages) = 0;
+
+ protected:
+  ~ILoadStatus() = default;
+};
+
 class IPackageInfo : public IRefObject {
  public:
   // Null for a type other than 1 (core), 2 (extended) and 3 (custom) and when the package

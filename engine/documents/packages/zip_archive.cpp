@@ -265,7 +265,10 @@ void Archive::Load(IStream* stream) {
 
     // Folder records carry no data and make no entry (ZIP64 ones give their zero sizes in the
     // extra field).
-    if (record.name.back() == '/' && compressed == 0 && entry.Size == 0) continue;
+    if (record.name.back() == '/' && compressed == 0 && entry.Size == 0) {
+      m_folderRecords.push_back(record.name);
+      continue;
+    }
     if (compressed)
       entry.Data = ISmartPtr<IStream>(CSmartStream::CreateView(stream, compressed, dataOffset).Get());
     entry.FromArchive = true;

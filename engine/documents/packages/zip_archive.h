@@ -126,6 +126,8 @@ class Archive {
 
  protected:
   tq_map<AString, ArchiveEntry, CArchiveNameLess> m_entries;
+  // The names of the folder records Load met (they make no entry), in archive order.
+  tq_vector<AString> m_folderRecords;
 
  private:
   void InsertLoaded(AString name, ArchiveEntry entry);

@@ -25,9 +25,18 @@ ISmartPtr<TQ::IStream> CStream::OpenStream() {
   ISmartPtr<TQ::IStream> data;
   m_package->ReadEntry(m_entry, data);
   if (!data) data = ISmartPtr<TQ::IStream>(CMemoryStream::Create().Get());
+  if (data.Get() == m_entry->Data.Get()) {
+    // Stored data is the archive's own window: each reader gets a copy with its own position.
+    ISmartPtr<TQ::IStream> copy(CMemoryStream::Create().Get());
+    data->Rewind();
+    data->CopyTo(copy.Get(), data->GetSize());
+    data = copy;
+  }
   data->Rewind();
   return data;
 }
+
+uint64_t CStream::GetStoredSize() const { return m_entry->Data ? m_entry->Data->GetSize() : 0; }
 
 IFolder* CFolder::GetFolder(IFolder* previous) {
   return previous ? static_cast<CFolder*>(previous)->m_next : m_firstFolder;
@@ -76,14 +85,24 @@ void CPackage::Open(ISequentialStream* source) {
   tq_vector<std::unique_ptr<CStream>> streams;
   folders.push_back(std::make_unique<CFolder>(WString()));
   CFolder* root = folders.back().get();
-  for (auto& [name, entry] : m_entries) {
+  auto folderOf = [&](const AString& name, size_t& at) {
     CFolder* folder = root;
-    size_t at = 0;
+    at = 0;
     for (size_t slash; (slash = name.find('/', at)) != AString::npos; at = slash + 1)
       folder = folder->Descend(Wide(name.data() + at, slash - at), folders);
+    return folder;
+  };
+  for (auto& [name, entry] : m_entries) {
+    size_t at = 0;
+    CFolder* folder = folderOf(name, at);
     if (at == name.size()) continue;
     streams.push_back(std::make_unique<CStream>(this, &entry, Wide(name.data() + at, name.size() - at)));
     folder->Append(streams.back().get());
+  }
+  // Folders the archive records without entries in them are folders of the tree too.
+  for (const AString& name : m_folderRecords) {
+    size_t at = 0;
+    folderOf(name, at);
   }
   m_folders.swap(folders);
   m_streams.swap(streams);

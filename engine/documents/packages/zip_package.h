@@ -46,7 +46,8 @@ class IFolder {
 class IStream {
  public:
   virtual const char16_t* GetName() = 0;
-  // A new engine stream of the entry's data, rewound; an entry without data gives an empty one.
+  // A new engine stream of the entry's data, rewound, of its own (stored data is copied, never
+  // shared with the archive); an entry without data gives an empty one.
   virtual ISmartPtr<TQ::IStream> OpenStream() = 0;
 
  protected:
@@ -61,6 +62,12 @@ class CStream final : public IStream {
       : m_package(package), m_entry(entry), m_name(std::move(name)) {}
   const char16_t* GetName() override { return m_name.c_str(); }
   ISmartPtr<TQ::IStream> OpenStream() override;
+
+  // The entry's whole name in the archive (folders and all), as UTF-8.
+  const char* GetPath() const { return m_entry->Name; }
+  // The size the archive records for the data, and the bytes the data takes in the archive.
+  uint64_t GetSize() const { return m_entry->Size; }
+  uint64_t GetStoredSize() const;
 
   CStream* m_next = nullptr;
 

@@ -72,6 +72,10 @@ class IAppSettings {
   // How long such a download may go without a byte before it is given up, in seconds.
   virtual uint32_t GetUrlStallSeconds() = 0;
   virtual void SetUrlStallSeconds(uint32_t seconds) = 0;
+  // The most bytes one read of a ZIP entry's data through the public classes hands out (an entry
+  // whose recorded size is larger is refused with ErrorOutOfMemory before anything is inflated).
+  virtual uint64_t GetZipDataLimit() = 0;
+  virtual void SetZipDataLimit(uint64_t bytes) = 0;
 
   // The password of the resource packages and the other storages. It is a secret: never logged.
   virtual const char16_t* GetStoragePassword() = 0;
@@ -132,6 +136,10 @@ class CAppSettings final : public IAppSettings {
   uint32_t GetUrlStallSeconds() override { return m_urlStallSeconds; }
   void SetUrlStallSeconds(uint32_t seconds) override { m_urlStallSeconds = seconds; }
   static constexpr uint64_t kDefaultUrlBodyLimit = 64u << 20;
+  uint64_t GetZipDataLimit() override { return m_zipDataLimit; }
+  void SetZipDataLimit(uint64_t bytes) override { m_zipDataLimit = bytes; }
+  // The archive reader's own bound on one entry.
+  static constexpr uint64_t kDefaultZipDataLimit = uint64_t{256} << 20;
 
   const char16_t* GetStoragePassword() override { return m_storagePassword.c_str(); }
   void SetStoragePassword(const char16_t* password) override;
@@ -180,6 +188,7 @@ class CAppSettings final : public IAppSettings {
 
   int32_t m_language = 0x656E;  // "en"
   uint64_t m_urlBodyLimit = kDefaultUrlBodyLimit;
+  uint64_t m_zipDataLimit = kDefaultZipDataLimit;
   bool m_basicAuthOverHttp = false;
   uint32_t m_urlStallSeconds = 30;
   int32_t m_timeZoneOffset = 0;

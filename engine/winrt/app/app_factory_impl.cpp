@@ -7,6 +7,8 @@
 #include "engine/documents/composite_document.h"
 #include "engine/documents/fragment_document.h"
 #include "engine/documents/image_document.h"
+#include "engine/documents/packages/ooxml_package.h"
+#include "engine/documents/packages/zip_package.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/app/app_settings.h"
@@ -39,6 +41,8 @@
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/layout/layout_impl.h"
+#include "engine/winrt/ooxml/ooxml_impl.h"
+#include "engine/winrt/zip/zip_impl.h"
 #include "platform/async_operation.h"
 #include "platform/rt/com_stream_over_random_access.h"
 
@@ -238,6 +242,14 @@ CRuntimePtr<::TQ::UWP::ZUGFeRD::InvoiceDocument> CAppFactory::CreateInvoiceDocum
 
 CRuntimePtr<::TQ::UWP::ZUGFeRD::InvoiceStream> CAppFactory::CreateInvoiceStream() {
   return ZUGFeRD::Impl::WrapInvoiceStream(m_factory->CreateInvoiceStream());
+}
+
+CRuntimePtr<::TQ::UWP::ZIP::Package> CAppFactory::CreateZIPPackage() {
+  return ZIP::Impl::WrapPackage(m_factory->CreateZipPackage());
+}
+
+CRuntimePtr<::TQ::UWP::OOXML::Package> CAppFactory::CreateOOXMLPackage() {
+  return OOXML::Impl::WrapPackage(m_factory->CreateOOXMLPackage());
 }
 
 CRuntimePtr<::TQ::UWP::Layout::Document> CAppFactory::CreateLayoutDocument() {

@@ -26,6 +26,12 @@ namespace TQ::UWP::ZUGFeRD {
 class InvoiceDocument;
 class InvoiceStream;
 }  // namespace TQ::UWP::ZUGFeRD
+namespace TQ::UWP::ZIP {
+class Package;
+}
+namespace TQ::UWP::OOXML {
+class Package;
+}
 
 namespace TQ::UWP::Impl {
 
@@ -84,6 +90,9 @@ class CAppFactory {
   Platform::CRuntimePtr<CompositeDocument> CreateCompositeDocument();
   // A new empty layout document: no source, no pages.
   Platform::CRuntimePtr<::TQ::UWP::Layout::Document> CreateLayoutDocument();
+  // New packages, empty until opened from a stream.
+  Platform::CRuntimePtr<::TQ::UWP::ZIP::Package> CreateZIPPackage();
+  Platform::CRuntimePtr<::TQ::UWP::OOXML::Package> CreateOOXMLPackage();
   // A new empty PDF document: no catalog until something is loaded into it.
   Platform::CRuntimePtr<::TQ::UWP::PDF::Document> CreatePDFDocument();
   // A new invoice PDF with neither PDF nor invoice yet, and a new invoice XML holding nothing.

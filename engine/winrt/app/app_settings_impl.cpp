@@ -111,6 +111,11 @@ uint64_t CAppSettings::GetUrlBodyLimit() const { return m_settings->GetUrlBodyLi
 void CAppSettings::PutUrlBodyLimit(uint64_t value) { m_settings->SetUrlBodyLimit(value); }
 bool CAppSettings::GetBasicAuthOverHttp() const { return m_settings->GetBasicAuthOverHttp(); }
 void CAppSettings::PutBasicAuthOverHttp(bool value) { m_settings->SetBasicAuthOverHttp(value); }
+uint64_t CAppSettings::GetZipDataLimit() const { return m_settings->GetZipDataLimit(); }
+void CAppSettings::PutZipDataLimit(uint64_t value) {
+  if (value == 0) ThrowEngineError(ErrorInvalidParam);
+  m_settings->SetZipDataLimit(value);
+}
 uint32_t CAppSettings::GetUrlStallSeconds() const { return m_settings->GetUrlStallSeconds(); }
 void CAppSettings::PutUrlStallSeconds(uint32_t value) {
   if (value < 1 || value > 30) ThrowEngineError(ErrorInvalidParam);

@@ -64,6 +64,9 @@ class CAppSettings {
   // 1 to 30 seconds.
   uint32_t GetUrlStallSeconds() const;
   void PutUrlStallSeconds(uint32_t value);
+  // The most bytes one Data read of a ZIP entry hands out; 0 raises ErrorInvalidParam.
+  uint64_t GetZipDataLimit() const;
+  void PutZipDataLimit(uint64_t value);
 
   // The 0-based pages of a page-range text in a document of `pageCount` pages; an empty result
   // gives an empty array.
