@@ -82,6 +82,8 @@ class CAppFactory {
   Platform::CRuntimePtr<::TQ::UWP::Layout::Document> CreateLayoutDocument();
   // A new empty PDF document: no catalog until something is loaded into it.
   Platform::CRuntimePtr<::TQ::UWP::PDF::Document> CreatePDFDocument();
+  // A new XMP document without a packet.
+  Platform::CRuntimePtr<::TQ::UWP::XMP::Document> CreateXMPDocument();
 
  private:
   IAppFactory* m_factory;
