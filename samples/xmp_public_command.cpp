@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/winrt/streams/sequential_stream.h"
 #include "platform/rt/boundary_guard.h"
 #include "samples/json_text.h"
 #include "tq/uwp/app_factory.h"
@@ -30,6 +31,8 @@ namespace {
 using Platform::CRuntimePtr;
 using Platform::HString;
 namespace X = UWP::XMP;
+
+constexpr std::streamoff kMaxPacketBytes = std::streamoff{64} << 20;
 
 std::string Json(const HString& text) { return text.IsEmpty() ? "null" : JsonText(std::u16string_view(text.Data(), text.Length())); }
 
@@ -143,7 +146,15 @@ int RunXmpPublic(int argc, char** argv) {
   CRuntimePtr<UWP::AppFactory> factory = UWP::PDFOrvaneSDK::GetApplication()->GetFactory();
   CRuntimePtr<X::Document> document = factory->CreateXMPDocument();
   for (int i = 3; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
+    std::ifstream in(argv[i], std::ios::binary | std::ios::ate);
+    // A packet over the document's limit is refused without being read.
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size > kMaxPacketBytes) {
+      std::printf("{\"file\":%s,\"result\":1}\n", JsonString(argv[i]).c_str());
+      status = 1;
+      continue;
+    }
+    in.seekg(0);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     const std::string name = JsonString(argv[i]);
     if (!in.good() && !in.eof()) {
@@ -151,7 +162,9 @@ int RunXmpPublic(int argc, char** argv) {
       status = 1;
       continue;
     }
-    const int32_t result = bytes.empty() ? 1 : document->LoadString(HString::FromUtf8(bytes), 1);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    CRuntimePtr<UWP::SequentialStream> stream = factory->CreateStreamFromBytes({data, bytes.size()});
+    const int32_t result = bytes.empty() ? 1 : document->Load(stream.Get(), 1);
     if (result != 5) {
       std::printf("{\"file\":%s,\"result\":%d}\n", name.c_str(), result);
       status = 1;

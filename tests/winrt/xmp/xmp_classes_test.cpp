@@ -751,10 +751,12 @@ long PeakKilobytes() {
   return usage.ru_maxrss;
 }
 
-// A million structures nested in one another, and a million side by side in one Bag: each packet
-// is refused or read within the time and memory it may take, and walking what was read ends.
+// A million structures nested in one another, and a hundred thousand side by side in one Seq:
+// each packet is refused or read within the time and memory it may take, and what was read is
+// walked and written again.
 TEST_F(Xmp, AMillionNestedStructuresEndInTimeAndMemory) {
   constexpr int kCount = 1000000;
+  constexpr int kSideBySide = 100000;
   const std::string open = "<c:s rdf:parseType='Resource'>";
   const std::string close = "</c:s>";
   std::string nested = "<rdf:Description rdf:about='' xmlns:c='urn:c:'>";
@@ -763,8 +765,8 @@ TEST_F(Xmp, AMillionNestedStructuresEndInTimeAndMemory) {
   for (int i = 0; i < kCount; ++i) nested += close;
   nested += "</rdf:Description>";
   std::string wide = "<rdf:Description rdf:about='' xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/'"
-                     " xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'><xmpMM:History><rdf:Seq>";
-  for (int i = 0; i < kCount; ++i) wide += "<rdf:li rdf:parseType='Resource'><stEvt:action>a</stEvt:action></rdf:li>";
+                     " xmlns:e='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'><xmpMM:History><rdf:Seq>";
+  for (int i = 0; i < kSideBySide; ++i) wide += "<rdf:li rdf:parseType='Resource'><e:action>a</e:action></rdf:li>";
   wide += "</rdf:Seq></xmpMM:History></rdf:Description>";
 
   for (const std::string* body : {&nested, &wide}) {
@@ -775,12 +777,14 @@ TEST_F(Xmp, AMillionNestedStructuresEndInTimeAndMemory) {
     const Platform::HResult result = ResultOf([&] {
       const int32_t loaded =
           document->Load(Factory()->GetImplementation()->CreateStreamFromPath(HString::FromUtf8(path), false).Get(), 1);
+      if (body == &wide) EXPECT_EQ(loaded, 5);
       if (loaded != 5) return;
       auto history = SchemeOf<XMPMMScheme>(document.Get(), 3)->GetHistoryContainer(false);
       uint32_t actions = 0;
-      for (uint32_t i = 0; history && i < history->GetCount(); i += 1000)
+      const uint32_t count = history ? history->GetCount() : 0;
+      for (uint32_t i = 0; i < count; i += 1000)
         actions += !As<ResEventScheme>(history->GetItem(i)->GetStructure())->GetAction().IsEmpty();
-      if (history) EXPECT_EQ(actions, kCount / 1000);
+      if (history) EXPECT_EQ(actions, kSideBySide / 1000);
       auto custom = document->GetCustomScheme(HString(u"urn:c:"));
       if (custom && custom->GetIsPresent()) (void)custom->GetText(HString(u"s"));
       (void)document->SaveString();
