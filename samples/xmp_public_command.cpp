@@ -34,7 +34,9 @@ namespace X = UWP::XMP;
 
 constexpr std::streamoff kMaxPacketBytes = std::streamoff{64} << 20;
 
-std::string Json(const HString& text) { return text.IsEmpty() ? "null" : JsonText(std::u16string_view(text.Data(), text.Length())); }
+std::string Json(const HString& text) {
+  return text.IsEmpty() ? "null" : JsonText(std::u16string_view(text.Data(), text.Length()));
+}
 
 template <class T>
 CRuntimePtr<T> SchemeOf(X::Document* document, int32_t id) {

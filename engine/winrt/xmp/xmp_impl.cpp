@@ -172,37 +172,38 @@ void CSchemeImpl::Remove() {
 
 // ---- accessor shapes ----
 
-#define TQ_UWP_XMP_TEXT_BODY(Class, Name, Engine)                                \
-  Platform::HString Class::Get##Name() {                                          \
-    m_base.Enter();                                                               \
-    return Text(m_engine->Get##Engine());                                         \
-  }                                                                               \
-  void Class::Put##Name(const Platform::HString& value) {                         \
-    m_base.Enter();                                                               \
-    m_engine->Set##Engine(In(value));                                             \
+#define TQ_UWP_XMP_TEXT_BODY(Class, Name, Engine)         \
+  Platform::HString Class::Get##Name() {                  \
+    m_base.Enter();                                       \
+    return Text(m_engine->Get##Engine());                 \
+  }                                                       \
+  void Class::Put##Name(const Platform::HString& value) { \
+    m_base.Enter();                                       \
+    m_engine->Set##Engine(In(value));                     \
   }
 // A text property written as a container of `kind`: a value is appended as a new item.
-#define TQ_UWP_XMP_LIST_BODY(Class, Name, Engine, kind)                           \
-  Platform::HString Class::Get##Name() {                                          \
-    m_base.Enter();                                                               \
-    return Text(m_engine->Get##Engine());                                         \
-  }                                                                               \
-  void Class::Put##Name(const Platform::HString& value) {                         \
-    PutListText(m_base, value, kind, [&](bool c) { return m_engine->Get##Engine##Array(c); }, \
-                [&](const char16_t* v) { m_engine->Set##Engine(v); });            \
+#define TQ_UWP_XMP_LIST_BODY(Class, Name, Engine, kind)                               \
+  Platform::HString Class::Get##Name() {                                              \
+    m_base.Enter();                                                                   \
+    return Text(m_engine->Get##Engine());                                             \
+  }                                                                                   \
+  void Class::Put##Name(const Platform::HString& value) {                             \
+    PutListText(                                                                      \
+        m_base, value, kind, [&](bool c) { return m_engine->Get##Engine##Array(c); }, \
+        [&](const char16_t* v) { m_engine->Set##Engine(v); });                        \
   }
-#define TQ_UWP_XMP_DATE_BODY(Class, Name)                                         \
-  Platform::DateTime Class::Get##Name() {                                         \
-    m_base.Enter();                                                               \
-    return FromRecord(m_engine->Get##Name());                                     \
-  }                                                                               \
-  void Class::Put##Name(const Platform::DateTime& value) {                        \
-    m_base.Enter();                                                               \
-    const DateRecord date = ToRecord(value);                                      \
-    m_engine->Set##Name(date);                                                    \
+#define TQ_UWP_XMP_DATE_BODY(Class, Name)                  \
+  Platform::DateTime Class::Get##Name() {                  \
+    m_base.Enter();                                        \
+    return FromRecord(m_engine->Get##Name());              \
+  }                                                        \
+  void Class::Put##Name(const Platform::DateTime& value) { \
+    m_base.Enter();                                        \
+    const DateRecord date = ToRecord(value);               \
+    m_engine->Set##Name(date);                             \
   }
-#define TQ_UWP_XMP_CONTAINER_BODY(Class, Name, Engine)                            \
-  Platform::CRuntimePtr<RdfContainer> Class::Get##Name##Container(bool create) {  \
+#define TQ_UWP_XMP_CONTAINER_BODY(Class, Name, Engine)                                         \
+  Platform::CRuntimePtr<RdfContainer> Class::Get##Name##Container(bool create) {               \
     return Container(m_base, create, [&](bool c) { return m_engine->Get##Engine##Array(c); }); \
   }
 
@@ -300,7 +301,8 @@ Platform::CRuntimePtr<RdfContainer> CPDFAExtSchemeImpl::GetSchemasContainer(bool
   return Container(m_base, create, [&](bool c) { return m_engine->GetSchemas(c); });
 }
 
-Platform::CRuntimePtr<Platform::IRuntimeObject> CPDFAExtSchemeImpl::FindSchema(const Platform::HString& namespaceUri) {
+Platform::CRuntimePtr<Platform::IRuntimeObject> CPDFAExtSchemeImpl::FindSchema(
+    const Platform::HString& namespaceUri) {
   m_base.Enter();
   if (namespaceUri.IsEmpty()) return nullptr;
   E::IPDFASchemaScheme* schema = m_engine->FindSchema(namespaceUri.Data());
@@ -372,7 +374,8 @@ Platform::CRuntimePtr<RdfContainer> CCustomSchemeImpl::GetContainer(const Platfo
   return WrapContainer(m_engine->GetArray(name.Data()), m_base.PartAnchor());
 }
 
-Platform::CRuntimePtr<RdfContainer> CCustomSchemeImpl::CreateContainer(const Platform::HString& name, int32_t kind) {
+Platform::CRuntimePtr<RdfContainer> CCustomSchemeImpl::CreateContainer(const Platform::HString& name,
+                                                                       int32_t kind) {
   m_base.Enter();
   if (name.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
   // Kind 0 would have the engine remove the property.
@@ -402,7 +405,9 @@ Platform::CRuntimePtr<RdfProperty> CRdfContainerImpl::GetItem(uint32_t index) {
   return WrapItem(m_container->GetItem(static_cast<int32_t>(index)), m_anchor);
 }
 
-Platform::CRuntimePtr<RdfProperty> CRdfContainerImpl::AddItem() { return WrapItem(m_container->AddItem(), m_anchor); }
+Platform::CRuntimePtr<RdfProperty> CRdfContainerImpl::AddItem() {
+  return WrapItem(m_container->AddItem(), m_anchor);
+}
 
 void CRdfContainerImpl::MoveItem(uint32_t from, uint32_t to) {
   if (from > static_cast<uint32_t>(INT32_MAX) || to > static_cast<uint32_t>(INT32_MAX))
@@ -440,7 +445,8 @@ Platform::CRuntimePtr<Platform::IRuntimeObject> CRdfPropertyImpl::GetStructure()
   return WrapScheme(Counted(structure), FromPart(m_anchor));
 }
 
-Platform::CRuntimePtr<CustomScheme> CRdfPropertyImpl::GetCustomStructure(const Platform::HString& namespaceUri) {
+Platform::CRuntimePtr<CustomScheme> CRdfPropertyImpl::GetCustomStructure(
+    const Platform::HString& namespaceUri) {
   return WrapCustom(m_item->GetCustomStructure(In(namespaceUri)), FromPart(m_anchor));
 }
 
@@ -483,7 +489,9 @@ int32_t CDocumentImpl::Save(SequentialStream* stream) {
   return written > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(written);
 }
 
-Platform::HString CDocumentImpl::SaveString() { return Helpers::PlatformStringFromStr(m_document->SaveString()); }
+Platform::HString CDocumentImpl::SaveString() {
+  return Helpers::PlatformStringFromStr(m_document->SaveString());
+}
 
 Platform::CRuntimePtr<Platform::IRuntimeObject> CDocumentImpl::GetScheme(int32_t id) {
   return WrapScheme(m_document->GetScheme(id), Origin());
@@ -501,11 +509,14 @@ Platform::CRuntimePtr<CustomScheme> CDocumentImpl::GetNextCustomScheme(CustomSch
 
 void CDocumentImpl::New() { m_document->CreateNew(); }
 
-CSchemeOrigin CDocumentImpl::Origin() const { return CSchemeOrigin{ISmartPtr<IRefObject>(m_document.Get()), nullptr}; }
+CSchemeOrigin CDocumentImpl::Origin() const {
+  return CSchemeOrigin{ISmartPtr<IRefObject>(m_document.Get()), nullptr};
+}
 
 // ---- wrapping ----
 
-Platform::CRuntimePtr<Platform::IRuntimeObject> WrapScheme(ISmartPtr<E::IScheme> scheme, const CSchemeOrigin& origin) {
+Platform::CRuntimePtr<Platform::IRuntimeObject> WrapScheme(ISmartPtr<E::IScheme> scheme,
+                                                           const CSchemeOrigin& origin) {
   if (!scheme) return nullptr;
   Platform::CRuntimePtr<Platform::IRuntimeObject> result;
   auto put = [&](auto object) { result = Platform::CRuntimePtr<Platform::IRuntimeObject>(object.Get()); };
@@ -578,9 +589,12 @@ namespace {
 constexpr char16_t kSamplePacket[] =
     u"<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
     u"<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
-    u" xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'"
-    u" xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/' xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#'"
-    u" xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#' xmlns:pdfaType='http://www.aiim.org/pdfa/ns/type#'"
+    u" xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+    u"xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'"
+    u" xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/' "
+    u"xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#'"
+    u" xmlns:pdfaProperty='http://www.aiim.org/pdfa/ns/property#' "
+    u"xmlns:pdfaType='http://www.aiim.org/pdfa/ns/type#'"
     u" xmlns:pdfaField='http://www.aiim.org/pdfa/ns/field#' xmlns:my='urn:sample:'>"
     u"<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Sample</rdf:li></rdf:Alt></dc:title>"
     u"<my:note>n</my:note>"
@@ -588,7 +602,8 @@ constexpr char16_t kSamplePacket[] =
     u"</rdf:Seq></xmpMM:History>"
     u"<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType='Resource'>"
     u"<pdfaSchema:namespaceURI>urn:sample:</pdfaSchema:namespaceURI>"
-    u"<pdfaSchema:property><rdf:Seq><rdf:li rdf:parseType='Resource'><pdfaProperty:name>note</pdfaProperty:name>"
+    u"<pdfaSchema:property><rdf:Seq><rdf:li "
+    u"rdf:parseType='Resource'><pdfaProperty:name>note</pdfaProperty:name>"
     u"</rdf:li></rdf:Seq></pdfaSchema:property>"
     u"<pdfaSchema:valueType><rdf:Seq><rdf:li rdf:parseType='Resource'><pdfaType:type>T</pdfaType:type>"
     u"<pdfaType:field><rdf:Seq><rdf:li rdf:parseType='Resource'><pdfaField:name>f</pdfaField:name></rdf:li>"
@@ -623,7 +638,8 @@ Platform::CRuntimePtr<Document> SampleDocument() { return LoadedSample(); }
 Platform::CRuntimePtr<Scheme> SampleScheme() {
   auto document = LoadedSample();
   E::IDocument* engine = document->GetImplementation()->GetEngine();
-  return Make<Scheme>(engine->GetScheme(E::SchemeDublinCore), CSchemeOrigin{ISmartPtr<IRefObject>(engine), nullptr});
+  return Make<Scheme>(engine->GetScheme(E::SchemeDublinCore),
+                      CSchemeOrigin{ISmartPtr<IRefObject>(engine), nullptr});
 }
 Platform::CRuntimePtr<CustomScheme> SampleCustomScheme() {
   return LoadedSample()->GetImplementation()->GetCustomScheme(Platform::HString(u"urn:sample:"));
@@ -631,17 +647,29 @@ Platform::CRuntimePtr<CustomScheme> SampleCustomScheme() {
 Platform::CRuntimePtr<DublinCoreScheme> SampleDublinCoreScheme() {
   return SampleTop<DublinCoreScheme>(E::SchemeDublinCore);
 }
-Platform::CRuntimePtr<XMPBasicScheme> SampleXMPBasicScheme() { return SampleTop<XMPBasicScheme>(E::SchemeXmpBasic); }
+Platform::CRuntimePtr<XMPBasicScheme> SampleXMPBasicScheme() {
+  return SampleTop<XMPBasicScheme>(E::SchemeXmpBasic);
+}
 Platform::CRuntimePtr<XMPMMScheme> SampleXMPMMScheme() { return SampleTop<XMPMMScheme>(E::SchemeXmpMM); }
-Platform::CRuntimePtr<AdobePDFScheme> SampleAdobePDFScheme() { return SampleTop<AdobePDFScheme>(E::SchemeAdobePdf); }
+Platform::CRuntimePtr<AdobePDFScheme> SampleAdobePDFScheme() {
+  return SampleTop<AdobePDFScheme>(E::SchemeAdobePdf);
+}
 Platform::CRuntimePtr<PDFExtScheme> SamplePDFExtScheme() { return SampleTop<PDFExtScheme>(E::SchemePdfExt); }
-Platform::CRuntimePtr<PDFAIdentScheme> SamplePDFAIdentScheme() { return SampleTop<PDFAIdentScheme>(E::SchemePdfaId); }
+Platform::CRuntimePtr<PDFAIdentScheme> SamplePDFAIdentScheme() {
+  return SampleTop<PDFAIdentScheme>(E::SchemePdfaId);
+}
 Platform::CRuntimePtr<PDFAExtScheme> SamplePDFAExtScheme() {
   return SampleTop<PDFAExtScheme>(E::SchemePdfaExtension);
 }
-Platform::CRuntimePtr<ZUGFeRDScheme> SampleZUGFeRDScheme() { return SampleTop<ZUGFeRDScheme>(E::SchemeZugferd); }
-Platform::CRuntimePtr<ZUGFeRD2Scheme> SampleZUGFeRD2Scheme() { return SampleTop<ZUGFeRD2Scheme>(E::SchemeZugferd2); }
-Platform::CRuntimePtr<FacturXScheme> SampleFacturXScheme() { return SampleTop<FacturXScheme>(E::SchemeFacturX); }
+Platform::CRuntimePtr<ZUGFeRDScheme> SampleZUGFeRDScheme() {
+  return SampleTop<ZUGFeRDScheme>(E::SchemeZugferd);
+}
+Platform::CRuntimePtr<ZUGFeRD2Scheme> SampleZUGFeRD2Scheme() {
+  return SampleTop<ZUGFeRD2Scheme>(E::SchemeZugferd2);
+}
+Platform::CRuntimePtr<FacturXScheme> SampleFacturXScheme() {
+  return SampleTop<FacturXScheme>(E::SchemeFacturX);
+}
 Platform::CRuntimePtr<PDFASchemaScheme> SamplePDFASchemaScheme() { return SampleSchema(); }
 Platform::CRuntimePtr<PDFAPropScheme> SamplePDFAPropScheme() {
   return FirstStructure<PDFAPropScheme>(SampleSchema()->GetImplementation()->GetPropertyContainer(false));
@@ -650,7 +678,8 @@ Platform::CRuntimePtr<PDFAValTypeScheme> SamplePDFAValTypeScheme() {
   return FirstStructure<PDFAValTypeScheme>(SampleSchema()->GetImplementation()->GetValueTypeContainer(false));
 }
 Platform::CRuntimePtr<PDFAFieldScheme> SamplePDFAFieldScheme() {
-  return FirstStructure<PDFAFieldScheme>(SamplePDFAValTypeScheme()->GetImplementation()->GetFieldContainer(false));
+  return FirstStructure<PDFAFieldScheme>(
+      SamplePDFAValTypeScheme()->GetImplementation()->GetFieldContainer(false));
 }
 Platform::CRuntimePtr<ResEventScheme> SampleResEventScheme() {
   return FirstStructure<ResEventScheme>(SampleXMPMMScheme()->GetImplementation()->GetHistoryContainer(false));

@@ -75,7 +75,8 @@ namespace TQ::UWP::XMP::Impl {
 class CPartAnchor {
  public:
   CPartAnchor() = default;
-  CPartAnchor(IRefObject* owner, ISmartPtr<IRefObject> document) : m_anchor(owner), m_document(std::move(document)) {}
+  CPartAnchor(IRefObject* owner, ISmartPtr<IRefObject> document)
+      : m_anchor(owner), m_document(std::move(document)) {}
 
   const CAnchor& Get() const noexcept { return m_anchor; }
   IRefObject* GetOwner() const noexcept { return m_anchor.GetOwner(); }
@@ -142,11 +143,11 @@ class CTypedScheme {
 };
 
 // Accessor shapes of the scheme classes.
-#define TQ_UWP_XMP_TEXT(Name)                 \
-  Platform::HString Get##Name();              \
+#define TQ_UWP_XMP_TEXT(Name)    \
+  Platform::HString Get##Name(); \
   void Put##Name(const Platform::HString& value);
-#define TQ_UWP_XMP_DATE(Name)                 \
-  Platform::DateTime Get##Name();             \
+#define TQ_UWP_XMP_DATE(Name)     \
+  Platform::DateTime Get##Name(); \
   void Put##Name(const Platform::DateTime& value);
 #define TQ_UWP_XMP_CONTAINER(Name) Platform::CRuntimePtr<RdfContainer> Get##Name##Container(bool create);
 #define TQ_UWP_XMP_NULL_CONTAINER(Member) \
@@ -360,14 +361,14 @@ class CNoEngineSchemeImpl {
   int32_t m_id;
 };
 
-#define TQ_UWP_XMP_NO_TEXT(Name)                                         \
-  Platform::HString Get##Name() { return {}; }                           \
+#define TQ_UWP_XMP_NO_TEXT(Name)               \
+  Platform::HString Get##Name() { return {}; } \
   void Put##Name(const Platform::HString& value) { Refuse(!value.IsEmpty()); }
-#define TQ_UWP_XMP_NO_DATE(Name)                   \
-  Platform::DateTime Get##Name() { return {}; }    \
+#define TQ_UWP_XMP_NO_DATE(Name)                \
+  Platform::DateTime Get##Name() { return {}; } \
   void Put##Name(const Platform::DateTime&) { Refuse(true); }
-#define TQ_UWP_XMP_NO_VALUE(Name, Type)    \
-  Type Get##Name() { return {}; }          \
+#define TQ_UWP_XMP_NO_VALUE(Name, Type) \
+  Type Get##Name() { return {}; }       \
   void Put##Name(Type value) { Refuse(value != Type{}); }
 
 class CPhotoshopSchemeImpl : public CNoEngineSchemeImpl {

@@ -68,7 +68,8 @@ CRuntimePtr<Document> Loaded(const std::string& descriptions) {
   return document;
 }
 
-Platform::DateTime Utc(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second) {
+Platform::DateTime Utc(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
+                       uint16_t second) {
   OS::SystemTime time{};
   time.year = year;
   time.month = month;
@@ -125,9 +126,10 @@ TEST_F(Xmp, LoadResultsKeepOnlyAWellFormedPacket) {
   EXPECT_EQ(ResultOf([&] { document->Save(nullptr); }), Boundary(ErrorInvalidParam));
 
   // A packet kept is written through a stream and read back from one.
-  document->LoadString(HString::FromUtf8(Packet("<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/"
-                                                "1.1/'><dc:format>text/plain</dc:format></rdf:Description>")),
-                       1);
+  document->LoadString(
+      HString::FromUtf8(Packet("<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/"
+                               "1.1/'><dc:format>text/plain</dc:format></rdf:Description>")),
+      1);
   auto stream = Factory()->CreateStream();
   EXPECT_GT(document->Save(stream.Get()), 0);
   stream->GetEngineStream()->Rewind();
@@ -143,7 +145,8 @@ TEST_F(Xmp, NewGivesAnEmptyRdfThatXmllintAccepts) {
   document->New();
   const std::string text = Utf8(document->SaveString());
   EXPECT_NE(text.find("<x:xmpmeta"), std::string::npos);
-  EXPECT_NE(text.find("xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\""), std::string::npos) << text;
+  EXPECT_NE(text.find("xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\""), std::string::npos)
+      << text;
   if (Have("xmllint")) {
     const std::string path = m_folder.Write("new.xmp", text);
     EXPECT_EQ(RunProgram({"xmllint", "--noout", path}).status, 0);
@@ -265,7 +268,8 @@ TEST_F(Xmp, ContainersAndTheirItems) {
 
   // A container of another kind is re-tagged, its items kept before the new one.
   auto other = Loaded(
-      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>\n <dc:language>\n  <rdf:Seq>\n"
+      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>\n <dc:language>\n  "
+      "<rdf:Seq>\n"
       "   <rdf:li>en</rdf:li>\n   <rdf:li>de</rdf:li>\n  </rdf:Seq>\n </dc:language>\n</rdf:Description>");
   auto otherDc = SchemeOf<DublinCoreScheme>(other.Get(), 1);
   EXPECT_EQ(Utf8(otherDc->GetLanguage()), "en");
@@ -434,7 +438,8 @@ struct Property {
   std::function<void(const Platform::DateTime&)> putDate;
 };
 
-Property Make(std::string key, Shape shape, std::function<HString()> get, std::function<void(const HString&)> put,
+Property Make(std::string key, Shape shape, std::function<HString()> get,
+              std::function<void(const HString&)> put,
               std::function<CRuntimePtr<RdfContainer>(bool)> container = nullptr) {
   Property p;
   p.key = std::move(key);
@@ -457,7 +462,8 @@ Property MakeDate(std::string key, std::function<Platform::DateTime()> get,
 
 #define TQ_TEXT(obj, Name) [=] { return obj->Get##Name(); }, [=](const HString& v) { obj->Put##Name(v); }
 #define TQ_CONT(obj, Name) [=](bool c) { return obj->Get##Name##Container(c); }
-#define TQ_DATE(obj, Name) [=] { return obj->Get##Name(); }, [=](const Platform::DateTime& v) { obj->Put##Name(v); }
+#define TQ_DATE(obj, Name) \
+  [=] { return obj->Get##Name(); }, [=](const Platform::DateTime& v) { obj->Put##Name(v); }
 
 std::vector<Property> StandardProperties(Document* document) {
   auto dc = SchemeOf<DublinCoreScheme>(document, 1);
@@ -508,8 +514,9 @@ std::vector<Property> StandardProperties(Document* document) {
       Make("XMP-pdf:Trapped", Simple, TQ_TEXT(pdf, Trapped)),
       Make("XMP-pdfaid:Amd", Simple, TQ_TEXT(id, Amd)),
       Make("XMP-pdfaid:Conformance", Simple, TQ_TEXT(id, Conformance)),
-      Make("XMP-pdfaid:Part", Integer, [=] { return HString::FromUtf8(std::to_string(id->GetPart())); },
-           [=](const HString& v) { id->PutPart(std::stoi(v.ToUtf8())); }),
+      Make(
+          "XMP-pdfaid:Part", Integer, [=] { return HString::FromUtf8(std::to_string(id->GetPart())); },
+          [=](const HString& v) { id->PutPart(std::stoi(v.ToUtf8())); }),
       Make("XMP-zf:DocumentType", Simple, TQ_TEXT(zf, DocumentType)),
       Make("XMP-zf:DocumentFileName", Simple, TQ_TEXT(zf, DocumentFileName)),
       Make("XMP-zf:Version", Simple, TQ_TEXT(zf, Version)),
@@ -544,7 +551,7 @@ std::map<std::string, std::string> OurReading(Document* document) {
         for (uint32_t i = 0; container && i < container->GetCount(); ++i) {
           auto item = container->GetItem(i);
           const std::string lang = Utf8(item->GetLanguage());
-          const std::string key = p.shape != Alt          ? p.key + "[" + std::to_string(i) + "]"
+          const std::string key = p.shape != Alt        ? p.key + "[" + std::to_string(i) + "]"
                                   : lang == "x-default" ? p.key
                                                         : p.key + "-" + lang;
           result[key] = Utf8(item->GetValue());
@@ -682,9 +689,9 @@ TEST_F(Xmp, WrittenPacketsReadAsExiftoolReadsThem) {
   property->PutValueType(HString(u"Text"));
   property->PutCategory(HString(u"external"));
   property->PutDescription(HString(u"a note"));
-  for (const char* f : {"Schema=Custom schema", "NamespaceURI=urn:example:custom#", "Prefix=c",
-                        "Property[0].Name=note", "Property[0].ValueType=Text", "Property[0].Category=external",
-                        "Property[0].Description=a note"}) {
+  for (const char* f :
+       {"Schema=Custom schema", "NamespaceURI=urn:example:custom#", "Prefix=c", "Property[0].Name=note",
+        "Property[0].ValueType=Text", "Property[0].Category=external", "Property[0].Description=a note"}) {
     const std::string s = f;
     expected["XMP-pdfaExtension:Schemas[0]." + s.substr(0, s.find('='))] = s.substr(s.find('=') + 1);
   }
@@ -699,7 +706,10 @@ TEST_F(Xmp, WrittenPacketsReadAsExiftoolReadsThem) {
   ExpectSameReading(expected, theirs);
 
   auto again = Factory()->CreateXMPDocument();
-  ASSERT_EQ(again->Load(Factory()->GetImplementation()->CreateStreamFromPath(HString::FromUtf8(path), false).Get(), 1), 5);
+  ASSERT_EQ(
+      again->Load(Factory()->GetImplementation()->CreateStreamFromPath(HString::FromUtf8(path), false).Get(),
+                  1),
+      5);
   ExpectSameReading(OurReading(again.Get()), theirs);
 }
 
@@ -709,37 +719,46 @@ TEST_F(Xmp, OtherWritersPacketsReadAsExiftoolReadsThem) {
   if (!Have("exiftool")) GTEST_SKIP() << "exiftool missing";
   const std::string text = Packet(
       "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:CreatorTool='Tool 9'"
-      " xmp:CreateDate='2023-02-03T04:05:06+02:00' xmlns:pdf='http://ns.adobe.com/pdf/1.3/' pdf:Producer='P'/>"
+      " xmp:CreateDate='2023-02-03T04:05:06+02:00' xmlns:pdf='http://ns.adobe.com/pdf/1.3/' "
+      "pdf:Producer='P'/>"
       "<rdf:Description rdf:about='' xmlns:d='http://purl.org/dc/elements/1.1/'>"
       "<d:title><rdf:Alt><rdf:li xml:lang='x-default'>Main</rdf:li><rdf:li xml:lang='de'>Haupt</rdf:li>"
       "</rdf:Alt></d:title><d:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bo &amp; Co</rdf:li></rdf:Seq>"
       "</d:creator><d:subject><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></d:subject>"
-      "<d:date><rdf:Seq><rdf:li>2022-12-31T23:00:00Z</rdf:li></rdf:Seq></d:date><d:format>application/pdf</d:format>"
+      "<d:date><rdf:Seq><rdf:li>2022-12-31T23:00:00Z</rdf:li></rdf:Seq></d:date><d:format>application/pdf</"
+      "d:format>"
       "</rdf:Description>"
       "<rdf:Description rdf:about='' xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/'"
-      " xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'><xmpMM:DocumentID>uuid:d</xmpMM:DocumentID>"
+      " xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'><xmpMM:DocumentID>uuid:d</"
+      "xmpMM:DocumentID>"
       "<xmpMM:History><rdf:Seq><rdf:li rdf:parseType='Resource'><stEvt:action>created</stEvt:action>"
       "<stEvt:instanceID>uuid:i</stEvt:instanceID></rdf:li><rdf:li><rdf:Description><stEvt:action>saved"
       "</stEvt:action></rdf:Description></rdf:li></rdf:Seq></xmpMM:History></rdf:Description>"
       "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/' pdfaid:part='2'"
       " pdfaid:conformance='U'/>"
       "<rdf:Description rdf:about='' xmlns:pdfaExtension='http://www.aiim.org/pdfa/ns/extension/'"
-      " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' xmlns:pdfaType='http://www.aiim.org/pdfa/ns/type#'"
+      " xmlns:pdfaSchema='http://www.aiim.org/pdfa/ns/schema#' "
+      "xmlns:pdfaType='http://www.aiim.org/pdfa/ns/type#'"
       " xmlns:pdfaField='http://www.aiim.org/pdfa/ns/field#'><pdfaExtension:schemas><rdf:Bag>"
       "<rdf:li rdf:parseType='Resource'><pdfaSchema:schema>S</pdfaSchema:schema>"
-      "<pdfaSchema:namespaceURI>urn:example:custom#</pdfaSchema:namespaceURI><pdfaSchema:prefix>c</pdfaSchema:prefix>"
+      "<pdfaSchema:namespaceURI>urn:example:custom#</pdfaSchema:namespaceURI><pdfaSchema:prefix>c</"
+      "pdfaSchema:prefix>"
       "<pdfaSchema:valueType><rdf:Seq><rdf:li rdf:parseType='Resource'><pdfaType:type>Pair</pdfaType:type>"
       "<pdfaType:namespaceURI>urn:example:pair#</pdfaType:namespaceURI><pdfaType:prefix>pr</pdfaType:prefix>"
-      "<pdfaType:description>two</pdfaType:description><pdfaType:field><rdf:Seq><rdf:li rdf:parseType='Resource'>"
+      "<pdfaType:description>two</pdfaType:description><pdfaType:field><rdf:Seq><rdf:li "
+      "rdf:parseType='Resource'>"
       "<pdfaField:name>left</pdfaField:name><pdfaField:valueType>Text</pdfaField:valueType>"
-      "<pdfaField:description>l</pdfaField:description></rdf:li></rdf:Seq></pdfaType:field></rdf:li></rdf:Seq>"
+      "<pdfaField:description>l</pdfaField:description></rdf:li></rdf:Seq></pdfaType:field></rdf:li></"
+      "rdf:Seq>"
       "</pdfaSchema:valueType></rdf:li></rdf:Bag></pdfaExtension:schemas></rdf:Description>"
       "<rdf:Description rdf:about='' xmlns:c='urn:example:custom#' c:count='12'><c:note>n</c:note>"
       "</rdf:Description>");
   const std::string path = m_folder.Write("other.xmp", text);
   auto document = Factory()->CreateXMPDocument();
-  ASSERT_EQ(document->Load(Factory()->GetImplementation()->CreateStreamFromPath(HString::FromUtf8(path), false).Get(), 1),
-            5);
+  ASSERT_EQ(
+      document->Load(
+          Factory()->GetImplementation()->CreateStreamFromPath(HString::FromUtf8(path), false).Get(), 1),
+      5);
   ExpectSameReading(OurReading(document.Get()), ExiftoolReading(path));
 }
 
@@ -764,9 +783,11 @@ TEST_F(Xmp, AMillionNestedStructuresEndInTimeAndMemory) {
   for (int i = 0; i < kCount; ++i) nested += open;
   for (int i = 0; i < kCount; ++i) nested += close;
   nested += "</rdf:Description>";
-  std::string wide = "<rdf:Description rdf:about='' xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/'"
-                     " xmlns:e='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'><xmpMM:History><rdf:Seq>";
-  for (int i = 0; i < kSideBySide; ++i) wide += "<rdf:li rdf:parseType='Resource'><e:action>a</e:action></rdf:li>";
+  std::string wide =
+      "<rdf:Description rdf:about='' xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/'"
+      " xmlns:e='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'><xmpMM:History><rdf:Seq>";
+  for (int i = 0; i < kSideBySide; ++i)
+    wide += "<rdf:li rdf:parseType='Resource'><e:action>a</e:action></rdf:li>";
   wide += "</rdf:Seq></xmpMM:History></rdf:Description>";
 
   for (const std::string* body : {&nested, &wide}) {
@@ -775,8 +796,8 @@ TEST_F(Xmp, AMillionNestedStructuresEndInTimeAndMemory) {
     const auto start = std::chrono::steady_clock::now();
     auto document = Factory()->CreateXMPDocument();
     const Platform::HResult result = ResultOf([&] {
-      const int32_t loaded =
-          document->Load(Factory()->GetImplementation()->CreateStreamFromPath(HString::FromUtf8(path), false).Get(), 1);
+      const int32_t loaded = document->Load(
+          Factory()->GetImplementation()->CreateStreamFromPath(HString::FromUtf8(path), false).Get(), 1);
       if (body == &wide) EXPECT_EQ(loaded, 5);
       if (loaded != 5) return;
       auto history = SchemeOf<XMPMMScheme>(document.Get(), 3)->GetHistoryContainer(false);
