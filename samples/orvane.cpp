@@ -88,6 +88,7 @@
 #include "samples/transcode_command.h"
 #include "samples/view_command.h"
 #include "samples/xmp_command.h"
+#include "samples/xmp_public_command.h"
 #include "samples/zugferd_command.h"
 
 namespace {
@@ -178,6 +179,7 @@ int Usage() {
       "       orvane xps from-images OUT IMG...\n"
       "       orvane metadata FILE [--update -o OUT] [--password PW]\n"
       "       orvane xmp FILE [--level 1|11|13]\n"
+      "       orvane xmp --public FILE...\n"
       "       orvane invoice check FILE [--xml] [--pdfa|--pdfa-b] [--extract OUT]\n"
       "       orvane invoice make XML PDF -o OUT [--zugferd2|--facturx] [--pdfa-a|--pdfa-b]\n"
       "       orvane invoice make XML --compose PAGES.json -o OUT [--zugferd2|--facturx] [--pdfa-b]\n"
@@ -545,7 +547,8 @@ int Run(int argc, char** argv) {
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "xmp") == 0) {
-    const int status = Sample::RunXmp(argc, argv);
+    const bool viaPublic = argc > 2 && std::strcmp(argv[2], "--public") == 0;
+    const int status = viaPublic ? Sample::RunXmpPublic(argc, argv) : Sample::RunXmp(argc, argv);
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "invoice") == 0) {

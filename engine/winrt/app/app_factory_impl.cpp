@@ -20,6 +20,7 @@
 #include "engine/graphics/regions/region.h"
 #include "engine/layout/layout_document.h"
 #include "engine/media/barcode/barcode.h"
+#include "engine/metadata/xmp/xmp_document.h"
 #include "engine/os/com_stream.h"
 #include "engine/os/file.h"
 #include "engine/os/http_client.h"
@@ -42,6 +43,7 @@
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/layout/layout_impl.h"
 #include "engine/winrt/ooxml/ooxml_impl.h"
+#include "engine/winrt/xmp/xmp_impl.h"
 #include "engine/winrt/zip/zip_impl.h"
 #include "platform/async_operation.h"
 #include "platform/rt/com_stream_over_random_access.h"
@@ -258,6 +260,10 @@ CRuntimePtr<::TQ::UWP::Layout::Document> CAppFactory::CreateLayoutDocument() {
 
 CRuntimePtr<::TQ::UWP::PDF::Document> CAppFactory::CreatePDFDocument() {
   return ::TQ::UWP::PDF::MakeDocument(m_factory->CreatePDFDocument());
+}
+
+CRuntimePtr<::TQ::UWP::XMP::Document> CAppFactory::CreateXMPDocument() {
+  return ::TQ::UWP::XMP::Impl::WrapDocument(m_factory->CreateXMPDocument());
 }
 
 }  // namespace TQ::UWP::Impl

@@ -98,6 +98,8 @@ class CAppFactory {
   // A new invoice PDF with neither PDF nor invoice yet, and a new invoice XML holding nothing.
   Platform::CRuntimePtr<::TQ::UWP::ZUGFeRD::InvoiceDocument> CreateInvoiceDocument();
   Platform::CRuntimePtr<::TQ::UWP::ZUGFeRD::InvoiceStream> CreateInvoiceStream();
+  // A new XMP document without a packet.
+  Platform::CRuntimePtr<::TQ::UWP::XMP::Document> CreateXMPDocument();
 
  private:
   IAppFactory* m_factory;
