@@ -105,6 +105,7 @@ TEST_F(Navigators, PackageMadeThroughThePublicClassesReadsBackInTheHostAndUnzip)
   EXPECT_FALSE(package->GetModified());
   CRuntimePtr<Navigator> navigator = package->GetNavigator();
   ASSERT_TRUE(navigator);
+  EXPECT_TRUE(package->GetModified());
   navigator->PutName(Text("Gal\xc3\xa9rie"));
   navigator->PutDescription(Text("Files as cards"));
   navigator->PutId(Text("dev.orvane.cards"));
