@@ -34,6 +34,7 @@
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/document/files/navigator/nav_package.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
@@ -52,9 +53,6 @@ uint32_t FactoryStreamMemoryLimit() {
   const uint64_t budget = uint64_t{OS::CMemory::Instance().GetCacheBudget()} * 65536;
   return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(0x800000, budget), UINT32_MAX));
 }
-
-// The operations of subsystems that are not part of this build.
-[[noreturn]] void NotBuilt() { ThrowEngineError(ErrorNotImplemented); }
 
 }  // namespace
 
@@ -174,7 +172,7 @@ Media::IMedia* CAppFactory::GetMedia() {
   return m_media.get();
 }
 ISmartPtr<XHTML::ITextBoxEx> CAppFactory::CreateTextBox() { return XHTML::CXHTMLTextBox::Create(); }
-ISmartPtr<NAV::INavPackageEx> CAppFactory::CreateNavigatorPackage() { NotBuilt(); }
+ISmartPtr<NAV::INavPackageEx> CAppFactory::CreateNavigatorPackage() { return MakeRef<NAV::CPackageImpl>(); }
 ISmartPtr<XMP::IDocument> CAppFactory::CreateXMPDocument() { return MakeRef<XMP::CDocument>(); }
 
 ISmartPtr<Barcode::IBarcode> CAppFactory::CreateBarcode(int32_t kind) {

@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "engine/documents/composite_document.h"
+#include "engine/documents/ebooks/epub_package.h"
+#include "engine/documents/ebooks/fb2_package.h"
+#include "engine/documents/ebooks/palm_package.h"
 #include "engine/documents/fragment_document.h"
 #include "engine/documents/image_document.h"
 #include "engine/documents/packages/ooxml_package.h"
@@ -25,11 +28,13 @@
 #include "engine/os/file.h"
 #include "engine/os/http_client.h"
 #include "engine/os/system_tools.h"
+#include "engine/pdf/document/files/navigator/nav_package.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/security/crypto/crypto_cert.h"
 #include "engine/security/crypto/crypto_key.h"
 #include "engine/winrt/acquisition/acquisition_document_impl.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
+#include "engine/winrt/ebook/ebook_packages_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/zugferd/invoice_impl.h"
 #include "engine/winrt/graphics/color_tool_impl.h"
@@ -39,6 +44,7 @@
 #include "engine/winrt/identities/signing_identities_impl.h"
 #include "engine/winrt/media/barcode_impl.h"
 #include "engine/winrt/media/media_impl.h"
+#include "engine/winrt/nav/navigator_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/layout/layout_impl.h"
@@ -215,6 +221,19 @@ CRuntimePtr<CryptoCert> CAppFactory::CreateCryptoCert() {
 }
 
 CRuntimePtr<CryptoKey> CAppFactory::CreateCryptoKey() { return WrapCryptoKey(m_factory->CreateCryptoKey()); }
+
+CRuntimePtr<OCF::Package> CAppFactory::CreateOCFPackage() {
+  return WrapOCFPackage(m_factory->CreateEPUBPackage());
+}
+CRuntimePtr<PALM::Package> CAppFactory::CreatePALMPackage() {
+  return WrapPalmPackage(m_factory->CreatePalmPackage());
+}
+CRuntimePtr<FB::Package> CAppFactory::CreateFBPackage() {
+  return WrapFBPackage(m_factory->CreateFictionBookPackage());
+}
+CRuntimePtr<NAV::NavPackage> CAppFactory::CreateNavPackage() {
+  return NAV::Impl::WrapNavPackage(m_factory->CreateNavigatorPackage());
+}
 
 CRuntimePtr<TextDocument> CAppFactory::CreateTextDocument() {
   // The engine's text documents (and the interface its factory member returns) come with their

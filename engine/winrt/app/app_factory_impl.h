@@ -82,6 +82,11 @@ class CAppFactory {
   // Empty objects, filled by their Create and Load members.
   Platform::CRuntimePtr<CryptoCert> CreateCryptoCert();
   Platform::CRuntimePtr<CryptoKey> CreateCryptoKey();
+  // New packages, no book or navigator in them yet.
+  Platform::CRuntimePtr<OCF::Package> CreateOCFPackage();
+  Platform::CRuntimePtr<PALM::Package> CreatePALMPackage();
+  Platform::CRuntimePtr<FB::Package> CreateFBPackage();
+  Platform::CRuntimePtr<NAV::NavPackage> CreateNavPackage();
   Platform::CRuntimePtr<TextDocument> CreateTextDocument();
   Platform::CRuntimePtr<ImageDocument> CreateImageDocument();
   Platform::CRuntimePtr<FragmentDocument> CreateFragmentDocument();

@@ -5,6 +5,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/graphics/page_ranges.h"
+#include "engine/winrt/identities/signing_identities_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "tq/uwp/app_settings.h"
 #include "tq/uwp/application.h"
@@ -68,8 +69,7 @@ int32_t CAppSettings::GetLanguage() const { return m_settings->GetLanguage(); }
 void CAppSettings::PutLanguage(int32_t value) { m_settings->SetLanguage(value); }
 
 CRuntimePtr<TrustedIdentities> CAppSettings::GetTrustedIdentities() const {
-  // The store's runtime class comes with the signing identities.
-  ThrowEngineError(ErrorNotImplemented);
+  return WrapTrustedIdentities(m_settings->GetTrustedIdentities());
 }
 
 void CAppSettings::InitFontSubstitutions(bool withSystemFonts) {

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "engine/foundation/app/app.h"
+#include "engine/foundation/app/app_settings.h"
+#include "engine/foundation/app/trusted_identities.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/streams/stream.h"
@@ -127,6 +130,51 @@ bool CPasswordVerifier::CheckPassword(const Platform::HString& password, int32_t
   return m_verifier->Verify(password.Data(), kind);
 }
 
+namespace {
+
+// The store keeps the cryptography layer's certificates; another implementation of the
+// certificate interface is no certificate the store can hold.
+::TQ::CCryptoCert* EngineCertOf(CryptoCert* certificate) {
+  ::TQ::ICryptoCert* cert = UnwrapCryptoCert(certificate);
+  if (!cert) return nullptr;
+  auto* engine = dynamic_cast<::TQ::CCryptoCert*>(cert);
+  if (!engine) ThrowEngineError(ErrorInvalidParam);
+  return engine;
+}
+
+}  // namespace
+
+CTrustedIdentities::CTrustedIdentities(::TQ::ITrustedIdentities* store) : m_store(store) {
+  if (!m_store) ThrowEngineError(ErrorInvalidParam);
+}
+
+uint32_t CTrustedIdentities::GetCount() const { return static_cast<uint32_t>(m_store->GetCount()); }
+
+Platform::CRuntimePtr<CryptoCert> CTrustedIdentities::GetAt(uint32_t index) {
+  if (index >= GetCount()) ThrowEngineError(ErrorOutOfRange);
+  ISmartPtr<::TQ::CCryptoCert> cert;
+  m_store->GetAt(cert, static_cast<int32_t>(index));
+  return WrapCryptoCert(ISmartPtr<::TQ::ICryptoCert>(cert.Get()));
+}
+
+void CTrustedIdentities::Add(CryptoCert* certificate) { m_store->Add(EngineCertOf(certificate)); }
+
+void CTrustedIdentities::Remove(CryptoCert* certificate) { m_store->Remove(EngineCertOf(certificate)); }
+
+bool CTrustedIdentities::IsTrusted(CryptoCert* certificate) {
+  return m_store->IsTrusted(EngineCertOf(certificate));
+}
+
+void CTrustedIdentities::Load(SequentialStream* stream) {
+  m_store->Load(UsableStream(stream, ErrorInvalidUse));
+}
+
+void CTrustedIdentities::Save(SequentialStream* stream) {
+  IStream* engine = UsableStream(stream, ErrorInvalidUse);
+  engine->Rewind();
+  m_store->Save(engine);
+}
+
 Platform::CRuntimePtr<CryptoCert> WrapCryptoCert(ISmartPtr<::TQ::ICryptoCert> cert) {
   if (!cert) return nullptr;
   return CryptoCert::FromImpl(std::make_unique<CCryptoCert>(std::move(cert)));
@@ -150,6 +198,11 @@ Platform::CRuntimePtr<PasswordVerifier> WrapPasswordVerifier(ISmartPtr<::TQ::IPa
   return key ? key->GetImplementation()->GetEngine() : nullptr;
 }
 
+Platform::CRuntimePtr<TrustedIdentities> WrapTrustedIdentities(::TQ::ITrustedIdentities* store) {
+  if (!store) return nullptr;
+  return TrustedIdentities::FromImpl(std::make_unique<CTrustedIdentities>(store));
+}
+
 Platform::CRuntimePtr<CryptoCert> SampleCryptoCert() {
   return WrapCryptoCert(ISmartPtr<::TQ::ICryptoCert>(::TQ::CCryptoCert::Create().Get()));
 }
@@ -161,6 +214,10 @@ Platform::CRuntimePtr<CryptoKey> SampleCryptoKey() {
 Platform::CRuntimePtr<PasswordVerifier> SamplePasswordVerifier() {
   return WrapPasswordVerifier(ISmartPtr<::TQ::IPasswordVerifier>(
       ::TQ::PDF::CPasswordVerifier::Create(::TQ::PDF::StandardPasswordData{}).Get()));
+}
+
+Platform::CRuntimePtr<TrustedIdentities> SampleTrustedIdentities() {
+  return WrapTrustedIdentities(::TQ::CApp::Instance()->GetSettings()->GetTrustedIdentities());
 }
 
 }  // namespace TQ::UWP::Impl

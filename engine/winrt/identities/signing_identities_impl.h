@@ -1,8 +1,9 @@
 #pragma once
 // TQ.UWP.CryptoCert, CryptoKey and PasswordVerifier: each holds one counted engine object (a
 // certificate, a private key, a password verifier) and forwards to it; the engine does the
-// cryptography. Streams are checked and, where the class says so, rewound before the engine
-// reads them.
+// cryptography. TrustedIdentities stands for the store of the application's settings, which lives
+// as long as the application. Streams are checked and, where the class says so, rewound before
+// the engine reads them.
 
 #include <cstdint>
 
@@ -13,11 +14,13 @@
 #include "tq/uwp/crypto_cert.h"
 #include "tq/uwp/crypto_key.h"
 #include "tq/uwp/password_verifier.h"
+#include "tq/uwp/trusted_identities.h"
 
 namespace TQ {
 class ICryptoCert;
 class ICryptoKey;
 class IPasswordVerifier;
+class ITrustedIdentities;
 }  // namespace TQ
 
 namespace TQ::UWP {
@@ -84,6 +87,28 @@ class CPasswordVerifier {
   ISmartPtr<::TQ::IPasswordVerifier> m_verifier;
 };
 
+class CTrustedIdentities {
+ public:
+  // The store is not counted: it belongs to the engine settings.
+  explicit CTrustedIdentities(::TQ::ITrustedIdentities* store);
+
+  uint32_t GetCount() const;
+  // An index not below the count raises ErrorOutOfRange.
+  Platform::CRuntimePtr<CryptoCert> GetAt(uint32_t index);
+  // A null or empty certificate is refused by the store with its own error.
+  void Add(CryptoCert* certificate);
+  // A certificate that is not in the store raises ErrorInvalidUse.
+  void Remove(CryptoCert* certificate);
+  bool IsTrusted(CryptoCert* certificate);
+  // Load reads from the stream's position; Save rewinds first. A null or busy stream raises
+  // ErrorInvalidUse.
+  void Load(SequentialStream* stream);
+  void Save(SequentialStream* stream);
+
+ private:
+  ::TQ::ITrustedIdentities* m_store;
+};
+
 // New wrappers taking over the engine objects; null for null.
 Platform::CRuntimePtr<CryptoCert> WrapCryptoCert(ISmartPtr<::TQ::ICryptoCert> cert);
 Platform::CRuntimePtr<CryptoKey> WrapCryptoKey(ISmartPtr<::TQ::ICryptoKey> key);
@@ -91,11 +116,15 @@ Platform::CRuntimePtr<PasswordVerifier> WrapPasswordVerifier(ISmartPtr<::TQ::IPa
 // The engine objects behind wrappers; null for null.
 ::TQ::ICryptoCert* UnwrapCryptoCert(CryptoCert* cert) noexcept;
 ::TQ::ICryptoKey* UnwrapCryptoKey(CryptoKey* key) noexcept;
+// A new wrapper of the store; null for null.
+Platform::CRuntimePtr<TrustedIdentities> WrapTrustedIdentities(::TQ::ITrustedIdentities* store);
 
 // For the boundary sweep: empty objects, and a verifier of a file without passwords.
 Platform::CRuntimePtr<CryptoCert> SampleCryptoCert();
 Platform::CRuntimePtr<CryptoKey> SampleCryptoKey();
 Platform::CRuntimePtr<PasswordVerifier> SamplePasswordVerifier();
+// The application's store.
+Platform::CRuntimePtr<TrustedIdentities> SampleTrustedIdentities();
 
 }  // namespace Impl
 }  // namespace TQ::UWP

@@ -20,6 +20,7 @@
 #include "engine/pdf/objects/model/object.h"
 #include "engine/pdf/objects/model/object_factory.h"
 #include "engine/winrt/helper/platform_helpers.h"
+#include "engine/winrt/nav/navigator_impl.h"
 #include "tq/uwp/nav/navigator.h"
 #include "tq/uwp/pdf/file_fields.h"
 #include "tq/uwp/pdf/portfolio.h"
@@ -122,9 +123,7 @@ Platform::CRuntimePtr<PortfolioColors> CPortfolio::GetColors() {
 
 Platform::CRuntimePtr<::TQ::UWP::NAV::Navigator> CPortfolio::GetNavigator(bool create) {
   ISmartPtr<::TQ::NAV::CNavigator> navigator = m_portfolio->GetNavigator(create);
-  if (!navigator) return nullptr;
-  return ::TQ::UWP::NAV::Navigator::FromImpl(
-      std::make_unique<::TQ::UWP::NAV::Impl::CNavigator>(std::move(navigator), m_doc));
+  return ::TQ::UWP::NAV::Impl::WrapNavigator(ISmartPtr<::TQ::NAV::INavigator>(navigator.Get()), m_doc);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,17 +297,6 @@ void CFileFields::SetDate(const Platform::HString& name, Platform::DateTime valu
 }  // namespace Impl
 }  // namespace TQ::UWP::PDF
 
-namespace TQ::UWP::NAV::Impl {
-
-CNavigator::CNavigator(ISmartPtr<::TQ::NAV::CNavigator> navigator, ::TQ::PDF::CDoc* doc)
-    : m_anchor(doc), m_navigator(std::move(navigator)) {
-  if (!m_navigator) ThrowEngineError(ErrorInvalidParam);
-}
-
-CNavigator::~CNavigator() = default;
-
-}  // namespace TQ::UWP::NAV::Impl
-
 namespace TQ::UWP::PDF::Impl {
 
 namespace {
@@ -344,10 +332,6 @@ Platform::CRuntimePtr<FileFields> SampleFileFields() {
   auto* dict = dynamic_cast<Engine::IDocObject*>(folder.Get())->GetDictionary();
   dict->Set("CI", dict->GetObjectFactory()->CreateDictionary(nullptr, false));
   return FieldsOf(folder->GetFileFields(), sample.doc.Get());
-}
-
-Platform::CRuntimePtr<::TQ::UWP::NAV::Navigator> SampleNavigator() {
-  return SamplePortfolio()->GetNavigator(true);
 }
 
 }  // namespace TQ::UWP::PDF::Impl

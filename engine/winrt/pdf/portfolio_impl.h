@@ -16,9 +16,6 @@
 #include "platform/rt/values.h"
 
 namespace TQ {
-namespace NAV {
-class CNavigator;
-}
 namespace PDF {
 class CDoc;
 class CFileFields;
@@ -182,24 +179,6 @@ class CFileFields {
 }  // namespace Impl
 }  // namespace TQ::UWP::PDF
 
-namespace TQ::UWP::NAV::Impl {
-
-// A navigator handed out by a portfolio: it holds the engine navigator; its own members are not
-// built yet.
-class CNavigator {
- public:
-  CNavigator(ISmartPtr<::TQ::NAV::CNavigator> navigator, ::TQ::PDF::CDoc* doc);
-  ~CNavigator();
-
-  const CAnchor& GetAnchor() const { return m_anchor; }
-
- private:
-  CAnchor m_anchor;
-  ISmartPtr<::TQ::NAV::CNavigator> m_navigator;
-};
-
-}  // namespace TQ::UWP::NAV::Impl
-
 namespace TQ::UWP::PDF::Impl {
 
 // For the boundary sweep: objects of a new portfolio with one folder and one file.
@@ -208,6 +187,5 @@ Platform::CRuntimePtr<PortfolioColors> SamplePortfolioColors();
 Platform::CRuntimePtr<PortfolioFile> SamplePortfolioFile();
 Platform::CRuntimePtr<PortfolioFolder> SamplePortfolioFolder();
 Platform::CRuntimePtr<FileFields> SampleFileFields();
-Platform::CRuntimePtr<::TQ::UWP::NAV::Navigator> SampleNavigator();
 
 }  // namespace TQ::UWP::PDF::Impl

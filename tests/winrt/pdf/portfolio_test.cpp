@@ -157,10 +157,11 @@ TEST_F(PortfolioTest, TreeFilesAndValuesReadAsPdfdetachAndTheHostCommandSeeThem)
             (std::vector<int>{51, 102, 153}));
   EXPECT_EQ(RaisedBy([&] { colors->GetSecondaryText(); }), kInvalidUse);
 
-  // The navigator is handed out; its own members are not built.
+  // The navigator answers through the navigator classes.
   CRuntimePtr<NAV::Navigator> navigator = portfolio->GetNavigator(false);
   ASSERT_TRUE(navigator);
-  EXPECT_EQ(RaisedBy([&] { navigator->GetName(); }), kNotImplemented);
+  EXPECT_EQ(RaisedBy([&] { navigator->GetName(); }), 0);
+  EXPECT_EQ(RaisedBy([&] { navigator->PutLoadType(3); }), kInvalidParam);
 
   CRuntimePtr<PortfolioFolder> root = portfolio->GetFolders();
   EXPECT_EQ(RaisedBy([&] { root->GetName(); }), kInvalidUse);

@@ -148,9 +148,13 @@ TEST_F(Security, OpensWhatQpdfEncryptedWithEachMethodAndPassword) {
     EXPECT_EQ(ResultOf([&] { handler->PutAlgorithm(1); }), Boundary(ErrorInvalidUse));
     auto verifier = handler->GetPasswordVerifier();
     ASSERT_TRUE(verifier);
+    // User, owner, wrong, and a kind that tests nothing.
     EXPECT_TRUE(verifier->CheckPassword(HString(u"user-pw"), 0));
     EXPECT_TRUE(verifier->CheckPassword(HString(Wide(c.owner)), 1));
+    EXPECT_FALSE(verifier->CheckPassword(HString(u"not-it"), 0));
+    EXPECT_FALSE(verifier->CheckPassword(HString(u"not-it"), 1));
     EXPECT_FALSE(verifier->CheckPassword(HString(u"user-pw"), 2));
+    EXPECT_FALSE(verifier->CheckPassword(HString(Wide(c.owner)), -1));
     // Removing the security needs the owner's access.
     security->PutKind(0);
     EXPECT_EQ(EngineResult([&] { SaveTo(doc.Get(), m_folder.File("refused.pdf")); }),
