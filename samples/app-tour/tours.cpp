@@ -18,6 +18,7 @@ const Tour kTours[] = {
     {"scripts", RunScripts},
     {"layout", RunLayout},
     {"rich content", RunRichContent},
+    {"import HTML from a folder and a loopback URL", RunHtmlImport},
 };
 }  // namespace
 

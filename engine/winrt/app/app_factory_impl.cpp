@@ -38,6 +38,12 @@
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/layout/layout_impl.h"
+#include "engine/winrt/documents/text_document_impl.h"
+#include "engine/winrt/xhtml/rich_text_document_impl.h"
+#include "engine/winrt/xhtml/rich_text_impl.h"
+#include "engine/documents/rich_text_document.h"
+#include "engine/documents/text_document.h"
+#include "engine/xhtml/richtext/xhtml_text_box.h"
 #include "platform/async_operation.h"
 #include "platform/rt/com_stream_over_random_access.h"
 
@@ -210,9 +216,7 @@ CRuntimePtr<CryptoCert> CAppFactory::CreateCryptoCert() {
 CRuntimePtr<CryptoKey> CAppFactory::CreateCryptoKey() { return WrapCryptoKey(m_factory->CreateCryptoKey()); }
 
 CRuntimePtr<TextDocument> CAppFactory::CreateTextDocument() {
-  // The engine's text documents (and the interface its factory member returns) come with their
-  // own layer; until then its factory member raises not-implemented, and so does this.
-  ThrowEngineError(ErrorNotImplemented);
+  return WrapTextDocument(m_factory->CreateTextDocument());
 }
 
 CRuntimePtr<ImageDocument> CAppFactory::CreateImageDocument() {
@@ -237,6 +241,14 @@ CRuntimePtr<::TQ::UWP::Layout::Document> CAppFactory::CreateLayoutDocument() {
 
 CRuntimePtr<::TQ::UWP::PDF::Document> CAppFactory::CreatePDFDocument() {
   return ::TQ::UWP::PDF::MakeDocument(m_factory->CreatePDFDocument());
+}
+
+CRuntimePtr<::TQ::UWP::XHTML::RichTextDocument> CAppFactory::CreateRichTextDocument() {
+  return ::TQ::UWP::XHTML::WrapRichTextDocument(m_factory->CreateRichTextDocument());
+}
+
+CRuntimePtr<::TQ::UWP::XHTML::TextBox> CAppFactory::CreateTextBox() {
+  return ::TQ::UWP::XHTML::WrapTextBox(m_factory->CreateTextBox());
 }
 
 }  // namespace TQ::UWP::Impl

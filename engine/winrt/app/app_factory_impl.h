@@ -22,6 +22,10 @@ class Document;
 namespace TQ::UWP::Layout {
 class Document;
 }
+namespace TQ::UWP::XHTML {
+class RichTextDocument;
+class TextBox;
+}
 
 namespace TQ::UWP::Impl {
 
@@ -82,6 +86,10 @@ class CAppFactory {
   Platform::CRuntimePtr<::TQ::UWP::Layout::Document> CreateLayoutDocument();
   // A new empty PDF document: no catalog until something is loaded into it.
   Platform::CRuntimePtr<::TQ::UWP::PDF::Document> CreatePDFDocument();
+  // A new empty rich-text document (default import settings, no loader of the app's yet) and a
+  // new empty text box.
+  Platform::CRuntimePtr<::TQ::UWP::XHTML::RichTextDocument> CreateRichTextDocument();
+  Platform::CRuntimePtr<::TQ::UWP::XHTML::TextBox> CreateTextBox();
 
  private:
   IAppFactory* m_factory;
