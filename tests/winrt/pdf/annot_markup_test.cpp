@@ -271,15 +271,10 @@ TEST_F(AnnotTestBase, MarkupOperationsReadBackAcrossASaveAsMutoolShowsThem) {
   rich->PutDefaultStyle(Text("font: 12pt Helvetica"));
   rich->PutAlignment(2);
   EXPECT_EQ(Utf8(rich->GetXhtmlText()), "<body><p>r\xC3\xA9sum\xC3\xA9</p></body>");
-  // The editable text built from the rich contents, and written back through them.
+  // The editable text built from the rich contents (stored back in the free-text test).
   CRuntimePtr<::TQ::UWP::XHTML::RichText> content = rich->GetContent();
   ASSERT_TRUE(content);
   EXPECT_EQ(Utf8(content->GetText()), "r\xC3\xA9sum\xC3\xA9");
-  content->InsertText(0, Text("Le "), nullptr);
-  rich->PutContent(content.Get());
-  EXPECT_NE(Utf8(rich->GetXhtmlText()).find("Le r\xC3\xA9sum\xC3\xA9"), std::string::npos);
-  EXPECT_EQ(Utf8(rich->GetContent()->GetText()), "Le r\xC3\xA9sum\xC3\xA9");
-  rich->PutXhtmlText(Text("<body><p>r\xC3\xA9sum\xC3\xA9</p></body>"));
 
   const std::string saved = ::TQ::UWP::PDF::Test::SaveDoc(file.doc.Get(), "markup.pdf");
   EXPECT_TRUE(QpdfCheckClean(saved));
