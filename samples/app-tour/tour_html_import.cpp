@@ -3,6 +3,7 @@
 // python's http.server on 127.0.0.1 and imported from that address; both imports give the same
 // page text, and a resource outside the site folder never reaches the handler.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,9 @@ class CLoopbackSite {
       dup2(pipes[1], STDOUT_FILENO);
       close(pipes[0]);
       close(pipes[1]);
+      // The server's request log stays out of the tour's output.
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) dup2(quiet, STDERR_FILENO);
       execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
              folder.c_str(), static_cast<char*>(nullptr));
       _exit(127);

@@ -120,7 +120,7 @@ CRichTextDocument::CRichTextDocument(ISmartPtr<Engine::IRichTextDocumentEx> docu
   // While the import mode is on, the provider is the loader and wraps the one set before.
   ILoadProvider* current = engine->GetLoader();
   if (auto* provider = dynamic_cast<Engine::CImportProvider*>(current)) current = provider->GetWrappedLoader();
-  m_replaced = current;
+  m_replaced = dynamic_cast<CDocLoader*>(current);
   engine->SetLoader(&m_loader);
 }
 
@@ -130,8 +130,7 @@ CRichTextDocument::~CRichTextDocument() {
   if (auto* provider = dynamic_cast<Engine::CImportProvider*>(current)) current = provider->GetWrappedLoader();
   if (current != &m_loader) return;
   // Another wrapper's loader that this one replaced gets its place back while it lives.
-  auto* replaced = dynamic_cast<CDocLoader*>(m_replaced);
-  engine->SetLoader(replaced && CDocLoader::IsLive(replaced) ? replaced : nullptr);
+  engine->SetLoader(m_replaced && CDocLoader::IsLive(m_replaced) ? const_cast<CDocLoader*>(m_replaced) : nullptr);
 }
 
 IStream* CRichTextDocument::RequiredStream(SequentialStream* source) const {

@@ -147,8 +147,9 @@ class CRichTextDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::XHTM
   int32_t m_pageCount = 0;
   int32_t m_linkCount = 0;
   CDocLoader m_loader;
-  // The loader this wrapper replaced, put back when it goes if that loader still lives.
-  ::TQ::ILoadProvider* m_replaced = nullptr;
+  // Another wrapper's loader that this one replaced, put back when it goes if it still lives
+  // (only compared, never reached, until then).
+  const CDocLoader* m_replaced = nullptr;
 };
 
 // The import provider of a document: anchored to the engine document, stale once the provider is
