@@ -212,7 +212,7 @@ int Usage() {
       "                            [--columns N] [--font FAMILY] [--size PT] [--png DIR --dpi N]\n"
       "       orvane web-import (PATH | URL) [--follow-links] [--max-depth N] [--same-folder] [--types "
       "MASK]\n"
-      "                         [--user U --password P] [--allow-web]\n"
+      "                         [--user U --password P] [--allow-web] [--public [-o OUT.pdf]]\n"
       "       orvane richtext [--font FAMILY] [--size S] [--width W] [--align left|center|right] [--rtl]\n"
       "                       [--shape] (TEXT | --file F)\n"
       "       orvane rich-xhtml (--read FILE.xhtml | --write RUNS.json)\n"

@@ -21,7 +21,16 @@
 #include "engine/foundation/text/utf8.h"
 #include "engine/os/system_tools.h"
 #include "engine/xhtml/import_provider.h"
+#include "engine/winrt/streams/sequential_stream.h"
+#include "engine/winrt/xhtml/rich_text_document_impl.h"
+#include "platform/runtime_object.h"
 #include "samples/json_text.h"
+#include "tq/uwp/app_factory.h"
+#include "tq/uwp/application.h"
+#include "tq/uwp/pdf/document.h"
+#include "tq/uwp/pdf_orvane_sdk.h"
+#include "tq/uwp/xhtml/import_provider.h"
+#include "tq/uwp/xhtml/rich_text_document.h"
 
 namespace TQ {
 namespace Sample {
@@ -41,6 +50,9 @@ struct Options {
   std::string user;
   std::string password;
   bool allowWeb = false;
+  // Through the public rich-text document and its loader events, optionally saving the pages.
+  bool viaPublic = false;
+  std::string output;
 };
 
 bool ParseCount(const char* text, uint32_t& out, int base) {
@@ -63,6 +75,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.sameFolder = true;
     } else if (option == "--allow-web") {
       options.allowWeb = true;
+    } else if (option == "--public") {
+      options.viaPublic = true;
+    } else if (i + 1 < argc && option == "-o") {
+      options.output = argv[++i];
     } else if (i + 1 < argc && option == "--max-depth") {
       if (!ParseCount(argv[++i], options.maxDepth, 10)) return false;
     } else if (i + 1 < argc && option == "--types") {
@@ -77,7 +93,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       return false;
     }
   }
-  return userGiven == passwordGiven;
+  // The pages are saved by the public route only.
+  return userGiven == passwordGiven && (options.viaPublic || options.output.empty());
 }
 
 WString Wide(const std::string& text) {
@@ -152,6 +169,74 @@ std::string Shown(const WString& address) {
   return file.empty() ? Narrow(address.c_str()) : file;
 }
 
+void Report(const XHTML::CImportProvider& provider) {
+  for (const XHTML::CImportProvider::ImportedDocument& imported : provider.GetImported()) {
+    const std::string address = Shown(imported.address);
+    const std::string fetched = imported.fetched.empty() ? std::string() : Shown(imported.fetched);
+    std::printf("{\"address\":%s,\"fetched\":%s,\"type\":%u,\"level\":%u,\"pages\":%u}\n",
+                JsonText(Wide(address)).c_str(), fetched.empty() ? "null" : JsonText(Wide(fetched)).c_str(),
+                imported.type, imported.level, imported.pages);
+  }
+}
+
+// The same import through the public classes: the app's Res handler reads the files of the
+// tree (the document's loader hands it none outside the start file's folder), and the pages can
+// be saved as a PDF through the public PDF document.
+int RunPublicImport(const Options& options, bool web, const WString& start, CTreeLoader* tree) {
+  using Platform::CRuntimePtr;
+  using Platform::HString;
+  try {
+    CRuntimePtr<UWP::AppFactory> factory = UWP::PDFOrvaneSDK::GetApplication()->GetFactory();
+    CRuntimePtr<UWP::XHTML::RichTextDocument> document = factory->CreateRichTextDocument();
+    document->AddRes([tree](const HString& path, const HString& mediaType) -> CRuntimePtr<UWP::SequentialStream> {
+      if (!tree) return nullptr;
+      ISmartPtr<IStream> stream = tree->Load(path.Data(), mediaType.IsEmpty() ? nullptr : mediaType.Data());
+      return stream ? UWP::SequentialStream::Create(std::move(stream)) : nullptr;
+    });
+    CRuntimePtr<UWP::XHTML::ImportProvider> provider = document->EnableImportProvider(true);
+    provider->PutFollowLinks(options.followLinks);
+    provider->PutFollowRootLevelLinks(options.sameFolder);
+    provider->PutMaxFolderDepth(static_cast<int32_t>(options.maxDepth));
+    provider->PutFileKinds(static_cast<int32_t>(options.types));
+    const HString begin(start.c_str());
+    if (web)
+      provider->ImportUrl(begin, HString::FromUtf8(options.user), HString::FromUtf8(options.password));
+    else
+      provider->ImportFile(begin);
+    if (auto* engine = dynamic_cast<XHTML::CImportProvider*>(provider->GetImplementation()->Engine()))
+      Report(*engine);
+    const uint32_t pages = document->GetPageCount();
+    document->EnableImportProvider(false);
+    if (!options.output.empty()) {
+      if (pages == 0) {
+        std::fprintf(stderr, "orvane: no pages to save\n");
+        return 1;
+      }
+      CRuntimePtr<UWP::PDF::Document> pdf = factory->CreatePDFDocument();
+      pdf->BeginCombine(document.Get(), 0);
+      pdf->CombineAll(0, 0);
+      pdf->EndCombine();
+      CRuntimePtr<UWP::SequentialStream> out = factory->CreateStream();
+      const uint64_t size = pdf->Save(out.Get());
+      IStream* bytes = out->GetEngineStream();
+      bytes->Rewind();
+      std::string data(static_cast<size_t>(size), '\0');
+      if (size && bytes->Read(data.data(), static_cast<uint32_t>(size)) != size) return 1;
+      std::ofstream file(options.output, std::ios::binary);
+      file.write(data.data(), static_cast<std::streamsize>(data.size()));
+      if (!file) {
+        std::fprintf(stderr, "orvane: cannot write %s\n", options.output.c_str());
+        return 1;
+      }
+    }
+    std::printf("{\"pages\":%u}\n", pages);
+    return 0;
+  } catch (const Platform::CRuntimeException&) {
+    std::fprintf(stderr, "orvane: the import failed\n");
+    return 1;
+  }
+}
+
 }  // namespace
 
 int RunWebImport(int argc, char** argv) {
@@ -180,6 +265,7 @@ int RunWebImport(int argc, char** argv) {
     loader = std::make_unique<CTreeLoader>(file.parent_path().string());
     start = CTreeLoader::ToEngine(file.string());
   }
+  if (options.viaPublic) return RunPublicImport(options, web, start, loader.get());
   try {
     ISmartPtr<XHTML::IRichTextDocumentEx> document = CApp::Instance()->GetFactory()->CreateRichTextDocument();
     document->SetLoader(loader.get());
@@ -200,13 +286,7 @@ int RunWebImport(int argc, char** argv) {
     } else {
       provider->ImportFile(start.c_str());
     }
-    for (const XHTML::CImportProvider::ImportedDocument& imported : provider->GetImported()) {
-      const std::string address = Shown(imported.address);
-      const std::string fetched = imported.fetched.empty() ? std::string() : Shown(imported.fetched);
-      std::printf("{\"address\":%s,\"fetched\":%s,\"type\":%u,\"level\":%u,\"pages\":%u}\n",
-                  JsonText(Wide(address)).c_str(), fetched.empty() ? "null" : JsonText(Wide(fetched)).c_str(),
-                  imported.type, imported.level, imported.pages);
-    }
+    Report(*provider);
     const uint32_t pages = document->GetPageCount();
     document->EnableImportProvider(false);
     std::printf("{\"pages\":%u}\n", pages);

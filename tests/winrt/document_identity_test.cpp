@@ -1,7 +1,6 @@
 // Every document class stands for its engine document through the one engine handle: unwrapping
 // gives it back, the mapping by kind makes a wrapper of the same class over it, and a wrapper of
-// another class over the same document is the same document. The text document, whose engine
-// document comes later, stands for none and raises on every member.
+// another class over the same document is the same document.
 
 #include <gtest/gtest.h>
 
@@ -13,15 +12,16 @@
 #include "engine/foundation/records/base_document.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/documents/document_map.h"
+#include "engine/winrt/documents/text_document_impl.h"
+#include "engine/winrt/xhtml/rich_text_document_impl.h"
 #include "tests/winrt/support/result_of.h"
 #include "tq/uwp/application.h"
 #include "tq/uwp/text_document.h"
+#include "tq/uwp/xhtml/rich_text_document.h"
 
 namespace TQ::UWP {
 namespace {
 
-using Testing::Boundary;
-using Testing::ResultOf;
 
 std::u16string ClassOf(Platform::IRuntimeObject* object) {
   const char16_t* name = nullptr;
@@ -41,6 +41,9 @@ TEST(DocumentIdentity, EveryDocumentClassUnwrapsToItsDocumentAndWrapsBackToItsCl
       {u"TQ.UWP.FragmentDocument", [&] { return as(Impl::SampleFragmentDocument()); }, DocumentKindFragment},
       {u"TQ.UWP.CompositeDocument", [&] { return as(Impl::SampleCompositeDocument()); }, DocumentKindComposite},
       {u"TQ.UWP.SimpleDocument", [&] { return as(Impl::SampleSimpleDocument()); }, DocumentKindDocx},
+      {u"TQ.UWP.TextDocument", [&] { return as(Impl::SampleTextDocument()); }, DocumentKindText},
+      {u"TQ.UWP.XHTML.RichTextDocument", [&] { return as(XHTML::Impl::SampleRichTextDocument()); },
+       DocumentKindRichText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
@@ -62,23 +65,6 @@ TEST(DocumentIdentity, EveryDocumentClassUnwrapsToItsDocumentAndWrapsBackToItsCl
     // Another document of the same kind is not.
     Platform::CRuntimePtr<Platform::IRuntimeObject> other = c.make();
     EXPECT_FALSE(Application::IsSameDocument(object.Get(), other.Get()));
-  }
-}
-
-TEST(DocumentIdentity, TheTextDocumentStandsForNoDocumentAndRaisesUntilItsLayerComes) {
-  auto text = Platform::NewRtObject<TextDocument>();
-  EXPECT_EQ(UnwrapDocument(text.Get()), nullptr);
-  EXPECT_FALSE(Application::IsSameDocument(text.Get(), text.Get()));
-  const tq_page_layout layout{72, 72, 72, 72, 612, 792};
-  const std::vector<std::function<void()>> calls = {
-      [&] { text->SetFont(Platform::HString(u"Serif"), 400, 0, 12, 5); },
-      [&] { text->Load(nullptr, layout, false, 0); },
-      [&] { text->SetColor(nullptr); },
-      [&] { text->GetSearchProvider(); },
-  };
-  for (size_t i = 0; i < calls.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(ResultOf(calls[i]), Boundary(ErrorNotImplemented));
   }
 }
 

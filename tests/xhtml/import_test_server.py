@@ -12,7 +12,8 @@ by its Content-Location.
 /auth/: answers only with the Basic credentials u:p; index.html links and shows pages of the
 same server under the name localhost (another host), and /auth/away redirects there.
 / is a page of its own; /redirect?to=URL answers 302 to URL; /big.html is a page of 1 GiB, streamed; /many/index.html
-links 10,000 pages /many/pN.html.
+links 10,000 pages /many/pN.html. /held.html sends the headers and the start of a page, then
+nothing for a minute; /endless.html sends a page without a length that never ends.
 """
 import base64
 import json
@@ -20,6 +21,7 @@ import os
 import struct
 import sys
 import threading
+import time
 import urllib.parse
 import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -126,6 +128,31 @@ class Handler(BaseHTTPRequestHandler):
                 while sent < size:
                     self.wfile.write(chunk)
                     sent += len(chunk)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
+            return None
+        if path == "/held.html":
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            try:
+                self.wfile.write(b"<html><body><p>Held")
+                self.wfile.flush()
+                time.sleep(60)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
+            return None
+        if path == "/endless.html":
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.end_headers()
+            try:
+                self.wfile.write(b"<html><body>")
+                while True:
+                    self.wfile.write(b"<p>" + b"b" * 8186 + b"</p>")
             except (BrokenPipeError, ConnectionResetError):
                 pass
             self.close_connection = True

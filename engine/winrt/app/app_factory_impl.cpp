@@ -12,6 +12,8 @@
 #include "engine/documents/image_document.h"
 #include "engine/documents/packages/ooxml_package.h"
 #include "engine/documents/packages/zip_package.h"
+#include "engine/documents/rich_text_document.h"
+#include "engine/documents/text_document.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/app/app_settings.h"
@@ -34,23 +36,27 @@
 #include "engine/security/crypto/crypto_key.h"
 #include "engine/winrt/acquisition/acquisition_document_impl.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
+#include "engine/winrt/documents/text_document_impl.h"
 #include "engine/winrt/ebook/ebook_packages_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
-#include "engine/winrt/zugferd/invoice_impl.h"
 #include "engine/winrt/graphics/color_tool_impl.h"
 #include "engine/winrt/graphics/ink_image_impl.h"
 #include "engine/winrt/graphics/matrix_tool_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/identities/signing_identities_impl.h"
+#include "engine/winrt/layout/layout_impl.h"
 #include "engine/winrt/media/barcode_impl.h"
 #include "engine/winrt/media/media_impl.h"
 #include "engine/winrt/nav/navigator_impl.h"
+#include "engine/winrt/ooxml/ooxml_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
-#include "engine/winrt/layout/layout_impl.h"
-#include "engine/winrt/ooxml/ooxml_impl.h"
+#include "engine/winrt/xhtml/rich_text_document_impl.h"
+#include "engine/winrt/xhtml/rich_text_impl.h"
 #include "engine/winrt/xmp/xmp_impl.h"
 #include "engine/winrt/zip/zip_impl.h"
+#include "engine/winrt/zugferd/invoice_impl.h"
+#include "engine/xhtml/richtext/xhtml_text_box.h"
 #include "platform/async_operation.h"
 #include "platform/rt/com_stream_over_random_access.h"
 
@@ -236,9 +242,7 @@ CRuntimePtr<NAV::NavPackage> CAppFactory::CreateNavPackage() {
 }
 
 CRuntimePtr<TextDocument> CAppFactory::CreateTextDocument() {
-  // The engine's text documents (and the interface its factory member returns) come with their
-  // own layer; until then its factory member raises not-implemented, and so does this.
-  ThrowEngineError(ErrorNotImplemented);
+  return WrapTextDocument(m_factory->CreateTextDocument());
 }
 
 CRuntimePtr<ImageDocument> CAppFactory::CreateImageDocument() {
@@ -283,6 +287,14 @@ CRuntimePtr<::TQ::UWP::PDF::Document> CAppFactory::CreatePDFDocument() {
 
 CRuntimePtr<::TQ::UWP::XMP::Document> CAppFactory::CreateXMPDocument() {
   return ::TQ::UWP::XMP::Impl::WrapDocument(m_factory->CreateXMPDocument());
+}
+
+CRuntimePtr<::TQ::UWP::XHTML::RichTextDocument> CAppFactory::CreateRichTextDocument() {
+  return ::TQ::UWP::XHTML::WrapRichTextDocument(m_factory->CreateRichTextDocument());
+}
+
+CRuntimePtr<::TQ::UWP::XHTML::TextBox> CAppFactory::CreateTextBox() {
+  return ::TQ::UWP::XHTML::WrapTextBox(m_factory->CreateTextBox());
 }
 
 }  // namespace TQ::UWP::Impl

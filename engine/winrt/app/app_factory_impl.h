@@ -31,6 +31,9 @@ class Package;
 }
 namespace TQ::UWP::OOXML {
 class Package;
+namespace TQ::UWP::XHTML {
+class RichTextDocument;
+class TextBox;
 }
 
 namespace TQ::UWP::Impl {
@@ -105,6 +108,10 @@ class CAppFactory {
   Platform::CRuntimePtr<::TQ::UWP::ZUGFeRD::InvoiceStream> CreateInvoiceStream();
   // A new XMP document without a packet.
   Platform::CRuntimePtr<::TQ::UWP::XMP::Document> CreateXMPDocument();
+  // A new empty rich-text document (default import settings, no loader of the app's yet) and a
+  // new empty text box.
+  Platform::CRuntimePtr<::TQ::UWP::XHTML::RichTextDocument> CreateRichTextDocument();
+  Platform::CRuntimePtr<::TQ::UWP::XHTML::TextBox> CreateTextBox();
 
  private:
   IAppFactory* m_factory;

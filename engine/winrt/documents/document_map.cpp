@@ -15,6 +15,10 @@
 #include "engine/layout/layout_document.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
+#include "engine/winrt/documents/text_document_impl.h"
+#include "engine/winrt/xhtml/rich_text_document_impl.h"
+#include "engine/documents/rich_text_document.h"
+#include "engine/documents/text_document.h"
 #include "engine/winrt/wrap/engine_handle.h"
 #include "engine/winrt/zugferd/invoice_impl.h"
 
@@ -56,8 +60,9 @@ Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> d
     case DocumentKindLayout:
       return WrapAs(document, Layout::WrapLayoutDocument);
     case DocumentKindText:
+      return WrapAs(document, WrapTextDocument);
     case DocumentKindRichText:
-      ThrowEngineError(ErrorNotImplemented);
+      return WrapAs(document, XHTML::WrapRichTextDocument);
     default:
       return nullptr;
   }

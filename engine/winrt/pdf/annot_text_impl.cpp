@@ -17,6 +17,8 @@
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/pdf/annot_kinds_impl.h"
 #include "engine/winrt/pdf/annotations_impl.h"
+#include "engine/winrt/xhtml/rich_text_impl.h"
+#include "engine/xhtml/richtext/xhtml_text.h"
 #include "tq/uwp/pdf/i_annot.h"
 #include "tq/uwp/pdf/multi_lang_text.h"
 #include "tq/uwp/pdf/replies.h"
@@ -172,6 +174,23 @@ int32_t CRichText::GetAlignment() { return static_cast<int32_t>(m_text->GetQuadd
 void CRichText::PutAlignment(int32_t value) {
   if (value == GetAlignment()) return;
   m_text->SetQuadding(static_cast<uint32_t>(value));
+}
+
+Platform::CRuntimePtr<::TQ::UWP::XHTML::RichText> CRichText::GetContent() {
+  ISmartPtr<::TQ::XHTML::CXHTMLText> text = m_text->CreateRichTextDocument();
+  return ::TQ::UWP::XHTML::WrapRichText(ISmartPtr<::TQ::XHTML::IRichTextEx>(text.Get()));
+}
+
+void CRichText::PutContent(::TQ::UWP::XHTML::RichText* value) {
+  if (!value) {
+    m_text->StoreRichTextDocument(nullptr);
+    return;
+  }
+  // Held for the call: the text writes itself into the dictionary.
+  ISmartPtr<::TQ::XHTML::CXHTMLText> text(
+      dynamic_cast<::TQ::XHTML::CXHTMLText*>(::TQ::UWP::XHTML::UnwrapRichText(value)));
+  if (!text) ThrowEngineError(ErrorInvalidParam);
+  m_text->StoreRichTextDocument(text.Get());
 }
 
 // Multi-language text

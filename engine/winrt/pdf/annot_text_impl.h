@@ -28,6 +28,14 @@ class Replies;
 class Reply;
 class RichText;
 
+}  // namespace TQ::UWP::PDF
+
+namespace TQ::UWP::XHTML {
+class RichText;
+}
+
+namespace TQ::UWP::PDF {
+
 // The reply list of a page: `replies` belongs to `page` (the engine page), which the object keeps.
 Platform::CRuntimePtr<Replies> MakeReplies(::TQ::PDF::IReplies* replies, IRefObject* page,
                                            ::TQ::PDF::CDoc* doc);
@@ -81,6 +89,10 @@ class CRichText {
   void PutDefaultStyle(const Platform::HString& value);
   int32_t GetAlignment();
   void PutAlignment(int32_t value);
+  // A new editable rich text built from the entries on each call.
+  Platform::CRuntimePtr<::TQ::UWP::XHTML::RichText> GetContent();
+  // The text writes itself into the entries; null removes the rich text, DS and Q.
+  void PutContent(::TQ::UWP::XHTML::RichText* value);
 
  private:
   CAnchor m_doc;

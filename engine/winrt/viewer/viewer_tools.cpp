@@ -1,4 +1,5 @@
 #include "engine/winrt/viewer/viewer_tools.h"
+#include "engine/winrt/xhtml/rich_text_impl.h"
 
 #include <utility>
 
@@ -486,12 +487,10 @@ void CToolTextBox::SetBoxOption1(bool on) { Tool<E::IToolTextBox>()->SetTextEdit
 bool CToolTextBox::GetBoxOption2() { return Tool<E::IToolTextBox>()->GetTextWordWrap(); }
 void CToolTextBox::SetBoxOption2(bool on) { Tool<E::IToolTextBox>()->SetTextWordWrap(on); }
 CRuntimePtr<XHTML::TextBox> CToolTextBox::GetTextBox() {
-  return NotYetWrapped<XHTML::TextBox>(Tool<E::IToolTextBox>()->GetTextObject().Get());
+  return XHTML::WrapTextBox(Tool<E::IToolTextBox>()->GetTextObject());
 }
 void CToolTextBox::SetTextBox(XHTML::TextBox* box) {
-  E::IToolTextBox* tool = Tool<E::IToolTextBox>();
-  RequireNullArgument(box);
-  tool->SetTextObject(nullptr);
+  Tool<E::IToolTextBox>()->SetTextObject(XHTML::UnwrapTextBox(box));
 }
 CRuntimePtr<IRuntimeObject> CToolTextBox::GetEditor() {
   return WrapRichTextEditor(GetAnchor(), Tool<E::IToolTextBox>()->GetTextEditor());

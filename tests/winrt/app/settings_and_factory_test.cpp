@@ -134,7 +134,7 @@ TEST_F(SettingsTest, FactoryCreatorsGiveNewObjectsAndRaiseAsTheEngineDoes) {
   EXPECT_EQ(RaisedBy([&] { factory->CreateBarcode(0); }), kInvalidParam);
   EXPECT_EQ(RaisedBy([&] { factory->CreateBarcode(4); }), kInvalidParam);
   EXPECT_EQ(factory->CreateBarcode(1)->GetKind(), 1);
-  EXPECT_EQ(RaisedBy([&] { factory->CreateTextDocument(); }), kNotBuilt);
+  EXPECT_TRUE(factory->CreateTextDocument());
   EXPECT_EQ(RaisedBy([&] { factory->LoadInkImage(nullptr); }), kInvalidParam);
   EXPECT_EQ(RaisedBy([&] { factory->CreateStreamFromUrl(HString(), HString(u"q"), HString(), HString()); }),
             kInvalidParam);

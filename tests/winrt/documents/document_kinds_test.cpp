@@ -15,6 +15,8 @@
 #include "engine/documents/fragment_document.h"
 #include "engine/documents/image_document.h"
 #include "engine/documents/rc_links.h"
+#include "engine/documents/rich_text_document.h"
+#include "engine/documents/text_document.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
@@ -215,13 +217,11 @@ TEST(DocumentKinds, CompositeInsertRefusesItselfEachOtherForeignObjectsAndNull) 
   auto a = WrapCompositeDocument(factory->CreateCompositeDocument());
   auto b = WrapCompositeDocument(factory->CreateCompositeDocument());
   auto colour = tq_color_i_rgb::Create(1, 2, 3);
-  auto text = Platform::NewRtObject<TextDocument>();
   auto bitmap = Graphics::WrapBitmap(Decode(Files().png));
   EXPECT_EQ(ResultOf([&] { a->Insert(a.Get(), 0); }), Boundary(ErrorInvalidParam));
   a->Insert(b.Get(), 0);
   EXPECT_EQ(ResultOf([&] { b->Insert(a.Get(), 0); }), Boundary(ErrorInvalidParam));
   for (Platform::IRuntimeObject* foreign : {static_cast<Platform::IRuntimeObject*>(colour.Get()),
-                                            static_cast<Platform::IRuntimeObject*>(text.Get()),
                                             static_cast<Platform::IRuntimeObject*>(bitmap.Get()),
                                             static_cast<Platform::IRuntimeObject*>(nullptr)})
     EXPECT_EQ(ResultOf([&] { b->Insert(foreign, 0); }), Boundary(ErrorInvalidParam));
@@ -249,6 +249,9 @@ TEST(DocumentKinds, WrapAndUnwrapCoverEveryKindThatExists) {
       {"PDF", ISmartPtr<TQ::IBaseDocument>(::TQ::PDF::CDoc::CreateNew().Get()), u"TQ.UWP.PDF.Document", 0},
       {"PDF part", ISmartPtr<TQ::IBaseDocument>(MakeRef<::TQ::PDF::CPartDocument>().Get()),
        u"TQ.UWP.PDF.PartDocument", 0},
+      {"text", ISmartPtr<TQ::IBaseDocument>(factory->CreateTextDocument().Get()), u"TQ.UWP.TextDocument", 0},
+      {"rich text", ISmartPtr<TQ::IBaseDocument>(factory->CreateRichTextDocument().Get()),
+       u"TQ.UWP.XHTML.RichTextDocument", 0},
       {"null", nullptr, u"", 0},
   };
   for (const Case& c : cases) {
@@ -383,7 +386,9 @@ TEST(DocumentKinds, TheFactoryMakesTheDocumentsBitmapsAndToolsAndLeavesNothingAl
   EXPECT_EQ(factory->GetMatrixTool().Get(), factory->GetMatrixTool().Get());
   const uint64_t before = Platform::GetLiveObjectCount();
   {
-    EXPECT_EQ(ResultOf([&] { factory->CreateTextDocument(); }), Boundary(ErrorNotImplemented));
+    EXPECT_TRUE(factory->CreateTextDocument());
+    EXPECT_TRUE(factory->CreateRichTextDocument());
+    EXPECT_TRUE(factory->CreateTextBox());
     const uint8_t grey[] = {0, 50, 100, 150, 200, 250};
     EXPECT_EQ(ResultOf([&] { factory->CreateBitmap(3, 3, 280, Platform::PassArray<uint8_t>(grey, 6)); }),
               Boundary(ErrorInvalidParam));

@@ -21,6 +21,9 @@
 #include "tq/uwp/pdf/free_text.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/pdf/redact.h"
+#include "tq/uwp/pdf/rich_text.h"
+#include "tq/uwp/xhtml/rich_text.h"
+#include "tq/uwp/xhtml/rich_text_style.h"
 #include "tq/uwp/tq_color_i_rgb.h"
 
 namespace TQ::UWP::PDF {
@@ -125,6 +128,44 @@ TEST_F(AnnotTestBase, TheFontAFreeTextNamesIsTheFontOfItsAppearance) {
     const std::string drawn = ::TQ::UWP::PDF::Test::RunPeer("pdftotext -q '" + again + "' -");
     EXPECT_NE(drawn.find("Typed here"), std::string::npos) << drawn;
   }
+}
+
+// The rich contents of a free text as editable rich text: built from RC with DS (or, without RC,
+// from Contents), edited, and written back into RC, DS and Q, which qpdf and a reload read.
+TEST_F(AnnotTestBase, AFreeTextsRichContentsComeAndGoAsEditableRichText) {
+  Reloaded file(WriteTemp(
+      "freetext_rc.pdf",
+      FontPage("/Subtype /FreeText /Rect [100 600 300 650] /Contents (Plain words) /DA (/Cour 11 Tf 0 g) "
+               "/DS (font: 10pt Helvetica) /RC (<?xml version=\"1.0\"?><body xmlns=\"http://www.w3.org/1999/xhtml\">"
+               "<p>Rich <b>bold</b> words</p></body>)",
+               "BT /F1 12 Tf 72 700 Td (Body text) Tj ET")));
+  CRuntimePtr<FreeText> text(dynamic_cast<FreeText*>(file.annots->GetAt(0).Get()));
+  ASSERT_TRUE(text);
+  CRuntimePtr<RichText> rich = text->GetRichContents();
+  ASSERT_TRUE(rich);
+  CRuntimePtr<::TQ::UWP::XHTML::RichText> content = rich->GetContent();
+  ASSERT_TRUE(content);
+  EXPECT_EQ(Utf8(content->GetText()), "Rich bold words");
+  EXPECT_GT(content->GetCharStyle(6)->GetFontWeight(), 400) << "the bold run";
+  EXPECT_EQ(content->GetCharStyle(0)->GetFontWeight(), 400);
+  // Each call builds a new text: an edit of one is not seen by the next until it is stored.
+  content->InsertText(content->GetLength(), HString(u" added"), nullptr);
+  EXPECT_EQ(Utf8(rich->GetContent()->GetText()), "Rich bold words");
+  rich->PutContent(content.Get());
+  EXPECT_EQ(Utf8(rich->GetContent()->GetText()), "Rich bold words added");
+
+  const std::string saved = ::TQ::UWP::PDF::Test::SaveDoc(file.doc.Get(), "freetext_rc.pdf");
+  EXPECT_TRUE(QpdfCheckClean(saved));
+  Reloaded again(saved);
+  CRuntimePtr<FreeText> back(dynamic_cast<FreeText*>(again.annots->GetAt(0).Get()));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(Utf8(back->GetRichContents()->GetContent()->GetText()), "Rich bold words added");
+  EXPECT_NE(Utf8(back->GetRichContents()->GetXhtmlText()).find("added"), std::string::npos);
+
+  // Null removes the rich contents; the text then comes from Contents.
+  back->GetRichContents()->PutContent(nullptr);
+  EXPECT_TRUE(back->GetRichContents()->GetXhtmlText().IsEmpty());
+  EXPECT_EQ(Utf8(back->GetRichContents()->GetContent()->GetText()), "Plain words");
 }
 
 TEST_F(AnnotTestBase, TheOverlayTextOfAnAppliedRedactionIsSetInTheFontItNames) {

@@ -48,6 +48,7 @@
 #include "tq/uwp/pdf/sticky_note.h"
 #include "tq/uwp/pdf/text_markup.h"
 #include "tq/uwp/tq_color.h"
+#include "tq/uwp/xhtml/rich_text.h"
 
 namespace TQ::UWP::PDF {
 namespace {
@@ -270,7 +271,10 @@ TEST_F(AnnotTestBase, MarkupOperationsReadBackAcrossASaveAsMutoolShowsThem) {
   rich->PutDefaultStyle(Text("font: 12pt Helvetica"));
   rich->PutAlignment(2);
   EXPECT_EQ(Utf8(rich->GetXhtmlText()), "<body><p>r\xC3\xA9sum\xC3\xA9</p></body>");
-  EXPECT_EQ(RaisedBy([&] { rich->GetContent(); }), kNotImplemented);
+  // The editable text built from the rich contents (stored back in the free-text test).
+  CRuntimePtr<::TQ::UWP::XHTML::RichText> content = rich->GetContent();
+  ASSERT_TRUE(content);
+  EXPECT_EQ(Utf8(content->GetText()), "r\xC3\xA9sum\xC3\xA9");
 
   const std::string saved = ::TQ::UWP::PDF::Test::SaveDoc(file.doc.Get(), "markup.pdf");
   EXPECT_TRUE(QpdfCheckClean(saved));
