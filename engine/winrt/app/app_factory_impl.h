@@ -31,6 +31,7 @@ class Package;
 }
 namespace TQ::UWP::OOXML {
 class Package;
+}
 namespace TQ::UWP::XHTML {
 class RichTextDocument;
 class TextBox;
