@@ -18,6 +18,7 @@ const Tour kTours[] = {
     {"scripts", RunScripts},
     {"layout", RunLayout},
     {"rich content", RunRichContent},
+    {"convert XPS", RunConvertXps},
 };
 }  // namespace
 

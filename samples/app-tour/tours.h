@@ -59,5 +59,6 @@ int RunAnnotate();
 int RunScripts();
 int RunLayout();
 int RunRichContent();
+int RunConvertXps();
 
 }  // namespace AppTour

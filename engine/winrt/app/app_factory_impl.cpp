@@ -33,11 +33,13 @@
 #include "engine/winrt/graphics/matrix_tool_impl.h"
 #include "engine/winrt/graphics/region_impl.h"
 #include "engine/winrt/identities/signing_identities_impl.h"
+#include "engine/winrt/layout/layout_impl.h"
 #include "engine/winrt/media/barcode_impl.h"
 #include "engine/winrt/media/media_impl.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
-#include "engine/winrt/layout/layout_impl.h"
+#include "engine/winrt/xps/package_impl.h"
+#include "engine/xps/package.h"
 #include "platform/async_operation.h"
 #include "platform/rt/com_stream_over_random_access.h"
 
@@ -213,6 +215,13 @@ CRuntimePtr<TextDocument> CAppFactory::CreateTextDocument() {
   // The engine's text documents (and the interface its factory member returns) come with their
   // own layer; until then its factory member raises not-implemented, and so does this.
   ThrowEngineError(ErrorNotImplemented);
+}
+
+CRuntimePtr<::TQ::UWP::XPS::Package> CAppFactory::CreateXPSPackage() {
+  ISmartPtr<::TQ::XPS::IPackageEx> made = m_factory->CreateXPSPackage();
+  auto* package = dynamic_cast<::TQ::XPS::CPackage*>(made.Get());
+  if (!package) ThrowEngineError(ErrorInvalidUse);
+  return ::TQ::UWP::XPS::WrapPackage(ISmartPtr<::TQ::XPS::CPackage>(package));
 }
 
 CRuntimePtr<ImageDocument> CAppFactory::CreateImageDocument() {

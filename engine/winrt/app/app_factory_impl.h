@@ -19,6 +19,9 @@ class IAppSettings;
 namespace TQ::UWP::PDF {
 class Document;
 }
+namespace TQ::UWP::XPS {
+class Package;
+}
 namespace TQ::UWP::Layout {
 class Document;
 }
@@ -82,6 +85,8 @@ class CAppFactory {
   Platform::CRuntimePtr<::TQ::UWP::Layout::Document> CreateLayoutDocument();
   // A new empty PDF document: no catalog until something is loaded into it.
   Platform::CRuntimePtr<::TQ::UWP::PDF::Document> CreatePDFDocument();
+  // A new empty XPS package: no document sequence until one is opened or added.
+  Platform::CRuntimePtr<::TQ::UWP::XPS::Package> CreateXPSPackage();
 
  private:
   IAppFactory* m_factory;

@@ -7,15 +7,18 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/layout/layout_document.h"
 #include "engine/pdf/document/parts/part_document.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/winrt/acquisition/acquisition_document_impl.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/layout/layout_impl.h"
-#include "engine/layout/layout_document.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
 #include "engine/winrt/wrap/engine_handle.h"
+#include "engine/winrt/xps/package_impl.h"
+#include "engine/xps/documents.h"
+#include "engine/xps/package.h"
 
 namespace TQ::UWP {
 
@@ -48,9 +51,11 @@ Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> d
       return WrapAs(document, PDF::MakeDocument);
     case DocumentKindPDFPart:
       return WrapAs(document, PDF::MakePartDocument);
-    case DocumentKindZugferdInvoice:
     case DocumentKindXpsPackage:
+      return WrapAs(document, XPS::WrapPackage);
     case DocumentKindXpsDocument:
+      return WrapAs(document, XPS::WrapDocument);
+    case DocumentKindZugferdInvoice:
     case DocumentKindLayout:
       return WrapAs(document, Layout::WrapLayoutDocument);
     case DocumentKindText:
