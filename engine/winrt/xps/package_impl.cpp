@@ -8,6 +8,7 @@
 #include "engine/winrt/documents/page_render.h"
 #include "engine/winrt/pdf/xps_page_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
+#include "engine/winrt/xps/annots_impl.h"
 #include "engine/winrt/xps/navigation_impl.h"
 #include "engine/winrt/xps/signatures_impl.h"
 #include "engine/winrt/xps/structure_impl.h"
@@ -19,6 +20,7 @@
 #include "tq/uwp/graphics/bitmap_data.h"
 #include "tq/uwp/pdf/page.h"
 #include "tq/uwp/tq_color_i_rgba.h"
+#include "tq/uwp/xps/annots.h"
 #include "tq/uwp/xps/core_properties.h"
 #include "tq/uwp/xps/doc_structure.h"
 #include "tq/uwp/xps/named_dests.h"
@@ -93,7 +95,7 @@ void CPackage::CreateThumbnail(uint32_t, uint32_t) { ThrowEngineError(ErrorNotIm
 
 Platform::CRuntimePtr<Signatures> CPackage::GetSignatures() const { return MakeSignatures(m_document); }
 
-Platform::CRuntimePtr<Annots> CPackage::GetAnnots() const { ThrowEngineError(ErrorNotImplemented); }
+Platform::CRuntimePtr<Annots> CPackage::GetAnnots() const { return MakeAnnots(m_document); }
 
 void CPackage::Open(SequentialStream* source) {
   IStream* stream = UsableStream(source);
