@@ -65,7 +65,9 @@ Graphics::tq_rect CLink::GetRect() const { return Graphics::FromEngine(m_link->G
 
 // ---- NamedDests ----
 
-CNamedDests::CNamedDests(ISmartPtr<::TQ::XPS::CDocument> document) : m_document(std::move(document)) {}
+CNamedDests::CNamedDests(ISmartPtr<::TQ::XPS::CDocument> document) : m_document(std::move(document)) {
+  m_package = ISmartPtr<::TQ::XPS::CPackage>(m_document->GetPackage());
+}
 CNamedDests::~CNamedDests() = default;
 
 ::TQ::XPS::CNamedDests* CNamedDests::List() const { return m_document->GetNamedDests(); }

@@ -72,6 +72,7 @@ class CNamedDests final {
  private:
   ::TQ::XPS::CNamedDests* List() const;
   ISmartPtr<::TQ::XPS::CDocument> m_document;
+  ISmartPtr<::TQ::XPS::CPackage> m_package;
 };
 
 // For the boundary sweep: a link and the target list of a one-page package.

@@ -188,7 +188,9 @@ void CDocuments::Remove(uint32_t index) {
 
 // ---- Document ----
 
-CDocument::CDocument(ISmartPtr<::TQ::XPS::CDocument> document) : TDocumentImpl(std::move(document)) {}
+CDocument::CDocument(ISmartPtr<::TQ::XPS::CDocument> document) : TDocumentImpl(std::move(document)) {
+  m_package = ISmartPtr<::TQ::XPS::CPackage>(m_document->GetPackage());
+}
 CDocument::~CDocument() = default;
 
 Platform::CRuntimePtr<NamedDests> CDocument::GetNamedDests() const { return MakeNamedDests(m_document); }

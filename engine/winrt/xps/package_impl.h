@@ -122,6 +122,10 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::XPS::CDocume
   void CombinePage(uint32_t sourcePage, uint32_t targetIndex, int32_t flags);
   void CombineAll(uint32_t targetIndex, int32_t flags);
   void EndCombine();
+
+ private:
+  // The package the document is part of, kept for as long as the wrapper lives.
+  ISmartPtr<::TQ::XPS::CPackage> m_package;
 };
 
 // For the boundary sweep: a package with one document of one page.

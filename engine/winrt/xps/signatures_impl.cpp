@@ -123,8 +123,9 @@ void CSignature::Sign(CryptoCert* certificate, CryptoKey* key) {
 
 // ---- SignatureSpots ----
 
-CSignatureSpots::CSignatureSpots(ISmartPtr<::TQ::XPS::CDocument> document)
-    : m_document(std::move(document)) {}
+CSignatureSpots::CSignatureSpots(ISmartPtr<::TQ::XPS::CDocument> document) : m_document(std::move(document)) {
+  m_package = ISmartPtr<::TQ::XPS::CPackage>(m_document->GetPackage());
+}
 CSignatureSpots::~CSignatureSpots() = default;
 
 ::TQ::XPS::CSignatureSpots* CSignatureSpots::List() const {

@@ -99,6 +99,7 @@ class CSignatureSpots final {
   ::TQ::XPS::CSignatureSpots* List() const;
   Platform::CRuntimePtr<SignatureSpot> Wrap(ISmartPtr<::TQ::XPS::CSignatureSpot> spot) const;
   ISmartPtr<::TQ::XPS::CDocument> m_document;
+  ISmartPtr<::TQ::XPS::CPackage> m_package;
 };
 
 class CSignatureSpot final {

@@ -47,7 +47,9 @@ bool IsChildOf(::TQ::XPS::COutlineItem* parent, ::TQ::XPS::COutlineItem* item) {
 
 // ---- DocStructure ----
 
-CDocStructure::CDocStructure(ISmartPtr<::TQ::XPS::CDocument> document) : m_document(std::move(document)) {}
+CDocStructure::CDocStructure(ISmartPtr<::TQ::XPS::CDocument> document) : m_document(std::move(document)) {
+  m_package = ISmartPtr<::TQ::XPS::CPackage>(m_document->GetPackage());
+}
 CDocStructure::~CDocStructure() = default;
 
 ::TQ::XPS::CDocStructure* CDocStructure::Structure() const {

@@ -44,6 +44,7 @@ class CDocStructure final {
  private:
   ::TQ::XPS::CDocStructure* Structure() const;
   ISmartPtr<::TQ::XPS::CDocument> m_document;
+  ISmartPtr<::TQ::XPS::CPackage> m_package;
 };
 
 class COutlineItem final {

@@ -127,6 +127,20 @@ TEST(XpsPackage, SavingOverALongerStreamLeavesOnlyTheNewPackage) {
   EXPECT_EQ(again->GetDocuments()->GetAt(0)->GetPageCount(), 1u);
 }
 
+TEST(XpsPackage, HandedOutObjectsKeepTheirPackage) {
+  CRuntimePtr<Document> document;
+  CRuntimePtr<NamedDests> dests;
+  {
+    CRuntimePtr<Package> package = MakePackage({2});
+    document = package->GetDocuments()->GetAt(0);
+    dests = document->GetNamedDests();
+  }
+  dests->Add(HString(u"kept"), 1, Graphics::tq_point{});
+  EXPECT_EQ(document->GetPageCount(), 2u);
+  EXPECT_EQ(document->GetNamedDests()->GetPageIndex(HString(u"kept")), 1);
+  EXPECT_TRUE(document->GetDocStructure()->CreateOutline(HString(u"en")));
+}
+
 TEST(XpsPackage, FailedOpenKeepsThePreviousContent) {
   CRuntimePtr<Package> package = MakePackage({2});
   const uint8_t junk[] = {'P', 'K', 3, 4, 0, 0, 0, 0};
