@@ -173,6 +173,8 @@ int Usage() {
       "                  [--digest sha256|sha384|sha512|sha1]\n"
       "       orvane xps sigs FILE [--trust CA.pem]...\n"
       "       orvane xps annots FILE\n"
+      "       orvane xps public FILE\n"
+      "       orvane xps public-sign IN OUT --pfx P --password PW\n"
       "       orvane xps to-pdf FILE -o OUT.pdf [--no-links] [--no-outline]\n"
       "       orvane xps from-pdf FILE.pdf -o OUT.xps [--openxps]\n"
       "       orvane xps combine OUT IN... [--pages IN:A-B]\n"
@@ -238,7 +240,7 @@ int Usage() {
       "                   [--format rgb|gray] [--dpi N] -o OUT.png (the same over a camera; a\n"
       "                   generator such as testsrc2=size=640x480 becomes a camera)\n"
       "       orvane render FILE [--pages A-B] [-r DPI] [--annots [KINDS]] [--print]\n"
-      "                    [--xfa] [--password PW]\n"
+      "                    [--xfa] [--password PW] [--public (XPS through the public classes)]\n"
       "                    -o OUT.png|OUT.ppm|OUT.pnm (%%d: the page number; FILE may be XPS)\n"
       "       orvane page-image FILE PAGE [-r DPI] -o OUT.png|OUT.ppm [--password PW]\n"
       "                    (the page as an application's image source, 96 dpi by default)\n"
@@ -432,7 +434,8 @@ int Run(int argc, char** argv) {
     return status == kUsageError ? Usage() : status;
   }
   if (std::strcmp(command, "xps") == 0 && argc >= 3 &&
-      (std::strcmp(argv[2], "sign") == 0 || std::strcmp(argv[2], "sigs") == 0)) {
+      (std::strcmp(argv[2], "sign") == 0 || std::strcmp(argv[2], "sigs") == 0 ||
+       std::strcmp(argv[2], "public-sign") == 0)) {
     const int status = Sample::RunXps(argc, argv);
     return status == kUsageError ? Usage() : status;
   }

@@ -37,10 +37,22 @@
 #include "engine/pdf/forms/xfa/xfa_layout.h"
 #include "engine/pdf/objects/dom/doc.h"
 #include "engine/pdf/objects/dom/dom.h"
+#include "engine/winrt/graphics/bitmap_data_impl.h"
+#include "engine/winrt/streams/sequential_stream.h"
 #include "engine/xps/package.h"
 #include "engine/xps/viewable_xps.h"
+#include "platform/rt/platform_streams.h"
+#include "platform/runtime_object.h"
 #include "samples/arguments.h"
 #include "samples/security_options.h"
+#include "tq/uwp/app_factory.h"
+#include "tq/uwp/application.h"
+#include "tq/uwp/graphics/bitmap_data.h"
+#include "tq/uwp/pdf_orvane_sdk.h"
+#include "tq/uwp/tq_color_i_rgba.h"
+#include "tq/uwp/xps/document.h"
+#include "tq/uwp/xps/documents.h"
+#include "tq/uwp/xps/package.h"
 
 namespace TQ {
 namespace Sample {
@@ -297,6 +309,48 @@ int WritePage(ISmartPtr<Graphics::IBitmapDataEx> bitmap, const std::string& patt
   return 0;
 }
 
+// The package's pages through the public classes: the factory's package opened from a copy of
+// the file, each page drawn by RenderPages of its document on white.
+int RenderPublicPackage(const char* path, std::optional<uint32_t> first, std::optional<uint32_t> last,
+                        double resolution, const std::string& out, bool png) {
+  using Platform::CRuntimePtr;
+  CRuntimePtr<UWP::AppFactory> factory = UWP::PDFOrvaneSDK::GetApplication()->GetFactory();
+  CRuntimePtr<Platform::CByteStream> file = Platform::CByteStream::OpenFile(path, false);
+  if (!file) {
+    std::fprintf(stderr, "orvane: cannot read %s\n", path);
+    return 1;
+  }
+  CRuntimePtr<UWP::XPS::Package> package = factory->CreateXPSPackage();
+  package->Open(factory->CopyStream(file.Get()).Get());
+  CRuntimePtr<UWP::XPS::Documents> documents = package->GetDocuments();
+  std::vector<CRuntimePtr<UWP::XPS::Document>> owners;
+  std::vector<uint32_t> locals;
+  for (uint32_t d = 0; d < documents->GetCount(); ++d) {
+    CRuntimePtr<UWP::XPS::Document> document = documents->GetAt(d);
+    for (uint32_t p = 0; p < document->GetPageCount(); ++p) {
+      owners.push_back(document);
+      locals.push_back(p);
+    }
+  }
+  const uint32_t count = static_cast<uint32_t>(owners.size());
+  const uint32_t from = first ? *first : 1;
+  const uint32_t to = last ? *last : count;
+  if (count == 0 || to > count) {
+    std::fprintf(stderr, "orvane: the file has no page %u (it has %u)\n", count == 0 ? from : to, count);
+    return 1;
+  }
+  CRuntimePtr<UWP::tq_color_i_rgba> white = UWP::tq_color_i_rgba::Create(255, 255, 255, 255);
+  for (uint32_t number = from; number <= to; ++number) {
+    CRuntimePtr<UWP::Graphics::BitmapData> drawn = owners[number - 1]->RenderPages(
+        white.Get(), static_cast<int32_t>(resolution + 0.5), 0, locals[number - 1], locals[number - 1]);
+    ISmartPtr<Graphics::IBitmapDataEx> bitmap(UWP::Graphics::EngineBitmapOf(drawn.Get()));
+    if (WritePage(std::move(bitmap), out, number, png, 0)) return 1;
+    // One page's markup at a time, whatever the length of the package.
+    owners[number - 1]->UnloadPages();
+  }
+  return 0;
+}
+
 }  // namespace
 
 // "Square,Widget,…": subtype names, case as written in files or not.
@@ -323,7 +377,8 @@ std::optional<uint32_t> ParseAnnotKinds(const char* text) {
 
 
 int RunRender(int argc, char** argv) {
-  // orvane render FILE [--pages A-B] [-r DPI] [--font-mode 0|1|2] [--unicode-text] [--rich] [--xfa] -o OUT
+  // orvane render FILE [--pages A-B] [-r DPI] [--font-mode 0|1|2] [--unicode-text] [--rich] [--xfa]
+  //               [--public] -o OUT
   if (argc < 5) return 2;
   const char* path = argv[2];
   std::optional<std::string> out;
@@ -334,6 +389,8 @@ int RunRender(int argc, char** argv) {
   bool unicodeText = false;
   bool rich = false;
   bool xfa = false;
+  // XPS packages through the public package and document classes, as an application draws them.
+  bool publicRoute = false;
   // Annotation kinds drawn over the page (none without --annots); --print draws as for printing.
   uint32_t annotMask = 0;
   bool annots = false, print = false;
@@ -365,6 +422,10 @@ int RunRender(int argc, char** argv) {
       rich = true;
       continue;
     }
+    if (std::strcmp(option, "--public") == 0 && !publicRoute) {
+      publicRoute = true;
+      continue;
+    }
     if (i + 1 >= argc) return 2;
     const char* value = argv[++i];
     if (std::strcmp(option, "-o") == 0 && !out) {
@@ -391,6 +452,15 @@ int RunRender(int argc, char** argv) {
   const bool png = EndsWith(*out, ".png");
   if (!png && !EndsWith(*out, ".ppm") && !EndsWith(*out, ".pnm")) return 2;
 
+  if (publicRoute && !IsPackage(path)) return 2;
+  if (publicRoute) {
+    try {
+      return RenderPublicPackage(path, first, last, resolution, *out, png);
+    } catch (const Platform::CRuntimeException& e) {
+      std::fprintf(stderr, "orvane: the public classes failed with 0x%08x\n", static_cast<uint32_t>(e.GetResult()));
+      return 1;
+    }
+  }
   if (IsPackage(path)) {
     auto package = MakeRef<XPS::CPackage>();
     package->OpenFile(OPC::OpcWide(path).c_str());

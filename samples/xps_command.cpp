@@ -25,6 +25,7 @@
 #include "samples/xps_combine_command.h"
 #include "samples/xps_frompdf_command.h"
 #include "samples/xps_images_command.h"
+#include "samples/xps_public_command.h"
 #include "samples/xps_sign_command.h"
 #include "samples/xps_topdf_command.h"
 
@@ -275,6 +276,8 @@ int RunXps(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[2], "sign") == 0) return RunXpsSign(argc, argv);
   if (argc >= 3 && std::strcmp(argv[2], "sigs") == 0) return RunXpsSigs(argc, argv);
   if (argc >= 3 && std::strcmp(argv[2], "annots") == 0) return RunXpsAnnots(argc, argv);
+  if (argc >= 3 && std::strcmp(argv[2], "public") == 0) return RunXpsPublic(argc, argv);
+  if (argc >= 3 && std::strcmp(argv[2], "public-sign") == 0) return RunXpsPublicSign(argc, argv);
   if (argc != 4 || std::strcmp(argv[2], "info") != 0) return kUsageError;
   auto package = MakeRef<XPS::CPackage>();
   package->OpenFile(OPC::OpcWide(argv[3]).c_str());

@@ -20,6 +20,7 @@ const Tour kTours[] = {
     {"rich content", RunRichContent},
     {"combine, PDF/A-3 and an embedded invoice", RunEmbeddedInvoice},
     {"import HTML from a folder and a loopback URL", RunHtmlImport},
+    {"convert XPS", RunConvertXps},
 };
 }  // namespace
 

@@ -61,5 +61,6 @@ int RunLayout();
 int RunRichContent();
 int RunEmbeddedInvoice();
 int RunHtmlImport();
+int RunConvertXps();
 
 }  // namespace AppTour

@@ -54,9 +54,11 @@
 #include "engine/winrt/xhtml/rich_text_document_impl.h"
 #include "engine/winrt/xhtml/rich_text_impl.h"
 #include "engine/winrt/xmp/xmp_impl.h"
+#include "engine/winrt/xps/package_impl.h"
 #include "engine/winrt/zip/zip_impl.h"
 #include "engine/winrt/zugferd/invoice_impl.h"
 #include "engine/xhtml/richtext/xhtml_text_box.h"
+#include "engine/xps/package.h"
 #include "platform/async_operation.h"
 #include "platform/rt/com_stream_over_random_access.h"
 
@@ -243,6 +245,13 @@ CRuntimePtr<NAV::NavPackage> CAppFactory::CreateNavPackage() {
 
 CRuntimePtr<TextDocument> CAppFactory::CreateTextDocument() {
   return WrapTextDocument(m_factory->CreateTextDocument());
+}
+
+CRuntimePtr<::TQ::UWP::XPS::Package> CAppFactory::CreateXPSPackage() {
+  ISmartPtr<::TQ::XPS::IPackageEx> made = m_factory->CreateXPSPackage();
+  auto* package = dynamic_cast<::TQ::XPS::CPackage*>(made.Get());
+  if (!package) ThrowEngineError(ErrorInvalidUse);
+  return ::TQ::UWP::XPS::WrapPackage(ISmartPtr<::TQ::XPS::CPackage>(package));
 }
 
 CRuntimePtr<ImageDocument> CAppFactory::CreateImageDocument() {

@@ -19,6 +19,9 @@ class IAppSettings;
 namespace TQ::UWP::PDF {
 class Document;
 }
+namespace TQ::UWP::XPS {
+class Package;
+}
 namespace TQ::UWP::Layout {
 class Document;
 }
@@ -35,7 +38,7 @@ class Package;
 namespace TQ::UWP::XHTML {
 class RichTextDocument;
 class TextBox;
-}
+}  // namespace TQ::UWP::XHTML
 
 namespace TQ::UWP::Impl {
 
@@ -113,6 +116,8 @@ class CAppFactory {
   // new empty text box.
   Platform::CRuntimePtr<::TQ::UWP::XHTML::RichTextDocument> CreateRichTextDocument();
   Platform::CRuntimePtr<::TQ::UWP::XHTML::TextBox> CreateTextBox();
+  // A new empty XPS package: no document sequence until one is opened or added.
+  Platform::CRuntimePtr<::TQ::UWP::XPS::Package> CreateXPSPackage();
 
  private:
   IAppFactory* m_factory;

@@ -4,23 +4,26 @@
 #include "engine/documents/fragment_document.h"
 #include "engine/documents/image_document.h"
 #include "engine/documents/rc_doc_provider.h"
+#include "engine/documents/rich_text_document.h"
+#include "engine/documents/text_document.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/records/base_document.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
+#include "engine/layout/layout_document.h"
 #include "engine/pdf/document/parts/part_document.h"
 #include "engine/pdf/objects/dom/document.h"
 #include "engine/winrt/acquisition/acquisition_document_impl.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
+#include "engine/winrt/documents/text_document_impl.h"
 #include "engine/winrt/layout/layout_impl.h"
-#include "engine/layout/layout_document.h"
 #include "engine/winrt/pdf/document_impl.h"
 #include "engine/winrt/pdf/navigation_impl.h"
-#include "engine/winrt/documents/text_document_impl.h"
-#include "engine/winrt/xhtml/rich_text_document_impl.h"
-#include "engine/documents/rich_text_document.h"
-#include "engine/documents/text_document.h"
 #include "engine/winrt/wrap/engine_handle.h"
+#include "engine/winrt/xhtml/rich_text_document_impl.h"
+#include "engine/winrt/xps/package_impl.h"
 #include "engine/winrt/zugferd/invoice_impl.h"
+#include "engine/xps/documents.h"
+#include "engine/xps/package.h"
 
 namespace TQ::UWP {
 
@@ -56,7 +59,9 @@ Platform::CRuntimePtr<IBaseDocument> WrapDocument(ISmartPtr<TQ::IBaseDocument> d
     case DocumentKindZugferdInvoice:
       return WrapAs(document, ZUGFeRD::Impl::WrapInvoiceDocument);
     case DocumentKindXpsPackage:
+      return WrapAs(document, XPS::WrapPackage);
     case DocumentKindXpsDocument:
+      return WrapAs(document, XPS::WrapDocument);
     case DocumentKindLayout:
       return WrapAs(document, Layout::WrapLayoutDocument);
     case DocumentKindText:

@@ -10,19 +10,25 @@
 #include "engine/graphics/bitmaps/bitmap_data.h"
 #include "engine/graphics/drawing_context.h"
 #include "engine/pdf/document/pages/render_bitmap.h"
+#include "engine/winrt/content/rich_content_impl.h"
 #include "engine/winrt/graphics/bitmap_data_impl.h"
 #include "engine/winrt/graphics/geometry_values.h"
 #include "engine/winrt/helper/platform_helpers.h"
-#include "engine/winrt/content/rich_content_impl.h"
 #include "engine/winrt/image_context/page_image_source.h"
 #include "engine/winrt/search/search_provider_impl.h"
+#include "engine/winrt/xps/navigation_impl.h"
+#include "engine/winrt/xps/package_impl.h"
 #include "engine/xps/documents.h"
+#include "engine/xps/link.h"
+#include "engine/xps/links.h"
 #include "engine/xps/package.h"
 #include "engine/xps/page.h"
 #include "platform/rt/core_dispatcher.h"
 #include "tq/uwp/graphics/bitmap_data.h"
 #include "tq/uwp/text_region.h"
 #include "tq/uwp/tq_color_i_rgba.h"
+#include "tq/uwp/xps/document.h"
+#include "tq/uwp/xps/link.h"
 
 namespace TQ::UWP::XPS {
 
@@ -128,10 +134,45 @@ Platform::CRuntimePtr<Content::RichContent> CPage::GetRichContent(int32_t) {
   return Content::MakeRichContent(m_page->GetRichContent());
 }
 
-CLinks::CLinks(ISmartPtr<::TQ::XPS::CPage> page) : m_page(std::move(page)) {}
+Platform::CRuntimePtr<Graphics::BitmapData> CPage::RenderBitmap() {
+  return Graphics::WrapBitmap(ISmartPtr<::TQ::Graphics::IBitmapDataEx>::Adopt(
+      m_page->RenderToBitmap(::TQ::PDF::OpaqueWhite(), ::TQ::tq_matrix(), 0)));
+}
+
+CLinks::CLinks(ISmartPtr<::TQ::XPS::CPage> page) : m_page(std::move(page)) {
+  m_package = PackageOf(m_page.Get());
+}
 CLinks::~CLinks() = default;
 
 ::TQ::XPS::CLinks* CLinks::GetEngineLinks() const { return m_page->GetLinks(); }
+
+uint32_t CLinks::GetCount() const { return GetEngineLinks()->GetCount(); }
+
+Platform::CRuntimePtr<Link> CLinks::GetAt(uint32_t index) { return WrapLink(GetEngineLinks()->GetAt(index)); }
+
+Platform::CRuntimePtr<Link> CLinks::FindAt(const Graphics::tq_point& point, Link* after) {
+  return WrapLink(GetEngineLinks()->FindAt(Graphics::ToEngine(point), EngineLinkOf(after)));
+}
+
+void CLinks::AddNamedLink(const Platform::HString& name, Document* target, const Graphics::tq_rect& rect) {
+  if (name.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
+  GetEngineLinks()->AddLinkToPage(name.Data(), Graphics::ToEngine(rect), EngineDocumentOf(target));
+}
+
+void CLinks::AddPageLink(int32_t pageNumber, const Graphics::tq_rect& rect) {
+  ::TQ::XPS::CDocument* document = m_page->GetDocument();
+  if (!document) ThrowEngineError(ErrorInvalidUse);
+  if (pageNumber < 0 || static_cast<uint32_t>(pageNumber) >= document->GetPageCount())
+    ThrowEngineError(ErrorOutOfRange);
+  GetEngineLinks()->AddLinkToPageIndex(static_cast<uint32_t>(pageNumber), document, Graphics::ToEngine(rect));
+}
+
+void CLinks::AddUriLink(const Platform::HString& uri, const Graphics::tq_rect& rect) {
+  if (uri.IsEmpty()) ThrowEngineError(ErrorInvalidParam);
+  GetEngineLinks()->AddLink(uri.Data(), Graphics::ToEngine(rect));
+}
+
+void CLinks::Remove(uint32_t index) { GetEngineLinks()->RemoveAt(index); }
 
 Platform::CRuntimePtr<Page> SamplePage() {
   auto package = MakeRef<::TQ::XPS::CPackage>();

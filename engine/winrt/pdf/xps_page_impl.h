@@ -13,6 +13,7 @@
 #include "platform/rt/values.h"
 #include "platform/xaml/surface_image_source.h"
 #include "tq/uwp/graphics/values.h"
+#include "tq/uwp/xps/link.h"
 #include "tq/uwp/xps/links.h"
 #include "tq/uwp/xps/page.h"
 
@@ -30,6 +31,8 @@ class RichContent;
 }
 
 namespace TQ::UWP::XPS {
+
+class Document;
 
 // The one way pages are handed out: a new wrapper over `page` each call (null gives null),
 // holding `owner`, the runtime object that handed it out, for as long as it lives, and drawing
@@ -83,6 +86,8 @@ class CPage {
   Platform::CRuntimePtr<TextRegion> GetTextRegion(int32_t flags);
   // The page as editable rich content; every call gives a wrapper of the same content.
   Platform::CRuntimePtr<Content::RichContent> GetRichContent(int32_t flags);
+  // The page at its own size (96 dpi) on opaque white; null when nothing was drawn.
+  Platform::CRuntimePtr<Graphics::BitmapData> RenderBitmap();
 
  private:
   ISmartPtr<::TQ::XPS::CPage> m_page;
@@ -99,8 +104,21 @@ class CLinks {
 
   ::TQ::XPS::CLinks* GetEngineLinks() const;
 
+  uint32_t GetCount() const;
+  // ErrorOutOfRange for an index at or past Count (as for Remove).
+  Platform::CRuntimePtr<Link> GetAt(uint32_t index);
+  // The next link after `after` (from the start when null) whose area holds the point.
+  Platform::CRuntimePtr<Link> FindAt(const Graphics::tq_point& point, Link* after);
+  // To a named target of `target` (null: this page's document). A null name raises
+  // ErrorInvalidParam.
+  void AddNamedLink(const Platform::HString& name, Document* target, const Graphics::tq_rect& rect);
+  void AddPageLink(int32_t pageNumber, const Graphics::tq_rect& rect);
+  void AddUriLink(const Platform::HString& uri, const Graphics::tq_rect& rect);
+  void Remove(uint32_t index);
+
  private:
   ISmartPtr<::TQ::XPS::CPage> m_page;
+  ISmartPtr<::TQ::XPS::CPackage> m_package;
 };
 
 // Live objects over a new one-page package, for the boundary sweep.
