@@ -19,6 +19,7 @@ const Tour kTours[] = {
     {"layout", RunLayout},
     {"rich content", RunRichContent},
     {"combine, PDF/A-3 and an embedded invoice", RunEmbeddedInvoice},
+    {"zip and xmp", RunZipAndXmp},
 };
 }  // namespace
 

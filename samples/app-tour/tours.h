@@ -60,5 +60,6 @@ int RunScripts();
 int RunLayout();
 int RunRichContent();
 int RunEmbeddedInvoice();
+int RunZipAndXmp();
 
 }  // namespace AppTour
