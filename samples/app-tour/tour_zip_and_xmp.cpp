@@ -60,7 +60,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
 std::vector<uint8_t> MakePacket(AppFactory* factory) {
   Platform::CRuntimePtr<XMP::Document> document = factory->CreateXMPDocument();
   document->New();
-  Platform::CRuntimePtr<XMP::DublinCoreScheme> dc = SchemeOf<XMP::DublinCoreScheme>(document.Get(), kDublinCore);
+  Platform::CRuntimePtr<XMP::DublinCoreScheme> dc =
+      SchemeOf<XMP::DublinCoreScheme>(document.Get(), kDublinCore);
   dc->PutTitle(Platform::HString(u"Quarterly notes"));
   dc->PutCreator(Platform::HString(u"Ada Example"));
   dc->PutSubject(Platform::HString(u"notes"));
@@ -131,10 +132,9 @@ int RunZipAndXmp() {
     if (!ReadFile(archive, &bytes)) return Fail(tour, "the archive could not be read");
     Platform::CRuntimePtr<ZIP::Package> package = factory->CreateZIPPackage();
     if (package->GetRoot()) failures += Fail(tour, "a package has a root before Open");
-    package->Open(factory
-                      ->CreateStreamFromBytes(
-                          Platform::PassArray<uint8_t>(bytes.data(), static_cast<uint32_t>(bytes.size())))
-                      .Get());
+    Platform::CRuntimePtr<SequentialStream> source = factory->CreateStreamFromBytes(
+        Platform::PassArray<uint8_t>(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    package->Open(source.Get());
     Platform::CRuntimePtr<ZIP::Folder> root = package->GetRoot();
     if (!root) return Fail(tour, "no root after Open");
 
@@ -156,28 +156,34 @@ int RunZipAndXmp() {
     const std::string extracted = TourFile("extracted.xmp");
     if (stored != packet || !WriteFile(extracted, stored))
       failures += Fail(tour, "the packet entry does not hold the packet written");
-    if (!RunTool({"sh", "-c", "unzip -p '" + archive + "' " + packetName + " | cmp -s - '" + extracted + "'"}))
+    if (!RunTool(
+            {"sh", "-c", "unzip -p '" + archive + "' " + packetName + " | cmp -s - '" + extracted + "'"}))
       failures += Fail(tour, "unzip -p gives other bytes for the packet");
     // exiftool reads the same properties out of the packet.
     if (!RunTool({"sh", "-c",
-                  "exiftool -j -xmp:all '" + extracted + "' | grep -q '\"Title\": \"Quarterly notes\"' && "
-                  "test \"$(exiftool -s3 -XMP-dc:Creator -XMP-dc:Subject -XMP-xmp:CreatorTool '" +
+                  "exiftool -j -xmp:all '" + extracted +
+                      "' | grep -q '\"Title\": \"Quarterly notes\"' && "
+                      "test \"$(exiftool -s3 -XMP-dc:Creator -XMP-dc:Subject -XMP-xmp:CreatorTool '" +
                       extracted + "' | tr '\\n' '|')\" = 'Ada Example|notes, quarterly|app-tour|'"}))
       failures += Fail(tour, "exiftool reads other properties from the packet");
 
     // The packet read back through an XMP document from the entry's data.
     Platform::CRuntimePtr<XMP::Document> document = factory->CreateXMPDocument();
-    if (document->Load(entry->GetData().Get(), 1) != 5) return failures + Fail(tour, "the packet does not load");
-    Platform::CRuntimePtr<XMP::DublinCoreScheme> dc = SchemeOf<XMP::DublinCoreScheme>(document.Get(), kDublinCore);
-    Platform::CRuntimePtr<XMP::XMPBasicScheme> basic = SchemeOf<XMP::XMPBasicScheme>(document.Get(), kXmpBasic);
+    if (document->Load(entry->GetData().Get(), 1) != 5)
+      return failures + Fail(tour, "the packet does not load");
+    Platform::CRuntimePtr<XMP::DublinCoreScheme> dc =
+        SchemeOf<XMP::DublinCoreScheme>(document.Get(), kDublinCore);
+    Platform::CRuntimePtr<XMP::XMPBasicScheme> basic =
+        SchemeOf<XMP::XMPBasicScheme>(document.Get(), kXmpBasic);
     const std::string title = Utf8(dc->GetTitle()), creator = Utf8(dc->GetCreator());
     const std::string format = Utf8(dc->GetFormat()), tool = Utf8(basic->GetCreatorTool());
     std::string subjects;
     if (Platform::CRuntimePtr<XMP::RdfContainer> bag = dc->GetSubjectContainer(false))
       for (uint32_t i = 0; i < bag->GetCount(); ++i)
         subjects += (i ? ", " : "") + Utf8(bag->GetItem(i)->GetValue());
-    std::printf("%s:\n  dc:title %s\n  dc:creator %s\n  dc:subject %s\n  dc:format %s\n  xmp:CreatorTool %s\n",
-                packetName, title.c_str(), creator.c_str(), subjects.c_str(), format.c_str(), tool.c_str());
+    std::printf(
+        "%s:\n  dc:title %s\n  dc:creator %s\n  dc:subject %s\n  dc:format %s\n  xmp:CreatorTool %s\n",
+        packetName, title.c_str(), creator.c_str(), subjects.c_str(), format.c_str(), tool.c_str());
     if (title != "Quarterly notes" || creator != "Ada Example" || subjects != "notes, quarterly" ||
         format != "text/plain" || tool != "app-tour")
       failures += Fail(tour, "the packet read back holds other properties");
