@@ -62,5 +62,6 @@ int RunRichContent();
 int RunEmbeddedInvoice();
 int RunHtmlImport();
 int RunConvertXps();
+int RunZipAndXmp();
 
 }  // namespace AppTour
