@@ -106,7 +106,7 @@ Platform::CRuntimePtr<ZIP::Stream> Find(ZIP::Folder* folder, const std::string& 
 }  // namespace
 
 int RunZipAndXmp() {
-  const char* tour = "zip and xmp";
+  const char* tour = "ZIP and XMP";
   const char* packetName = "docs/meta/notes.xmp";
   int failures = 0;
   {

@@ -21,7 +21,7 @@ const Tour kTours[] = {
     {"combine, PDF/A-3 and an embedded invoice", RunEmbeddedInvoice},
     {"import HTML from a folder and a loopback URL", RunHtmlImport},
     {"convert XPS", RunConvertXps},
-    {"zip and xmp", RunZipAndXmp},
+    {"ZIP and XMP", RunZipAndXmp},
 };
 }  // namespace
 
