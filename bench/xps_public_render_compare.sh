@@ -11,20 +11,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d -p /dev/shm xps-public-render.XXXXXX 2>/dev/null || mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$here/../tests/xps" "$work/pages.xps" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-import make_xps_fixtures as m
-n, count = m.XPS, 200
-page = ('<FixedPage xmlns="%s" Width="816" Height="1056" xml:lang="en-US">%s</FixedPage>'
-        % (n["ns"], m.RENDER_PATHS + m.RENDER_MASKS))
-m.write(sys.argv[2], [
-    ("[Content_Types].xml", m.CONTENT_TYPES),
-    ("_rels/.rels", m.rels([(n["fixedrep"], "/FixedDocSeq.fdseq", False)])),
-    ("FixedDocSeq.fdseq", m.sequence(n, ["Documents/1/FixedDoc.fdoc"])),
-    ("Documents/1/FixedDoc.fdoc", m.document(n, ["Pages/%d.fpage" % (i + 1) for i in range(count)])),
-] + [("Documents/1/Pages/%d.fpage" % (i + 1), page) for i in range(count)])
-PY
+python3 "$here/make_render_xps.py" "$work/pages.xps"
 
 f="$work/pages.xps"
 # Every route must draw the package, or the timing compares failures.
