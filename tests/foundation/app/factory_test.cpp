@@ -175,7 +175,7 @@ TEST(AppFactoryTest, EveryCreateOperationGivesItsKindOrIsNotBuiltYet) {
       {"CreateZUGFeRDDocument", 33, KindOf(&CAppFactory::CreateZUGFeRDDocument)},
       {"CreateEInvoiceDocument", 54, KindOf(&CAppFactory::CreateEInvoiceDocument)},
       {"CreateTextBox", 1, KindOf(&CAppFactory::CreateTextBox)},
-      {"CreateNavigatorPackage", 0, KindOf(&CAppFactory::CreateNavigatorPackage)},
+      {"CreateNavigatorPackage", 1, KindOf(&CAppFactory::CreateNavigatorPackage)},
       {"CreateXMPDocument", 51, KindOf(&CAppFactory::CreateXMPDocument)},
       {"CreateBarcode(1)", 1, KindOf(&CAppFactory::CreateBarcode, 1)},
       {"CreateBarcode(3)", 1, KindOf(&CAppFactory::CreateBarcode, 3)},
