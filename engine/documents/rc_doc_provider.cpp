@@ -322,7 +322,13 @@ ISmartPtr<IStr> CRCDocProvider::GetText(uint32_t first, uint32_t last) {
   last = CheckedLast(first, last);
   WString text;
   text.reserve(5000);
-  for (uint32_t page = first; page <= last; ++page) text += GetPageText(page);
+  for (uint32_t page = first; page <= last; ++page) {
+    const WString pageText = GetPageText(page);
+    // A page's text ends without a line break: without one between pages the last word of a
+    // page and the first of the next would read as one word.
+    if (!text.empty() && !pageText.empty() && text.back() != u'\n' && text.back() != u'\r') text += u'\n';
+    text += pageText;
+  }
   return CRefString::CreateFromWide(text);
 }
 

@@ -212,7 +212,8 @@ TEST_F(RCDocument, PagesReadBackWithTheirLabelsTextAndSizes) {
     EXPECT_EQ(region->GetLength(), text.size());
   }
   ISmartPtr<IStr> all = Store().GetText(1, 99);
-  EXPECT_EQ(std::u16string(all->GetText()), u"Bravo twoCharlie threeDelta fourEcho five");
+  // One line break between pages, so the last word of a page never runs into the next page's.
+  EXPECT_EQ(std::u16string(all->GetText()), u"Bravo two\nCharlie three\nDelta four\nEcho five");
   EXPECT_EQ(ErrorOf([&] { Store().GetText(5, 5); }), ErrorOutOfRange);
   EXPECT_EQ(ErrorOf([&] { Store().GetText(2, 1); }), ErrorOutOfRange);
   WString label;

@@ -32,6 +32,7 @@
 #include "tq/uwp/ocf/package.h"
 #include "tq/uwp/palm/package.h"
 #include "tq/uwp/pdf_orvane_sdk.h"
+#include "tq/uwp/xhtml/rich_text_document.h"
 
 namespace TQ::UWP {
 namespace {
@@ -155,6 +156,13 @@ void CheckOpenedBook(Package& book, const std::string& file, bool epub) {
   const std::vector<std::string> laidOut = PageWords(*document);
   EXPECT_EQ(book.GetImplementation()->LoadIntoEngine(document.Get(), ::TQ::XHTML::LayoutIdAnchors), pages);
   EXPECT_EQ(document->GetPageCount(), 2u * pages);
+
+  // The public route: a rich-text document made by the factory takes the same pages and words.
+  CRuntimePtr<XHTML::RichTextDocument> shown = Factory()->CreateRichTextDocument();
+  EXPECT_EQ(book.LoadInto(shown.Get(), ::TQ::XHTML::LayoutIdAnchors), pages);
+  ASSERT_EQ(shown->GetPageCount(), static_cast<uint32_t>(pages));
+  const HString shownText = shown->GetText(0, 0, static_cast<uint32_t>(pages) - 1);
+  EXPECT_EQ(Words(Utf16ToUtf8(shownText.View())), laidOut);
 
   std::vector<std::string> args = {"pandoc"};
   if (!epub) args.insert(args.end(), {"-f", "fb2"});
