@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/invoice_validation.h"
 #include "bench/listed_files.h"
-#include "engine/foundation/streams/memory_stream.h"
-#include "engine/metadata/zugferd/invoice_stream.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "tq/uwp/app_factory.h"
 #include "tq/uwp/application.h"
@@ -59,30 +58,15 @@ void BM_InvoicePublicValidate(benchmark::State& state) {
 // 1: the schema check alone, as xmllint makes it; 3: schema and content checks.
 BENCHMARK(BM_InvoicePublicValidate)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-struct Accept final : ZUGFeRD::IValidationStatus {
-  bool OnValidationMessage(ZUGFeRD::IValidationMessage*) override { return true; }
-};
-
 void BM_InvoiceEngineValidate(benchmark::State& state) {
   const std::vector<std::string> texts = Invoices();
   if (texts.empty()) {
     state.SkipWithError("TQ_BENCH_INVOICES names no folder of invoices");
     return;
   }
-  std::vector<ISmartPtr<CMemoryStream>> streams;
-  for (const std::string& text : texts) {
-    streams.push_back(CMemoryStream::Create());
-    streams.back()->Write(text.data(), static_cast<uint32_t>(text.size()));
-  }
-  Accept accept;
+  const std::vector<ISmartPtr<CMemoryStream>> streams = Bench::InvoiceStreams(texts);
   const uint32_t flags = static_cast<uint32_t>(state.range(0));
-  for (auto _ : state) {
-    for (auto& stream : streams) {
-      ISmartPtr<ZUGFeRD::IInvoiceStream> invoice = ZUGFeRD::CreateInvoiceStream();
-      invoice->Load(stream.Get());
-      benchmark::DoNotOptimize(invoice->GetInvoice()->Validate(flags, &accept));
-    }
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(Bench::ValidateInvoices(streams, flags));
 }
 BENCHMARK(BM_InvoiceEngineValidate)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/invoice_validation.h"
 #include "bench/listed_files.h"
-#include "engine/foundation/streams/memory_stream.h"
-#include "engine/metadata/zugferd/invoice_stream.h"
 
 using namespace TQ;
 
@@ -80,28 +79,12 @@ std::vector<std::string> Invoices() {
   return texts;
 }
 
-struct Accept final : ZUGFeRD::IValidationStatus {
-  bool OnValidationMessage(ZUGFeRD::IValidationMessage*) override { return true; }
-};
-
 void BM_ZugferdLoadValidate(benchmark::State& state) {
   const std::vector<std::string> texts = Invoices();
-  std::vector<ISmartPtr<CMemoryStream>> streams;
-  for (const std::string& text : texts) {
-    streams.push_back(CMemoryStream::Create());
-    streams.back()->Write(text.data(), static_cast<uint32_t>(text.size()));
-  }
-  Accept accept;
+  const std::vector<ISmartPtr<CMemoryStream>> streams = Bench::InvoiceStreams(texts);
   const uint32_t flags = static_cast<uint32_t>(state.range(0));
   int64_t valid = 0;
-  for (auto _ : state) {
-    valid = 0;
-    for (auto& stream : streams) {
-      ISmartPtr<ZUGFeRD::IInvoiceStream> invoice = ZUGFeRD::CreateInvoiceStream();
-      invoice->Load(stream.Get());
-      valid += invoice->GetInvoice()->Validate(flags, &accept);
-    }
-  }
+  for (auto _ : state) valid = Bench::ValidateInvoices(streams, flags);
   state.counters["invoices"] = static_cast<double>(streams.size());
   state.counters["valid"] = static_cast<double>(valid);
 }
