@@ -20,6 +20,7 @@
 #include "engine/xps/core_props.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/package.h"
+#include "engine/xps/package_resources.h"
 #include "engine/xps/page.h"
 #include "engine/xps/thumbnail.h"
 #include "engine/xps/xps_image.h"
@@ -226,6 +227,7 @@ CDocument::~CDocument() {
   // The bridge goes first: nothing may raise into the event source once it shuts down.
   m_combineBridge.reset();
   m_combiner.Reset();
+  m_sourceDocument.Reset();
   m_combineStatus.Clear();
 }
 
@@ -332,10 +334,19 @@ void CDocument::BeginCombine(IBaseDocument* source, int32_t flags) {
   auto* combiner = dynamic_cast<::TQ::PDF::ICombiner*>(made.Get());
   if (!combiner) ThrowEngineError(ErrorInvalidParam);
   m_combiner = ISmartPtr<::TQ::PDF::ICombiner>(combiner);
+  m_sourceDocument = ISmartPtr<::TQ::XPS::CDocument>(document);
+  m_sourcePackage = ISmartPtr<::TQ::XPS::CPackage>(document ? document->GetPackage() : package);
+  m_sourceContent = m_sourcePackage ? ISmartPtr<::TQ::XPS::CPackageResources>(m_sourcePackage->GetResources())
+                                    : ISmartPtr<::TQ::XPS::CPackageResources>();
+}
+
+bool CDocument::IsSourceGone() const {
+  if (m_sourceDocument && !m_sourceDocument->GetPackage()) return true;
+  return m_sourcePackage && m_sourcePackage->GetResources() != m_sourceContent.Get();
 }
 
 ::TQ::PDF::ICombiner* CDocument::OpenCombiner(uint32_t targetIndex) const {
-  if (!m_combiner) ThrowEngineError(ErrorInvalidUse);
+  if (!m_combiner || IsSourceGone()) ThrowEngineError(ErrorInvalidUse);
   if (targetIndex > m_document->GetPageCount()) ThrowEngineError(ErrorOutOfRange);
   return m_combiner.Get();
 }
@@ -357,6 +368,11 @@ void CDocument::EndCombine() {
   if (!m_combiner) ThrowEngineError(ErrorInvalidUse);
   ISmartPtr<::TQ::PDF::ICombiner> combiner = std::move(m_combiner);
   m_combiner.Reset();
+  const bool gone = IsSourceGone();
+  m_sourceDocument.Reset();
+  m_sourcePackage.Reset();
+  m_sourceContent.Reset();
+  if (gone) ThrowEngineError(ErrorInvalidUse);
   combiner->Finish();
 }
 

@@ -24,6 +24,7 @@ namespace TQ::XPS {
 class CDocument;
 class CDocuments;
 class CPackage;
+class CPackageResources;
 }  // namespace TQ::XPS
 
 namespace TQ::UWP {
@@ -146,7 +147,9 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::XPS::CDocume
   void CombinePage(uint32_t sourcePage, uint32_t targetIndex, int32_t flags);
   // Raises CombineStatus before each source page and stops at the first false answer.
   void CombineAll(uint32_t targetIndex, int32_t flags);
-  // The combiner writes what it collected and is dropped, also when that fails.
+  // The combiner writes what it collected and is dropped, also when that fails. Once an XPS
+  // source has let go of its content (a new Open, a Close, taken out of its sequence), the
+  // combine calls raise ErrorInvalidUse and EndCombine drops the combine unwritten.
   void EndCombine();
 
   // With no app handler the answer is true (go on); otherwise the last handler's answer.
@@ -156,6 +159,7 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::XPS::CDocume
 
  private:
   ::TQ::PDF::ICombiner* OpenCombiner(uint32_t targetIndex) const;
+  bool IsSourceGone() const;
 
   // The package the document is part of, kept for as long as the wrapper lives.
   ISmartPtr<::TQ::XPS::CPackage> m_package;
@@ -163,6 +167,11 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::XPS::CDocume
   Platform::CEventSource<uint32_t, uint32_t, bool*> m_combineStatus;
   std::unique_ptr<CCombineStatusNative> m_combineBridge;
   ISmartPtr<::TQ::PDF::ICombiner> m_combiner;
+  // An XPS source of the open combine: its document (null for a whole package), its package and
+  // the registry of the content it had when the combine began.
+  ISmartPtr<::TQ::XPS::CDocument> m_sourceDocument;
+  ISmartPtr<::TQ::XPS::CPackage> m_sourcePackage;
+  ISmartPtr<::TQ::XPS::CPackageResources> m_sourceContent;
 };
 
 // For the boundary sweep: a package with one document of one page.

@@ -187,6 +187,25 @@ TEST(XpsCombine, RefusalsLeaveTheDocumentAsItWas) {
   EXPECT_EQ(ResultOf([&] { document->EndCombine(); }), Boundary(ErrorInvalidUse));
   EXPECT_EQ(document->GetPageCount(), 2u);
   EXPECT_EQ(sibling->GetPageCount(), 3u);
+
+  // A source whose package reads other content meanwhile has no pages left to give.
+  for (bool whole : {false, true}) {
+    CRuntimePtr<Package> source = OpenFixture("links.xps");
+    if (whole)
+      document->BeginCombine(source.Get(), 0x12);
+    else
+      document->BeginCombine(source->GetDocuments()->GetAt(0).Get(), 0x12);
+    document->CombinePage(0, 0, 0);
+    CRuntimePtr<Platform::CByteStream> file =
+        Platform::CByteStream::OpenFile(::TQ::Testing::XpsFixture("text.xps"), false);
+    source->Open(Factory()->CopyStream(file.Get()).Get());
+    EXPECT_EQ(ResultOf([&] { document->CombinePage(1, 0, 0); }), Boundary(ErrorInvalidUse)) << whole;
+    EXPECT_EQ(ResultOf([&] { document->CombineAll(0, 0); }), Boundary(ErrorInvalidUse)) << whole;
+    EXPECT_EQ(ResultOf([&] { document->EndCombine(); }), Boundary(ErrorInvalidUse)) << whole;
+    EXPECT_EQ(document->GetPageCount(), whole ? 4u : 3u);
+  }
+  // The combine is closed again.
+  EXPECT_EQ(ResultOf([&] { document->EndCombine(); }), Boundary(ErrorInvalidUse));
 }
 
 }  // namespace
