@@ -1,5 +1,6 @@
 #include "engine/winrt/xps/resources_impl.h"
 
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <utility>
