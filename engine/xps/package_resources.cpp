@@ -205,6 +205,11 @@ CImage* CPackageResources::FindImage(const char16_t* name) {
   return name ? GetImage(OPC::OpcNarrow(name).c_str()) : nullptr;
 }
 
+void CPackageResources::ForgetImage(const char* partName) {
+  AString name;
+  if (ReadName(partName, name)) m_images.erase(name);
+}
+
 CFontPart* CPackageResources::FindFont(const char16_t* name) {
   return name ? static_cast<CFontPart*>(GetFont(OPC::OpcNarrow(name).c_str(), UINT32_MAX)) : nullptr;
 }

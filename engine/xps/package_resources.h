@@ -68,6 +68,8 @@ class CPackageResources final : public CRefCounter<CResources>, public OPC::IEnu
   // ErrorOutOfRange past the count.
   WString GetImageName(uint32_t index) const;
   CImage* FindImage(const char16_t* name);
+  // Drops the cached image of that part name (for a part about to be removed).
+  void ForgetImage(const char* partName);
   // AddImage, then the image of the new part, with a reference for the caller.
   ISmartPtr<CImage> AddImageData(IStream* stream, int32_t type, const char16_t* name);
   // The bitmap encoded in the type's format at quality 50, then AddImageData.

@@ -4,18 +4,26 @@
 
 #include "engine/documents/packages/opc_part.h"
 #include "engine/foundation/errors.h"
+#include "engine/foundation/records/document_provider.h"
 #include "engine/foundation/streams/stream.h"
+#include "engine/pdf/document/combine/combiner.h"
+#include "engine/winrt/documents/document_map.h"
 #include "engine/winrt/documents/page_render.h"
 #include "engine/winrt/pdf/xps_page_impl.h"
 #include "engine/winrt/streams/sequential_stream.h"
 #include "engine/winrt/xps/annots_impl.h"
 #include "engine/winrt/xps/navigation_impl.h"
+#include "engine/winrt/xps/resources_impl.h"
 #include "engine/winrt/xps/signatures_impl.h"
 #include "engine/winrt/xps/structure_impl.h"
+#include "engine/xps/convert/page_clonner.h"
 #include "engine/xps/core_props.h"
 #include "engine/xps/documents.h"
 #include "engine/xps/package.h"
+#include "engine/xps/package_resources.h"
 #include "engine/xps/page.h"
+#include "engine/xps/thumbnail.h"
+#include "engine/xps/xps_image.h"
 #include "platform/rt/values.h"
 #include "tq/uwp/graphics/bitmap_data.h"
 #include "tq/uwp/pdf/page.h"
@@ -23,8 +31,10 @@
 #include "tq/uwp/xps/annots.h"
 #include "tq/uwp/xps/core_properties.h"
 #include "tq/uwp/xps/doc_structure.h"
+#include "tq/uwp/xps/image.h"
 #include "tq/uwp/xps/named_dests.h"
 #include "tq/uwp/xps/page.h"
+#include "tq/uwp/xps/resources.h"
 #include "tq/uwp/xps/signature_spots.h"
 #include "tq/uwp/xps/signatures.h"
 
@@ -89,9 +99,15 @@ Platform::CRuntimePtr<Documents> CPackage::GetDocuments() const {
   return Documents::FromImpl(std::make_unique<CDocuments>(m_document));
 }
 
-Platform::CRuntimePtr<Resources> CPackage::GetResources() const { ThrowEngineError(ErrorNotImplemented); }
-Platform::CRuntimePtr<Image> CPackage::GetThumbnail() const { ThrowEngineError(ErrorNotImplemented); }
-void CPackage::CreateThumbnail(uint32_t, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+Platform::CRuntimePtr<Resources> CPackage::GetResources() const { return MakeResources(m_document); }
+
+Platform::CRuntimePtr<Image> CPackage::GetThumbnail() const {
+  return WrapImage(m_document, ::TQ::XPS::GetThumbnail(m_document.Get()));
+}
+
+void CPackage::CreateThumbnail(uint32_t width, uint32_t height) {
+  ::TQ::XPS::SetThumbnail(m_document.Get(), width, height);
+}
 
 Platform::CRuntimePtr<Signatures> CPackage::GetSignatures() const { return MakeSignatures(m_document); }
 
@@ -188,10 +204,34 @@ void CDocuments::Remove(uint32_t index) {
 
 // ---- Document ----
 
+// The engine's combine progress on its way to a Document's CombineStatus event. Holds the
+// Document weakly: once it has gone, the answer is false and the combine stops.
+class CCombineStatusNative final : public ::TQ::PDF::ICombineStatus {
+ public:
+  explicit CCombineStatusNative(Document* owner) : m_owner(owner) {}
+  bool OnProgress(uint32_t page, uint32_t count) override {
+    Platform::CRuntimePtr<Document> owner = m_owner.Resolve();
+    if (!owner) return false;
+    return owner->GetImplementation()->RaiseCombineStatus(page, count);
+  }
+
+ private:
+  Platform::CWeakRef<Document> m_owner;
+};
+
 CDocument::CDocument(ISmartPtr<::TQ::XPS::CDocument> document) : TDocumentImpl(std::move(document)) {
   m_package = ISmartPtr<::TQ::XPS::CPackage>(m_document->GetPackage());
 }
-CDocument::~CDocument() = default;
+
+CDocument::~CDocument() {
+  // The bridge goes first: nothing may raise into the event source once it shuts down.
+  m_combineBridge.reset();
+  m_combiner.Reset();
+  m_sourceDocument.Reset();
+  m_combineStatus.Clear();
+}
+
+void CDocument::Attach(Document* self) { m_self = Platform::CWeakRef<Document>(self); }
 
 Platform::CRuntimePtr<NamedDests> CDocument::GetNamedDests() const { return MakeNamedDests(m_document); }
 
@@ -231,7 +271,27 @@ int32_t CDocument::IndexOfPage(Page* page) {
   return m_document->IndexOfPage(EnginePageOf(page));
 }
 
-Platform::CRuntimePtr<Page> CDocument::CopyPage(Page*, uint32_t) { ThrowEngineError(ErrorNotImplemented); }
+Platform::CRuntimePtr<Page> CDocument::CopyPage(Page* page, uint32_t index) {
+  ::TQ::XPS::CPage* source = EnginePageOf(page);
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  if (index > m_document->GetPageCount()) ThrowEngineError(ErrorOutOfRange);
+  ::TQ::XPS::CDocument* from = source->GetDocument();
+  if (!from || !from->GetPackage() || !source->GetPart()) ThrowEngineError(ErrorInvalidParam);
+  // Named elements become link targets of this document (renamed on a clash) and hyperlinks
+  // into the copy follow them; parts of another package are copied once, under free names.
+  const uint32_t options = ::TQ::XPS::CloneLinks;
+  std::unique_ptr<::TQ::XPS::CPageClonner> clonner;
+  if (from->GetPackage() == m_document->GetPackage())
+    clonner = std::make_unique<::TQ::XPS::CPageClonner>(options);
+  else
+    clonner = std::make_unique<::TQ::XPS::CResourcePageClonner>(options);
+  ISmartPtr<::TQ::XPS::CPage> hold(source);
+  const AString part = m_document->CreatePagePart(source);
+  ISmartPtr<::TQ::XPS::CPage> copy(m_document->InsertPageEntry(part.c_str(), index));
+  clonner->ClonePage(source, copy.Get(), index);
+  clonner->RewriteLinks();
+  return MakePage(std::move(copy), nullptr, nullptr);
+}
 
 Platform::CRuntimePtr<Page> CDocument::CopyPdfPage(PDF::Page* page, uint32_t) {
   if (!page) ThrowEngineError(ErrorInvalidParam);
@@ -257,10 +317,80 @@ Platform::CRuntimePtr<DocStructure> CDocument::GetDocStructure() const {
 void CDocument::UnloadPages() { m_document->UnloadAllPages(); }
 void CDocument::SetPageCacheLimit(uint32_t count) { m_document->SetLoadedPageLimit(count); }
 
-void CDocument::BeginCombine(IBaseDocument*, int32_t) { ThrowEngineError(ErrorNotImplemented); }
-void CDocument::CombinePage(uint32_t, uint32_t, int32_t) { ThrowEngineError(ErrorNotImplemented); }
-void CDocument::CombineAll(uint32_t, int32_t) { ThrowEngineError(ErrorNotImplemented); }
-void CDocument::EndCombine() { ThrowEngineError(ErrorNotImplemented); }
+void CDocument::BeginCombine(IBaseDocument* source, int32_t flags) {
+  if (!source) ThrowEngineError(ErrorInvalidParam);
+  ::TQ::IBaseDocument* engine = UnwrapDocument(source);
+  if (!engine) ThrowEngineError(ErrorInvalidParam);
+  if (m_combiner) ThrowEngineError(ErrorInvalidUse);
+  // Pages of this package copied into it would read parts while they are being written.
+  auto* document = dynamic_cast<::TQ::XPS::CDocument*>(engine);
+  auto* package = dynamic_cast<::TQ::XPS::CPackage*>(engine);
+  if ((document && document->GetPackage() == m_document->GetPackage()) ||
+      (package && package == m_document->GetPackage()))
+    ThrowEngineError(ErrorInvalidUse);
+  auto viewable = ISmartPtr<::TQ::Viewer::IViewableDocument>::Adopt(engine->CreateViewable());
+  if (!viewable) ThrowEngineError(ErrorInvalidParam);
+  auto made = ISmartPtr<IRefObject>::Adopt(viewable->CreateXpsConverter(m_document.Get(), static_cast<uint32_t>(flags)));
+  auto* combiner = dynamic_cast<::TQ::PDF::ICombiner*>(made.Get());
+  if (!combiner) ThrowEngineError(ErrorInvalidParam);
+  m_combiner = ISmartPtr<::TQ::PDF::ICombiner>(combiner);
+  m_sourceDocument = ISmartPtr<::TQ::XPS::CDocument>(document);
+  m_sourcePackage = ISmartPtr<::TQ::XPS::CPackage>(document ? document->GetPackage() : package);
+  m_sourceContent = m_sourcePackage ? ISmartPtr<::TQ::XPS::CPackageResources>(m_sourcePackage->GetResources())
+                                    : ISmartPtr<::TQ::XPS::CPackageResources>();
+}
+
+bool CDocument::IsSourceGone() const {
+  if (m_sourceDocument && !m_sourceDocument->GetPackage()) return true;
+  return m_sourcePackage && m_sourcePackage->GetResources() != m_sourceContent.Get();
+}
+
+::TQ::PDF::ICombiner* CDocument::OpenCombiner(uint32_t targetIndex) const {
+  if (!m_combiner || IsSourceGone()) ThrowEngineError(ErrorInvalidUse);
+  if (targetIndex > m_document->GetPageCount()) ThrowEngineError(ErrorOutOfRange);
+  return m_combiner.Get();
+}
+
+void CDocument::CombinePage(uint32_t sourcePage, uint32_t targetIndex, int32_t flags) {
+  OpenCombiner(targetIndex)->CombinePage(sourcePage, targetIndex, static_cast<uint32_t>(flags));
+}
+
+void CDocument::CombineAll(uint32_t targetIndex, int32_t flags) {
+  ::TQ::PDF::ICombiner* combiner = OpenCombiner(targetIndex);
+  // A handler may let go of the app's last reference meanwhile: the Document lives to the end.
+  Platform::CRuntimePtr<Document> keep = m_self.Resolve();
+  ISmartPtr<::TQ::PDF::ICombiner> hold(combiner);
+  if (!m_combineBridge) m_combineBridge = std::make_unique<CCombineStatusNative>(keep.Get());
+  combiner->CombineAllPages(targetIndex, static_cast<uint32_t>(flags), m_combineBridge.get());
+}
+
+void CDocument::EndCombine() {
+  if (!m_combiner) ThrowEngineError(ErrorInvalidUse);
+  ISmartPtr<::TQ::PDF::ICombiner> combiner = std::move(m_combiner);
+  m_combiner.Reset();
+  const bool gone = IsSourceGone();
+  m_sourceDocument.Reset();
+  m_sourcePackage.Reset();
+  m_sourceContent.Reset();
+  if (gone) ThrowEngineError(ErrorInvalidUse);
+  combiner->Finish();
+}
+
+bool CDocument::RaiseCombineStatus(uint32_t page, uint32_t count) {
+  if (!m_combineStatus.HasHandlers()) return true;
+  bool answer = false;
+  m_combineStatus.Raise(page, count, &answer);
+  return answer;
+}
+
+Platform::EventRegistrationToken CDocument::AddCombineStatus(CombineHandler handler) {
+  if (!handler) Platform::ThrowRuntimeError(Platform::kInvalidPointer);
+  return m_combineStatus.Add([handler = std::move(handler)](uint32_t page, uint32_t count, bool* answer) {
+    *answer = handler(page, count);
+  });
+}
+
+void CDocument::RemoveCombineStatus(Platform::EventRegistrationToken token) { m_combineStatus.Remove(token); }
 
 // ---- sweep samples ----
 

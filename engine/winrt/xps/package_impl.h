@@ -5,19 +5,26 @@
 // the package through a new Open.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/winrt/documents/base_document_impl.h"
+#include "platform/rt/event_source.h"
 #include "platform/rt/hstring.h"
 #include "platform/rt/rt_object.h"
 #include "tq/uwp/xps/document.h"
 #include "tq/uwp/xps/documents.h"
 #include "tq/uwp/xps/package.h"
 
+namespace TQ::PDF {
+class ICombiner;
+}
 namespace TQ::XPS {
 class CDocument;
 class CDocuments;
 class CPackage;
+class CPackageResources;
 }  // namespace TQ::XPS
 
 namespace TQ::UWP {
@@ -48,7 +55,10 @@ class CPackage final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::XPS::CPackage
   Platform::CRuntimePtr<CoreProperties> GetCoreProperties() const;
   Platform::CRuntimePtr<Documents> GetDocuments() const;
   Platform::CRuntimePtr<Resources> GetResources() const;
+  // The image part the thumbnail relationship names; null without one.
   Platform::CRuntimePtr<Image> GetThumbnail() const;
+  // Width or height 0 removes the thumbnail; otherwise the first page of the first document,
+  // drawn to fit width x height, becomes it. ErrorInvalidUse without a first page.
   void CreateThumbnail(uint32_t width, uint32_t height);
   Platform::CRuntimePtr<Signatures> GetSignatures() const;
   Platform::CRuntimePtr<Annots> GetAnnots() const;
@@ -88,10 +98,17 @@ class CDocuments final {
   ISmartPtr<::TQ::XPS::CPackage> m_package;
 };
 
+class CCombineStatusNative;
+
 class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::XPS::CDocument> {
  public:
+  using CombineHandler = std::function<bool(uint32_t page, uint32_t count)>;
+
   explicit CDocument(ISmartPtr<::TQ::XPS::CDocument> document);
   ~CDocument();
+
+  // The combine progress holds the public object weakly.
+  void Attach(Document* self);
 
   ::TQ::XPS::CDocument* GetEngineXpsDocument() const noexcept { return m_document.Get(); }
 
@@ -108,6 +125,9 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::XPS::CDocume
   void RemovePage(uint32_t index);
   // -1 for a page of another document; a null page raises ErrorInvalidParam.
   int32_t IndexOfPage(Page* page);
+  // A new page at index (at most the page count, else ErrorOutOfRange) with a copy of the page's
+  // markup; the parts it uses come along when it is of another package. A null page raises
+  // ErrorInvalidParam.
   Platform::CRuntimePtr<Page> CopyPage(Page* page, uint32_t index);
   // PDF pages do not become XPS pages: ErrorInvalidParam for null, else ErrorNotImplemented.
   Platform::CRuntimePtr<Page> CopyPdfPage(PDF::Page* page, uint32_t index);
@@ -118,14 +138,40 @@ class CDocument final : public ::TQ::UWP::Impl::TDocumentImpl<::TQ::XPS::CDocume
   Platform::CRuntimePtr<DocStructure> GetDocStructure() const;
   void UnloadPages();
   void SetPageCacheLimit(uint32_t count);
+  // Opens a combine of the source's pages into this document. A null source, or one that gives
+  // no combiner, raises ErrorInvalidParam; a combine already open, or a source of this package,
+  // ErrorInvalidUse.
   void BeginCombine(IBaseDocument* source, int32_t flags);
+  // Each raises ErrorInvalidUse without an open combine, and a target index past the page count
+  // ErrorOutOfRange.
   void CombinePage(uint32_t sourcePage, uint32_t targetIndex, int32_t flags);
+  // Raises CombineStatus before each source page and stops at the first false answer.
   void CombineAll(uint32_t targetIndex, int32_t flags);
+  // The combiner writes what it collected and is dropped, also when that fails. Once an XPS
+  // source has let go of its content (a new Open, a Close, taken out of its sequence), the
+  // combine calls raise ErrorInvalidUse and EndCombine drops the combine unwritten.
   void EndCombine();
 
+  // With no app handler the answer is true (go on); otherwise the last handler's answer.
+  bool RaiseCombineStatus(uint32_t page, uint32_t count);
+  Platform::EventRegistrationToken AddCombineStatus(CombineHandler handler);
+  void RemoveCombineStatus(Platform::EventRegistrationToken token);
+
  private:
+  ::TQ::PDF::ICombiner* OpenCombiner(uint32_t targetIndex) const;
+  bool IsSourceGone() const;
+
   // The package the document is part of, kept for as long as the wrapper lives.
   ISmartPtr<::TQ::XPS::CPackage> m_package;
+  Platform::CWeakRef<Document> m_self;
+  Platform::CEventSource<uint32_t, uint32_t, bool*> m_combineStatus;
+  std::unique_ptr<CCombineStatusNative> m_combineBridge;
+  ISmartPtr<::TQ::PDF::ICombiner> m_combiner;
+  // An XPS source of the open combine: its document (null for a whole package), its package and
+  // the registry of the content it had when the combine began.
+  ISmartPtr<::TQ::XPS::CDocument> m_sourceDocument;
+  ISmartPtr<::TQ::XPS::CPackage> m_sourcePackage;
+  ISmartPtr<::TQ::XPS::CPackageResources> m_sourceContent;
 };
 
 // For the boundary sweep: a package with one document of one page.
