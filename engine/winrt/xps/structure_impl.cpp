@@ -190,19 +190,7 @@ CCoreProperties::~CCoreProperties() = default;
   void CCoreProperties::Put##Name(const Platform::HString& value) { \
     Props()->Set##Name(value.IsEmpty() ? u"" : value.Data());       \
   }
-TQ_XPS_CORE_TEXT(Category)
-TQ_XPS_CORE_TEXT(ContentStatus)
-TQ_XPS_CORE_TEXT(ContentType)
-TQ_XPS_CORE_TEXT(Creator)
-TQ_XPS_CORE_TEXT(Description)
-TQ_XPS_CORE_TEXT(Identifier)
-TQ_XPS_CORE_TEXT(Keywords)
-TQ_XPS_CORE_TEXT(Language)
-TQ_XPS_CORE_TEXT(LastModifiedBy)
-TQ_XPS_CORE_TEXT(Revision)
-TQ_XPS_CORE_TEXT(Subject)
-TQ_XPS_CORE_TEXT(Title)
-TQ_XPS_CORE_TEXT(Version)
+TQ_XPS_CORE_TEXTS(TQ_XPS_CORE_TEXT)
 #undef TQ_XPS_CORE_TEXT
 
 #define TQ_XPS_CORE_DATE(Name)                                       \

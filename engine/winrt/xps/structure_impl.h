@@ -81,6 +81,22 @@ class COutlineItem final {
   ISmartPtr<::TQ::XPS::CPackage> m_package;
 };
 
+// The text-valued core properties, by name; each user passes the macro it expands them with.
+#define TQ_XPS_CORE_TEXTS(X) \
+  X(Category)                \
+  X(ContentStatus)           \
+  X(ContentType)             \
+  X(Creator)                 \
+  X(Description)             \
+  X(Identifier)              \
+  X(Keywords)                \
+  X(Language)                \
+  X(LastModifiedBy)          \
+  X(Revision)                \
+  X(Subject)                 \
+  X(Title)                   \
+  X(Version)
+
 // Every member raises ErrorInvalidUse once the package no longer has the part (after an Open of
 // a package without one). Missing texts read null, missing dates the zero date.
 class CCoreProperties final {
@@ -91,19 +107,7 @@ class CCoreProperties final {
 #define TQ_XPS_CORE_TEXT(Name)         \
   Platform::HString Get##Name() const; \
   void Put##Name(const Platform::HString& value);
-  TQ_XPS_CORE_TEXT(Category)
-  TQ_XPS_CORE_TEXT(ContentStatus)
-  TQ_XPS_CORE_TEXT(ContentType)
-  TQ_XPS_CORE_TEXT(Creator)
-  TQ_XPS_CORE_TEXT(Description)
-  TQ_XPS_CORE_TEXT(Identifier)
-  TQ_XPS_CORE_TEXT(Keywords)
-  TQ_XPS_CORE_TEXT(Language)
-  TQ_XPS_CORE_TEXT(LastModifiedBy)
-  TQ_XPS_CORE_TEXT(Revision)
-  TQ_XPS_CORE_TEXT(Subject)
-  TQ_XPS_CORE_TEXT(Title)
-  TQ_XPS_CORE_TEXT(Version)
+  TQ_XPS_CORE_TEXTS(TQ_XPS_CORE_TEXT)
 #undef TQ_XPS_CORE_TEXT
   Platform::DateTime GetCreated() const;
   void PutCreated(const Platform::DateTime& value);
