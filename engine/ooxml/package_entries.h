@@ -4,10 +4,10 @@
 // presentation entry with its section list, and the generic entry that has only the property
 // sets. An entry owns the OPC package and opens the parts the readers ask for.
 //
-// Parts come only from inside the package: a relationship marked External, or whose target names
-// a scheme ("http:", "file:" …), never becomes a part and nothing is fetched. A part whose
-// inflated size is past kMaxPartSize, or an XML part carrying a document type declaration, is
-// refused (null) with a log line.
+// Parts come only from inside the package, through the Office reading helpers: a relationship
+// marked External, or whose target names a scheme ("http:", "file:" …), never becomes a part and
+// nothing is fetched; an XML part that is oversized, malformed or declares a document type raises
+// ErrorInvalidFormat.
 
 #include <cstdint>
 #include <map>
@@ -26,12 +26,6 @@ class XmlPart;
 
 namespace OOXML {
 
-inline constexpr uint64_t kMaxPartSize = uint64_t{64} << 20;
-
-// True for a relationship target that names a scheme (letters, digits, "+", "-" or "." after a
-// first letter, then ":"), such as "file:///etc/passwd", "http://host/" or "C:\x".
-bool HasUriScheme(const char16_t* target);
-
 // What every entry does, kept out of the template.
 class CPackageContent {
  public:
@@ -41,14 +35,14 @@ class CPackageContent {
   CPackageContent& operator=(const CPackageContent&) = delete;
 
   // Null for a type other than 1 (core), 2 (extended) and 3 (custom) and while the package lacks
-  // that part; the set belongs to the entry.
+  // that part (or has one the helpers refuse); the set belongs to the entry.
   IProperties* GetProperties(int32_t type);
   // The officeDocument target as a part name, computed once; empty without one.
   const AString& GetMainPartName();
   // The XML part the first relationship of `type` of `source` (the package itself when empty or
   // null) points to, or null.
   ISmartPtr<OPC::XmlPart> OpenRelatedPart(const char16_t* type, const char* source);
-  // The part the relationship `id` of `source` points to (any kind), or null.
+  // The part the relationship `id` (exact) of `source` points to (any kind), or null.
   ISmartPtr<OPC::Part> OpenPartById(const char16_t* id, const char* source);
   // The same, for an XML part only.
   ISmartPtr<OPC::XmlPart> OpenXmlPartById(const char16_t* id, const char* source);
@@ -56,11 +50,6 @@ class CPackageContent {
   OPC::Package* GetPackage() const { return m_package.get(); }
 
  private:
-  // The target of the relationship with attribute `key` equal to `value` (Type exactly, Id
-  // without case), as a part name; empty when it is missing, External or has a scheme.
-  AString FindTarget(const char* source, const char16_t* key, const char16_t* value);
-  ISmartPtr<OPC::Part> OpenChecked(const AString& name);
-
   std::unique_ptr<OPC::Package> m_package;
   std::unique_ptr<IProperties> m_properties[3];
   AString m_mainPartName;

@@ -1,6 +1,6 @@
 // The entries of Office packages written here: the sheet and section lists, the import
-// settings, and the parts an entry agrees to open (never an External target, one with a
-// scheme, or a part declaring a document type).
+// settings, and the parts an entry agrees to open (never an External target or one with a
+// scheme; a part declaring a document type raises).
 
 #include "engine/ooxml/package_entries.h"
 
@@ -213,7 +213,6 @@ TEST(PackageEntriesTest, RelatedPartsStayInsideThePackage) {
       {u"image", u"rHttp", nullptr},
       // External by its mode, although the target would name a part.
       {u"fontTable", u"rMarked", nullptr},
-      {u"settings", u"rDtd", nullptr},
       // "../" never climbs above the root.
       {u"numbering", u"rUp", "media/up.xml"},
   };
@@ -224,28 +223,11 @@ TEST(PackageEntriesTest, RelatedPartsStayInsideThePackage) {
     EXPECT_EQ(byType ? std::string(byType->GetName()) : "null", c.opens ? c.opens : "null");
     EXPECT_EQ(byId ? std::string(byId->GetName()) : "null", c.opens ? c.opens : "null");
   }
-  // Ids compare without case; a plain part opens by id but is no XML part.
-  EXPECT_TRUE(word->OpenPartById(u"rpng", main));
-  EXPECT_FALSE(word->OpenXmlPartById(u"rPng", main));
+  EXPECT_EQ(ErrorOf([&] { word->OpenRelatedPart(type(u"settings").c_str(), main); }), ErrorInvalidFormat);
+  EXPECT_EQ(ErrorOf([&] { word->OpenXmlPartById(u"rDtd", main); }), ErrorInvalidFormat);
+  // A plain part opens by id.
+  EXPECT_TRUE(word->OpenPartById(u"rPng", main));
   EXPECT_FALSE(word->OpenPartById(u"missing", main));
-}
-
-TEST(PackageEntriesTest, SchemesAreToldFromRelativeTargets) {
-  const struct {
-    const char16_t* target;
-    bool scheme;
-  } cases[] = {
-      {u"file:///etc/passwd", true},
-      {u"http://127.0.0.1:8000/", true},
-      {u"C:\\x.xml", true},
-      {u"mailto:a@b", true},
-      {u"media/a:b.png", false},
-      {u"../x.xml", false},
-      {u"/word/x.xml", false},
-      {u"9p:x", false},
-      {u"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(HasUriScheme(c.target), c.scheme) << Narrow(c.target);
 }
 
 }  // namespace
