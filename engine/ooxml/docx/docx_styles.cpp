@@ -7,6 +7,7 @@
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/foundation/xml/xml_elements.h"
+#include "engine/ooxml/docx/docx_numbering.h"
 #include "engine/ooxml/docx/docx_properties.h"
 #include "engine/ooxml/docx/docx_table_properties.h"
 #include "engine/ooxml/ooxml_xml.h"
@@ -26,6 +27,22 @@ bool Empty(const char16_t* text) { return !text || !*text; }
 WString Key(const char16_t* id) { return WString(id ? id : u""); }
 
 }  // namespace
+
+// The levels of the numbering part as the styles ask for them.
+class CNumberingPartLevels final : public INumberingLevels {
+ public:
+  explicit CNumberingPartLevels(CNumStyles* numbering) : m_numbering(numbering) {}
+  ISmartPtr<CParagraphProperties> GetLevelParagraphProperties(int32_t numId, int32_t level,
+                                                              const char16_t** paragraphStyle) override {
+    ISmartPtr<CNumberingLevelStyle> found = m_numbering->GetLevel(numId, level);
+    if (!found) return nullptr;
+    *paragraphStyle = found->GetParagraphStyle();
+    return found->GetParagraphProperties();
+  }
+
+ private:
+  CNumStyles* m_numbering;
+};
 
 // --- CDocSettings ---
 
@@ -180,6 +197,11 @@ bool CStyles::LoadDefaults() {
   m_paragraphDefaults = paragraphDefaults ? paragraphDefaults : MakeRef<CParagraphProperties>();
   m_runDefaults = runDefaults ? runDefaults : MakeRef<CRunProperties>();
   return true;
+}
+
+void CStyles::SetNumbering(CNumStyles* numbering) {
+  m_numberingPart = numbering ? std::make_unique<CNumberingPartLevels>(numbering) : nullptr;
+  m_numbering = m_numberingPart.get();
 }
 
 ISmartPtr<CStyle> CStyles::FindStyle(const char16_t* id) const {

@@ -11,6 +11,7 @@
 // changed: the Resolve operations hand out new objects.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -29,6 +30,8 @@ class ISharedBitmap;
 
 namespace OOXML::DOCX {
 
+class CNumStyles;
+class CNumberingPartLevels;
 class CParagraphProperties;
 class CRunProperties;
 class CTableStyleSet;
@@ -149,6 +152,8 @@ class CStyles {
   // and empty defaults; true unless a part is refused (ErrorInvalidFormat).
   bool LoadDefaults();
   void SetNumbering(INumberingLevels* numbering) { m_numbering = numbering; }
+  // The levels of the numbering part (not owned; it outlives the styles' use of it).
+  void SetNumbering(CNumStyles* numbering);
 
   ISmartPtr<CStyle> FindStyle(const char16_t* id) const;
   const WString& GetDefaultStyleId(int32_t type) const;
@@ -189,6 +194,7 @@ class CStyles {
   AString m_mainPart;
   CDocSettings* m_settings;
   INumberingLevels* m_numbering = nullptr;
+  std::unique_ptr<CNumberingPartLevels> m_numberingPart;
   CTheme m_theme;
   ISmartPtr<OPC::XmlPart> m_part;
   tq_map<WString, ISmartPtr<CStyle>> m_styles;

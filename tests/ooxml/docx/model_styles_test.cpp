@@ -10,6 +10,7 @@
 
 #include "engine/content/model/shared_bitmap.h"
 #include "engine/foundation/errors.h"
+#include "engine/ooxml/docx/docx_numbering.h"
 #include "engine/ooxml/docx/docx_properties.h"
 #include "engine/ooxml/docx/docx_styles.h"
 #include "engine/ooxml/docx/docx_table_properties.h"
@@ -258,6 +259,37 @@ TEST(DocxStyles, TableStylesAndNumberingLevels) {
   auto fromStyle = styles.ResolveParagraph(CParagraphProperties::Load(listedXml.Get()).Get());
   EXPECT_EQ(levels.asked, 40);
   EXPECT_DOUBLE_EQ(fromStyle->GetIndentation()->GetLeftIndent(0), 36);
+}
+
+TEST(DocxStyles, LevelsOfTheNumberingPart) {
+  CWordPackage package(Style("paragraph", "ListPara", "<w:pPr><w:keepNext/></w:pPr>"));
+  CStyles& styles = package.Load();
+  CElement root(
+      W("<w:numbering><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\">"
+        "<w:pStyle w:val=\"ListPara\"/><w:pPr><w:ind w:left=\"360\"/></w:pPr></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>"));
+  CElement stylesRoot(W("<w:styles/>"));
+  CNumStyles numbering;
+  numbering.LoadRoot(root.Get(), stylesRoot.Get());
+  styles.SetNumbering(&numbering);
+  CElement direct(W("<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr>"));
+  auto p = styles.ResolveParagraph(CParagraphProperties::Load(direct.Get()).Get());
+  EXPECT_DOUBLE_EQ(p->GetIndentation()->GetLeftIndent(0), 18);
+  EXPECT_TRUE(*p->GetKeepNext());
+  CElement other(W("<w:pPr><w:numPr><w:numId w:val=\"9\"/></w:numPr></w:pPr>"));
+  EXPECT_FALSE(styles.ResolveParagraph(CParagraphProperties::Load(other.Get()).Get())->GetIndentation());
+}
+
+TEST(DocxStyles, LongChainsResolveWithoutRecursion) {
+  std::string chain = Style("paragraph", "S0", "<w:pPr><w:jc w:val=\"center\"/></w:pPr>");
+  constexpr int kLength = 20000;
+  for (int i = 1; i < kLength; ++i)
+    chain +=
+        Style("paragraph", "S" + std::to_string(i), "<w:basedOn w:val=\"S" + std::to_string(i - 1) + "\"/>");
+  CWordPackage package(chain);
+  CStyles& styles = package.Load();
+  const std::u16string last = u"S" + std::u16string(u"19999");
+  EXPECT_EQ(*styles.GetStyleParagraphProperties(last.c_str())->GetJustification(), JustifyCenter);
 }
 
 TEST(DocxStyles, ThemeFontsAndScripts) {
