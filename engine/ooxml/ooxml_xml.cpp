@@ -244,7 +244,8 @@ uint32_t HexToUIntLowFirst(const char16_t* text) {
   return value;
 }
 
-ISmartPtr<OPC::XmlPart> OpenXmlPart(OPC::Package* package, const char* name) {
+ISmartPtr<OPC::XmlPart> OpenXmlPart(OPC::Package* package, const char* name, uint64_t limit) {
+  if (limit > kMaxXmlPartSize) limit = kMaxXmlPartSize;
   if (!package || !name || !*name) return nullptr;
   ISmartPtr<OPC::Part> part = package->OpenPart(name);
   if (!part) return nullptr;
@@ -256,8 +257,7 @@ ISmartPtr<OPC::XmlPart> OpenXmlPart(OPC::Package* package, const char* name) {
     result = MakeRef<OPC::XmlPart>(package, part->GetEntry());
     xml = result.Get();
   }
-  if (!result->HasDocument() && InflatedSize(result.Get()) > kMaxXmlPartSize)
-    ThrowEngineError(ErrorInvalidFormat);
+  if (!result->HasDocument() && InflatedSize(result.Get()) > limit) ThrowEngineError(ErrorInvalidFormat);
   const bool fresh = !result->HasDocument();
   XML::Document* document = result->GetDocument(false, XML::XmlKeepDocType);
   if (!document || !document->IsWellFormed()) ThrowEngineError(ErrorInvalidFormat);
@@ -280,10 +280,11 @@ bool FindRelationshipById(OPC::Package* package, const char* source, const char1
   return ReadRelationship(RelationshipNode(package, source, u"Id", id, rels), source, found);
 }
 
-ISmartPtr<OPC::XmlPart> OpenRelatedXmlPart(OPC::Package* package, const char* source, const char16_t* type) {
+ISmartPtr<OPC::XmlPart> OpenRelatedXmlPart(OPC::Package* package, const char* source, const char16_t* type,
+                                           uint64_t limit) {
   Relationship found;
   if (!FindRelationshipByType(package, source, type, found) || found.PartName.empty()) return nullptr;
-  return OpenXmlPart(package, found.PartName.c_str());
+  return OpenXmlPart(package, found.PartName.c_str(), limit);
 }
 
 ISmartPtr<OPC::Part> OpenRelatedPartById(OPC::Package* package, const char* source, const char16_t* id) {

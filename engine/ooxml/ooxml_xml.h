@@ -80,9 +80,11 @@ uint32_t HexPairsToBytes(const char16_t* text, uint8_t* buffer, uint32_t capacit
 uint32_t HexToUIntLowFirst(const char16_t* text);
 
 // An XML part of the package by name, parsed; null when there is no such part. Raises
-// ErrorInvalidFormat for a part past kMaxXmlPartSize, one that does not parse and one with a
-// document type declaration.
-ISmartPtr<OPC::XmlPart> OpenXmlPart(OPC::Package* package, const char* name);
+// ErrorInvalidFormat for a part past `limit` bytes inflated (never past kMaxXmlPartSize), one
+// that does not parse and one with a document type declaration. The size is checked before
+// anything is inflated or parsed.
+ISmartPtr<OPC::XmlPart> OpenXmlPart(OPC::Package* package, const char* name,
+                                    uint64_t limit = kMaxXmlPartSize);
 
 // One relationship of a source part, looked up by type (exact) or by id (exact).
 struct Relationship {
@@ -98,7 +100,8 @@ bool FindRelationshipById(OPC::Package* package, const char* source, const char1
 
 // The XML part the first relationship of a type of `source` points to, through OpenXmlPart;
 // null without the relationship, for an external target and for a missing part.
-ISmartPtr<OPC::XmlPart> OpenRelatedXmlPart(OPC::Package* package, const char* source, const char16_t* type);
+ISmartPtr<OPC::XmlPart> OpenRelatedXmlPart(OPC::Package* package, const char* source, const char16_t* type,
+                                           uint64_t limit = kMaxXmlPartSize);
 // The part a relationship id of `source` points to (any kind of part, its data not read);
 // null as above.
 ISmartPtr<OPC::Part> OpenRelatedPartById(OPC::Package* package, const char* source, const char16_t* id);

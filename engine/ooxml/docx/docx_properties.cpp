@@ -1,5 +1,6 @@
 #include "engine/ooxml/docx/docx_properties.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/content/model/rich_content.h"
@@ -378,7 +379,8 @@ bool CRunProperties::HasDecoration(bool withHyperlink) const {
 ISmartPtr<CRunProperties> CRunProperties::GetSmallCapsVariant() const {
   ISmartPtr<CRunProperties> r = Clone();
   r->m_smallCaps = kNotGiven;
-  r->m_size = m_size == kNotGiven ? 20 : m_size - 4;
+  r->m_size =
+      m_size == kNotGiven ? 20 : static_cast<int32_t>(std::max<int64_t>(int64_t{m_size} - 4, INT32_MIN));
   return r;
 }
 

@@ -632,9 +632,9 @@ ISmartPtr<CTabStop> CTabStops::GetAt(uint32_t index) const {
 
 ISmartPtr<CTabStop> CTabStops::FindNext(double position) const {
   const double limit = position * 20 + 0.5;
-  // Past the range of twips no stop lies further on.
+  // Past the range of twips no stop lies further on; before it every stop does.
   if (!(limit < 2147483647.0)) return nullptr;
-  const int32_t after = static_cast<int32_t>(limit);
+  const int32_t after = limit < -2147483648.0 ? INT32_MIN : static_cast<int32_t>(limit);
   for (const auto& stop : m_stops)
     if (stop->GetPositionTwips() > after && stop->GetAlignment() != TabClear) return stop;
   return nullptr;

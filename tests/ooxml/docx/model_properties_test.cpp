@@ -161,6 +161,7 @@ TEST(DocxRunProperties, MergeCloneAndCompare) {
   EXPECT_FALSE(small->GetSmallCaps());
   EXPECT_EQ(*small->GetSizeHalfPoints(), 20);
   EXPECT_EQ(*RunOf("<w:smallCaps/>")->GetSmallCapsVariant()->GetSizeHalfPoints(), 20);
+  EXPECT_EQ(*RunOf("<w:sz w:val=\"-2147483648\"/>")->GetSmallCapsVariant()->GetSizeHalfPoints(), INT32_MIN);
 }
 
 TEST(DocxParagraphProperties, ReadsChildrenOnTheirFirstCharacters) {

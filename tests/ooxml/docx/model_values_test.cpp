@@ -237,6 +237,7 @@ TEST(DocxValues, TabStopsStayInOrderAndClearStopsAreSkipped) {
   EXPECT_EQ(tabs->FindNext(0)->GetPositionTwips(), 720);
   EXPECT_FALSE(tabs->FindNext(216));
   EXPECT_FALSE(tabs->FindNext(1e300));
+  EXPECT_EQ(tabs->FindNext(-1e300)->GetPositionTwips(), 720);
   EXPECT_FALSE(tabs->AllCleared());
   EXPECT_TRUE(MakeRef<CTabStops>()->AllCleared());
 

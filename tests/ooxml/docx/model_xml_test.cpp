@@ -162,6 +162,9 @@ TEST(OoxmlXmlParts, RefusesDocumentTypesMalformedAndOversizedParts) {
     EXPECT_EQ(ErrorOf([&] { OpenXmlPart(package.get(), name); }), ErrorInvalidFormat);
   }
   EXPECT_TRUE(OpenXmlPart(package.get(), "e.xml"));
+  // A smaller limit of the caller's refuses a part before it is parsed.
+  EXPECT_EQ(ErrorOf([&] { OpenXmlPart(package.get(), "e.xml", 4); }), ErrorInvalidFormat);
+  EXPECT_TRUE(OpenXmlPart(package.get(), "e.xml", 5));
 }
 
 }  // namespace
