@@ -1,6 +1,7 @@
 #include "engine/ooxml/docx/docx_fonts.h"
 
 #include "engine/documents/packages/opc_part.h"
+#include "engine/documents/packages/zip_archive.h"
 #include "engine/foundation/app/app.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
@@ -14,6 +15,8 @@
 namespace TQ::OOXML {
 
 namespace {
+
+constexpr uint64_t kMaxFontSize = uint64_t{64} << 20;
 
 constexpr char16_t kFontTableRelationship[] =
     u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable";
@@ -187,6 +190,8 @@ ISmartPtr<IStream> CFontTable::LoadEmbeddedFont(IFontRel* relation) {
   if (!m_entry || m_partName.empty()) return nullptr;
   ISmartPtr<OPC::Part> part = m_entry->OpenPartById(relation->GetId(), m_partName.c_str());
   if (!part) return nullptr;
+  // Font programs are far smaller; a larger part is not copied into memory to find out.
+  if (const ZIP::ArchiveEntry* entry = part->GetEntry(); entry && entry->Size > kMaxFontSize) return nullptr;
   uint8_t key[16];
   const bool keyed = relation->GetFontKey() && *relation->GetFontKey();
   const bool keyRead = keyed && ReadFontKey(relation->GetFontKey(), key);

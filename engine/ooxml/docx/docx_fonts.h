@@ -198,7 +198,7 @@ class CFontTable {
   // With one reference, or null. Style 0 upright, 2 italic.
   ISmartPtr<CFont> GetFont(const char16_t* name, int32_t weight, int32_t style, int32_t stretch);
   // The font data of an embedded font, de-obfuscated, with one reference; null when its part is
-  // missing. A null relation raises ErrorInvalidParam; an obfuscated font of 32 bytes or fewer
+  // missing or past 64 MiB. A null relation raises ErrorInvalidParam; an obfuscated font of 32 bytes or fewer
   // ErrorInvalidFormat.
   ISmartPtr<IStream> LoadEmbeddedFont(IFontRel* relation);
   ISmartPtr<CFont> FindInstalledFont(const char16_t* name, uint32_t styleKey);

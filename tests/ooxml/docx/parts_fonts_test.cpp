@@ -116,6 +116,12 @@ TEST(DocxFonts, EmbeddedFontDataIsDeobfuscatedInItsFirst32Bytes) {
   EXPECT_FALSE(bold->GetName() && std::u16string(bold->GetName()) == u"A");
 }
 
+TEST(DocxFonts, AnEmbeddedFontPastTheSizeLimitIsNotCopied) {
+  CFontPackage p(std::string("<w:font w:name=\"A\">") + Embed("embedRegular", "rHuge") + "</w:font>",
+                 {{"rHuge", std::string((size_t{64} << 20) + 1, '\0')}});
+  EXPECT_FALSE(p.table->LoadEmbeddedFont(p.table->FindDescription(u"A")->GetEmbedRegular()));
+}
+
 TEST(DocxFonts, AnEmbeddedFontMeasuresAsTheFontItHolds) {
   const std::string original = ::TQ::Testing::ReadFileBytes(kInstalled);
   ASSERT_GT(original.size(), 1000u);
