@@ -55,13 +55,15 @@ IProperties* CPackageContent::GetProperties(int32_t type) {
   if (type < PropertiesCore || type > PropertiesCustom) return nullptr;
   std::unique_ptr<IProperties>& kept = m_properties[type - 1];
   if (kept) return kept.get();
-  // A property part the helpers refuse is as good as none: the document may still be read.
+  // The property sets have a reader of their own, which keeps what a malformed part holds and
+  // holds a part to its own size limit: the part is only found here (never outside the package).
   const auto open = [this](const char16_t* relationship) -> ISmartPtr<OPC::XmlPart> {
-    try {
-      return OpenRelatedPart(relationship, "");
-    } catch (const IException&) {
+    Relationship found;
+    if (!FindRelationshipByType(m_package.get(), "", relationship, found) || found.PartName.empty())
       return nullptr;
-    }
+    ISmartPtr<OPC::Part> part = m_package->OpenPart(found.PartName.c_str());
+    auto* xml = part && part->IsXml() ? dynamic_cast<OPC::XmlPart*>(part.Get()) : nullptr;
+    return ISmartPtr<OPC::XmlPart>(xml);
   };
   ISmartPtr<OPC::XmlPart> xml = open(kPropertiesRelationships[type - 1]);
   // Widespread writers name the core properties with the type of an early draft.

@@ -35,7 +35,7 @@ class CPackageContent {
   CPackageContent& operator=(const CPackageContent&) = delete;
 
   // Null for a type other than 1 (core), 2 (extended) and 3 (custom) and while the package lacks
-  // that part (or has one the helpers refuse); the set belongs to the entry.
+  // that part; the set belongs to the entry.
   IProperties* GetProperties(int32_t type);
   // The officeDocument target as a part name, computed once; empty without one.
   const AString& GetMainPartName();

@@ -10,7 +10,6 @@
 // its decrypted bytes once it is given the right password.
 
 #include <cstdint>
-#include <memory>
 
 #include "engine/foundation/memory/ref_object.h"
 #include "engine/ooxml/cfb/protected_file.h"
@@ -18,9 +17,6 @@
 namespace TQ {
 class ISequentialStream;
 class IStream;
-namespace OPC {
-class Package;
-}
 
 namespace OOXML {
 class IProperties;

@@ -20,9 +20,9 @@
 #include "tq/uwp/ooxml/excel_import.h"
 #include "tq/uwp/ooxml/excel_workbook.h"
 #include "tq/uwp/ooxml/excel_worksheet.h"
-#include "tq/uwp/ooxml/package.h"
 #include "tq/uwp/ooxml/p_point_presentation.h"
 #include "tq/uwp/ooxml/p_point_section.h"
+#include "tq/uwp/ooxml/package.h"
 #include "tq/uwp/ooxml/properties.h"
 #include "tq/uwp/ooxml/word_import.h"
 #include "tq/uwp/ooxml/word_processing.h"
@@ -137,9 +137,13 @@ CRuntimePtr<WordImport> CWordProcessing::GetImport() {
   return WordImport::FromImpl(std::make_unique<CWordImport>(CAnchor(GetEngine()), entry->GetImport()));
 }
 
-int32_t CExcelWorkbook::GetActiveSheet() { return EngineOf<::TQ::OOXML::IExcelWorkbook>(*this)->GetActiveTab(); }
+int32_t CExcelWorkbook::GetActiveSheet() {
+  return EngineOf<::TQ::OOXML::IExcelWorkbook>(*this)->GetActiveTab();
+}
 
-uint32_t CExcelWorkbook::GetSheetCount() { return EngineOf<::TQ::OOXML::IExcelWorkbook>(*this)->GetSheetCount(); }
+uint32_t CExcelWorkbook::GetSheetCount() {
+  return EngineOf<::TQ::OOXML::IExcelWorkbook>(*this)->GetSheetCount();
+}
 
 CRuntimePtr<ExcelWorksheet> CExcelWorkbook::Wrap(::TQ::OOXML::XLSX::CExcelWorksheet* sheet) {
   if (!sheet) return nullptr;
@@ -151,7 +155,8 @@ CRuntimePtr<ExcelWorksheet> CExcelWorkbook::GetSheet(uint32_t index) {
 }
 
 CRuntimePtr<ExcelWorksheet> CExcelWorkbook::FindSheet(const HString& name) {
-  return Wrap(EngineOf<::TQ::OOXML::IExcelWorkbook>(*this)->GetSheetByName(name.IsEmpty() ? nullptr : name.Data()));
+  return Wrap(
+      EngineOf<::TQ::OOXML::IExcelWorkbook>(*this)->GetSheetByName(name.IsEmpty() ? nullptr : name.Data()));
 }
 
 uint32_t CPPointPresentation::GetSectionCount() {
@@ -168,7 +173,8 @@ CRuntimePtr<PPointSection> CPPointPresentation::GetSection(uint32_t index) {
 }
 
 CRuntimePtr<PPointSection> CPPointPresentation::FindSection(const HString& name) {
-  return Wrap(EngineOf<::TQ::OOXML::IPPointPresentation>(*this)->GetSection(name.IsEmpty() ? nullptr : name.Data()));
+  return Wrap(
+      EngineOf<::TQ::OOXML::IPPointPresentation>(*this)->GetSection(name.IsEmpty() ? nullptr : name.Data()));
 }
 
 bool CWordImport::GetImportFlag() { return m_import->GetFlag(); }
@@ -260,18 +266,24 @@ namespace {
 // empty), with core properties, opened.
 ISmartPtr<::TQ::OOXML::IPackage> SampleOf(const char* contentType, const std::string& main = {}) {
   const std::string types =
-      std::string("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                  "<Override PartName=\"/main.xml\" ContentType=\"") +
+      std::string(
+          "<?xml version=\"1.0\"?><Types "
+          "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" "
+          "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+          "<Override PartName=\"/main.xml\" ContentType=\"") +
       contentType +
       "\"/><Override PartName=\"/core.xml\" "
       "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/></Types>";
   const std::string rels =
-      "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "<?xml version=\"1.0\"?><Relationships "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"r1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
       "Target=\"main.xml\"/>"
-      "<Relationship Id=\"r2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+      "<Relationship Id=\"r2\" "
+      "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
       "Target=\"core.xml\"/></Relationships>";
   const std::string core =
       "<?xml version=\"1.0\"?><cp:coreProperties "
@@ -296,7 +308,8 @@ ISmartPtr<::TQ::OOXML::IPackage> SampleOf(const char* contentType, const std::st
 
 template <class Class>
 CRuntimePtr<Class> SamplePart(const char* contentType, const std::string& main = {}) {
-  return Class::FromImpl(std::make_unique<typename Class::Implementation>(SampleOf(contentType, main)->GetPackageInfo()));
+  return Class::FromImpl(
+      std::make_unique<typename Class::Implementation>(SampleOf(contentType, main)->GetPackageInfo()));
 }
 
 }  // namespace
@@ -306,7 +319,8 @@ CRuntimePtr<Package> SamplePackage() {
 }
 
 CRuntimePtr<WordProcessing> SampleWordProcessing() {
-  return SamplePart<WordProcessing>("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+  return SamplePart<WordProcessing>(
+      "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
 }
 
 CRuntimePtr<ExcelWorkbook> SampleExcelWorkbook() {
@@ -326,13 +340,21 @@ CRuntimePtr<PPointPresentation> SamplePPointPresentation() {
       "</p14:sectionLst></p:ext></p:extLst></p:presentation>");
 }
 
-CRuntimePtr<Properties> SampleProperties() { return SampleWordProcessing()->GetImplementation()->GetProperties(1); }
+CRuntimePtr<Properties> SampleProperties() {
+  return SampleWordProcessing()->GetImplementation()->GetProperties(1);
+}
 
-CRuntimePtr<WordImport> SampleWordImport() { return SampleWordProcessing()->GetImplementation()->GetImport(); }
+CRuntimePtr<WordImport> SampleWordImport() {
+  return SampleWordProcessing()->GetImplementation()->GetImport();
+}
 
-CRuntimePtr<ExcelWorksheet> SampleExcelWorksheet() { return SampleExcelWorkbook()->GetImplementation()->GetSheet(0); }
+CRuntimePtr<ExcelWorksheet> SampleExcelWorksheet() {
+  return SampleExcelWorkbook()->GetImplementation()->GetSheet(0);
+}
 
-CRuntimePtr<ExcelImport> SampleExcelImport() { return SampleExcelWorksheet()->GetImplementation()->GetImport(); }
+CRuntimePtr<ExcelImport> SampleExcelImport() {
+  return SampleExcelWorksheet()->GetImplementation()->GetImport();
+}
 
 CRuntimePtr<PPointSection> SamplePPointSection() {
   return SamplePPointPresentation()->GetImplementation()->GetSection(0);

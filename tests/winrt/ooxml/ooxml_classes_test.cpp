@@ -21,11 +21,16 @@
 #include "tests/common/temp_folder.h"
 #include "tests/winrt/support/result_of.h"
 #include "tq/uwp/app_factory.h"
+#include "tests/ooxml/office_package_maker.h"
+#include "tq/uwp/ooxml/excel_import.h"
 #include "tq/uwp/ooxml/excel_workbook.h"
+#include "tq/uwp/ooxml/excel_worksheet.h"
 #include "tq/uwp/ooxml/i_package_info.h"
 #include "tq/uwp/ooxml/p_point_presentation.h"
+#include "tq/uwp/ooxml/p_point_section.h"
 #include "tq/uwp/ooxml/package.h"
 #include "tq/uwp/ooxml/properties.h"
+#include "tq/uwp/ooxml/word_import.h"
 #include "tq/uwp/ooxml/word_processing.h"
 
 namespace TQ::UWP::OOXML {
@@ -343,6 +348,90 @@ TEST(OoxmlClassesTest, PropertySetsKeepTheirPartAlive) {
   ASSERT_TRUE(core);
   EXPECT_EQ(std::to_string(core->GetDate(HString(u"modified")).UniversalTime),
             PartValues(Fixture("pandoc.docx"), "docProps/core.xml").at("modified"));
+}
+
+std::string Text(const HString& text) {
+  std::string out;
+  for (char16_t c : text.View()) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return out;
+}
+
+CRuntimePtr<Package> OpenMade(const ::TQ::Testing::COfficePackageMaker& maker) {
+  CRuntimePtr<Package> package = NewPackage();
+  package->Open(SequentialStream::Create(maker.Bytes()).Get());
+  return package;
+}
+
+TEST(OoxmlClassesTest, WorkbookSheetsAreWhatTheWorkbookPartLists) {
+  CRuntimePtr<Package> package = Open(Fixture("openpyxl.xlsx"));
+  CRuntimePtr<IPackageInfo> main = package->GetMainPart();
+  auto book = dynamic_cast<ExcelWorkbook*>(main.Get());
+  ASSERT_TRUE(book);
+  // The sheet names and active tab as Python reads them from the workbook part.
+  const auto listed = RunProgram(
+      {"/usr/bin/python3", "-c",
+       "import sys, zipfile, xml.etree.ElementTree as ET\n"
+       "ns = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+       "root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/workbook.xml'))\n"
+       "views = root.find(ns + 'bookViews')\n"
+       "print(views[0].get('activeTab', '0') if views is not None else '0')\n"
+       "for s in root.find(ns + 'sheets'): print(s.get('name'))\n",
+       Fixture("openpyxl.xlsx")});
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  std::string ours = std::to_string(book->GetActiveSheet()) + "\n";
+  for (uint32_t i = 0; i < book->GetSheetCount(); ++i) ours += Text(book->GetSheet(i)->GetName()) + "\n";
+  EXPECT_EQ(ours, listed.output);
+  ASSERT_GE(book->GetSheetCount(), 2u);
+  EXPECT_EQ(ResultOf([&] { book->GetSheet(book->GetSheetCount()); }), Boundary(ErrorOutOfRange));
+  EXPECT_EQ(Text(book->FindSheet(HString(u"Zweites"))->GetName()), "Zweites");
+  EXPECT_FALSE(book->FindSheet(HString(u"zweites")));
+  EXPECT_FALSE(book->FindSheet(HString()));
+  // The import options are the sheet's own and outlive the wrappers that set them.
+  CRuntimePtr<ExcelImport> import = book->GetSheet(1)->GetImport();
+  EXPECT_TRUE(import->GetImportFlag1() && import->GetImportFlag5());
+  import->PutImportFlag5(false);
+  EXPECT_FALSE(book->FindSheet(HString(u"Zweites"))->GetImport()->GetImportFlag5());
+  EXPECT_TRUE(book->GetSheet(0)->GetImport()->GetImportFlag5());
+}
+
+TEST(OoxmlClassesTest, SectionsAndImportSettingsLiveWithTheirMainPart) {
+  ::TQ::Testing::COfficePackageMaker slides;
+  slides.Main("ppt/presentation.xml",
+              "<p:presentation xmlns:p=\"urn:p\" xmlns:p14=\"urn:p14\"><p:extLst>"
+              "<p:ext uri=\"{521415D9-36F7-43E2-AB2F-B90AF26B5E84}\"><p14:sectionLst><p14:section name=\"Zeta\"/>"
+              "<p14:section name=\"Alpha\"/></p14:sectionLst></p:ext></p:extLst></p:presentation>",
+              ::TQ::Testing::kSlidesMainType);
+  CRuntimePtr<PPointSection> kept;
+  {
+    CRuntimePtr<Package> package = OpenMade(slides);
+    EXPECT_EQ(package->GetState(), 5);
+    CRuntimePtr<IPackageInfo> main = package->GetMainPart();
+    auto presentation = dynamic_cast<PPointPresentation*>(main.Get());
+    ASSERT_TRUE(presentation);
+    ASSERT_EQ(presentation->GetSectionCount(), 2u);
+    EXPECT_EQ(Text(presentation->GetSection(0)->GetName()), "Alpha");
+    EXPECT_EQ(Text(presentation->FindSection(HString(u"Zeta"))->GetName()), "Zeta");
+    EXPECT_FALSE(presentation->FindSection(HString(u"zeta")));
+    EXPECT_EQ(ResultOf([&] { presentation->GetSection(2); }), Boundary(ErrorOutOfRange));
+    kept = presentation->GetSection(1);
+  }
+  // The section holds its presentation: it answers after the package and main part are gone.
+  EXPECT_EQ(Text(kept->GetName()), "Zeta");
+
+  ::TQ::Testing::COfficePackageMaker word;
+  word.Main("word/document.xml", "<w:document xmlns:w=\"urn:w\"><w:body/></w:document>",
+            ::TQ::Testing::kWordMainType);
+  CRuntimePtr<Package> package = OpenMade(word);
+  CRuntimePtr<IPackageInfo> main = package->GetMainPart();
+  auto document = dynamic_cast<WordProcessing*>(main.Get());
+  ASSERT_TRUE(document);
+  CRuntimePtr<WordImport> import = document->GetImport();
+  EXPECT_FALSE(import->GetImportFlag());
+  import->PutImportFlag(true);
+  EXPECT_TRUE(document->GetImport()->GetImportFlag());
+  // Another main part wrapper reaches the same settings.
+  CRuntimePtr<IPackageInfo> again = package->GetMainPart();
+  EXPECT_TRUE(dynamic_cast<WordProcessing*>(again.Get())->GetImport()->GetImportFlag());
 }
 
 }  // namespace
