@@ -14,6 +14,7 @@
 #include "engine/ooxml/ooxml_document.h"
 #include "engine/os/file.h"
 #include "engine/os/file_system.h"
+#include "engine/pdf/document/combine/combiner.h"
 #include "engine/pdf/document/combine/rc_doc_combiner.h"
 #include "engine/pdf/document/pages/pages.h"
 #include "engine/pdf/objects/dom/doc.h"
@@ -98,7 +99,8 @@ int RunDocx(int argc, char** argv) {
 
   ISmartPtr<PDF::CDoc> pdf = PDF::CDoc::CreateNew();
   pdf->BeginCombine(static_cast<Content::ISimpleDocument*>(document.Get()),
-                    PDF::CombineEmbedUnresolvedFonts | PDF::CombineEmbedResolvedFonts);
+                    PDF::CombineLinks | PDF::CombineNamedDests | PDF::CombineEmbedUnresolvedFonts |
+                        PDF::CombineEmbedResolvedFonts);
   pdf->CombineAllPages(0, 0, nullptr);
   pdf->EndCombine();
   ISmartPtr<OS::IFile> out =

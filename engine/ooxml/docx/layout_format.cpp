@@ -459,7 +459,8 @@ ISmartPtr<CRunFormat> CDocFormat::MakeRun(const RunSpec& spec) {
     const double ascent = run->metrics->GetAscent();
     const double descent = run->metrics->GetDescent();
     if (ascent > 0) run->ascent = ascent;
-    if (descent > 0) run->descent = descent;
+    // The font's line gap belongs to the line, below the text.
+    if (descent > 0) run->descent = descent + std::clamp(run->metrics->GetLineGap(), 0.0, 1.0);
   }
   m_runs.emplace(std::move(cacheKey), run);
   return run;

@@ -561,8 +561,17 @@ void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const 
           const double advance = item.run->Advance(piece.leader);
           if (advance >= 1 && advance <= piece.width) {
             const uint32_t count = static_cast<uint32_t>(std::min(4096.0, std::floor(piece.width / advance)));
-            // Leaders end at the stop, as the text after them starts there.
-            PlaceText(target, *item.run, WString(count, piece.leader), px + piece.width - count * advance, baseline);
+            // The leader fills the whole tab: what is left of it widens each character.
+            Content::ITextStyle* style = TextStyleFor(target, *item.run)->Clone();
+            if (!style) ThrowEngineError(ErrorOutOfMemory);
+            style->SetCharSpacing(item.run->spacing + (piece.width - count * advance) / count);
+            const WString leader(count, piece.leader);
+            Content::IRichCollectionEx* root = target.content->GetRootCollection();
+            Content::CRichText* object =
+                Content::AsRichText(root->CreateObject(root->GetCount(), Content::RichObjectText));
+            if (!object) ThrowEngineError(ErrorOutOfMemory);
+            object->AppendText(style, leader.c_str(), count, 0, nullptr);
+            object->SetMatrix(tq_matrix(1, 0, 0, 1, px, baseline - item.run->position));
           }
         }
         break;

@@ -47,6 +47,8 @@ void CWordTable::Read(CWordContext& parent, XML::Node* tbl) {
     if (!right) right = ChildElement(margins, u"end");
     if (left) marginLeft = std::clamp(Twips(left, u"w", 5.4), 0.0, 200.0);
     if (right) marginRight = std::clamp(Twips(right, u"w", 5.4), 0.0, 200.0);
+    marginTop = std::clamp(Twips(ChildElement(margins, u"top"), u"w", 0), 0.0, 200.0);
+    marginBottom = std::clamp(Twips(ChildElement(margins, u"bottom"), u"w", 0), 0.0, 200.0);
   }
   uint32_t widest = 0;
   for (XML::Node* child = FirstElement(tbl); child; child = NextElement(child)) {
@@ -159,7 +161,7 @@ double CWordTable::Measure(CWordLtCtx& context) {
     double height = 0;
     for (CTableCell& cell : row.cells) {
       const double inner = std::max(1.0, CellWidth(cell) - marginLeft - marginRight);
-      cell.contentHeight = cell.context->MeasureBlocks(inner);
+      cell.contentHeight = cell.context->MeasureBlocks(inner) + marginTop + marginBottom;
       if (cell.rowSpan <= 1) height = std::max(height, cell.contentHeight);
       else open.push_back({r + cell.rowSpan - 1, row.rowTop, cell.contentHeight});
     }
@@ -179,9 +181,11 @@ bool CWordTable::PlaceCell(CPlaceTarget& target, CWordPgCtx& page, CWordTableCtx
   const double areaStart = page.start;
   const double areaEnd = page.start + page.height;
   CWordPgCtx& cellPage = *state.page;
-  cellPage.start = std::max(0.0, areaStart - state.top);
-  cellPage.y = page.y + std::max(0.0, state.top - areaStart);
-  cellPage.height = areaEnd - std::max(areaStart, state.top);
+  // The cell's flow starts below its top margin.
+  const double top = state.top + marginTop;
+  cellPage.start = std::max(0.0, areaStart - top);
+  cellPage.y = page.y + std::max(0.0, top - areaStart);
+  cellPage.height = std::max(1.0, areaEnd - std::max(areaStart, top));
   cellPage.x = page.x + x + positions[std::min<size_t>(state.cell->gridStart, positions.size() - 1)] + marginLeft;
   cellPage.areaUsed = !page.firstInArea;
   const int32_t area = target.area;
@@ -233,7 +237,7 @@ int32_t CWordTable::Place(CPlaceTarget& target, CWordPgCtx& page) {
       state.nextRow = r + 1;
       double resume = bottom;
       for (const auto& pending : state.pending)
-        resume = std::min(resume, pending.top + std::max(pending.page->current, pending.page->start));
+        resume = std::min(resume, pending.top + marginTop + std::max(pending.page->current, pending.page->start));
       page.current = std::max(resume, page.start + 1);
       return PlaceAreaFull;
     }
@@ -243,7 +247,7 @@ int32_t CWordTable::Place(CPlaceTarget& target, CWordPgCtx& page) {
     state.nextRow = rows.size();
     double resume = y + height;
     for (const auto& pending : state.pending)
-      resume = std::min(resume, pending.top + std::max(pending.page->current, pending.page->start));
+      resume = std::min(resume, pending.top + marginTop + std::max(pending.page->current, pending.page->start));
     page.current = std::max(resume, page.start + 1);
     return PlaceAreaFull;
   }

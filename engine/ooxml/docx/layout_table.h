@@ -62,6 +62,8 @@ class CWordTable final : public CWordParagraph {
   double indent = 0;
   double marginLeft = 5.4;
   double marginRight = 5.4;
+  double marginTop = 0;
+  double marginBottom = 0;
 
  private:
   double CellWidth(const CTableCell& cell) const;
