@@ -83,7 +83,7 @@ CHeaderFooter* CWordLayouter::GetHeaderFooter(size_t section, uint32_t pageInSec
   const Relationship* relationship = m_parts->FindById(WString(id));
   if (relationship && (relationship->type == u"header" || relationship->type == u"footer"))
     xml = m_parts->OpenXml(relationship);
-  auto part = xml ? std::make_unique<CHeaderFooter>(xml) : nullptr;
+  auto part = xml ? std::make_unique<CHeaderFooter>(xml, m_parts->GetRelationshipsOf(relationship)) : nullptr;
   CHeaderFooter* result = part.get();
   m_headerFooters.emplace(key, std::move(part));
   return result;

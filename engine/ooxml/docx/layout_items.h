@@ -28,6 +28,7 @@ namespace OOXML::DOCX {
 
 class CWordContext;
 class CWordTable;
+struct PartRelationships;
 struct CWordPgCtx;
 
 enum WordObjectKind : int32_t {
@@ -203,7 +204,9 @@ class CWordTextParagraph final : public CWordParagraph {
 // A context's blocks with the reading state (fields, table styles) and the measured flow.
 class CWordContext {
  public:
-  CWordContext(CDocFormat* format, CLayoutPackage* package) : m_format(format), m_package(package) {}
+  // Relationship ids of the content read are those of `relationships`.
+  CWordContext(CDocFormat* format, CLayoutPackage* package, const PartRelationships* relationships)
+      : m_format(format), m_package(package), m_relationships(relationships) {}
   ~CWordContext();
 
   // Reads blocks from `start` and its following siblings. With `sectPr` asked for, reading stops
@@ -218,6 +221,7 @@ class CWordContext {
 
   CDocFormat* GetFormat() const { return m_format; }
   CLayoutPackage* GetPackage() const { return m_package; }
+  const PartRelationships* GetRelationships() const { return m_relationships; }
   const WString* GetTableStyle() const { return m_tableStyles.empty() ? nullptr : &m_tableStyles.back(); }
   void PushTableStyle(const WString& id) { m_tableStyles.push_back(id); }
   void PopTableStyle() {
@@ -245,6 +249,7 @@ class CWordContext {
 
   CDocFormat* m_format;
   CLayoutPackage* m_package;
+  const PartRelationships* m_relationships;
   tq_vector<std::unique_ptr<CWordParagraph>> m_blocks;
   tq_vector<WString> m_tableStyles;
   // The open fields, innermost last: their kind and whether the result part has begun.

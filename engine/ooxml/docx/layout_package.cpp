@@ -168,33 +168,46 @@ bool CLayoutPackage::OpenMain() {
     m_mainName = OPC::OpcResolvePartName("", OPC::OpcNarrow(r.target.c_str()).c_str());
     m_main = ParsePart(m_mainName.c_str());
     if (!m_main) return false;
-    ReadRelationships(m_mainName.c_str(), m_relationships);
+    m_relationships.partName = m_mainName;
+    ReadRelationships(m_mainName.c_str(), m_relationships.list);
     return true;
   }
   return false;
 }
 
-const Relationship* CLayoutPackage::FindById(const WString& id) const {
-  for (const Relationship& r : m_relationships)
+const Relationship* PartRelationships::Find(const WString& id) const {
+  for (const Relationship& r : list)
     if (r.id == id) return &r;
   return nullptr;
 }
 
 const Relationship* CLayoutPackage::FindByType(const char16_t* type) const {
-  for (const Relationship& r : m_relationships)
+  for (const Relationship& r : m_relationships.list)
     if (r.type == type) return &r;
   return nullptr;
 }
 
-AString CLayoutPackage::PartNameOf(const Relationship* relationship) const {
-  if (!relationship || relationship->external || HasScheme(relationship->target) ||
+AString CLayoutPackage::PartNameOf(const PartRelationships* source, const Relationship* relationship) const {
+  if (!source || !relationship || relationship->external || HasScheme(relationship->target) ||
       relationship->target.empty())
     return AString();
-  return OPC::OpcResolvePartName(m_mainName.c_str(), OPC::OpcNarrow(relationship->target.c_str()).c_str());
+  return OPC::OpcResolvePartName(source->partName.c_str(), OPC::OpcNarrow(relationship->target.c_str()).c_str());
+}
+
+const PartRelationships* CLayoutPackage::GetRelationshipsOf(const Relationship* relationship) {
+  const AString name = PartNameOf(&m_relationships, relationship);
+  if (name.empty()) return nullptr;
+  auto& slot = m_partRelationships[name];
+  if (!slot) {
+    slot = std::make_unique<PartRelationships>();
+    slot->partName = name;
+    ReadRelationships(name.c_str(), slot->list);
+  }
+  return slot.get();
 }
 
 XML::Document* CLayoutPackage::OpenXml(const Relationship* relationship) {
-  const AString name = PartNameOf(relationship);
+  const AString name = PartNameOf(&m_relationships, relationship);
   if (name.empty()) return nullptr;
   auto found = m_parts.find(name);
   if (found == m_parts.end()) {
@@ -210,7 +223,11 @@ XML::Document* CLayoutPackage::OpenXml(const Relationship* relationship) {
 }
 
 ISmartPtr<IStream> CLayoutPackage::OpenData(const Relationship* relationship) {
-  const AString name = PartNameOf(relationship);
+  return OpenData(&m_relationships, relationship);
+}
+
+ISmartPtr<IStream> CLayoutPackage::OpenData(const PartRelationships* source, const Relationship* relationship) {
+  const AString name = PartNameOf(source, relationship);
   if (name.empty() || !m_package) return nullptr;
   ISmartPtr<OPC::Part> part = m_package->OpenPart(name.c_str());
   if (!part) return nullptr;
@@ -219,13 +236,15 @@ ISmartPtr<IStream> CLayoutPackage::OpenData(const Relationship* relationship) {
   return stream;
 }
 
-ISmartPtr<Content::ISharedBitmap> CLayoutPackage::GetPicture(const WString& id) {
-  if (auto found = m_pictures.find(id); found != m_pictures.end()) return found->second;
+ISmartPtr<Content::ISharedBitmap> CLayoutPackage::GetPicture(const PartRelationships* source, const WString& id) {
+  if (!source) return nullptr;
+  const WString key = OPC::OpcWide(source->partName.c_str()) + u"#" + id;
+  if (auto found = m_pictures.find(key); found != m_pictures.end()) return found->second;
   ISmartPtr<Content::ISharedBitmap> picture;
-  const Relationship* relationship = FindById(id);
+  const Relationship* relationship = source->Find(id);
   if (relationship && relationship->type == u"image") {
     try {
-      if (ISmartPtr<IStream> stream = OpenData(relationship)) picture = XHTML::DecodeSharedBitmap(stream.Get());
+      if (ISmartPtr<IStream> stream = OpenData(source, relationship)) picture = XHTML::DecodeSharedBitmap(stream.Get());
     } catch (const IException&) {
       picture.Reset();
     }
@@ -235,7 +254,7 @@ ISmartPtr<Content::ISharedBitmap> CLayoutPackage::GetPicture(const WString& id) 
       if (w == 0 || h == 0) picture.Reset();
     }
   }
-  m_pictures[id] = picture;
+  m_pictures[key] = picture;
   return picture;
 }
 

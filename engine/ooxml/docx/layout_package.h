@@ -37,6 +37,13 @@ struct Relationship {
   bool external = false;
 };
 
+// The relationships of one part, which its relationship ids refer to.
+struct PartRelationships {
+  AString partName;
+  tq_vector<Relationship> list;
+  const Relationship* Find(const WString& id) const;
+};
+
 class CLayoutPackage {
  public:
   // Parts whose inflated data passes this are refused.
@@ -51,7 +58,10 @@ class CLayoutPackage {
   const AString& GetMainPartName() const { return m_mainName; }
 
   // The main part's relationship of that id, or null.
-  const Relationship* FindById(const WString& id) const;
+  const Relationship* FindById(const WString& id) const { return m_relationships.Find(id); }
+  const PartRelationships* GetMainRelationships() const { return &m_relationships; }
+  // The relationships of the part a relationship of the main part leads to (headers, footers).
+  const PartRelationships* GetRelationshipsOf(const Relationship* relationship);
   // The main part's first relationship of that short type, or null.
   const Relationship* FindByType(const char16_t* type) const;
   // The XML part a relationship of the main part leads to, parsed; null when the relationship
@@ -60,10 +70,11 @@ class CLayoutPackage {
   XML::Document* OpenXml(const Relationship* relationship);
   // The data of the part a relationship leads to, under the same rules; null otherwise.
   ISmartPtr<IStream> OpenData(const Relationship* relationship);
+  ISmartPtr<IStream> OpenData(const PartRelationships* source, const Relationship* relationship);
 
   // The picture of an image relationship of the main part, decoded once; null when it cannot
   // be read.
-  ISmartPtr<Content::ISharedBitmap> GetPicture(const WString& id);
+  ISmartPtr<Content::ISharedBitmap> GetPicture(const PartRelationships* source, const WString& id);
 
   // True for a target that names a scheme ("file:", "http:" …) instead of a part.
   static bool HasScheme(const WString& target);
@@ -72,13 +83,14 @@ class CLayoutPackage {
   // Parses `name`'s data under the size cap; null when refused.
   std::unique_ptr<XML::Document> ParsePart(const char* name);
   void ReadRelationships(const char* partName, tq_vector<Relationship>& out);
-  // The part name of an internal target of the main part, empty when refused.
-  AString PartNameOf(const Relationship* relationship) const;
+  // The part name of an internal target of `source`, empty when refused.
+  AString PartNameOf(const PartRelationships* source, const Relationship* relationship) const;
 
   OPC::Package* m_package;
   AString m_mainName;
   std::unique_ptr<XML::Document> m_main;
-  tq_vector<Relationship> m_relationships;
+  PartRelationships m_relationships;
+  tq_map<AString, std::unique_ptr<PartRelationships>> m_partRelationships;
   tq_map<AString, std::unique_ptr<XML::Document>> m_parts;
   tq_map<WString, ISmartPtr<Content::ISharedBitmap>> m_pictures;
 };

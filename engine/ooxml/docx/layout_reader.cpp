@@ -205,7 +205,7 @@ void CWordContext::ReadParagraphChildren(XML::Node* parent, CWordTextParagraph*&
       if (const char16_t* anchor = AttributeValue(child, u"anchor"); anchor && *anchor) {
         address = WString(u"#") + anchor;
       } else if (const char16_t* id = AttributeValue(child, u"id")) {
-        const Relationship* relationship = m_package->FindById(WString(id));
+        const Relationship* relationship = m_relationships ? m_relationships->Find(WString(id)) : nullptr;
         // Only web and mail addresses become links; other schemes make plain text.
         if (relationship && relationship->type == u"hyperlink" && IsWebAddress(relationship->target))
           address = relationship->target;
@@ -352,7 +352,7 @@ void CWordContext::ReadDrawing(CWordTextParagraph& paragraph, XML::Node* drawing
   // Only embedded pictures are read: a linked one is never fetched.
   if (XML::Node* blip = FindDescendant(ChildElement(frame, u"graphic"), u"blip", 6))
     if (const char16_t* embed = AttributeValue(blip, u"embed"); embed && *embed)
-      item.picture = m_package->GetPicture(WString(embed));
+      item.picture = m_package->GetPicture(m_relationships, WString(embed));
 }
 
 }  // namespace TQ::OOXML::DOCX

@@ -22,7 +22,7 @@ double Measure(const XML::Node* node, const char16_t* name, double fallback) {
 }  // namespace
 
 CSection::CSection(CDocFormat* format, CLayoutPackage* package)
-    : context(std::make_unique<CWordContext>(format, package)) {}
+    : context(std::make_unique<CWordContext>(format, package, package->GetMainRelationships())) {}
 CSection::~CSection() = default;
 
 XML::Node* CSection::Read(XML::Node* start) {
@@ -126,7 +126,7 @@ double CHeaderFooter::Measure(CDocFormat* format, CLayoutPackage* package, doubl
   if (m_height >= 0) return m_height;
   m_height = 0;
   if (!m_xml || !m_xml->GetRoot()) return m_height;
-  m_context = std::make_unique<CWordContext>(format, package);
+  m_context = std::make_unique<CWordContext>(format, package, m_relationships);
   for (XML::Node* n = FirstElement(m_xml->GetRoot()); n; n = NextElement(n)) m_context->ReadBodyElement(n);
   m_height = m_context->MeasureBlocks(std::max(20.0, width));
   return m_height;

@@ -71,7 +71,8 @@ class CSection {
 
 class CHeaderFooter {
  public:
-  explicit CHeaderFooter(XML::Document* xml) : m_xml(xml) {}
+  CHeaderFooter(XML::Document* xml, const PartRelationships* relationships)
+      : m_xml(xml), m_relationships(relationships) {}
   ~CHeaderFooter();
 
   // Reads the part and measures it for `width` on first use; the height.
@@ -82,6 +83,7 @@ class CHeaderFooter {
 
  private:
   XML::Document* m_xml;
+  const PartRelationships* m_relationships;
   std::unique_ptr<CWordContext> m_context;
   double m_height = -1;
 };

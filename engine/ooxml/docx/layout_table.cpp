@@ -95,7 +95,7 @@ void CWordTable::Read(CWordContext& parent, XML::Node* tbl) {
       CTableCell cell;
       cell.gridStart = place;
       cell.span = span;
-      cell.context = std::make_unique<CWordContext>(parent.GetFormat(), parent.GetPackage());
+      cell.context = std::make_unique<CWordContext>(parent.GetFormat(), parent.GetPackage(), parent.GetRelationships());
       cell.context->depth = parent.depth + 1;
       if (!style.empty()) cell.context->PushTableStyle(style);
       cell.context->ReadBlocks(FirstElement(tc), nullptr);
