@@ -40,6 +40,52 @@ inline std::string SectPr(int width = 612, int height = 792, int margin = 72, co
          "\" w:left=\"" + m + "\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>";
 }
 
+// A ZIP archive of stored entries.
+inline std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  auto crc32 = [](const std::string& data) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : data) {
+      crc ^= c;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+  };
+  std::string out, directory;
+  auto u16 = [](std::string& s, uint32_t v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>((v >> 8) & 0xFF));
+  };
+  auto u32 = [&](std::string& s, uint32_t v) {
+    u16(s, v & 0xFFFF);
+    u16(s, v >> 16);
+  };
+  for (const auto& [name, data] : entries) {
+    const uint32_t offset = static_cast<uint32_t>(out.size());
+    const uint32_t crc = crc32(data);
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    u32(out, 0x04034b50);
+    u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
+    u32(out, crc), u32(out, size), u32(out, size);
+    u16(out, static_cast<uint32_t>(name.size())), u16(out, 0);
+    out += name;
+    out += data;
+    u32(directory, 0x02014b50);
+    u16(directory, 20), u16(directory, 20), u16(directory, 0), u16(directory, 0), u16(directory, 0);
+    u16(directory, 0x21);
+    u32(directory, crc), u32(directory, size), u32(directory, size);
+    u16(directory, static_cast<uint32_t>(name.size())), u16(directory, 0), u16(directory, 0), u16(directory, 0);
+    u16(directory, 0), u32(directory, 0), u32(directory, offset);
+    directory += name;
+  }
+  const uint32_t start = static_cast<uint32_t>(out.size());
+  out += directory;
+  u32(out, 0x06054b50);
+  u16(out, 0), u16(out, 0), u16(out, static_cast<uint32_t>(entries.size())),
+      u16(out, static_cast<uint32_t>(entries.size()));
+  u32(out, static_cast<uint32_t>(directory.size())), u32(out, start), u16(out, 0);
+  return out;
+}
+
 class CDocxBuilder {
  public:
   CDocxBuilder() { rels_.push_back({"rIdStyles", "styles", "styles.xml", false}); }
@@ -76,11 +122,8 @@ class CDocxBuilder {
   std::unique_ptr<OPC::Package> Build(const std::string& body) {
     if (!settings.empty()) AddPartOnce("settings", "settings.xml");
     if (!numbering.empty()) AddPartOnce("numbering", "numbering.xml");
-    OPC::Package writer;
-    auto add = [&](const std::string& name, const std::string& bytes) {
-      ISmartPtr<IStream> data(StreamOf(bytes).Get());
-      writer.AddPart(name.c_str(), data.Get(), true);
-    };
+    std::vector<std::pair<std::string, std::string>> entries;
+    auto add = [&](const std::string& name, const std::string& bytes) { entries.emplace_back(name, bytes); };
     add("[Content_Types].xml",
         "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -109,8 +152,7 @@ class CDocxBuilder {
     for (const auto& [name, xml] : parts_) add(name.find('/') == std::string::npos ? "word/" + name : name, xml);
     add("word/document.xml",
         "<?xml version=\"1.0\"?><w:document " + std::string(kWordNs) + "><w:body>" + body + "</w:body></w:document>");
-    ISmartPtr<IStream> bytes;
-    writer.Save(bytes);
+    ISmartPtr<IStream> bytes(StreamOf(StoredZip(entries)).Get());
     auto package = std::make_unique<OPC::Package>();
     bytes->Rewind();
     package->Load(bytes.Get());
