@@ -111,6 +111,8 @@ struct CDocFormat::RunSpec {
   int32_t spacing = 0;
   int32_t position = 0;
   int32_t scale = 100;
+  // 0 baseline, 1 superscript, 2 subscript.
+  int32_t vertAlign = 0;
 };
 
 struct CDocFormat::Style {
@@ -427,6 +429,9 @@ void CDocFormat::ApplyRun(RunSpec& s, const XML::Node* rPr) const {
       s.underline = !v || Begins(v, u"none") ? (v ? 0 : 1) : Begins(v, u"double") ? 3 : Begins(v, u"words") ? 4 : 1;
     } else if (IsElement(n, u"color")) {
       s.color = ParseColor(AttributeValue(n, u"val"));
+    } else if (IsElement(n, u"vertAlign")) {
+      const char16_t* v = AttributeValue(n, u"val");
+      s.vertAlign = Begins(v, u"superscript") ? 1 : Begins(v, u"subscript") ? 2 : 0;
     } else if (IsElement(n, u"highlight")) {
       s.highlight = HighlightColor(AttributeValue(n, u"val"));
     } else if (IsElement(n, u"spacing")) {
@@ -464,7 +469,7 @@ ISmartPtr<CRunFormat> CDocFormat::MakeRun(const RunSpec& spec) {
   char key[160];
   std::snprintf(key, sizeof key, "|%d|%d%d%d%d%d%d|%d|%d|%d|%d|%d|%d", spec.halfPoints, spec.bold, spec.italic,
                 spec.strike, spec.caps, spec.smallCaps, spec.vanish, spec.underline, spec.color, spec.spacing,
-                spec.position, spec.scale, spec.highlight);
+                spec.position, spec.scale, spec.highlight * 4 + spec.vertAlign);
   WString cacheKey = family;
   for (const char* c = key; *c; ++c) cacheKey.push_back(static_cast<char16_t>(*c));
   if (auto found = m_runs.find(cacheKey); found != m_runs.end()) return found->second;
@@ -483,6 +488,12 @@ ISmartPtr<CRunFormat> CDocFormat::MakeRun(const RunSpec& spec) {
   run->spacing = spec.spacing * kTwips;
   run->position = spec.position * 0.5;
   run->scale = spec.scale;
+  if (spec.vertAlign) {
+    // Raised or lowered text in a smaller size, as office programs show it.
+    const double full = run->size;
+    run->size = full * 0.58;
+    run->position += spec.vertAlign == 1 ? full * 0.33 : -full * 0.08;
+  }
   const uint32_t packed = (spec.bold ? 700 : 400) / 50 | (5u << 8) | (spec.italic ? 0x2000u : 0u);
   const char16_t* candidates[] = {family.c_str(), u"Liberation Serif", u"DejaVu Serif"};
   for (const char16_t* name : candidates) {
@@ -532,6 +543,17 @@ ISmartPtr<CRunFormat> CDocFormat::Resized(const CRunFormat& format, double size)
   spec.position = static_cast<int32_t>(format.position * 2);
   spec.scale = static_cast<int32_t>(format.scale);
   return MakeRun(spec);
+}
+
+const XML::Node* CDocFormat::FindFootnote(int64_t id) {
+  if (!m_notesRead) {
+    m_notesRead = true;
+    if (XML::Document* notes = m_package->OpenXml(m_package->FindByType(u"footnotes")))
+      for (XML::Node* n = FirstElement(notes->GetRoot()); n; n = NextElement(n))
+        if (IsElement(n, u"footnote") && !AttributeValue(n, u"type")) m_notes.emplace(AttributeInt(n, u"id", -1), n);
+  }
+  auto found = m_notes.find(id);
+  return found == m_notes.end() ? nullptr : found->second;
 }
 
 const CDocFormat::AbstractNum* CDocFormat::FindAbstract(int32_t numId) const {

@@ -502,7 +502,9 @@ int32_t CWordTextParagraph::Place(CPlaceTarget& target, CWordPgCtx& page) {
   for (size_t i = first; i < lines.size(); ++i) {
     const CWordLine& line = lines[i];
     const double bottom = y + line.y + line.height;
-    if ((i >= limit || bottom > areaEnd + 0.01) && !page.firstInArea) {
+    // Footnotes placed on the page take their room from the bottom of the area.
+    const double end = areaEnd - page.reserved;
+    if ((i >= limit || bottom > end + 0.01) && !page.firstInArea) {
       DrawDecorations(target, page, firstObject, first, i);
       page.resumeLine = i;
       page.hasResumeLine = true;
@@ -620,6 +622,14 @@ void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const 
           PlaceText(target, run, text, px, baseline);
         }
         words += text;
+        if (item.footnote) {
+          const double contextWidth = x + this->width + format.indentRight;
+          const double noteHeight = item.footnote->IsMeasured() ? item.footnote->GetTotalHeight()
+                                                                : item.footnote->MeasureBlocks(contextWidth);
+          // The separator above the first note takes room of its own.
+          page.reserved += noteHeight + (page.notes.empty() ? kNoteSeparator : 0);
+          page.notes.push_back(item.footnote);
+        }
         if (run.underline || run.strike || item.link >= 0) {
           double thickness = run.size * 0.05, offset = run.size * 0.1, strikeOffset = run.size * 0.3;
           if (run.metrics) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <string>
 
 #include "engine/content/model/shared_bitmap.h"
 #include "engine/foundation/errors.h"
@@ -304,6 +305,24 @@ void CWordContext::ReadRun(CWordTextParagraph& paragraph, XML::Node* r, int32_t 
           } else if (Begins(type, u"s")) {
             if (!m_fields.empty()) m_fields.back().separated = true;
           }
+        } else if (IsElement(child, u"footnoteReference")) {
+          const XML::Node* note = m_format->FindFootnote(AttributeInt(child, u"id", -1));
+          if (!note || depth > 0 || noteNumber > 0) break;
+          const int32_t number = m_format->NextFootnoteNumber();
+          auto context = std::make_unique<CWordContext>(m_format, m_package, m_relationships);
+          context->noteNumber = number;
+          for (XML::Node* block = FirstElement(note); block; block = NextElement(block))
+            context->ReadBodyElement(block);
+          WString mark;
+          for (char c : std::to_string(number)) mark.push_back(static_cast<char16_t>(c));
+          CWordItem& item = paragraph.AddItem(WordKindTextBlock, format());
+          item.AppendText(mark);
+          item.footnote = context.get();
+          m_notes.push_back(std::move(context));
+        } else if (IsElement(child, u"footnoteRef") && noteNumber > 0) {
+          WString mark;
+          for (char c : std::to_string(noteNumber)) mark.push_back(static_cast<char16_t>(c));
+          paragraph.AddText(mark, format(), FieldNone, link, *m_format);
         }
         break;
       case u'i':
@@ -311,8 +330,6 @@ void CWordContext::ReadRun(CWordTextParagraph& paragraph, XML::Node* r, int32_t 
         break;
       case u'n':
         if (IsElement(child, u"noBreakHyphen")) paragraph.AddText(WString(u"-"), format(), FieldNone, link, *m_format);
-        break;
-      default:
         break;
     }
   }

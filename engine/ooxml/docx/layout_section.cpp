@@ -134,6 +134,22 @@ bool CSection::FillPage(CPlaceTarget& target, bool mirrored, double& usedHeight,
     if (result == PlaceFinished || result == PlacePageBreak) break;
   }
   usedHeight += largest;
+  if (!page.notes.empty()) {
+    // The page's footnotes, below a short separator at the bottom of the body.
+    double noteY = box.y + box.height - page.reserved;
+    DrawLine(target, leftEdge, noteY + kNoteSeparator / 2, leftEdge + std::min(144.0, box.width),
+             noteY + kNoteSeparator / 2, 0.5, -1);
+    noteY += kNoteSeparator;
+    for (CWordContext* note : page.notes) {
+      CWordPgCtx area;
+      area.x = leftEdge;
+      area.y = noteY;
+      note->LayoutOnPage(target, area);
+      noteY += note->GetTotalHeight();
+    }
+    page.notes.clear();
+    page.reserved = 0;
+  }
   return result != PlaceFinished;
 }
 
