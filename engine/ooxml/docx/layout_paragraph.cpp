@@ -270,6 +270,8 @@ void CWordTextParagraph::BreakLines(double firstIndent, double defaultTabStop) {
       Pos next;
     } opportunity;
     auto mark = [&](Pos next) {
+      // A break before anything is on the line would leave it empty.
+      if (line.pieces.empty()) return;
       opportunity.valid = true;
       opportunity.pieces = line.pieces.size();
       opportunity.lastEnd = line.pieces.empty() ? 0 : line.pieces.back().end;
@@ -281,6 +283,7 @@ void CWordTextParagraph::BreakLines(double firstIndent, double defaultTabStop) {
       at = opportunity.next;
     };
     bool done = false;
+    const Pos lineStart = at;
     while (at.item < items.size() && !done) {
       const CWordItem& item = *items[at.item];
       switch (item.kind) {
@@ -406,6 +409,8 @@ void CWordTextParagraph::BreakLines(double firstIndent, double defaultTabStop) {
         }
       }
     }
+    // Every line takes something: what could not even start one is dropped.
+    if (at.item == lineStart.item && at.ch == lineStart.ch && at.item < items.size()) at = {at.item + 1, 0};
     // Blanks after the last wrap make no line of their own.
     if (line.pieces.empty() && at.item >= items.size() && lines.size() > 1) {
       lines.pop_back();
