@@ -14,6 +14,7 @@
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/ooxml/docx/layout_package.h"
+#include "engine/ooxml/package_entries.h"
 #include "engine/ooxml/docx/layout_section.h"
 #include "engine/ooxml/ooxml_document.h"
 #include "engine/ooxml/ooxml_xml.h"
@@ -119,6 +120,7 @@ uint32_t CWordLayouter::Run() {
   const bool evenAndOdd = m_format->GetEvenAndOddHeaders();
   const bool mirror = m_format->GetMirrorMargins();
 
+  if (m_import) m_import->SetTarget(provider);
   CPlaceTarget target;
   target.provider = provider;
   target.sink = &m_lines;
@@ -138,7 +140,7 @@ uint32_t CWordLayouter::Run() {
         stopped = true;
         break;
       }
-      if (m_status && number > 0 && !m_status->OnLoadStatus(static_cast<int32_t>(number))) {
+      if (m_import && !m_import->ReportPage(number, static_cast<int32_t>(pageInSection), true)) {
         stopped = true;
         break;
       }
@@ -188,6 +190,7 @@ uint32_t CWordLayouter::Run() {
     section->DrawPageBorders(target);
   }
   for (const Instance& instance : m_instances) {
+    if (m_import) m_import->ReportPage(instance.page, 0, false);
     ISmartPtr<Content::IRichContentEx> content = provider->GetPageContent(instance.page);
     target.content = content.Get();
     target.page = instance.page;
@@ -200,15 +203,23 @@ uint32_t CWordLayouter::Run() {
   return pages;
 }
 
-ISmartPtr<COOXMLDocument> ImportWordDocument(OPC::Package* package, ILoadStatus* status, uint32_t pageLimit,
+ISmartPtr<COOXMLDocument> ImportWordDocument(OPC::Package* package, IWordImport* import, uint32_t pageLimit,
                                              tq_vector<LaidLine>* lines) {
   auto document = MakeRef<COOXMLDocument>();
   CWordLayouter layouter(package, document.Get());
-  layouter.SetStatus(status);
+  layouter.SetImport(import);
   layouter.SetPageLimit(pageLimit);
   if (layouter.Run() == 0) return nullptr;
   if (lines) *lines = layouter.GetLines();
   return document;
+}
+
+ISmartPtr<IRefObject> RunWordLayouter(CWordProcessing& entry, IWordImportCallback*) {
+  // The callback reaches the layouter through the entry's import settings.
+  ISmartPtr<COOXMLDocument> document =
+      ImportWordDocument(entry.GetPackage(), &entry.GetWordImport(), CWordLayouter::kMaxPages, nullptr);
+  if (!document) return nullptr;
+  return ISmartPtr<IRefObject>(static_cast<Content::ISimpleDocument*>(document.Get()));
 }
 
 }  // namespace TQ::OOXML::DOCX

@@ -17,7 +17,7 @@ class Package;
 }
 namespace OOXML {
 class COOXMLDocument;
-class ILoadStatus;
+class IWordImport;
 namespace DOCX {
 
 class CHeaderFooter;
@@ -31,8 +31,9 @@ class CWordLayouter {
   CWordLayouter(OPC::Package* package, COOXMLDocument* document);
   virtual ~CWordLayouter();
 
-  // Told the page count as pages are made; false stops making pages.
-  void SetStatus(ILoadStatus* status) { m_status = status; }
+  // The import settings: they get the page store as target, each page before it is made (false
+  // stops making pages), and the page of each header and footer before it is laid out.
+  void SetImport(IWordImport* import) { m_import = import; }
   void SetPageLimit(uint32_t limit) { m_pageLimit = limit < kMaxPages ? limit : kMaxPages; }
 
   // Lays the document out; the number of pages made, 0 when the package holds no laid-out
@@ -56,7 +57,7 @@ class CWordLayouter {
 
   OPC::Package* m_package;
   COOXMLDocument* m_document;
-  ILoadStatus* m_status = nullptr;
+  IWordImport* m_import = nullptr;
   uint32_t m_pageLimit = kMaxPages;
   std::unique_ptr<CLayoutPackage> m_parts;
   std::unique_ptr<CDocFormat> m_format;
@@ -70,7 +71,7 @@ class CWordLayouter {
 
 // Lays the word-processing package out into a new document; null when it holds no body. The
 // placed lines go to `lines` when given.
-ISmartPtr<COOXMLDocument> ImportWordDocument(OPC::Package* package, ILoadStatus* status, uint32_t pageLimit,
+ISmartPtr<COOXMLDocument> ImportWordDocument(OPC::Package* package, IWordImport* import, uint32_t pageLimit,
                                              tq_vector<LaidLine>* lines);
 
 }  // namespace DOCX

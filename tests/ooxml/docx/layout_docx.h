@@ -120,6 +120,14 @@ class CDocxBuilder {
 
   // The package holding `body` as the document body.
   std::unique_ptr<OPC::Package> Build(const std::string& body) {
+    ISmartPtr<IStream> bytes(StreamOf(Bytes(body)).Get());
+    auto package = std::make_unique<OPC::Package>();
+    package->Load(bytes.Get());
+    return package;
+  }
+
+  // The bytes of that package.
+  std::string Bytes(const std::string& body) {
     if (!settings.empty()) AddPartOnce("settings", "settings.xml");
     if (!numbering.empty()) AddPartOnce("numbering", "numbering.xml");
     std::vector<std::pair<std::string, std::string>> entries;
@@ -152,11 +160,7 @@ class CDocxBuilder {
     for (const auto& [name, xml] : parts_) add(name.find('/') == std::string::npos ? "word/" + name : name, xml);
     add("word/document.xml",
         "<?xml version=\"1.0\"?><w:document " + std::string(kWordNs) + "><w:body>" + body + "</w:body></w:document>");
-    ISmartPtr<IStream> bytes(StreamOf(StoredZip(entries)).Get());
-    auto package = std::make_unique<OPC::Package>();
-    bytes->Rewind();
-    package->Load(bytes.Get());
-    return package;
+    return StoredZip(entries);
   }
 
  private:
