@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/content/model/rich_content.h"
 #include "engine/documents/packages/opc_package.h"
 #include "engine/documents/rc_doc_provider.h"
-#include "engine/content/model/rich_content.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/geometry/tq_rect.h"
 #include "engine/foundation/text/utf8.h"

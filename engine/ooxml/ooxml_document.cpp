@@ -1,9 +1,9 @@
 #include "engine/ooxml/ooxml_document.h"
 
+#include "engine/content/model/rc_holder.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/text/ref_string.h"
 #include "engine/graphics/bitmaps/bitmap_data.h"
-#include "engine/content/model/rc_holder.h"
 
 namespace TQ::OOXML {
 
@@ -22,11 +22,14 @@ ISmartPtr<Content::CRCOutline> COOXMLDocument::FindOutlineItem(uint32_t page) {
   return m_provider->FindOutlineItem(page);
 }
 void COOXMLDocument::ResolveLinks() { m_provider->ResolveLinks(); }
-ISmartPtr<Graphics::IBitmapDataEx> COOXMLDocument::RenderPages(const ColorRecord& background, double resolution,
-                                                               uint32_t first, uint32_t last) {
+ISmartPtr<Graphics::IBitmapDataEx> COOXMLDocument::RenderPages(const ColorRecord& background,
+                                                               double resolution, uint32_t first,
+                                                               uint32_t last) {
   return m_provider->RenderPages(background, resolution, first, last);
 }
-ISmartPtr<IStr> COOXMLDocument::GetText(uint32_t first, uint32_t last) { return m_provider->GetText(first, last); }
+ISmartPtr<IStr> COOXMLDocument::GetText(uint32_t first, uint32_t last) {
+  return m_provider->GetText(first, last);
+}
 void COOXMLDocument::DeletePage(uint32_t page) { m_provider->DeletePage(page); }
 
 }  // namespace TQ::OOXML

@@ -5,19 +5,19 @@
 #include "engine/content/model/rich_collection.h"
 #include "engine/content/model/rich_content.h"
 #include "engine/content/model/rich_vector.h"
+#include "engine/content/model/shared_bitmap.h"
 #include "engine/content/paths/path.h"
 #include "engine/documents/packages/ooxml_package.h"
 #include "engine/documents/rc_doc_provider.h"
-#include "engine/content/model/shared_bitmap.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/log.h"
 #include "engine/foundation/records/color_record.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/ooxml/docx/layout_package.h"
-#include "engine/ooxml/package_entries.h"
 #include "engine/ooxml/docx/layout_section.h"
 #include "engine/ooxml/ooxml_document.h"
 #include "engine/ooxml/ooxml_xml.h"
+#include "engine/ooxml/package_entries.h"
 
 namespace TQ::OOXML::DOCX {
 namespace {
@@ -70,8 +70,8 @@ CHeaderFooter* CWordLayouter::GetHeaderFooter(size_t section, uint32_t pageInSec
                                               bool header) {
   if (section >= m_sections.size()) return nullptr;
   const int32_t type = pageInSection == 0 && m_sections[section]->titlePage ? 1
-                       : evenAndOdd && (pageInSection % 2) == 1            ? 2
-                                                                           : 0;
+                       : evenAndOdd && (pageInSection % 2) == 1             ? 2
+                                                                            : 0;
   const char16_t* id = nullptr;
   for (size_t s = section + 1; s-- > 0 && !id;) {
     // A first-page reference counts only in sections that show a first page of their own.
@@ -144,7 +144,8 @@ uint32_t CWordLayouter::Run() {
         stopped = true;
         break;
       }
-      ISmartPtr<Content::IRichContentEx> content = provider->NewPage(section.pageWidth, section.pageHeight, false);
+      ISmartPtr<Content::IRichContentEx> content =
+          provider->NewPage(section.pageWidth, section.pageHeight, false);
       target.content = content.Get();
       target.page = number;
       target.styles.clear();
@@ -164,7 +165,8 @@ uint32_t CWordLayouter::Run() {
       }
       if (CHeaderFooter* footer = GetHeaderFooter(sectionIndex, pageInSection, evenAndOdd, false)) {
         footerHeight = footer->Measure(m_format.get(), m_parts.get(), width);
-        m_instances.push_back({number, footer, frameX, section.pageHeight - section.footer - footerHeight, 2});
+        m_instances.push_back(
+            {number, footer, frameX, section.pageHeight - section.footer - footerHeight, 2});
       }
       usedHeight = 0;
       hasPage = true;
@@ -178,7 +180,8 @@ uint32_t CWordLayouter::Run() {
     section.ReleasePageContext();
     pageInSection = 0;
     ++sectionIndex;
-    if (sectionIndex >= m_sections.size() || m_sections[sectionIndex]->type != SectionContinuous) hasPage = false;
+    if (sectionIndex >= m_sections.size() || m_sections[sectionIndex]->type != SectionContinuous)
+      hasPage = false;
   }
   (void)stopped;
 

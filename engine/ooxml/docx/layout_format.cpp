@@ -30,10 +30,14 @@ int32_t ParseColor(const char16_t* text) {
   for (int i = 0; i < 6; ++i) {
     const char16_t c = text[i];
     int32_t digit;
-    if (c >= u'0' && c <= u'9') digit = c - u'0';
-    else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
-    else return -1;
+    if (c >= u'0' && c <= u'9')
+      digit = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      digit = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      digit = c - u'A' + 10;
+    else
+      return -1;
     value = value * 16 + digit;
   }
   return value;
@@ -68,15 +72,16 @@ int32_t HighlightColor(const char16_t* name) {
   static const struct {
     const char16_t* name;
     int32_t color;
-  } kColors[] = {{u"yellow", 0xFFFF00},    {u"green", 0x00FF00},      {u"cyan", 0x00FFFF},
-                 {u"magenta", 0xFF00FF},   {u"blue", 0x0000FF},       {u"red", 0xFF0000},
-                 {u"darkBlue", 0x000080},  {u"darkCyan", 0x008080},   {u"darkGreen", 0x008000},
-                 {u"darkMagenta", 0x800080}, {u"darkRed", 0x800000},  {u"darkYellow", 0x808000},
-                 {u"darkGray", 0x808080},  {u"lightGray", 0xC0C0C0},  {u"black", 0x000000},
+  } kColors[] = {{u"yellow", 0xFFFF00},      {u"green", 0x00FF00},     {u"cyan", 0x00FFFF},
+                 {u"magenta", 0xFF00FF},     {u"blue", 0x0000FF},      {u"red", 0xFF0000},
+                 {u"darkBlue", 0x000080},    {u"darkCyan", 0x008080},  {u"darkGreen", 0x008000},
+                 {u"darkMagenta", 0x800080}, {u"darkRed", 0x800000},   {u"darkYellow", 0x808000},
+                 {u"darkGray", 0x808080},    {u"lightGray", 0xC0C0C0}, {u"black", 0x000000},
                  {u"white", 0xFFFFFF}};
   if (!name) return -1;
   for (const auto& row : kColors)
-    if (std::char_traits<char16_t>::compare(name, row.name, std::char_traits<char16_t>::length(row.name) + 1) == 0)
+    if (std::char_traits<char16_t>::compare(name, row.name,
+                                            std::char_traits<char16_t>::length(row.name) + 1) == 0)
       return row.color;
   return -1;
 }
@@ -223,16 +228,19 @@ void CDocFormat::LoadNumbering() {
       const int64_t id = AttributeInt(node, u"abstractNumId", -1);
       if (id < 0 || id > INT32_MAX) continue;
       AbstractNum abstract;
-      abstract.numStyleLink = Text(XmlGetAttributeText(XmlFindChildByName(node, u"numStyleLink"), u"val", nullptr));
+      abstract.numStyleLink =
+          Text(XmlGetAttributeText(XmlFindChildByName(node, u"numStyleLink"), u"val", nullptr));
       for (XML::Node* lvl = FirstElement(node); lvl; lvl = NextElement(lvl)) {
         if (!IsElement(lvl, u"lvl")) continue;
         const int64_t index = AttributeInt(lvl, u"ilvl", -1);
         if (index < 0 || index >= kMaxLevels) continue;
         Level& level = abstract.levels[index];
-        level.start = static_cast<int32_t>(std::clamp<int64_t>(
-            AttributeInt(XmlFindChildByName(lvl, u"start"), u"val", 1), 0, 1000000));
-        if (XML::Node* format = XmlFindChildByName(lvl, u"numFmt")) level.format = Text(XmlGetAttributeText(format, u"val", nullptr));
-        if (XML::Node* text = XmlFindChildByName(lvl, u"lvlText")) level.text = Text(XmlGetAttributeText(text, u"val", nullptr));
+        level.start = static_cast<int32_t>(
+            std::clamp<int64_t>(AttributeInt(XmlFindChildByName(lvl, u"start"), u"val", 1), 0, 1000000));
+        if (XML::Node* format = XmlFindChildByName(lvl, u"numFmt"))
+          level.format = Text(XmlGetAttributeText(format, u"val", nullptr));
+        if (XML::Node* text = XmlFindChildByName(lvl, u"lvlText"))
+          level.text = Text(XmlGetAttributeText(text, u"val", nullptr));
         const WString suffix = Text(XmlGetAttributeText(XmlFindChildByName(lvl, u"suff"), u"val", nullptr));
         level.suffix = suffix == u"space" ? 1 : suffix == u"nothing" ? 2 : 0;
         if (XML::Node* restart = XmlFindChildByName(lvl, u"lvlRestart"))
@@ -249,9 +257,8 @@ void CDocFormat::LoadNumbering() {
       const int64_t id = AttributeInt(node, u"numId", -1);
       if (id < 0 || id > INT32_MAX) continue;
       Numbering num;
-      num.abstractId =
-          static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(XmlFindChildByName(node, u"abstractNumId"), u"val", -1),
-                                                   -1, INT32_MAX));
+      num.abstractId = static_cast<int32_t>(std::clamp<int64_t>(
+          AttributeInt(XmlFindChildByName(node, u"abstractNumId"), u"val", -1), -1, INT32_MAX));
       for (XML::Node* o = FirstElement(node); o; o = NextElement(o)) {
         if (!IsElement(o, u"lvlOverride")) continue;
         const int64_t index = AttributeInt(o, u"ilvl", -1);
@@ -286,17 +293,25 @@ void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
     if (IsElement(n, u"jc")) {
       const char16_t* v = XmlGetAttributeText(n, u"val", nullptr);
       f.justification = Begins(v, u"center")                               ? 2
-                        : (Begins(v, u"right") || Begins(v, u"end"))      ? 3
+                        : (Begins(v, u"right") || Begins(v, u"end"))       ? 3
                         : (Begins(v, u"both") || Begins(v, u"distribute")) ? 4
                                                                            : 0;
     } else if (IsElement(n, u"ind")) {
-      f.indentLeft = AttributeInt(n, u"left", AttributeInt(n, u"start", static_cast<int64_t>(f.indentLeft / kTwips))) * kTwips;
-      f.indentRight = AttributeInt(n, u"right", AttributeInt(n, u"end", static_cast<int64_t>(f.indentRight / kTwips))) * kTwips;
-      if (XmlGetAttributeText(n, u"hanging", nullptr)) f.indentFirst = -AttributeInt(n, u"hanging", 0) * kTwips;
-      else if (XmlGetAttributeText(n, u"firstLine", nullptr)) f.indentFirst = AttributeInt(n, u"firstLine", 0) * kTwips;
+      f.indentLeft =
+          AttributeInt(n, u"left", AttributeInt(n, u"start", static_cast<int64_t>(f.indentLeft / kTwips))) *
+          kTwips;
+      f.indentRight =
+          AttributeInt(n, u"right", AttributeInt(n, u"end", static_cast<int64_t>(f.indentRight / kTwips))) *
+          kTwips;
+      if (XmlGetAttributeText(n, u"hanging", nullptr))
+        f.indentFirst = -AttributeInt(n, u"hanging", 0) * kTwips;
+      else if (XmlGetAttributeText(n, u"firstLine", nullptr))
+        f.indentFirst = AttributeInt(n, u"firstLine", 0) * kTwips;
     } else if (IsElement(n, u"spacing")) {
-      if (XmlGetAttributeText(n, u"before", nullptr)) f.spaceBefore = std::max<int64_t>(0, AttributeInt(n, u"before", 0)) * kTwips;
-      if (XmlGetAttributeText(n, u"after", nullptr)) f.spaceAfter = std::max<int64_t>(0, AttributeInt(n, u"after", 0)) * kTwips;
+      if (XmlGetAttributeText(n, u"before", nullptr))
+        f.spaceBefore = std::max<int64_t>(0, AttributeInt(n, u"before", 0)) * kTwips;
+      if (XmlGetAttributeText(n, u"after", nullptr))
+        f.spaceAfter = std::max<int64_t>(0, AttributeInt(n, u"after", 0)) * kTwips;
       if (const char16_t* line = XmlGetAttributeText(n, u"line", nullptr)) {
         const char16_t* rule = XmlGetAttributeText(n, u"lineRule", nullptr);
         const int64_t value = AttributeInt(n, u"line", 240);
@@ -330,9 +345,10 @@ void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
         stop.position = AttributeInt(t, u"pos", 0) * kTwips;
         const char16_t* v = XmlGetAttributeText(t, u"val", nullptr);
         stop.clear = Begins(v, u"clear");
-        stop.alignment = Begins(v, u"center") ? 1 : (Begins(v, u"right") || Begins(v, u"end")) ? 2
-                         : Begins(v, u"decimal")                                         ? 3
-                                                                                         : 0;
+        stop.alignment = Begins(v, u"center")                         ? 1
+                         : (Begins(v, u"right") || Begins(v, u"end")) ? 2
+                         : Begins(v, u"decimal")                      ? 3
+                                                                      : 0;
         const char16_t* leader = XmlGetAttributeText(n == nullptr ? nullptr : t, u"leader", nullptr);
         stop.leader = Begins(leader, u"dot")          ? 1
                       : Begins(leader, u"hyphen")     ? 2
@@ -340,8 +356,9 @@ void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
                       : Begins(leader, u"heavy")      ? 4
                       : Begins(leader, u"middleDot")  ? 5
                                                       : 0;
-        auto same = std::find_if(f.tabs.begin(), f.tabs.end(),
-                                 [&](const TabStop& s) { return std::abs(s.position - stop.position) < 0.01; });
+        auto same = std::find_if(f.tabs.begin(), f.tabs.end(), [&](const TabStop& s) {
+          return std::abs(s.position - stop.position) < 0.01;
+        });
         if (same != f.tabs.end()) f.tabs.erase(same);
         if (!stop.clear) f.tabs.push_back(stop);
       }
@@ -351,12 +368,16 @@ void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
       if (XML::Node* id = XmlFindChildByName(n, u"numId"))
         f.numId = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(id, u"val", -1), -1, INT32_MAX));
       if (XML::Node* level = XmlFindChildByName(n, u"ilvl"))
-        f.numLevel = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(level, u"val", 0), 0, kMaxLevels - 1));
+        f.numLevel =
+            static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(level, u"val", 0), 0, kMaxLevels - 1));
     } else if (IsElement(n, u"rPr")) {
       f.markRun = n;
     } else if (IsElement(n, u"pBdr")) {
-      static const char16_t* kSides[5][2] = {
-          {u"top", u"top"}, {u"left", u"start"}, {u"bottom", u"bottom"}, {u"right", u"end"}, {u"between", u"between"}};
+      static const char16_t* kSides[5][2] = {{u"top", u"top"},
+                                             {u"left", u"start"},
+                                             {u"bottom", u"bottom"},
+                                             {u"right", u"end"},
+                                             {u"between", u"between"}};
       f.hasBorders = false;
       for (int side = 0; side < 5; ++side) {
         XML::Node* border = XmlFindChildByName(n, kSides[side][0]);
@@ -367,7 +388,9 @@ void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
     } else if (IsElement(n, u"shd")) {
       const char16_t* value = XmlGetAttributeText(n, u"val", nullptr);
       const int32_t fill = ParseColor(XmlGetAttributeText(n, u"fill", nullptr));
-      f.shading = Begins(value, u"nil") ? -1 : Begins(value, u"solid") ? ParseColor(XmlGetAttributeText(n, u"color", nullptr)) : fill;
+      f.shading = Begins(value, u"nil")     ? -1
+                  : Begins(value, u"solid") ? ParseColor(XmlGetAttributeText(n, u"color", nullptr))
+                                            : fill;
     }
     (void)name;
   }
@@ -423,7 +446,10 @@ void CDocFormat::ApplyRun(RunSpec& s, const XML::Node* rPr) const {
       s.vanish = XmlOnOffElement(n);
     } else if (IsElement(n, u"u")) {
       const char16_t* v = XmlGetAttributeText(n, u"val", nullptr);
-      s.underline = !v || Begins(v, u"none") ? (v ? 0 : 1) : Begins(v, u"double") ? 3 : Begins(v, u"words") ? 4 : 1;
+      s.underline = !v || Begins(v, u"none") ? (v ? 0 : 1)
+                    : Begins(v, u"double")   ? 3
+                    : Begins(v, u"words")    ? 4
+                                             : 1;
     } else if (IsElement(n, u"color")) {
       s.color = ParseColor(XmlGetAttributeText(n, u"val", nullptr));
     } else if (IsElement(n, u"vertAlign")) {
@@ -462,11 +488,13 @@ ISmartPtr<CRunFormat> CDocFormat::ResolveRun(const ParaFormat& paragraph, const 
 
 ISmartPtr<CRunFormat> CDocFormat::MakeRun(const RunSpec& spec) {
   WString family = spec.theme == 2 ? m_majorFont : spec.theme == 1 ? m_minorFont : spec.font;
-  if (family.empty()) family = spec.font.empty() ? (m_minorFont.empty() ? WString(u"Times New Roman") : m_minorFont) : spec.font;
+  if (family.empty())
+    family =
+        spec.font.empty() ? (m_minorFont.empty() ? WString(u"Times New Roman") : m_minorFont) : spec.font;
   char key[160];
-  std::snprintf(key, sizeof key, "|%d|%d%d%d%d%d%d|%d|%d|%d|%d|%d|%d", spec.halfPoints, spec.bold, spec.italic,
-                spec.strike, spec.caps, spec.smallCaps, spec.vanish, spec.underline, spec.color, spec.spacing,
-                spec.position, spec.scale, spec.highlight * 4 + spec.vertAlign);
+  std::snprintf(key, sizeof key, "|%d|%d%d%d%d%d%d|%d|%d|%d|%d|%d|%d", spec.halfPoints, spec.bold,
+                spec.italic, spec.strike, spec.caps, spec.smallCaps, spec.vanish, spec.underline, spec.color,
+                spec.spacing, spec.position, spec.scale, spec.highlight * 4 + spec.vertAlign);
   WString cacheKey = family;
   for (const char* c = key; *c; ++c) cacheKey.push_back(static_cast<char16_t>(*c));
   if (auto found = m_runs.find(cacheKey); found != m_runs.end()) return found->second;
@@ -494,8 +522,8 @@ ISmartPtr<CRunFormat> CDocFormat::MakeRun(const RunSpec& spec) {
   const uint32_t packed = (spec.bold ? 700 : 400) / 50 | (5u << 8) | (spec.italic ? 0x2000u : 0u);
   const char16_t* candidates[] = {family.c_str(), u"Liberation Serif", u"DejaVu Serif"};
   for (const char16_t* name : candidates) {
-    WString fontKey = WString(name) + u"|" + static_cast<char16_t>(packed & 0xFFFF) +
-                      static_cast<char16_t>(packed >> 16);
+    WString fontKey =
+        WString(name) + u"|" + static_cast<char16_t>(packed & 0xFFFF) + static_cast<char16_t>(packed >> 16);
     ISmartPtr<Graphics::IFontMetrics> metrics;
     if (auto found = m_fonts.find(fontKey); found != m_fonts.end()) {
       metrics = found->second;
@@ -547,7 +575,8 @@ const XML::Node* CDocFormat::FindFootnote(int64_t id) {
     m_notesRead = true;
     if (XML::Document* notes = m_package->OpenXml(m_package->FindByType(u"footnotes")))
       for (XML::Node* n = FirstElement(notes->GetRoot()); n; n = NextElement(n))
-        if (IsElement(n, u"footnote") && !XmlGetAttributeText(n, u"type", nullptr)) m_notes.emplace(AttributeInt(n, u"id", -1), n);
+        if (IsElement(n, u"footnote") && !XmlGetAttributeText(n, u"type", nullptr))
+          m_notes.emplace(AttributeInt(n, u"id", -1), n);
   }
   auto found = m_notes.find(id);
   return found == m_notes.end() ? nullptr : found->second;
@@ -578,8 +607,10 @@ WString CDocFormat::FormatNumber(int32_t value, const WString& format) const {
   if (format == u"upperRoman") return Roman(value, true);
   if (format == u"none") return WString();
   char text[16];
-  if (format == u"decimalZero") std::snprintf(text, sizeof text, "%02d", value);
-  else std::snprintf(text, sizeof text, "%d", value);
+  if (format == u"decimalZero")
+    std::snprintf(text, sizeof text, "%02d", value);
+  else
+    std::snprintf(text, sizeof text, "%d", value);
   WString out;
   for (const char* c = text; *c; ++c) out.push_back(static_cast<char16_t>(*c));
   return out;

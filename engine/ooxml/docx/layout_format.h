@@ -72,7 +72,13 @@ struct BorderLine {
   }
 };
 
-enum BorderSide : int32_t { BorderTop = 0, BorderLeft = 1, BorderBottom = 2, BorderRight = 3, BorderBetween = 4 };
+enum BorderSide : int32_t {
+  BorderTop = 0,
+  BorderLeft = 1,
+  BorderBottom = 2,
+  BorderRight = 3,
+  BorderBetween = 4
+};
 
 // Parses a border element (pBdr's or pgBorders' children).
 BorderLine ReadBorderLine(const XML::Node* node);

@@ -325,9 +325,11 @@ void PlaceFloatingDrawings(CPlaceTarget& target, CWordPgCtx& page);
 void DrawLine(CPlaceTarget& target, double x1, double y1, double x2, double y2, double width, int32_t color,
               std::initializer_list<double> dashes = {});
 // A border line by its style (dotted, dashed … thick), from start to end.
-void DrawBorderLine(CPlaceTarget& target, const BorderLine& border, double x1, double y1, double x2, double y2);
+void DrawBorderLine(CPlaceTarget& target, const BorderLine& border, double x1, double y1, double x2,
+                    double y2);
 // A filled rectangle inserted at `index` of the page's objects (beneath what follows it).
-void FillBox(CPlaceTarget& target, uint32_t index, double x, double y, double width, double height, int32_t color);
+void FillBox(CPlaceTarget& target, uint32_t index, double x, double y, double width, double height,
+             int32_t color);
 
 // The room between the body and the first footnote of a page, where the separator line goes.
 constexpr double kNoteSeparator = 12;

@@ -8,8 +8,8 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/xml/xml_document.h"
-#include "engine/xhtml/layout/layout_images.h"
 #include "engine/ooxml/ooxml_xml.h"
+#include "engine/xhtml/layout/layout_images.h"
 
 namespace TQ::OOXML::DOCX {
 namespace {
@@ -43,9 +43,9 @@ bool HasDocType(const XML::Document& document) {
 const char16_t* LocalName(const XML::Node* node) { return node ? node->GetLocalName() : u""; }
 
 bool IsElement(const XML::Node* node, const char16_t* local) {
-  return node && node->GetType() == XML::XmlElement && std::char_traits<char16_t>::compare(
-                                                             LocalName(node), local,
-                                                             std::char_traits<char16_t>::length(local) + 1) == 0;
+  return node && node->GetType() == XML::XmlElement &&
+         std::char_traits<char16_t>::compare(LocalName(node), local,
+                                             std::char_traits<char16_t>::length(local) + 1) == 0;
 }
 
 XML::Node* FirstElement(const XML::Node* parent) {
@@ -159,10 +159,11 @@ const Relationship* CLayoutPackage::FindByType(const char16_t* type) const {
 }
 
 AString CLayoutPackage::PartNameOf(const PartRelationships* source, const Relationship* relationship) const {
-  if (!source || !relationship || relationship->external || OpcTargetHasScheme(relationship->target.c_str()) ||
-      relationship->target.empty())
+  if (!source || !relationship || relationship->external ||
+      OpcTargetHasScheme(relationship->target.c_str()) || relationship->target.empty())
     return AString();
-  return OPC::OpcResolvePartName(source->partName.c_str(), OPC::OpcNarrow(relationship->target.c_str()).c_str());
+  return OPC::OpcResolvePartName(source->partName.c_str(),
+                                 OPC::OpcNarrow(relationship->target.c_str()).c_str());
 }
 
 const PartRelationships* CLayoutPackage::GetRelationshipsOf(const Relationship* relationship) {
@@ -197,7 +198,8 @@ ISmartPtr<IStream> CLayoutPackage::OpenData(const Relationship* relationship) {
   return OpenData(&m_relationships, relationship);
 }
 
-ISmartPtr<IStream> CLayoutPackage::OpenData(const PartRelationships* source, const Relationship* relationship) {
+ISmartPtr<IStream> CLayoutPackage::OpenData(const PartRelationships* source,
+                                            const Relationship* relationship) {
   const AString name = PartNameOf(source, relationship);
   if (name.empty() || !m_package) return nullptr;
   ISmartPtr<OPC::Part> part = m_package->OpenPart(name.c_str());
@@ -207,7 +209,8 @@ ISmartPtr<IStream> CLayoutPackage::OpenData(const PartRelationships* source, con
   return stream;
 }
 
-ISmartPtr<Content::ISharedBitmap> CLayoutPackage::GetPicture(const PartRelationships* source, const WString& id) {
+ISmartPtr<Content::ISharedBitmap> CLayoutPackage::GetPicture(const PartRelationships* source,
+                                                             const WString& id) {
   if (!source) return nullptr;
   const WString key = OPC::OpcWide(source->partName.c_str()) + u"#" + id;
   if (auto found = m_pictures.find(key); found != m_pictures.end()) return found->second;
@@ -215,7 +218,8 @@ ISmartPtr<Content::ISharedBitmap> CLayoutPackage::GetPicture(const PartRelations
   const Relationship* relationship = source->Find(id);
   if (relationship && relationship->type == u"image") {
     try {
-      if (ISmartPtr<IStream> stream = OpenData(source, relationship)) picture = XHTML::DecodeSharedBitmap(stream.Get());
+      if (ISmartPtr<IStream> stream = OpenData(source, relationship))
+        picture = XHTML::DecodeSharedBitmap(stream.Get());
     } catch (const IException&) {
       picture.Reset();
     }

@@ -26,7 +26,8 @@ class Node;
 }  // namespace XML
 namespace OOXML::DOCX {
 
-inline constexpr char16_t kRelationshipBase[] = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+inline constexpr char16_t kRelationshipBase[] =
+    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 struct Relationship {
   WString id;

@@ -116,7 +116,8 @@ void DrawLine(CPlaceTarget& target, double x1, double y1, double x2, double y2, 
   vector->SetPen(pen);
 }
 
-void DrawBorderLine(CPlaceTarget& target, const BorderLine& border, double x1, double y1, double x2, double y2) {
+void DrawBorderLine(CPlaceTarget& target, const BorderLine& border, double x1, double y1, double x2,
+                    double y2) {
   const double w = border.width;
   switch (border.style) {
     case 0:
@@ -142,7 +143,8 @@ void DrawBorderLine(CPlaceTarget& target, const BorderLine& border, double x1, d
   }
 }
 
-void FillBox(CPlaceTarget& target, uint32_t index, double x, double y, double width, double height, int32_t color) {
+void FillBox(CPlaceTarget& target, uint32_t index, double x, double y, double width, double height,
+             int32_t color) {
   Content::IPath* path = target.content->CreatePath();
   Content::IBrush* brush = target.content->CreateSolidBrush(Rgb(color));
   if (!path || !brush) ThrowEngineError(ErrorOutOfMemory);
@@ -179,7 +181,8 @@ void PlacePicture(CPlaceTarget& target, const CWordItem& item, double x, double 
 void PlaceText(CPlaceTarget& target, const CRunFormat& run, const WString& text, double x, double baseline) {
   if (text.empty()) return;
   Content::IRichCollectionEx* root = target.content->GetRootCollection();
-  Content::CRichText* object = Content::AsRichText(root->CreateObject(root->GetCount(), Content::RichObjectText));
+  Content::CRichText* object =
+      Content::AsRichText(root->CreateObject(root->GetCount(), Content::RichObjectText));
   if (!object) ThrowEngineError(ErrorOutOfMemory);
   object->AppendText(TextStyleFor(target, run), text.c_str(), static_cast<uint32_t>(text.size()), 0, nullptr);
   object->SetMatrix(tq_matrix(1, 0, 0, 1, x, baseline - run.position));
@@ -188,7 +191,8 @@ void PlaceText(CPlaceTarget& target, const CRunFormat& run, const WString& text,
 }  // namespace
 
 void PlaceFloatingDrawings(CPlaceTarget& target, CWordPgCtx& page) {
-  for (const CWordPgCtx::Floating& f : page.floating) PlacePicture(target, *f.item, f.x, f.y, !f.item->inFront);
+  for (const CWordPgCtx::Floating& f : page.floating)
+    PlacePicture(target, *f.item, f.x, f.y, !f.item->inFront);
   page.floating.clear();
 }
 
@@ -338,8 +342,10 @@ void CWordTextParagraph::BreakLines(double firstIndent, double defaultTabStop) {
             target = stop->position;
           } else {
             // A hanging indent is a stop of its own before the default ones.
-            if (format.indentFirst < 0 && format.indentLeft > origin + 0.01) target = format.indentLeft;
-            else target = (std::floor(origin / defaultTabStop + 1e-9) + 1) * defaultTabStop;
+            if (format.indentFirst < 0 && format.indentLeft > origin + 0.01)
+              target = format.indentLeft;
+            else
+              target = (std::floor(origin / defaultTabStop + 1e-9) + 1) * defaultTabStop;
           }
           double tab = target - origin;
           if (stop && stop->alignment == 1) tab -= followingWidth(at.item + 1, false) * 0.5;
@@ -541,7 +547,8 @@ void CWordTextParagraph::DrawDecorations(CPlaceTarget& target, CWordPgCtx& page,
   const double originY = page.y + y - page.start;
   // The box spans the placed lines, with the border room of the paragraph's own ends.
   const double top = originY + (firstLine == 0 ? 0 : lines[firstLine].y);
-  const double bottom = originY + lines[endLine - 1].y + lines[endLine - 1].height + (whole ? bottomOffset : 0);
+  const double bottom =
+      originY + lines[endLine - 1].y + lines[endLine - 1].height + (whole ? bottomOffset : 0);
   if (bottom - top <= 0.5) return;
   const BorderLine& left = format.borders[BorderLeft];
   const BorderLine& right = format.borders[BorderRight];
@@ -559,8 +566,8 @@ void CWordTextParagraph::DrawDecorations(CPlaceTarget& target, CWordPgCtx& page,
   if (left.style) DrawBorderLine(target, left, x0 + left.width / 2, top, x0 + left.width / 2, bottom);
 }
 
-void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const CWordLine& line, double originX,
-                                  double originY, bool last) {
+void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const CWordLine& line,
+                                  double originX, double originY, bool last) {
   const double top = originY + line.y;
   const double baseline = top + line.ascent;
   double lineX = originX + line.x;
@@ -606,7 +613,8 @@ void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const 
         double width = item.field != FieldNone ? StringWidth(run, text) : piece.width;
         if (firstX < 0 && !text.empty()) firstX = px;
         if (run.highlight >= 0)
-          FillBox(target, target.content->GetRootCollection()->GetCount(), px, top, width, line.height, run.highlight);
+          FillBox(target, target.content->GetRootCollection()->GetCount(), px, top, width, line.height,
+                  run.highlight);
         if (extra > 0 && p >= line.firstJustified && item.field == FieldNone) {
           // Each word goes where the widened blanks before it put it.
           double wx = px;
@@ -614,7 +622,8 @@ void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const 
           for (size_t c = 0; c <= text.size(); ++c) {
             if (c == text.size() || IsBlank(text[c])) {
               if (c > start) PlaceText(target, run, text.substr(start, c - start), wx, baseline);
-              wx += TextWidth(item, piece.begin + static_cast<uint32_t>(start), piece.begin + static_cast<uint32_t>(c));
+              wx += TextWidth(item, piece.begin + static_cast<uint32_t>(start),
+                              piece.begin + static_cast<uint32_t>(c));
               if (c < text.size()) {
                 wx += item.widths[piece.begin + c] + extra;
                 shift += extra;
@@ -638,8 +647,10 @@ void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const 
         if (run.underline || run.strike || item.link >= 0) {
           double thickness = run.size * 0.05, offset = run.size * 0.1, strikeOffset = run.size * 0.3;
           if (run.metrics) {
-            if (run.metrics->GetUnderlineThickness() > 0) thickness = run.metrics->GetUnderlineThickness() * run.size;
-            if (run.metrics->GetUnderlinePosition() != 0) offset = std::abs(run.metrics->GetUnderlinePosition()) * run.size;
+            if (run.metrics->GetUnderlineThickness() > 0)
+              thickness = run.metrics->GetUnderlineThickness() * run.size;
+            if (run.metrics->GetUnderlinePosition() != 0)
+              offset = std::abs(run.metrics->GetUnderlinePosition()) * run.size;
             if (run.metrics->GetStrikethroughPosition() > 0)
               strikeOffset = run.metrics->GetStrikethroughPosition() * run.size;
           }
@@ -657,12 +668,15 @@ void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const 
               }
             }
           } else if (run.underline == 3) {
-            DrawLine(target, px, y0 + offset - thickness, px + width, y0 + offset - thickness, thickness, run.color);
-            DrawLine(target, px, y0 + offset + thickness, px + width, y0 + offset + thickness, thickness, run.color);
+            DrawLine(target, px, y0 + offset - thickness, px + width, y0 + offset - thickness, thickness,
+                     run.color);
+            DrawLine(target, px, y0 + offset + thickness, px + width, y0 + offset + thickness, thickness,
+                     run.color);
           } else if (run.underline) {
             DrawLine(target, px, y0 + offset, px + width, y0 + offset, thickness, run.color);
           }
-          if (run.strike) DrawLine(target, px, y0 - strikeOffset, px + width, y0 - strikeOffset, thickness, run.color);
+          if (run.strike)
+            DrawLine(target, px, y0 - strikeOffset, px + width, y0 - strikeOffset, thickness, run.color);
           if (item.link >= 0 && target.links && static_cast<size_t>(item.link) < target.links->size() &&
               target.provider) {
             tq_rect rect{px, top, width, line.height};
@@ -770,8 +784,8 @@ int32_t CWordContext::LayoutOnPage(CPlaceTarget& target, CWordPgCtx& page) {
     }
     // A paragraph kept with the next moves on when the next block's start would not fit.
     if (!resuming && !page.firstInArea) {
-      if (const ParaFormat* format = block.GetParagraphProperties(); format && format->keepNext &&
-                                                                     i + 1 < m_blocks.size()) {
+      if (const ParaFormat* format = block.GetParagraphProperties();
+          format && format->keepNext && i + 1 < m_blocks.size()) {
         measure(i + 1);
         CWordParagraph& next = *m_blocks[i + 1];
         double need = next.y;

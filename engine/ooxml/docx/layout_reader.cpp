@@ -83,8 +83,8 @@ void CWordTextParagraph::AddText(const WString& text, const ISmartPtr<CRunFormat
   };
   auto append = [&](const WString& piece, const ISmartPtr<CRunFormat>& format) {
     CWordItem* last = items.empty() ? nullptr : items.back().get();
-    if (last && last->kind == WordKindTextBlock && last->run.Get() == format.Get() && last->field == FieldNone &&
-        field == FieldNone && last->link == link) {
+    if (last && last->kind == WordKindTextBlock && last->run.Get() == format.Get() &&
+        last->field == FieldNone && field == FieldNone && last->link == link) {
       last->AppendText(piece);
       return;
     }
@@ -121,7 +121,8 @@ bool CWordTextParagraph::IsBreakBefore() const {
 CWordTextParagraph& CWordContext::NewParagraph(XML::Node* pPr) {
   auto paragraph = std::make_unique<CWordTextParagraph>();
   paragraph->format = m_format->ResolveParagraph(pPr, GetTableStyle());
-  paragraph->markRun = m_format->ResolveRun(paragraph->format, XmlFindChildByName(pPr, u"rPr"), GetTableStyle());
+  paragraph->markRun =
+      m_format->ResolveRun(paragraph->format, XmlFindChildByName(pPr, u"rPr"), GetTableStyle());
   CWordTextParagraph& result = *paragraph;
   m_blocks.push_back(std::move(paragraph));
   return result;
@@ -154,7 +155,8 @@ void CWordContext::ReadBodyElement(XML::Node* element) {
     table->Read(*this, element);
     m_blocks.push_back(std::move(table));
   } else if (IsElement(element, u"sdt")) {
-    for (XML::Node* child = FirstElement(XmlFindChildByName(element, u"sdtContent")); child; child = NextElement(child))
+    for (XML::Node* child = FirstElement(XmlFindChildByName(element, u"sdtContent")); child;
+         child = NextElement(child))
       ReadBodyElement(child);
   } else if (IsTransparent(element)) {
     for (XML::Node* child = FirstElement(element); child; child = NextElement(child)) ReadBodyElement(child);
@@ -224,7 +226,8 @@ void CWordContext::ReadParagraphChildren(XML::Node* parent, CWordTextParagraph*&
       ReadParagraphChildren(XmlFindChildByName(child, u"sdtContent"), paragraph, p, link);
     } else if (IsElement(child, u"fldSimple")) {
       m_fields.push_back(Field());
-      if (const char16_t* instruction = XmlGetAttributeText(child, u"instr", nullptr)) SetFieldKind(WString(instruction));
+      if (const char16_t* instruction = XmlGetAttributeText(child, u"instr", nullptr))
+        SetFieldKind(WString(instruction));
       m_fields.back().separated = true;
       ReadParagraphChildren(child, paragraph, p, link);
       m_fields.pop_back();
@@ -281,7 +284,9 @@ void CWordContext::ReadRun(CWordTextParagraph& paragraph, XML::Node* r, int32_t 
         if (IsElement(child, u"br")) {
           const char16_t* type = XmlGetAttributeText(child, u"type", nullptr);
           CWordItem& item = paragraph.AddItem(WordKindBreak, format());
-          item.breakType = Begins(type, u"page") ? BreakPage : Begins(type, u"column") ? BreakColumn : BreakLine;
+          item.breakType = Begins(type, u"page")     ? BreakPage
+                           : Begins(type, u"column") ? BreakColumn
+                                                     : BreakLine;
         }
         break;
       case u'c':
@@ -293,7 +298,8 @@ void CWordContext::ReadRun(CWordTextParagraph& paragraph, XML::Node* r, int32_t 
       case u'A':
         if (IsElement(child, u"AlternateContent"))
           if (XML::Node* choice = XmlFindChildByName(child, u"Choice"))
-            if (XML::Node* drawing = XmlFindChildByName(choice, u"drawing")) ReadDrawing(paragraph, drawing, format());
+            if (XML::Node* drawing = XmlFindChildByName(choice, u"drawing"))
+              ReadDrawing(paragraph, drawing, format());
         break;
       case u'f':
         if (IsElement(child, u"fldChar")) {
@@ -330,13 +336,15 @@ void CWordContext::ReadRun(CWordTextParagraph& paragraph, XML::Node* r, int32_t 
         if (IsElement(child, u"instrText")) SetFieldKind(ElementText(child));
         break;
       case u'n':
-        if (IsElement(child, u"noBreakHyphen")) paragraph.AddText(WString(u"-"), format(), FieldNone, link, *m_format);
+        if (IsElement(child, u"noBreakHyphen"))
+          paragraph.AddText(WString(u"-"), format(), FieldNone, link, *m_format);
         break;
     }
   }
 }
 
-void CWordContext::ReadDrawing(CWordTextParagraph& paragraph, XML::Node* drawing, const ISmartPtr<CRunFormat>& run) {
+void CWordContext::ReadDrawing(CWordTextParagraph& paragraph, XML::Node* drawing,
+                               const ISmartPtr<CRunFormat>& run) {
   XML::Node* frame = FirstElement(drawing);
   if (!frame) return;
   const bool anchored = IsElement(frame, u"anchor");

@@ -63,7 +63,8 @@ void CSection::ReadProperties(const XML::Node* properties) {
     } else if (IsElement(n, u"titlePg")) {
       titlePage = XmlOnOffElement(n);
     } else if (IsElement(n, u"pgBorders")) {
-      static const char16_t* kSides[4][2] = {{u"top", u"top"}, {u"left", u"start"}, {u"bottom", u"bottom"}, {u"right", u"end"}};
+      static const char16_t* kSides[4][2] = {
+          {u"top", u"top"}, {u"left", u"start"}, {u"bottom", u"bottom"}, {u"right", u"end"}};
       hasPageBorders = true;
       for (int side = 0; side < 4; ++side) {
         XML::Node* border = XmlFindChildByName(n, kSides[side][0]);
@@ -86,8 +87,10 @@ void CSection::ReadProperties(const XML::Node* properties) {
   columnWidth = box.width;
   if (columnCount > 1) {
     const double width = (box.width - (columnCount - 1) * columnSpace) / columnCount;
-    if (width < 20) columnCount = 1;
-    else columnWidth = width;
+    if (width < 20)
+      columnCount = 1;
+    else
+      columnWidth = width;
   }
   context->SetColumnWidth(columnWidth);
 }

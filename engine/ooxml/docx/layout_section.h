@@ -50,7 +50,8 @@ class CSection {
   const char16_t* FindHeaderFooterReference(int32_t type, bool header) const;
   ContentBox GetContentBox(double headerHeight, double footerHeight) const;
   // Fills the body area of a page; true when the section goes on to another page.
-  bool FillPage(CPlaceTarget& target, bool mirrored, double& usedHeight, double headerHeight, double footerHeight);
+  bool FillPage(CPlaceTarget& target, bool mirrored, double& usedHeight, double headerHeight,
+                double footerHeight);
   void ReleasePageContext() { m_page.reset(); }
   // Whether the page borders show on the section's first page or its others, behind the text or
   // in front of it.

@@ -34,12 +34,14 @@ void CollectCells(XML::Node* parent, tq_vector<XML::Node*>& out, int depth) {
 
 void CWordTable::Read(CWordContext& parent, XML::Node* tbl) {
   XML::Node* tblPr = XmlFindChildByName(tbl, u"tblPr");
-  if (const char16_t* id = XmlGetAttributeText(XmlFindChildByName(tblPr, u"tblStyle"), u"val", nullptr)) style = id;
+  if (const char16_t* id = XmlGetAttributeText(XmlFindChildByName(tblPr, u"tblStyle"), u"val", nullptr))
+    style = id;
   if (style.empty() && parent.GetTableStyle()) style = *parent.GetTableStyle();
   if (const char16_t* jc = XmlGetAttributeText(XmlFindChildByName(tblPr, u"jc"), u"val", nullptr))
     justification = jc[0] == u'c' ? 2 : (jc[0] == u'r' || jc[0] == u'e') ? 3 : 0;
   XML::Node* ind = XmlFindChildByName(tblPr, u"tblInd");
-  if (ind && !(XmlGetAttributeText(ind, u"type", nullptr) && XmlGetAttributeText(ind, u"type", nullptr)[0] == u'p'))
+  if (ind &&
+      !(XmlGetAttributeText(ind, u"type", nullptr) && XmlGetAttributeText(ind, u"type", nullptr)[0] == u'p'))
     indent = Twips(ind, u"w", 0);
   if (XML::Node* margins = XmlFindChildByName(tblPr, u"tblCellMar")) {
     XML::Node* left = XmlFindChildByName(margins, u"left");
@@ -75,8 +77,8 @@ void CWordTable::Read(CWordContext& parent, XML::Node* tbl) {
       place = static_cast<uint32_t>(std::clamp<int64_t>(AttributeInt(before, u"val", 0), 0, kMaxGridColumns));
     for (XML::Node* tc : cells) {
       XML::Node* tcPr = XmlFindChildByName(tc, u"tcPr");
-      const uint32_t span = static_cast<uint32_t>(
-          std::clamp<int64_t>(AttributeInt(XmlFindChildByName(tcPr, u"gridSpan"), u"val", 1), 1, kMaxGridColumns));
+      const uint32_t span = static_cast<uint32_t>(std::clamp<int64_t>(
+          AttributeInt(XmlFindChildByName(tcPr, u"gridSpan"), u"val", 1), 1, kMaxGridColumns));
       XML::Node* vMerge = XmlFindChildByName(tcPr, u"vMerge");
       const char16_t* mergeValue = XmlGetAttributeText(vMerge, u"val", nullptr);
       const bool restart = vMerge && mergeValue && mergeValue[0] == u'r';
@@ -96,7 +98,8 @@ void CWordTable::Read(CWordContext& parent, XML::Node* tbl) {
       CTableCell cell;
       cell.gridStart = place;
       cell.span = span;
-      cell.context = std::make_unique<CWordContext>(parent.GetFormat(), parent.GetPackage(), parent.GetRelationships());
+      cell.context =
+          std::make_unique<CWordContext>(parent.GetFormat(), parent.GetPackage(), parent.GetRelationships());
       cell.context->depth = parent.depth + 1;
       if (!style.empty()) cell.context->PushTableStyle(style);
       cell.context->ReadBlocks(FirstElement(tc), nullptr);
@@ -114,8 +117,10 @@ void CWordTable::ComputeColumns(double available) {
   double fixed = 0;
   uint32_t automatic = 0;
   for (double w : gridWidths) {
-    if (w < 1) ++automatic;
-    else fixed += w;
+    if (w < 1)
+      ++automatic;
+    else
+      fixed += w;
   }
   if (justification == 0) {
     x = indent;
@@ -163,16 +168,21 @@ double CWordTable::Measure(CWordLtCtx& context) {
     for (CTableCell& cell : row.cells) {
       const double inner = std::max(1.0, CellWidth(cell) - marginLeft - marginRight);
       cell.contentHeight = cell.context->MeasureBlocks(inner) + marginTop + marginBottom;
-      if (cell.rowSpan <= 1) height = std::max(height, cell.contentHeight);
-      else open.push_back({r + cell.rowSpan - 1, row.rowTop, cell.contentHeight});
+      if (cell.rowSpan <= 1)
+        height = std::max(height, cell.contentHeight);
+      else
+        open.push_back({r + cell.rowSpan - 1, row.rowTop, cell.contentHeight});
     }
     for (const Open& o : open)
       if (o.lastRow == r) height = std::max(height, o.top + o.height - row.rowTop);
-    if (row.exactHeight && row.minHeight > 0) height = row.minHeight;
-    else height = std::max(height, row.minHeight);
+    if (row.exactHeight && row.minHeight > 0)
+      height = row.minHeight;
+    else
+      height = std::max(height, row.minHeight);
     row.height = height;
     total += height;
-    open.erase(std::remove_if(open.begin(), open.end(), [&](const Open& o) { return o.lastRow <= r; }), open.end());
+    open.erase(std::remove_if(open.begin(), open.end(), [&](const Open& o) { return o.lastRow <= r; }),
+               open.end());
   }
   height = total;
   return (y - context.total) + height;
@@ -187,7 +197,8 @@ bool CWordTable::PlaceCell(CPlaceTarget& target, CWordPgCtx& page, CWordTableCtx
   cellPage.start = std::max(0.0, areaStart - top);
   cellPage.y = page.y + std::max(0.0, top - areaStart);
   cellPage.height = std::max(1.0, areaEnd - std::max(areaStart, top));
-  cellPage.x = page.x + x + positions[std::min<size_t>(state.cell->gridStart, positions.size() - 1)] + marginLeft;
+  cellPage.x =
+      page.x + x + positions[std::min<size_t>(state.cell->gridStart, positions.size() - 1)] + marginLeft;
   cellPage.areaUsed = !page.firstInArea;
   const int32_t area = target.area;
   if (target.area == 0) target.area = 3;
@@ -238,7 +249,8 @@ int32_t CWordTable::Place(CPlaceTarget& target, CWordPgCtx& page) {
       state.nextRow = r + 1;
       double resume = bottom;
       for (const auto& pending : state.pending)
-        resume = std::min(resume, pending.top + marginTop + std::max(pending.page->current, pending.page->start));
+        resume =
+            std::min(resume, pending.top + marginTop + std::max(pending.page->current, pending.page->start));
       page.current = std::max(resume, page.start + 1);
       return PlaceAreaFull;
     }
@@ -248,7 +260,8 @@ int32_t CWordTable::Place(CPlaceTarget& target, CWordPgCtx& page) {
     state.nextRow = rows.size();
     double resume = y + height;
     for (const auto& pending : state.pending)
-      resume = std::min(resume, pending.top + marginTop + std::max(pending.page->current, pending.page->start));
+      resume =
+          std::min(resume, pending.top + marginTop + std::max(pending.page->current, pending.page->start));
     page.current = std::max(resume, page.start + 1);
     return PlaceAreaFull;
   }

@@ -36,8 +36,8 @@ inline std::string Para(const std::string& text, const std::string& pPr = "") {
 inline std::string SectPr(int width = 612, int height = 792, int margin = 72, const std::string& more = "") {
   const std::string m = std::to_string(margin * 20);
   return "<w:sectPr>" + more + "<w:pgSz w:w=\"" + std::to_string(width * 20) + "\" w:h=\"" +
-         std::to_string(height * 20) + "\"/><w:pgMar w:top=\"" + m + "\" w:right=\"" + m + "\" w:bottom=\"" + m +
-         "\" w:left=\"" + m + "\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>";
+         std::to_string(height * 20) + "\"/><w:pgMar w:top=\"" + m + "\" w:right=\"" + m + "\" w:bottom=\"" +
+         m + "\" w:left=\"" + m + "\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>";
 }
 
 // A ZIP archive of stored entries.
@@ -73,7 +73,8 @@ inline std::string StoredZip(const std::vector<std::pair<std::string, std::strin
     u16(directory, 20), u16(directory, 20), u16(directory, 0), u16(directory, 0), u16(directory, 0);
     u16(directory, 0x21);
     u32(directory, crc), u32(directory, size), u32(directory, size);
-    u16(directory, static_cast<uint32_t>(name.size())), u16(directory, 0), u16(directory, 0), u16(directory, 0);
+    u16(directory, static_cast<uint32_t>(name.size())), u16(directory, 0), u16(directory, 0),
+        u16(directory, 0);
     u16(directory, 0), u32(directory, 0), u32(directory, offset);
     directory += name;
   }
@@ -92,7 +93,8 @@ class CDocxBuilder {
 
   // Styles: the run defaults use a font the tests measure against.
   std::string styles =
-      "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Liberation Serif\" w:hAnsi=\"Liberation Serif\"/>"
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Liberation Serif\" w:hAnsi=\"Liberation "
+      "Serif\"/>"
       "<w:sz w:val=\"24\"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr/></w:pPrDefault></w:docDefaults>";
   std::string settings;
   std::string numbering;
@@ -133,15 +135,19 @@ class CDocxBuilder {
     std::vector<std::pair<std::string, std::string>> entries;
     auto add = [&](const std::string& name, const std::string& bytes) { entries.emplace_back(name, bytes); };
     add("[Content_Types].xml",
-        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<?xml version=\"1.0\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Override PartName=\"/word/document.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
         "</Types>");
     add("_rels/.rels",
-        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
         "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
     add("word/styles.xml", "<w:styles " + std::string(kWordNs) + ">" + styles + "</w:styles>");
     if (!settings.empty()) {
@@ -150,16 +156,20 @@ class CDocxBuilder {
     if (!numbering.empty()) {
       add("word/numbering.xml", "<w:numbering " + std::string(kWordNs) + ">" + numbering + "</w:numbering>");
     }
-    std::string rels = "<?xml version=\"1.0\"?><Relationships "
-           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    std::string rels =
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     for (const Rel& r : rels_)
-      rels += "<Relationship Id=\"" + r.id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-              "relationships/" + r.type + "\" Target=\"" + r.target + "\"" +
-              (r.external ? " TargetMode=\"External\"" : "") + "/>";
+      rels += "<Relationship Id=\"" + r.id +
+              "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships/" +
+              r.type + "\" Target=\"" + r.target + "\"" + (r.external ? " TargetMode=\"External\"" : "") +
+              "/>";
     add("word/_rels/document.xml.rels", rels + "</Relationships>");
-    for (const auto& [name, xml] : parts_) add(name.find('/') == std::string::npos ? "word/" + name : name, xml);
-    add("word/document.xml",
-        "<?xml version=\"1.0\"?><w:document " + std::string(kWordNs) + "><w:body>" + body + "</w:body></w:document>");
+    for (const auto& [name, xml] : parts_)
+      add(name.find('/') == std::string::npos ? "word/" + name : name, xml);
+    add("word/document.xml", "<?xml version=\"1.0\"?><w:document " + std::string(kWordNs) + "><w:body>" +
+                                 body + "</w:body></w:document>");
     return StoredZip(entries);
   }
 

@@ -60,17 +60,23 @@ TEST(DocxHeaders, FirstEvenAndOddPagesChooseTheirParts) {
 
 TEST(DocxHeaders, PageFieldsShowTheirPageAndTheCount) {
   CDocxBuilder builder;
-  const std::string field = [](const char* instruction, const char* stored) {
-    return std::string("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">") +
-           instruction + "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" +
-           stored + "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
-  }("  PAGE \\* ARABIC ", "9") + "<w:r><w:t xml:space=\"preserve\"> of </w:t></w:r>";
-  const std::string count = std::string("<w:fldSimple w:instr=\" NUMPAGES \"><w:r><w:t>9</w:t></w:r></w:fldSimple>");
-  const std::string footer = builder.AddHeader("<w:p><w:r><w:t xml:space=\"preserve\">Footer page </w:t></w:r>" +
-                                                   field + count + "</w:p>",
-                                               true);
+  const std::string field =
+      [](const char* instruction, const char* stored) {
+        return std::string(
+                   "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+                   "xml:space=\"preserve\">") +
+               instruction +
+               "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" + stored +
+               "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+      }("  PAGE \\* ARABIC ", "9") +
+      "<w:r><w:t xml:space=\"preserve\"> of </w:t></w:r>";
+  const std::string count =
+      std::string("<w:fldSimple w:instr=\" NUMPAGES \"><w:r><w:t>9</w:t></w:r></w:fldSimple>");
+  const std::string footer = builder.AddHeader(
+      "<w:p><w:r><w:t xml:space=\"preserve\">Footer page </w:t></w:r>" + field + count + "</w:p>", true);
   // PAGEREF names a page too, but is no page field: its stored result stays.
-  const std::string body = Pages(2) + "<w:p><w:fldSimple w:instr=\"PAGEREF x\"><w:r><w:t>7</w:t></w:r></w:fldSimple></w:p>";
+  const std::string body =
+      Pages(2) + "<w:p><w:fldSimple w:instr=\"PAGEREF x\"><w:r><w:t>7</w:t></w:r></w:fldSimple></w:p>";
   const auto laid = LayOut(builder, body + SectPr(612, 792, 72, Ref("footer", "default", footer)));
   ASSERT_EQ(laid.Pages(), 2u);
   EXPECT_EQ(laid.Words(2, 0), std::vector<std::string>{"Footer page 1 of 2"});
@@ -84,18 +90,20 @@ TEST(DocxHeaders, PageFieldsShowTheirPageAndTheCount) {
 
 TEST(DocxHeaders, AFooterLinkIsOnEveryPage) {
   CDocxBuilder builder;
-  const std::string footerXml = "<w:p><w:hyperlink r:id=\"rIdLink\"><w:r><w:t>site</w:t></w:r></w:hyperlink>"
-                                "<w:hyperlink r:id=\"rIdFile\"><w:r><w:t>file</w:t></w:r></w:hyperlink></w:p>";
+  const std::string footerXml =
+      "<w:p><w:hyperlink r:id=\"rIdLink\"><w:r><w:t>site</w:t></w:r></w:hyperlink>"
+      "<w:hyperlink r:id=\"rIdFile\"><w:r><w:t>file</w:t></w:r></w:hyperlink></w:p>";
   const std::string footer = builder.AddHeader(footerXml, true);
   // The footer's own relationships name the link targets.
-  builder.AddRawPart("word/_rels/" + std::string("footer1.xml") + ".rels",
-                     "<?xml version=\"1.0\"?><Relationships "
-                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                     "<Relationship Id=\"rIdLink\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                     "relationships/hyperlink\" Target=\"https://example.com/f\" TargetMode=\"External\"/>"
-                     "<Relationship Id=\"rIdFile\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                     "relationships/hyperlink\" Target=\"file:///etc/passwd\" TargetMode=\"External\"/>"
-                     "</Relationships>");
+  builder.AddRawPart(
+      "word/_rels/" + std::string("footer1.xml") + ".rels",
+      "<?xml version=\"1.0\"?><Relationships "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rIdLink\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+      "relationships/hyperlink\" Target=\"https://example.com/f\" TargetMode=\"External\"/>"
+      "<Relationship Id=\"rIdFile\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+      "relationships/hyperlink\" Target=\"file:///etc/passwd\" TargetMode=\"External\"/>"
+      "</Relationships>");
   const auto laid = LayOut(builder, Pages(3) + SectPr(612, 792, 72, Ref("footer", "default", footer)));
   ASSERT_EQ(laid.Pages(), 3u);
   Content::CRCDocProvider* pages = laid.document->GetPageProvider();
@@ -123,7 +131,8 @@ TEST(DocxHeaders, RelationshipsOutsideThePackageAreNeverOpened) {
     SCOPED_TRACE(c.target);
     CDocxBuilder builder;
     // A part of that name exists in the package: only the relationship's form keeps it closed.
-    builder.AddRawPart("word/header9.xml", "<w:hdr " + std::string(Testing::kWordNs) + ">" + Para("opened") + "</w:hdr>");
+    builder.AddRawPart("word/header9.xml",
+                       "<w:hdr " + std::string(Testing::kWordNs) + ">" + Para("opened") + "</w:hdr>");
     const std::string id = builder.AddRelationship("header", c.target, c.external);
     const auto laid = LayOut(builder, Pages(1) + SectPr(612, 792, 72, Ref("header", "default", id)));
     ASSERT_TRUE(laid.document);
@@ -131,7 +140,8 @@ TEST(DocxHeaders, RelationshipsOutsideThePackageAreNeverOpened) {
   }
   // The same part through an ordinary relationship is read.
   CDocxBuilder builder;
-  builder.AddRawPart("word/header9.xml", "<w:hdr " + std::string(Testing::kWordNs) + ">" + Para("opened") + "</w:hdr>");
+  builder.AddRawPart("word/header9.xml",
+                     "<w:hdr " + std::string(Testing::kWordNs) + ">" + Para("opened") + "</w:hdr>");
   const std::string id = builder.AddRelationship("header", "header9.xml", false);
   const auto laid = LayOut(builder, Pages(1) + SectPr(612, 792, 72, Ref("header", "default", id)));
   EXPECT_EQ(laid.Words(1), std::vector<std::string>{"opened"});

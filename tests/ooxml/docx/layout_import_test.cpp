@@ -36,8 +36,8 @@ TEST(DocxImport, ThePackageEntryLaysOutUntilTheCallbackStops) {
   for (int i = 0; i < 5; ++i) body += Para("p" + std::to_string(i), i ? "<w:pageBreakBefore/>" : "");
   const std::string footer = builder.AddHeader(
       "<w:p><w:fldSimple w:instr=\"PAGE\"><w:r><w:t>0</w:t></w:r></w:fldSimple></w:p>", true);
-  const std::string bytes = builder.Bytes(
-      body + "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"" + footer + "\"/></w:sectPr>");
+  const std::string bytes = builder.Bytes(body + "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"" +
+                                          footer + "\"/></w:sectPr>");
   auto package = MakeRef<OOXML::CPackage>();
   ISmartPtr<IStream> stream(Testing::StreamOf(bytes).Get());
   package->Open(stream.Get());
@@ -70,16 +70,24 @@ TEST(DocxImport, ListLabelsCountPerLevelAndRestartDeeperLevels) {
       "<w:abstractNum w:abstractNumId=\"0\">"
       "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
       "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl>"
-      "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%1.%2)\"/>"
+      "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText "
+      "w:val=\"%1.%2)\"/>"
       "<w:suff w:val=\"space\"/></w:lvl>"
-      "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xef\x82\xb7\"/><w:suff w:val=\"nothing\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xef\x82\xb7\"/><w:suff "
+      "w:val=\"nothing\"/></w:lvl>"
       "</w:abstractNum><w:num w:numId=\"5\"><w:abstractNumId w:val=\"0\"/></w:num>";
   auto item = [](int level, const std::string& text) {
-    return Para(text, "<w:numPr><w:ilvl w:val=\"" + std::to_string(level) + "\"/><w:numId w:val=\"5\"/></w:numPr>");
+    return Para(text,
+                "<w:numPr><w:ilvl w:val=\"" + std::to_string(level) + "\"/><w:numId w:val=\"5\"/></w:numPr>");
   };
   const auto laid = LayOut(builder, item(0, "one") + item(1, "sub") + item(1, "sub") + item(2, "dot") +
                                         item(0, "two") + item(1, "again") + SectPr());
-  const std::vector<std::string> expected = {"1. one", "1.a) sub", "1.b) sub", "\xe2\x80\xa2" "dot", "2. two",
+  const std::vector<std::string> expected = {"1. one",
+                                             "1.a) sub",
+                                             "1.b) sub",
+                                             "\xe2\x80\xa2"
+                                             "dot",
+                                             "2. two",
                                              "2.a) again"};
   EXPECT_EQ(laid.Words(), expected);
   // The label hangs at the left indent minus the hanging; the text starts at the indent.

@@ -64,7 +64,8 @@ TEST(DocxLines, AlignmentIgnoresTrailingBlanksAndJustifyLeavesTheLastLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.jc);
     CDocxBuilder builder;
-    const auto laid = LayOut(builder, Para("word   ", std::string("<w:jc w:val=\"") + c.jc + "\"/>") + SectPr());
+    const auto laid =
+        LayOut(builder, Para("word   ", std::string("<w:jc w:val=\"") + c.jc + "\"/>") + SectPr());
     ASSERT_EQ(laid.lines.size(), 1u);
     EXPECT_NEAR(laid.lines[0].x, c.expectedX, 0.01);
     EXPECT_NEAR(laid.lines[0].width, w, 0.01);
@@ -146,12 +147,15 @@ TEST(DocxLines, ParagraphSpacingAndLineRules) {
   for (const Rule& r : {Rule{"exact", true}, Rule{"atLeast", false}}) {
     SCOPED_TRACE(r.rule);
     CDocxBuilder builder;
-    const std::string pPr = std::string("<w:pPr><w:spacing w:line=\"200\" w:lineRule=\"") + r.rule + "\"/></w:pPr>";
+    const std::string pPr =
+        std::string("<w:pPr><w:spacing w:line=\"200\" w:lineRule=\"") + r.rule + "\"/></w:pPr>";
     const auto laid = LayOut(builder, "<w:p>" + pPr + big + "</w:p><w:p>" + pPr + big + "</w:p>" + SectPr());
     ASSERT_EQ(laid.lines.size(), 2u);
     const double step = laid.lines[1].y - laid.lines[0].y;
-    if (r.exact) EXPECT_NEAR(step, 10, 0.01);
-    else EXPECT_GT(step, 20);
+    if (r.exact)
+      EXPECT_NEAR(step, 10, 0.01);
+    else
+      EXPECT_GT(step, 20);
   }
   // An empty paragraph still takes one line of its mark's size.
   CDocxBuilder builder;

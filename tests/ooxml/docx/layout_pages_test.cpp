@@ -99,8 +99,7 @@ TEST(DocxPages, WidowControlAndKeepWithNext) {
   }
   // A heading kept with the next paragraph moves with it when that one does not start here.
   CDocxBuilder builder;
-  const auto laid =
-      LayOut(builder, Lines(7, "f") + Para("H", "<w:keepNext/>") + Tall(3) + section);
+  const auto laid = LayOut(builder, Lines(7, "f") + Para("H", "<w:keepNext/>") + Tall(3) + section);
   EXPECT_EQ(PageOf(laid, "H"), 1u);
   CDocxBuilder loose;
   EXPECT_EQ(PageOf(LayOut(loose, Lines(7, "f") + Para("H") + Tall(3) + section), "H"), 0u);
@@ -123,10 +122,10 @@ TEST(DocxPages, ColumnsAndColumnBreaks) {
 TEST(DocxPages, SectionsGiveTheirPageSizes) {
   CDocxBuilder builder;
   // The paragraph holding a section's properties belongs to it, text and all.
-  const std::string body =
-      Para("first") + "<w:p><w:pPr>" + SectPr() + "</w:pPr><w:r><w:t>closing</w:t></w:r></w:p>" + Para("second") +
-      "<w:p><w:pPr>" + SectPr(612, 792, 72, "<w:type w:val=\"continuous\"/>") + "</w:pPr></w:p>" + Para("third") +
-      SectPr(792, 612);
+  const std::string body = Para("first") + "<w:p><w:pPr>" + SectPr() +
+                           "</w:pPr><w:r><w:t>closing</w:t></w:r></w:p>" + Para("second") + "<w:p><w:pPr>" +
+                           SectPr(612, 792, 72, "<w:type w:val=\"continuous\"/>") + "</w:pPr></w:p>" +
+                           Para("third") + SectPr(792, 612);
   const auto laid = LayOut(builder, body);
   ASSERT_TRUE(laid.document);
   // The second section starts continuously below the first; the third on a landscape page.
@@ -174,7 +173,8 @@ TEST(DocxPages, ProgressOnHostileGeometryAndThePageCap) {
 TEST(DocxPages, ContentControlsInsertionsAndDeletions) {
   CDocxBuilder builder;
   const std::string body =
-      "<w:sdt><w:sdtPr/><w:sdtContent>" + Para("controlled") + "</w:sdtContent></w:sdt>"
+      "<w:sdt><w:sdtPr/><w:sdtContent>" + Para("controlled") +
+      "</w:sdtContent></w:sdt>"
       "<w:p><w:r><w:t xml:space=\"preserve\">kept </w:t></w:r>"
       "<w:ins w:id=\"1\"><w:r><w:t xml:space=\"preserve\">inserted </w:t></w:r></w:ins>"
       "<w:del w:id=\"2\"><w:r><w:delText>deleted</w:delText></w:r></w:del>"

@@ -65,7 +65,8 @@ TEST(DocxTables, GridColumnsAndAlignment) {
 
 TEST(DocxTables, RowsTakeTheirTallestCellAndTablesAbsorbSpacing) {
   CDocxBuilder builder;
-  const std::string row1 = "<w:tr>" + Cell(Para("short")) + Cell(Para("l1") + Para("l2") + Para("l3")) + "</w:tr>";
+  const std::string row1 =
+      "<w:tr>" + Cell(Para("short")) + Cell(Para("l1") + Para("l2") + Para("l3")) + "</w:tr>";
   const std::string row2 = "<w:tr>" + Cell(Para("next")) + Cell(Para("x")) + "</w:tr>";
   const auto laid = LayOut(builder, Para("before", "<w:spacing w:after=\"480\"/>") +
                                         Table(Grid({200, 200}), row1 + row2) + Para("after") + SectPr());
@@ -82,13 +83,15 @@ TEST(DocxTables, RowsTakeTheirTallestCellAndTablesAbsorbSpacing) {
 
 TEST(DocxTables, MergedCellsArePlacedOverTheirSpans) {
   CDocxBuilder builder;
-  const std::string rows =
-      "<w:tr>" + Cell(Para("wide"), "<w:gridSpan w:val=\"2\"/>") + Cell(Para("tall"), "<w:vMerge w:val=\"restart\"/>") +
-      "</w:tr><w:tr>" + Cell(Para("r2a")) + Cell(Para("r2b")) + Cell(Para(""), "<w:vMerge/>") + "</w:tr><w:tr>" +
-      Cell(Para("r3a")) + Cell(Para("r3b")) + Cell(Para(""), "<w:vMerge/>") + "</w:tr>";
+  const std::string rows = "<w:tr>" + Cell(Para("wide"), "<w:gridSpan w:val=\"2\"/>") +
+                           Cell(Para("tall"), "<w:vMerge w:val=\"restart\"/>") + "</w:tr><w:tr>" +
+                           Cell(Para("r2a")) + Cell(Para("r2b")) + Cell(Para(""), "<w:vMerge/>") +
+                           "</w:tr><w:tr>" + Cell(Para("r3a")) + Cell(Para("r3b")) +
+                           Cell(Para(""), "<w:vMerge/>") + "</w:tr>";
   const auto laid = LayOut(builder, Table(Grid({100, 100, 100}), rows) + SectPr());
   ASSERT_TRUE(laid.document);
-  for (const char* text : {"wide", "tall", "r2a", "r2b", "r3a", "r3b"}) EXPECT_NE(laid.Find(text), nullptr) << text;
+  for (const char* text : {"wide", "tall", "r2a", "r2b", "r3a", "r3b"})
+    EXPECT_NE(laid.Find(text), nullptr) << text;
   EXPECT_NEAR(laid.Find("tall")->x, 72 + 200 + kCellMargin, 0.01);
   EXPECT_NEAR(laid.Find("r2b")->x, 72 + 100 + kCellMargin, 0.01);
   // The continuation places add no lines of their own.
@@ -97,9 +100,9 @@ TEST(DocxTables, MergedCellsArePlacedOverTheirSpans) {
   EXPECT_EQ(cells, 6u);
   // A merged cell taller than its rows makes the last of them taller.
   CDocxBuilder tall;
-  const std::string tallRows = "<w:tr>" + Cell(Para("a") + Para("b") + Para("c"), "<w:vMerge w:val=\"restart\"/>") +
-                               Cell(Para("one")) + "</w:tr><w:tr>" + Cell(Para(""), "<w:vMerge/>") + Cell(Para("two")) +
-                               "</w:tr>";
+  const std::string tallRows =
+      "<w:tr>" + Cell(Para("a") + Para("b") + Para("c"), "<w:vMerge w:val=\"restart\"/>") +
+      Cell(Para("one")) + "</w:tr><w:tr>" + Cell(Para(""), "<w:vMerge/>") + Cell(Para("two")) + "</w:tr>";
   const auto merged = LayOut(tall, Table(Grid({100, 100}), tallRows) + Para("below") + SectPr());
   ASSERT_TRUE(merged.Find("c") && merged.Find("below"));
   EXPECT_NEAR(merged.Find("below")->y, merged.Find("c")->y + merged.Find("c")->height, 0.01);
@@ -109,10 +112,11 @@ TEST(DocxTables, ARowTallerThanTheRestOfThePageContinuesOnTheNext) {
   CDocxBuilder builder;
   std::string many;
   for (int i = 0; i < 30; ++i) many += Para("cell" + std::to_string(i));
-  const std::string rows = "<w:tr>" + Cell(Para("head")) + Cell(Para("head2")) + "</w:tr><w:tr>" + Cell(many) +
-                           Cell(Para("side")) + "</w:tr>";
+  const std::string rows = "<w:tr>" + Cell(Para("head")) + Cell(Para("head2")) + "</w:tr><w:tr>" +
+                           Cell(many) + Cell(Para("side")) + "</w:tr>";
   // Pages with 200 pt of room: the second row does not fit on the first page.
-  const auto laid = LayOut(builder, Para("lead") + Table(Grid({200, 200}), rows) + Para("after") + SectPr(612, 344, 72));
+  const auto laid =
+      LayOut(builder, Para("lead") + Table(Grid({200, 200}), rows) + Para("after") + SectPr(612, 344, 72));
   ASSERT_TRUE(laid.document);
   ASSERT_GE(laid.Pages(), 3u);
   uint32_t seen = 0;
@@ -133,7 +137,8 @@ TEST(DocxTables, DeepNestingLaysOut) {
   CDocxBuilder builder;
   std::string nested = Para("core");
   for (int depth = 0; depth < 60; ++depth)
-    nested = "<w:tbl><w:tblGrid><w:gridCol w:w=\"6000\"/></w:tblGrid><w:tr><w:tc>" + nested + "</w:tc></w:tr></w:tbl><w:p/>";
+    nested = "<w:tbl><w:tblGrid><w:gridCol w:w=\"6000\"/></w:tblGrid><w:tr><w:tc>" + nested +
+             "</w:tc></w:tr></w:tbl><w:p/>";
   const auto laid = LayOut(builder, nested + SectPr());
   ASSERT_TRUE(laid.document);
   EXPECT_NE(laid.Find("core"), nullptr);
