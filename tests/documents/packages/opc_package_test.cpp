@@ -138,10 +138,11 @@ TEST(OpcPackageTest, OfficeKindFollowsTheMainPartsContentType) {
     const char* file;
     int32_t kind;
     EngineErrorCode open;
-    EngineErrorCode document;  // what CreateDocument raises (0: it answers null)
+    EngineErrorCode document;  // what CreateDocument raises (0: it answers, null but for word processing)
   };
   const Case cases[] = {
-      {"pandoc.docx", OOXML::PackageWordProcessing, 0, ErrorNotImplemented},
+      // A word-processing package is laid out into a document.
+      {"pandoc.docx", OOXML::PackageWordProcessing, 0, 0},
       {"openpyxl.xlsx", OOXML::PackageSpreadsheet, 0, ErrorNotImplemented},
       {"pandoc.pptx", OOXML::PackagePresentation, 0, ErrorNotImplemented},
       {"macro.docm", OOXML::PackageGeneric, 0, 0},
@@ -159,7 +160,8 @@ TEST(OpcPackageTest, OfficeKindFollowsTheMainPartsContentType) {
     ISmartPtr<CMemoryStream> stream = Testing::StreamOf(ReadFileBytes(Fixture(c.file)));
     EXPECT_EQ(ErrorOf([&] { package->Open(stream.Get()); }), c.open);
     EXPECT_EQ(package->GetKind(), c.kind);
-    EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(package->CreateDocument(0)); }), c.document);
+    const bool laidOut = c.kind == OOXML::PackageWordProcessing;
+    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(static_cast<bool>(package->CreateDocument(0)), laidOut); }), c.document);
     EXPECT_EQ(ErrorOf([&] { package->Open(stream.Get()); }), c.open ? ErrorInvalidFormat : ErrorInvalidUse);
     if (c.kind == OOXML::PackageProtected) {
       // A wrong password leaves the package waiting; the right one opens the decrypted package.
