@@ -9,10 +9,12 @@ are read by poppler and compared:
   - word sequences (pdftotext): longest common subsequence at least 0.98 of the longer;
   - header and footer lines with page fields equal page by page;
   - body lines (pdftotext -bbox-layout) ending on the same word: at least 90% over the corpus;
-  - texts each file names present in our PDF, or absent; its links and embedded fonts.
+  - texts each file names present in our PDF, or absent; its links (one on every page where the
+    file says so) and embedded fonts.
     orvane_docx_vs_soffice.py ORVANE CORPUS_DIR [NAME ...]
 """
 
+import concurrent.futures
 import json
 import os
 import re
@@ -38,9 +40,25 @@ def page_field_lines(pdf, pages, pattern):
     return [rx.findall(peers.pdf_words(pdf, p)) for p in range(1, pages + 1)]
 
 
-def link_targets(pdf):
+def links_by_page(pdf):
+    """{page number: set of URIs} from pdfinfo -url (lines of page, type, URI)."""
     out = subprocess.run(["pdfinfo", "-url", pdf], capture_output=True, text=True).stdout
-    return sorted({line.split()[-1] for line in out.splitlines()[1:] if line.strip()})
+    pages = {}
+    for line in out.splitlines()[1:]:
+        parts = line.split()
+        if len(parts) >= 3 and parts[0].isdigit():
+            pages.setdefault(int(parts[0]), set()).add(parts[-1])
+    return pages
+
+
+def run_orvane(orvane, path, ours):
+    t0 = time.monotonic()
+    try:
+        res = subprocess.run([orvane, "docx", path, "-o", ours], capture_output=True, timeout=120)
+        code, err = res.returncode, res.stderr.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired:
+        code, err = "timeout", ""
+    return code, err, time.monotonic() - t0
 
 
 def fonts_of(pdf):
@@ -72,18 +90,15 @@ def main():
         lo_pdfs = peers.soffice_convert(docx, "pdf", os.path.join(work, "lo"), profile)
         print("soffice converted %d files in %.1f s" % (len(sources), time.monotonic() - started))
 
+        ours_of = lambda path: os.path.join(work, os.path.basename(path)[:-5] + ".ours.pdf")
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            runs = list(pool.map(lambda path: run_orvane(orvane, path, ours_of(path)), docx))
+
         rows, same_count, line_hits, line_total = [], 0, 0, 0
-        for path, lo_pdf in zip(docx, lo_pdfs):
+        for path, lo_pdf, (code, err, secs) in zip(docx, lo_pdfs, runs):
             name = os.path.basename(path)[:-5]
             exp = expect.get(name, {})
-            ours = os.path.join(work, name + ".ours.pdf")
-            t0 = time.monotonic()
-            try:
-                res = subprocess.run([orvane, "docx", path, "-o", ours], capture_output=True, timeout=120)
-                code, err = res.returncode, res.stderr.decode("utf-8", "replace")
-            except subprocess.TimeoutExpired:
-                code, err = "timeout", ""
-            secs = time.monotonic() - t0
+            ours = ours_of(path)
             lo_sizes = peers.pdf_pages(lo_pdf)
             if code != 0 or not os.path.exists(ours):
                 failures.append("%s: orvane docx exited %s: %s" % (name, code, err.strip()[-400:]))
@@ -132,10 +147,15 @@ def main():
                 if text in flat_ours:
                     notes.append("shows %r" % text)
             if exp.get("links"):
-                got = link_targets(ours)
+                got = set().union(*links_by_page(ours).values())
                 for url in exp["links"]:
                     if url not in got:
                         notes.append("no link to %s" % url)
+            if exp.get("links_each_page"):
+                url, got = exp["links_each_page"], links_by_page(ours)
+                bare = [p for p in range(1, len(our_sizes) + 1) if url not in got.get(p, ())]
+                if bare:
+                    notes.append("no link to %s on pages %s" % (url, bare))
             for face in exp.get("embed", []):
                 if not any(face in f for f in fonts_of(ours)):
                     notes.append("no %s font in the PDF" % face)
