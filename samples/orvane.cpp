@@ -54,6 +54,7 @@
 #include "samples/u3d_command.h"
 #include "samples/barcode_command.h"
 #include "samples/names_command.h"
+#include "samples/docx_command.h"
 #include "samples/office_command.h"
 #include "samples/opc_command.h"
 #include "samples/xps_command.h"
@@ -164,6 +165,7 @@ int Usage() {
       "       orvane navigator PKG [--into FILE -o OUT] [--save-package OUT2]\n"
       "       orvane opc FILE [--set-part NAME=SRC]... [-o OUT]\n"
       "       orvane zip FILE [--extract NAME -o OUT]\n"
+      "       orvane docx FILE (-o OUT.pdf | --dump)\n"
       "       orvane office info FILE [--password PW]\n"
       "       orvane office decrypt FILE --password PW -o OUT\n"
       "       orvane xps info FILE\n"
@@ -444,6 +446,10 @@ int Run(int argc, char** argv) {
     return status == kUsageError ? Usage() : status;
   }
   // Office files take their password themselves: it is the file's only one.
+  if (std::strcmp(command, "docx") == 0) {
+    const int status = Sample::RunDocx(argc, argv);
+    return status == kUsageError ? Usage() : status;
+  }
   if (std::strcmp(command, "office") == 0) {
     const int status = Sample::RunOffice(argc, argv);
     return status == kUsageError ? Usage() : status;

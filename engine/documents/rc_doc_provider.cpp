@@ -117,6 +117,10 @@ void CRCDocProvider::AddExtLink(const tq_rect& rect, const char16_t* target) {
   m_pages.back()->links.push_back(MakeRef<CRCExtLink>(rect, target));
 }
 
+void CRCDocProvider::AddExtLink(uint32_t page, const tq_rect& rect, const char16_t* target) {
+  Page(page).links.push_back(MakeRef<CRCExtLink>(rect, target));
+}
+
 void CRCDocProvider::RemovePageLink(uint32_t page, Viewer::IHotSpot* link) {
   auto& links = Page(page).links;
   for (auto it = links.begin(); it != links.end(); ++it) {

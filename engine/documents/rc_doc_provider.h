@@ -144,6 +144,9 @@ class CRCDocProvider final : public CRefCounter<ISimpleDocument>, public IAutoTe
   void AddBookmark(const char16_t* name, uint32_t page, const tq_point& point);
   // Appends to the last page's links; ErrorInvalidUse while there is no page.
   void AddExtLink(const tq_rect& rect, const char16_t* target);
+  // Appends to that page's links (content laid out after later pages were made); ErrorOutOfRange
+  // past the last page.
+  void AddExtLink(uint32_t page, const tq_rect& rect, const char16_t* target);
   // Takes `link` out of the page's links; nothing when the page does not hold it.
   void RemovePageLink(uint32_t page, Viewer::IHotSpot* link);
   void AddAnchorReference(const char16_t* documentName, uint32_t offset, const char16_t* anchor);
