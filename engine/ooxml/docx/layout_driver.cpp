@@ -150,6 +150,8 @@ uint32_t CWordLayouter::Run() {
       target.marginLeft = section.left;
       target.marginTop = std::abs(section.top);
       if (background >= 0) FillPage(content.Get(), section.pageWidth, section.pageHeight, background);
+      if (section.IsPageBorderShown(pageInSection == 0, true)) section.DrawPageBorders(target);
+      if (section.IsPageBorderShown(pageInSection == 0, false)) m_frontBorders.push_back({number, &section});
       const double width = std::max(20.0, section.pageWidth - section.left - section.right);
       const double frameX = mirrored ? section.right : section.left;
       headerHeight = footerHeight = 0;
@@ -178,6 +180,12 @@ uint32_t CWordLayouter::Run() {
   (void)stopped;
 
   const uint32_t pages = provider->GetPageCount();
+  for (const auto& [page, section] : m_frontBorders) {
+    ISmartPtr<Content::IRichContentEx> content = provider->GetPageContent(page);
+    target.content = content.Get();
+    target.styles.clear();
+    section->DrawPageBorders(target);
+  }
   for (const Instance& instance : m_instances) {
     ISmartPtr<Content::IRichContentEx> content = provider->GetPageContent(instance.page);
     target.content = content.Get();

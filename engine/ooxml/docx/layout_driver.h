@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -62,6 +63,8 @@ class CWordLayouter {
   tq_vector<std::unique_ptr<CSection>> m_sections;
   tq_map<WString, std::unique_ptr<CHeaderFooter>> m_headerFooters;
   tq_vector<Instance> m_instances;
+  // Pages whose borders go in front of the text, drawn when the page is filled.
+  tq_vector<std::pair<uint32_t, const CSection*>> m_frontBorders;
   tq_vector<LaidLine> m_lines;
 };
 

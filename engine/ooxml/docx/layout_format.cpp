@@ -63,7 +63,41 @@ WString Letters(int32_t value, bool upper) {
   return WString(static_cast<size_t>((value - 1) / 26 + 1), letter);
 }
 
+int32_t HighlightColor(const char16_t* name) {
+  static const struct {
+    const char16_t* name;
+    int32_t color;
+  } kColors[] = {{u"yellow", 0xFFFF00},    {u"green", 0x00FF00},      {u"cyan", 0x00FFFF},
+                 {u"magenta", 0xFF00FF},   {u"blue", 0x0000FF},       {u"red", 0xFF0000},
+                 {u"darkBlue", 0x000080},  {u"darkCyan", 0x008080},   {u"darkGreen", 0x008000},
+                 {u"darkMagenta", 0x800080}, {u"darkRed", 0x800000},  {u"darkYellow", 0x808000},
+                 {u"darkGray", 0x808080},  {u"lightGray", 0xC0C0C0},  {u"black", 0x000000},
+                 {u"white", 0xFFFFFF}};
+  if (!name) return -1;
+  for (const auto& row : kColors)
+    if (std::char_traits<char16_t>::compare(name, row.name, std::char_traits<char16_t>::length(row.name) + 1) == 0)
+      return row.color;
+  return -1;
+}
+
 }  // namespace
+
+BorderLine ReadBorderLine(const XML::Node* node) {
+  BorderLine line;
+  const char16_t* value = AttributeValue(node, u"val");
+  if (!node || !value || Begins(value, u"none") || Begins(value, u"nil")) return line;
+  line.style = Begins(value, u"dotDotDash") ? 5
+               : Begins(value, u"dotDash")  ? 4
+               : Begins(value, u"dotted")   ? 2
+               : Begins(value, u"dashed")   ? 3
+               : Begins(value, u"thick")    ? 6
+               : Begins(value, u"double")   ? 7
+                                            : 1;
+  line.width = std::clamp<double>(AttributeInt(node, u"sz", 4), 2, 96) * 0.125;
+  line.space = std::clamp<double>(AttributeInt(node, u"space", 0), 0, 31);
+  line.color = ParseColor(AttributeValue(node, u"color"));
+  return line;
+}
 
 struct CDocFormat::RunSpec {
   WString font;
@@ -73,6 +107,7 @@ struct CDocFormat::RunSpec {
   bool bold = false, italic = false, strike = false, caps = false, smallCaps = false, vanish = false;
   int32_t underline = 0;
   int32_t color = -1;
+  int32_t highlight = -1;
   int32_t spacing = 0;
   int32_t position = 0;
   int32_t scale = 100;
@@ -320,6 +355,20 @@ void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
         f.numLevel = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(level, u"val", 0), 0, kMaxLevels - 1));
     } else if (IsElement(n, u"rPr")) {
       f.markRun = n;
+    } else if (IsElement(n, u"pBdr")) {
+      static const char16_t* kSides[5][2] = {
+          {u"top", u"top"}, {u"left", u"start"}, {u"bottom", u"bottom"}, {u"right", u"end"}, {u"between", u"between"}};
+      f.hasBorders = false;
+      for (int side = 0; side < 5; ++side) {
+        XML::Node* border = ChildElement(n, kSides[side][0]);
+        if (!border) border = ChildElement(n, kSides[side][1]);
+        f.borders[side] = ReadBorderLine(border);
+        f.hasBorders = f.hasBorders || f.borders[side].style != 0;
+      }
+    } else if (IsElement(n, u"shd")) {
+      const char16_t* value = AttributeValue(n, u"val");
+      const int32_t fill = ParseColor(AttributeValue(n, u"fill"));
+      f.shading = Begins(value, u"nil") ? -1 : Begins(value, u"solid") ? ParseColor(AttributeValue(n, u"color")) : fill;
     }
     (void)name;
   }
@@ -378,6 +427,8 @@ void CDocFormat::ApplyRun(RunSpec& s, const XML::Node* rPr) const {
       s.underline = !v || Begins(v, u"none") ? (v ? 0 : 1) : Begins(v, u"double") ? 3 : Begins(v, u"words") ? 4 : 1;
     } else if (IsElement(n, u"color")) {
       s.color = ParseColor(AttributeValue(n, u"val"));
+    } else if (IsElement(n, u"highlight")) {
+      s.highlight = HighlightColor(AttributeValue(n, u"val"));
     } else if (IsElement(n, u"spacing")) {
       s.spacing = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(n, u"val", 0), -2000, 2000));
     } else if (IsElement(n, u"position")) {
@@ -411,9 +462,9 @@ ISmartPtr<CRunFormat> CDocFormat::MakeRun(const RunSpec& spec) {
   WString family = spec.theme == 2 ? m_majorFont : spec.theme == 1 ? m_minorFont : spec.font;
   if (family.empty()) family = spec.font.empty() ? (m_minorFont.empty() ? WString(u"Times New Roman") : m_minorFont) : spec.font;
   char key[160];
-  std::snprintf(key, sizeof key, "|%d|%d%d%d%d%d%d|%d|%d|%d|%d|%d", spec.halfPoints, spec.bold, spec.italic,
+  std::snprintf(key, sizeof key, "|%d|%d%d%d%d%d%d|%d|%d|%d|%d|%d|%d", spec.halfPoints, spec.bold, spec.italic,
                 spec.strike, spec.caps, spec.smallCaps, spec.vanish, spec.underline, spec.color, spec.spacing,
-                spec.position, spec.scale);
+                spec.position, spec.scale, spec.highlight);
   WString cacheKey = family;
   for (const char* c = key; *c; ++c) cacheKey.push_back(static_cast<char16_t>(*c));
   if (auto found = m_runs.find(cacheKey); found != m_runs.end()) return found->second;
@@ -428,6 +479,7 @@ ISmartPtr<CRunFormat> CDocFormat::MakeRun(const RunSpec& spec) {
   run->vanish = spec.vanish;
   run->underline = spec.underline;
   run->color = spec.color;
+  run->highlight = spec.highlight;
   run->spacing = spec.spacing * kTwips;
   run->position = spec.position * 0.5;
   run->scale = spec.scale;
@@ -475,6 +527,7 @@ ISmartPtr<CRunFormat> CDocFormat::Resized(const CRunFormat& format, double size)
   spec.strike = format.strike;
   spec.underline = format.underline;
   spec.color = format.color;
+  spec.highlight = format.highlight;
   spec.spacing = static_cast<int32_t>(format.spacing / kTwips);
   spec.position = static_cast<int32_t>(format.position * 2);
   spec.scale = static_cast<int32_t>(format.scale);

@@ -44,6 +44,8 @@ class CRunFormat final : public CRefCounter<IRefObject> {
   int32_t underline = 0;
   // 0xRRGGBB, or -1 for automatic.
   int32_t color = -1;
+  // The highlight colour, or -1 for none.
+  int32_t highlight = -1;
   double spacing = 0;
   double position = 0;
   double scale = 100;
@@ -57,6 +59,23 @@ class CRunFormat final : public CRefCounter<IRefObject> {
  private:
   ~CRunFormat() override;
 };
+
+// One border line: style 0 none, 1 single, 2 dotted, 3 dashed, 4 dotDash, 5 dotDotDash,
+// 6 thick, 7 double (others draw as single).
+struct BorderLine {
+  int32_t style = 0;
+  double width = 0;
+  double space = 0;
+  int32_t color = -1;
+  bool operator==(const BorderLine& other) const {
+    return style == other.style && width == other.width && space == other.space && color == other.color;
+  }
+};
+
+enum BorderSide : int32_t { BorderTop = 0, BorderLeft = 1, BorderBottom = 2, BorderRight = 3, BorderBetween = 4 };
+
+// Parses a border element (pBdr's or pgBorders' children).
+BorderLine ReadBorderLine(const XML::Node* node);
 
 struct ParaFormat {
   WString styleId;
@@ -79,8 +98,18 @@ struct ParaFormat {
   bool pageBreakBefore = false;
   bool contextualSpacing = false;
   tq_vector<TabStop> tabs;
+  bool SameBorders(const ParaFormat& other) const {
+    if (!hasBorders || !other.hasBorders) return false;
+    for (int i = 0; i < 5; ++i)
+      if (!(borders[i] == other.borders[i])) return false;
+    return true;
+  }
   int32_t numId = -1;
   int32_t numLevel = 0;
+  BorderLine borders[5];
+  bool hasBorders = false;
+  // The fill colour (0xRRGGBB) of the paragraph's shading, or -1.
+  int32_t shading = -1;
   // Set by the style chain or the direct properties: a run format of the paragraph mark.
   const XML::Node* markRun = nullptr;
 };

@@ -7,6 +7,7 @@
 // placed until it is full, a paragraph or table row being split between areas when needed.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "engine/content/model/shared_bitmap.h"
@@ -194,8 +195,16 @@ class CWordTextParagraph final : public CWordParagraph {
   ISmartPtr<CRunFormat> markRun;
   tq_vector<std::unique_ptr<CWordItem>> items;
   tq_vector<CWordLine> lines;
+  // Border room above the first and below the last line; whether the borders join the
+  // neighbours' (the between border replaces the top one, the bottom one is left out).
+  double topOffset = 0;
+  double bottomOffset = 0;
+  bool joinsPrevious = false;
+  bool joinsNext = false;
 
  private:
+  void DrawDecorations(CPlaceTarget& target, CWordPgCtx& page, uint32_t firstObject, size_t firstLine,
+                       size_t endLine);
   void FinishLine(CWordLine& line);
   void EmitLine(CPlaceTarget& target, CWordPgCtx& page, const CWordLine& line, double originX, double originY,
                 bool last);
@@ -302,8 +311,14 @@ struct CWordPgCtx {
 Content::ITextStyle* TextStyleFor(CPlaceTarget& target, const CRunFormat& run);
 // Places anchored drawings collected in the area.
 void PlaceFloatingDrawings(CPlaceTarget& target, CWordPgCtx& page);
-// A stroked line in the page's content.
-void DrawLine(CPlaceTarget& target, double x1, double y1, double x2, double y2, double width, int32_t color);
+// A stroked line in the page's content; `dashes` (in pen widths, alternately dash and gap) may
+// be null for a solid line.
+void DrawLine(CPlaceTarget& target, double x1, double y1, double x2, double y2, double width, int32_t color,
+              std::initializer_list<double> dashes = {});
+// A border line by its style (dotted, dashed … thick), from start to end.
+void DrawBorderLine(CPlaceTarget& target, const BorderLine& border, double x1, double y1, double x2, double y2);
+// A filled rectangle inserted at `index` of the page's objects (beneath what follows it).
+void FillBox(CPlaceTarget& target, uint32_t index, double x, double y, double width, double height, int32_t color);
 
 // Tables nested deeper than this are left out.
 constexpr uint32_t kMaxTableDepth = 64;

@@ -130,7 +130,9 @@ std::unique_ptr<XML::Document> CLayoutPackage::ParsePart(const char* name) {
   document->SetOptions(XML::XmlKeepWhitespace | XML::XmlKeepDocType);
   stream->Rewind();
   document->Load(stream.Get(), false);
-  if (HasDocType(*document) || !document->GetRoot()) return nullptr;
+  // A part the reader could not take whole (malformed, nested past its depth limit) is refused
+  // rather than laid out in part.
+  if (HasDocType(*document) || !document->GetRoot() || !document->IsWellFormed()) return nullptr;
   return document;
 }
 

@@ -91,11 +91,18 @@ Content::ITextStyle* TextStyleFor(CPlaceTarget& target, const CRunFormat& run) {
   return style;
 }
 
-void DrawLine(CPlaceTarget& target, double x1, double y1, double x2, double y2, double width, int32_t color) {
+void DrawLine(CPlaceTarget& target, double x1, double y1, double x2, double y2, double width, int32_t color,
+              std::initializer_list<double> dashes) {
   Content::IPath* path = target.content->CreatePath();
   Content::IBrush* brush = target.content->CreateSolidBrush(Rgb(color));
   Content::IPen* pen = target.content->CreatePen(std::max(0.25, width));
   if (!path || !brush || !pen) ThrowEngineError(ErrorOutOfMemory);
+  if (dashes.size()) {
+    Content::IDashStyle* style = target.content->CreateDashStyle();
+    if (!style) ThrowEngineError(ErrorOutOfMemory);
+    for (double d : dashes) style->AddDash(d * std::max(0.25, width));
+    pen->SetDashStyle(style);
+  }
   ISmartPtr<Content::IPathBuilder> builder = path->CreateBuilder();
   builder->BeginFigure({x1, y1});
   builder->LineTo({x2, y2});
@@ -107,6 +114,50 @@ void DrawLine(CPlaceTarget& target, double x1, double y1, double x2, double y2, 
   vector->SetPath(path);
   vector->SetStrokeBrush(brush);
   vector->SetPen(pen);
+}
+
+void DrawBorderLine(CPlaceTarget& target, const BorderLine& border, double x1, double y1, double x2, double y2) {
+  const double w = border.width;
+  switch (border.style) {
+    case 0:
+      return;
+    case 2:
+      DrawLine(target, x1, y1, x2, y2, w, border.color, {2, 2});
+      return;
+    case 3:
+      DrawLine(target, x1, y1, x2, y2, w, border.color, {8, 4});
+      return;
+    case 4:
+      DrawLine(target, x1, y1, x2, y2, w, border.color, {8, 2, 2, 2});
+      return;
+    case 5:
+      DrawLine(target, x1, y1, x2, y2, w, border.color, {6, 2, 2, 2, 2, 2});
+      return;
+    case 6:
+      DrawLine(target, x1, y1, x2, y2, 3 * w, border.color);
+      return;
+    default:
+      DrawLine(target, x1, y1, x2, y2, w, border.color);
+      return;
+  }
+}
+
+void FillBox(CPlaceTarget& target, uint32_t index, double x, double y, double width, double height, int32_t color) {
+  Content::IPath* path = target.content->CreatePath();
+  Content::IBrush* brush = target.content->CreateSolidBrush(Rgb(color));
+  if (!path || !brush) ThrowEngineError(ErrorOutOfMemory);
+  ISmartPtr<Content::IPathBuilder> builder = path->CreateBuilder();
+  builder->BeginFigure({x, y});
+  builder->LineTo({x + width, y});
+  builder->LineTo({x + width, y + height});
+  builder->LineTo({x, y + height});
+  builder->EndFigure(true);
+  Content::IRichCollectionEx* root = target.content->GetRootCollection();
+  auto* vector = dynamic_cast<Content::IRichVectorEx*>(
+      root->CreateObject(std::min(index, root->GetCount()), Content::RichObjectVector));
+  if (!vector) ThrowEngineError(ErrorOutOfMemory);
+  vector->SetPath(path);
+  vector->SetFillBrush(brush);
 }
 
 namespace {
@@ -370,6 +421,14 @@ double CWordTextParagraph::Measure(CWordLtCtx& context) {
   const double minFirst = std::min(format.indentFirst, 0.0);
   x = format.indentLeft + minFirst;
   width = std::max(1.0, context.width - x - format.indentRight);
+  if (format.hasBorders) {
+    joinsPrevious = context.previous && format.SameBorders(*context.previous);
+    joinsNext = context.next && format.SameBorders(*context.next);
+    const BorderLine& top = format.borders[joinsPrevious ? BorderBetween : BorderTop];
+    if (top.style) topOffset = top.space + top.width;
+    const BorderLine& bottom = format.borders[BorderBottom];
+    if (bottom.style && !joinsNext) bottomOffset = bottom.space + bottom.width;
+  }
   BreakLines(format.indentFirst, context.defaultTabStop);
   if (lines.empty() || IsBreakBefore()) {
     y = context.total;
@@ -386,7 +445,7 @@ double CWordTextParagraph::Measure(CWordLtCtx& context) {
   }
   if (pending > -999 && before <= pending) before = pending;
   y = context.total + before;
-  double offset = 0;
+  double offset = topOffset;
   for (CWordLine& line : lines) {
     const double natural = line.height;
     double advance = natural;
@@ -407,7 +466,7 @@ double CWordTextParagraph::Measure(CWordLtCtx& context) {
     offset += advance;
   }
   // The last line's box ends the paragraph even when its advance is shorter.
-  height = std::max(offset, lines.back().y + lines.back().height);
+  height = std::max(offset, lines.back().y + lines.back().height) + bottomOffset;
   context.pendingAfter = format.spaceAfter;
   return before + height;
 }
@@ -439,15 +498,18 @@ int32_t CWordTextParagraph::Place(CPlaceTarget& target, CWordPgCtx& page) {
   }
   const double originX = page.x + x;
   const double originY = page.y + y - page.start;
+  const uint32_t firstObject = target.content->GetRootCollection()->GetCount();
   for (size_t i = first; i < lines.size(); ++i) {
     const CWordLine& line = lines[i];
     const double bottom = y + line.y + line.height;
     if ((i >= limit || bottom > areaEnd + 0.01) && !page.firstInArea) {
+      DrawDecorations(target, page, firstObject, first, i);
       page.resumeLine = i;
       page.hasResumeLine = true;
       return PlaceAreaFull;
     }
     if (line.breakType == BreakColumn || line.breakType == BreakPage) {
+      DrawDecorations(target, page, firstObject, first, i);
       page.resumeLine = i + 1;
       page.hasResumeLine = true;
       page.current = bottom;
@@ -458,10 +520,36 @@ int32_t CWordTextParagraph::Place(CPlaceTarget& target, CWordPgCtx& page) {
     page.firstInArea = false;
     page.current = bottom;
   }
+  DrawDecorations(target, page, firstObject, first, lines.size());
   page.current = y + height;
   page.hasResumeLine = false;
   page.resumeLine = 0;
   return PlaceFinished;
+}
+
+void CWordTextParagraph::DrawDecorations(CPlaceTarget& target, CWordPgCtx& page, uint32_t firstObject,
+                                         size_t firstLine, size_t endLine) {
+  if ((!format.hasBorders && format.shading < 0) || endLine <= firstLine) return;
+  const bool whole = endLine == lines.size();
+  const double originY = page.y + y - page.start;
+  // The box spans the placed lines, with the border room of the paragraph's own ends.
+  const double top = originY + (firstLine == 0 ? 0 : lines[firstLine].y);
+  const double bottom = originY + lines[endLine - 1].y + lines[endLine - 1].height + (whole ? bottomOffset : 0);
+  if (bottom - top <= 0.5) return;
+  const BorderLine& left = format.borders[BorderLeft];
+  const BorderLine& right = format.borders[BorderRight];
+  const double x0 = page.x + x - (left.style ? left.space + left.width : 0);
+  const double x1 = page.x + x + width + (right.style ? right.space + right.width : 0);
+  if (format.shading >= 0) FillBox(target, firstObject, x0, top, x1 - x0, bottom - top, format.shading);
+  if (!format.hasBorders) return;
+  const BorderLine& upper = format.borders[joinsPrevious ? BorderBetween : BorderTop];
+  if (firstLine == 0 && upper.style)
+    DrawBorderLine(target, upper, x0, top + upper.width / 2, x1, top + upper.width / 2);
+  if (right.style) DrawBorderLine(target, right, x1 - right.width / 2, top, x1 - right.width / 2, bottom);
+  const BorderLine& lower = format.borders[BorderBottom];
+  if (whole && lower.style && !joinsNext)
+    DrawBorderLine(target, lower, x0, bottom - lower.width / 2, x1, bottom - lower.width / 2);
+  if (left.style) DrawBorderLine(target, left, x0 + left.width / 2, top, x0 + left.width / 2, bottom);
 }
 
 void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const CWordLine& line, double originX,
@@ -510,6 +598,8 @@ void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const 
         const CRunFormat& run = *item.run;
         double width = item.field != FieldNone ? StringWidth(run, text) : piece.width;
         if (firstX < 0 && !text.empty()) firstX = px;
+        if (run.highlight >= 0)
+          FillBox(target, target.content->GetRootCollection()->GetCount(), px, top, width, line.height, run.highlight);
         if (extra > 0 && p >= line.firstJustified && item.field == FieldNone) {
           // Each word goes where the widened blanks before it put it.
           double wx = px;
@@ -539,7 +629,19 @@ void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const 
               strikeOffset = run.metrics->GetStrikethroughPosition() * run.size;
           }
           const double y0 = baseline - run.position;
-          if (run.underline == 3) {
+          if (run.underline == 4) {
+            // Words only: the blanks stay bare.
+            size_t start = 0;
+            double wx = px;
+            for (size_t c = 0; c <= text.size(); ++c) {
+              if (c == text.size() || IsBlank(text[c])) {
+                const double ww = StringWidth(run, text.substr(start, c - start));
+                if (c > start) DrawLine(target, wx, y0 + offset, wx + ww, y0 + offset, thickness, run.color);
+                wx += ww + (c < text.size() ? run.Advance(text[c]) + (extra > 0 ? extra : 0) : 0);
+                start = c + 1;
+              }
+            }
+          } else if (run.underline == 3) {
             DrawLine(target, px, y0 + offset - thickness, px + width, y0 + offset - thickness, thickness, run.color);
             DrawLine(target, px, y0 + offset + thickness, px + width, y0 + offset + thickness, thickness, run.color);
           } else if (run.underline) {

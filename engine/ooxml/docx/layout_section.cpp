@@ -61,6 +61,23 @@ void CSection::ReadProperties(const XML::Node* properties) {
                                                   : SectionNextPage;
     } else if (IsElement(n, u"titlePg")) {
       titlePage = OnOff(n);
+    } else if (IsElement(n, u"pgBorders")) {
+      static const char16_t* kSides[4][2] = {{u"top", u"top"}, {u"left", u"start"}, {u"bottom", u"bottom"}, {u"right", u"end"}};
+      hasPageBorders = true;
+      for (int side = 0; side < 4; ++side) {
+        XML::Node* border = ChildElement(n, kSides[side][0]);
+        if (!border) border = ChildElement(n, kSides[side][1]);
+        pageBorders[side] = ReadBorderLine(border);
+      }
+      bordersOnFirstPage = bordersOnOtherPages = true;
+      bordersFromText = true;
+      const char16_t* display = AttributeValue(n, u"display");
+      if (display && display[0] == u'f') bordersOnOtherPages = false;
+      if (display && display[0] == u'n') bordersOnFirstPage = false;
+      const char16_t* order = AttributeValue(n, u"zOrder");
+      bordersBehind = order && order[0] == u'b';
+      const char16_t* from = AttributeValue(n, u"offsetFrom");
+      bordersFromText = !(from && from[0] == u'p');
     }
   }
   if (pageHeight < 1) pageHeight = 1;
@@ -118,6 +135,36 @@ bool CSection::FillPage(CPlaceTarget& target, bool mirrored, double& usedHeight,
   }
   usedHeight += largest;
   return result != PlaceFinished;
+}
+
+bool CSection::IsPageBorderShown(bool firstPage, bool behind) const {
+  if (!hasPageBorders || behind != bordersBehind) return false;
+  return firstPage ? bordersOnFirstPage : bordersOnOtherPages;
+}
+
+void CSection::DrawPageBorders(CPlaceTarget& target) const {
+  const BorderLine& t = pageBorders[0];
+  const BorderLine& l = pageBorders[1];
+  const BorderLine& b = pageBorders[2];
+  const BorderLine& r = pageBorders[3];
+  const double topMargin = std::abs(top), bottomMargin = std::abs(bottom);
+  double te, le, be, re;
+  if (bordersFromText) {
+    te = topMargin - t.space - t.width;
+    re = pageWidth - (right - r.space - r.width);
+    be = pageHeight - (bottomMargin - b.space - b.width);
+    le = left - l.space - l.width;
+  } else {
+    te = t.space;
+    re = pageWidth - r.space;
+    be = pageHeight - b.space;
+    le = l.space;
+  }
+  // Each line lies half its width inside its edge and runs between the neighbouring edges.
+  if (t.style) DrawBorderLine(target, t, le, te + t.width / 2, re, te + t.width / 2);
+  if (r.style) DrawBorderLine(target, r, re - r.width / 2, te, re - r.width / 2, be);
+  if (b.style) DrawBorderLine(target, b, le, be - b.width / 2, re, be - b.width / 2);
+  if (l.style) DrawBorderLine(target, l, le + l.width / 2, te, le + l.width / 2, be);
 }
 
 CHeaderFooter::~CHeaderFooter() = default;

@@ -52,6 +52,10 @@ class CSection {
   // Fills the body area of a page; true when the section goes on to another page.
   bool FillPage(CPlaceTarget& target, bool mirrored, double& usedHeight, double headerHeight, double footerHeight);
   void ReleasePageContext() { m_page.reset(); }
+  // Whether the page borders show on the section's first page or its others, behind the text or
+  // in front of it.
+  bool IsPageBorderShown(bool firstPage, bool behind) const;
+  void DrawPageBorders(CPlaceTarget& target) const;
 
   const XML::Node* sectPr = nullptr;
   int32_t type = SectionNextPage;
@@ -63,6 +67,13 @@ class CSection {
   double columnSpace = 0;
   double columnWidth = 0;
   bool titlePage = false;
+  // top, left, bottom, right.
+  BorderLine pageBorders[4];
+  bool hasPageBorders = false;
+  bool bordersOnFirstPage = false;
+  bool bordersOnOtherPages = false;
+  bool bordersBehind = false;
+  bool bordersFromText = true;
   std::unique_ptr<CWordContext> context;
 
  private:

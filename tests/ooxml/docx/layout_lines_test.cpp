@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "engine/content/model/rich_collection.h"
+#include "engine/content/model/rich_content.h"
+#include "engine/content/model/rich_object.h"
 #include "engine/graphics/d2d/font_metrics.h"
 #include "tests/ooxml/docx/layout_docx.h"
 
@@ -143,6 +146,27 @@ TEST(DocxLines, ParagraphSpacingAndLineRules) {
   const auto laid = LayOut(builder, Para("") + Para("after") + SectPr());
   ASSERT_EQ(laid.lines.size(), 2u);
   EXPECT_NEAR(laid.lines[1].y - laid.lines[0].y, laid.lines[1].height, 0.01);
+}
+
+TEST(DocxLines, ParagraphBordersTakeRoomAndJoinTheirNeighbours) {
+  const std::string borders =
+      "<w:pBdr><w:top w:val=\"single\" w:sz=\"8\" w:space=\"4\"/><w:bottom w:val=\"double\" w:sz=\"16\" "
+      "w:space=\"2\"/><w:left w:val=\"dashed\" w:sz=\"4\" w:space=\"1\"/></w:pBdr><w:shd w:val=\"clear\" "
+      "w:fill=\"FFEE00\"/>";
+  CDocxBuilder builder;
+  const auto laid = LayOut(builder, Para("a", borders) + Para("b", borders) + Para("c") + SectPr());
+  const auto *a = laid.Find("a"), *b = laid.Find("b"), *c = laid.Find("c");
+  ASSERT_TRUE(a && b && c);
+  // Top border room: space 4 + width 1.
+  EXPECT_NEAR(a->y, 72 + 5, 0.01);
+  // Joined: no bottom border under a, no top border over b.
+  EXPECT_NEAR(b->y, a->y + a->height, 0.01);
+  // Below b: space 2 + width 2.
+  EXPECT_NEAR(c->y, b->y + b->height + 4, 0.01);
+  // The shading goes beneath the text; the borders are lines of their own.
+  Content::IRichCollectionEx* root = laid.document->GetPageProvider()->GetPageContent(0)->GetRootCollection();
+  ASSERT_GE(root->GetCount(), 6u);
+  EXPECT_EQ(root->GetAt(0)->GetType(), Content::RichObjectVector);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/pdf/content/richcontent/rc2pdf_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -499,14 +500,22 @@ class CGlyphPieces final : public IRC2PDFPieceWriter {
 
 }  // namespace
 
-bool RC2PDFIsSimpleEncodable(char16_t c) {
-  if (c < 0x20) return false;
-  for (uint32_t code = 32; code < 256; ++code) {
-    const char16_t* text = WinAnsiEncodingUnicode[code];
-    if (text && text[0] == c && text[1] == 0) return true;
-  }
-  return false;
+// The WinAnsi code of every character that has one (0 for none), made once: text is encoded a
+// character at a time.
+const std::array<uint8_t, 65536>& WinAnsiCodes() {
+  static const std::array<uint8_t, 65536> codes = [] {
+    std::array<uint8_t, 65536> table{};
+    // The first code of a character wins, as a search from the start would find it.
+    for (uint32_t code = 255; code >= 32; --code) {
+      const char16_t* text = WinAnsiEncodingUnicode[code];
+      if (text && text[0] && text[1] == 0) table[text[0]] = static_cast<uint8_t>(code);
+    }
+    return table;
+  }();
+  return codes;
 }
+
+bool RC2PDFIsSimpleEncodable(char16_t c) { return c >= 0x20 && WinAnsiCodes()[c] != 0; }
 
 void RC2PDFEncodeCharacter(CFont* font, bool composite, char16_t c, AString& bytes) {
   if (composite) {
@@ -515,15 +524,9 @@ void RC2PDFEncodeCharacter(CFont* font, bool composite, char16_t c, AString& byt
     bytes.push_back(static_cast<char>(c & 0xFF));
     return;
   }
-  for (uint32_t code = 32; code < 256; ++code) {
-    const char16_t* text = WinAnsiEncodingUnicode[code];
-    if (text && text[0] == c && text[1] == 0) {
-      bytes.push_back(static_cast<char>(code));
-      return;
-    }
-  }
+  const uint8_t code = WinAnsiCodes()[c];
   (void)font;
-  bytes.push_back('?');
+  bytes.push_back(code ? static_cast<char>(code) : '?');
 }
 
 AString RC2PDFFontKey(const AString& name, bool glyphs, bool composite) {
