@@ -7,10 +7,11 @@ memory, either with a laid-out document (exit 0 and a PDF poppler reads) or with
 external entity naming a canary file, relationship targets with file: and http: schemes, External
 or not, paths climbing out of the package) must leave no trace: the listener started here sees no
 connection, and neither the canary's bytes nor /etc/passwd's appear in any output.
-    orvane_docx_hostile.py ORVANE
+    orvane_docx_hostile.py ORVANE [NAME ...]
 """
 
 import os
+import signal
 import socket
 import struct
 import subprocess
@@ -22,6 +23,7 @@ import zipfile
 import zlib
 
 CPU_LIMIT = 2.0
+HANG_SECONDS = 20
 RSS_LIMIT_KB = 512 * 1024
 INFLATE_CAP = 64 << 20
 
@@ -146,6 +148,9 @@ def cases(work, port, canary):
         document(text + picture("rIdImg", 914400, 914400, (huge, huge, huge, huge)) + text
                  + picture("rIdImg", 914400, 914400, (huge, -1, huge, -1), anchored=True) + text),
         {"word/media/p.png": pic}, img_rel)
+    tabbed = ('<w:p><w:pPr><w:tabs><w:tab w:val="decimal"/><w:tab w:val="riGht" w:leader="dot" w:pos="9000"/>'
+              '</w:tabs></w:pPr><w:r><w:t>Name</w:t><w:tab/><w:t>12.50</w:t><w:tab/><w:t>right</w:t></w:r></w:p>')
+    add("tab_stops_without_position_or_kind", "laid out", document(tabbed * 3))
     add("sixty_nested_tables", "laid out", document(text + nested_tables(60) + text))
     add("ten_thousand_nested_tables", "refused", document(nested_tables(10000)))
     add("style_based_on_loop", "laid out",
@@ -234,13 +239,14 @@ def run_measured(cmd):
     resident size a child reports includes the memory of the process it was forked from."""
     with tempfile.NamedTemporaryFile() as usage, tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         proc = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%U %S %M", "-o", usage.name] + cmd,
-                                stdout=out, stderr=err)
+                                stdout=out, stderr=err, start_new_session=True)
         try:
-            proc.wait(timeout=60)
+            proc.wait(timeout=HANG_SECONDS)
         except subprocess.TimeoutExpired:
-            proc.kill()
+            # The program is time's child: its whole process group goes.
+            os.killpg(proc.pid, signal.SIGKILL)
             proc.wait()
-            return "hang", b"", b"", 60.0, 0
+            return "hang", b"", b"", float(HANG_SECONDS), 0
         fields = open(usage.name).read().split()
         if not fields:
             return "killed", b"", b"", 0.0, 0
@@ -262,7 +268,7 @@ def main():
             f.write(secret + b"\n")
         with open("/etc/passwd", "rb") as f:
             passwd = f.read().split(b"\n")[0]
-        rows = cases(work, listener.port, canary)
+        rows = [r for r in cases(work, listener.port, canary) if len(sys.argv) < 3 or r[0] in sys.argv[2:]]
         print("%-42s %-9s %5s %7s %8s  %s" % ("file", "outcome", "exit", "cpu s", "rss MB", "note"))
         for name, outcome, write in rows:
             path = os.path.join(work, name + ".docx")
