@@ -7,7 +7,7 @@
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/smart_stream.h"
 #include "engine/foundation/streams/stream.h"
-#include "engine/ooxml/property_sets.h"
+#include "engine/ooxml/package_entries.h"
 
 namespace TQ {
 
@@ -15,54 +15,20 @@ namespace OOXML {
 
 namespace {
 
-constexpr const char16_t* kPropertiesRelationships[3] = {
-    u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
-    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
-    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties",
+// The application's progress receiver as the import's page receiver: told the pages made so far
+// before each new page.
+class CLoadStatusPages final : public IWordImportCallback {
+ public:
+  explicit CLoadStatusPages(ILoadStatus* status) : m_status(status) {}
+  bool OnImportPage(uint32_t page, int32_t) override {
+    return m_status->OnLoadStatus(static_cast<int32_t>(page));
+  }
+
+ private:
+  ILoadStatus* m_status;
 };
 
 }  // namespace
-
-CPackageInfo::CPackageInfo(std::unique_ptr<OPC::Package> package) : m_package(std::move(package)) {}
-
-CPackageInfo::~CPackageInfo() {
-  // The properties read from the package's parts go before it.
-  for (auto& properties : m_properties) properties.reset();
-}
-
-IProperties* CPackageInfo::GetProperties(int32_t type) {
-  if (type < PropertiesCore || type > PropertiesCustom) return nullptr;
-  std::unique_ptr<IProperties>& kept = m_properties[type - 1];
-  if (kept) return kept.get();
-  ISmartPtr<OPC::RelsPart> rels = m_package->OpenRelsPartFor("", false);
-  if (!rels) return nullptr;
-  WString target = rels->GetTargetByType(kPropertiesRelationships[type - 1]);
-  // Widespread writers name the core properties with the type of an early draft.
-  if (target.empty() && type == PropertiesCore)
-    target = rels->GetTargetByType(
-        u"http://schemas.openxmlformats.org/officedocument/2006/relationships/metadata/core-properties");
-  // And some name the extended properties with the package's metadata namespace.
-  if (target.empty() && type == PropertiesExtended)
-    target = rels->GetTargetByType(
-        u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/extended-properties");
-  if (target.empty()) return nullptr;
-  ISmartPtr<OPC::Part> part =
-      m_package->OpenPart(OPC::OpcResolvePartName("", OPC::OpcNarrow(target.c_str()).c_str()).c_str());
-  auto* xml = part && part->IsXml() ? dynamic_cast<OPC::XmlPart*>(part.Get()) : nullptr;
-  if (!xml) return nullptr;
-  switch (type) {
-    case PropertiesCore:
-      kept = std::make_unique<CCoreSettings>(xml);
-      break;
-    case PropertiesExtended:
-      kept = std::make_unique<CAppSettings>(xml);
-      break;
-    default:
-      kept = std::make_unique<CCustomSettings>(xml);
-      break;
-  }
-  return kept.get();
-}
 
 int32_t CPackage::KindOfContentType(const char* contentType) {
   static constexpr struct {
@@ -108,7 +74,7 @@ void CPackage::Open(ISequentialStream* source) {
       kind = KindOfContentType(
           package->GetContentType(OPC::OpcResolvePartName("", main.c_str()).c_str()).c_str());
   }
-  m_info = MakeRef<CPackageInfo>(std::move(package));
+  m_info = CreatePackageEntry(kind, std::move(package));
   m_kind = kind;
 }
 
@@ -125,14 +91,18 @@ bool CPackage::OpenWithPassword(const char16_t* password) {
   return true;
 }
 
-ISmartPtr<IRefObject> CPackage::CreateDocument(uint32_t) {
+ISmartPtr<IRefObject> CPackage::CreateDocument(ILoadStatus* status) {
   if (!m_info) ThrowEngineError(ErrorInvalidUse);
   switch (m_kind) {
-    case PackageWordProcessing:
+    case PackageWordProcessing: {
+      auto* entry = static_cast<DOCX::CWordProcessing*>(m_info.Get());
+      if (!status) return entry->ImportDocument(nullptr);
+      CLoadStatusPages pages(status);
+      return entry->ImportDocument(&pages);
+    }
     case PackageSpreadsheet:
     case PackagePresentation:
-      // The layouter and the document objects of the word-processing subsystem.
-      ThrowEngineError(ErrorNotImplemented);
+      return CreateDocumentObject();
     default:
       return nullptr;
   }

@@ -4,10 +4,10 @@
 // relationships name. A stream that is no such package but an OLE compound file is taken as a
 // password-protected package waiting for its password (kind 2), never as an empty package.
 //
-// The readers of the word-processing subsystem are not built yet: every kind hands out the
-// generic package entry with its property sets, and the documents made from a package raise
-// ErrorNotImplemented. A protected package opens itself again from its decrypted bytes once it
-// is given the right password.
+// Each kind hands out its own entry (engine/ooxml/package_entries.h): a word-processing package
+// lays its document out into pages, spreadsheets and presentations make a document without
+// pages, any other kind only has its property sets. A protected package opens itself again from
+// its decrypted bytes once it is given the right password.
 
 #include <cstdint>
 #include <memory>
@@ -72,25 +72,11 @@ class IPackage : public IRefObject {
   // A stream that is neither a package nor a protected file raises ErrorInvalidFormat.
   virtual void Open(ISequentialStream* stream) = 0;
   virtual bool OpenWithPassword(const char16_t* password) = 0;
-  // Null for a package of no known kind.
-  virtual ISmartPtr<IRefObject> CreateDocument(uint32_t options) = 0;
+  // Null for a package of no known kind; `status` (or null) hears of the pages laid out.
+  virtual ISmartPtr<IRefObject> CreateDocument(ILoadStatus* status) = 0;
 
  protected:
   ~IPackage() = default;
-};
-
-// The entry of every package kind for now: the OPC package with its properties.
-class CPackageInfo final : public CRefCounter<IPackageInfo> {
- public:
-  explicit CPackageInfo(std::unique_ptr<OPC::Package> package);
-
-  IProperties* GetProperties(int32_t type) override;
-  OPC::Package* GetPackage() const { return m_package.get(); }
-
- private:
-  ~CPackageInfo() override;
-  std::unique_ptr<OPC::Package> m_package;
-  std::unique_ptr<IProperties> m_properties[3];
 };
 
 class CPackage final : public CRefCounter<IPackage> {
@@ -98,10 +84,10 @@ class CPackage final : public CRefCounter<IPackage> {
   CPackage() = default;
 
   int32_t GetKind() override { return m_kind; }
-  ISmartPtr<IPackageInfo> GetPackageInfo() override { return ISmartPtr<IPackageInfo>(m_info.Get()); }
+  ISmartPtr<IPackageInfo> GetPackageInfo() override { return m_info; }
   void Open(ISequentialStream* stream) override;
   bool OpenWithPassword(const char16_t* password) override;
-  ISmartPtr<IRefObject> CreateDocument(uint32_t options) override;
+  ISmartPtr<IRefObject> CreateDocument(ILoadStatus* status) override;
 
   // The kind a main part of that content type makes.
   static int32_t KindOfContentType(const char* contentType);
@@ -110,7 +96,7 @@ class CPackage final : public CRefCounter<IPackage> {
   ~CPackage() override = default;
 
   int32_t m_kind = PackageNone;
-  ISmartPtr<CPackageInfo> m_info;
+  ISmartPtr<IPackageInfo> m_info;
   ISmartPtr<CFB::COOXMLProtectedFile> m_protected;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/ooxml/docx/layout_package.h"
 #include "engine/ooxml/docx/layout_section.h"
 #include "engine/ooxml/ooxml_document.h"
+#include "engine/ooxml/ooxml_xml.h"
 
 namespace TQ::OOXML::DOCX {
 namespace {
@@ -43,7 +44,7 @@ void FillPage(Content::IRichContentEx* content, double width, double height, int
 }
 
 int32_t BackgroundColor(const XML::Node* background) {
-  const char16_t* text = AttributeValue(background, u"color");
+  const char16_t* text = XmlGetAttributeText(background, u"color", nullptr);
   if (!text) return -1;
   int32_t value = 0;
   for (int i = 0; i < 6; ++i) {

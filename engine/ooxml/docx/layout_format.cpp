@@ -7,6 +7,7 @@
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/d2d/font_metrics.h"
 #include "engine/ooxml/docx/layout_package.h"
+#include "engine/ooxml/ooxml_xml.h"
 
 namespace TQ::OOXML::DOCX {
 namespace {
@@ -84,7 +85,7 @@ int32_t HighlightColor(const char16_t* name) {
 
 BorderLine ReadBorderLine(const XML::Node* node) {
   BorderLine line;
-  const char16_t* value = AttributeValue(node, u"val");
+  const char16_t* value = XmlGetAttributeText(node, u"val", nullptr);
   if (!node || !value || Begins(value, u"none") || Begins(value, u"nil")) return line;
   line.style = Begins(value, u"dotDotDash") ? 5
                : Begins(value, u"dotDash")  ? 4
@@ -95,7 +96,7 @@ BorderLine ReadBorderLine(const XML::Node* node) {
                                             : 1;
   line.width = std::clamp<double>(AttributeInt(node, u"sz", 4), 2, 96) * 0.125;
   line.space = std::clamp<double>(AttributeInt(node, u"space", 0), 0, 31);
-  line.color = ParseColor(AttributeValue(node, u"color"));
+  line.color = ParseColor(XmlGetAttributeText(node, u"color", nullptr));
   return line;
 }
 
@@ -111,6 +112,8 @@ struct CDocFormat::RunSpec {
   int32_t spacing = 0;
   int32_t position = 0;
   int32_t scale = 100;
+  // 0 baseline, 1 superscript, 2 subscript.
+  int32_t vertAlign = 0;
 };
 
 struct CDocFormat::Style {
@@ -169,9 +172,9 @@ void CDocFormat::LoadSettings() {
       const int64_t value = AttributeInt(node, u"val", -1);
       if (value > 0) m_defaultTabStop = std::min<double>(value * kTwips, 1000);
     } else if (IsElement(node, u"evenAndOddHeaders")) {
-      m_evenAndOdd = OnOff(node);
+      m_evenAndOdd = XmlOnOffElement(node);
     } else if (IsElement(node, u"mirrorMargins")) {
-      m_mirrorMargins = OnOff(node);
+      m_mirrorMargins = XmlOnOffElement(node);
     }
   }
 }
@@ -179,11 +182,11 @@ void CDocFormat::LoadSettings() {
 void CDocFormat::LoadTheme() {
   XML::Document* theme = m_package->OpenXml(m_package->FindByType(u"theme"));
   if (!theme) return;
-  XML::Node* elements = ChildElement(theme->GetRoot(), u"themeElements");
-  XML::Node* scheme = ChildElement(elements, u"fontScheme");
+  XML::Node* elements = XmlFindChildByName(theme->GetRoot(), u"themeElements");
+  XML::Node* scheme = XmlFindChildByName(elements, u"fontScheme");
   auto latin = [&](const char16_t* name) {
-    XML::Node* latinNode = ChildElement(ChildElement(scheme, name), u"latin");
-    return Text(AttributeValue(latinNode, u"typeface"));
+    XML::Node* latinNode = XmlFindChildByName(XmlFindChildByName(scheme, name), u"latin");
+    return Text(XmlGetAttributeText(latinNode, u"typeface", nullptr));
   };
   m_majorFont = latin(u"majorFont");
   m_minorFont = latin(u"minorFont");
@@ -194,21 +197,18 @@ void CDocFormat::LoadStyles() {
   if (!styles) return;
   for (XML::Node* node = FirstElement(styles->GetRoot()); node; node = NextElement(node)) {
     if (IsElement(node, u"docDefaults")) {
-      m_defaultPPr = ChildElement(ChildElement(node, u"pPrDefault"), u"pPr");
-      m_defaultRPr = ChildElement(ChildElement(node, u"rPrDefault"), u"rPr");
+      m_defaultPPr = XmlFindChildByName(XmlFindChildByName(node, u"pPrDefault"), u"pPr");
+      m_defaultRPr = XmlFindChildByName(XmlFindChildByName(node, u"rPrDefault"), u"rPr");
       continue;
     }
     if (!IsElement(node, u"style")) continue;
     Style style;
-    style.id = Text(AttributeValue(node, u"styleId"));
-    style.type = Text(AttributeValue(node, u"type"));
-    style.basedOn = Text(AttributeValue(ChildElement(node, u"basedOn"), u"val"));
-    style.pPr = ChildElement(node, u"pPr");
-    style.rPr = ChildElement(node, u"rPr");
-    if (style.type == u"paragraph" && OnOff(ChildElement(node, u"default")) &&
-        AttributeValue(node, u"default"))
-      m_defaultParagraphStyle = style.id;
-    const char16_t* isDefault = AttributeValue(node, u"default");
+    style.id = Text(XmlGetAttributeText(node, u"styleId", nullptr));
+    style.type = Text(XmlGetAttributeText(node, u"type", nullptr));
+    style.basedOn = Text(XmlGetAttributeText(XmlFindChildByName(node, u"basedOn"), u"val", nullptr));
+    style.pPr = XmlFindChildByName(node, u"pPr");
+    style.rPr = XmlFindChildByName(node, u"rPr");
+    const char16_t* isDefault = XmlGetAttributeText(node, u"default", nullptr);
     if (style.type == u"paragraph" && isDefault && (isDefault[0] == u'1' || isDefault[0] == u't'))
       m_defaultParagraphStyle = style.id;
     m_styles.try_emplace(style.id, std::move(style));
@@ -223,22 +223,22 @@ void CDocFormat::LoadNumbering() {
       const int64_t id = AttributeInt(node, u"abstractNumId", -1);
       if (id < 0 || id > INT32_MAX) continue;
       AbstractNum abstract;
-      abstract.numStyleLink = Text(AttributeValue(ChildElement(node, u"numStyleLink"), u"val"));
+      abstract.numStyleLink = Text(XmlGetAttributeText(XmlFindChildByName(node, u"numStyleLink"), u"val", nullptr));
       for (XML::Node* lvl = FirstElement(node); lvl; lvl = NextElement(lvl)) {
         if (!IsElement(lvl, u"lvl")) continue;
         const int64_t index = AttributeInt(lvl, u"ilvl", -1);
         if (index < 0 || index >= kMaxLevels) continue;
         Level& level = abstract.levels[index];
         level.start = static_cast<int32_t>(std::clamp<int64_t>(
-            AttributeInt(ChildElement(lvl, u"start"), u"val", 1), 0, 1000000));
-        if (XML::Node* format = ChildElement(lvl, u"numFmt")) level.format = Text(AttributeValue(format, u"val"));
-        if (XML::Node* text = ChildElement(lvl, u"lvlText")) level.text = Text(AttributeValue(text, u"val"));
-        const WString suffix = Text(AttributeValue(ChildElement(lvl, u"suff"), u"val"));
+            AttributeInt(XmlFindChildByName(lvl, u"start"), u"val", 1), 0, 1000000));
+        if (XML::Node* format = XmlFindChildByName(lvl, u"numFmt")) level.format = Text(XmlGetAttributeText(format, u"val", nullptr));
+        if (XML::Node* text = XmlFindChildByName(lvl, u"lvlText")) level.text = Text(XmlGetAttributeText(text, u"val", nullptr));
+        const WString suffix = Text(XmlGetAttributeText(XmlFindChildByName(lvl, u"suff"), u"val", nullptr));
         level.suffix = suffix == u"space" ? 1 : suffix == u"nothing" ? 2 : 0;
-        if (XML::Node* restart = ChildElement(lvl, u"lvlRestart"))
+        if (XML::Node* restart = XmlFindChildByName(lvl, u"lvlRestart"))
           level.restart = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(restart, u"val", -1), -1, 9));
-        level.rPr = ChildElement(lvl, u"rPr");
-        if (XML::Node* ind = ChildElement(ChildElement(lvl, u"pPr"), u"ind")) {
+        level.rPr = XmlFindChildByName(lvl, u"rPr");
+        if (XML::Node* ind = XmlFindChildByName(XmlFindChildByName(lvl, u"pPr"), u"ind")) {
           level.hasIndent = true;
           level.left = AttributeInt(ind, u"left", AttributeInt(ind, u"start", 0)) * kTwips;
           level.hanging = AttributeInt(ind, u"hanging", 0) * kTwips;
@@ -250,13 +250,13 @@ void CDocFormat::LoadNumbering() {
       if (id < 0 || id > INT32_MAX) continue;
       Numbering num;
       num.abstractId =
-          static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(ChildElement(node, u"abstractNumId"), u"val", -1),
+          static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(XmlFindChildByName(node, u"abstractNumId"), u"val", -1),
                                                    -1, INT32_MAX));
       for (XML::Node* o = FirstElement(node); o; o = NextElement(o)) {
         if (!IsElement(o, u"lvlOverride")) continue;
         const int64_t index = AttributeInt(o, u"ilvl", -1);
         if (index < 0 || index >= kMaxLevels) continue;
-        if (XML::Node* start = ChildElement(o, u"startOverride"))
+        if (XML::Node* start = XmlFindChildByName(o, u"startOverride"))
           num.startOverride[index] =
               static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(start, u"val", 1), 0, 1000000));
       }
@@ -284,7 +284,7 @@ void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
   for (XML::Node* n = FirstElement(pPr); n; n = NextElement(n)) {
     const char16_t* name = LocalName(n);
     if (IsElement(n, u"jc")) {
-      const char16_t* v = AttributeValue(n, u"val");
+      const char16_t* v = XmlGetAttributeText(n, u"val", nullptr);
       f.justification = Begins(v, u"center")                               ? 2
                         : (Begins(v, u"right") || Begins(v, u"end"))      ? 3
                         : (Begins(v, u"both") || Begins(v, u"distribute")) ? 4
@@ -292,14 +292,13 @@ void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
     } else if (IsElement(n, u"ind")) {
       f.indentLeft = AttributeInt(n, u"left", AttributeInt(n, u"start", static_cast<int64_t>(f.indentLeft / kTwips))) * kTwips;
       f.indentRight = AttributeInt(n, u"right", AttributeInt(n, u"end", static_cast<int64_t>(f.indentRight / kTwips))) * kTwips;
-      if (AttributeValue(n, u"hanging")) f.indentFirst = -AttributeInt(n, u"hanging", 0) * kTwips;
-      else if (AttributeValue(n, u"firstLine")) f.indentFirst = AttributeInt(n, u"firstLine", 0) * kTwips;
+      if (XmlGetAttributeText(n, u"hanging", nullptr)) f.indentFirst = -AttributeInt(n, u"hanging", 0) * kTwips;
+      else if (XmlGetAttributeText(n, u"firstLine", nullptr)) f.indentFirst = AttributeInt(n, u"firstLine", 0) * kTwips;
     } else if (IsElement(n, u"spacing")) {
-      if (AttributeValue(n, u"before")) f.spaceBefore = std::max<int64_t>(0, AttributeInt(n, u"before", 0)) * kTwips;
-      if (AttributeValue(n, u"after")) f.spaceAfter = std::max<int64_t>(0, AttributeInt(n, u"after", 0)) * kTwips;
-      if (OnOff(ChildElement(n, u"beforeAutospacing"))) f.spaceBefore = 14;
-      if (const char16_t* line = AttributeValue(n, u"line")) {
-        const char16_t* rule = AttributeValue(n, u"lineRule");
+      if (XmlGetAttributeText(n, u"before", nullptr)) f.spaceBefore = std::max<int64_t>(0, AttributeInt(n, u"before", 0)) * kTwips;
+      if (XmlGetAttributeText(n, u"after", nullptr)) f.spaceAfter = std::max<int64_t>(0, AttributeInt(n, u"after", 0)) * kTwips;
+      if (const char16_t* line = XmlGetAttributeText(n, u"line", nullptr)) {
+        const char16_t* rule = XmlGetAttributeText(n, u"lineRule", nullptr);
         const int64_t value = AttributeInt(n, u"line", 240);
         (void)line;
         f.hasLine = true;
@@ -315,26 +314,26 @@ void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
         }
       }
     } else if (IsElement(n, u"keepNext")) {
-      f.keepNext = OnOff(n);
+      f.keepNext = XmlOnOffElement(n);
     } else if (IsElement(n, u"keepLines")) {
-      f.keepLines = OnOff(n);
+      f.keepLines = XmlOnOffElement(n);
     } else if (IsElement(n, u"widowControl")) {
-      f.widowControl = OnOff(n);
+      f.widowControl = XmlOnOffElement(n);
     } else if (IsElement(n, u"pageBreakBefore")) {
-      f.pageBreakBefore = OnOff(n);
+      f.pageBreakBefore = XmlOnOffElement(n);
     } else if (IsElement(n, u"contextualSpacing")) {
-      f.contextualSpacing = OnOff(n);
+      f.contextualSpacing = XmlOnOffElement(n);
     } else if (IsElement(n, u"tabs")) {
       for (XML::Node* t = FirstElement(n); t; t = NextElement(t)) {
         if (!IsElement(t, u"tab")) continue;
         TabStop stop;
         stop.position = AttributeInt(t, u"pos", 0) * kTwips;
-        const char16_t* v = AttributeValue(t, u"val");
+        const char16_t* v = XmlGetAttributeText(t, u"val", nullptr);
         stop.clear = Begins(v, u"clear");
         stop.alignment = Begins(v, u"center") ? 1 : (Begins(v, u"right") || Begins(v, u"end")) ? 2
                          : Begins(v, u"decimal")                                         ? 3
                                                                                          : 0;
-        const char16_t* leader = AttributeValue(n == nullptr ? nullptr : t, u"leader");
+        const char16_t* leader = XmlGetAttributeText(n == nullptr ? nullptr : t, u"leader", nullptr);
         stop.leader = Begins(leader, u"dot")          ? 1
                       : Begins(leader, u"hyphen")     ? 2
                       : Begins(leader, u"underscore") ? 3
@@ -349,9 +348,9 @@ void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
       std::sort(f.tabs.begin(), f.tabs.end(),
                 [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
     } else if (IsElement(n, u"numPr")) {
-      if (XML::Node* id = ChildElement(n, u"numId"))
+      if (XML::Node* id = XmlFindChildByName(n, u"numId"))
         f.numId = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(id, u"val", -1), -1, INT32_MAX));
-      if (XML::Node* level = ChildElement(n, u"ilvl"))
+      if (XML::Node* level = XmlFindChildByName(n, u"ilvl"))
         f.numLevel = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(level, u"val", 0), 0, kMaxLevels - 1));
     } else if (IsElement(n, u"rPr")) {
       f.markRun = n;
@@ -360,15 +359,15 @@ void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
           {u"top", u"top"}, {u"left", u"start"}, {u"bottom", u"bottom"}, {u"right", u"end"}, {u"between", u"between"}};
       f.hasBorders = false;
       for (int side = 0; side < 5; ++side) {
-        XML::Node* border = ChildElement(n, kSides[side][0]);
-        if (!border) border = ChildElement(n, kSides[side][1]);
+        XML::Node* border = XmlFindChildByName(n, kSides[side][0]);
+        if (!border) border = XmlFindChildByName(n, kSides[side][1]);
         f.borders[side] = ReadBorderLine(border);
         f.hasBorders = f.hasBorders || f.borders[side].style != 0;
       }
     } else if (IsElement(n, u"shd")) {
-      const char16_t* value = AttributeValue(n, u"val");
-      const int32_t fill = ParseColor(AttributeValue(n, u"fill"));
-      f.shading = Begins(value, u"nil") ? -1 : Begins(value, u"solid") ? ParseColor(AttributeValue(n, u"color")) : fill;
+      const char16_t* value = XmlGetAttributeText(n, u"val", nullptr);
+      const int32_t fill = ParseColor(XmlGetAttributeText(n, u"fill", nullptr));
+      f.shading = Begins(value, u"nil") ? -1 : Begins(value, u"solid") ? ParseColor(XmlGetAttributeText(n, u"color", nullptr)) : fill;
     }
     (void)name;
   }
@@ -382,7 +381,7 @@ ParaFormat CDocFormat::ResolveParagraph(const XML::Node* pPr, const WString* tab
     StyleChain(*tableStyle, chain);
     for (const Style* style : chain) ApplyParagraph(format, style->pPr);
   }
-  WString id = Text(AttributeValue(ChildElement(pPr, u"pStyle"), u"val"));
+  WString id = Text(XmlGetAttributeText(XmlFindChildByName(pPr, u"pStyle"), u"val", nullptr));
   if (id.empty() || !FindStyle(id)) id = m_defaultParagraphStyle;
   StyleChain(id, chain);
   for (const Style* style : chain) ApplyParagraph(format, style->pPr);
@@ -397,10 +396,10 @@ ParaFormat CDocFormat::ResolveParagraph(const XML::Node* pPr, const WString* tab
 void CDocFormat::ApplyRun(RunSpec& s, const XML::Node* rPr) const {
   for (XML::Node* n = FirstElement(rPr); n; n = NextElement(n)) {
     if (IsElement(n, u"rFonts")) {
-      const char16_t* ascii = AttributeValue(n, u"ascii");
-      if (!ascii) ascii = AttributeValue(n, u"hAnsi");
-      const char16_t* theme = AttributeValue(n, u"asciiTheme");
-      if (!theme) theme = AttributeValue(n, u"hAnsiTheme");
+      const char16_t* ascii = XmlGetAttributeText(n, u"ascii", nullptr);
+      if (!ascii) ascii = XmlGetAttributeText(n, u"hAnsi", nullptr);
+      const char16_t* theme = XmlGetAttributeText(n, u"asciiTheme", nullptr);
+      if (!theme) theme = XmlGetAttributeText(n, u"hAnsiTheme", nullptr);
       if (theme) {
         s.theme = Begins(theme, u"major") ? 2 : 1;
       } else if (ascii && *ascii) {
@@ -411,24 +410,27 @@ void CDocFormat::ApplyRun(RunSpec& s, const XML::Node* rPr) const {
       const int64_t v = AttributeInt(n, u"val", -1);
       if (v > 0) s.halfPoints = static_cast<int32_t>(std::min<int64_t>(v, 3276));
     } else if (IsElement(n, u"b")) {
-      s.bold = OnOff(n);
+      s.bold = XmlOnOffElement(n);
     } else if (IsElement(n, u"i")) {
-      s.italic = OnOff(n);
+      s.italic = XmlOnOffElement(n);
     } else if (IsElement(n, u"strike") || IsElement(n, u"dstrike")) {
-      s.strike = OnOff(n);
+      s.strike = XmlOnOffElement(n);
     } else if (IsElement(n, u"caps")) {
-      s.caps = OnOff(n);
+      s.caps = XmlOnOffElement(n);
     } else if (IsElement(n, u"smallCaps")) {
-      s.smallCaps = OnOff(n);
+      s.smallCaps = XmlOnOffElement(n);
     } else if (IsElement(n, u"vanish")) {
-      s.vanish = OnOff(n);
+      s.vanish = XmlOnOffElement(n);
     } else if (IsElement(n, u"u")) {
-      const char16_t* v = AttributeValue(n, u"val");
+      const char16_t* v = XmlGetAttributeText(n, u"val", nullptr);
       s.underline = !v || Begins(v, u"none") ? (v ? 0 : 1) : Begins(v, u"double") ? 3 : Begins(v, u"words") ? 4 : 1;
     } else if (IsElement(n, u"color")) {
-      s.color = ParseColor(AttributeValue(n, u"val"));
+      s.color = ParseColor(XmlGetAttributeText(n, u"val", nullptr));
+    } else if (IsElement(n, u"vertAlign")) {
+      const char16_t* v = XmlGetAttributeText(n, u"val", nullptr);
+      s.vertAlign = Begins(v, u"superscript") ? 1 : Begins(v, u"subscript") ? 2 : 0;
     } else if (IsElement(n, u"highlight")) {
-      s.highlight = HighlightColor(AttributeValue(n, u"val"));
+      s.highlight = HighlightColor(XmlGetAttributeText(n, u"val", nullptr));
     } else if (IsElement(n, u"spacing")) {
       s.spacing = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(n, u"val", 0), -2000, 2000));
     } else if (IsElement(n, u"position")) {
@@ -450,7 +452,7 @@ ISmartPtr<CRunFormat> CDocFormat::ResolveRun(const ParaFormat& paragraph, const 
   }
   StyleChain(paragraph.styleId, chain);
   for (const Style* style : chain) ApplyRun(spec, style->rPr);
-  if (const char16_t* character = AttributeValue(ChildElement(rPr, u"rStyle"), u"val")) {
+  if (const char16_t* character = XmlGetAttributeText(XmlFindChildByName(rPr, u"rStyle"), u"val", nullptr)) {
     StyleChain(WString(character), chain);
     for (const Style* style : chain) ApplyRun(spec, style->rPr);
   }
@@ -464,7 +466,7 @@ ISmartPtr<CRunFormat> CDocFormat::MakeRun(const RunSpec& spec) {
   char key[160];
   std::snprintf(key, sizeof key, "|%d|%d%d%d%d%d%d|%d|%d|%d|%d|%d|%d", spec.halfPoints, spec.bold, spec.italic,
                 spec.strike, spec.caps, spec.smallCaps, spec.vanish, spec.underline, spec.color, spec.spacing,
-                spec.position, spec.scale, spec.highlight);
+                spec.position, spec.scale, spec.highlight * 4 + spec.vertAlign);
   WString cacheKey = family;
   for (const char* c = key; *c; ++c) cacheKey.push_back(static_cast<char16_t>(*c));
   if (auto found = m_runs.find(cacheKey); found != m_runs.end()) return found->second;
@@ -483,6 +485,12 @@ ISmartPtr<CRunFormat> CDocFormat::MakeRun(const RunSpec& spec) {
   run->spacing = spec.spacing * kTwips;
   run->position = spec.position * 0.5;
   run->scale = spec.scale;
+  if (spec.vertAlign) {
+    // Raised or lowered text in a smaller size, as office programs show it.
+    const double full = run->size;
+    run->size = full * 0.58;
+    run->position += spec.vertAlign == 1 ? full * 0.33 : -full * 0.08;
+  }
   const uint32_t packed = (spec.bold ? 700 : 400) / 50 | (5u << 8) | (spec.italic ? 0x2000u : 0u);
   const char16_t* candidates[] = {family.c_str(), u"Liberation Serif", u"DejaVu Serif"};
   for (const char16_t* name : candidates) {
@@ -534,6 +542,17 @@ ISmartPtr<CRunFormat> CDocFormat::Resized(const CRunFormat& format, double size)
   return MakeRun(spec);
 }
 
+const XML::Node* CDocFormat::FindFootnote(int64_t id) {
+  if (!m_notesRead) {
+    m_notesRead = true;
+    if (XML::Document* notes = m_package->OpenXml(m_package->FindByType(u"footnotes")))
+      for (XML::Node* n = FirstElement(notes->GetRoot()); n; n = NextElement(n))
+        if (IsElement(n, u"footnote") && !XmlGetAttributeText(n, u"type", nullptr)) m_notes.emplace(AttributeInt(n, u"id", -1), n);
+  }
+  auto found = m_notes.find(id);
+  return found == m_notes.end() ? nullptr : found->second;
+}
+
 const CDocFormat::AbstractNum* CDocFormat::FindAbstract(int32_t numId) const {
   // numStyleLink leads through a numbering style to another list; a loop ends the walk.
   tq_set<int32_t> visited;
@@ -544,8 +563,8 @@ const CDocFormat::AbstractNum* CDocFormat::FindAbstract(int32_t numId) const {
     if (abstract == m_abstracts.end()) return nullptr;
     if (abstract->second.numStyleLink.empty()) return &abstract->second;
     const Style* style = FindStyle(abstract->second.numStyleLink);
-    XML::Node* numPr = style ? ChildElement(style->pPr, u"numPr") : nullptr;
-    const int64_t next = AttributeInt(ChildElement(numPr, u"numId"), u"val", -1);
+    XML::Node* numPr = style ? XmlFindChildByName(style->pPr, u"numPr") : nullptr;
+    const int64_t next = AttributeInt(XmlFindChildByName(numPr, u"numId"), u"val", -1);
     if (next <= 0 || next > INT32_MAX) return &abstract->second;
     numId = static_cast<int32_t>(next);
   }

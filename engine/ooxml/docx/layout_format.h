@@ -151,6 +151,11 @@ class CDocFormat {
 
   CLayoutPackage* GetPackage() const { return m_package; }
 
+  // The footnote of that id in the footnotes part, or null.
+  const XML::Node* FindFootnote(int64_t id);
+  // Footnotes are numbered in the order their references are read.
+  int32_t NextFootnoteNumber() { return ++m_footnotes; }
+
  private:
   struct RunSpec;
   struct Style;
@@ -187,6 +192,9 @@ class CDocFormat {
   tq_map<int32_t, tq_vector<int32_t>> m_counters;
   tq_map<WString, ISmartPtr<CRunFormat>> m_runs;
   tq_map<WString, ISmartPtr<Graphics::IFontMetrics>> m_fonts;
+  int32_t m_footnotes = 0;
+  bool m_notesRead = false;
+  tq_map<int64_t, const XML::Node*> m_notes;
 };
 
 }  // namespace OOXML::DOCX

@@ -90,6 +90,8 @@ struct CWordItem {
   int32_t frameY = 2;
   // Bookmark name.
   WString name;
+  // The footnote a reference shows (its context), or null.
+  CWordContext* footnote = nullptr;
 
   void AppendText(const WString& more);
 };
@@ -244,6 +246,8 @@ class CWordContext {
   size_t GetBlockCount() const { return m_blocks.size(); }
   CWordParagraph* GetBlock(size_t index) const { return m_blocks[index].get(); }
   const tq_vector<WString>& GetLinks() const { return m_links; }
+  // The number a footnote's own reference mark shows; 0 outside footnotes.
+  int32_t noteNumber = 0;
   // Nesting of tables being read, bounded so that hostile depth cannot exhaust the stack.
   uint32_t depth = 0;
 
@@ -273,6 +277,8 @@ class CWordContext {
   bool m_measured = false;
   bool m_pageFields = false;
   std::unique_ptr<CWordLtCtx> m_lineContext;
+  // The footnotes referenced here, read into contexts of their own.
+  tq_vector<std::unique_ptr<CWordContext>> m_notes;
 
   friend class CWordTable;
 };
@@ -305,6 +311,9 @@ struct CWordPgCtx {
     double y;
   };
   tq_vector<Floating> floating;
+  // Footnotes whose references were placed in the area, and the room they take at its bottom.
+  tq_vector<CWordContext*> notes;
+  double reserved = 0;
 };
 
 // Styles of placed text: one per run format and page content.
@@ -319,6 +328,9 @@ void DrawLine(CPlaceTarget& target, double x1, double y1, double x2, double y2, 
 void DrawBorderLine(CPlaceTarget& target, const BorderLine& border, double x1, double y1, double x2, double y2);
 // A filled rectangle inserted at `index` of the page's objects (beneath what follows it).
 void FillBox(CPlaceTarget& target, uint32_t index, double x, double y, double width, double height, int32_t color);
+
+// The room between the body and the first footnote of a page, where the separator line goes.
+constexpr double kNoteSeparator = 12;
 
 // Tables nested deeper than this are left out.
 constexpr uint32_t kMaxTableDepth = 64;

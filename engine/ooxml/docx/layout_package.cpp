@@ -9,6 +9,7 @@
 #include "engine/foundation/streams/stream.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/xhtml/layout/layout_images.h"
+#include "engine/ooxml/ooxml_xml.h"
 
 namespace TQ::OOXML::DOCX {
 namespace {
@@ -59,22 +60,8 @@ XML::Node* NextElement(const XML::Node* node) {
   return next;
 }
 
-XML::Node* ChildElement(const XML::Node* parent, const char16_t* local) {
-  for (XML::Node* node = FirstElement(parent); node; node = NextElement(node))
-    if (IsElement(node, local)) return node;
-  return nullptr;
-}
-
-const char16_t* AttributeValue(const XML::Node* node, const char16_t* local) {
-  if (!node || node->GetType() != XML::XmlElement) return nullptr;
-  const size_t n = std::char_traits<char16_t>::length(local) + 1;
-  for (XML::Attribute* a = node->GetFirstAttribute(); a; a = a->GetNext())
-    if (std::char_traits<char16_t>::compare(a->GetLocalName(), local, n) == 0) return a->GetValue();
-  return nullptr;
-}
-
 int64_t AttributeInt(const XML::Node* node, const char16_t* local, int64_t fallback) {
-  const char16_t* text = AttributeValue(node, local);
+  const char16_t* text = XmlGetAttributeText(node, local, nullptr);
   if (!text) return fallback;
   while (*text == u' ') ++text;
   bool negative = false;
@@ -89,13 +76,6 @@ int64_t AttributeInt(const XML::Node* node, const char16_t* local, int64_t fallb
   return negative ? -value : value;
 }
 
-bool OnOff(const XML::Node* node) {
-  if (!node) return false;
-  const char16_t* value = AttributeValue(node, u"val");
-  if (!value) return true;
-  return value[0] == u'1' || value[0] == u't' || (value[0] == u'o' && value[1] == u'n');
-}
-
 WString ElementText(const XML::Node* node) {
   WString text;
   for (XML::Node* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling())
@@ -105,17 +85,6 @@ WString ElementText(const XML::Node* node) {
 
 CLayoutPackage::CLayoutPackage(OPC::Package* package) : m_package(package) {}
 CLayoutPackage::~CLayoutPackage() = default;
-
-bool CLayoutPackage::HasScheme(const WString& target) {
-  // A scheme is letters, digits, "+", "-" or "." before the first ":", ahead of any "/".
-  for (size_t i = 0; i < target.size(); ++i) {
-    const char16_t c = target[i];
-    if (c == u':') return i > 0;
-    const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    if (!letter && !(i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'))) return false;
-  }
-  return false;
-}
 
 std::unique_ptr<XML::Document> CLayoutPackage::ParsePart(const char* name) {
   if (!m_package || !name || !*name) return nullptr;
@@ -148,10 +117,10 @@ void CLayoutPackage::ReadRelationships(const char* partName, tq_vector<Relations
   for (XML::Node* node = FirstElement(rels->GetRoot()); node; node = NextElement(node)) {
     if (!IsElement(node, u"Relationship")) continue;
     Relationship r;
-    const char16_t* id = AttributeValue(node, u"Id");
-    const char16_t* type = AttributeValue(node, u"Type");
-    const char16_t* target = AttributeValue(node, u"Target");
-    const char16_t* mode = AttributeValue(node, u"TargetMode");
+    const char16_t* id = XmlGetAttributeText(node, u"Id", nullptr);
+    const char16_t* type = XmlGetAttributeText(node, u"Type", nullptr);
+    const char16_t* target = XmlGetAttributeText(node, u"Target", nullptr);
+    const char16_t* mode = XmlGetAttributeText(node, u"TargetMode", nullptr);
     if (!id || !type || !target) continue;
     r.id = id;
     r.type = ShortType(type);
@@ -166,7 +135,7 @@ bool CLayoutPackage::OpenMain() {
   ReadRelationships("", root);
   for (const Relationship& r : root) {
     if (r.type != u"officeDocument" && r.type != WString(kOfficeDocumentType)) continue;
-    if (r.external || HasScheme(r.target)) return false;
+    if (r.external || OpcTargetHasScheme(r.target.c_str())) return false;
     m_mainName = OPC::OpcResolvePartName("", OPC::OpcNarrow(r.target.c_str()).c_str());
     m_main = ParsePart(m_mainName.c_str());
     if (!m_main) return false;
@@ -190,7 +159,7 @@ const Relationship* CLayoutPackage::FindByType(const char16_t* type) const {
 }
 
 AString CLayoutPackage::PartNameOf(const PartRelationships* source, const Relationship* relationship) const {
-  if (!source || !relationship || relationship->external || HasScheme(relationship->target) ||
+  if (!source || !relationship || relationship->external || OpcTargetHasScheme(relationship->target.c_str()) ||
       relationship->target.empty())
     return AString();
   return OPC::OpcResolvePartName(source->partName.c_str(), OPC::OpcNarrow(relationship->target.c_str()).c_str());

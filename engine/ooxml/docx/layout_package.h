@@ -76,9 +76,6 @@ class CLayoutPackage {
   // be read.
   ISmartPtr<Content::ISharedBitmap> GetPicture(const PartRelationships* source, const WString& id);
 
-  // True for a target that names a scheme ("file:", "http:" …) instead of a part.
-  static bool HasScheme(const WString& target);
-
  private:
   // Parses `name`'s data under the size cap; null when refused.
   std::unique_ptr<XML::Document> ParsePart(const char* name);
@@ -95,18 +92,14 @@ class CLayoutPackage {
   tq_map<WString, ISmartPtr<Content::ISharedBitmap>> m_pictures;
 };
 
-// Element and attribute helpers: WordprocessingML is matched by local name only.
+// Element walking beside the shared reading helpers: WordprocessingML is matched by local name
+// only.
 const char16_t* LocalName(const XML::Node* node);
 bool IsElement(const XML::Node* node, const char16_t* local);
 XML::Node* FirstElement(const XML::Node* parent);
 XML::Node* NextElement(const XML::Node* node);
-XML::Node* ChildElement(const XML::Node* parent, const char16_t* local);
-// The value of the attribute of that local name, or null.
-const char16_t* AttributeValue(const XML::Node* node, const char16_t* local);
 // The attribute as an integer; `fallback` when missing or malformed.
 int64_t AttributeInt(const XML::Node* node, const char16_t* local, int64_t fallback);
-// An on/off element: on without "val", else when "val" begins with "1", "t" or "on".
-bool OnOff(const XML::Node* node);
 // The text content of an element (its text children joined).
 WString ElementText(const XML::Node* node);
 

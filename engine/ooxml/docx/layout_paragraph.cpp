@@ -270,6 +270,8 @@ void CWordTextParagraph::BreakLines(double firstIndent, double defaultTabStop) {
       Pos next;
     } opportunity;
     auto mark = [&](Pos next) {
+      // A break before anything is on the line would leave it empty.
+      if (line.pieces.empty()) return;
       opportunity.valid = true;
       opportunity.pieces = line.pieces.size();
       opportunity.lastEnd = line.pieces.empty() ? 0 : line.pieces.back().end;
@@ -281,6 +283,7 @@ void CWordTextParagraph::BreakLines(double firstIndent, double defaultTabStop) {
       at = opportunity.next;
     };
     bool done = false;
+    const Pos lineStart = at;
     while (at.item < items.size() && !done) {
       const CWordItem& item = *items[at.item];
       switch (item.kind) {
@@ -406,6 +409,8 @@ void CWordTextParagraph::BreakLines(double firstIndent, double defaultTabStop) {
         }
       }
     }
+    // Every line takes something: what could not even start one is dropped.
+    if (at.item == lineStart.item && at.ch == lineStart.ch && at.item < items.size()) at = {at.item + 1, 0};
     // Blanks after the last wrap make no line of their own.
     if (line.pieces.empty() && at.item >= items.size() && lines.size() > 1) {
       lines.pop_back();
@@ -502,7 +507,9 @@ int32_t CWordTextParagraph::Place(CPlaceTarget& target, CWordPgCtx& page) {
   for (size_t i = first; i < lines.size(); ++i) {
     const CWordLine& line = lines[i];
     const double bottom = y + line.y + line.height;
-    if ((i >= limit || bottom > areaEnd + 0.01) && !page.firstInArea) {
+    // Footnotes placed on the page take their room from the bottom of the area.
+    const double end = areaEnd - page.reserved;
+    if ((i >= limit || bottom > end + 0.01) && !page.firstInArea) {
       DrawDecorations(target, page, firstObject, first, i);
       page.resumeLine = i;
       page.hasResumeLine = true;
@@ -620,6 +627,14 @@ void CWordTextParagraph::EmitLine(CPlaceTarget& target, CWordPgCtx& page, const 
           PlaceText(target, run, text, px, baseline);
         }
         words += text;
+        if (item.footnote) {
+          const double contextWidth = x + this->width + format.indentRight;
+          const double noteHeight = item.footnote->IsMeasured() ? item.footnote->GetTotalHeight()
+                                                                : item.footnote->MeasureBlocks(contextWidth);
+          // The separator above the first note takes room of its own.
+          page.reserved += noteHeight + (page.notes.empty() ? kNoteSeparator : 0);
+          page.notes.push_back(item.footnote);
+        }
         if (run.underline || run.strike || item.link >= 0) {
           double thickness = run.size * 0.05, offset = run.size * 0.1, strikeOffset = run.size * 0.3;
           if (run.metrics) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <string>
 
 #include "engine/content/model/shared_bitmap.h"
 #include "engine/foundation/errors.h"
@@ -9,6 +10,7 @@
 #include "engine/ooxml/docx/layout_items.h"
 #include "engine/ooxml/docx/layout_package.h"
 #include "engine/ooxml/docx/layout_table.h"
+#include "engine/ooxml/ooxml_xml.h"
 
 namespace TQ::OOXML::DOCX {
 namespace {
@@ -119,7 +121,7 @@ bool CWordTextParagraph::IsBreakBefore() const {
 CWordTextParagraph& CWordContext::NewParagraph(XML::Node* pPr) {
   auto paragraph = std::make_unique<CWordTextParagraph>();
   paragraph->format = m_format->ResolveParagraph(pPr, GetTableStyle());
-  paragraph->markRun = m_format->ResolveRun(paragraph->format, ChildElement(pPr, u"rPr"), GetTableStyle());
+  paragraph->markRun = m_format->ResolveRun(paragraph->format, XmlFindChildByName(pPr, u"rPr"), GetTableStyle());
   CWordTextParagraph& result = *paragraph;
   m_blocks.push_back(std::move(paragraph));
   return result;
@@ -134,7 +136,7 @@ XML::Node* CWordContext::ReadBlocks(XML::Node* start, XML::Node** sectPr) {
     }
     ReadBodyElement(node);
     if (sectPr && IsElement(node, u"p")) {
-      if (XML::Node* properties = ChildElement(ChildElement(node, u"pPr"), u"sectPr")) {
+      if (XML::Node* properties = XmlFindChildByName(XmlFindChildByName(node, u"pPr"), u"sectPr")) {
         *sectPr = properties;
         return NextElement(node);
       }
@@ -152,7 +154,7 @@ void CWordContext::ReadBodyElement(XML::Node* element) {
     table->Read(*this, element);
     m_blocks.push_back(std::move(table));
   } else if (IsElement(element, u"sdt")) {
-    for (XML::Node* child = FirstElement(ChildElement(element, u"sdtContent")); child; child = NextElement(child))
+    for (XML::Node* child = FirstElement(XmlFindChildByName(element, u"sdtContent")); child; child = NextElement(child))
       ReadBodyElement(child);
   } else if (IsTransparent(element)) {
     for (XML::Node* child = FirstElement(element); child; child = NextElement(child)) ReadBodyElement(child);
@@ -160,7 +162,7 @@ void CWordContext::ReadBodyElement(XML::Node* element) {
 }
 
 void CWordContext::ReadParagraph(XML::Node* p, CWordTextParagraph*) {
-  XML::Node* pPr = ChildElement(p, u"pPr");
+  XML::Node* pPr = XmlFindChildByName(p, u"pPr");
   // The paragraph mark of a deleted paragraph still holds its text: only the runs decide.
   CWordTextParagraph* paragraph = &NewParagraph(pPr);
   if (paragraph->format.pageBreakBefore) {
@@ -176,7 +178,7 @@ void CWordContext::ReadParagraph(XML::Node* p, CWordTextParagraph*) {
   }
   NumberingLabel label;
   if (m_format->NextLabel(paragraph->format, label)) {
-    if (label.hasIndent && !ChildElement(pPr, u"ind")) {
+    if (label.hasIndent && !XmlFindChildByName(pPr, u"ind")) {
       paragraph->format.indentLeft = label.left;
       paragraph->format.indentFirst = -label.hanging;
     }
@@ -202,9 +204,9 @@ void CWordContext::ReadParagraphChildren(XML::Node* parent, CWordTextParagraph*&
     } else if (IsElement(child, u"hyperlink")) {
       int32_t index = -1;
       WString address;
-      if (const char16_t* anchor = AttributeValue(child, u"anchor"); anchor && *anchor) {
+      if (const char16_t* anchor = XmlGetAttributeText(child, u"anchor", nullptr); anchor && *anchor) {
         address = WString(u"#") + anchor;
-      } else if (const char16_t* id = AttributeValue(child, u"id")) {
+      } else if (const char16_t* id = XmlGetAttributeText(child, u"id", nullptr)) {
         const Relationship* relationship = m_relationships ? m_relationships->Find(WString(id)) : nullptr;
         // Only web and mail addresses become links; other schemes make plain text.
         if (relationship && relationship->type == u"hyperlink" && IsWebAddress(relationship->target))
@@ -216,13 +218,13 @@ void CWordContext::ReadParagraphChildren(XML::Node* parent, CWordTextParagraph*&
       }
       ReadParagraphChildren(child, paragraph, p, index);
     } else if (IsElement(child, u"bookmarkStart")) {
-      if (const char16_t* name = AttributeValue(child, u"name"); name && *name)
+      if (const char16_t* name = XmlGetAttributeText(child, u"name", nullptr); name && *name)
         paragraph->AddItem(WordKindBookmark, paragraph->markRun).name = name;
     } else if (IsElement(child, u"sdt")) {
-      ReadParagraphChildren(ChildElement(child, u"sdtContent"), paragraph, p, link);
+      ReadParagraphChildren(XmlFindChildByName(child, u"sdtContent"), paragraph, p, link);
     } else if (IsElement(child, u"fldSimple")) {
       m_fields.push_back(Field());
-      if (const char16_t* instruction = AttributeValue(child, u"instr")) SetFieldKind(WString(instruction));
+      if (const char16_t* instruction = XmlGetAttributeText(child, u"instr", nullptr)) SetFieldKind(WString(instruction));
       m_fields.back().separated = true;
       ReadParagraphChildren(child, paragraph, p, link);
       m_fields.pop_back();
@@ -258,7 +260,7 @@ void CWordContext::SetFieldKind(const WString& instruction) {
 void CWordContext::ReadRun(CWordTextParagraph& paragraph, XML::Node* r, int32_t link) {
   ISmartPtr<CRunFormat> run;
   auto format = [&]() -> const ISmartPtr<CRunFormat>& {
-    if (!run) run = m_format->ResolveRun(paragraph.format, ChildElement(r, u"rPr"), GetTableStyle());
+    if (!run) run = m_format->ResolveRun(paragraph.format, XmlFindChildByName(r, u"rPr"), GetTableStyle());
     return run;
   };
   for (XML::Node* child = FirstElement(r); child; child = NextElement(child)) {
@@ -277,7 +279,7 @@ void CWordContext::ReadRun(CWordTextParagraph& paragraph, XML::Node* r, int32_t 
         break;
       case u'b':
         if (IsElement(child, u"br")) {
-          const char16_t* type = AttributeValue(child, u"type");
+          const char16_t* type = XmlGetAttributeText(child, u"type", nullptr);
           CWordItem& item = paragraph.AddItem(WordKindBreak, format());
           item.breakType = Begins(type, u"page") ? BreakPage : Begins(type, u"column") ? BreakColumn : BreakLine;
         }
@@ -290,12 +292,12 @@ void CWordContext::ReadRun(CWordTextParagraph& paragraph, XML::Node* r, int32_t 
         break;
       case u'A':
         if (IsElement(child, u"AlternateContent"))
-          if (XML::Node* choice = ChildElement(child, u"Choice"))
-            if (XML::Node* drawing = ChildElement(choice, u"drawing")) ReadDrawing(paragraph, drawing, format());
+          if (XML::Node* choice = XmlFindChildByName(child, u"Choice"))
+            if (XML::Node* drawing = XmlFindChildByName(choice, u"drawing")) ReadDrawing(paragraph, drawing, format());
         break;
       case u'f':
         if (IsElement(child, u"fldChar")) {
-          const char16_t* type = AttributeValue(child, u"fldCharType");
+          const char16_t* type = XmlGetAttributeText(child, u"fldCharType", nullptr);
           if (Begins(type, u"b")) {
             // Fields nest; a hostile depth stops growing the stack.
             if (m_fields.size() < 256) m_fields.push_back(Field());
@@ -304,6 +306,24 @@ void CWordContext::ReadRun(CWordTextParagraph& paragraph, XML::Node* r, int32_t 
           } else if (Begins(type, u"s")) {
             if (!m_fields.empty()) m_fields.back().separated = true;
           }
+        } else if (IsElement(child, u"footnoteReference")) {
+          const XML::Node* note = m_format->FindFootnote(AttributeInt(child, u"id", -1));
+          if (!note || depth > 0 || noteNumber > 0) break;
+          const int32_t number = m_format->NextFootnoteNumber();
+          auto context = std::make_unique<CWordContext>(m_format, m_package, m_relationships);
+          context->noteNumber = number;
+          for (XML::Node* block = FirstElement(note); block; block = NextElement(block))
+            context->ReadBodyElement(block);
+          WString mark;
+          for (char c : std::to_string(number)) mark.push_back(static_cast<char16_t>(c));
+          CWordItem& item = paragraph.AddItem(WordKindTextBlock, format());
+          item.AppendText(mark);
+          item.footnote = context.get();
+          m_notes.push_back(std::move(context));
+        } else if (IsElement(child, u"footnoteRef") && noteNumber > 0) {
+          WString mark;
+          for (char c : std::to_string(noteNumber)) mark.push_back(static_cast<char16_t>(c));
+          paragraph.AddText(mark, format(), FieldNone, link, *m_format);
         }
         break;
       case u'i':
@@ -311,8 +331,6 @@ void CWordContext::ReadRun(CWordTextParagraph& paragraph, XML::Node* r, int32_t 
         break;
       case u'n':
         if (IsElement(child, u"noBreakHyphen")) paragraph.AddText(WString(u"-"), format(), FieldNone, link, *m_format);
-        break;
-      default:
         break;
     }
   }
@@ -323,19 +341,19 @@ void CWordContext::ReadDrawing(CWordTextParagraph& paragraph, XML::Node* drawing
   if (!frame) return;
   const bool anchored = IsElement(frame, u"anchor");
   if (!anchored && !IsElement(frame, u"inline")) return;
-  XML::Node* extent = ChildElement(frame, u"extent");
+  XML::Node* extent = XmlFindChildByName(frame, u"extent");
   CWordItem& item = paragraph.AddItem(WordKindDrawing, run);
   item.drawWidth = Extent(AttributeInt(extent, u"cx", 0));
   item.drawHeight = Extent(AttributeInt(extent, u"cy", 0));
   item.anchored = anchored;
   if (anchored) {
-    const char16_t* behind = AttributeValue(frame, u"behindDoc");
+    const char16_t* behind = XmlGetAttributeText(frame, u"behindDoc", nullptr);
     item.inFront = !(behind && (behind[0] == u'1' || behind[0] == u't'));
     auto position = [&](const char16_t* name, double& offset, int32_t& kind) {
-      XML::Node* node = ChildElement(frame, name);
-      const char16_t* from = AttributeValue(node, u"relativeFrom");
+      XML::Node* node = XmlFindChildByName(frame, name);
+      const char16_t* from = XmlGetAttributeText(node, u"relativeFrom", nullptr);
       kind = Begins(from, u"page") ? 0 : Begins(from, u"margin") ? 1 : 2;
-      if (XML::Node* value = ChildElement(node, u"posOffset")) {
+      if (XML::Node* value = XmlFindChildByName(node, u"posOffset")) {
         const WString text = ElementText(value);
         int64_t emu = 0;
         bool negative = false;
@@ -350,8 +368,8 @@ void CWordContext::ReadDrawing(CWordTextParagraph& paragraph, XML::Node* drawing
     position(u"positionV", item.offsetY, item.frameY);
   }
   // Only embedded pictures are read: a linked one is never fetched.
-  if (XML::Node* blip = FindDescendant(ChildElement(frame, u"graphic"), u"blip", 6))
-    if (const char16_t* embed = AttributeValue(blip, u"embed"); embed && *embed)
+  if (XML::Node* blip = FindDescendant(XmlFindChildByName(frame, u"graphic"), u"blip", 6))
+    if (const char16_t* embed = XmlGetAttributeText(blip, u"embed", nullptr); embed && *embed)
       item.picture = m_package->GetPicture(m_relationships, WString(embed));
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/ooxml/docx/layout_package.h"
+#include "engine/ooxml/ooxml_xml.h"
 
 namespace TQ::OOXML::DOCX {
 namespace {
@@ -51,7 +52,7 @@ void CSection::ReadProperties(const XML::Node* properties) {
       columnSpace = std::max(0.0, Measure(n, u"space", 0));
       columnCount = count >= 2 ? static_cast<uint32_t>(std::min<int64_t>(count, 45)) : 1;
     } else if (IsElement(n, u"type")) {
-      const char16_t* value = AttributeValue(n, u"val");
+      const char16_t* value = XmlGetAttributeText(n, u"val", nullptr);
       const size_t length = value ? std::char_traits<char16_t>::length(value) : 0;
       type = !value                               ? SectionNextPage
              : value[0] == u'c'                   ? SectionContinuous
@@ -60,23 +61,23 @@ void CSection::ReadProperties(const XML::Node* properties) {
              : (value[0] == u'n' && length == 10) ? SectionNextColumn
                                                   : SectionNextPage;
     } else if (IsElement(n, u"titlePg")) {
-      titlePage = OnOff(n);
+      titlePage = XmlOnOffElement(n);
     } else if (IsElement(n, u"pgBorders")) {
       static const char16_t* kSides[4][2] = {{u"top", u"top"}, {u"left", u"start"}, {u"bottom", u"bottom"}, {u"right", u"end"}};
       hasPageBorders = true;
       for (int side = 0; side < 4; ++side) {
-        XML::Node* border = ChildElement(n, kSides[side][0]);
-        if (!border) border = ChildElement(n, kSides[side][1]);
+        XML::Node* border = XmlFindChildByName(n, kSides[side][0]);
+        if (!border) border = XmlFindChildByName(n, kSides[side][1]);
         pageBorders[side] = ReadBorderLine(border);
       }
       bordersOnFirstPage = bordersOnOtherPages = true;
       bordersFromText = true;
-      const char16_t* display = AttributeValue(n, u"display");
+      const char16_t* display = XmlGetAttributeText(n, u"display", nullptr);
       if (display && display[0] == u'f') bordersOnOtherPages = false;
       if (display && display[0] == u'n') bordersOnFirstPage = false;
-      const char16_t* order = AttributeValue(n, u"zOrder");
+      const char16_t* order = XmlGetAttributeText(n, u"zOrder", nullptr);
       bordersBehind = order && order[0] == u'b';
-      const char16_t* from = AttributeValue(n, u"offsetFrom");
+      const char16_t* from = XmlGetAttributeText(n, u"offsetFrom", nullptr);
       bordersFromText = !(from && from[0] == u'p');
     }
   }
@@ -95,9 +96,9 @@ const char16_t* CSection::FindHeaderFooterReference(int32_t wanted, bool isHeade
   for (XML::Node* n = FirstElement(sectPr); n; n = NextElement(n)) {
     const bool match = isHeader ? IsElement(n, u"headerReference") : IsElement(n, u"footerReference");
     if (!match) continue;
-    const char16_t* value = AttributeValue(n, u"type");
+    const char16_t* value = XmlGetAttributeText(n, u"type", nullptr);
     const int32_t kind = value && value[0] == u'e' ? 2 : value && value[0] == u'f' ? 1 : 0;
-    if (kind == wanted) return AttributeValue(n, u"id");
+    if (kind == wanted) return XmlGetAttributeText(n, u"id", nullptr);
   }
   return nullptr;
 }
@@ -134,6 +135,22 @@ bool CSection::FillPage(CPlaceTarget& target, bool mirrored, double& usedHeight,
     if (result == PlaceFinished || result == PlacePageBreak) break;
   }
   usedHeight += largest;
+  if (!page.notes.empty()) {
+    // The page's footnotes, below a short separator at the bottom of the body.
+    double noteY = box.y + box.height - page.reserved;
+    DrawLine(target, leftEdge, noteY + kNoteSeparator / 2, leftEdge + std::min(144.0, box.width),
+             noteY + kNoteSeparator / 2, 0.5, -1);
+    noteY += kNoteSeparator;
+    for (CWordContext* note : page.notes) {
+      CWordPgCtx area;
+      area.x = leftEdge;
+      area.y = noteY;
+      note->LayoutOnPage(target, area);
+      noteY += note->GetTotalHeight();
+    }
+    page.notes.clear();
+    page.reserved = 0;
+  }
   return result != PlaceFinished;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/ooxml/docx/layout_package.h"
+#include "engine/ooxml/ooxml_xml.h"
 
 namespace TQ::OOXML::DOCX {
 namespace {
@@ -23,7 +24,7 @@ void CollectCells(XML::Node* parent, tq_vector<XML::Node*>& out, int depth) {
     if (IsElement(child, u"tc")) {
       out.push_back(child);
     } else if (depth < 8 && (IsElement(child, u"sdt") || IsElement(child, u"customXml"))) {
-      XML::Node* content = IsElement(child, u"sdt") ? ChildElement(child, u"sdtContent") : child;
+      XML::Node* content = IsElement(child, u"sdt") ? XmlFindChildByName(child, u"sdtContent") : child;
       CollectCells(content, out, depth + 1);
     }
   }
@@ -32,23 +33,23 @@ void CollectCells(XML::Node* parent, tq_vector<XML::Node*>& out, int depth) {
 }  // namespace
 
 void CWordTable::Read(CWordContext& parent, XML::Node* tbl) {
-  XML::Node* tblPr = ChildElement(tbl, u"tblPr");
-  if (const char16_t* id = AttributeValue(ChildElement(tblPr, u"tblStyle"), u"val")) style = id;
+  XML::Node* tblPr = XmlFindChildByName(tbl, u"tblPr");
+  if (const char16_t* id = XmlGetAttributeText(XmlFindChildByName(tblPr, u"tblStyle"), u"val", nullptr)) style = id;
   if (style.empty() && parent.GetTableStyle()) style = *parent.GetTableStyle();
-  if (const char16_t* jc = AttributeValue(ChildElement(tblPr, u"jc"), u"val"))
+  if (const char16_t* jc = XmlGetAttributeText(XmlFindChildByName(tblPr, u"jc"), u"val", nullptr))
     justification = jc[0] == u'c' ? 2 : (jc[0] == u'r' || jc[0] == u'e') ? 3 : 0;
-  XML::Node* ind = ChildElement(tblPr, u"tblInd");
-  if (ind && !(AttributeValue(ind, u"type") && AttributeValue(ind, u"type")[0] == u'p'))
+  XML::Node* ind = XmlFindChildByName(tblPr, u"tblInd");
+  if (ind && !(XmlGetAttributeText(ind, u"type", nullptr) && XmlGetAttributeText(ind, u"type", nullptr)[0] == u'p'))
     indent = Twips(ind, u"w", 0);
-  if (XML::Node* margins = ChildElement(tblPr, u"tblCellMar")) {
-    XML::Node* left = ChildElement(margins, u"left");
-    if (!left) left = ChildElement(margins, u"start");
-    XML::Node* right = ChildElement(margins, u"right");
-    if (!right) right = ChildElement(margins, u"end");
+  if (XML::Node* margins = XmlFindChildByName(tblPr, u"tblCellMar")) {
+    XML::Node* left = XmlFindChildByName(margins, u"left");
+    if (!left) left = XmlFindChildByName(margins, u"start");
+    XML::Node* right = XmlFindChildByName(margins, u"right");
+    if (!right) right = XmlFindChildByName(margins, u"end");
     if (left) marginLeft = std::clamp(Twips(left, u"w", 5.4), 0.0, 200.0);
     if (right) marginRight = std::clamp(Twips(right, u"w", 5.4), 0.0, 200.0);
-    marginTop = std::clamp(Twips(ChildElement(margins, u"top"), u"w", 0), 0.0, 200.0);
-    marginBottom = std::clamp(Twips(ChildElement(margins, u"bottom"), u"w", 0), 0.0, 200.0);
+    marginTop = std::clamp(Twips(XmlFindChildByName(margins, u"top"), u"w", 0), 0.0, 200.0);
+    marginBottom = std::clamp(Twips(XmlFindChildByName(margins, u"bottom"), u"w", 0), 0.0, 200.0);
   }
   uint32_t widest = 0;
   for (XML::Node* child = FirstElement(tbl); child; child = NextElement(child)) {
@@ -61,23 +62,23 @@ void CWordTable::Read(CWordContext& parent, XML::Node* tbl) {
     if (!IsElement(child, u"tr")) continue;
     rows.emplace_back();
     CTableRow& row = rows.back();
-    XML::Node* trPr = ChildElement(child, u"trPr");
-    if (XML::Node* height = ChildElement(trPr, u"trHeight")) {
+    XML::Node* trPr = XmlFindChildByName(child, u"trPr");
+    if (XML::Node* height = XmlFindChildByName(trPr, u"trHeight")) {
       row.minHeight = std::clamp(Twips(height, u"val", 0), 0.0, 14400.0);
-      const char16_t* rule = AttributeValue(height, u"hRule");
+      const char16_t* rule = XmlGetAttributeText(height, u"hRule", nullptr);
       row.exactHeight = rule && rule[0] == u'e';
     }
     tq_vector<XML::Node*> cells;
     CollectCells(child, cells, 0);
     uint32_t place = 0;
-    if (XML::Node* before = ChildElement(trPr, u"gridBefore"))
+    if (XML::Node* before = XmlFindChildByName(trPr, u"gridBefore"))
       place = static_cast<uint32_t>(std::clamp<int64_t>(AttributeInt(before, u"val", 0), 0, kMaxGridColumns));
     for (XML::Node* tc : cells) {
-      XML::Node* tcPr = ChildElement(tc, u"tcPr");
+      XML::Node* tcPr = XmlFindChildByName(tc, u"tcPr");
       const uint32_t span = static_cast<uint32_t>(
-          std::clamp<int64_t>(AttributeInt(ChildElement(tcPr, u"gridSpan"), u"val", 1), 1, kMaxGridColumns));
-      XML::Node* vMerge = ChildElement(tcPr, u"vMerge");
-      const char16_t* mergeValue = AttributeValue(vMerge, u"val");
+          std::clamp<int64_t>(AttributeInt(XmlFindChildByName(tcPr, u"gridSpan"), u"val", 1), 1, kMaxGridColumns));
+      XML::Node* vMerge = XmlFindChildByName(tcPr, u"vMerge");
+      const char16_t* mergeValue = XmlGetAttributeText(vMerge, u"val", nullptr);
       const bool restart = vMerge && mergeValue && mergeValue[0] == u'r';
       if (vMerge && !restart && rows.size() > 1) {
         // A continuation joins the cell above that covers the same grid place.

@@ -11,15 +11,20 @@
 #include "engine/foundation/records/date_record.h"
 #include "engine/foundation/streams/memory_stream.h"
 #include "engine/foundation/streams/stream.h"
+#include "engine/ooxml/package_entries.h"
 #include "engine/ooxml/properties.h"
 #include "engine/os/system_tools.h"
 #include "engine/winrt/documents/document_kinds_impl.h"
 #include "engine/winrt/helper/platform_helpers.h"
 #include "engine/winrt/streams/sequential_stream.h"
+#include "tq/uwp/ooxml/excel_import.h"
 #include "tq/uwp/ooxml/excel_workbook.h"
+#include "tq/uwp/ooxml/excel_worksheet.h"
 #include "tq/uwp/ooxml/package.h"
 #include "tq/uwp/ooxml/p_point_presentation.h"
+#include "tq/uwp/ooxml/p_point_section.h"
 #include "tq/uwp/ooxml/properties.h"
+#include "tq/uwp/ooxml/word_import.h"
 #include "tq/uwp/ooxml/word_processing.h"
 #include "tq/uwp/simple_document.h"
 
@@ -40,7 +45,8 @@ namespace {
 
 template <class Class>
 CRuntimePtr<IPackageInfo> WrapPart(ISmartPtr<::TQ::OOXML::IPackageInfo> part) {
-  return CRuntimePtr<IPackageInfo>(Class::FromImpl(std::make_unique<CPackageInfo>(std::move(part))).Get());
+  return CRuntimePtr<IPackageInfo>(
+      Class::FromImpl(std::make_unique<typename Class::Implementation>(std::move(part))).Get());
 }
 
 }  // namespace
@@ -86,7 +92,7 @@ bool CPackage::OpenProtected(const HString& password) {
 }
 
 CRuntimePtr<ISimpleDocument> CPackage::CreateDocument() {
-  ISmartPtr<IRefObject> made = m_package->CreateDocument(0);
+  ISmartPtr<IRefObject> made = m_package->CreateDocument(m_adapter.get());
   auto* document = dynamic_cast<::TQ::Content::ISimpleDocument*>(made.Get());
   if (!document) return nullptr;
   return CRuntimePtr<ISimpleDocument>(
@@ -112,6 +118,80 @@ CRuntimePtr<Properties> CPackageInfo::GetProperties(int32_t kind) {
   if (!properties) return nullptr;
   return Properties::FromImpl(std::make_unique<CProperties>(CAnchor(m_info.Get()), properties));
 }
+
+namespace {
+
+template <class Engine>
+Engine* EngineOf(const CPackageInfo& part) {
+  auto* engine = dynamic_cast<Engine*>(part.GetEngine());
+  if (!engine) ThrowEngineError(ErrorInvalidUse);
+  return engine;
+}
+
+HString TextOrNull(const char16_t* text) { return text && *text ? HString(text) : HString(); }
+
+}  // namespace
+
+CRuntimePtr<WordImport> CWordProcessing::GetImport() {
+  auto* entry = EngineOf<::TQ::OOXML::IWordProcessing>(*this);
+  return WordImport::FromImpl(std::make_unique<CWordImport>(CAnchor(GetEngine()), entry->GetImport()));
+}
+
+int32_t CExcelWorkbook::GetActiveSheet() { return EngineOf<::TQ::OOXML::IExcelWorkbook>(*this)->GetActiveTab(); }
+
+uint32_t CExcelWorkbook::GetSheetCount() { return EngineOf<::TQ::OOXML::IExcelWorkbook>(*this)->GetSheetCount(); }
+
+CRuntimePtr<ExcelWorksheet> CExcelWorkbook::Wrap(::TQ::OOXML::XLSX::CExcelWorksheet* sheet) {
+  if (!sheet) return nullptr;
+  return ExcelWorksheet::FromImpl(std::make_unique<CExcelWorksheet>(CAnchor(GetEngine()), sheet));
+}
+
+CRuntimePtr<ExcelWorksheet> CExcelWorkbook::GetSheet(uint32_t index) {
+  return Wrap(EngineOf<::TQ::OOXML::IExcelWorkbook>(*this)->GetSheet(index));
+}
+
+CRuntimePtr<ExcelWorksheet> CExcelWorkbook::FindSheet(const HString& name) {
+  return Wrap(EngineOf<::TQ::OOXML::IExcelWorkbook>(*this)->GetSheetByName(name.IsEmpty() ? nullptr : name.Data()));
+}
+
+uint32_t CPPointPresentation::GetSectionCount() {
+  return EngineOf<::TQ::OOXML::IPPointPresentation>(*this)->GetSectionCount();
+}
+
+CRuntimePtr<PPointSection> CPPointPresentation::Wrap(::TQ::OOXML::IPPointSection* section) {
+  if (!section) return nullptr;
+  return PPointSection::FromImpl(std::make_unique<CPPointSection>(CAnchor(GetEngine()), section));
+}
+
+CRuntimePtr<PPointSection> CPPointPresentation::GetSection(uint32_t index) {
+  return Wrap(EngineOf<::TQ::OOXML::IPPointPresentation>(*this)->GetSectionAt(index));
+}
+
+CRuntimePtr<PPointSection> CPPointPresentation::FindSection(const HString& name) {
+  return Wrap(EngineOf<::TQ::OOXML::IPPointPresentation>(*this)->GetSection(name.IsEmpty() ? nullptr : name.Data()));
+}
+
+bool CWordImport::GetImportFlag() { return m_import->GetFlag(); }
+void CWordImport::PutImportFlag(bool value) { m_import->SetFlag(value); }
+
+HString CExcelWorksheet::GetName() { return TextOrNull(m_sheet->GetName()); }
+
+CRuntimePtr<ExcelImport> CExcelWorksheet::GetImport() {
+  return ExcelImport::FromImpl(std::make_unique<CExcelImport>(m_anchor, m_sheet->GetImport()));
+}
+
+bool CExcelImport::GetImportFlag1() { return m_import->GetImportFlag1(); }
+void CExcelImport::PutImportFlag1(bool value) { m_import->SetImportFlag1(value); }
+bool CExcelImport::GetImportFlag2() { return m_import->GetImportFlag2(); }
+void CExcelImport::PutImportFlag2(bool value) { m_import->SetImportFlag2(value); }
+bool CExcelImport::GetImportFlag3() { return m_import->GetImportFlag3(); }
+void CExcelImport::PutImportFlag3(bool value) { m_import->SetImportFlag3(value); }
+bool CExcelImport::GetImportFlag4() { return m_import->GetImportFlag4(); }
+void CExcelImport::PutImportFlag4(bool value) { m_import->SetImportFlag4(value); }
+bool CExcelImport::GetImportFlag5() { return m_import->GetImportFlag5(); }
+void CExcelImport::PutImportFlag5(bool value) { m_import->SetImportFlag5(value); }
+
+HString CPPointSection::GetName() { return TextOrNull(m_section->GetName()); }
 
 uint32_t CProperties::GetCount() { return m_properties->GetCount(); }
 
@@ -176,8 +256,9 @@ CRuntimePtr<Package> WrapPackage(ISmartPtr<::TQ::OOXML::IPackage> package) {
 
 namespace {
 
-// A package of one main part of the content type, with core properties, opened.
-ISmartPtr<::TQ::OOXML::IPackage> SampleOf(const char* contentType) {
+// A package of one main part of the content type (its text `main`, the core properties when
+// empty), with core properties, opened.
+ISmartPtr<::TQ::OOXML::IPackage> SampleOf(const char* contentType, const std::string& main = {}) {
   const std::string types =
       std::string("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                   "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -200,7 +281,7 @@ ISmartPtr<::TQ::OOXML::IPackage> SampleOf(const char* contentType) {
   for (const auto& [name, text] : {std::pair<const char*, const std::string*>{"[Content_Types].xml", &types},
                                    {"_rels/.rels", &rels},
                                    {"core.xml", &core},
-                                   {"main.xml", &core}}) {
+                                   {"main.xml", main.empty() ? &core : &main}}) {
     ISmartPtr<CMemoryStream> data = CMemoryStream::Create();
     data->Write(text->data(), static_cast<uint32_t>(text->size()));
     archive.WriteEntry(archive.FindEntry(name, true), data.Get(), false);
@@ -214,8 +295,8 @@ ISmartPtr<::TQ::OOXML::IPackage> SampleOf(const char* contentType) {
 }
 
 template <class Class>
-CRuntimePtr<Class> SamplePart(const char* contentType) {
-  return Class::FromImpl(std::make_unique<CPackageInfo>(SampleOf(contentType)->GetPackageInfo()));
+CRuntimePtr<Class> SamplePart(const char* contentType, const std::string& main = {}) {
+  return Class::FromImpl(std::make_unique<typename Class::Implementation>(SampleOf(contentType, main)->GetPackageInfo()));
 }
 
 }  // namespace
@@ -229,15 +310,33 @@ CRuntimePtr<WordProcessing> SampleWordProcessing() {
 }
 
 CRuntimePtr<ExcelWorkbook> SampleExcelWorkbook() {
-  return SamplePart<ExcelWorkbook>("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+  return SamplePart<ExcelWorkbook>(
+      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+      "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
 }
 
 CRuntimePtr<PPointPresentation> SamplePPointPresentation() {
   return SamplePart<PPointPresentation>(
-      "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml");
+      "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml",
+      "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+      "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\"><p:extLst>"
+      "<p:ext uri=\"{521415D9-36F7-43E2-AB2F-B90AF26B5E84}\"><p14:sectionLst><p14:section name=\"Intro\"/>"
+      "</p14:sectionLst></p:ext></p:extLst></p:presentation>");
 }
 
 CRuntimePtr<Properties> SampleProperties() { return SampleWordProcessing()->GetImplementation()->GetProperties(1); }
+
+CRuntimePtr<WordImport> SampleWordImport() { return SampleWordProcessing()->GetImplementation()->GetImport(); }
+
+CRuntimePtr<ExcelWorksheet> SampleExcelWorksheet() { return SampleExcelWorkbook()->GetImplementation()->GetSheet(0); }
+
+CRuntimePtr<ExcelImport> SampleExcelImport() { return SampleExcelWorksheet()->GetImplementation()->GetImport(); }
+
+CRuntimePtr<PPointSection> SamplePPointSection() {
+  return SamplePPointPresentation()->GetImplementation()->GetSection(0);
+}
 
 }  // namespace Impl
 }  // namespace TQ::UWP::OOXML

@@ -18,8 +18,14 @@
 #include "platform/rt/values.h"
 
 namespace TQ::OOXML {
+class IExcelImport;
+class IPPointSection;
 class IProperties;
+class IWordImport;
+namespace XLSX {
+class CExcelWorksheet;
 }
+}  // namespace TQ::OOXML
 
 namespace TQ::UWP {
 class SequentialStream;
@@ -32,8 +38,12 @@ class Package;
 class Properties;
 class IPackageInfo;
 class WordProcessing;
+class WordImport;
 class ExcelWorkbook;
+class ExcelWorksheet;
+class ExcelImport;
 class PPointPresentation;
+class PPointSection;
 
 // The engine's progress receiver while a document is made: raises LoadStatus of the public
 // package while it lives; once the package has gone the laying out goes on (true).
@@ -87,7 +97,7 @@ class CPackage {
 };
 
 // Behind the main parts (TQ.UWP.OOXML.WordProcessing, ExcelWorkbook, PPointPresentation): the
-// engine part with its property sets.
+// engine part with its property sets; each kind adds its own members below.
 class CPackageInfo {
  public:
   explicit CPackageInfo(ISmartPtr<::TQ::OOXML::IPackageInfo> info) noexcept : m_info(std::move(info)) {}
@@ -99,6 +109,99 @@ class CPackageInfo {
 
  private:
   ISmartPtr<::TQ::OOXML::IPackageInfo> m_info;
+};
+
+// Behind TQ.UWP.OOXML.WordProcessing: the import settings, owned by the main part.
+class CWordProcessing : public CPackageInfo {
+ public:
+  using CPackageInfo::CPackageInfo;
+  Platform::CRuntimePtr<WordImport> GetImport();
+};
+
+// Behind TQ.UWP.OOXML.ExcelWorkbook. An index at or past SheetCount raises ErrorOutOfRange; a
+// name compares exactly, and a null or unknown one gives null.
+class CExcelWorkbook : public CPackageInfo {
+ public:
+  using CPackageInfo::CPackageInfo;
+  int32_t GetActiveSheet();
+  uint32_t GetSheetCount();
+  Platform::CRuntimePtr<ExcelWorksheet> GetSheet(uint32_t index);
+  Platform::CRuntimePtr<ExcelWorksheet> FindSheet(const Platform::HString& name);
+
+ private:
+  Platform::CRuntimePtr<ExcelWorksheet> Wrap(::TQ::OOXML::XLSX::CExcelWorksheet* sheet);
+};
+
+// Behind TQ.UWP.OOXML.PPointPresentation: sections in name order, as GetSheet and FindSheet.
+class CPPointPresentation : public CPackageInfo {
+ public:
+  using CPackageInfo::CPackageInfo;
+  uint32_t GetSectionCount();
+  Platform::CRuntimePtr<PPointSection> GetSection(uint32_t index);
+  Platform::CRuntimePtr<PPointSection> FindSection(const Platform::HString& name);
+
+ private:
+  Platform::CRuntimePtr<PPointSection> Wrap(::TQ::OOXML::IPPointSection* section);
+};
+
+// The parts a main part owns, anchored on it.
+class CWordImport {
+ public:
+  CWordImport(const CAnchor& anchor, ::TQ::OOXML::IWordImport* import) noexcept
+      : m_anchor(anchor), m_import(import) {}
+  const CAnchor& GetAnchor() const noexcept { return m_anchor; }
+  bool GetImportFlag();
+  void PutImportFlag(bool value);
+
+ private:
+  CAnchor m_anchor;
+  ::TQ::OOXML::IWordImport* m_import;
+};
+
+class CExcelWorksheet {
+ public:
+  CExcelWorksheet(const CAnchor& anchor, ::TQ::OOXML::XLSX::CExcelWorksheet* sheet) noexcept
+      : m_anchor(anchor), m_sheet(sheet) {}
+  const CAnchor& GetAnchor() const noexcept { return m_anchor; }
+  Platform::HString GetName();
+  Platform::CRuntimePtr<ExcelImport> GetImport();
+
+ private:
+  CAnchor m_anchor;
+  ::TQ::OOXML::XLSX::CExcelWorksheet* m_sheet;
+};
+
+class CExcelImport {
+ public:
+  CExcelImport(const CAnchor& anchor, ::TQ::OOXML::IExcelImport* import) noexcept
+      : m_anchor(anchor), m_import(import) {}
+  const CAnchor& GetAnchor() const noexcept { return m_anchor; }
+  bool GetImportFlag1();
+  void PutImportFlag1(bool value);
+  bool GetImportFlag2();
+  void PutImportFlag2(bool value);
+  bool GetImportFlag3();
+  void PutImportFlag3(bool value);
+  bool GetImportFlag4();
+  void PutImportFlag4(bool value);
+  bool GetImportFlag5();
+  void PutImportFlag5(bool value);
+
+ private:
+  CAnchor m_anchor;
+  ::TQ::OOXML::IExcelImport* m_import;
+};
+
+class CPPointSection {
+ public:
+  CPPointSection(const CAnchor& anchor, ::TQ::OOXML::IPPointSection* section) noexcept
+      : m_anchor(anchor), m_section(section) {}
+  const CAnchor& GetAnchor() const noexcept { return m_anchor; }
+  Platform::HString GetName();
+
+ private:
+  CAnchor m_anchor;
+  ::TQ::OOXML::IPPointSection* m_section;
 };
 
 // Behind TQ.UWP.OOXML.Properties. Names compare exactly; a null name, or one no entry has,
@@ -139,6 +242,10 @@ Platform::CRuntimePtr<::TQ::UWP::OOXML::WordProcessing> SampleWordProcessing();
 Platform::CRuntimePtr<::TQ::UWP::OOXML::ExcelWorkbook> SampleExcelWorkbook();
 Platform::CRuntimePtr<::TQ::UWP::OOXML::PPointPresentation> SamplePPointPresentation();
 Platform::CRuntimePtr<Properties> SampleProperties();
+Platform::CRuntimePtr<WordImport> SampleWordImport();
+Platform::CRuntimePtr<ExcelWorksheet> SampleExcelWorksheet();
+Platform::CRuntimePtr<ExcelImport> SampleExcelImport();
+Platform::CRuntimePtr<PPointSection> SamplePPointSection();
 
 }  // namespace Impl
 }  // namespace TQ::UWP::OOXML

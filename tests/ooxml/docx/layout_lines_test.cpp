@@ -102,6 +102,18 @@ TEST(DocxLines, TabStopsPlaceTextAndLeaders) {
   EXPECT_NEAR(laid.lines[2].x + laid.lines[2].width - Advance(u"B"), kLeft + 216, 0.02);
   // Without stops the default stop (36 pt) applies.
   EXPECT_NEAR(laid.lines[3].x + laid.lines[3].width - Advance(u"y"), kLeft + 36, 0.02);
+  // A stop that leaves no room for the text after it still lets every line take something.
+  CDocxBuilder crowded;
+  const auto squeezed = LayOut(crowded,
+                               "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"9000\"/></w:tabs></w:pPr>"
+                               "<w:r><w:t>Name</w:t><w:tab/><w:t>12.50</w:t></w:r></w:p>" +
+                                   SectPr());
+  ASSERT_TRUE(squeezed.document);
+  std::string all;
+  for (const auto& line : squeezed.Words())
+    for (char c : line)
+      if (c != ' ') all += c;
+  EXPECT_EQ(all, "Name12.50");
   ISmartPtr<IStr> text = laid.document->GetText(0, 0);
   ASSERT_TRUE(text);
   EXPECT_NE(std::u16string_view(text->GetText()).find(u"A....."), std::u16string_view::npos);
