@@ -311,6 +311,10 @@ media_seed vp9.webm -c:v libvpx-vp9 -deadline realtime
 media_seed part2.avi -c:v mpeg4
 media_seed tone.wav -map 1
 
+# Word-processing main parts over the DOCX fuzzer's fixed package: paragraphs, tabs, lists,
+# merged and nested tables, sections, fields, links, changes and a picture.
+rm -rf "$build/fuzz-seeds-docx_fuzzer" && /usr/bin/python3 fuzz/docx_seeds.py "$build/fuzz-seeds-docx_fuzzer"
+
 mkdir -p "$build/fuzz-artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
