@@ -7,7 +7,10 @@ memory, either with a laid-out document (exit 0 and a PDF poppler reads) or with
 external entity naming a canary file, relationship targets with file: and http: schemes, External
 or not, paths climbing out of the package) must leave no trace: the listener started here sees no
 connection, and neither the canary's bytes nor /etc/passwd's appear in any output.
-    orvane_docx_hostile.py ORVANE [NAME ...]
+    orvane_docx_hostile.py ORVANE [--sanitized] [NAME ...]
+
+With --sanitized (a build under ASan/UBSan, which runs several times slower) the processor-time
+limit is five times larger; the Release build's run holds the 2 s.
 """
 
 import os
@@ -23,6 +26,7 @@ import zipfile
 import zlib
 
 CPU_LIMIT = 2.0
+SANITIZED_CPU_FACTOR = 5
 HANG_SECONDS = 20
 RSS_LIMIT_KB = 512 * 1024
 INFLATE_CAP = 64 << 20
@@ -258,7 +262,11 @@ def run_measured(cmd):
 
 
 def main():
+    global CPU_LIMIT
     orvane = os.path.abspath(sys.argv[1])
+    if "--sanitized" in sys.argv[2:]:
+        sys.argv.remove("--sanitized")
+        CPU_LIMIT *= SANITIZED_CPU_FACTOR
     failures = []
     listener = Listener()
     secret = b"CANARY-%d-5f1e0c" % os.getpid()
