@@ -1,6 +1,7 @@
 #include "platform/net/http_transport.h"
 
 #include <cctype>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -38,7 +39,24 @@ struct Exchange {
   const HttpBodySink* sink;
   bool stoppedAtHeaders = false;
   std::exception_ptr thrown;
+  // The last time bytes moved either way, and how many had moved by then.
+  std::chrono::steady_clock::time_point moved = std::chrono::steady_clock::now();
+  curl_off_t bytes = 0;
 };
+
+// The transfer's own low-speed check averages over a window of several seconds, so a server
+// that holds its body back would keep a short stall limit waiting for most of that window. This
+// ends the exchange once nothing has moved for the stall limit, measured from the last byte.
+int OnProgress(void* context, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto* exchange = static_cast<Exchange*>(context);
+  const auto now = std::chrono::steady_clock::now();
+  if (received + sent != exchange->bytes) {
+    exchange->bytes = received + sent;
+    exchange->moved = now;
+    return 0;
+  }
+  return now - exchange->moved >= std::chrono::seconds(exchange->request->stallSeconds) ? 1 : 0;
+}
 
 // With headers only, the exchange ends at the blank line that closes the final response's
 // headers: a server may send its body late, or never.
@@ -158,6 +176,9 @@ bool HttpPerform(const HttpRequest& request, HttpResponse& response, const HttpB
   if (request.stallSeconds) {
     set(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallSeconds));
+    set(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    set(e, CURLOPT_XFERINFODATA, &exchange);
+    set(e, CURLOPT_NOPROGRESS, 0L);
   }
   if (request.userName) {
     set(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));

@@ -555,13 +555,13 @@ TEST(RichTextDocument, AServerThatNeverEndsItsBodyEndsTheImport) {
   CSettings settings;
   settings->SetUrlStallSeconds(1);
   settings->SetUrlBodyLimit(2u << 20);
-  // A held body ends by the stall limit, which the transfer measures over a window of a few
-  // seconds: about 7 s at the shortest setting. A body without end stops at the body limit.
+  // A held body ends by the stall limit, counted from the last byte; a body without end stops
+  // at the body limit. Each within 5 s.
   struct Case {
     const char* path;
     double seconds;
   };
-  for (const Case& c : {Case{"/held.html", 10.0}, Case{"/endless.html", 5.0}}) {
+  for (const Case& c : {Case{"/held.html", 5.0}, Case{"/endless.html", 5.0}}) {
     const char* path = c.path;
     SCOPED_TRACE(path);
     CRuntimePtr<RichTextDocument> document = Factory()->CreateRichTextDocument();
