@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/documents/packages/opc_part.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/d2d/font_metrics.h"
+#include "engine/ooxml/docx/docx_properties.h"
+#include "engine/ooxml/docx/docx_styles.h"
 #include "engine/ooxml/docx/layout_package.h"
 #include "engine/ooxml/ooxml_xml.h"
 
@@ -66,24 +69,6 @@ WString Letters(int32_t value, bool upper) {
   value = std::clamp(value, 1, 780);
   const char16_t letter = static_cast<char16_t>((upper ? u'A' : u'a') + (value - 1) % 26);
   return WString(static_cast<size_t>((value - 1) / 26 + 1), letter);
-}
-
-int32_t HighlightColor(const char16_t* name) {
-  static const struct {
-    const char16_t* name;
-    int32_t color;
-  } kColors[] = {{u"yellow", 0xFFFF00},      {u"green", 0x00FF00},     {u"cyan", 0x00FFFF},
-                 {u"magenta", 0xFF00FF},     {u"blue", 0x0000FF},      {u"red", 0xFF0000},
-                 {u"darkBlue", 0x000080},    {u"darkCyan", 0x008080},  {u"darkGreen", 0x008000},
-                 {u"darkMagenta", 0x800080}, {u"darkRed", 0x800000},   {u"darkYellow", 0x808000},
-                 {u"darkGray", 0x808080},    {u"lightGray", 0xC0C0C0}, {u"black", 0x000000},
-                 {u"white", 0xFFFFFF}};
-  if (!name) return -1;
-  for (const auto& row : kColors)
-    if (std::char_traits<char16_t>::compare(name, row.name,
-                                            std::char_traits<char16_t>::length(row.name) + 1) == 0)
-      return row.color;
-  return -1;
 }
 
 }  // namespace
@@ -170,40 +155,49 @@ void CDocFormat::Load() {
 }
 
 void CDocFormat::LoadSettings() {
-  XML::Document* settings = m_package->OpenXml(m_package->FindByType(u"settings"));
-  if (!settings) return;
-  for (XML::Node* node = FirstElement(settings->GetRoot()); node; node = NextElement(node)) {
-    if (IsElement(node, u"defaultTabStop")) {
-      const int64_t value = AttributeInt(node, u"val", -1);
-      if (value > 0) m_defaultTabStop = std::min<double>(value * kTwips, 1000);
-    } else if (IsElement(node, u"evenAndOddHeaders")) {
-      m_evenAndOdd = XmlOnOffElement(node);
-    } else if (IsElement(node, u"mirrorMargins")) {
-      m_mirrorMargins = XmlOnOffElement(node);
-    }
+  OPC::Package* package = m_package->GetPackage();
+  m_settings = std::make_unique<CDocSettings>(package, m_package->GetMainPartName().c_str());
+  try {
+    m_settings->Load();
+  } catch (const IException&) {
+    // A refused settings part counts as a missing one.
+    m_settings = std::make_unique<CDocSettings>(package, m_package->GetMainPartName().c_str());
   }
+  m_evenAndOdd = m_settings->GetEvenAndOddHeaders();
+  m_mirrorMargins = m_settings->GetMirrorMargins();
+}
+
+double CDocFormat::GetDefaultTabStop() const {
+  return m_settings ? std::min(m_settings->GetDefaultTabStop(), 1000.0) : 35.4;
 }
 
 void CDocFormat::LoadTheme() {
-  XML::Document* theme = m_package->OpenXml(m_package->FindByType(u"theme"));
-  if (!theme) return;
-  XML::Node* elements = XmlFindChildByName(theme->GetRoot(), u"themeElements");
-  XML::Node* scheme = XmlFindChildByName(elements, u"fontScheme");
-  auto latin = [&](const char16_t* name) {
-    XML::Node* latinNode = XmlFindChildByName(XmlFindChildByName(scheme, name), u"latin");
-    return Text(XmlGetAttributeText(latinNode, u"typeface", nullptr));
-  };
-  m_majorFont = latin(u"majorFont");
-  m_minorFont = latin(u"minorFont");
+  m_theme = std::make_unique<CTheme>();
+  try {
+    m_theme->LoadFonts(m_package->GetPackage(), m_package->GetMainPartName().c_str());
+  } catch (const IException&) {
+    // A refused theme gives no theme fonts.
+    return;
+  }
+  m_majorFont = Text(m_theme->GetTypeface(u"majorHAnsi"));
+  m_minorFont = Text(m_theme->GetTypeface(u"minorHAnsi"));
 }
 
 void CDocFormat::LoadStyles() {
+  OPC::Package* package = m_package->GetPackage();
+  const char* main = m_package->GetMainPartName().c_str();
+  m_model = std::make_unique<CStyles>(package, main, m_settings.get());
+  try {
+    m_model->LoadDefaults();
+  } catch (const IException&) {
+    // A refused styles part counts as a missing one.
+    m_model = std::make_unique<CStyles>(package, main, m_settings.get());
+  }
   XML::Document* styles = m_package->OpenXml(m_package->FindByType(u"styles"));
   if (!styles) return;
   for (XML::Node* node = FirstElement(styles->GetRoot()); node; node = NextElement(node)) {
     if (IsElement(node, u"docDefaults")) {
       m_defaultPPr = XmlFindChildByName(XmlFindChildByName(node, u"pPrDefault"), u"pPr");
-      m_defaultRPr = XmlFindChildByName(XmlFindChildByName(node, u"rPrDefault"), u"rPr");
       continue;
     }
     if (!IsElement(node, u"style")) continue;
@@ -416,74 +410,68 @@ ParaFormat CDocFormat::ResolveParagraph(const XML::Node* pPr, const WString* tab
   return format;
 }
 
-void CDocFormat::ApplyRun(RunSpec& s, const XML::Node* rPr) const {
-  for (XML::Node* n = FirstElement(rPr); n; n = NextElement(n)) {
-    if (IsElement(n, u"rFonts")) {
-      const char16_t* ascii = XmlGetAttributeText(n, u"ascii", nullptr);
-      if (!ascii) ascii = XmlGetAttributeText(n, u"hAnsi", nullptr);
-      const char16_t* theme = XmlGetAttributeText(n, u"asciiTheme", nullptr);
-      if (!theme) theme = XmlGetAttributeText(n, u"hAnsiTheme", nullptr);
-      if (theme) {
+CDocFormat::RunSpec CDocFormat::SpecOf(const CRunProperties& run) const {
+  RunSpec s;
+  if (ISmartPtr<CRunFonts> fonts = run.GetRunFonts()) {
+    for (CRunFonts::Slot slot : {CRunFonts::SlotAscii, CRunFonts::SlotHighAnsi}) {
+      if (const char16_t* theme = fonts->Name(slot, true); theme && *theme) {
         s.theme = Begins(theme, u"major") ? 2 : 1;
-      } else if (ascii && *ascii) {
-        s.font = ascii;
-        s.theme = 0;
+        break;
       }
-    } else if (IsElement(n, u"sz")) {
-      const int64_t v = AttributeInt(n, u"val", -1);
-      if (v > 0) s.halfPoints = static_cast<int32_t>(std::min<int64_t>(v, 3276));
-    } else if (IsElement(n, u"b")) {
-      s.bold = XmlOnOffElement(n);
-    } else if (IsElement(n, u"i")) {
-      s.italic = XmlOnOffElement(n);
-    } else if (IsElement(n, u"strike") || IsElement(n, u"dstrike")) {
-      s.strike = XmlOnOffElement(n);
-    } else if (IsElement(n, u"caps")) {
-      s.caps = XmlOnOffElement(n);
-    } else if (IsElement(n, u"smallCaps")) {
-      s.smallCaps = XmlOnOffElement(n);
-    } else if (IsElement(n, u"vanish")) {
-      s.vanish = XmlOnOffElement(n);
-    } else if (IsElement(n, u"u")) {
-      const char16_t* v = XmlGetAttributeText(n, u"val", nullptr);
-      s.underline = !v || Begins(v, u"none") ? (v ? 0 : 1)
-                    : Begins(v, u"double")   ? 3
-                    : Begins(v, u"words")    ? 4
-                                             : 1;
-    } else if (IsElement(n, u"color")) {
-      s.color = ParseColor(XmlGetAttributeText(n, u"val", nullptr));
-    } else if (IsElement(n, u"vertAlign")) {
-      const char16_t* v = XmlGetAttributeText(n, u"val", nullptr);
-      s.vertAlign = Begins(v, u"superscript") ? 1 : Begins(v, u"subscript") ? 2 : 0;
-    } else if (IsElement(n, u"highlight")) {
-      s.highlight = HighlightColor(XmlGetAttributeText(n, u"val", nullptr));
-    } else if (IsElement(n, u"spacing")) {
-      s.spacing = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(n, u"val", 0), -2000, 2000));
-    } else if (IsElement(n, u"position")) {
-      s.position = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(n, u"val", 0), -2000, 2000));
-    } else if (IsElement(n, u"w")) {
-      s.scale = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(n, u"val", 100), 1, 600));
+      if (const char16_t* name = fonts->Name(slot, false); name && *name) {
+        s.font = name;
+        break;
+      }
     }
   }
+  if (const std::optional<int32_t> size = run.GetSizeHalfPoints(); size && *size > 0)
+    s.halfPoints = std::min(*size, 3276);
+  s.bold = run.GetBold().value_or(false);
+  s.italic = run.GetItalic().value_or(false);
+  s.strike = run.GetStrike().value_or(false) || run.GetDoubleStrike().value_or(false);
+  s.caps = run.GetCaps().value_or(false);
+  s.smallCaps = run.GetSmallCaps().value_or(false);
+  s.vanish = run.GetVanish().value_or(false);
+  // The layout draws single, double and word underlines; other kinds draw as single.
+  const int32_t underline = run.GetUnderline().value_or(UnderlineNone);
+  s.underline = underline == UnderlineNone     ? 0
+                : underline == UnderlineDouble ? 3
+                : underline == UnderlineWords  ? 4
+                                               : 1;
+  auto rgb = [](const WordColor& c) {
+    if (!c.IsGiven() || c.Kind == ColorAuto) return -1;
+    return int32_t{c.Red} << 16 | int32_t{c.Green} << 8 | int32_t{c.Blue};
+  };
+  s.color = rgb(run.GetColor());
+  s.highlight = rgb(run.GetHighlight());
+  s.spacing = std::clamp(run.GetSpacingTwips().value_or(0), -2000, 2000);
+  s.position = std::clamp(run.GetPositionHalfPoints().value_or(0), -2000, 2000);
+  s.scale = std::clamp(run.GetScale().value_or(100), 1, 600);
+  const int32_t vertical = run.GetVerticalAlignment().value_or(VerticalBaseline);
+  s.vertAlign = vertical == VerticalSuperscript ? 1 : vertical == VerticalSubscript ? 2 : 0;
+  return s;
 }
 
 ISmartPtr<CRunFormat> CDocFormat::ResolveRun(const ParaFormat& paragraph, const XML::Node* rPr,
                                              const WString* tableStyle) {
-  RunSpec spec;
-  ApplyRun(spec, m_defaultRPr);
-  tq_vector<const Style*> chain;
-  if (tableStyle) {
-    StyleChain(*tableStyle, chain);
-    for (const Style* style : chain) ApplyRun(spec, style->rPr);
+  ISmartPtr<CRunProperties> direct = rPr ? CRunProperties::Load(rPr) : nullptr;
+  ISmartPtr<CRunProperties> resolved;
+  if (!tableStyle) {
+    auto paragraphProperties = MakeRef<CParagraphProperties>();
+    if (!paragraph.styleId.empty()) paragraphProperties->SetStyle(paragraph.styleId.c_str());
+    resolved = m_model->ResolveRun(direct.Get(), paragraphProperties.Get());
+  } else {
+    // In a table cell the table style's run formatting sits between the defaults and the
+    // paragraph style.
+    resolved = m_model->GetRunDefaults()->Clone();
+    for (const char16_t* id : {tableStyle->c_str(), paragraph.styleId.c_str(),
+                               direct ? direct->GetStyle() : static_cast<const char16_t*>(nullptr)})
+      if (id && *id)
+        if (ISmartPtr<CRunProperties> style = m_model->GetStyleRunProperties(id))
+          resolved->Merge(*style, false);
+    if (direct) resolved->Merge(*direct, true);
   }
-  StyleChain(paragraph.styleId, chain);
-  for (const Style* style : chain) ApplyRun(spec, style->rPr);
-  if (const char16_t* character = XmlGetAttributeText(XmlFindChildByName(rPr, u"rStyle"), u"val", nullptr)) {
-    StyleChain(WString(character), chain);
-    for (const Style* style : chain) ApplyRun(spec, style->rPr);
-  }
-  ApplyRun(spec, rPr);
-  return MakeRun(spec);
+  return MakeRun(SpecOf(*resolved));
 }
 
 ISmartPtr<CRunFormat> CDocFormat::MakeRun(const RunSpec& spec) {
