@@ -22,6 +22,7 @@ namespace OOXML::DOCX {
 
 class CDocSettings;
 class CLayoutPackage;
+class CParagraphProperties;
 class CRunProperties;
 class CStyles;
 class CTheme;
@@ -180,9 +181,8 @@ class CDocFormat {
   void LoadStyles();
   void LoadNumbering();
   const Style* FindStyle(const WString& id) const;
-  // The chain from the root style down to `id`, loops cut.
-  void StyleChain(const WString& id, tq_vector<const Style*>& chain) const;
-  void ApplyParagraph(ParaFormat& format, const XML::Node* pPr) const;
+  // The layout's paragraph values from resolved paragraph properties.
+  void FillParagraph(ParaFormat& format, const CParagraphProperties& properties) const;
   // The layout's run values from resolved run properties.
   RunSpec SpecOf(const CRunProperties& run) const;
   ISmartPtr<CRunFormat> MakeRun(const RunSpec& spec);
@@ -198,8 +198,6 @@ class CDocFormat {
   bool m_mirrorMargins = false;
   WString m_majorFont;
   WString m_minorFont;
-  const XML::Node* m_defaultPPr = nullptr;
-  WString m_defaultParagraphStyle;
   tq_map<WString, Style> m_styles;
   tq_map<int32_t, Numbering> m_nums;
   tq_map<int32_t, AbstractNum> m_abstracts;
