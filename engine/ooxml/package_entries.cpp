@@ -6,6 +6,7 @@
 #include "engine/documents/packages/opc_part.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
+#include "engine/ooxml/ooxml_document.h"
 #include "engine/ooxml/ooxml_xml.h"
 #include "engine/ooxml/property_sets.h"
 
@@ -128,10 +129,6 @@ bool CWordImport::ReportPage(uint32_t page, int32_t index, bool notify) {
 }
 
 // Stands in until the layouter is linked in, which defines the strong symbol.
-[[gnu::weak]] ISmartPtr<IRefObject> RunWordLayouter(CWordProcessing&, IWordImportCallback*) {
-  ThrowEngineError(ErrorNotImplemented);
-}
-
 ISmartPtr<IRefObject> CWordProcessing::ImportDocument(IWordImportCallback* callback) {
   struct Held {
     CWordImport& import;
@@ -217,7 +214,10 @@ CPPointSection* CPPointPresentation::GetSectionAt(uint32_t index) {
 }  // namespace PPTX
 
 // Stands in until the document is linked in, which defines the strong symbol.
-[[gnu::weak]] ISmartPtr<IRefObject> CreateDocumentObject() { ThrowEngineError(ErrorNotImplemented); }
+ISmartPtr<IRefObject> CreateDocumentObject() {
+  auto document = MakeRef<COOXMLDocument>();
+  return ISmartPtr<IRefObject>(static_cast<Content::ISimpleDocument*>(document.Get()));
+}
 
 ISmartPtr<IPackageInfo> CreatePackageEntry(int32_t kind, std::unique_ptr<OPC::Package> package) {
   switch (kind) {

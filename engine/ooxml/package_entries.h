@@ -326,8 +326,8 @@ class CPPointPresentation final : public CPackageInfo<IPPointPresentation> {
 
 }  // namespace PPTX
 
-// An empty document (one reference for the caller), what spreadsheets and presentations make:
-// they are neither laid out nor drawn. Defined with the document.
+// An empty document with no pages, what spreadsheets and presentations make: they are neither
+// laid out nor drawn.
 ISmartPtr<IRefObject> CreateDocumentObject();
 
 // The entry for a package of `kind` (3, 4, 5 or anything else for the generic entry).

@@ -129,6 +129,8 @@ ISmartPtr<CParagraphProperties> CParagraphProperties::Load(const XML::Node* pPr)
     const char16_t* name = c->GetLocalName();
     if (XmlTextStarts(name, u"in")) {
       p->m_indentation = MakeRef<CIndentation>(c);
+    } else if (XmlTextStarts(name, u"co")) {
+      p->m_contextualSpacing = OnOff(c);
     } else if (XmlTextStarts(name, u"j")) {
       p->m_justification = JustificationOf(ValOf(c));
     } else if (XmlTextStarts(name, u"keep")) {
@@ -191,6 +193,7 @@ void CParagraphProperties::Merge(const CParagraphProperties& s, bool takeStyle) 
   MergeInt(m_widowControl, s.m_widowControl);
   MergeInt(m_keepLines, s.m_keepLines);
   MergeInt(m_keepNext, s.m_keepNext);
+  MergeInt(m_contextualSpacing, s.m_contextualSpacing);
   MergeInt(m_textAlignment, s.m_textAlignment);
   MergeInt(m_justification, s.m_justification);
   MergeSub(m_spacing, s.m_spacing);
@@ -208,6 +211,7 @@ ISmartPtr<CParagraphProperties> CParagraphProperties::Clone() const {
   p->m_widowControl = m_widowControl;
   p->m_keepLines = m_keepLines;
   p->m_keepNext = m_keepNext;
+  p->m_contextualSpacing = m_contextualSpacing;
   p->m_textAlignment = m_textAlignment;
   p->m_justification = m_justification;
   p->m_spacing = CopyOf(m_spacing);
@@ -226,10 +230,11 @@ bool CParagraphProperties::Equals(const CParagraphProperties* o) const {
   if (!o) return false;
   return m_style == o->m_style && m_pageBreakBefore == o->m_pageBreakBefore &&
          m_widowControl == o->m_widowControl && m_keepLines == o->m_keepLines &&
-         m_keepNext == o->m_keepNext && m_textAlignment == o->m_textAlignment &&
-         m_justification == o->m_justification && SubEquals(m_spacing, o->m_spacing) &&
-         SubEquals(m_indentation, o->m_indentation) && SetEquals(m_borders, o->m_borders) &&
-         SubEquals(m_shading, o->m_shading) && SubEquals(m_tabs, o->m_tabs);
+         m_keepNext == o->m_keepNext && m_contextualSpacing == o->m_contextualSpacing &&
+         m_textAlignment == o->m_textAlignment && m_justification == o->m_justification &&
+         SubEquals(m_spacing, o->m_spacing) && SubEquals(m_indentation, o->m_indentation) &&
+         SetEquals(m_borders, o->m_borders) && SubEquals(m_shading, o->m_shading) &&
+         SubEquals(m_tabs, o->m_tabs);
 }
 
 // --- CRunProperties ---

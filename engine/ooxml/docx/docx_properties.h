@@ -55,6 +55,7 @@ class CParagraphProperties final : public CRefCounter<IRefObject> {
   std::optional<bool> GetWidowControl() const { return Flag(m_widowControl); }
   std::optional<bool> GetKeepLines() const { return Flag(m_keepLines); }
   std::optional<bool> GetKeepNext() const { return Flag(m_keepNext); }
+  std::optional<bool> GetContextualSpacing() const { return Flag(m_contextualSpacing); }
   std::optional<int32_t> GetTextAlignment() const;
   std::optional<int32_t> GetJustification() const;
   ISmartPtr<CLineSpacing> GetSpacing() const { return m_spacing; }
@@ -87,6 +88,7 @@ class CParagraphProperties final : public CRefCounter<IRefObject> {
   int32_t m_widowControl = kNotGiven;
   int32_t m_keepLines = kNotGiven;
   int32_t m_keepNext = kNotGiven;
+  int32_t m_contextualSpacing = kNotGiven;
   int32_t m_textAlignment = kNotGiven;
   int32_t m_justification = kNotGiven;
   ISmartPtr<CLineSpacing> m_spacing;

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/documents/packages/opc_part.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/xml/xml_document.h"
 #include "engine/graphics/d2d/font_metrics.h"
+#include "engine/ooxml/docx/docx_properties.h"
+#include "engine/ooxml/docx/docx_styles.h"
+#include "engine/ooxml/docx/docx_table_properties.h"
 #include "engine/ooxml/docx/layout_package.h"
 #include "engine/ooxml/ooxml_xml.h"
 
@@ -68,24 +72,6 @@ WString Letters(int32_t value, bool upper) {
   return WString(static_cast<size_t>((value - 1) / 26 + 1), letter);
 }
 
-int32_t HighlightColor(const char16_t* name) {
-  static const struct {
-    const char16_t* name;
-    int32_t color;
-  } kColors[] = {{u"yellow", 0xFFFF00},      {u"green", 0x00FF00},     {u"cyan", 0x00FFFF},
-                 {u"magenta", 0xFF00FF},     {u"blue", 0x0000FF},      {u"red", 0xFF0000},
-                 {u"darkBlue", 0x000080},    {u"darkCyan", 0x008080},  {u"darkGreen", 0x008000},
-                 {u"darkMagenta", 0x800080}, {u"darkRed", 0x800000},   {u"darkYellow", 0x808000},
-                 {u"darkGray", 0x808080},    {u"lightGray", 0xC0C0C0}, {u"black", 0x000000},
-                 {u"white", 0xFFFFFF}};
-  if (!name) return -1;
-  for (const auto& row : kColors)
-    if (std::char_traits<char16_t>::compare(name, row.name,
-                                            std::char_traits<char16_t>::length(row.name) + 1) == 0)
-      return row.color;
-  return -1;
-}
-
 }  // namespace
 
 BorderLine ReadBorderLine(const XML::Node* node) {
@@ -123,10 +109,7 @@ struct CDocFormat::RunSpec {
 
 struct CDocFormat::Style {
   WString id;
-  WString basedOn;
-  WString type;
   const XML::Node* pPr = nullptr;
-  const XML::Node* rPr = nullptr;
 };
 
 struct CDocFormat::Level {
@@ -170,52 +153,53 @@ void CDocFormat::Load() {
 }
 
 void CDocFormat::LoadSettings() {
-  XML::Document* settings = m_package->OpenXml(m_package->FindByType(u"settings"));
-  if (!settings) return;
-  for (XML::Node* node = FirstElement(settings->GetRoot()); node; node = NextElement(node)) {
-    if (IsElement(node, u"defaultTabStop")) {
-      const int64_t value = AttributeInt(node, u"val", -1);
-      if (value > 0) m_defaultTabStop = std::min<double>(value * kTwips, 1000);
-    } else if (IsElement(node, u"evenAndOddHeaders")) {
-      m_evenAndOdd = XmlOnOffElement(node);
-    } else if (IsElement(node, u"mirrorMargins")) {
-      m_mirrorMargins = XmlOnOffElement(node);
-    }
+  OPC::Package* package = m_package->GetPackage();
+  m_settings = std::make_unique<CDocSettings>(package, m_package->GetMainPartName().c_str());
+  try {
+    m_settings->Load();
+  } catch (const IException&) {
+    // A refused settings part counts as a missing one.
+    m_settings = std::make_unique<CDocSettings>(package, m_package->GetMainPartName().c_str());
   }
+  m_evenAndOdd = m_settings->GetEvenAndOddHeaders();
+  m_mirrorMargins = m_settings->GetMirrorMargins();
+}
+
+double CDocFormat::GetDefaultTabStop() const {
+  return m_settings ? std::min(m_settings->GetDefaultTabStop(), 1000.0) : 35.4;
 }
 
 void CDocFormat::LoadTheme() {
-  XML::Document* theme = m_package->OpenXml(m_package->FindByType(u"theme"));
-  if (!theme) return;
-  XML::Node* elements = XmlFindChildByName(theme->GetRoot(), u"themeElements");
-  XML::Node* scheme = XmlFindChildByName(elements, u"fontScheme");
-  auto latin = [&](const char16_t* name) {
-    XML::Node* latinNode = XmlFindChildByName(XmlFindChildByName(scheme, name), u"latin");
-    return Text(XmlGetAttributeText(latinNode, u"typeface", nullptr));
-  };
-  m_majorFont = latin(u"majorFont");
-  m_minorFont = latin(u"minorFont");
+  m_theme = std::make_unique<CTheme>();
+  try {
+    m_theme->LoadFonts(m_package->GetPackage(), m_package->GetMainPartName().c_str());
+  } catch (const IException&) {
+    // A refused theme gives no theme fonts.
+    return;
+  }
+  m_majorFont = Text(m_theme->GetTypeface(u"majorHAnsi"));
+  m_minorFont = Text(m_theme->GetTypeface(u"minorHAnsi"));
 }
 
 void CDocFormat::LoadStyles() {
+  OPC::Package* package = m_package->GetPackage();
+  const char* main = m_package->GetMainPartName().c_str();
+  m_model = std::make_unique<CStyles>(package, main, m_settings.get());
+  try {
+    m_model->LoadDefaults();
+  } catch (const IException&) {
+    // A refused styles part counts as a missing one.
+    m_model = std::make_unique<CStyles>(package, main, m_settings.get());
+  }
+  // The numbering a numStyleLink leads to is read from the linked style's own pPr until the
+  // lists move onto the numbering reader.
   XML::Document* styles = m_package->OpenXml(m_package->FindByType(u"styles"));
   if (!styles) return;
   for (XML::Node* node = FirstElement(styles->GetRoot()); node; node = NextElement(node)) {
-    if (IsElement(node, u"docDefaults")) {
-      m_defaultPPr = XmlFindChildByName(XmlFindChildByName(node, u"pPrDefault"), u"pPr");
-      m_defaultRPr = XmlFindChildByName(XmlFindChildByName(node, u"rPrDefault"), u"rPr");
-      continue;
-    }
     if (!IsElement(node, u"style")) continue;
     Style style;
     style.id = Text(XmlGetAttributeText(node, u"styleId", nullptr));
-    style.type = Text(XmlGetAttributeText(node, u"type", nullptr));
-    style.basedOn = Text(XmlGetAttributeText(XmlFindChildByName(node, u"basedOn"), u"val", nullptr));
     style.pPr = XmlFindChildByName(node, u"pPr");
-    style.rPr = XmlFindChildByName(node, u"rPr");
-    const char16_t* isDefault = XmlGetAttributeText(node, u"default", nullptr);
-    if (style.type == u"paragraph" && isDefault && (isDefault[0] == u'1' || isDefault[0] == u't'))
-      m_defaultParagraphStyle = style.id;
     m_styles.try_emplace(style.id, std::move(style));
   }
 }
@@ -278,212 +262,174 @@ const CDocFormat::Style* CDocFormat::FindStyle(const WString& id) const {
   return found == m_styles.end() ? nullptr : &found->second;
 }
 
-void CDocFormat::StyleChain(const WString& id, tq_vector<const Style*>& chain) const {
-  chain.clear();
-  for (const Style* style = FindStyle(id); style; style = FindStyle(style->basedOn)) {
-    if (std::find(chain.begin(), chain.end(), style) != chain.end()) break;
-    chain.push_back(style);
-  }
-  std::reverse(chain.begin(), chain.end());
+namespace {
+
+int32_t Rgb(const WordColor& c) {
+  if (!c.IsGiven() || c.Kind == ColorAuto) return -1;
+  return int32_t{c.Red} << 16 | int32_t{c.Green} << 8 | int32_t{c.Blue};
 }
 
-void CDocFormat::ApplyParagraph(ParaFormat& f, const XML::Node* pPr) const {
-  for (XML::Node* n = FirstElement(pPr); n; n = NextElement(n)) {
-    const char16_t* name = LocalName(n);
-    if (IsElement(n, u"jc")) {
-      const char16_t* v = XmlGetAttributeText(n, u"val", nullptr);
-      f.justification = Begins(v, u"center")                               ? 2
-                        : (Begins(v, u"right") || Begins(v, u"end"))       ? 3
-                        : (Begins(v, u"both") || Begins(v, u"distribute")) ? 4
-                                                                           : 0;
-    } else if (IsElement(n, u"ind")) {
-      f.indentLeft =
-          AttributeInt(n, u"left", AttributeInt(n, u"start", static_cast<int64_t>(f.indentLeft / kTwips))) *
-          kTwips;
-      f.indentRight =
-          AttributeInt(n, u"right", AttributeInt(n, u"end", static_cast<int64_t>(f.indentRight / kTwips))) *
-          kTwips;
-      if (XmlGetAttributeText(n, u"hanging", nullptr))
-        f.indentFirst = -AttributeInt(n, u"hanging", 0) * kTwips;
-      else if (XmlGetAttributeText(n, u"firstLine", nullptr))
-        f.indentFirst = AttributeInt(n, u"firstLine", 0) * kTwips;
-    } else if (IsElement(n, u"spacing")) {
-      if (XmlGetAttributeText(n, u"before", nullptr))
-        f.spaceBefore = std::max<int64_t>(0, AttributeInt(n, u"before", 0)) * kTwips;
-      if (XmlGetAttributeText(n, u"after", nullptr))
-        f.spaceAfter = std::max<int64_t>(0, AttributeInt(n, u"after", 0)) * kTwips;
-      if (const char16_t* line = XmlGetAttributeText(n, u"line", nullptr)) {
-        const char16_t* rule = XmlGetAttributeText(n, u"lineRule", nullptr);
-        const int64_t value = AttributeInt(n, u"line", 240);
-        (void)line;
-        f.hasLine = true;
-        if (Begins(rule, u"exact")) {
-          f.lineRule = 1;
-          f.line = std::max<double>(1, value * kTwips);
-        } else if (Begins(rule, u"atLeast")) {
-          f.lineRule = 2;
-          f.line = std::max<double>(0, value * kTwips);
-        } else {
-          f.lineRule = 0;
-          f.line = std::clamp(value / 240.0, 0.1, 20.0);
-        }
+BorderLine LineOf(const CBorder* border) {
+  BorderLine line;
+  const int32_t style = border ? border->GetStyle().value_or(BorderNone) : BorderNone;
+  if (style == BorderNone) return line;
+  // Styles past double draw as single.
+  line.style = style > BorderDouble ? BorderSingle : style;
+  line.width = std::clamp(border->GetWidthValue().value_or(4), 2, 96) * 0.125;
+  line.space = std::clamp(border->GetSpaceValue().value_or(0), 0, 31);
+  line.color = Rgb(border->GetColor());
+  return line;
+}
+
+}  // namespace
+
+void CDocFormat::FillParagraph(ParaFormat& f, const CParagraphProperties& p) const {
+  const int32_t jc = p.GetJustification().value_or(JustifyLeft);
+  f.justification = jc == JustifyCenter                              ? 2
+                    : (jc == JustifyRight || jc == JustifyEnd)       ? 3
+                    : (jc == JustifyBoth || jc == JustifyDistribute) ? 4
+                                                                     : 0;
+  if (ISmartPtr<CIndentation> ind = p.GetIndentation()) {
+    f.indentLeft = ind->GetLeftIndent(0);
+    f.indentRight = ind->GetRightIndent(0);
+    f.indentFirst = ind->GetFirstLineIndent();
+  }
+  if (ISmartPtr<CLineSpacing> spacing = p.GetSpacing()) {
+    f.spaceBefore = std::max(0.0, spacing->GetSpaceBefore(0));
+    f.spaceAfter = std::max(0.0, spacing->GetSpaceAfter(0));
+    if (const std::optional<int32_t> value = spacing->GetLineValue()) {
+      f.hasLine = true;
+      const int32_t rule = spacing->GetLineRule().value_or(LineRuleAuto);
+      if (rule == LineRuleExact) {
+        f.lineRule = 1;
+        f.line = std::max(1.0, *value * kTwips);
+      } else if (rule == LineRuleAtLeast) {
+        f.lineRule = 2;
+        f.line = std::max(0.0, *value * kTwips);
+      } else {
+        f.lineRule = 0;
+        f.line = std::clamp(*value / 240.0, 0.1, 20.0);
       }
-    } else if (IsElement(n, u"keepNext")) {
-      f.keepNext = XmlOnOffElement(n);
-    } else if (IsElement(n, u"keepLines")) {
-      f.keepLines = XmlOnOffElement(n);
-    } else if (IsElement(n, u"widowControl")) {
-      f.widowControl = XmlOnOffElement(n);
-    } else if (IsElement(n, u"pageBreakBefore")) {
-      f.pageBreakBefore = XmlOnOffElement(n);
-    } else if (IsElement(n, u"contextualSpacing")) {
-      f.contextualSpacing = XmlOnOffElement(n);
-    } else if (IsElement(n, u"tabs")) {
-      for (XML::Node* t = FirstElement(n); t; t = NextElement(t)) {
-        if (!IsElement(t, u"tab")) continue;
-        TabStop stop;
-        stop.position = AttributeInt(t, u"pos", 0) * kTwips;
-        const char16_t* v = XmlGetAttributeText(t, u"val", nullptr);
-        stop.clear = Begins(v, u"clear");
-        stop.alignment = Begins(v, u"center")                         ? 1
-                         : (Begins(v, u"right") || Begins(v, u"end")) ? 2
-                         : Begins(v, u"decimal")                      ? 3
-                                                                      : 0;
-        const char16_t* leader = XmlGetAttributeText(n == nullptr ? nullptr : t, u"leader", nullptr);
-        stop.leader = Begins(leader, u"dot")          ? 1
-                      : Begins(leader, u"hyphen")     ? 2
-                      : Begins(leader, u"underscore") ? 3
-                      : Begins(leader, u"heavy")      ? 4
-                      : Begins(leader, u"middleDot")  ? 5
-                                                      : 0;
-        auto same = std::find_if(f.tabs.begin(), f.tabs.end(), [&](const TabStop& s) {
-          return std::abs(s.position - stop.position) < 0.01;
-        });
-        if (same != f.tabs.end()) f.tabs.erase(same);
-        if (!stop.clear) f.tabs.push_back(stop);
-      }
-      std::sort(f.tabs.begin(), f.tabs.end(),
-                [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
-    } else if (IsElement(n, u"numPr")) {
-      if (XML::Node* id = XmlFindChildByName(n, u"numId"))
-        f.numId = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(id, u"val", -1), -1, INT32_MAX));
-      if (XML::Node* level = XmlFindChildByName(n, u"ilvl"))
-        f.numLevel =
-            static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(level, u"val", 0), 0, kMaxLevels - 1));
-    } else if (IsElement(n, u"rPr")) {
-      f.markRun = n;
-    } else if (IsElement(n, u"pBdr")) {
-      static const char16_t* kSides[5][2] = {{u"top", u"top"},
-                                             {u"left", u"start"},
-                                             {u"bottom", u"bottom"},
-                                             {u"right", u"end"},
-                                             {u"between", u"between"}};
-      f.hasBorders = false;
-      for (int side = 0; side < 5; ++side) {
-        XML::Node* border = XmlFindChildByName(n, kSides[side][0]);
-        if (!border) border = XmlFindChildByName(n, kSides[side][1]);
-        f.borders[side] = ReadBorderLine(border);
-        f.hasBorders = f.hasBorders || f.borders[side].style != 0;
-      }
-    } else if (IsElement(n, u"shd")) {
-      const char16_t* value = XmlGetAttributeText(n, u"val", nullptr);
-      const int32_t fill = ParseColor(XmlGetAttributeText(n, u"fill", nullptr));
-      f.shading = Begins(value, u"nil")     ? -1
-                  : Begins(value, u"solid") ? ParseColor(XmlGetAttributeText(n, u"color", nullptr))
-                                            : fill;
     }
-    (void)name;
+  }
+  f.keepNext = p.GetKeepNext().value_or(false);
+  f.keepLines = p.GetKeepLines().value_or(false);
+  f.widowControl = p.GetWidowControl().value_or(true);
+  f.pageBreakBefore = p.GetPageBreakBefore().value_or(false);
+  f.contextualSpacing = p.GetContextualSpacing().value_or(false);
+  f.tabs.clear();
+  if (ISmartPtr<CTabStops> tabs = p.GetTabs()) {
+    for (uint32_t i = 0; i < tabs->GetCount(); ++i) {
+      ISmartPtr<CTabStop> tab = tabs->GetAt(i);
+      const int32_t alignment = tab->GetAlignment().value_or(TabLeft);
+      if (alignment == TabClear) continue;
+      TabStop stop;
+      stop.position = tab->GetPosition();
+      stop.alignment = alignment >= TabLeft && alignment <= TabDecimal ? alignment : 0;
+      const int32_t leader = tab->GetLeader().value_or(LeaderNone);
+      stop.leader = leader >= LeaderNone && leader <= LeaderMiddleDot ? leader : 0;
+      f.tabs.push_back(stop);
+    }
+  }
+  if (ISmartPtr<CNumberingProperties> numbering = p.GetNumbering()) {
+    f.numId = std::max(-1, numbering->GetNumId().value_or(-1));
+    f.numLevel = std::clamp(numbering->GetLevel().value_or(0), 0, kMaxLevels - 1);
+  }
+  f.hasBorders = false;
+  if (ISmartPtr<CBorders> borders = p.GetBorders()) {
+    static constexpr BorderSide kSides[5] = {SideTop, SideLeft, SideBottom, SideRight, SideBetween};
+    for (int i = 0; i < 5; ++i) {
+      f.borders[i] = LineOf(borders->GetSide(kSides[i]).Get());
+      f.hasBorders = f.hasBorders || f.borders[i].style != 0;
+    }
+  }
+  f.shading = -1;
+  if (ISmartPtr<CShading> shading = p.GetShading()) {
+    const int32_t pattern = shading->GetPattern().value_or(ShadingClear);
+    f.shading = pattern == ShadingNil     ? -1
+                : pattern == ShadingSolid ? Rgb(shading->GetColor())
+                                          : Rgb(shading->GetFill());
   }
 }
 
 ParaFormat CDocFormat::ResolveParagraph(const XML::Node* pPr, const WString* tableStyle) {
+  ISmartPtr<CParagraphProperties> direct = CParagraphProperties::Load(pPr);
+  // A paragraph naming no style, or one that does not exist, takes the default paragraph style.
+  WString id = direct->GetStyle() ? WString(direct->GetStyle()) : WString();
+  if (id.empty() || !m_model->FindStyle(id.c_str())) id = m_model->GetDefaultStyleId(StyleParagraph);
+  ISmartPtr<CParagraphProperties> resolved = m_model->GetParagraphDefaults()->Clone();
+  if (tableStyle)
+    if (ISmartPtr<CTableStyleSet> table = m_model->GetStyleTableStyle(tableStyle->c_str()))
+      if (CParagraphProperties* whole = table->GetWholeTableParagraphProperties())
+        resolved->Merge(*whole, false);
+  if (!id.empty())
+    if (ISmartPtr<CParagraphProperties> style = m_model->GetStyleParagraphProperties(id.c_str()))
+      resolved->Merge(*style, false);
+  resolved->Merge(*direct, false);
   ParaFormat format;
-  ApplyParagraph(format, m_defaultPPr);
-  tq_vector<const Style*> chain;
-  if (tableStyle) {
-    StyleChain(*tableStyle, chain);
-    for (const Style* style : chain) ApplyParagraph(format, style->pPr);
-  }
-  WString id = Text(XmlGetAttributeText(XmlFindChildByName(pPr, u"pStyle"), u"val", nullptr));
-  if (id.empty() || !FindStyle(id)) id = m_defaultParagraphStyle;
-  StyleChain(id, chain);
-  for (const Style* style : chain) ApplyParagraph(format, style->pPr);
-  format.markRun = nullptr;
+  FillParagraph(format, *resolved);
   format.styleId = id;
-  ApplyParagraph(format, pPr);
-  // The paragraph mark's own formatting does not reach the runs.
-  format.markRun = nullptr;
   return format;
 }
 
-void CDocFormat::ApplyRun(RunSpec& s, const XML::Node* rPr) const {
-  for (XML::Node* n = FirstElement(rPr); n; n = NextElement(n)) {
-    if (IsElement(n, u"rFonts")) {
-      const char16_t* ascii = XmlGetAttributeText(n, u"ascii", nullptr);
-      if (!ascii) ascii = XmlGetAttributeText(n, u"hAnsi", nullptr);
-      const char16_t* theme = XmlGetAttributeText(n, u"asciiTheme", nullptr);
-      if (!theme) theme = XmlGetAttributeText(n, u"hAnsiTheme", nullptr);
-      if (theme) {
+CDocFormat::RunSpec CDocFormat::SpecOf(const CRunProperties& run) const {
+  RunSpec s;
+  if (ISmartPtr<CRunFonts> fonts = run.GetRunFonts()) {
+    for (CRunFonts::Slot slot : {CRunFonts::SlotAscii, CRunFonts::SlotHighAnsi}) {
+      if (const char16_t* theme = fonts->Name(slot, true); theme && *theme) {
         s.theme = Begins(theme, u"major") ? 2 : 1;
-      } else if (ascii && *ascii) {
-        s.font = ascii;
-        s.theme = 0;
+        break;
       }
-    } else if (IsElement(n, u"sz")) {
-      const int64_t v = AttributeInt(n, u"val", -1);
-      if (v > 0) s.halfPoints = static_cast<int32_t>(std::min<int64_t>(v, 3276));
-    } else if (IsElement(n, u"b")) {
-      s.bold = XmlOnOffElement(n);
-    } else if (IsElement(n, u"i")) {
-      s.italic = XmlOnOffElement(n);
-    } else if (IsElement(n, u"strike") || IsElement(n, u"dstrike")) {
-      s.strike = XmlOnOffElement(n);
-    } else if (IsElement(n, u"caps")) {
-      s.caps = XmlOnOffElement(n);
-    } else if (IsElement(n, u"smallCaps")) {
-      s.smallCaps = XmlOnOffElement(n);
-    } else if (IsElement(n, u"vanish")) {
-      s.vanish = XmlOnOffElement(n);
-    } else if (IsElement(n, u"u")) {
-      const char16_t* v = XmlGetAttributeText(n, u"val", nullptr);
-      s.underline = !v || Begins(v, u"none") ? (v ? 0 : 1)
-                    : Begins(v, u"double")   ? 3
-                    : Begins(v, u"words")    ? 4
-                                             : 1;
-    } else if (IsElement(n, u"color")) {
-      s.color = ParseColor(XmlGetAttributeText(n, u"val", nullptr));
-    } else if (IsElement(n, u"vertAlign")) {
-      const char16_t* v = XmlGetAttributeText(n, u"val", nullptr);
-      s.vertAlign = Begins(v, u"superscript") ? 1 : Begins(v, u"subscript") ? 2 : 0;
-    } else if (IsElement(n, u"highlight")) {
-      s.highlight = HighlightColor(XmlGetAttributeText(n, u"val", nullptr));
-    } else if (IsElement(n, u"spacing")) {
-      s.spacing = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(n, u"val", 0), -2000, 2000));
-    } else if (IsElement(n, u"position")) {
-      s.position = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(n, u"val", 0), -2000, 2000));
-    } else if (IsElement(n, u"w")) {
-      s.scale = static_cast<int32_t>(std::clamp<int64_t>(AttributeInt(n, u"val", 100), 1, 600));
+      if (const char16_t* name = fonts->Name(slot, false); name && *name) {
+        s.font = name;
+        break;
+      }
     }
   }
+  if (const std::optional<int32_t> size = run.GetSizeHalfPoints(); size && *size > 0)
+    s.halfPoints = std::min(*size, 3276);
+  s.bold = run.GetBold().value_or(false);
+  s.italic = run.GetItalic().value_or(false);
+  s.strike = run.GetStrike().value_or(false) || run.GetDoubleStrike().value_or(false);
+  s.caps = run.GetCaps().value_or(false);
+  s.smallCaps = run.GetSmallCaps().value_or(false);
+  s.vanish = run.GetVanish().value_or(false);
+  // The layout draws single, double and word underlines; other kinds draw as single.
+  const int32_t underline = run.GetUnderline().value_or(UnderlineNone);
+  s.underline = underline == UnderlineNone     ? 0
+                : underline == UnderlineDouble ? 3
+                : underline == UnderlineWords  ? 4
+                                               : 1;
+  s.color = Rgb(run.GetColor());
+  s.highlight = Rgb(run.GetHighlight());
+  s.spacing = std::clamp(run.GetSpacingTwips().value_or(0), -2000, 2000);
+  s.position = std::clamp(run.GetPositionHalfPoints().value_or(0), -2000, 2000);
+  s.scale = std::clamp(run.GetScale().value_or(100), 1, 600);
+  const int32_t vertical = run.GetVerticalAlignment().value_or(VerticalBaseline);
+  s.vertAlign = vertical == VerticalSuperscript ? 1 : vertical == VerticalSubscript ? 2 : 0;
+  return s;
 }
 
 ISmartPtr<CRunFormat> CDocFormat::ResolveRun(const ParaFormat& paragraph, const XML::Node* rPr,
                                              const WString* tableStyle) {
-  RunSpec spec;
-  ApplyRun(spec, m_defaultRPr);
-  tq_vector<const Style*> chain;
-  if (tableStyle) {
-    StyleChain(*tableStyle, chain);
-    for (const Style* style : chain) ApplyRun(spec, style->rPr);
+  ISmartPtr<CRunProperties> direct = rPr ? CRunProperties::Load(rPr) : nullptr;
+  ISmartPtr<CRunProperties> resolved;
+  if (!tableStyle) {
+    auto paragraphProperties = MakeRef<CParagraphProperties>();
+    if (!paragraph.styleId.empty()) paragraphProperties->SetStyle(paragraph.styleId.c_str());
+    resolved = m_model->ResolveRun(direct.Get(), paragraphProperties.Get());
+  } else {
+    // In a table cell the table style's run formatting sits between the defaults and the
+    // paragraph style.
+    resolved = m_model->GetRunDefaults()->Clone();
+    for (const char16_t* id : {tableStyle->c_str(), paragraph.styleId.c_str(),
+                               direct ? direct->GetStyle() : static_cast<const char16_t*>(nullptr)})
+      if (id && *id)
+        if (ISmartPtr<CRunProperties> style = m_model->GetStyleRunProperties(id))
+          resolved->Merge(*style, false);
+    if (direct) resolved->Merge(*direct, true);
   }
-  StyleChain(paragraph.styleId, chain);
-  for (const Style* style : chain) ApplyRun(spec, style->rPr);
-  if (const char16_t* character = XmlGetAttributeText(XmlFindChildByName(rPr, u"rStyle"), u"val", nullptr)) {
-    StyleChain(WString(character), chain);
-    for (const Style* style : chain) ApplyRun(spec, style->rPr);
-  }
-  ApplyRun(spec, rPr);
-  return MakeRun(spec);
+  return MakeRun(SpecOf(*resolved));
 }
 
 ISmartPtr<CRunFormat> CDocFormat::MakeRun(const RunSpec& spec) {

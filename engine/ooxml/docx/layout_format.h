@@ -2,9 +2,11 @@
 // The formatting the layouter works with: paragraph and run formats resolved from the document
 // defaults, the style chains (basedOn walked with a visited set), character styles and direct
 // formatting; theme fonts; the settings the layout reads; list numbering with its counters; and
-// the fonts of runs, measured through the font service and kept per family and style.
+// the fonts of runs, measured through the font service and kept per family and style. Settings
+// and theme fonts come from the document's settings and theme readers.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/memory/allocator.h"
 #include "engine/foundation/memory/ref_object.h"
@@ -18,7 +20,12 @@ class Node;
 }
 namespace OOXML::DOCX {
 
+class CDocSettings;
 class CLayoutPackage;
+class CParagraphProperties;
+class CRunProperties;
+class CStyles;
+class CTheme;
 
 struct TabStop {
   double position = 0;
@@ -72,7 +79,7 @@ struct BorderLine {
   }
 };
 
-enum BorderSide : int32_t {
+enum ParagraphBorderSide : int32_t {
   BorderTop = 0,
   BorderLeft = 1,
   BorderBottom = 2,
@@ -139,7 +146,7 @@ class CDocFormat {
   // Reads settings, styles, theme and numbering; a missing part leaves its defaults.
   void Load();
 
-  double GetDefaultTabStop() const { return m_defaultTabStop; }
+  double GetDefaultTabStop() const;
   bool GetEvenAndOddHeaders() const { return m_evenAndOdd; }
   bool GetMirrorMargins() const { return m_mirrorMargins; }
 
@@ -174,23 +181,23 @@ class CDocFormat {
   void LoadStyles();
   void LoadNumbering();
   const Style* FindStyle(const WString& id) const;
-  // The chain from the root style down to `id`, loops cut.
-  void StyleChain(const WString& id, tq_vector<const Style*>& chain) const;
-  void ApplyParagraph(ParaFormat& format, const XML::Node* pPr) const;
-  void ApplyRun(RunSpec& spec, const XML::Node* rPr) const;
+  // The layout's paragraph values from resolved paragraph properties.
+  void FillParagraph(ParaFormat& format, const CParagraphProperties& properties) const;
+  // The layout's run values from resolved run properties.
+  RunSpec SpecOf(const CRunProperties& run) const;
   ISmartPtr<CRunFormat> MakeRun(const RunSpec& spec);
   const AbstractNum* FindAbstract(int32_t numId) const;
   WString FormatNumber(int32_t value, const WString& format) const;
 
   CLayoutPackage* m_package;
-  double m_defaultTabStop = 36;
+  std::unique_ptr<CDocSettings> m_settings;
+  std::unique_ptr<CTheme> m_theme;
+  // The document's styles and defaults, which run formats are resolved against.
+  std::unique_ptr<CStyles> m_model;
   bool m_evenAndOdd = false;
   bool m_mirrorMargins = false;
   WString m_majorFont;
   WString m_minorFont;
-  const XML::Node* m_defaultPPr = nullptr;
-  const XML::Node* m_defaultRPr = nullptr;
-  WString m_defaultParagraphStyle;
   tq_map<WString, Style> m_styles;
   tq_map<int32_t, Numbering> m_nums;
   tq_map<int32_t, AbstractNum> m_abstracts;

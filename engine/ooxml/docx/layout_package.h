@@ -57,6 +57,7 @@ class CLayoutPackage {
   bool OpenMain();
   XML::Document* GetMainDocument() const { return m_main.get(); }
   const AString& GetMainPartName() const { return m_mainName; }
+  OPC::Package* GetPackage() const { return m_package; }
 
   // The main part's relationship of that id, or null.
   const Relationship* FindById(const WString& id) const { return m_relationships.Find(id); }

@@ -15,6 +15,7 @@
 
 #include "engine/documents/packages/ooxml_package.h"
 #include "engine/documents/packages/zip_package.h"
+#include "engine/documents/rc_doc_provider.h"
 #include "engine/foundation/app/app_factory.h"
 #include "engine/foundation/errors.h"
 #include "engine/foundation/streams/memory_stream.h"
@@ -138,20 +139,22 @@ TEST(OpcPackageTest, OfficeKindFollowsTheMainPartsContentType) {
     const char* file;
     int32_t kind;
     EngineErrorCode open;
-    EngineErrorCode document;  // what CreateDocument raises (0: it answers, null but for word processing)
+    EngineErrorCode document;  // what CreateDocument raises
+    int32_t pages;             // the document's pages, or -1 for no document
   };
   const Case cases[] = {
-      // A word-processing package is laid out into a document.
-      {"pandoc.docx", OOXML::PackageWordProcessing, 0, 0},
-      {"openpyxl.xlsx", OOXML::PackageSpreadsheet, 0, ErrorNotImplemented},
-      {"pandoc.pptx", OOXML::PackagePresentation, 0, ErrorNotImplemented},
-      {"macro.docm", OOXML::PackageGeneric, 0, 0},
+      // A word-processing package is laid out into a document; spreadsheets and presentations
+      // make one without pages.
+      {"pandoc.docx", OOXML::PackageWordProcessing, 0, 0, 1},
+      {"openpyxl.xlsx", OOXML::PackageSpreadsheet, 0, 0, 0},
+      {"pandoc.pptx", OOXML::PackagePresentation, 0, 0, 0},
+      {"macro.docm", OOXML::PackageGeneric, 0, 0, -1},
       // No main part named by the package's relationships.
-      {"escape_rels.zip", OOXML::PackageGeneric, 0, 0},
+      {"escape_rels.zip", OOXML::PackageGeneric, 0, 0, -1},
       // A compound file waits for its password; it never opens as an empty package.
-      {"protected.docx", OOXML::PackageProtected, 0, ErrorInvalidUse},
+      {"protected.docx", OOXML::PackageProtected, 0, ErrorInvalidUse, -1},
       // A ZIP without content types is no package and no protected file either.
-      {"no_content_types.zip", OOXML::PackageNone, ErrorInvalidFormat, ErrorInvalidUse},
+      {"no_content_types.zip", OOXML::PackageNone, ErrorInvalidFormat, ErrorInvalidUse, -1},
   };
   CAppFactory factory;
   for (const Case& c : cases) {
@@ -160,8 +163,18 @@ TEST(OpcPackageTest, OfficeKindFollowsTheMainPartsContentType) {
     ISmartPtr<CMemoryStream> stream = Testing::StreamOf(ReadFileBytes(Fixture(c.file)));
     EXPECT_EQ(ErrorOf([&] { package->Open(stream.Get()); }), c.open);
     EXPECT_EQ(package->GetKind(), c.kind);
-    const bool laidOut = c.kind == OOXML::PackageWordProcessing;
-    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(static_cast<bool>(package->CreateDocument(0)), laidOut); }), c.document);
+    EXPECT_EQ(ErrorOf([&] {
+                ISmartPtr<IRefObject> document = package->CreateDocument(0);
+                ASSERT_EQ(static_cast<bool>(document), c.pages >= 0);
+                if (!document) return;
+                auto* simple = dynamic_cast<Content::ISimpleDocument*>(document.Get());
+                ASSERT_TRUE(simple);
+                if (c.pages == 0)
+                  EXPECT_EQ(simple->GetPageCount(), 0u);
+                else
+                  EXPECT_GT(simple->GetPageCount(), 0u);
+              }),
+              c.document);
     EXPECT_EQ(ErrorOf([&] { package->Open(stream.Get()); }), c.open ? ErrorInvalidFormat : ErrorInvalidUse);
     if (c.kind == OOXML::PackageProtected) {
       // A wrong password leaves the package waiting; the right one opens the decrypted package.

@@ -170,9 +170,10 @@ TEST(DocxParagraphProperties, ReadsChildrenOnTheirFirstCharacters) {
       "<w:widowControl w:val=\"off\"/><w:jc w:val=\"both\"/><w:textAlignment w:val=\"center\"/>"
       "<w:spacing w:after=\"120\"/><w:ind w:left=\"720\"/><w:pBdr><w:top w:val=\"single\"/></w:pBdr>"
       "<w:shd w:val=\"clear\" w:fill=\"FF0000\"/><w:numPr><w:numId w:val=\"3\"/></w:numPr>"
-      "<w:rPr><w:b/></w:rPr><w:sectPr/>");
+      "<w:rPr><w:b/></w:rPr><w:sectPr/><w:contextualSpacing/>");
   EXPECT_EQ(U16(p->GetStyle()), u"Heading1");
   EXPECT_TRUE(*p->GetKeepNext());
+  EXPECT_TRUE(*p->GetContextualSpacing());
   EXPECT_FALSE(*p->GetKeepLines());
   EXPECT_TRUE(*p->GetPageBreakBefore());
   EXPECT_FALSE(*p->GetWidowControl());
@@ -202,6 +203,7 @@ TEST(DocxParagraphProperties, ReadsChildrenOnTheirFirstCharacters) {
   }
   EXPECT_FALSE(ParaOf("<w:tabs/>")->GetTabs());
   EXPECT_FALSE(ParaOf("")->GetKeepNext());
+  EXPECT_FALSE(*ParaOf("<w:contextualSpacing w:val=\"0\"/>")->GetContextualSpacing());
 }
 
 TEST(DocxParagraphProperties, MergeKeepsWhatTheSourceLeavesOut) {
@@ -225,6 +227,11 @@ TEST(DocxParagraphProperties, MergeKeepsWhatTheSourceLeavesOut) {
   EXPECT_DOUBLE_EQ(base->GetSpacing()->GetSpaceAfter(0), 6);
   EXPECT_EQ(base->GetTabs()->GetCount(), 1u);
   EXPECT_FALSE(merged->Equals(base.Get()));
+  // Contextual spacing merges, copies and compares like the other flags.
+  auto contextual = base->Clone();
+  contextual->Merge(*ParaOf("<w:contextualSpacing/>"), false);
+  EXPECT_TRUE(*contextual->Clone()->GetContextualSpacing());
+  EXPECT_FALSE(contextual->Equals(base.Get()));
   // Numbering is not compared.
   auto numbered = base->Clone();
   numbered->Merge(*ParaOf("<w:numPr><w:numId w:val=\"2\"/></w:numPr>"), false);
