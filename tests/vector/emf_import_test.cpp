@@ -406,7 +406,8 @@ TEST(EmfImport, TextIsWrittenAsPdfTextAndIntoOpenPathsAsOutlines) {
   ASSERT_FALSE(saved.empty());
   // Every font the form names is the substitute, the type 0 font and its descendant alike.
   size_t fonts = 0;
-  for (size_t at = saved.find("/BaseFont /"); at != std::string::npos; at = saved.find("/BaseFont /", at + 1)) {
+  for (size_t at = saved.find("/BaseFont /"); at != std::string::npos;
+       at = saved.find("/BaseFont /", at + 1)) {
     const std::string name = saved.substr(at, saved.find_first_of(" \n/>", at + 11) - at);
     EXPECT_NE(name.find("CJK"), std::string::npos) << name;
     ++fonts;
@@ -611,6 +612,20 @@ TEST(EmfImport, HostileMetafilesEndCleanlyOrRaiseInvalidFormat) {
       ASSERT_NE(form.form, nullptr);
       EXPECT_EQ(form.content.find("nan"), std::string::npos);
     }
+  }
+  // A blit record too short for its bounds as the metafile's last bytes: refused before the
+  // bounds are read past the end.
+  for (const uint32_t type : {76u, 78u, 79u, 81u}) {
+    SCOPED_TRACE(type);
+    auto dom = EmptyDocument();
+    EmfBuilder builder;
+    builder.Poly(3, {0, 0, 10, 0, 10, 10}).Raw(type, std::string(12, '\0'));
+    const std::string emf = builder.Build();
+    // Written once, the stream holds exactly the metafile's bytes.
+    ISmartPtr<CMemoryStream> stream = CMemoryStream::Create();
+    stream->Write(emf.data(), static_cast<uint32_t>(emf.size()));
+    stream->Rewind();
+    EXPECT_EQ(ErrorOf([&] { dom->GetDocProps()->ImportEMF(stream.Get(), 96, 0); }), ErrorInvalidFormat);
   }
 }
 

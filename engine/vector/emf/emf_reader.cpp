@@ -371,6 +371,9 @@ int32_t CEMFReader::HandleEmfPlusComment(const uint8_t* record) {
 
 void CEMFReader::DispatchBlt(const uint8_t* record, uint32_t type, uint32_t size) {
   EmfBlt blt;
+  // Every blit record starts with its bounds; a record too short for them is malformed before
+  // its own size is checked below.
+  Require(24, size);
   blt.bounds = RectAt(record + 8);
   switch (type) {
     case 114:  // AlphaBlend
